@@ -1,0 +1,60 @@
+#include "Commands.h"
+
+#include <QCoreApplication>
+
+namespace qorx::host {
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> table = {
+        {"init", "Create the repository tables", &runInit},
+        {"invoke", "Create a component by class name, set properties and call one operation", &runInvoke},
+    };
+    return table;
+}
+
+bool wantsHelp(const QStringList& args)
+{
+    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+}
+
+static void printUsage(QTextStream& out)
+{
+    out << "Usage: qorx COMMAND [OPTIONS]\n\n"
+        << "Data-migration workbench: mapping objects, XML and script generation on a repository.\n\n"
+        << "Commands:\n";
+    for (const Command& c : commands())
+        out << "  " << QString::fromLatin1(c.name).leftJustified(18) << c.summary << "\n";
+    out << "\nOptions:\n"
+        << "  --help            Show this help, or a command's help after its name\n"
+        << "  --version         Show the version\n\n"
+        << "The repository comes from --repo CONNECTION or $QORX_REPO (default ./qorx.db).\n";
+    out.flush();
+}
+
+int runHost(const QStringList& args, Io& io)
+{
+    if (args.isEmpty() || args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h") ||
+        args.first() == QStringLiteral("help")) {
+        printUsage(io.out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QStringLiteral("--version")) {
+        io.out << "qorx " << QCoreApplication::applicationVersion() << "\n";
+        io.out.flush();
+        return 0;
+    }
+    for (const Command& c : commands()) {
+        if (args.first() == QLatin1String(c.name)) {
+            const int rc = c.run(args.mid(1), io);
+            io.out.flush();
+            io.err.flush();
+            return rc;
+        }
+    }
+    io.err << "qorx: unknown command '" << args.first() << "'; see qorx --help\n";
+    io.err.flush();
+    return 2;
+}
+
+} // namespace qorx::host

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace qorx::host {
+
+// Where a command writes; tests pass string-backed streams.
+struct Io
+{
+    QTextStream& out;
+    QTextStream& err;
+};
+
+struct Command
+{
+    const char* name;
+    const char* summary;
+    // Arguments after the command name; returns the process exit code.
+    int (*run)(const QStringList& args, Io& io);
+};
+
+// The one table of subcommands.
+const std::vector<Command>& commands();
+
+// Runs "qorx ARGS..." (without the program name); the entry point of main and of the tests.
+int runHost(const QStringList& args, Io& io);
+
+// Subcommands.
+int runInvoke(const QStringList& args, Io& io);
+int runInit(const QStringList& args, Io& io);
+
+// True when args ask for help ("--help" or "-h").
+bool wantsHelp(const QStringList& args);
+
+} // namespace qorx::host

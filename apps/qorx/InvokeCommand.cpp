@@ -1,0 +1,110 @@
+#include "Commands.h"
+
+#include "ComponentRegistry.h"
+#include "QorxError.h"
+
+namespace qorx::host {
+
+namespace {
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: qorx invoke CLASS [Property=Value ...] OPERATION [ARG ...] [--print PROPERTY ...]\n\n"
+        << "Creates the component registered as CLASS (\"Library.Class\", any letter case), sets the\n"
+        << "properties, calls OPERATION with the arguments and prints its result, the events it raised,\n"
+        << "its error properties and the properties named after --print.\n"
+        << "Exits 1 when the operation fails or returns False.\n";
+}
+
+QString show(const QVariant& v)
+{
+    if (!v.isValid())
+        return QStringLiteral("(nothing)");
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QStringLiteral(", "));
+    return v.toString();
+}
+
+bool isErrorProperty(const QString& name)
+{
+    return name.contains(QStringLiteral("err"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+int runInvoke(const QStringList& args, Io& io)
+{
+    if (wantsHelp(args)) {
+        printHelp(io.out);
+        return 0;
+    }
+    if (args.size() < 2) {
+        printHelp(io.err);
+        return 2;
+    }
+    const QString className = args[0];
+    QList<QPair<QString, QString>> properties;
+    QString operation;
+    QStringList operationArgs;
+    QStringList toPrint;
+    bool printing = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QStringLiteral("--print")) {
+            printing = true;
+        } else if (printing) {
+            toPrint << a;
+        } else if (operation.isEmpty() && a.contains(QLatin1Char('='))) {
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            properties.append({a.left(eq), a.mid(eq + 1)});
+        } else if (operation.isEmpty()) {
+            operation = a;
+        } else {
+            operationArgs << a;
+        }
+    }
+    if (operation.isEmpty()) {
+        io.err << "qorx invoke: no operation given\n";
+        return 2;
+    }
+    try {
+        std::unique_ptr<QObject> object = ComponentRegistry::instance().create(className);
+        EventSink events(object.get(), [&](const QString& name, const QVariantList& values) {
+            QStringList shown;
+            for (const QVariant& v : values)
+                shown << show(v);
+            io.out << "Event: " << name << "(" << shown.join(QStringLiteral(", ")) << ")\n";
+        });
+        for (const auto& p : properties)
+            late::setProperty(object.get(), p.first, p.second);
+        QVariantList callArgs;
+        for (const QString& a : operationArgs)
+            callArgs << a;
+        const QVariant result = late::call(object.get(), operation, callArgs);
+        if (result.isValid())
+            io.out << "Result: " << show(result) << "\n";
+        bool errorShown = false;
+        for (const QString& name : late::propertyNames(object.get())) {
+            if (!isErrorProperty(name))
+                continue;
+            const QVariant v = late::property(object.get(), name);
+            if (!show(v).isEmpty() && show(v) != QStringLiteral("0")) {
+                io.out << name << ": " << show(v) << "\n";
+                errorShown = true;
+            }
+        }
+        for (const QString& name : toPrint)
+            io.out << name << ": " << show(late::property(object.get(), name)) << "\n";
+        const bool failed = (result.metaType().id() == QMetaType::Bool && !result.toBool());
+        if (failed && !errorShown)
+            io.err << "qorx invoke: " << operation << " returned False\n";
+        return failed ? 1 : 0;
+    } catch (const QorxError& e) {
+        io.err << "qorx invoke: error " << e.number() << ": " << e.description() << "\n";
+        return 1;
+    }
+}
+
+} // namespace qorx::host

@@ -1,0 +1,32 @@
+# Warnings stay on for our own targets only; third-party headers come in as SYSTEM.
+function(qorx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# One shared library per deliverable. Sources may be empty while a deliverable is not
+# built yet; a placeholder keeps the target linkable.
+function(qorx_component_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(NOT sources)
+    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    if(NOT EXISTS "${stub}")
+      file(WRITE "${stub}" "// ${name}: no components yet\n")
+    endif()
+    set(sources "${stub}")
+  endif()
+  add_library(${name} SHARED ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC QorxPlatform ${ARG_LIBS})
+  qorx_warnings(${name})
+endfunction()
+
+# A GoogleTest executable registered with CTest, one test case per CTest entry.
+function(qorx_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} QorxTestSupport GTest::gtest GTest::gmock)
+  qorx_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QORX_LIB_PATH=${CMAKE_BINARY_DIR}/lib")
+endfunction()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The main road on an embedded SQLite repository, step by step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+qorx=build/bin/qorx
+work=build/demo
+rm -rf "$work"; mkdir -p "$work"
+export QORX_TEMP="$work/temp" QORX_EXPORT_ROOT="$work/ImpExpMR"
+
+step() { echo; echo "== $*"; }
+
+step "Components are created by class name"
+"$qorx" invoke QorxSample.Greeter Name=Demo Greet Hello --print Name
+
+echo
+echo "demo: finished"

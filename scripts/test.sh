@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the project and runs the whole suite on SQLite and, through a PostgreSQL 15 server
+# started here on loopback, on PostgreSQL too. The server is stopped on every exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+pgbin=/usr/lib/postgresql/15/bin
+pgroot=$(mktemp -d /tmp/qorx-pg.XXXXXX)
+chmod 755 "$pgroot"
+pgport=${QORX_PG_PORT:-55432}
+pguser=qorx
+pgpass=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+as_pg() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+stop_pg() {
+  as_pg "$pgbin/pg_ctl" -D "$pgroot/data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$pgroot"
+}
+trap stop_pg EXIT
+
+if [ "$(id -u)" -eq 0 ]; then chown postgres "$pgroot"; fi
+printf '%s\n' "$pgpass" > "$pgroot/pwfile"
+if [ "$(id -u)" -eq 0 ]; then chown postgres "$pgroot/pwfile"; fi
+as_pg "$pgbin/initdb" -D "$pgroot/data" -U "$pguser" --pwfile="$pgroot/pwfile" -A scram-sha-256 \
+  -E UTF8 --locale=C >/dev/null
+as_pg "$pgbin/pg_ctl" -D "$pgroot/data" -l "$pgroot/server.log" -w \
+  -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgroot -c fsync=off -c max_connections=200" start >/dev/null
+PGPASSWORD="$pgpass" createdb -h 127.0.0.1 -p "$pgport" -U "$pguser" qorx_test
+export QORX_TEST_PG="Provider=PostgreSQL;Data Source=127.0.0.1:$pgport;Initial Catalog=qorx_test;User ID=$pguser;Password=$pgpass"
+
+cd build
+ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -1,0 +1,270 @@
+#include "ComponentRegistry.h"
+
+#include "QorxError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QMetaMethod>
+#include <QMetaProperty>
+
+#include <array>
+
+namespace qorx {
+
+ComponentRegistry& ComponentRegistry::instance()
+{
+    static ComponentRegistry registry;
+    return registry;
+}
+
+void ComponentRegistry::registerClass(const QString& className, Factory factory)
+{
+    for (auto& e : m_entries) {
+        if (e.name.compare(className, Qt::CaseInsensitive) == 0) {
+            e.factory = std::move(factory);
+            return;
+        }
+    }
+    m_entries.push_back({className, std::move(factory)});
+}
+
+bool ComponentRegistry::isRegistered(const QString& className) const
+{
+    for (const auto& e : m_entries)
+        if (e.name.compare(className, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QStringList ComponentRegistry::classNames() const
+{
+    QStringList names;
+    for (const auto& e : m_entries)
+        names << e.name;
+    return names;
+}
+
+std::unique_ptr<QObject> ComponentRegistry::create(const QString& className)
+{
+    if (!isRegistered(className))
+        loadLibraryFor(className);
+    for (const auto& e : m_entries) {
+        if (e.name.compare(className, Qt::CaseInsensitive) == 0) {
+            std::unique_ptr<QObject> object(e.factory());
+            if (object)
+                return object;
+            break;
+        }
+    }
+    throw QorxError(err::CannotCreateObject, className,
+                    QStringLiteral("ActiveX component can't create object: ") + className);
+}
+
+QString ComponentRegistry::deliverableOf(const QString& library)
+{
+    // Type libraries whose deliverable carries another name.
+    static const QHash<QString, QString> renamed = {
+        {QStringLiteral("zelkmappingobjects"), QStringLiteral("Qorx20MappingObjects")},
+        {QStringLiteral("zelklgymappingobjects"), QStringLiteral("Qorx20LGYMappingObjects")},
+        {QStringLiteral("qorx20lgyqueryparser"), QStringLiteral("Qorx20LGYMappingObjects")},
+        {QStringLiteral("qorx20usermgt"), QStringLiteral("Vek20UserMgt")},
+        {QStringLiteral("qorxmapruleeditor"), QStringLiteral("MapRuleEditor")},
+        {QStringLiteral("qorx20showmapobjectctl"), QStringLiteral("Qorx20ShowMapObject")},
+        {QStringLiteral("qorx21functioncontrol"), QStringLiteral("Qorx21Functioncontrol")},
+        {QStringLiteral("qorx20ddc"), QStringLiteral("Qorx20DDCdll")},
+    };
+    return renamed.value(library.toLower(), library);
+}
+
+QStringList ComponentRegistry::libraryFolders()
+{
+    QStringList folders;
+    const QString fromEnv = qEnvironmentVariable("QORX_LIB_PATH");
+    if (!fromEnv.isEmpty())
+        folders << fromEnv.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (QCoreApplication::instance()) {
+        const QString appDir = QCoreApplication::applicationDirPath();
+        folders << QDir(appDir).absoluteFilePath(QStringLiteral("../lib")) << appDir;
+    }
+    return folders;
+}
+
+bool ComponentRegistry::loadLibraryFor(const QString& className)
+{
+    const int dot = className.indexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString deliverable = deliverableOf(className.left(dot));
+    const QString fileName = QStringLiteral("lib") + deliverable + QStringLiteral(".so");
+    for (const QString& folder : libraryFolders()) {
+        // Deliverable names keep their letters, but a folder may hold them in other case.
+        const QDir dir(folder);
+        QString path;
+        for (const QString& entry : dir.entryList(QDir::Files))
+            if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+                path = dir.absoluteFilePath(entry);
+        if (path.isEmpty())
+            continue;
+        QLibrary lib(path);
+        lib.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+        // Left loaded for the life of the process: the registered factories live in it.
+        if (lib.load() && isRegistered(className))
+            return true;
+    }
+    return false;
+}
+
+namespace late {
+namespace {
+
+int findProperty(const QMetaObject* meta, const QString& name)
+{
+    for (int i = 0; i < meta->propertyCount(); ++i)
+        if (QString::fromLatin1(meta->property(i).name()).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QorxError notSupported(const QObject* object, const QString& member)
+{
+    return QorxError(err::MemberNotSupported, QString::fromLatin1(object->metaObject()->className()),
+                     QStringLiteral("Object doesn't support this property or method: ") + member);
+}
+
+bool isInvokable(const QMetaMethod& m)
+{
+    return m.methodType() == QMetaMethod::Method || m.methodType() == QMetaMethod::Slot;
+}
+
+} // namespace
+
+bool hasProperty(const QObject* object, const QString& name)
+{
+    return findProperty(object->metaObject(), name) >= 0;
+}
+
+void setProperty(QObject* object, const QString& name, const QVariant& value)
+{
+    const QMetaObject* meta = object->metaObject();
+    const int index = findProperty(meta, name);
+    if (index < 0 || !meta->property(index).isWritable())
+        throw notSupported(object, name);
+    QMetaProperty prop = meta->property(index);
+    QVariant converted = value;
+    if (converted.metaType() != prop.metaType() && prop.metaType().id() != QMetaType::QVariant &&
+        !converted.convert(prop.metaType()))
+        throw QorxError(err::TypeMismatch, name, runtimeErrorText(err::TypeMismatch));
+    if (!prop.write(object, converted))
+        throw QorxError(err::TypeMismatch, name, runtimeErrorText(err::TypeMismatch));
+}
+
+QVariant property(QObject* object, const QString& name)
+{
+    const QMetaObject* meta = object->metaObject();
+    const int index = findProperty(meta, name);
+    if (index < 0 || !meta->property(index).isReadable())
+        throw notSupported(object, name);
+    return meta->property(index).read(object);
+}
+
+QVariant call(QObject* object, const QString& operation, const QVariantList& args)
+{
+    const QMetaObject* meta = object->metaObject();
+    bool nameFound = false;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        QMetaMethod m = meta->method(i);
+        if (!isInvokable(m) || QString::fromLatin1(m.name()).compare(operation, Qt::CaseInsensitive) != 0)
+            continue;
+        nameFound = true;
+        if (m.parameterCount() != args.size())
+            continue;
+        QVariantList converted;
+        for (int p = 0; p < m.parameterCount(); ++p) {
+            QVariant v = args[p];
+            const QMetaType type = m.parameterMetaType(p);
+            if (type.id() != QMetaType::QVariant && v.metaType() != type && !v.convert(type))
+                throw QorxError(err::TypeMismatch, operation, runtimeErrorText(err::TypeMismatch));
+            converted << v;
+        }
+        std::array<QGenericArgument, 10> generic{};
+        for (int p = 0; p < converted.size() && p < 10; ++p) {
+            const QMetaType type = m.parameterMetaType(p);
+            generic[p] = QGenericArgument(type.name(), type.id() == QMetaType::QVariant
+                                                           ? static_cast<const void*>(&converted[p])
+                                                           : converted[p].constData());
+        }
+        QVariant result;
+        QGenericReturnArgument ret;
+        if (m.returnMetaType().id() != QMetaType::Void) {
+            result = m.returnMetaType().id() == QMetaType::QVariant ? QVariant() : QVariant(m.returnMetaType());
+            ret = QGenericReturnArgument(m.returnMetaType().name(), m.returnMetaType().id() == QMetaType::QVariant
+                                                                      ? static_cast<void*>(&result)
+                                                                      : result.data());
+        }
+        if (!m.invoke(object, Qt::DirectConnection, ret, generic[0], generic[1], generic[2], generic[3],
+                      generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]))
+            throw notSupported(object, operation);
+        return result;
+    }
+    if (nameFound)
+        throw QorxError(err::InvalidCall, operation, QStringLiteral("Wrong number of arguments: ") + operation);
+    throw notSupported(object, operation);
+}
+
+QStringList propertyNames(const QObject* object)
+{
+    QStringList names;
+    const QMetaObject* meta = object->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        names << QString::fromLatin1(meta->property(i).name());
+    return names;
+}
+
+QStringList operationNames(const QObject* object)
+{
+    QStringList names;
+    const QMetaObject* meta = object->metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        if (isInvokable(meta->method(i)))
+            names << QString::fromLatin1(meta->method(i).name());
+    names.removeDuplicates();
+    return names;
+}
+
+} // namespace late
+
+EventSink::EventSink(QObject* source, Handler handler) : m_source(source), m_handler(std::move(handler))
+{
+    const QMetaObject* meta = source->metaObject();
+    // Every signal is connected to one pseudo-slot index past QObject's own methods; the index
+    // passed back in qt_metacall tells which signal fired.
+    const int slotBase = QObject::staticMetaObject.methodCount();
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        if (meta->method(i).methodType() != QMetaMethod::Signal)
+            continue;
+        const int slot = slotBase + static_cast<int>(m_signalIndexes.size());
+        QMetaObject::connect(source, i, this, slot, Qt::DirectConnection);
+        m_signalIndexes.push_back(i);
+    }
+}
+
+int EventSink::qt_metacall(QMetaObject::Call call, int id, void** args)
+{
+    id = QObject::qt_metacall(call, id, args);
+    if (id < 0 || call != QMetaObject::InvokeMetaMethod)
+        return id;
+    if (id < static_cast<int>(m_signalIndexes.size())) {
+        const QMetaMethod signal = m_source->metaObject()->method(m_signalIndexes[id]);
+        QVariantList values;
+        for (int p = 0; p < signal.parameterCount(); ++p)
+            values << QVariant(signal.parameterMetaType(p), args[p + 1]);
+        if (m_handler)
+            m_handler(QString::fromLatin1(signal.name()), values);
+    }
+    return -1;
+}
+
+} // namespace qorx

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace qorx {
+
+// Creates components by their class name "Library.Class", the way the original component model
+// did. Libraries register their classes when they are loaded; a class whose library is not loaded
+// yet is found by loading the deliverable that holds its library on demand.
+class ComponentRegistry
+{
+public:
+    using Factory = std::function<QObject*()>;
+
+    static ComponentRegistry& instance();
+
+    // Registers a class; the name is matched without regard to case.
+    void registerClass(const QString& className, Factory factory);
+    bool isRegistered(const QString& className) const;
+    QStringList classNames() const;
+
+    // A new instance owned by the caller. Throws QorxError 429 when the class is unknown or its
+    // library cannot be loaded.
+    std::unique_ptr<QObject> create(const QString& className);
+
+    // The deliverable file (without "lib" and ".so") that holds a type library.
+    static QString deliverableOf(const QString& library);
+    // Folders searched for deliverables: $QORX_LIB_PATH, then the host's ../lib and its own folder.
+    static QStringList libraryFolders();
+
+private:
+    ComponentRegistry() = default;
+    bool loadLibraryFor(const QString& className);
+
+    struct Entry
+    {
+        QString name;
+        Factory factory;
+    };
+    std::vector<Entry> m_entries;
+};
+
+// Registers a class at load time of the library that defines it.
+struct ComponentRegistration
+{
+    ComponentRegistration(const char* className, ComponentRegistry::Factory factory)
+    {
+        ComponentRegistry::instance().registerClass(QString::fromLatin1(className), std::move(factory));
+    }
+};
+
+#define QORX_REGISTER_COMPONENT(ClassName, Type)                                                         \
+    static const ::qorx::ComponentRegistration qorxRegistration_##Type{ClassName,                        \
+                                                                      []() -> QObject* { return new Type; }}
+
+// Late binding of members by name, without regard to case, as the original hosts did.
+namespace late {
+
+// Throws QorxError 438 when the object has no such property or the value does not fit.
+void setProperty(QObject* object, const QString& name, const QVariant& value);
+QVariant property(QObject* object, const QString& name);
+bool hasProperty(const QObject* object, const QString& name);
+
+// Calls an invokable operation with arguments converted to its parameter types; returns its
+// result (invalid for a void operation). Throws QorxError 438 for an unknown operation or when
+// no overload takes the given number of arguments, 13 when an argument does not convert.
+QVariant call(QObject* object, const QString& operation, const QVariantList& args = {});
+
+// Names of properties and invokable operations, as declared.
+QStringList propertyNames(const QObject* object);
+QStringList operationNames(const QObject* object);
+
+} // namespace late
+
+// Receives every signal ("event") of an object as its name and arguments.
+class EventSink : public QObject
+{
+public:
+    using Handler = std::function<void(const QString& event, const QVariantList& args)>;
+
+    EventSink(QObject* source, Handler handler);
+    int qt_metacall(QMetaObject::Call call, int id, void** args) override;
+
+private:
+    QObject* m_source;
+    Handler m_handler;
+    std::vector<int> m_signalIndexes;
+};
+
+} // namespace qorx

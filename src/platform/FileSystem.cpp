@@ -1,0 +1,195 @@
+#include "FileSystem.h"
+
+#include "QorxError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace qorx {
+
+namespace paths {
+
+static QString fromEnvOr(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString tempFolder()
+{
+    const QString folder = fromEnvOr("QORX_TEMP", QDir::tempPath() + QStringLiteral("/qorx"));
+    QDir().mkpath(folder);
+    return QDir::cleanPath(folder);
+}
+
+QString exportRoot()
+{
+    return QDir::cleanPath(fromEnvOr("QORX_EXPORT_ROOT", QDir::homePath() + QStringLiteral("/ImpExpMR")));
+}
+
+QString mapWindowsPath(const QString& path)
+{
+    struct Root
+    {
+        QString prefix;
+        QString (*target)();
+    };
+    const Root roots[] = {{QStringLiteral("C:\\temp"), &tempFolder}, {QStringLiteral("C:\\ImpExpMR"), &exportRoot}};
+    for (const Root& root : roots) {
+        if (!path.startsWith(root.prefix, Qt::CaseInsensitive))
+            continue;
+        const QString rest = path.mid(root.prefix.size());
+        if (!rest.isEmpty() && rest[0] != QLatin1Char('\\') && rest[0] != QLatin1Char('/'))
+            continue;
+        QString mapped = root.target() + QString(rest).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return QDir::toNativeSeparators(mapped);
+    }
+    return QDir::toNativeSeparators(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+QString join(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return name;
+    QString f = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return QDir::toNativeSeparators(f + name);
+}
+
+} // namespace paths
+
+namespace fs {
+
+bool exists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool fileExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && !info.isDir();
+}
+
+bool folderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+void createFolder(const QString& path)
+{
+    if (path.isEmpty() || !QDir().mkpath(path))
+        throw QorxError(err::PathNotFound, path, runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + path);
+}
+
+static QString canonicalOrClean(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+static void refuseDangerous(const QString& path, const QString& within)
+{
+    const auto refuse = [&](const QString& why) {
+        throw QorxError(err::InvalidCall, QStringLiteral("deleteTree"),
+                        QStringLiteral("Refusing to delete '%1': %2").arg(path, why));
+    };
+    if (path.trimmed().isEmpty())
+        refuse(QStringLiteral("no folder given"));
+    const QString target = canonicalOrClean(path);
+    if (target == QStringLiteral("/") || QDir(target).isRoot())
+        refuse(QStringLiteral("it is the root folder"));
+    if (target == canonicalOrClean(QDir::homePath()))
+        refuse(QStringLiteral("it is the home folder"));
+    if (!within.isEmpty()) {
+        const QString root = canonicalOrClean(within);
+        if (target == root || !target.startsWith(root + QLatin1Char('/')))
+            refuse(QStringLiteral("it is not inside ") + within);
+    }
+}
+
+bool deleteTree(const QString& path, const QString& within)
+{
+    refuseDangerous(path, within);
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (!info.isDir())
+        return false;
+    if (!QDir(path).removeRecursively())
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    return true;
+}
+
+void clearFolder(const QString& path)
+{
+    refuseDangerous(path, {});
+    QDir dir(path);
+    if (!dir.exists())
+        return;
+    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const bool ok = (entry.isDir() && !entry.isSymLink()) ? QDir(entry.filePath()).removeRecursively()
+                                                              : QFile::remove(entry.filePath());
+        if (!ok)
+            throw QorxError(err::PermissionDenied, entry.filePath(),
+                            runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + entry.filePath());
+    }
+}
+
+void copyFile(const QString& from, const QString& to, bool overwrite)
+{
+    if (!fileExists(from))
+        throw QorxError(err::FileNotFound, from, runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + from);
+    if (QFileInfo::exists(to)) {
+        if (!overwrite)
+            throw QorxError(err::FileAlreadyExists, to,
+                            runtimeErrorText(err::FileAlreadyExists) + QStringLiteral(": ") + to);
+        QFile::remove(to);
+    }
+    if (!QFile::copy(from, to))
+        throw QorxError(err::PermissionDenied, to, runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + to);
+}
+
+void deleteFile(const QString& path)
+{
+    if (!fileExists(path))
+        throw QorxError(err::FileNotFound, path, runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
+    if (!QFile::remove(path))
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+}
+
+QString findNoCase(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    if (name.isEmpty() || !dir.exists())
+        return {};
+    if (QFileInfo::exists(dir.filePath(name)))
+        return dir.filePath(name);
+    const auto entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+QString createPrivateTempFile(const QString& prefix, const QString& suffix)
+{
+    QTemporaryFile file(QDir(paths::tempFolder()).filePath(prefix + QStringLiteral("_XXXXXX") + suffix));
+    file.setAutoRemove(false);
+    // QTemporaryFile creates the file readable and writable by its owner only.
+    if (!file.open())
+        throw QorxError(err::PermissionDenied, prefix,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + paths::tempFolder());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.fileName();
+}
+
+} // namespace fs
+
+} // namespace qorx

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qorx {
+
+// The fixed Windows folders of the original system, mapped to settings.
+namespace paths {
+// "C:\temp": $QORX_TEMP, default the system temporary folder + "/qorx". Created on first use.
+QString tempFolder();
+// "C:\ImpExpMR": $QORX_EXPORT_ROOT, default ~/ImpExpMR.
+QString exportRoot();
+// Maps a path of the original form ("C:\temp\x.log", "C:\ImpExpMR\P1") onto the settings above
+// and turns "\" into "/"; other paths only get their separators turned.
+QString mapWindowsPath(const QString& path);
+// Joins a folder and a name the way the original "\" joins did, with the native separator.
+QString join(const QString& folder, const QString& name);
+} // namespace paths
+
+namespace fs {
+bool exists(const QString& path);
+bool fileExists(const QString& path);
+bool folderExists(const QString& path);
+
+// Creates a folder with its missing parents; throws QorxError 76 when that fails.
+void createFolder(const QString& path);
+
+// Deletes a folder and everything under it, without following symbolic links. Refuses (QorxError 5)
+// an empty path, "/", the home folder, a path that is not inside `within` when that is given, and
+// `within` itself is never deleted by a call that names it as the path. Returns false when the
+// folder did not exist.
+bool deleteTree(const QString& path, const QString& within = {});
+
+// Deletes what a folder holds but keeps the folder; same refusals as deleteTree.
+void clearFolder(const QString& path);
+
+// Copies a file, replacing the target when asked; throws QorxError 53 or 58 or 70.
+void copyFile(const QString& from, const QString& to, bool overwrite = true);
+void deleteFile(const QString& path);
+
+// The path of the entry of `folder` whose name equals `name` without regard to case, or an empty
+// string. An exact match wins over one in other letters.
+QString findNoCase(const QString& folder, const QString& name);
+
+// A new file that only its owner may read and write, in the temporary folder, named from the
+// prefix; returns its path.
+QString createPrivateTempFile(const QString& prefix, const QString& suffix = QStringLiteral(".txt"));
+} // namespace fs
+
+} // namespace qorx

@@ -1,0 +1,69 @@
+#include "Process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace qorx {
+
+ProcessResult runProcess(const QString& program, const QStringList& arguments,
+                         const QMap<QString, QString>& environment, int timeoutMs, const QString& workingFolder)
+{
+    ProcessResult result;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        env.insert(it.key(), it.value());
+    process.setProcessEnvironment(env);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
+    if (!process.waitForStarted(timeoutMs < 0 ? 30000 : timeoutMs)) {
+        result.errorText = process.errorString();
+        return result;
+    }
+    result.started = true;
+    if (!process.waitForFinished(timeoutMs)) {
+        result.timedOut = process.state() != QProcess::NotRunning;
+        if (result.timedOut) {
+            process.kill();
+            process.waitForFinished(5000);
+            result.errorText = QStringLiteral("timed out");
+        }
+    }
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    if (!result.timedOut) {
+        if (process.exitStatus() == QProcess::CrashExit)
+            result.errorText = QStringLiteral("crashed");
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    return result;
+}
+
+bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+QString siblingProgram(const QString& name)
+{
+    const QString fromEnv = qEnvironmentVariable("QORX_BIN_PATH");
+    QStringList folders;
+    if (!fromEnv.isEmpty())
+        folders << fromEnv;
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath();
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo(path).isExecutable())
+            return path;
+    }
+    return name;
+}
+
+} // namespace qorx

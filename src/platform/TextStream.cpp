@@ -1,0 +1,143 @@
+#include "TextStream.h"
+
+#include "QorxError.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qorx {
+
+TextStream::TextStream(std::unique_ptr<QIODevice> device, QString path)
+    : m_device(std::move(device)), m_path(std::move(path))
+{
+}
+
+TextStream::~TextStream()
+{
+    close();
+}
+
+static QorxError openError(const QString& path, const QFile& file, TextStream::Mode mode)
+{
+    const QFileInfo info(path);
+    if (mode == TextStream::Mode::Read && !info.exists())
+        return QorxError(err::FileNotFound, path, runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
+    if (mode != TextStream::Mode::Read && !info.absoluteDir().exists())
+        return QorxError(err::PathNotFound, path, runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + path);
+    if (file.error() == QFileDevice::PermissionsError)
+        return QorxError(err::PermissionDenied, path,
+                         runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    return QorxError(err::PathFileAccess, path, runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path);
+}
+
+std::unique_ptr<TextStream> TextStream::open(const QString& path, Mode mode)
+{
+    auto file = std::make_unique<QFile>(path);
+    QIODevice::OpenMode flags = QIODevice::ReadOnly;
+    if (mode == Mode::Write)
+        flags = QIODevice::WriteOnly | QIODevice::Truncate;
+    else if (mode == Mode::Append)
+        flags = QIODevice::WriteOnly | QIODevice::Append;
+    if (!file->open(flags))
+        throw openError(path, *file, mode);
+    return std::unique_ptr<TextStream>(new TextStream(std::move(file), path));
+}
+
+std::unique_ptr<TextStream> TextStream::memory()
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->open(QIODevice::ReadWrite);
+    return std::unique_ptr<TextStream>(new TextStream(std::move(buffer), {}));
+}
+
+std::unique_ptr<TextStream> TextStream::fromText(const QString& text)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(toLatin1Bytes(text));
+    buffer->open(QIODevice::ReadOnly);
+    return std::unique_ptr<TextStream>(new TextStream(std::move(buffer), {}));
+}
+
+QByteArray TextStream::toLatin1Bytes(const QString& text)
+{
+    return text.toLatin1();
+}
+
+void TextStream::write(const QString& text)
+{
+    if (!isOpen() || !m_device->isWritable())
+        throw QorxError(54, m_path, QStringLiteral("Bad file mode"));
+    const QByteArray bytes = toLatin1Bytes(text);
+    if (m_device->write(bytes) != bytes.size())
+        throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
+}
+
+void TextStream::writeLine(const QString& text)
+{
+    write(text + QStringLiteral("\r\n"));
+}
+
+void TextStream::writeBlankLines(int count)
+{
+    for (int i = 0; i < count; ++i)
+        write(QStringLiteral("\r\n"));
+}
+
+QString TextStream::readLine()
+{
+    if (atEndOfStream())
+        throw QorxError(62, m_path, runtimeErrorText(62));
+    QByteArray bytes = m_device->readLine();
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    ++m_line;
+    return QString::fromLatin1(bytes);
+}
+
+QString TextStream::readAll()
+{
+    if (!isOpen())
+        throw QorxError(54, m_path, QStringLiteral("Bad file mode"));
+    return QString::fromLatin1(m_device->readAll());
+}
+
+bool TextStream::atEndOfStream() const
+{
+    return !isOpen() || m_device->atEnd();
+}
+
+void TextStream::close()
+{
+    if (m_device && m_device->isOpen() && !qobject_cast<QBuffer*>(m_device.get()))
+        m_device->close();
+}
+
+bool TextStream::isOpen() const
+{
+    return m_device && m_device->isOpen();
+}
+
+QString TextStream::text() const
+{
+    if (auto* buffer = qobject_cast<QBuffer*>(m_device.get()))
+        return QString::fromLatin1(buffer->data());
+    return {};
+}
+
+QString readLatin1File(const QString& path)
+{
+    return TextStream::open(path, TextStream::Mode::Read)->readAll();
+}
+
+void writeLatin1File(const QString& path, const QString& text)
+{
+    auto stream = TextStream::open(path, TextStream::Mode::Write);
+    stream->write(text);
+    stream->close();
+}
+
+} // namespace qorx

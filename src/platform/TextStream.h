@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace qorx {
+
+// A text stream of single-byte characters, as the original scripting run time wrote them: every
+// character is one Latin-1 byte, lines written with writeLine end with CR LF. Components receive
+// log streams as this type; the caller that creates the stream owns it.
+class TextStream : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode { Read, Write, Append };
+
+    // Throws QorxError 53 (read of a missing file), 76 (missing folder) or 70 (no access).
+    static std::unique_ptr<TextStream> open(const QString& path, Mode mode);
+    // An in-memory stream, for logs that tests or hosts read back.
+    static std::unique_ptr<TextStream> memory();
+    // A stream over text that is read from the start.
+    static std::unique_ptr<TextStream> fromText(const QString& text);
+
+    ~TextStream() override;
+
+    void write(const QString& text);
+    void writeLine(const QString& text = {});
+    void writeBlankLines(int count);
+
+    // Reads up to the next LF; a CR before it is dropped.
+    QString readLine();
+    QString readAll();
+    bool atEndOfStream() const;
+    int line() const { return m_line; }
+
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    // Everything written to a memory stream so far.
+    QString text() const;
+
+    static QByteArray toLatin1Bytes(const QString& text);
+
+private:
+    TextStream(std::unique_ptr<QIODevice> device, QString path);
+    std::unique_ptr<QIODevice> m_device;
+    QString m_path;
+    int m_line = 1;
+};
+
+// Whole-file helpers in the same encoding.
+QString readLatin1File(const QString& path);
+void writeLatin1File(const QString& path, const QString& text);
+
+} // namespace qorx

@@ -1,0 +1,406 @@
+#include "Vb.h"
+
+#include "QorxError.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+
+namespace qorx::vb {
+
+namespace {
+QorxError invalidCall(const char* where)
+{
+    return QorxError::runtime(err::InvalidCall, QString::fromLatin1(where));
+}
+
+Qt::CaseSensitivity cs(Compare c)
+{
+    return c == Compare::Text ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+} // namespace
+
+QString LTrim(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == QLatin1Char(' '))
+        ++i;
+    return s.mid(i);
+}
+
+QString RTrim(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+QString Trim(const QString& s)
+{
+    return LTrim(RTrim(s));
+}
+
+QString Mid(const QString& s, qint64 start, qint64 length)
+{
+    if (start < 1)
+        throw invalidCall("Mid");
+    if (start > s.size())
+        return {};
+    return length < 0 ? s.mid(start - 1) : s.mid(start - 1, length);
+}
+
+QString Left(const QString& s, qint64 length)
+{
+    if (length < 0)
+        throw invalidCall("Left");
+    return s.left(length);
+}
+
+QString Right(const QString& s, qint64 length)
+{
+    if (length < 0)
+        throw invalidCall("Right");
+    return s.right(length);
+}
+
+qint64 InStr(qint64 start, const QString& s, const QString& find, Compare compare)
+{
+    if (start < 1)
+        throw invalidCall("InStr");
+    if (start > s.size())
+        return 0;
+    if (find.isEmpty())
+        return start;
+    const qsizetype pos = s.indexOf(find, start - 1, cs(compare));
+    return pos < 0 ? 0 : pos + 1;
+}
+
+qint64 InStr(const QString& s, const QString& find, Compare compare)
+{
+    if (s.isEmpty())
+        return 0;
+    return InStr(1, s, find, compare);
+}
+
+qint64 InStrRev(const QString& s, const QString& find, qint64 start, Compare compare)
+{
+    if (start == 0 || start < -1)
+        throw invalidCall("InStrRev");
+    if (s.isEmpty())
+        return 0;
+    if (start == -1)
+        start = s.size();
+    if (find.isEmpty())
+        return start > s.size() ? 0 : start;
+    if (start > s.size())
+        return 0;
+    // The match must end at or before `start`.
+    const qint64 from = start - find.size();
+    if (from < 0)
+        return 0;
+    const qsizetype pos = s.lastIndexOf(find, from, cs(compare));
+    return pos < 0 ? 0 : pos + 1;
+}
+
+QString Replace(const QString& s, const QString& find, const QString& with, qint64 start, qint64 count,
+                Compare compare)
+{
+    if (start < 1 || count < -1)
+        throw invalidCall("Replace");
+    if (start > s.size())
+        return {};
+    QString rest = s.mid(start - 1);
+    if (find.isEmpty() || count == 0)
+        return rest;
+    QString out;
+    out.reserve(rest.size());
+    qsizetype pos = 0;
+    qint64 done = 0;
+    while (count < 0 || done < count) {
+        const qsizetype hit = rest.indexOf(find, pos, cs(compare));
+        if (hit < 0)
+            break;
+        out += QStringView(rest).mid(pos, hit - pos);
+        out += with;
+        pos = hit + find.size();
+        ++done;
+    }
+    out += QStringView(rest).mid(pos);
+    return out;
+}
+
+QStringList Split(const QString& s, const QString& delimiter, qint64 limit, Compare compare)
+{
+    if (limit == 0 || limit < -1)
+        return limit == 0 ? QStringList{} : throw invalidCall("Split");
+    if (s.isEmpty())
+        return {};
+    if (delimiter.isEmpty())
+        return {s};
+    QStringList parts;
+    qsizetype pos = 0;
+    while (limit < 0 || parts.size() < limit - 1) {
+        const qsizetype hit = s.indexOf(delimiter, pos, cs(compare));
+        if (hit < 0)
+            break;
+        parts << s.mid(pos, hit - pos);
+        pos = hit + delimiter.size();
+    }
+    parts << s.mid(pos);
+    return parts;
+}
+
+QString Join(const QStringList& items, const QString& delimiter)
+{
+    return items.join(delimiter);
+}
+
+QString Space(qint64 n)
+{
+    if (n < 0)
+        throw invalidCall("Space");
+    return QString(n, QLatin1Char(' '));
+}
+
+QString String(qint64 n, QChar c)
+{
+    if (n < 0)
+        throw invalidCall("String");
+    return QString(n, c);
+}
+
+QString UCase(const QString& s)
+{
+    return s.toUpper();
+}
+
+QString LCase(const QString& s)
+{
+    return s.toLower();
+}
+
+QChar Chr(int code)
+{
+    if (code < 0 || code > 255)
+        throw invalidCall("Chr");
+    return QChar(code);
+}
+
+int Asc(const QString& s)
+{
+    if (s.isEmpty())
+        throw invalidCall("Asc");
+    return s[0].unicode();
+}
+
+double Round(double value, int decimals)
+{
+    if (decimals < 0)
+        throw invalidCall("Round");
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    const double floor = std::floor(scaled);
+    // A half that the scaling made inexact (2.675 * 100 = 267.49999999999997) still counts as a
+    // half, so that it rounds to even like the original's decimal arithmetic.
+    double rounded;
+    if (std::fabs(scaled - floor - 0.5) < 1e-9 * std::max(1.0, std::fabs(scaled)))
+        rounded = std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
+    else
+        rounded = std::nearbyint(scaled);
+    return rounded / scale + 0.0;
+}
+
+qint16 CInt(double value)
+{
+    if (std::isnan(value))
+        throw QorxError::runtime(err::Overflow, QStringLiteral("CInt"));
+    const double r = std::nearbyint(value);
+    if (r < -32768.0 || r > 32767.0)
+        throw QorxError::runtime(err::Overflow, QStringLiteral("CInt"));
+    return static_cast<qint16>(r);
+}
+
+qint32 CLng(double value)
+{
+    if (std::isnan(value))
+        throw QorxError::runtime(err::Overflow, QStringLiteral("CLng"));
+    const double r = std::nearbyint(value);
+    if (r < -2147483648.0 || r > 2147483647.0)
+        throw QorxError::runtime(err::Overflow, QStringLiteral("CLng"));
+    return static_cast<qint32>(r);
+}
+
+QString CStr(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14E", value);
+    // Mantissa and exponent of the value rounded to 15 significant digits.
+    QString text = QString::fromLatin1(buf);
+    const qsizetype e = text.indexOf(QLatin1Char('E'));
+    const int exponent = text.mid(e + 1).toInt();
+    if (exponent >= 15 || exponent < -5) {
+        QString mantissa = text.left(e);
+        if (mantissa.contains(QLatin1Char('.'))) {
+            while (mantissa.endsWith(QLatin1Char('0')))
+                mantissa.chop(1);
+            if (mantissa.endsWith(QLatin1Char('.')))
+                mantissa.chop(1);
+        }
+        const QString sign = exponent < 0 ? QStringLiteral("-") : QStringLiteral("+");
+        return mantissa + QStringLiteral("E") + sign + QString::number(std::abs(exponent)).rightJustified(2, QLatin1Char('0'));
+    }
+    const int decimals = std::max(0, 14 - exponent);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    QString fixed = QString::fromLatin1(buf);
+    if (fixed.contains(QLatin1Char('.'))) {
+        while (fixed.endsWith(QLatin1Char('0')))
+            fixed.chop(1);
+        if (fixed.endsWith(QLatin1Char('.')))
+            fixed.chop(1);
+    }
+    if (fixed == QStringLiteral("-0"))
+        return QStringLiteral("0");
+    return fixed;
+}
+
+double Val(const QString& s)
+{
+    QString digits;
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < s.size() && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
+            ++i;
+    };
+    skipBlanks();
+    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+        digits += s[i++];
+    bool dot = false, exp = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.isDigit())
+            digits += c;
+        else if (c == QLatin1Char('.') && !dot && !exp) {
+            dot = true;
+            digits += c;
+        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && !exp && digits.size() > 0) {
+            exp = true;
+            digits += c;
+            if (i + 1 < s.size() && (s[i + 1] == QLatin1Char('-') || s[i + 1] == QLatin1Char('+')))
+                digits += s[++i];
+        } else if (c == QLatin1Char(' ')) {
+            continue;
+        } else
+            break;
+    }
+    while (!digits.isEmpty() && !digits.back().isDigit() && digits.back() != QLatin1Char('.'))
+        digits.chop(1);
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+bool IsNumeric(const QString& s)
+{
+    const QString t = Trim(s);
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    t.toDouble(&ok);
+    return ok;
+}
+
+QString ShortDate(const QDate& value)
+{
+    return QStringLiteral("%1/%2/%3").arg(value.month()).arg(value.day()).arg(value.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString LongTime(const QTime& value)
+{
+    const int h = value.hour() % 12 == 0 ? 12 : value.hour() % 12;
+    return QStringLiteral("%1:%2:%3 %4")
+        .arg(h)
+        .arg(value.minute(), 2, 10, QLatin1Char('0'))
+        .arg(value.second(), 2, 10, QLatin1Char('0'))
+        .arg(value.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString GeneralDate(const QDateTime& value)
+{
+    const QDate zero(1899, 12, 30);
+    const QTime t = value.time();
+    const bool midnight = t.hour() == 0 && t.minute() == 0 && t.second() == 0;
+    if (value.date() == zero)
+        return LongTime(t);
+    if (midnight)
+        return ShortDate(value.date());
+    return ShortDate(value.date()) + QLatin1Char(' ') + LongTime(t);
+}
+
+QString FormatDate(const QDateTime& value, const QString& pattern)
+{
+    static const char* const months[] = {"January", "February", "March", "April", "May", "June", "July",
+                                         "August", "September", "October", "November", "December"};
+    const QDate d = value.date();
+    const QTime t = value.time();
+    const bool twelveHour = pattern.contains(QStringLiteral("AM/PM"), Qt::CaseInsensitive);
+    QString out;
+    bool afterHour = false;
+    qsizetype i = 0;
+    auto run = [&](QChar c) {
+        qsizetype n = 0;
+        while (i + n < pattern.size() && pattern[i + n].toLower() == c)
+            ++n;
+        return n;
+    };
+    while (i < pattern.size()) {
+        const QChar c = pattern[i].toLower();
+        if (pattern.mid(i, 5).compare(QStringLiteral("AM/PM"), Qt::CaseInsensitive) == 0) {
+            const bool upper = pattern[i].isUpper();
+            QString ap = t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            out += upper ? ap : ap.toLower();
+            i += 5;
+            continue;
+        }
+        const qsizetype n = (c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d') ||
+                             c == QLatin1Char('h') || c == QLatin1Char('n') || c == QLatin1Char('s'))
+                                ? run(c)
+                                : 0;
+        if (n == 0) {
+            out += pattern[i++];
+            continue;
+        }
+        i += n;
+        if (c == QLatin1Char('y')) {
+            out += n >= 4 ? QString::number(d.year()).rightJustified(4, QLatin1Char('0'))
+                          : QString::number(d.year() % 100).rightJustified(2, QLatin1Char('0'));
+        } else if (c == QLatin1Char('m') && afterHour && n <= 2) {
+            out += n == 2 ? QString::number(t.minute()).rightJustified(2, QLatin1Char('0')) : QString::number(t.minute());
+        } else if (c == QLatin1Char('m')) {
+            if (n >= 4)
+                out += QString::fromLatin1(months[d.month() - 1]);
+            else if (n == 3)
+                out += QString::fromLatin1(months[d.month() - 1]).left(3);
+            else
+                out += n == 2 ? QString::number(d.month()).rightJustified(2, QLatin1Char('0')) : QString::number(d.month());
+        } else if (c == QLatin1Char('d')) {
+            out += n >= 2 ? QString::number(d.day()).rightJustified(2, QLatin1Char('0')) : QString::number(d.day());
+        } else if (c == QLatin1Char('h')) {
+            int h = t.hour();
+            if (twelveHour)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += n >= 2 ? QString::number(h).rightJustified(2, QLatin1Char('0')) : QString::number(h);
+        } else if (c == QLatin1Char('n')) {
+            out += n >= 2 ? QString::number(t.minute()).rightJustified(2, QLatin1Char('0')) : QString::number(t.minute());
+        } else if (c == QLatin1Char('s')) {
+            out += n >= 2 ? QString::number(t.second()).rightJustified(2, QLatin1Char('0')) : QString::number(t.second());
+        }
+        afterHour = c == QLatin1Char('h');
+    }
+    return out;
+}
+
+} // namespace qorx::vb

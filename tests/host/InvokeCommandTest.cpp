@@ -1,0 +1,65 @@
+#include "Commands.h"
+
+#include <gtest/gtest.h>
+
+using namespace qorx::host;
+
+namespace {
+struct HostRun
+{
+    int rc;
+    QString out;
+    QString err;
+};
+
+HostRun runQorx(const QStringList& args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    Io io{o, e};
+    const int rc = runHost(args, io);
+    o.flush();
+    e.flush();
+    return {rc, out, err};
+}
+} // namespace
+
+TEST(QorxInvoke, DrivesAComponentByNameAndPrintsItsProperties)
+{
+    const HostRun r = runQorx({QStringLiteral("invoke"), QStringLiteral("QORXSAMPLE.greeter"), QStringLiteral("name=World"),
+                        QStringLiteral("greet"), QStringLiteral("Hello"), QStringLiteral("--print"), QStringLiteral("Name")});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Event: Greeted(Hello, World!)\nResult: Hello, World!\nName: World\n"));
+}
+
+TEST(QorxInvoke, FailureShowsErrorPropertiesAndExitsNonZero)
+{
+    const HostRun r = runQorx({QStringLiteral("invoke"), QStringLiteral("QorxSample.Greeter"), QStringLiteral("Add"),
+                        QStringLiteral("40000")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, QStringLiteral("Result: False\nErrorNumber: 6\nErrorDescription: Overflow\n"));
+}
+
+TEST(QorxInvoke, UnknownClassMemberOrCommand)
+{
+    const HostRun cls = runQorx({QStringLiteral("invoke"), QStringLiteral("Nope.Nothing"), QStringLiteral("HostRun")});
+    EXPECT_EQ(cls.rc, 1);
+    EXPECT_TRUE(cls.err.contains(QStringLiteral("error 429"))) << cls.err.toStdString();
+    const HostRun member = runQorx({QStringLiteral("invoke"), QStringLiteral("QorxSample.Greeter"), QStringLiteral("Wave")});
+    EXPECT_EQ(member.rc, 1);
+    EXPECT_TRUE(member.err.contains(QStringLiteral("error 438"))) << member.err.toStdString();
+    EXPECT_EQ(runQorx({QStringLiteral("frobnicate")}).rc, 2);
+}
+
+TEST(QorxHelp, EveryCommandAnswersHelp)
+{
+    const HostRun top = runQorx({QStringLiteral("--help")});
+    EXPECT_EQ(top.rc, 0);
+    for (const Command& c : commands()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(top.out.contains(QString::fromLatin1(c.name)));
+        const HostRun r = runQorx({QString::fromLatin1(c.name), QStringLiteral("--help")});
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: qorx ") + QString::fromLatin1(c.name)));
+    }
+}
