@@ -1,0 +1,33 @@
+#pragma once
+
+// Loads a bulk-load file into a table by column position (in place of the bulk-copy tool):
+// SQLite through a prepared insert in one transaction, PostgreSQL through COPY. See DESIGN §7.
+//
+// THIS HEADER IS THE AGREED INTERFACE; the implementation lands with the repository work.
+
+#include <QString>
+
+namespace qorx::db {
+
+class Connection;
+
+struct BulkLoadOptions
+{
+    QString separator = QStringLiteral("|");
+    bool oracleTerminator = false; // each line ends with the separator ("ORACLE" database type)
+    QString errorFile;             // rejected lines go here; the file is always created when named
+};
+
+struct BulkLoadResult
+{
+    qint64 rowsLoaded = 0;
+    qint64 rowsRejected = 0;
+};
+
+// Loads `file` (Latin-1, CR LF or LF lines, empty value = NULL) into `table`. A line with the
+// wrong number of values is written to the error file and the load of the file is all or nothing:
+// it throws QorxError and loads no row of it.
+BulkLoadResult bulkLoad(Connection& connection, const QString& table, const QString& file,
+                        const BulkLoadOptions& options = {});
+
+} // namespace qorx::db
