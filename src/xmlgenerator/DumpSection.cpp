@@ -94,9 +94,8 @@ QString DumpSection::fieldWithoutRule(const CFieldInfo& f)
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString code = key.code();
-    return runGuarded(
-        m_ctx,
-        [&] {
+    try {
+        {
             const std::vector<Record> rows = m_ctx.repo().rules(key);
             if (rows.empty())
                 throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
@@ -153,10 +152,15 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             }
             out += text;
             return true;
-        },
-        [](const QorxError& e) {
-            return QStringLiteral("ERROR:-") + errorNumberText(e.number()) + QStringLiteral(" - ") + e.description();
-        });
+        }
+    } catch (...) {
+        // This handler's form: no tabs in the error text, and a line break after the log line.
+        const QorxError e = asQorxError(std::current_exception());
+        m_ctx.errorDescription =
+            QStringLiteral("ERROR:-") + errorNumberText(e.number()) + QStringLiteral(" - ") + e.description();
+        m_ctx.logLine(QStringLiteral("\t\t") + m_ctx.errorDescription + CrLf);
+        return false;
+    }
 }
 
 QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code,
