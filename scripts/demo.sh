@@ -14,5 +14,10 @@ step() { echo; echo "== $*"; }
 step "Components are created by class name"
 "$qorx" invoke QorxSample.Greeter Name=Demo Greet Hello --print Name
 
+step "Conversion functions: legacy day numbers, UTC and fixed-width alignment"
+"$qorx" invoke Qorx20Convdll.ClsConvdll PelvarToDate 429
+TZ=UTC "$qorx" invoke Qorx20Convdll.ClsConvdll PelvarToUTC 429 93000
+"$qorx" invoke Qorx20Convdll.ClsConvdll TargetDb=2 to_date 0
+
 echo
 echo "demo: finished"
