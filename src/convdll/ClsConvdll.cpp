@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "PelvarDates.h"
 #include "TextConversions.h"
+#include "Vb.h"
 
 namespace qorx::convdll {
 
@@ -11,10 +12,22 @@ QORX_REGISTER_COMPONENT("Qorx20Convdll.ClsConvdll", ClsConvdll);
 
 namespace {
 
-// A null or missing value reads as the empty text, as the script language passes it.
+// A value reaches a text parameter as the script language converts it: a null as the empty
+// text, a date in the regional general date form, anything else as its plain text.
 QString textOf(const QVariant& value)
 {
-    return value.isNull() ? QString() : value.toString();
+    if (value.isNull())
+        return QString();
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return vb::GeneralDate(value.toDateTime());
+    case QMetaType::QDate:
+        return vb::ShortDate(value.toDate());
+    case QMetaType::QTime:
+        return vb::LongTime(value.toTime());
+    default:
+        return value.toString();
+    }
 }
 
 } // namespace

@@ -9,6 +9,19 @@ namespace qorx::convdll {
 // Target database kinds; only to_date reads them. 0, the value before TargetDb is set, is none.
 enum Databases : qint32 { Oracle = 1, MSSQL = 2, Db2 = 3, Informix = 4, Others = 5 };
 
+// Declared with the class for scripts that pass system times; no member takes one.
+struct SYSTEMTIME
+{
+    qint16 wYear = 0;
+    qint16 wMonth = 0;
+    qint16 wDayOfWeek = 0;
+    qint16 wDay = 0;
+    qint16 wHour = 0;
+    qint16 wMinute = 0;
+    qint16 wSecond = 0;
+    qint16 wMilliseconds = 0;
+};
+
 // The conversion functions that a running legacy script reaches as ObjCnv, late-bound by name
 // without regard to case. No member catches an error: a conversion that cannot be carried out
 // raises to the calling script (5 for an impossible argument, 13 for an unreadable date or time),

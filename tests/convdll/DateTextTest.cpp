@@ -2,6 +2,8 @@
 #include "ClsConvdll.h"
 #include "QorxError.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 using namespace qorx;
@@ -121,4 +123,15 @@ TEST(DateText, UnreadableTextRaisesTypeMismatch)
             EXPECT_EQ(e.number(), err::TypeMismatch);
         }
     }
+}
+
+TEST(ToUtc, DateValuesFromAScriptAreReadInTheirRegionalForm)
+{
+    ClsConvdll cnv;
+    const QDate day(2004, 3, 5);
+    EXPECT_EQ(cnv.to_utc(QDateTime(day, QTime(19, 8, 9))), q("2004-03-05 19:08:09"));
+    EXPECT_EQ(cnv.to_date(QDateTime(day, QTime(0, 0))), q("2004-03-05 00:00:00"));
+    EXPECT_EQ(cnv.to_date(day), q("2004-03-05 00:00:00"));
+    EXPECT_EQ(cnv.to_utc(QTime(7, 8, 9)), q("1899-12-30 07:08:09"));
+    EXPECT_EQ(cnv.to_utc(38051.5), q("2004-03-05 12:00:00"));
 }
