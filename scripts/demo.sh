@@ -17,5 +17,10 @@ step "Create the repository"
 step "Components are created by class name"
 "$qorx" invoke QorxSample.Greeter Name=Demo Greet Hello --print Name
 
+step "Conversion functions: legacy day numbers, UTC and minimum dates"
+"$qorx" invoke Qorx20Convdll.ClsConvdll PelvarToDate 429
+TZ=UTC "$qorx" invoke Qorx20Convdll.ClsConvdll PelvarToUTC 429 93000
+"$qorx" invoke Qorx20Convdll.ClsConvdll TargetDb=2 to_date 0
+
 echo
 echo "demo: finished"
