@@ -11,6 +11,9 @@ export QORX_TEMP="$work/temp" QORX_EXPORT_ROOT="$work/ImpExpMR"
 
 step() { echo; echo "== $*"; }
 
+step "Create the repository"
+"$qorx" init --repo "$work/qorx.db"
+
 step "Components are created by class name"
 "$qorx" invoke QorxSample.Greeter Name=Demo Greet Hello --print Name
 
