@@ -7,7 +7,6 @@
 #include "UserAccounts.h"
 #include "db/Database.h"
 
-
 #include <iostream>
 #include <string>
 
@@ -39,7 +38,8 @@ QString takeValue(QStringList& args, const QString& option, bool& present)
     if (!present)
         return {};
     if (at + 1 >= args.size())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx user"), option + QStringLiteral(" needs a value"));
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                        option + QStringLiteral(" needs a value"));
     const QString value = args.at(at + 1);
     args.remove(at, 2);
     return value;
@@ -74,7 +74,8 @@ public:
             m_err << "\n";
             m_err.flush();
             if (!ok)
-                throw QorxError(err::InvalidCall, QStringLiteral("qorx user"), QStringLiteral("no password given"));
+                throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                                QStringLiteral("no password given"));
         }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -86,7 +87,8 @@ public:
     {
         const QString first = read(prompt);
         if (!m_fromStdin && read(QStringLiteral("Repeat the password: ")) != first)
-            throw QorxError(err::InvalidCall, QStringLiteral("qorx user"), QStringLiteral("the passwords differ"));
+            throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                            QStringLiteral("the passwords differ"));
         return first;
     }
 
@@ -104,7 +106,8 @@ int add(const QString& repo, const QString& user, QStringList& args, PasswordRea
     const QString fullName = takeValue(args, QStringLiteral("--name"), hasName);
     const QString editor = takeValue(args, QStringLiteral("--editor"), hasEditor);
     if (!args.isEmpty())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"), QStringLiteral("unexpected ") + args.first());
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
+                        QStringLiteral("unexpected ") + args.first());
     bool numeric = false;
     const int profile = profileText.toInt(&numeric);
     if (!hasProfile || !numeric)
@@ -168,7 +171,8 @@ int runUser(const QStringList& arguments, Io& io)
         if (action == QStringLiteral("add"))
             return add(repo, user, args, reader, io);
         if (!args.isEmpty())
-            throw QorxError(err::InvalidCall, QStringLiteral("qorx user"), QStringLiteral("unexpected ") + args.first());
+            throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                            QStringLiteral("unexpected ") + args.first());
         if (action == QStringLiteral("passwd"))
             return passwd(repo, user, reader, io);
         if (action == QStringLiteral("check"))

@@ -66,14 +66,14 @@ bool QorxUserDetails::EncryptPasswordSafe(const QString& text, QString& result) 
     return PasswordCipher().EncryptPasswordSafe(text, result);
 }
 
-bool QorxUserDetails::UpdateUserData(const QString& i_StrUsrName, const QString& i_StrFullName, int i_IntDefProf,
-                                     const QString& i_StrDefPack, const QString& i_StrDefModu,
-                                     const QString& i_StrEdtPath)
+bool QorxUserDetails::UpdateUserData(const QString& i_StrUsrName, const QString& i_StrFullName,
+                                     int i_IntDefProf, const QString& i_StrDefPack,
+                                     const QString& i_StrDefModu, const QString& i_StrEdtPath)
 {
     try {
         const qint16 profile = toInt16(i_IntDefProf, QStringLiteral("UpdateUserData"));
-        UserAccounts(connection()).updateUserData(i_StrUsrName, i_StrFullName, profile, i_StrDefPack, i_StrDefModu,
-                                                  i_StrEdtPath);
+        UserAccounts(connection())
+            .updateUserData(i_StrUsrName, i_StrFullName, profile, i_StrDefPack, i_StrDefModu, i_StrEdtPath);
         return true;
     } catch (const QorxError& e) {
         setError(e.number(), e.description());

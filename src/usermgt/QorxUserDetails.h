@@ -38,9 +38,9 @@ public:
     double errorNumber() const { return m_errorNumber; }
 
     // The profile is a 16-bit number: a larger one fails with 6.
-    Q_INVOKABLE bool UpdateUserData(const QString& i_StrUsrName, const QString& i_StrFullName, int i_IntDefProf,
-                                    const QString& i_StrDefPack, const QString& i_StrDefModu,
-                                    const QString& i_StrEdtPath);
+    Q_INVOKABLE bool UpdateUserData(const QString& i_StrUsrName, const QString& i_StrFullName,
+                                    int i_IntDefProf, const QString& i_StrDefPack,
+                                    const QString& i_StrDefModu, const QString& i_StrEdtPath);
     // True when the password is the user's, letter case counting. A user without a row is refused.
     Q_INVOKABLE bool ValidateUser(const QString& i_StrUserName, const QString& i_StrPasswrod);
     Q_INVOKABLE bool UpdateUserPassword(const QString& i_StrUserName, const QString& i_StrOldPassword,

@@ -1,7 +1,7 @@
+#include "QorxUserDetails.h"
 #include "ComponentRegistry.h"
 #include "PasswordCipher.h"
 #include "QorxError.h"
-#include "QorxUserDetails.h"
 #include "TestRepository.h"
 #include "UserAccounts.h"
 #include "db/Database.h"
@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         RepositoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_shared = qorx::db::Connection::open(repoString());
         m_users.setConnection(m_shared);
     }
@@ -33,15 +35,15 @@ protected:
     {
         QString enciphered;
         PasswordCipher().EncryptPasswordSafe(password, enciphered);
-        UserAccounts(*m_shared).addUser(name, QStringLiteral("Full ") + name, profile, QStringLiteral("/usr/bin/vi"),
-                                        enciphered);
+        UserAccounts(*m_shared).addUser(name, QStringLiteral("Full ") + name, profile,
+                                        QStringLiteral("/usr/bin/vi"), enciphered);
     }
 
     QByteArray storedBytes(const QString& user, const char* column)
     {
-        return vb::bytesOf(m_shared->scalar(QStringLiteral("select %1 from zqusr100 where usrn = ?")
-                                                .arg(QLatin1String(column)),
-                                            {vb::fromText(user)}));
+        return vb::bytesOf(m_shared->scalar(
+            QStringLiteral("select %1 from zqusr100 where usrn = ?").arg(QLatin1String(column)),
+            {vb::fromText(user)}));
     }
 
     std::shared_ptr<qorx::db::Connection> m_shared;
@@ -53,7 +55,8 @@ TEST_P(UserDetails, ValidatesChangesThePasswordAndValidatesAgain)
     addUser(QStringLiteral("jdoe"), QStringLiteral("Secret1"));
     EXPECT_TRUE(m_users.ValidateUser(QStringLiteral("jdoe"), QStringLiteral("Secret1")));
 
-    ASSERT_TRUE(m_users.UpdateUserPassword(QStringLiteral("jdoe"), QStringLiteral("Secret1"), QStringLiteral("N3w'pw")));
+    ASSERT_TRUE(m_users.UpdateUserPassword(QStringLiteral("jdoe"), QStringLiteral("Secret1"),
+                                           QStringLiteral("N3w'pw")));
     EXPECT_TRUE(m_users.ValidateUser(QStringLiteral("jdoe"), QStringLiteral("N3w'pw")));
     EXPECT_FALSE(m_users.ValidateUser(QStringLiteral("jdoe"), QStringLiteral("Secret1")));
     EXPECT_EQ(m_users.errDescription(), LoginFailed);
@@ -140,7 +143,8 @@ TEST_P(UserDetails, PasswordOfMoreThan127CharactersFailsAndKeepsTheOldOne)
 {
     addUser(QStringLiteral("jdoe"), QStringLiteral("old"));
     const QByteArray before = storedBytes(QStringLiteral("jdoe"), "pswd");
-    EXPECT_FALSE(m_users.UpdateUserPassword(QStringLiteral("jdoe"), QStringLiteral("old"), QString(128, QLatin1Char('x'))));
+    EXPECT_FALSE(m_users.UpdateUserPassword(QStringLiteral("jdoe"), QStringLiteral("old"),
+                                            QString(128, QLatin1Char('x'))));
     EXPECT_EQ(m_users.errorNumber(), 6.0);
     EXPECT_EQ(storedBytes(QStringLiteral("jdoe"), "pswd"), before);
 }
@@ -149,10 +153,12 @@ TEST_P(UserDetails, UpdateUserDataWritesEveryColumnOfTheUserOnly)
 {
     addUser(QStringLiteral("jdoe"), QStringLiteral("pw"), 1);
     addUser(QStringLiteral("other"), QStringLiteral("pw"), 1);
-    ASSERT_TRUE(m_users.UpdateUserData(QStringLiteral("jdoe"), QStringLiteral("John O'Doe"), 12, QStringLiteral("tc"),
-                                       QStringLiteral("ibd"), QStringLiteral("C:\\Program Files\\ed.exe")));
-    qorx::db::Rows rows = m_shared->query(QStringLiteral("select name, defa, cpac, cmod, edtr from zqusr100 where usrn = ?"),
-                                          {vb::fromText(QStringLiteral("jdoe"))});
+    ASSERT_TRUE(m_users.UpdateUserData(QStringLiteral("jdoe"), QStringLiteral("John O'Doe"), 12,
+                                       QStringLiteral("tc"), QStringLiteral("ibd"),
+                                       QStringLiteral("C:\\Program Files\\ed.exe")));
+    qorx::db::Rows rows =
+        m_shared->query(QStringLiteral("select name, defa, cpac, cmod, edtr from zqusr100 where usrn = ?"),
+                        {vb::fromText(QStringLiteral("jdoe"))});
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.value(0).toString(), QStringLiteral("John O'Doe"));
     EXPECT_EQ(vb::bytesOf(rows.value(1)), QByteArray::fromHex("0000000c"));
@@ -164,14 +170,16 @@ TEST_P(UserDetails, UpdateUserDataWritesEveryColumnOfTheUserOnly)
 
 TEST_P(UserDetails, UpdateUserDataForAMissingUserSucceedsAndWritesNothing)
 {
-    EXPECT_TRUE(m_users.UpdateUserData(QStringLiteral("nobody"), QStringLiteral("N"), 1, QString(), QString(), QString()));
+    EXPECT_TRUE(m_users.UpdateUserData(QStringLiteral("nobody"), QStringLiteral("N"), 1, QString(), QString(),
+                                       QString()));
     EXPECT_EQ(m_shared->scalar(QStringLiteral("select count(*) from zqusr100")).toInt(), 0);
 }
 
 TEST_P(UserDetails, ProfileOutside16BitsFailsWithOverflow)
 {
     addUser(QStringLiteral("jdoe"), QStringLiteral("pw"), 3);
-    EXPECT_FALSE(m_users.UpdateUserData(QStringLiteral("jdoe"), QStringLiteral("J"), 40000, QString(), QString(), QString()));
+    EXPECT_FALSE(m_users.UpdateUserData(QStringLiteral("jdoe"), QStringLiteral("J"), 40000, QString(),
+                                        QString(), QString()));
     EXPECT_EQ(m_users.errorNumber(), 6.0);
     EXPECT_EQ(vb::toInt(storedBytes(QStringLiteral("jdoe"), "defa")), 3);
 }
@@ -188,9 +196,11 @@ TEST_P(UserDetails, CreatedByClassNameWithAConnectionString)
     addUser(QStringLiteral("jdoe"), QStringLiteral("pw"));
     auto object = qorx::ComponentRegistry::instance().create(QStringLiteral("Qorx20UserMgt.QorxUserDetails"));
     qorx::late::setProperty(object.get(), QStringLiteral("OpenConnection"), repoString());
-    EXPECT_EQ(qorx::late::call(object.get(), QStringLiteral("ValidateUser"), {QStringLiteral("jdoe"), QStringLiteral("pw")}),
+    EXPECT_EQ(qorx::late::call(object.get(), QStringLiteral("ValidateUser"),
+                               {QStringLiteral("jdoe"), QStringLiteral("pw")}),
               QVariant(true));
-    EXPECT_EQ(qorx::late::call(object.get(), QStringLiteral("validateuser"), {QStringLiteral("jdoe"), QStringLiteral("PW")}),
+    EXPECT_EQ(qorx::late::call(object.get(), QStringLiteral("validateuser"),
+                               {QStringLiteral("jdoe"), QStringLiteral("PW")}),
               QVariant(false));
     EXPECT_EQ(qorx::late::property(object.get(), QStringLiteral("ErrDescription")).toString(), LoginFailed);
 }
