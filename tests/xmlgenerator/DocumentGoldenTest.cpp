@@ -87,15 +87,21 @@ void expectSameText(const QByteArray& actual, const QByteArray& expected)
                   << "\n expected: ..." << expected.mid(std::max<qsizetype>(0, i - 40), 120).toStdString();
 }
 
-TEST(ConversionObjectDocument, OrdinaryObjectMatchesTheFormat)
+class ConversionObjectDocumentOn : public BackendTest
 {
-    GeneratorHarness h;
+};
+
+TEST_P(ConversionObjectDocumentOn, OrdinaryObjectMatchesTheFormat)
+{
+    GeneratorHarness h(repositoryWith(sampleRows()));
     ASSERT_TRUE(DocumentWriter(h.ctx).createXml(Object, QStringLiteral("sapp"), QStringLiteral("tapp"),
                                                 QStringLiteral("migrate tsrcx010"), QStringLiteral("tsrcx010")))
         << h.log().toStdString();
     expectSameText(readBytes(h.file(QStringLiteral("tdcus/xtdcus0010.XML"))), sampleDocument());
     EXPECT_EQ(h.log(), QString());
 }
+
+QORX_INSTANTIATE_BACKEND_TEST(ConversionObjectDocumentOn);
 
 TEST(ConversionObjectDocument, ParsesAndKeepsOneLevelOfEscapingInTheMainQuery)
 {
@@ -140,7 +146,7 @@ TEST(ConversionObjectDocument, FailingObjectLeavesTheEarlierFileAlone)
     GeneratorHarness h;
     ASSERT_TRUE(DocumentWriter(h.ctx).createXml(Object, QStringLiteral("sapp"), QStringLiteral("tapp"),
                                                 QStringLiteral("migrate tsrcx010"), QStringLiteral("tsrcx010")));
-    h.repository->data().rows(QStringLiteral("zqmap140")).clear();
+    h.memory().data().rows(QStringLiteral("zqmap140")).clear();
     EXPECT_FALSE(DocumentWriter(h.ctx).createXml(Object, QStringLiteral("sapp"), QStringLiteral("tapp"),
                                                  QStringLiteral("migrate tsrcx010"), QStringLiteral("tsrcx010")));
     expectSameText(readBytes(h.file(QStringLiteral("tdcus/xtdcus0010.XML"))), sampleDocument());

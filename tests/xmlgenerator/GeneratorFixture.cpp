@@ -1,5 +1,7 @@
 #include "GeneratorFixture.h"
 
+#include "SqlXmlRepository.h"
+
 #include <QDir>
 
 namespace qorx::xmlgen::test {
@@ -165,11 +167,71 @@ RepositoryRows sampleRows()
 }
 
 GeneratorHarness::GeneratorHarness(RepositoryRows rows)
-    : logStream(TextStream::memory()), repository(std::make_shared<MemoryRepository>(std::move(rows)))
+    : GeneratorHarness(std::make_shared<MemoryRepository>(std::move(rows)))
 {
+}
+
+GeneratorHarness::GeneratorHarness(std::shared_ptr<XmlRepository> repo)
+    : logStream(TextStream::memory()), repository(std::move(repo))
+{
+    memoryRepository = dynamic_cast<MemoryRepository*>(repository.get());
     ctx.repository = repository.get();
     ctx.log = logStream.get();
     ctx.xmlPath = temp.path();
+}
+
+void insertRows(db::Connection& connection, const RepositoryRows& rows)
+{
+    db::Transaction tx(connection);
+    for (auto it = rows.tables.constBegin(); it != rows.tables.constEnd(); ++it) {
+        for (const Record& r : it.value()) {
+            QStringList columns, marks;
+            QVariantList values;
+            for (auto c = r.constBegin(); c != r.constEnd(); ++c) {
+                columns << c.key();
+                marks << QStringLiteral("?");
+                values << c.value();
+            }
+            connection.exec(QStringLiteral("insert into ") + it.key() + QStringLiteral(" (") +
+                                columns.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+                                marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                            values);
+        }
+    }
+    tx.commit();
+}
+
+void BackendTest::SetUp()
+{
+    if (GetParam() == Backend::Memory)
+        return;
+    if (GetParam() == Backend::PostgreSQL && !qorx::test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    m_database = std::make_unique<qorx::test::TestRepository>(
+        GetParam() == Backend::SQLite ? db::Engine::SQLite : db::Engine::PostgreSQL);
+}
+
+std::shared_ptr<XmlRepository> BackendTest::repositoryWith(const RepositoryRows& rows)
+{
+    if (!m_database)
+        return std::make_shared<MemoryRepository>(rows);
+    insertRows(m_database->connection(), rows);
+    return std::make_shared<SqlXmlRepository>(m_database->connectionString());
+}
+
+QString BackendTest::connectionString() const
+{
+    return m_database ? m_database->connectionString() : QString();
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info)
+{
+    switch (info.param) {
+    case Backend::Memory: return "Memory";
+    case Backend::SQLite: return "SQLite";
+    case Backend::PostgreSQL: return "PostgreSQL";
+    }
+    return "Unknown";
 }
 
 QString GeneratorHarness::file(const QString& relative) const
