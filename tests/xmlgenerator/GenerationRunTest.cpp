@@ -187,6 +187,87 @@ TEST_P(GenerationRunOn, CycleOfParentProfilesEndsTheRun)
     EXPECT_EQ(r->text(), started(1, QStringLiteral("tdcus003")) + error + QStringLiteral("\r\n"));
 }
 
+
+// An M-script over tdord001 (its base) and tdord002, both children of the base.
+RepositoryRows mscriptRows()
+{
+    RepositoryRows rows = sampleRows();
+    const QString v = QStringLiteral("v001"), r = QStringLiteral("01"), c = QStringLiteral("cust");
+    for (const char* child : {"tdord001", "tdord002"}) {
+        const QString code = QString::fromLatin1(child);
+        addPlainTable(rows, QStringLiteral("tapp"), code);
+        addHeader(rows, 1, v, r, c, code, QStringLiteral("V"), QStringLiteral("migrate tsrcx010"), 1);
+        rows.add(QStringLiteral("zqmap170"), {{"mprf", 1}, {"vers", v}, {"rele", r}, {"cust", c},
+                                              {"bpac", QStringLiteral("td")}, {"bmod", QStringLiteral("ord")},
+                                              {"bflno", QStringLiteral("001")}, {"cpac", code.mid(0, 2)},
+                                              {"cmod", code.mid(2, 3)}, {"cflno", code.mid(5, 3)}});
+        rows.add(QStringLiteral("zqmap140"),
+                 {{"mprf", 1}, {"vers", v}, {"rele", r}, {"cust", c}, {"tcpac", code.mid(0, 2)},
+                  {"tcmod", code.mid(2, 3)}, {"tflno", code.mid(5, 3)}, {"dnum", 1}, {"fdnm", QStringLiteral("name")},
+                  {"mrul", code.endsWith(QLatin1String("1")) ? QStringLiteral("\"A\"") : QStringLiteral("tsrcx010.cuno")},
+                  {"type", 0}, {"stat", QStringLiteral("A")}});
+    }
+    rows.add(QStringLiteral("zqmap130"),
+             {{"mprf", 1}, {"vers", v}, {"rele", r}, {"cust", c}, {"tcpac", QStringLiteral("td")},
+              {"tcmod", QStringLiteral("ord")}, {"tflno", QStringLiteral("001")}, {"scpac", QStringLiteral("ts")},
+              {"scmod", QStringLiteral("rcx")}, {"sflno", QStringLiteral("010")}, {"icod", QStringLiteral("S")},
+              {"qury", QStringLiteral("select tsrcx010.* from tsrcx010")}});
+    return rows;
+}
+
+QByteArray mscriptDocument()
+{
+    const QByteArray name = " <NAME DOMA = \"tdckey\" COMB = \"N\" CHLD = \"\"  TYPE = \"S\" LENG = \"20\" BDEC = \"\" "
+                            "ADEC  = \"\"  >  </NAME> \r\n";
+    return QByteArray("<TDORD001 TYPE =\"M\" TARGETTABLES = \"tdord001,tdord002\">\r\n"
+                      " <INFO>\r\n"
+                      "<TDORD001>\r\n<TFLD>") + name + "</TFLD><IND></IND></TDORD001>\r\n"
+           "<TDORD002>\r\n<TFLD>" + name + "</TFLD><IND></IND></TDORD002>\r\n"
+           "<INCLUDE></INCLUDE> <VAR>long var.n\r\r\n</VAR>"
+           "<SRCFIELD>tsrcx010.cuno , tsrcx010.stat , tsrcx010.amt , </SRCFIELD>"
+           "<SRCINDEX> <tsrcx010._index1> tsrcx010.cuno ,  </tsrcx010._index1></SRCINDEX>"
+           "<SOURCETABLES>tsrcx010</SOURCETABLES>"
+           " </INFO>\r\n"
+           "<PRE-CONDITIONS>\r\nmigrate tsrcx010\r\n</PRE-CONDITIONS>\r\n"
+           "<tsrcx010>\r\n\r\nselect tsrcx010.* from tsrcx010\r\nEndSelect\r\n\r\n</tsrcx010>\r\n"
+           "<DUMP-1 TARGET=\"tdord001\">\r\n"
+           "<NAME TYPE = \"0\"><VALUE>(\"A\")=&amp;quot;&amp;quot; ? empty.string(1;20):\"A\"</VALUE></NAME>\r\n"
+           "</DUMP-1>\r\n\r\n"
+           "<DUMP-1 TARGET=\"tdord002\">\r\n"
+           "<NAME TYPE = \"0\"><VALUE>tsrcx010.cuno</VALUE></NAME>\r\n"
+           "</DUMP-1>\r\n\r\n"
+           "</TDORD001>";
+}
+
+TEST_P(GenerationRunOn, MScriptWritesOneDocumentForItsTwoTargetTables)
+{
+    auto r = run(mscriptRows());
+    r->range(QStringLiteral("td"), QStringLiteral("ord"), QStringLiteral("1"), QStringLiteral("td"),
+             QStringLiteral("ord"), QStringLiteral("2"));
+    ASSERT_TRUE(r->generator.GenerateXMLFile()) << r->text().toStdString();
+    EXPECT_EQ(r->text(), started(1, QStringLiteral("tdord001")) + completed(QStringLiteral("tdord001")) +
+                             started(2, QStringLiteral("tdord002")) + QStringLiteral("\t") + Stamp +
+                             QStringLiteral("\tSkipped Mapping object: tdord002 as it is a part of an M-script. \r\n\r\n") +
+                             summary("1", "1", "0", "0", "2"));
+    EXPECT_EQ(r->generator.listOfXMLGenerated(), QStringLiteral("tdord001,tdord002,tdord001,"));
+    QFile f(QDir(r->temp.path()).filePath(QStringLiteral("tdord/xtdord0010.XML")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray actual = f.readAll();
+    EXPECT_EQ(actual.toStdString(), mscriptDocument().toStdString());
+}
+
+TEST_P(GenerationRunOn, MScriptChildOutsideItsStructureFailsWith991)
+{
+    RepositoryRows rows = mscriptRows();
+    rows.rows(QStringLiteral("zqmap170")).clear();
+    auto r = run(rows);
+    r->generator.setSelectedObjects(QStringLiteral("tdord002"));
+    ASSERT_TRUE(r->generator.GenerateXMLFile());
+    EXPECT_EQ(r->generator.errorDescription(),
+              QStringLiteral("\t\tERROR: 991:No Parent M-Script Defined for child M-script tdord002"));
+    EXPECT_EQ(r->generator.lastCounts().errors, 1);
+}
+
 QORX_INSTANTIATE_BACKEND_TEST(GenerationRunOn);
 
 } // namespace
