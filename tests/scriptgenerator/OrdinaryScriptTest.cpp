@@ -1,4 +1,5 @@
 #include "ScriptGenTestSupport.h"
+#include "TestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -6,50 +7,6 @@ using namespace qorx::scriptgen;
 using namespace qorx::scriptgen::test;
 
 namespace {
-
-// An ordinary object: one target table, one main query with two dumps, a statement rule, a
-// commented value, and local functions.
-const QString OrdinaryXml = QStringLiteral(R"(<ACORD400 TYPE ="F" TARGETTABLES = "acord400">
- <INFO>
- <ACORD400>
-<TFLD> <ORDN DOMA = "tcorno" COMB = "N" CHLD = ""  TYPE = "L" LENG = "8" BDEC = "8" ADEC  = "0"  >  </ORDN> 
- <LINO DOMA = "tcpono" COMB = "N" CHLD = ""  TYPE = "I" LENG = "4" BDEC = "4" ADEC  = "0"  >  </LINO> 
- <DESC DOMA = "tcdesc" COMB = "N" CHLD = ""  TYPE = "S" LENG = "30" BDEC = "" ADEC  = ""  >  </DESC> 
-</TFLD><IND> <IND-1 NUMB = "1"  PART = "ORDN|LINO" DUPL = "N" ACTI = "Y"  >  </IND-1 > 
-</IND> </ACORD400>
-<INCLUDE>#include &lt;bic_tt&gt;
-</INCLUDE> <VAR>long var.cnt
-</VAR><SRCFIELD>acord401.ordn , acord401.pono , acord401.desc , </SRCFIELD><SRCINDEX> <acord401._index1> acord401.ordn ,  </acord401._index1></SRCINDEX><SOURCETABLES>acord401</SOURCETABLES> </INFO>
-<PRE-CONDITIONS>
-|* all open orders
-migrate acord401
-</PRE-CONDITIONS>
-<acord401>
-select acord401.*
-from acord401
-where acord401.ordn &amp;gt; 0
-selectdo
-dump 1
-dump 2
-endselect
-</acord401>
-<FUNCTION>
-function long check.order(long i)
-{
-	return(i &gt; 0)
-}
-</FUNCTION>
-<DUMP-1 TARGET="acord400">
-<ORDN TYPE = "0"><VALUE>acord401.ordn</VALUE></ORDN>
-<LINO TYPE = "0"><VALUE>acord401.pono | position</VALUE></LINO>
-<DESC TYPE = "1" TVAR = "var.acord400.desc"> <VALUE>var.acord400.desc = acord401.desc</VALUE></DESC>
-</DUMP-1>
-<DUMP-2 TARGET="acord400">
-<ORDN TYPE = "0"><VALUE>acord401.ordn</VALUE></ORDN>
-<LINO TYPE = "0"><VALUE>0</VALUE></LINO>
-<DESC TYPE = "0"><VALUE>"closed"</VALUE></DESC>
-</DUMP-2>
-</ACORD400>)");
 
 QString ordinaryDump1()
 {
