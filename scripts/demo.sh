@@ -11,8 +11,16 @@ export QORX_TEMP="$work/temp" QORX_EXPORT_ROOT="$work/ImpExpMR"
 
 step() { echo; echo "== $*"; }
 
+step "Create the repository"
+"$qorx" init --repo "$work/qorx.db"
+
 step "Components are created by class name"
 "$qorx" invoke QorxSample.Greeter Name=Demo Greet Hello --print Name
+
+step "Conversion functions: legacy day numbers, UTC and minimum dates"
+"$qorx" invoke Qorx20Convdll.ClsConvdll PelvarToDate 429
+TZ=UTC "$qorx" invoke Qorx20Convdll.ClsConvdll PelvarToUTC 429 93000
+"$qorx" invoke Qorx20Convdll.ClsConvdll TargetDb=2 to_date 0
 
 echo
 echo "demo: finished"

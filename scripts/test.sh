@@ -8,7 +8,6 @@ bash scripts/setup.sh
 pgbin=/usr/lib/postgresql/15/bin
 pgroot=$(mktemp -d /tmp/qorx-pg.XXXXXX)
 chmod 755 "$pgroot"
-pgport=${QORX_PG_PORT:-55432}
 pguser=qorx
 pgpass=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
 as_pg() {
@@ -25,8 +24,16 @@ printf '%s\n' "$pgpass" > "$pgroot/pwfile"
 if [ "$(id -u)" -eq 0 ]; then chown postgres "$pgroot/pwfile"; fi
 as_pg "$pgbin/initdb" -D "$pgroot/data" -U "$pguser" --pwfile="$pgroot/pwfile" -A scram-sha-256 \
   -E UTF8 --locale=C >/dev/null
-as_pg "$pgbin/pg_ctl" -D "$pgroot/data" -l "$pgroot/server.log" -w \
-  -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgroot -c fsync=off -c max_connections=200" start >/dev/null
+# Several suites may run at once on one machine: try ports until one is free.
+started=
+for _ in 1 2 3 4 5 6 7 8; do
+  pgport=${QORX_PG_PORT:-$((20000 + RANDOM % 30000))}
+  if as_pg "$pgbin/pg_ctl" -D "$pgroot/data" -l "$pgroot/server.log" -w \
+      -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgroot -c fsync=off -c max_connections=200" start >/dev/null; then
+    started=1; break
+  fi
+done
+[ -n "$started" ] || { echo "test: could not start PostgreSQL"; cat "$pgroot/server.log"; exit 1; }
 PGPASSWORD="$pgpass" createdb -h 127.0.0.1 -p "$pgport" -U "$pguser" qorx_test
 export QORX_TEST_PG="Provider=PostgreSQL;Data Source=127.0.0.1:$pgport;Initial Catalog=qorx_test;User ID=$pguser;Password=$pgpass"
 

@@ -1,16 +1,43 @@
 #include "Commands.h"
+#include "RepoOption.h"
+
+#include "QorxError.h"
+#include "RepositorySchema.h"
+#include "db/Database.h"
 
 namespace qorx::host {
 
-int runInit(const QStringList& args, Io& io)
+int runInit(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(args)) {
-        io.out << "Usage: qorx init [--repo CONNECTION]\n\n"
-               << "Creates the repository tables. Not available yet in this build.\n";
+    if (wantsHelp(arguments)) {
+        io.out << "Usage: qorx init [--repo CONNECTION] [--add-missing]\n\n"
+               << "Creates the repository tables (and, on PostgreSQL, its stored procedure).\n"
+               << "Refuses a database that already holds repository tables unless --add-missing is\n"
+               << "given, which creates only the missing tables and indexes.\n\n"
+               << "  --repo CONNECTION  a file path (SQLite) or a connection string such as\n"
+               << "                     Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u;Password=p\n"
+               << "                     (default: $QORX_REPO, else ./qorx.db)\n";
         return 0;
     }
-    io.err << "qorx init: creating the repository is not available yet in this build\n";
-    return 1;
+    try {
+        QStringList args = arguments;
+        const QString repo = takeRepoOption(args);
+        const bool addMissing = takeFlag(args, QStringLiteral("--add-missing"));
+        if (!args.isEmpty()) {
+            io.err << "qorx init: unexpected argument '" << args.first() << "'; see qorx init --help\n";
+            return 2;
+        }
+        auto connection = db::Connection::open(repo);
+        const schema::InitResult r = schema::initRepository(*connection, addMissing);
+        io.out << "Repository " << connection->info().redacted() << ": " << r.created.size() << " tables created";
+        if (!r.existing.isEmpty())
+            io.out << ", " << r.existing.size() << " already there";
+        io.out << "\n";
+        return 0;
+    } catch (const QorxError& e) {
+        io.err << "qorx init: " << e.description() << "\n";
+        return 1;
+    }
 }
 
 } // namespace qorx::host

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qorx::host {
+
+// The repository connection of a command: "--repo CONNECTION" (or "--repo=CONNECTION"), which is
+// taken out of args, else $QORX_REPO, else "./qorx.db". A bare path means SQLite.
+// Throws QorxError when --repo has no value.
+QString takeRepoOption(QStringList& args);
+
+// Takes a flag ("--add-missing") out of args; true when it was there.
+bool takeFlag(QStringList& args, const QString& flag);
+
+} // namespace qorx::host

@@ -1,0 +1,87 @@
+#include "TextConversions.h"
+
+#include "QorxError.h"
+#include "Vb.h"
+
+namespace qorx::convdll {
+
+namespace {
+
+QorxError invalidArgument(const char* member)
+{
+    return QorxError::runtime(err::InvalidCall, QString::fromLatin1(member));
+}
+
+// The trimmed text and the width, checked: a negative width is a negative character count.
+QString prepare(const QString& text, qint32 width, const char* member)
+{
+    if (width < 0)
+        throw invalidArgument(member);
+    return vb::Trim(text);
+}
+
+// The three-character DB2 frame around a code 0-255; no character has a negative code.
+QString db2Frame(qint32 value, const char* member)
+{
+    if (value < 0)
+        throw invalidArgument(member);
+    const QChar marker(0xFF);
+    return QString(marker) + QChar(static_cast<char16_t>(value)) + marker;
+}
+
+} // namespace
+
+QString rightAlign(const QString& text, qint32 width)
+{
+    const QString t = prepare(text, width, "right_align");
+    if (width < t.size())
+        return t.left(width);
+    return QString(width - t.size(), QLatin1Char(' ')) + t;
+}
+
+QString leftAlign(const QString& text, qint32 width)
+{
+    const QString t = prepare(text, width, "left_align");
+    if (width < t.size())
+        return t.left(width);
+    return t + QString(width - t.size(), QLatin1Char(' '));
+}
+
+QString centerAlign(const QString& text, qint32 width)
+{
+    const QString t = prepare(text, width, "center_align");
+    const qint64 d = qint64(width) - t.size();
+    if (d < 1)
+        return t.left(width);
+    // With d = 1 the rounding gives no left margin; the one blank still goes on the right so
+    // that the result keeps the full width like every other width does.
+    const qint64 k = static_cast<qint64>(vb::Round(double(d) / 2.0));
+    return QString(k, QLatin1Char(' ')) + t + QString(d - k, QLatin1Char(' '));
+}
+
+QString toEnumDb2(qint32 value)
+{
+    if (value > 255)
+        return QString(QChar(0xFE));
+    return db2Frame(value, "to_enum_db2");
+}
+
+QString toByteDb2(qint32 value)
+{
+    if (value > 255)
+        return QStringLiteral("\"") + QChar(0xFE) + QStringLiteral("\"");
+    return db2Frame(value, "to_byte_DB2");
+}
+
+QString toHexMssql(qint32 value)
+{
+    const QString hex = QString::number(static_cast<quint32>(value), 16).toUpper();
+    return hex.size() == 1 ? QStringLiteral("0") + hex : hex;
+}
+
+QString checkEmpty(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
+} // namespace qorx::convdll

@@ -1,0 +1,466 @@
+#include "QueryParser.h"
+
+#include "QorxError.h"
+#include "Vb.h"
+
+namespace qorx::mo {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kParserSource = QStringLiteral("Query Parser");
+
+// Scan states; 10 to 20 map onto the parts in the order of QueryParser::Part.
+constexpr int kBefore = 0;
+constexpr int kSelect = 10;
+constexpr int kFrom = 11;
+constexpr int kWhere = 12;
+constexpr int kGroup = 13;
+constexpr int kHaving = 14;
+constexpr int kOrder = 15;
+constexpr int kAsSet = 16;
+constexpr int kDo = 17;
+constexpr int kEos = 18;
+constexpr int kEmpty = 19;
+constexpr int kErr = 20;
+
+bool isLineBreakChar(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0);
+}
+
+QString errorText(const QString& prefix, long number, const QString& separator, const QString& description)
+{
+    return prefix + QString::number(number) + separator + description;
+}
+
+QString forwardPass(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() * 2);
+    QChar prev = QLatin1Char(' ');
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('"')) {
+            // A literal runs to its closing quote or to the end of its line, untouched.
+            out += c;
+            ++i;
+            while (i < n) {
+                const QChar d = s[i];
+                out += d;
+                ++i;
+                if (d == QLatin1Char('"'))
+                    break;
+                if (d == QLatin1Char('\r') && i < n && s[i] == QLatin1Char('\n'))
+                    break;
+            }
+            prev = out.back();
+            continue;
+        }
+        if (c == QLatin1Char('|') || c == QLatin1Char('\t')) {
+            out += QLatin1Char(' ');
+            out += c;
+            out += QLatin1Char(' ');
+            prev = c;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(' ')) {
+            // A run of blanks becomes one; the character that ends the run is taken as it is,
+            // which is why a quote or an operator right after a blank gets no special treatment.
+            qsizetype j = i + 1;
+            while (j < n && s[j] == QLatin1Char(' '))
+                ++j;
+            out += QLatin1Char(' ');
+            if (j < n) {
+                out += s[j];
+                prev = s[j];
+                i = j + 1;
+            } else {
+                prev = QLatin1Char(' ');
+                i = j;
+            }
+            continue;
+        }
+        if (QueryParser::isOperatorChar(c) && !QueryParser::isOperatorChar(prev))
+            out += QLatin1Char(' ');
+        out += c;
+        prev = c;
+        ++i;
+    }
+    return out;
+}
+
+void backwardPass(QString& s)
+{
+    QChar right = QLatin1Char(' ');
+    for (qsizetype i = s.size() - 1; i >= 1; --i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('"')) {
+            qsizetype j = i - 1;
+            bool found = false;
+            for (; j >= 0; --j) {
+                if (s[j] == QLatin1Char('"') ||
+                    (s[j] == QLatin1Char('\r') && j + 1 < s.size() && s[j + 1] == QLatin1Char('\n'))) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return;
+            right = c;
+            i = j; // the character reached is passed over by the loop's step
+            continue;
+        }
+        if (QueryParser::isOperatorChar(c) && !QueryParser::isOperatorChar(right)) {
+            s.insert(i + 1, QLatin1Char(' '));
+            right = c;
+            --i; // the character to its left is passed over
+            continue;
+        }
+        right = c;
+    }
+}
+
+void replaceUntilGone(QString& s, const QString& find, const QString& with)
+{
+    while (s.contains(find))
+        s.replace(find, with);
+}
+
+} // namespace
+
+bool QueryParser::isOperatorChar(QChar c)
+{
+    static const QString ops = QStringLiteral("=!#><&*+-/?\\");
+    return ops.contains(c);
+}
+
+QString QueryParser::normalise(const QString& text)
+{
+    QString s = text + QLatin1Char(' ') + kCrLf;
+    s.replace(QLatin1Char('\t'), QStringLiteral(" \t "));
+    s.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
+    s.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
+    replaceUntilGone(s, QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
+    s.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
+
+    s = forwardPass(s);
+    backwardPass(s);
+
+    s.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    replaceUntilGone(s, QStringLiteral("\r\n "), kCrLf);
+    while (s.contains(QStringLiteral("\r\n\r\n"))) {
+        s.replace(QStringLiteral("\r\n\r\n"), kCrLf);
+        s = vb::Trim(s);
+    }
+    s.replace(kCrLf, QStringLiteral(" \r\n "));
+    const qsizetype last = s.lastIndexOf(kCrLf);
+    return last >= 0 ? s.left(last) : s;
+}
+
+QString QueryParser::trimLineBreaks(const QString& text)
+{
+    QString t = vb::Trim(text);
+    qsizetype a = 0;
+    while (a < t.size() && isLineBreakChar(t[a]))
+        ++a;
+    if (a == t.size())
+        return {};
+    t = t.mid(a);
+    if (vb::Trim(t).isEmpty())
+        return {};
+    qsizetype b = t.size();
+    while (b > 0 && isLineBreakChar(t[b - 1]))
+        --b;
+    return t.left(b);
+}
+
+void QueryParser::resetParts()
+{
+    for (QString& p : m_parts)
+        p.clear();
+    m_beforeSelect.clear();
+    m_tables.clear();
+}
+
+QString& QueryParser::partRef(int state)
+{
+    if (state >= kSelect && state <= kErr)
+        return m_parts[state - kSelect];
+    return m_parts[static_cast<int>(Part::End)];
+}
+
+bool QueryParser::parseQuery(const QString& query)
+{
+    resetParts();
+    if (query.isEmpty())
+        return false;
+    try {
+        try {
+            m_normalised = normalise(query);
+        } catch (const QorxError& e) {
+            m_errorMessages = errorText(QStringLiteral("Format_String:"), e.number(), QStringLiteral("- "),
+                                        e.description());
+            return false;
+        }
+        m_tokens = m_normalised.split(QLatin1Char(' '));
+        scanTokens();
+        return true;
+    } catch (const QorxError& e) {
+        m_errorMessages = errorText(QStringLiteral("ParseQuery: "), e.number(), QStringLiteral("-"), e.description());
+    } catch (const std::exception& e) {
+        m_errorMessages = errorText(QStringLiteral("ParseQuery: "), err::InvalidCall, QStringLiteral("-"),
+                                    QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void QueryParser::scanTokens()
+{
+    QString pending;
+    int state = kBefore;
+    int nesting = 0;
+    bool subSelect = false;
+    bool stopped = false;
+    const qsizetype n = m_tokens.size();
+    qsizetype i = 0;
+
+    auto append = [&](const QString& token) { pending += token + QLatin1Char(' '); };
+    auto store = [&](int st) {
+        partRef(st) = pending;
+        pending.clear();
+    };
+    auto add = [&](int st) {
+        partRef(st) += pending;
+        pending.clear();
+    };
+    // Skips up to and including the next token that is `word`; the words in between go nowhere.
+    auto skipPast = [&](const QString& word, long number, const char* description) {
+        for (++i; i < n; ++i) {
+            if (vb::Trim(m_tokens[i]).toLower() == word)
+                return;
+        }
+        throw QorxError(number, kParserSource, QString::fromLatin1(description));
+    };
+
+    for (i = 0; i < n; ++i) {
+        const QString& token = m_tokens[i];
+        const QString word = vb::Trim(token).toLower();
+
+        if (word == QLatin1String("select")) {
+            if (nesting == 0 && state == kBefore) {
+                nesting = 1;
+                state = kSelect;
+                m_beforeSelect = vb::Trim(pending);
+                pending.clear();
+            } else if (state >= kDo && !subSelect) {
+                ++nesting;
+            }
+            pending += QStringLiteral("select ");
+            continue;
+        }
+        if (word == QLatin1String("|")) {
+            // A comment runs to the end of its line; no keyword inside it counts.
+            append(token);
+            while (i + 1 < n) {
+                ++i;
+                append(m_tokens[i]);
+                if (m_tokens[i] == kCrLf)
+                    break;
+            }
+            continue;
+        }
+        if (word == QLatin1String("endselect")) {
+            if (nesting != 1)
+                append(token);
+            if (!pending.isEmpty()) {
+                if (state >= kSelect && state <= kErr)
+                    add(state);
+                pending.clear();
+            }
+            --nesting;
+            if (nesting == 0) {
+                stopped = true;
+                break;
+            }
+            subSelect = false;
+            continue;
+        }
+
+        if (nesting != 1) {
+            append(token);
+            if (word == QLatin1String("where"))
+                subSelect = true;
+            else if (word == QLatin1String("group") || word == QLatin1String("having") ||
+                     word == QLatin1String("order") || word == QLatin1String("as") ||
+                     word == QLatin1String("selectdo") || word == QLatin1String("selecteos") ||
+                     word == QLatin1String("selectempty") || word == QLatin1String("selecterror"))
+                subSelect = false;
+            continue;
+        }
+
+        if (word == QLatin1String("from")) {
+            if (state == kSelect) {
+                partRef(kSelect) = vb::Trim(pending);
+                pending.clear();
+                state = kFrom;
+            } else {
+                append(token);
+            }
+        } else if (word == QLatin1String("where")) {
+            if (state == kSelect || state == kFrom)
+                store(state);
+            else
+                append(token);
+            state = kWhere;
+        } else if (word == QLatin1String("group")) {
+            if (state >= kSelect && state <= kWhere)
+                store(state);
+            else
+                append(token);
+            state = kGroup;
+            skipPast(QStringLiteral("by"), 111, "Syntax ERROR near As GROUP BY clause of the Select Query.");
+            subSelect = false;
+        } else if (word == QLatin1String("having")) {
+            if (state >= kSelect && state <= kGroup)
+                store(state);
+            else
+                append(token);
+            state = kHaving;
+            subSelect = false;
+        } else if (word == QLatin1String("order")) {
+            if (state >= kSelect && state <= kHaving)
+                store(state);
+            else
+                append(token);
+            state = kOrder;
+            skipPast(QStringLiteral("by"), 112, "Syntax ERROR near ORDER BY clause of the Select Query.");
+            subSelect = false;
+        } else if (word == QLatin1String("as")) {
+            // "as" in the select list or the from clause is an alias, not the as-set clause.
+            if (state >= kWhere && state <= kOrder)
+                store(state);
+            else
+                append(token);
+            if (state != kSelect && state != kFrom) {
+                state = kAsSet;
+                skipPast(QStringLiteral("with"), 113, "Syntax ERROR near AS SET WITH clause of the Select Query.");
+            }
+            subSelect = false;
+        } else if (word == QLatin1String("selectdo")) {
+            if (state >= kSelect && state <= kAsSet)
+                store(state);
+            else
+                pending += token;
+            state = kDo;
+            subSelect = false;
+        } else if (word == QLatin1String("selecteos") || word == QLatin1String("selectempty") ||
+                   word == QLatin1String("selecterror")) {
+            const int next = word == QLatin1String("selecteos") ? kEos : word == QLatin1String("selectempty") ? kEmpty : kErr;
+            if (!pending.isEmpty()) {
+                if (state >= kSelect && state <= kAsSet)
+                    store(state);
+                else if (state >= kDo && state < next)
+                    add(state);
+                else
+                    append(token);
+            }
+            state = next;
+            subSelect = false;
+        } else {
+            append(token);
+        }
+    }
+
+    if (stopped) {
+        QString& end = m_parts[static_cast<int>(Part::End)];
+        for (++i; i < n; ++i)
+            end += m_tokens[i] + QLatin1Char(' ');
+    } else if (!pending.isEmpty()) {
+        add(state);
+    }
+}
+
+QString QueryParser::part(Part p)
+{
+    QString& stored = m_parts[static_cast<int>(p)];
+    if (p == Part::AsSet)
+        return asSetPart();
+    if (!vb::Trim(stored).isEmpty())
+        stored = trimLineBreaks(stored);
+    return stored;
+}
+
+QString QueryParser::stringBeforeSelect()
+{
+    if (!vb::Trim(m_beforeSelect).isEmpty())
+        m_beforeSelect = trimLineBreaks(m_beforeSelect);
+    return m_beforeSelect;
+}
+
+QString QueryParser::asSetPart() const
+{
+    const QString& stored = m_parts[static_cast<int>(Part::AsSet)];
+    if (stored.isEmpty())
+        return {};
+    const qsizetype at = stored.indexOf(QStringLiteral("rows"));
+    return at < 0 ? QString() : stored.left(at);
+}
+
+QString QueryParser::allTables()
+{
+    try {
+        collectTables();
+    } catch (const QorxError& e) {
+        m_errorMessages = errorText(QStringLiteral("GetAllusedtables:"), e.number(), QStringLiteral("-"), e.description());
+    }
+    return m_tables;
+}
+
+void QueryParser::collectTables()
+{
+    static const QStringList closers = {
+        QStringLiteral("where"),       QStringLiteral("group"),     QStringLiteral("having"),
+        QStringLiteral("order"),       QStringLiteral("as"),        QStringLiteral("selectdo"),
+        QStringLiteral("selecteos"),   QStringLiteral("selectempty"), QStringLiteral("selecterror"),
+        QStringLiteral("endselect"),
+    };
+    // The stored text keeps these changes, as later reads rely on finding the same codes again.
+    m_normalised.replace(QLatin1Char(','), QStringLiteral(" , "));
+    m_normalised.replace(kCrLf, QStringLiteral(" \r\n "));
+
+    bool inFrom = false;
+    QString current;
+    QString collected;
+    for (const QString& w : m_normalised.split(QLatin1Char(' '))) {
+        const QString word = vb::Trim(w).toLower();
+        if (word == QLatin1String("from")) {
+            inFrom = true;
+        } else if (closers.contains(word)) {
+            if (inFrom) {
+                collected += QStringLiteral(" , ") + current;
+                current.clear();
+            }
+            inFrom = false;
+        } else if (inFrom) {
+            if (w != QLatin1String("\r") && w != QLatin1String("\n") && w != kCrLf && w != QString(QChar(0)) &&
+                w != QLatin1String("\t"))
+                current += QLatin1Char(' ') + w;
+        }
+    }
+
+    QString lists = normalise(collected);
+    lists.chop(2);
+    for (const QString& piece : lists.split(QLatin1Char(','))) {
+        const QString code = vb::Trim(piece).left(8);
+        if (!code.isEmpty() && !m_tables.contains(code))
+            m_tables += code + QLatin1Char(';');
+    }
+    if (m_tables.endsWith(QLatin1Char(';')))
+        m_tables.chop(1);
+}
+
+} // namespace qorx::mo

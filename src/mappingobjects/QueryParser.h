@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qorx::mo {
+
+// Splits one main query of a mapping object ("select ... from ... where ... selectdo ...
+// endselect ...") into its clauses and blocks. Pure text work: no repository, no files.
+//
+// The exact spacing of the results is part of the contract: the saver writes the parts into the
+// repository as they come out of here, and stored queries are compared as text.
+class QueryParser
+{
+public:
+    enum class Part {
+        // In the order of the scan states 10 to 20, then the text after the closing "endselect".
+        Select, From, Where, Group, Having, Order, AsSet, Do, Eos, Empty, Err, End,
+        Count
+    };
+
+    // False for an empty text (nothing else changes) or a failed parse (errorMessages() says why;
+    // parts stored before the failure keep their text).
+    bool parseQuery(const QString& query);
+
+    // A clause or block, cleaned of surrounding blanks and line breaks. Reading stores the cleaned
+    // text back, so a second read can differ from the first (see cleanPart).
+    QString part(Part p);
+    QString stringBeforeSelect();
+    // The row count of "as set with N rows": the text before the first "rows", blanks included.
+    QString asSetPart() const;
+    // Table codes of every from list of the last parsed text, joined by ";".
+    QString allTables();
+    const QString& errorMessages() const { return m_errorMessages; }
+
+    // The normalisation every parse starts with: each clause word stands alone between spaces,
+    // operators get a space before them and, where no operator follows, after them; line breaks
+    // become " CR LF ". Throws QorxError on an internal failure.
+    static QString normalise(const QString& text);
+    static bool isOperatorChar(QChar c);
+    // Blanks at both ends, then leading and trailing CR, LF and NUL; blank gives empty.
+    static QString trimLineBreaks(const QString& text);
+
+private:
+    void resetParts();
+    void scanTokens();
+    QString& partRef(int state);
+    void collectTables();
+
+    QString m_parts[static_cast<int>(Part::Count)];
+    QString m_beforeSelect;
+    QString m_tables;
+    QString m_errorMessages;
+    QString m_normalised;
+    QStringList m_tokens;
+};
+
+} // namespace qorx::mo

@@ -1,0 +1,564 @@
+#include "Database.h"
+
+#include "QorxError.h"
+
+#include <QAtomicInteger>
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace qorx::db {
+
+namespace {
+
+const QString kSource = QStringLiteral("qorx::db");
+
+[[noreturn]] void fail(const QString& description)
+{
+    throw QorxError(DatabaseError, kSource, description);
+}
+
+// Splits "a=1;b='x;y'" into key/value pairs. Values may be quoted with ' or " so that they can
+// hold a ';'; a doubled quote inside a quoted value stands for one quote.
+QList<QPair<QString, QString>> splitPairs(const QString& text)
+{
+    QList<QPair<QString, QString>> pairs;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        const int eq = text.indexOf(QLatin1Char('='), i);
+        const int semi = text.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            const QString rest = text.mid(i, semi < 0 ? -1 : semi - i).trimmed();
+            if (!rest.isEmpty())
+                fail(QStringLiteral("Malformed connection string: '%1' is not a key=value pair").arg(rest));
+            i = semi < 0 ? n : semi + 1;
+            continue;
+        }
+        const QString key = text.mid(i, eq - i).trimmed();
+        if (key.isEmpty())
+            fail(QStringLiteral("Malformed connection string: a value has no key"));
+        int j = eq + 1;
+        while (j < n && text.at(j) == QLatin1Char(' '))
+            ++j;
+        QString value;
+        if (j < n && (text.at(j) == QLatin1Char('\'') || text.at(j) == QLatin1Char('"'))) {
+            const QChar quote = text.at(j++);
+            bool closed = false;
+            while (j < n) {
+                if (text.at(j) == quote) {
+                    if (j + 1 < n && text.at(j + 1) == quote) {
+                        value += quote;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    closed = true;
+                    break;
+                }
+                value += text.at(j++);
+            }
+            if (!closed)
+                fail(QStringLiteral("Malformed connection string: the value of '%1' has no closing quote").arg(key));
+            const int next = text.indexOf(QLatin1Char(';'), j);
+            if (!text.mid(j, next < 0 ? -1 : next - j).trimmed().isEmpty())
+                fail(QStringLiteral("Malformed connection string: text after the quoted value of '%1'").arg(key));
+            i = next < 0 ? n : next + 1;
+        } else {
+            const int next = text.indexOf(QLatin1Char(';'), j);
+            value = text.mid(j, next < 0 ? -1 : next - j).trimmed();
+            i = next < 0 ? n : next + 1;
+        }
+        pairs.append({key, value});
+    }
+    return pairs;
+}
+
+QString quoteIfNeeded(const QString& value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('\'')) &&
+        !value.startsWith(QLatin1Char('"')) && value.trimmed() == value)
+        return value;
+    QString q = value;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+Engine engineOfProvider(const QString& provider)
+{
+    const QString p = provider.trimmed().toLower();
+    if (p == QLatin1String("sqlite") || p == QLatin1String("qsqlite") || p == QLatin1String("sqlite3"))
+        return Engine::SQLite;
+    if (p == QLatin1String("postgresql") || p == QLatin1String("postgres") || p == QLatin1String("pgsql") ||
+        p == QLatin1String("qpsql"))
+        return Engine::PostgreSQL;
+    fail(QStringLiteral("Unknown provider '%1': use Provider=SQLite or Provider=PostgreSQL").arg(provider));
+}
+
+// Messages of the engine pass through here so that a password can never reach a log.
+QString scrub(const QString& message, const ConnectionInfo& info)
+{
+    QString m = message.trimmed();
+    if (info.password.size() >= 3)
+        m.replace(info.password, QStringLiteral("****"));
+    return m;
+}
+
+QString engineMessage(const QSqlError& e)
+{
+    QString db = e.databaseText().trimmed();
+    const QString drv = e.driverText().trimmed();
+    if (db.isEmpty())
+        return drv;
+    if (drv.isEmpty() || db.contains(drv))
+        return db;
+    return drv + QStringLiteral(": ") + db;
+}
+
+// QVariant types that every caller can rely on, whatever the engine returns.
+QVariant normalise(const QVariant& v)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QVariant(v.toLongLong());
+    default:
+        return v;
+    }
+}
+
+QVariant bindable(const QVariant& v)
+{
+    // PostgreSQL will not put a Boolean into an integer column; both engines take 0/1.
+    if (v.typeId() == QMetaType::Bool)
+        return QVariant(v.toBool() ? 1 : 0);
+    return v;
+}
+
+QAtomicInteger<quint64> g_connectionCounter;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ConnectionInfo
+
+QString ConnectionInfo::host() const
+{
+    const QString ds = dataSource.trimmed();
+    const int colon = ds.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !ds.contains(QLatin1Char(']')))
+        return ds.left(colon);
+    if (ds.startsWith(QLatin1Char('[')) && ds.contains(QLatin1String("]:")))
+        return ds.mid(1, ds.indexOf(QLatin1Char(']')) - 1);
+    return ds.isEmpty() ? QStringLiteral("localhost") : ds;
+}
+
+int ConnectionInfo::port() const
+{
+    const QString explicitPort = keys.value(QStringLiteral("port"));
+    if (!explicitPort.isEmpty()) {
+        bool ok = false;
+        const int p = explicitPort.toInt(&ok);
+        if (ok)
+            return p;
+    }
+    const QString ds = dataSource.trimmed();
+    const int colon = ds.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        bool ok = false;
+        const int p = ds.mid(colon + 1).toInt(&ok);
+        if (ok)
+            return p;
+    }
+    return 5432;
+}
+
+ConnectionInfo ConnectionInfo::parse(const QString& connectionString)
+{
+    const QString text = connectionString.trimmed();
+    if (text.isEmpty())
+        fail(QStringLiteral("The connection string is empty"));
+    ConnectionInfo info;
+    if (!text.contains(QLatin1Char('='))) {
+        info.engine = Engine::SQLite;
+        info.provider = QStringLiteral("SQLite");
+        info.dataSource = text;
+        info.keys.insert(QStringLiteral("provider"), info.provider);
+        info.keys.insert(QStringLiteral("data source"), text);
+        return info;
+    }
+    for (const auto& [key, value] : splitPairs(text))
+        info.keys.insert(key.toLower(), value);
+
+    auto pick = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            const auto it = info.keys.constFind(QLatin1String(n));
+            if (it != info.keys.constEnd())
+                return it.value();
+        }
+        return QString();
+    };
+    info.provider = pick({"provider", "driver"});
+    info.engine = info.provider.isEmpty() ? Engine::SQLite : engineOfProvider(info.provider);
+    if (info.provider.isEmpty())
+        info.provider = QStringLiteral("SQLite");
+    info.dataSource = pick({"data source", "server", "host", "datasource"});
+    info.initialCatalog = pick({"initial catalog", "database", "dbname"});
+    info.userId = pick({"user id", "uid", "user", "username"});
+    info.password = pick({"password", "pwd"});
+    if (info.dataSource.isEmpty() && info.engine == Engine::SQLite)
+        fail(QStringLiteral("The connection string names no Data Source (the SQLite file)"));
+    if (info.engine == Engine::PostgreSQL && info.initialCatalog.isEmpty())
+        fail(QStringLiteral("The connection string names no Initial Catalog (the PostgreSQL database)"));
+    return info;
+}
+
+QString ConnectionInfo::toString() const
+{
+    QStringList parts;
+    parts << QStringLiteral("Provider=") + (engine == Engine::SQLite ? QStringLiteral("SQLite")
+                                                                     : QStringLiteral("PostgreSQL"));
+    parts << QStringLiteral("Data Source=") + quoteIfNeeded(dataSource);
+    if (!initialCatalog.isEmpty())
+        parts << QStringLiteral("Initial Catalog=") + quoteIfNeeded(initialCatalog);
+    if (!userId.isEmpty())
+        parts << QStringLiteral("User ID=") + quoteIfNeeded(userId);
+    if (!password.isEmpty())
+        parts << QStringLiteral("Password=") + quoteIfNeeded(password);
+    if (keys.contains(QStringLiteral("port")))
+        parts << QStringLiteral("Port=") + keys.value(QStringLiteral("port"));
+    return parts.join(QLatin1Char(';'));
+}
+
+QString ConnectionInfo::redacted() const
+{
+    ConnectionInfo copy = *this;
+    if (!copy.password.isEmpty())
+        copy.password = QStringLiteral("****");
+    return copy.toString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+struct Connection::Impl
+{
+    ConnectionInfo info;
+    QString name;
+    bool inTransaction = false;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+
+    [[noreturn]] void failWith(const QString& what, const QSqlError& e) const
+    {
+        fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
+    }
+
+    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params) const
+    {
+        auto q = std::make_unique<QSqlQuery>(db());
+        q->setForwardOnly(true);
+        if (params.isEmpty()) {
+            // PostgreSQL cannot PREPARE utility statements (DDL, SET, SAVEPOINT ...).
+            if (!q->exec(sql))
+                failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
+            return q;
+        }
+        if (!q->prepare(sql))
+            failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q->lastError());
+        for (const QVariant& p : params)
+            q->addBindValue(bindable(p));
+        if (!q->exec())
+            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
+        return q;
+    }
+};
+
+Connection::Connection() : m_impl(std::make_unique<Impl>()) {}
+
+Connection::~Connection()
+{
+    if (!m_impl)
+        return;
+    {
+        QSqlDatabase db = m_impl->db();
+        if (db.isOpen()) {
+            if (m_impl->inTransaction)
+                db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_impl->name);
+}
+
+std::shared_ptr<Connection> Connection::open(const QString& connectionString)
+{
+    return open(ConnectionInfo::parse(connectionString));
+}
+
+std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info)
+{
+    std::shared_ptr<Connection> c(new Connection());
+    c->m_impl->info = info;
+    c->m_impl->name = QStringLiteral("qorx-db-%1").arg(++g_connectionCounter);
+    const QString driver = info.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        fail(QStringLiteral("The database driver %1 is not installed [%2]").arg(driver, info.redacted()));
+    bool ok = false;
+    QSqlError error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, c->m_impl->name);
+        if (info.engine == Engine::SQLite) {
+            db.setDatabaseName(info.dataSource);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        } else {
+            db.setHostName(info.host());
+            db.setPort(info.port());
+            db.setDatabaseName(info.initialCatalog);
+            db.setUserName(info.userId);
+            db.setPassword(info.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        }
+        ok = db.open();
+        if (!ok)
+            error = db.lastError();
+    }
+    if (!ok) {
+        const QString what = info.engine == Engine::SQLite
+                                 ? QStringLiteral("Cannot open the SQLite repository '%1'").arg(info.dataSource)
+                                 : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
+                                       .arg(info.initialCatalog, info.host())
+                                       .arg(info.port());
+        c->m_impl->failWith(what, error);
+    }
+    if (info.engine == Engine::PostgreSQL) {
+        // Notices ("relation already exists, skipping") are not errors and must not reach stderr.
+        c->exec(QStringLiteral("SET client_min_messages = warning"));
+    }
+    if (info.engine == Engine::SQLite) {
+        // Positional loads and the comparisons of the Parts expect case-sensitive LIKE and
+        // ordinal text order; BINARY is SQLite's default collation already.
+        c->exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    }
+    return c;
+}
+
+Engine Connection::engine() const
+{
+    return m_impl->info.engine;
+}
+
+const ConnectionInfo& Connection::info() const
+{
+    return m_impl->info;
+}
+
+QSqlDatabase Connection::database() const
+{
+    return m_impl->db();
+}
+
+qint64 Connection::exec(const QString& sql, const QVariantList& params)
+{
+    auto q = m_impl->run(sql, params);
+    const qint64 n = q->numRowsAffected();
+    return n < 0 ? 0 : n;
+}
+
+Rows Connection::query(const QString& sql, const QVariantList& params)
+{
+    return Rows(m_impl->run(sql, params));
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params)
+{
+    Rows rows = query(sql, params);
+    if (!rows.next())
+        return QVariant();
+    return rows.value(0);
+}
+
+void Connection::begin()
+{
+    if (m_impl->inTransaction)
+        fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    QSqlDatabase db = m_impl->db();
+    if (!db.transaction())
+        m_impl->failWith(QStringLiteral("Cannot begin a transaction"), db.lastError());
+    m_impl->inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_impl->inTransaction)
+        fail(QStringLiteral("No transaction is open to commit [%1]").arg(m_impl->info.redacted()));
+    QSqlDatabase db = m_impl->db();
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        m_impl->inTransaction = false;
+        m_impl->failWith(QStringLiteral("Cannot commit the transaction"), e);
+    }
+    m_impl->inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    if (!m_impl->inTransaction)
+        return;
+    QSqlDatabase db = m_impl->db();
+    m_impl->inTransaction = false;
+    if (!db.rollback())
+        m_impl->failWith(QStringLiteral("Cannot roll back the transaction"), db.lastError());
+}
+
+bool Connection::inTransaction() const
+{
+    return m_impl->inTransaction;
+}
+
+bool Connection::tableExists(const QString& table) const
+{
+    const QString sql = m_impl->info.engine == Engine::SQLite
+                            ? QStringLiteral("select count(*) from sqlite_master where type in ('table', 'view') "
+                                             "and lower(name) = lower(?)")
+                            : QStringLiteral("select count(*) from information_schema.tables "
+                                             "where table_schema = current_schema() and table_name = lower(?)");
+    auto q = m_impl->run(sql, {table});
+    return q->next() && q->value(0).toLongLong() > 0;
+}
+
+QStringList Connection::columns(const QString& table) const
+{
+    const QString sql = m_impl->info.engine == Engine::SQLite
+                            ? QStringLiteral("select name from pragma_table_info(?) order by cid")
+                            : QStringLiteral("select column_name from information_schema.columns "
+                                             "where table_schema = current_schema() and table_name = lower(?) "
+                                             "order by ordinal_position");
+    auto q = m_impl->run(sql, {m_impl->info.engine == Engine::SQLite ? table.toLower() : table});
+    QStringList names;
+    while (q->next())
+        names << q->value(0).toString();
+    if (names.isEmpty() && m_impl->info.engine == Engine::SQLite) {
+        // pragma_table_info matches the name exactly; fall back to the stored spelling.
+        auto n = m_impl->run(
+            QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = lower(?)"), {table});
+        if (n->next()) {
+            const QString stored = n->value(0).toString();
+            auto c = m_impl->run(QStringLiteral("select name from pragma_table_info(?) order by cid"),
+                                 {stored});
+            while (c->next())
+                names << c->value(0).toString();
+        }
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+Rows::Rows(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+Rows::Rows(Rows&&) noexcept = default;
+Rows& Rows::operator=(Rows&&) noexcept = default;
+Rows::~Rows() = default;
+
+bool Rows::next()
+{
+    return m_query && m_query->next();
+}
+
+QVariant Rows::value(int column) const
+{
+    if (!m_query || column < 0 || column >= m_query->record().count())
+        fail(QStringLiteral("The result has no column %1").arg(column));
+    return normalise(m_query->value(column));
+}
+
+static int indexOfColumn(const QSqlQuery* q, const QString& column)
+{
+    const QSqlRecord rec = q ? q->record() : QSqlRecord();
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    fail(QStringLiteral("The result has no column '%1'").arg(column));
+}
+
+QVariant Rows::value(const QString& column) const
+{
+    return normalise(m_query->value(indexOfColumn(m_query.get(), column)));
+}
+
+bool Rows::isNull(int column) const
+{
+    return value(column).isNull();
+}
+
+bool Rows::isNull(const QString& column) const
+{
+    return value(column).isNull();
+}
+
+int Rows::columnCount() const
+{
+    return m_query ? m_query->record().count() : 0;
+}
+
+QString Rows::columnName(int column) const
+{
+    return m_query ? m_query->record().fieldName(column) : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Connection& connection) : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_connection.rollback();
+    } catch (const QorxError&) {
+        // A destructor must not throw; the connection is left without a transaction either way.
+    }
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_connection.commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialect
+
+QString Dialect::concat(Engine, const QStringList& parts)
+{
+    return QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
+}
+
+QString Dialect::orderByText(Engine e, const QString& column)
+{
+    return e == Engine::PostgreSQL ? column + QStringLiteral(" COLLATE \"C\"") : column;
+}
+
+QString Dialect::upsertIgnore(Engine)
+{
+    return QStringLiteral("ON CONFLICT DO NOTHING");
+}
+
+} // namespace qorx::db

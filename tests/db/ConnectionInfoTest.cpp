@@ -1,0 +1,112 @@
+#include "QorxError.h"
+#include "db/Database.h"
+
+#include <gtest/gtest.h>
+
+using qorx::QorxError;
+using qorx::db::ConnectionInfo;
+using qorx::db::Engine;
+
+namespace {
+
+struct ParseCase
+{
+    const char* name;
+    const char* text;
+    Engine engine;
+    const char* dataSource;
+    const char* catalog;
+    const char* user;
+    const char* password;
+    const char* host;
+    int port;
+};
+
+const ParseCase kParseCases[] = {
+    {"BarePathIsSqlite", "/var/repo/qorx.db", Engine::SQLite, "/var/repo/qorx.db", "", "", "", "/var/repo/qorx.db", 5432},
+    {"SqliteProvider", "Provider=SQLite;Data Source=/tmp/a b.db", Engine::SQLite, "/tmp/a b.db", "", "", "", "/tmp/a b.db", 5432},
+    {"KeysIgnoreCase", "PROVIDER=postgresql;data SOURCE=db.example:6543;initial catalog=rep;USER ID=u1;password=p1",
+     Engine::PostgreSQL, "db.example:6543", "rep", "u1", "p1", "db.example", 6543},
+    {"DefaultPort", "Provider=PostgreSQL;Data Source=host1;Initial Catalog=rep;User ID=u;Password=p", Engine::PostgreSQL,
+     "host1", "rep", "u", "p", "host1", 5432},
+    {"QuotedPasswordHoldsSemicolon", "Provider=PostgreSQL;Data Source=h;Initial Catalog=r;User ID=u;Password=\"a;b\"\"c\"",
+     Engine::PostgreSQL, "h", "r", "u", "a;b\"c", "h", 5432},
+    {"BlanksAroundPairsAndTrailingSemicolon", " Provider = PostgreSQL ; Data Source = h:1 ; Initial Catalog = r ; ",
+     Engine::PostgreSQL, "h:1", "r", "", "", "h", 1},
+};
+
+class ParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, ReadsEveryKey)
+{
+    const ParseCase& c = GetParam();
+    const ConnectionInfo info = ConnectionInfo::parse(QString::fromUtf8(c.text));
+    EXPECT_EQ(info.engine, c.engine);
+    EXPECT_EQ(info.dataSource, QString::fromUtf8(c.dataSource));
+    EXPECT_EQ(info.initialCatalog, QString::fromUtf8(c.catalog));
+    EXPECT_EQ(info.userId, QString::fromUtf8(c.user));
+    EXPECT_EQ(info.password, QString::fromUtf8(c.password));
+    if (c.engine == Engine::PostgreSQL) {
+        EXPECT_EQ(info.host(), QString::fromUtf8(c.host));
+        EXPECT_EQ(info.port(), c.port);
+    }
+    // What toString writes, parse reads back the same.
+    const ConnectionInfo again = ConnectionInfo::parse(info.toString());
+    EXPECT_EQ(again.engine, info.engine);
+    EXPECT_EQ(again.dataSource, info.dataSource);
+    EXPECT_EQ(again.password, info.password);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseTest, ::testing::ValuesIn(kParseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase
+{
+    const char* name;
+    const char* text;
+    const char* mustMention;
+};
+
+const BadCase kBadCases[] = {
+    {"UnknownProvider", "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=x", "SQLOLEDB"},
+    {"Empty", "   ", "empty"},
+    {"PostgresWithoutCatalog", "Provider=PostgreSQL;Data Source=h;User ID=u;Password=pw", "Initial Catalog"},
+    {"SqliteWithoutFile", "Provider=SQLite;User ID=u", "Data Source"},
+    {"UnclosedQuote", "Provider=PostgreSQL;Data Source=h;Initial Catalog=r;Password='abc", "quote"},
+    {"PairWithoutValueSign", "Provider=SQLite;Data Source=/x.db;garbage", "garbage"},
+};
+
+class BadParseTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadParseTest, ThrowsNamingTheFault)
+{
+    const BadCase& c = GetParam();
+    try {
+        ConnectionInfo::parse(QString::fromUtf8(c.text));
+        FAIL() << "no error for " << c.text;
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), qorx::db::DatabaseError);
+        EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.mustMention), Qt::CaseInsensitive))
+            << e.description().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadParseTest, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionInfoTest, RedactedNeverShowsThePassword)
+{
+    const ConnectionInfo info =
+        ConnectionInfo::parse("Provider=PostgreSQL;Data Source=h;Initial Catalog=r;User ID=u;Pwd=Sup3rSecret");
+    EXPECT_EQ(info.password, QStringLiteral("Sup3rSecret"));
+    EXPECT_FALSE(info.redacted().contains(QStringLiteral("Sup3rSecret")));
+    EXPECT_TRUE(info.redacted().contains(QStringLiteral("Password=****")));
+}
+
+TEST(ConnectionInfoTest, KeysMapKeepsEveryKeyLowerCased)
+{
+    const ConnectionInfo info = ConnectionInfo::parse("Provider=SQLite;Data Source=/x.db;Persist Security Info=False");
+    EXPECT_EQ(info.keys.value(QStringLiteral("persist security info")), QStringLiteral("False"));
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include "QorxError.h"
+#include "TestRepository.h"
+#include "db/Database.h"
+#include "db/StoredProcedure.h"
+
+#include <gtest/gtest.h>
+
+using qorx::QorxError;
+using qorx::db::Connection;
+using qorx::db::Engine;
+using qorx::db::Transaction;
+
+namespace {
+
+class DatabaseTest : public qorx::test::RepositoryTest {};
+
+const QString kInsertProfile = QStringLiteral(
+    "insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, deph, ownr) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+TEST_P(DatabaseTest, ValuesRoundTripWithTheirTypes)
+{
+    Connection& c = connection();
+    const QByteArray owner("\x00\x01\xff o", 5);
+    const QString text = QStringLiteral("it's \"quoted\"; -- not a comment\r\nline two \u00e9");
+    EXPECT_EQ(c.exec(kInsertProfile, {7, "S1", "T1", "0100", "01", "CUST", text, 3, owner}), 1);
+
+    auto rows = c.query(QStringLiteral("select mprf, dsca, deph, ownr, verf from zqmap100 where mprf = ?"), {7});
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(rows.value(0).toLongLong(), 7);
+    EXPECT_EQ(rows.value(QStringLiteral("DSCA")).toString(), text); // by name, any case
+    EXPECT_EQ(rows.value(QStringLiteral("deph")).toLongLong(), 3);
+    EXPECT_EQ(rows.value(3).toByteArray(), owner);
+    EXPECT_TRUE(rows.isNull(QStringLiteral("verf")));
+    EXPECT_EQ(rows.columnCount(), 5);
+    EXPECT_EQ(rows.columnName(1).toLower(), QStringLiteral("dsca"));
+    EXPECT_FALSE(rows.next());
+}
+
+TEST_P(DatabaseTest, ScalarGivesInvalidWithoutRowAndTheFirstColumnOtherwise)
+{
+    Connection& c = connection();
+    EXPECT_FALSE(c.scalar(QStringLiteral("select mprf from zqmap100 where mprf = ?"), {1}).isValid());
+    c.exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
+}
+
+TEST_P(DatabaseTest, UnknownColumnNameIsAnError)
+{
+    auto rows = connection().query(QStringLiteral("select 1 as one"));
+    ASSERT_TRUE(rows.next());
+    EXPECT_THROW(rows.value(QStringLiteral("two")), QorxError);
+    EXPECT_THROW(rows.value(5), QorxError);
+}
+
+TEST_P(DatabaseTest, TransactionRollsBackUnlessCommitted)
+{
+    Connection& c = connection();
+    {
+        Transaction tx(c);
+        c.exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+        EXPECT_TRUE(c.inTransaction());
+    }
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 0);
+    {
+        Transaction tx(c);
+        c.exec(kInsertProfile, {2, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+        tx.commit();
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
+}
+
+TEST_P(DatabaseTest, FailedStatementCarriesTheEngineMessageButNoPassword)
+{
+    Connection& c = connection();
+    try {
+        c.exec(QStringLiteral("select * from zqnothere"));
+        FAIL() << "no error";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), qorx::db::DatabaseError);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("zqnothere"))) << e.description().toStdString();
+        const QString password = c.info().password;
+        if (!password.isEmpty()) {
+            EXPECT_FALSE(e.description().contains(password));
+        }
+    }
+}
+
+TEST_P(DatabaseTest, DuplicateKeyIsRefused)
+{
+    Connection& c = connection();
+    c.exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+    EXPECT_THROW(c.exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()}), QorxError);
+}
+
+TEST_P(DatabaseTest, TextOrderIsOrdinalAndComparisonExact)
+{
+    Connection& c = connection();
+    for (const char* f : {"b", "B", "a", "_x", "Z", "a "})
+        c.exec(QStringLiteral("insert into zqmap150 (func, defn) values (?, ?)"), {QString::fromLatin1(f), "d"});
+    QStringList order;
+    auto rows = c.query(QStringLiteral("select func from zqmap150 order by func"));
+    while (rows.next())
+        order << rows.value(0).toString();
+    EXPECT_EQ(order, (QStringList{"B", "Z", "_x", "a", "a ", "b"}));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap150 where func = ?"), {"a"}).toLongLong(), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap150 where func like ?"), {"A%"}).toLongLong(), 0);
+}
+
+TEST_P(DatabaseTest, RunNumberKeepsOneDecimalPlaceAndMatchesItsText)
+{
+    Connection& c = connection();
+    for (const char* runn : {"1", "2.1", "12.3"})
+        c.exec(QStringLiteral("insert into zqddc140 (runn, ctyp, cpac, cmod, flno) values (?, 'N', 'tc', 'mod', '001')"),
+               {QString::fromLatin1(runn)});
+    for (const char* runn : {"1", "2.1", "12.3"}) {
+        SCOPED_TRACE(runn);
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqddc140 where runn = ?"), {QString::fromLatin1(runn)})
+                      .toLongLong(),
+                  1);
+    }
+    EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("select max(runn) from zqddc140")).toDouble(), 12.3);
+    EXPECT_EQ(c.scalar(QStringLiteral("select runn from zqddc140 where runn > ? and runn < ?"), {2, 3}).toString(),
+              QStringLiteral("2.1"));
+}
+
+TEST_P(DatabaseTest, UpdateMigCompSummaryNeedsTheRunHeader)
+{
+    Connection& c = connection();
+    try {
+        qorx::db::callUpdateMigCompSummary(c, 4, 1, 2.1);
+        FAIL() << "no error for a missing run";
+    } catch (const QorxError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("4"))) << e.description().toStdString();
+    }
+    c.exec(QStringLiteral("insert into zqmpc100 (mpcr, sprf, tprf, stat) values (?, ?, ?, ?)"), {4, 1, 2, "R"});
+    EXPECT_NO_THROW(qorx::db::callUpdateMigCompSummary(c, 4, 1, 2.1));
+    EXPECT_THROW(qorx::db::callProcedure(c, QStringLiteral("No_Such_Procedure"), {}), QorxError);
+}
+
+TEST_P(DatabaseTest, TableExistsAndColumnsIgnoreCase)
+{
+    Connection& c = connection();
+    EXPECT_TRUE(c.tableExists(QStringLiteral("ZQLDC140")));
+    EXPECT_FALSE(c.tableExists(QStringLiteral("zqnothere")));
+    EXPECT_EQ(c.columns(QStringLiteral("ZQMPC110")),
+              (QStringList{"mpcr", "ctyp", "cpac", "cmod", "flno", "actn"}));
+    EXPECT_TRUE(c.columns(QStringLiteral("zqnothere")).isEmpty());
+}
+
+TEST_P(DatabaseTest, EachOpenIsItsOwnConnection)
+{
+    auto a = Connection::open(repoString());
+    auto b = Connection::open(repoString());
+    a->begin();
+    a->exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+    a->commit();
+    EXPECT_EQ(b->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(DatabaseTest);
+
+TEST(DatabaseOpenTest, UnreachableServerNamesTheServerWithoutPassword)
+{
+    try {
+        Connection::open(
+            QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=r;User ID=u;Password=TopSecret1"));
+        FAIL() << "no error";
+    } catch (const QorxError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("127.0.0.1"))) << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains(QStringLiteral("TopSecret1")));
+    }
+}
+
+TEST(DatabaseOpenTest, SqliteFileInMissingFolderFails)
+{
+    EXPECT_THROW(Connection::open(QStringLiteral("/nonexistent-folder-qorx/sub/repo.db")), QorxError);
+}
+
+TEST(DatabaseOpenTest, WrongPasswordIsRefusedWithoutShowingIt)
+{
+    if (!qorx::test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    auto info = qorx::db::ConnectionInfo::parse(qorx::test::TestRepository::postgresAdminString());
+    info.password = QStringLiteral("Wrong-Password-42");
+    try {
+        Connection::open(info);
+        FAIL() << "no error";
+    } catch (const QorxError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("password authentication failed")))
+            << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains(QStringLiteral("Wrong-Password-42")));
+    }
+}
+
+} // namespace
