@@ -4,6 +4,7 @@
 #include "Process.h"
 #include "QorxError.h"
 #include "TextStream.h"
+#include "db/Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,9 +61,27 @@ QStringList bcpArguments(const BcpTarget& target, const QString& table, const QS
                      target.server,
                      QStringLiteral("-U"),
                      target.user};
+    if (!target.rowTerminator.isEmpty())
+        args << QStringLiteral("-r") << target.rowTerminator;
     if (!errorFile.isEmpty())
         args << QStringLiteral("-e") << errorFile;
     return args;
+}
+
+BcpTarget bcpTargetFor(const QString& connectionString, const QString& separator)
+{
+    const db::ConnectionInfo info = db::ConnectionInfo::parse(connectionString);
+    BcpTarget t;
+    t.separator = separator;
+    if (info.engine == db::Engine::SQLite) {
+        t.database = info.dataSource;
+    } else {
+        t.database = info.initialCatalog;
+        t.server = info.dataSource;
+        t.user = info.userId;
+        t.password = info.password;
+    }
+    return t;
 }
 
 namespace {

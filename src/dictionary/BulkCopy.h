@@ -26,7 +26,14 @@ struct BcpTarget
     QString user;
     QString password;
     QString separator;
+    // "|" when every line ends with it (the "ORACLE" database type); the command text of the
+    // original has no place for it, the program gets it as its row-terminator option.
+    QString rowTerminator;
 };
+
+// The target of a repository reached through a connection string: the database file (SQLite) or
+// the database on its server (PostgreSQL), with the login of the connection.
+BcpTarget bcpTargetFor(const QString& connectionString, const QString& separator);
 
 // The command text of one table: "bcp db..table in "folder\table.dat" /c -m 1 -b 1000 -C RAW -t "sep"
 // -S server -U "user" -P "password"", with " -e "errorFile"" appended when an error file is named.

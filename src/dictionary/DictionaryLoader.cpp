@@ -114,6 +114,7 @@ bool DictionaryLoader::load()
     const QString type = s.dataBaseType.toUpper();
     const bool loads = type == QLatin1String("SQL SERVER") || type == QLatin1String("ORACLE");
     const QString terminator = type == QLatin1String("ORACLE") ? QStringLiteral("|") : QString();
+    m_terminator = terminator;
 
     m_counts.fill(0);
     try {
@@ -210,7 +211,8 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
     int failed = -1;
     QString why;
     if (loadFiles) {
-        const BcpTarget target{s.dataBaseName, s.dataBaseServer, s.dataBaseUserName, s.password, s.separator};
+        const BcpTarget target{s.dataBaseName, s.dataBaseServer, s.dataBaseUserName, s.password, s.separator,
+                               m_terminator};
         for (int t = 0; t < DdTableCount && failed < 0; ++t) {
             const BcpOutcome outcome = m_runner(target, ddTableName(ddTableAt(t)), s.sourceDirectory);
             if (!outcome.ok) {

@@ -72,6 +72,7 @@ private:
     BcpRunner m_runner;
     std::function<void(int, int, qint16)> m_progress;
     QString m_error;
+    QString m_terminator;
     qint16 m_status = 0;
     std::array<qint32, DdTableCount> m_counts{};
 };

@@ -287,7 +287,8 @@ void SourceDatabaseImporter::uploadOrRestore()
     }
 
     QString failedTable, failedCode, why;
-    const BcpTarget target{s.databaseName, s.databaseServerName, s.databaseUserName, s.databasePassword, s.separator};
+    const BcpTarget target{s.databaseName, s.databaseServerName, s.databaseUserName, s.databasePassword, s.separator,
+                           s.terminator};
     for (const QString& t : repositoryTables) {
         const BcpOutcome outcome = m_runner(target, t, m_applicationFolder);
         if (!outcome.ok) {

@@ -36,7 +36,7 @@ TEST(BulkLoadLine, ValuesStandAsTheyAreWithEmptyValuesAndTerminators)
 
 TEST(BcpCommandLine, IsTheDocumentedTextWithOptionalErrorFile)
 {
-    const BcpTarget target{"qorxdb", "dbhost", "sa", "pa ss", "|"};
+    const BcpTarget target{"qorxdb", "dbhost", "sa", "pa ss", "|", ""};
     const QString folder = QStringLiteral("/data/dd");
     const QString file = folder + QDir::separator() + "zqddi150.dat";
     EXPECT_EQ(bcpCommandLine(target, "zqddi150", folder),
@@ -49,11 +49,22 @@ TEST(BcpCommandLine, IsTheDocumentedTextWithOptionalErrorFile)
 
 TEST(BcpCommandLine, ArgumentVectorCarriesNoPassword)
 {
-    const BcpTarget target{"qorxdb", "dbhost", "sa", "secret", "|"};
+    const BcpTarget target{"qorxdb", "dbhost", "sa", "secret", "|", ""};
     const QStringList args = bcpArguments(target, "zqlgy140", "/f", "/tmp/x.err");
     EXPECT_EQ(args, (QStringList{"qorxdb..zqlgy140", "in", "/f" + QString(QDir::separator()) + "zqlgy140.dat", "/c",
                                  "-m", "1", "-b", "1000", "-C", "RAW", "-t", "|", "-S", "dbhost", "-U", "sa", "-e",
                                  "/tmp/x.err"}));
     EXPECT_FALSE(args.contains("secret"));
     EXPECT_FALSE(args.contains("-P"));
+}
+
+TEST(BcpCommandLine, OracleLinesTellTheProgramTheirRowTerminator)
+{
+    const BcpTarget target{"repo.db", "", "", "", "|", "|"};
+    const QStringList args = bcpArguments(target, "zqlgy150", "/f");
+    const qsizetype r = args.indexOf("-r");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(args.value(r + 1), "|");
+    // The command text stays the original's.
+    EXPECT_FALSE(bcpCommandLine(target, "zqlgy150", "/f").contains("-r"));
 }
