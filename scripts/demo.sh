@@ -22,5 +22,11 @@ step "Conversion functions: legacy day numbers, UTC and minimum dates"
 TZ=UTC "$qorx" invoke Qorx20Convdll.ClsConvdll PelvarToUTC 429 93000
 "$qorx" invoke Qorx20Convdll.ClsConvdll TargetDb=2 to_date 0
 
+step "Users: add one, check the password, change it"
+printf 'Start#1\n' | "$qorx" user add jane --profile 1 --name "Jane Doe" --password-stdin --repo "$work/qorx.db"
+printf 'Start#1\n' | "$qorx" user check jane --password-stdin --repo "$work/qorx.db"
+printf 'Start#1\nNext#2\n' | "$qorx" user passwd jane --password-stdin --repo "$work/qorx.db"
+printf 'Start#1\n' | "$qorx" user check jane --password-stdin --repo "$work/qorx.db" || echo "(the old password is refused)"
+
 echo
 echo "demo: finished"

@@ -11,7 +11,8 @@ struct IntCase
 };
 
 class VarbinaryInt : public ::testing::TestWithParam<IntCase>
-{};
+{
+};
 
 TEST_P(VarbinaryInt, WritesFourBytesMostSignificantFirstAndReadsThemBack)
 {

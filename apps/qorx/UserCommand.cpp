@@ -1,0 +1,188 @@
+#include "Commands.h"
+
+#include "PasswordCipher.h"
+#include "QorxError.h"
+#include "QorxUserDetails.h"
+#include "RepoOption.h"
+#include "UserAccounts.h"
+#include "db/Database.h"
+
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace qorx::host {
+namespace {
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: qorx user add NAME --profile N [--name FULL] [--editor PATH] [--password-stdin]\n"
+        << "       qorx user passwd NAME [--password-stdin]\n"
+        << "       qorx user check NAME [--password-stdin]\n\n"
+        << "Maintains the users of the repository.\n"
+        << "  add     creates the user with a working profile and a password\n"
+        << "  passwd  changes the user's password after checking the old one\n"
+        << "  check   checks the user's password; exits 0 when it is right, 1 when not\n\n"
+        << "Passwords are asked for without echo; with --password-stdin they are read from standard\n"
+        << "input instead, one a line (passwd: the old password, then the new one).\n"
+        << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
+}
+
+// Takes "--option VALUE" out of args; a missing value is an error.
+QString takeValue(QStringList& args, const QString& option, bool& present)
+{
+    const qsizetype at = args.indexOf(option);
+    present = at >= 0;
+    if (!present)
+        return {};
+    if (at + 1 >= args.size())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                        option + QStringLiteral(" needs a value"));
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
+// Reads one password: from standard input as it is, or from the terminal without echo.
+class PasswordReader
+{
+public:
+    explicit PasswordReader(bool fromStdin, QTextStream& err) : m_fromStdin(fromStdin), m_err(err) {}
+
+    QString read(const QString& prompt)
+    {
+        std::string line;
+        if (m_fromStdin) {
+            if (!std::getline(std::cin, line))
+                throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                                QStringLiteral("standard input holds no password line"));
+        } else {
+            if (!isatty(STDIN_FILENO))
+                throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                                QStringLiteral("no terminal to ask for the password; use --password-stdin"));
+            m_err << prompt;
+            m_err.flush();
+            termios saved{};
+            tcgetattr(STDIN_FILENO, &saved);
+            termios quiet = saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+            const bool ok = static_cast<bool>(std::getline(std::cin, line));
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+            m_err << "\n";
+            m_err.flush();
+            if (!ok)
+                throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                                QStringLiteral("no password given"));
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return QString::fromStdString(line);
+    }
+
+    // A new password: asked twice on the terminal, once from standard input.
+    QString readNew(const QString& prompt)
+    {
+        const QString first = read(prompt);
+        if (!m_fromStdin && read(QStringLiteral("Repeat the password: ")) != first)
+            throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                            QStringLiteral("the passwords differ"));
+        return first;
+    }
+
+private:
+    bool m_fromStdin;
+    QTextStream& m_err;
+};
+
+int add(const QString& repo, const QString& user, QStringList& args, PasswordReader& reader, Io& io)
+{
+    bool hasProfile = false;
+    bool hasName = false;
+    bool hasEditor = false;
+    const QString profileText = takeValue(args, QStringLiteral("--profile"), hasProfile);
+    const QString fullName = takeValue(args, QStringLiteral("--name"), hasName);
+    const QString editor = takeValue(args, QStringLiteral("--editor"), hasEditor);
+    if (!args.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
+                        QStringLiteral("unexpected ") + args.first());
+    bool numeric = false;
+    const int profile = profileText.toInt(&numeric);
+    if (!hasProfile || !numeric)
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
+                        QStringLiteral("--profile needs the number of the working migration profile"));
+    const QString password = reader.readNew(QStringLiteral("Password for %1: ").arg(user));
+    QString enciphered;
+    usermgt::PasswordCipher().EncryptPasswordSafe(password, enciphered);
+    auto connection = db::Connection::open(repo);
+    usermgt::UserAccounts(*connection).addUser(user, fullName, profile, editor, enciphered);
+    io.out << "User " << user << " added\n";
+    return 0;
+}
+
+int passwd(const QString& repo, const QString& user, PasswordReader& reader, Io& io)
+{
+    const QString oldPassword = reader.read(QStringLiteral("Old password for %1: ").arg(user));
+    const QString newPassword = reader.readNew(QStringLiteral("New password: "));
+    usermgt::QorxUserDetails details;
+    details.setConnection(db::Connection::open(repo));
+    if (!details.UpdateUserPassword(user, oldPassword, newPassword)) {
+        io.err << "qorx user passwd: " << details.errDescription() << "\n";
+        return 1;
+    }
+    io.out << "Password of " << user << " changed\n";
+    return 0;
+}
+
+int check(const QString& repo, const QString& user, PasswordReader& reader, Io& io)
+{
+    const QString password = reader.read(QStringLiteral("Password for %1: ").arg(user));
+    usermgt::QorxUserDetails details;
+    details.setConnection(db::Connection::open(repo));
+    if (!details.ValidateUser(user, password)) {
+        io.err << "qorx user check: " << details.errDescription() << "\n";
+        return 1;
+    }
+    io.out << "Password of " << user << " is right\n";
+    return 0;
+}
+
+} // namespace
+
+int runUser(const QStringList& arguments, Io& io)
+{
+    if (wantsHelp(arguments)) {
+        printHelp(io.out);
+        return 0;
+    }
+    QStringList args = arguments;
+    try {
+        const QString repo = takeRepoOption(args);
+        const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
+        if (args.size() < 2) {
+            printHelp(io.err);
+            return 2;
+        }
+        const QString action = args.takeFirst();
+        const QString user = args.takeFirst();
+        PasswordReader reader(fromStdin, io.err);
+        if (action == QStringLiteral("add"))
+            return add(repo, user, args, reader, io);
+        if (!args.isEmpty())
+            throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
+                            QStringLiteral("unexpected ") + args.first());
+        if (action == QStringLiteral("passwd"))
+            return passwd(repo, user, reader, io);
+        if (action == QStringLiteral("check"))
+            return check(repo, user, reader, io);
+        io.err << "qorx user: unknown action '" << action << "'; see qorx user --help\n";
+        return 2;
+    } catch (const QorxError& e) {
+        io.err << "qorx user: " << e.description() << "\n";
+        return 1;
+    }
+}
+
+} // namespace qorx::host

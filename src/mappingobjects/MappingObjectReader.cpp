@@ -1,0 +1,463 @@
+#include "MappingObjectReader.h"
+
+#include "ComponentRegistry.h"
+#include "CreateXML.h"
+#include "Vb.h"
+#include "db/Database.h"
+
+namespace qorx::mo {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+const QString kProfileSql = QStringLiteral("select sapp, tapp, vers, rele, cust, scme from zqmap100 where mprf = ?");
+const QString kHeaderSql = QStringLiteral(
+    "select prtx, logn, vari, stbl, isms, txtn from zqmap120 "
+    "where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
+const QString kDevelopmentVrcSql = QStringLiteral(
+    "select dver, drel, dcus from zqmap105 where mprf = ? and vers = ? and rele = ? and cust = ?");
+const QString kBaseTableSql = QStringLiteral(
+    "select bpac, bmod, bflno from zqmap170 "
+    "where mprf = ? and vers = ? and rele = ? and cust = ? and cpac = ? and cmod = ? and cflno = ?");
+// zqmap170 rows carry no order of their own; the child code gives a stable one.
+const QString kChildTablesSql = QStringLiteral(
+    "select cpac, cmod, cflno, bpac, bmod, bflno from zqmap170 "
+    "where mprf = ? and vers = ? and rele = ? and cust = ? and bpac = ? and bmod = ? and bflno = ? "
+    "order by cpac, cmod, cflno");
+const QString kMainQueriesSql = QStringLiteral(
+    "select scpac, scmod, sflno, icod, qury, txtn from zqmap130 "
+    "where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ? "
+    "order by scpac, scmod, sflno");
+// Rows in key order, the order in which the original server returned them from its clustered key.
+const QString kDumpRulesSql = QStringLiteral(
+    "select tcpac, tcmod, tflno, dnum, fdnm, mrul, type, txtn from zqmap140 "
+    "where mprf = ? and vers = ? and rele = ? and cust = ? and (%1) "
+    "order by tcpac, tcmod, tflno, dnum, fdnm");
+const QString kFunctionsSql = QStringLiteral(
+    "select func from zqmap160 "
+    "where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
+// A field's cdom is its domain's package (2 characters) followed by the domain code; comparing the
+// two pieces, not the joined text, lets the domain index serve the join.
+const QString kTableFieldsSql = QStringLiteral(
+    "select f.fdnm, f.fdno, d.type, d.leng, d.lene, d.diga, d.digb, f.dept, f.mand, f.dsca, d.adju, f.cdom, d.conv "
+    "from zqddi150 f join zqddi220 d "
+    "on d.appl = ? and d.cpac = substr(f.cdom, 1, 2) and d.cdom = substr(f.cdom, 3) "
+    "where f.comb = 'N' and f.appl = ? and f.cpac = ? and f.cmod = ? and f.flno = ? "
+    "order by f.fdno");
+
+QString fixed(const QString& s, int width)
+{
+    return s.left(width).leftJustified(width, QLatin1Char(' '));
+}
+
+QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
+{
+    return rows.isNull(column) ? nullText : rows.value(column).toString();
+}
+
+} // namespace
+
+QString dumpKey(const QString& dnum, const QString& fdnm, const QString& type, const QString& txtn, const QString& table)
+{
+    const QString sep = QStringLiteral("~^~");
+    return dnum + sep + fdnm + sep + type + sep + txtn + sep + table;
+}
+
+QString QueryParts::joined() const
+{
+    if (!s)
+        return x ? *x : QString();
+    QString text = *s;
+    auto block = [&](const std::optional<QString>& part, const char* word) {
+        if (part)
+            text += kCrLf + QString::fromLatin1(word) + kCrLf + *part;
+    };
+    block(d, "selectdo");
+    block(f, "selecteos");
+    block(e, "selectempty");
+    block(o, "selecterror");
+    text += kCrLf + QStringLiteral("endselect");
+    if (x)
+        text += kCrLf + *x;
+    return text;
+}
+
+MappingObjectReader::MappingObjectReader() = default;
+MappingObjectReader::MappingObjectReader(Options options) : m_options(std::move(options)) {}
+MappingObjectReader::~MappingObjectReader() = default;
+
+MappingObjectReader::TableCode MappingObjectReader::cut(const QString& code)
+{
+    return {fixed(code.mid(0, 2), 2), fixed(code.mid(2, 3), 3), fixed(code.mid(5, 3), 3)};
+}
+
+QVariant MappingObjectReader::bound(const QString& fixedWidth)
+{
+    return vb::RTrim(fixedWidth);
+}
+
+void MappingObjectReader::setName(const QString& name)
+{
+    m_name = name;
+    m_code = cut(name);
+}
+
+void MappingObjectReader::setUser(const QString& user)
+{
+    m_user = fixed(user, 10);
+}
+
+void MappingObjectReader::setError(long number, const QString& description, const QString& source)
+{
+    m_errors.add(number, source, description);
+}
+
+QString MappingObjectReader::errorText() const
+{
+    if (m_errors.isEmpty())
+        return {};
+    return QStringLiteral("Error ") + QString::number(m_errors.number()) + QStringLiteral(" : ") + m_errors.description();
+}
+
+QString MappingObjectReader::xml() const
+{
+    return m_builder ? m_builder->xmlText() : QString();
+}
+
+void MappingObjectReader::raiseRecorded(const QString& description) const
+{
+    throw QorxError(m_errors.number(), QString(), description);
+}
+
+std::optional<db::Rows> MappingObjectReader::executeQuery(const QString& sql, const QVariantList& params)
+{
+    try {
+        if (!m_connection)
+            m_connection = db::Connection::open(m_connectionString);
+        return m_connection->query(sql, params);
+    } catch (const QorxError& e) {
+        setError(1999, QStringLiteral("Error Executing Query. The Error is: ") + e.description(),
+                 QStringLiteral("ExecuteQuery"));
+        return std::nullopt;
+    }
+}
+
+bool MappingObjectReader::getMOXML()
+{
+    struct CloseConnection
+    {
+        std::shared_ptr<db::Connection>& c;
+        ~CloseConnection() { c.reset(); }
+    } closeAtEnd{m_connection};
+
+    m_version = fixed(QString(), 4);
+    m_release = fixed(QString(), 2);
+    m_customer = fixed(QString(), 4);
+    try {
+        if (!getMigrationProfile())
+            throw QorxError(1904, QString(), QStringLiteral("VRC for the Migration Profile not Available"));
+        if (!getPreCondition(m_scm, m_user))
+            raiseRecorded(QStringLiteral("Error Getting PreCondition"));
+        if (!getMainQueries())
+            raiseRecorded(QStringLiteral("Error Getting Main Queries"));
+        readDumpRules(); // a failure stays recorded and stops the functions step
+        if (!getFunctions())
+            raiseRecorded(QStringLiteral("Error Getting Functions"));
+        if (m_mscript) {
+            for (const QString& code : vb::Split(m_targetTables, QStringLiteral(","))) {
+                if (!getTargetFields(code))
+                    throw QorxError(1912, QString(),
+                                    QStringLiteral("Target Table Fields could not be obtained for Table ") + code);
+            }
+        } else if (!getTargetFields(m_code.joined())) {
+            throw QorxError(1912, QString(), QStringLiteral("Target Fields could not be obtained"));
+        }
+        for (const QString& code : vb::Split(m_sourceTables, QStringLiteral(","))) {
+            if (!getSourceFields(code))
+                throw QorxError(1913, QString(), QStringLiteral("Source Fields could not be obtained for Table ") + code);
+        }
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetMOXML"));
+        return false;
+    }
+}
+
+bool MappingObjectReader::getMigrationProfile()
+{
+    try {
+        auto rows = executeQuery(kProfileSql, {m_profile});
+        if (!rows)
+            throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetMigrationProfile"));
+        if (!rows->next())
+            throw QorxError(1901, QString(),
+                            QStringLiteral("Migration profile ") + QString::number(m_profile) + QStringLiteral(" Not found "));
+        m_sapp = textOf(*rows, 0);
+        m_tapp = textOf(*rows, 1);
+        m_version = fixed(textOf(*rows, 2), 4);
+        m_release = fixed(textOf(*rows, 3), 2);
+        m_customer = fixed(textOf(*rows, 4), 4);
+        m_scm = textOf(*rows, 5) == QLatin1String("Y");
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetMigrationProfile"));
+        return false;
+    }
+}
+
+bool MappingObjectReader::getPreCondition(bool scm, const QString& user)
+{
+    try {
+        auto rows = executeQuery(kHeaderSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
+                                              bound(m_code.package), bound(m_code.module), bound(m_code.table)});
+        if (!m_errors.isEmpty())
+            throw QorxError(1914, QString(), QStringLiteral("Error Getting the PreCondition"));
+        QString preCondition, variables, txtn, lockHolder;
+        const bool found = rows->next();
+        if (found) {
+            m_mscript = !rows->isNull(4) && rows->value(4).toLongLong() != 0;
+            lockHolder = textOf(*rows, 1);
+            preCondition = textOf(*rows, 0);
+            variables = textOf(*rows, 2);
+            m_sourceTables = textOf(*rows, 3);
+            txtn = textOf(*rows, 5);
+        }
+        if (scm && (!found || lockHolder == vb::Trim(user))) {
+            if (!getDevelopmentVRC())
+                raiseRecorded(QStringLiteral(" Error Getting Development VRC"));
+            rows.reset();
+            return getPreCondition(false, QString());
+        }
+        if (!createXMLDocument(preCondition, m_sourceTables, variables, txtn))
+            raiseRecorded(QStringLiteral(" Error Creating the Precondition Node"));
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetPreCondition"));
+        return false;
+    }
+}
+
+bool MappingObjectReader::getDevelopmentVRC()
+{
+    try {
+        auto rows = executeQuery(kDevelopmentVrcSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer)});
+        if (!rows)
+            throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetDevelopmentVRC"));
+        if (!rows->next())
+            throw QorxError(1902, QString(), QStringLiteral("Development VRC Not Found"));
+        m_version = fixed(textOf(*rows, 0), 4);
+        m_release = fixed(textOf(*rows, 1), 2);
+        m_customer = fixed(textOf(*rows, 2), 4);
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetDevelopmentVRC"));
+        return false;
+    }
+}
+
+bool MappingObjectReader::createXMLDocument(const QString& preCondition, const QString& sourceTables,
+                                            const QString& variables, const QString& txtn)
+{
+    try {
+        m_builder = nullptr;
+        m_builderObject = ComponentRegistry::instance().create(m_options.builderClass);
+        auto* component = qobject_cast<CreateXML*>(m_builderObject.get());
+        if (!component)
+            throw QorxError::runtime(err::CannotCreateObject, m_options.builderClass);
+        m_builder = &component->builder();
+
+        if (m_mscript) {
+            getTargetTables();
+        } else {
+            m_targetTables = m_code.joined();
+            m_builder->setMappingObject(m_code.joined());
+        }
+        if (!m_builder->createPreCondition(preCondition, txtn))
+            throw QorxError(1903, QString(), QStringLiteral("Error Creating PreCondition Tag of the XML"));
+        if (!m_builder->createSourceTablesNode(sourceTables))
+            throw QorxError(1904, QString(), QStringLiteral("Error Creating Source Tables Tag"));
+        if (!m_builder->createVariablesNode(variables))
+            throw QorxError(1905, QString(), QStringLiteral("Error Creating Variables Tag"));
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("CreateXMLDocument"));
+        return false;
+    }
+}
+
+void MappingObjectReader::getTargetTables()
+{
+    try {
+        const QVariantList vrc = {m_profile, bound(m_version), bound(m_release), bound(m_customer)};
+        auto base = executeQuery(kBaseTableSql, vrc + QVariantList{bound(m_code.package), bound(m_code.module),
+                                                                   bound(m_code.table)});
+        std::optional<db::Rows> rows;
+        if (base && base->next()) {
+            const QVariantList baseCode = {base->value(0), base->value(1), base->value(2)};
+            base.reset();
+            rows = executeQuery(kChildTablesSql, vrc + baseCode);
+        }
+        if (!m_errors.isEmpty())
+            throw QorxError(1921, QString(), QStringLiteral("Error Querying Target Tables"));
+        while (rows && rows->next()) {
+            const QString child = textOf(*rows, 0) + textOf(*rows, 1) + textOf(*rows, 2);
+            m_targetTables += (m_targetTables.isEmpty() ? QString() : QStringLiteral(",")) + child;
+            setName(textOf(*rows, 3) + textOf(*rows, 4) + textOf(*rows, 5));
+        }
+        m_builder->setMappingObject(m_name);
+        if (m_targetTables.isEmpty())
+            throw QorxError(1927, QString(), QStringLiteral(" Target Tables not defined for the MScript"));
+        for (const QString& code : m_targetTables.split(QLatin1Char(',')))
+            m_builder->createTargetTablesNode(code);
+    } catch (const QorxError& e) {
+        setError(1922, e.description() + QStringLiteral(" in creating Target Tables node"), QStringLiteral("GetTargetTables"));
+    }
+}
+
+bool MappingObjectReader::getMainQueries()
+{
+    try {
+        auto rows = executeQuery(kMainQueriesSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
+                                                   bound(m_code.package), bound(m_code.module), bound(m_code.table)});
+        if (!m_errors.isEmpty())
+            raiseRecorded(QStringLiteral(" Error Getting Main Queries"));
+        QString group;
+        QString groupTxtn;
+        QueryParts parts;
+        bool any = false;
+        auto flush = [&] {
+            if (!any)
+                return;
+            if (!m_builder->createMainQueryNode(parts.joined(), group, groupTxtn))
+                throw QorxError(1907, QString(), QStringLiteral("Error While Creating Main Query Node"));
+            parts = QueryParts();
+            groupTxtn.clear();
+        };
+        while (rows->next()) {
+            const QString table = textOf(*rows, 0) + textOf(*rows, 1) + textOf(*rows, 2);
+            if (any && table != group)
+                flush();
+            group = table;
+            any = true;
+            const QString code = textOf(*rows, 3);
+            const QString text = textOf(*rows, 4);
+            if (code == QLatin1String("S")) {
+                parts.s = text;
+                groupTxtn = textOf(*rows, 5);
+            } else if (code == QLatin1String("D")) {
+                parts.d = text;
+            } else if (code == QLatin1String("E")) {
+                parts.e = text;
+            } else if (code == QLatin1String("O")) {
+                parts.o = text;
+            } else if (code == QLatin1String("F")) {
+                parts.f = text;
+            } else if (code == QLatin1String("X")) {
+                parts.x = text;
+            }
+        }
+        flush();
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetMainQueries"));
+        return false;
+    }
+}
+
+bool MappingObjectReader::readDumpRules()
+{
+    try {
+        QStringList tests;
+        QVariantList params = {m_profile, bound(m_version), bound(m_release), bound(m_customer)};
+        for (const QString& code : m_targetTables.split(QLatin1Char(','))) {
+            const TableCode t = cut(code);
+            tests << QStringLiteral("(tcpac = ? and tcmod = ? and tflno = ?)");
+            params << bound(t.package) << bound(t.module) << bound(t.table);
+        }
+        auto rows = executeQuery(kDumpRulesSql.arg(tests.join(QStringLiteral(" or "))), params);
+        if (!m_errors.isEmpty())
+            raiseRecorded(QStringLiteral("Error Getting Dump"));
+        OrderedDictionary dumps;
+        while (rows->next()) {
+            dumps.add(dumpKey(textOf(*rows, 3), textOf(*rows, 4), textOf(*rows, 6), textOf(*rows, 7),
+                              textOf(*rows, 0) + textOf(*rows, 1) + textOf(*rows, 2)),
+                      textOf(*rows, 5));
+        }
+        if (!dumps.isEmpty() && !m_builder->createDumpNodes(dumps))
+            throw QorxError(1908, QString(), QStringLiteral("Error Creating Dump Nodes"));
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("ReadDumpRules"));
+        return false;
+    }
+}
+
+bool MappingObjectReader::getFunctions()
+{
+    try {
+        auto rows = executeQuery(kFunctionsSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
+                                                 bound(m_code.package), bound(m_code.module), bound(m_code.table)});
+        if (!m_errors.isEmpty())
+            throw QorxError(1915, QString(), QStringLiteral("Error Querying Functions Table"));
+        const QString functions = rows->next() ? textOf(*rows, 0) : QString();
+        if (!m_builder->createFunctionsNode(functions))
+            throw QorxError(1909, QString(), QStringLiteral("Unable to Create Functions Node"));
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetFunctions"));
+        return false;
+    }
+}
+
+bool MappingObjectReader::getTargetFields(const QString& tableCode)
+{
+    return getTableFields(m_tapp, tableCode, false);
+}
+
+bool MappingObjectReader::getSourceFields(const QString& tableCode)
+{
+    return getTableFields(m_sapp, tableCode, true);
+}
+
+bool MappingObjectReader::getTableFields(const QString& application, const QString& tableCode, bool source)
+{
+    try {
+        const TableCode t = cut(tableCode);
+        auto rows = executeQuery(kTableFieldsSql, {application, application, bound(t.package), bound(t.module),
+                                                   bound(t.table)});
+        if (!rows)
+            throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetTableFields"));
+        OrderedDictionary fields;
+        qint64 slot = 1;
+        while (rows->next()) {
+            const QString dept = textOf(*rows, 7, QStringLiteral("0"));
+            const QStringList values = {
+                QString::number(slot),
+                dept,
+                textOf(*rows, 8),
+                textOf(*rows, 2),
+                textOf(*rows, 3, QStringLiteral("0")),
+                textOf(*rows, 4, QStringLiteral("0")),
+                textOf(*rows, 6, QStringLiteral("0")),
+                textOf(*rows, 5, QStringLiteral("0")),
+                textOf(*rows, 1),
+                textOf(*rows, 9, QStringLiteral("-")),
+                textOf(*rows, 10, QStringLiteral("N")),
+                textOf(*rows, 11),
+                textOf(*rows, 12, QStringLiteral("N")),
+            };
+            fields.add(textOf(*rows, 0), values.join(QLatin1Char(',')));
+            const QString depth = vb::Trim(dept);
+            slot += (depth == QLatin1String("0") || !vb::IsNumeric(depth)) ? 1 : qint64(vb::Val(depth));
+        }
+        if (!fields.isEmpty() && !m_builder->createTableNode(fields, t.joined(), source))
+            return false;
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetTableFields"));
+        return false;
+    }
+}
+
+} // namespace qorx::mo

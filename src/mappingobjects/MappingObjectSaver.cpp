@@ -1,0 +1,588 @@
+#include "MappingObjectSaver.h"
+
+#include "Clock.h"
+#include "ComponentRegistry.h"
+#include "FileSystem.h"
+#include "MoXml.h"
+#include "Vb.h"
+#include "db/Database.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace qorx::mo {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+const QString kUserSql = QStringLiteral("select defa from zqusr100 where usrn = ?");
+const QString kProfileSql = QStringLiteral("select vers, rele, cust, scme from zqmap100 where mprf = ?");
+const QString kDevelopmentVrcSql = QStringLiteral(
+    "select dver, drel, dcus from zqmap105 where mprf = ? and vers = ? and rele = ? and cust = ?");
+const QString kObjectWhere = QStringLiteral(
+    " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
+const QString kHeaderSql = QStringLiteral("select comt from zqmap120") + kObjectWhere;
+const QString kHeaderUpdateSql = QStringLiteral(
+    "update zqmap120 set prtx = ?, txtn = ?, stbl = ?, vari = ?, lusr = ?, stat = ?, ldat = ?") + kObjectWhere;
+const QString kHeaderInsertSql = QStringLiteral(
+    "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, txtn, stbl, vari, lusr, stat, ldat) "
+    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kQueryInsertSql = QStringLiteral(
+    "insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury, txtn) "
+    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kRuleInsertSql = QStringLiteral(
+    "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat, txtn) "
+    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kFunctionInsertSql = QStringLiteral(
+    "insert into zqmap160 (mprf, vers, rele, cust, tcpac, tcmod, tflno, func) values (?, ?, ?, ?, ?, ?, ?, ?)");
+
+QString fixed(const QString& s, int width)
+{
+    return s.left(width).leftJustified(width, QLatin1Char(' '));
+}
+
+// The working profile is a varbinary holding a whole number: 4 bytes, most significant first,
+// read as the server's cast to int reads it (the last 4 bytes).
+qint32 varbinaryToInt(const QVariant& value)
+{
+    const QByteArray bytes =
+        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toLatin1();
+    quint32 v = 0;
+    for (qsizetype n = bytes.size() > 4 ? bytes.size() - 4 : 0; n < bytes.size(); ++n)
+        v = (v << 8) | static_cast<unsigned char>(bytes[n]);
+    return static_cast<qint32>(v);
+}
+
+qint16 toWhole16(const QString& text)
+{
+    if (!vb::IsNumeric(text))
+        throw QorxError::runtime(err::TypeMismatch);
+    return vb::CInt(vb::Val(text));
+}
+
+} // namespace
+
+MappingObjectSaver::MappingObjectSaver() : MappingObjectSaver(Options()) {}
+
+MappingObjectSaver::MappingObjectSaver(Options options) : m_options(std::move(options))
+{
+    try {
+        m_parser = ComponentRegistry::instance().create(m_options.parserClass);
+        if (!m_parser)
+            throw QorxError(2009, QStringLiteral("Initialize QueryParser"), QStringLiteral("Unable to create object for Query Parser"));
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("Class Initialization"));
+    }
+}
+
+MappingObjectSaver::~MappingObjectSaver() = default;
+
+void MappingObjectSaver::setError(long number, const QString& description, const QString& source)
+{
+    m_errors.add(number, source, description);
+}
+
+QString MappingObjectSaver::errorText() const
+{
+    if (m_errors.isEmpty())
+        return {};
+    return QString::number(m_errors.number()) + QLatin1Char(':') + m_errors.source() + QLatin1Char(':') +
+           m_errors.description();
+}
+
+void MappingObjectSaver::setMappingObject(const QString& xmlText)
+{
+    m_document = std::make_unique<pugi::xml_document>();
+    if (xml::parse(*m_document, xmlText))
+        return;
+    try {
+        // A copy for the user to mend, readable only by its owner: the text may hold anything.
+        m_badXmlPath = fs::createPrivateTempFile(QStringLiteral("bad_XML"), QString());
+        QFile file(m_badXmlPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw QorxError::runtime(err::PathFileAccess, QStringLiteral("WriteToFile"));
+        file.write(xmlText.toLatin1());
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("WriteToFile"));
+    }
+    setError(2000, QStringLiteral("Not a Valid XML"), QStringLiteral("Assigning the XML"));
+}
+
+void MappingObjectSaver::setMappingObjectName(const QString& name)
+{
+    if (!m_options.anyLengthNames && name.size() != 8)
+        return;
+    m_name = name;
+    m_package = fixed(name.mid(0, 2), 2);
+    m_module = fixed(name.mid(2, 3), 3);
+    m_table = m_options.anyLengthNames ? name.mid(5) : fixed(name.mid(5, 3), 3);
+}
+
+std::optional<MappingObjectSaver::TableCode> MappingObjectSaver::splitCode(const QString& code) const
+{
+    if (m_options.anyLengthNames)
+        return TableCode{code.mid(0, 2), code.mid(2, 3), code.mid(5)};
+    if (code.size() != 8)
+        return std::nullopt;
+    return TableCode{code.mid(0, 2), code.mid(2, 3), code.mid(5, 3)};
+}
+
+QString MappingObjectSaver::storedCase(const QString& s) const
+{
+    return m_options.keepCase ? s : s.toLower();
+}
+
+QString MappingObjectSaver::originalFieldName(const QString& name)
+{
+    static const QRegularExpression arrayIndex(QStringLiteral("^(.*)__([0-9]+)$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = arrayIndex.match(name);
+    if (!m.hasMatch())
+        return name;
+    return m.captured(1) + QLatin1Char('(') + m.captured(2) + QLatin1Char(')');
+}
+
+QVariantList MappingObjectSaver::objectKey() const
+{
+    return {m_profile, vb::Trim(m_version), vb::Trim(m_release), vb::Trim(m_customer), m_package, m_module, m_table};
+}
+
+QVariant MappingObjectSaver::textNumber(const QString& txtn)
+{
+    return txtn == QLatin1String("0") ? QVariant(QMetaType::fromType<QString>()) : QVariant(txtn);
+}
+
+// ---- element readers ------------------------------------------------------------------------
+
+pugi::xml_node MappingObjectSaver::getNode(const QString& child)
+{
+    return m_document ? xml::rootChild(*m_document, m_name, child) : pugi::xml_node();
+}
+
+QString MappingObjectSaver::getElementText(const QString& child, long number, const QString& missing,
+                                           const QString& source)
+{
+    const pugi::xml_node node = getNode(child);
+    if (!node) {
+        setError(number, missing, source);
+        return {};
+    }
+    return xml::text(node);
+}
+
+QString MappingObjectSaver::getPreCondition()
+{
+    return getElementText(QStringLiteral("PREC"), 2014, QStringLiteral("Precondition does not Exist"),
+                          QStringLiteral("GetPreCondition"));
+}
+
+QString MappingObjectSaver::getVariables()
+{
+    return getElementText(QStringLiteral("VAR"), 2013, QStringLiteral("Variables Does not Exist"),
+                          QStringLiteral("GetVariables"));
+}
+
+QString MappingObjectSaver::getSourceTables()
+{
+    return getElementText(QStringLiteral("SRCTBL"), 2011, QStringLiteral("SourceTables Does not Exist"),
+                          QStringLiteral("GetSourceTables"));
+}
+
+QString MappingObjectSaver::getFunctions()
+{
+    return getElementText(QStringLiteral("FUNCTIONS"), 2012, QStringLiteral("Functions do not Exist"),
+                          QStringLiteral("GetFunctions"));
+}
+
+QString MappingObjectSaver::getAttributeFromNode(const pugi::xml_node& element, const QString& name)
+{
+    return xml::attribute(element, name);
+}
+
+QString MappingObjectSaver::getText(const pugi::xml_node& element)
+{
+    if (!element) {
+        const QorxError e = QorxError::runtime(err::ObjectNotSet);
+        setError(e.number(), e.description() + QStringLiteral(" In getting Documentation Number"), QStringLiteral("GetText"));
+        return {};
+    }
+    return getAttributeFromNode(element, QStringLiteral("TEXT"));
+}
+
+QString MappingObjectSaver::getPreConditionText()
+{
+    return getText(getNode(QStringLiteral("PREC")));
+}
+
+// ---- the save -------------------------------------------------------------------------------
+
+db::Rows MappingObjectSaver::executeQuery(const QString& sql, const QVariantList& params, db::Connection& connection)
+{
+    try {
+        return connection.query(sql, params);
+    } catch (const QorxError& e) {
+        const QString description = e.description() + QStringLiteral(" in executing query");
+        setError(e.number(), description, QStringLiteral("Execute Query"));
+        throw QorxError(e.number(), QStringLiteral("Execute Query"), description);
+    }
+}
+
+bool MappingObjectSaver::saveMappingObject()
+{
+    std::shared_ptr<db::Connection> connection;
+    bool began = false;
+    try {
+        try {
+            connection = db::Connection::open(m_connectionString);
+        } catch (const QorxError& e) {
+            // Not in the original record, but without it the chain would not say what failed.
+            setError(e.number(), e.description(), QStringLiteral("Open Connection"));
+            throw;
+        }
+        if (!checkUser(*connection))
+            throw QorxError(2020, QStringLiteral("SaveMapping Objects"), QStringLiteral("User Cannot save Mapping Object"));
+        m_mscript = checkMscripts();
+        connection->begin();
+        began = true;
+        clearMappingObject(*connection);
+        if (!m_errors.isEmpty())
+            throw QorxError(2021, QStringLiteral("SaveMappingObjects"), QStringLiteral("Error Clearing Mapping Objects"));
+        if (m_mscript) {
+            const pugi::xml_node mscript = getNode(QStringLiteral("MSCRIPT"));
+            for (pugi::xml_node child = mscript.first_child(); child; child = child.next_sibling())
+                if (child.type() == pugi::node_element)
+                    savePreCondition(storedCase(xml::name(child)), *connection);
+        } else {
+            savePreCondition(storedCase(m_name), *connection);
+        }
+        saveMainQueries(*connection);
+        saveDumps(*connection);
+        saveFunction(*connection);
+        connection->commit();
+        return true;
+    } catch (const QorxError&) {
+        if (began) {
+            try {
+                connection->rollback();
+            } catch (const QorxError&) {
+                // The connection is dropped below; an open transaction dies with it.
+            }
+        }
+        connection.reset();
+        setError(2000, QStringLiteral("Error Saving Mapping Object"), QStringLiteral("SaveMapping Object"));
+        return false;
+    }
+}
+
+bool MappingObjectSaver::checkUser(db::Connection& connection)
+{
+    try {
+        {
+            // The name is compared with the stored bytes of the varbinary column.
+            db::Rows rows = executeQuery(kUserSql, {m_user.toLatin1()}, connection);
+            if (!rows.next())
+                throw QorxError(2001, QStringLiteral("Check User"), QStringLiteral("User does Not Exist"));
+            // A user without a working profile is not refused, as the original comparison with
+            // a null value did not refuse it either.
+            if (!rows.isNull(0) && varbinaryToInt(rows.value(0)) != m_profile)
+                throw QorxError(2002, QStringLiteral("Check User"),
+                                QStringLiteral("User's Working Migration Profile differs from the current Migration "
+                                               "Profile Mapping Object Could not be Saved"));
+        }
+        getWorkingVRC(connection);
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("Check User"));
+        return false;
+    }
+}
+
+void MappingObjectSaver::getWorkingVRC(db::Connection& connection)
+{
+    try {
+        db::Rows rows = executeQuery(kProfileSql, {m_profile}, connection);
+        if (!rows.next())
+            throw QorxError(2003, QStringLiteral("Get Working VRC"), QStringLiteral("Migration Profile Not Found"));
+        m_version = fixed(rows.value(0).toString(), 4);
+        m_release = fixed(rows.value(1).toString(), 2);
+        m_customer = fixed(rows.value(2).toString(), 4);
+        const bool underRevisionControl = rows.value(3).toString() == QLatin1String("Y");
+        if (underRevisionControl)
+            getDevelopmentVRC(connection);
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetWorking VCR"));
+        throw;
+    }
+}
+
+void MappingObjectSaver::getDevelopmentVRC(db::Connection& connection)
+{
+    try {
+        db::Rows rows = executeQuery(kDevelopmentVrcSql,
+                                     {m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer)},
+                                     connection);
+        if (!rows.next())
+            throw QorxError(2008, QStringLiteral("GetDevelopmentVRC"),
+                            QStringLiteral("Development VRC does not exist for the SCM Enabled VRC"));
+        m_version = fixed(rows.value(0).toString(), 4);
+        m_release = fixed(rows.value(1).toString(), 2);
+        m_customer = fixed(rows.value(2).toString(), 4);
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetDevelopmentVRC"));
+        throw;
+    }
+}
+
+bool MappingObjectSaver::checkMscripts()
+{
+    m_targetTables.clear();
+    const pugi::xml_node mscript = getNode(QStringLiteral("MSCRIPT"));
+    if (!mscript)
+        return false;
+    QStringList names;
+    for (pugi::xml_node child = mscript.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            names << xml::name(child);
+    m_targetTables = names.join(QLatin1Char(','));
+    return true;
+}
+
+void MappingObjectSaver::clearMappingObject(db::Connection& connection)
+{
+    try {
+        const QVariantList key = {m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer),
+                                  m_package, m_module, m_table};
+        connection.exec(QStringLiteral("delete from zqmap130") + kObjectWhere, key);
+        if (m_mscript) {
+            QStringList tests;
+            QVariantList params = {m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer)};
+            for (const QString& code : m_targetTables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                // A code that does not fit the table-code form matches no stored row.
+                if (const auto parts = splitCode(storedCase(code))) {
+                    tests << QStringLiteral("(tcpac = ? and tcmod = ? and tflno = ?)");
+                    params << parts->package << parts->module << parts->table;
+                }
+            }
+            if (!tests.isEmpty())
+                connection.exec(QStringLiteral("delete from zqmap140 where mprf = ? and vers = ? and rele = ? and "
+                                               "cust = ? and (") +
+                                    tests.join(QStringLiteral(" or ")) + QLatin1Char(')'),
+                                params);
+        } else {
+            connection.exec(QStringLiteral("delete from zqmap140") + kObjectWhere, key);
+        }
+        connection.exec(QStringLiteral("delete from zqmap160") + kObjectWhere, key);
+    } catch (const QorxError& e) {
+        setError(2004, e.description() + QStringLiteral("Error Clearing MO"), QStringLiteral("ClearMappingObject"));
+        throw QorxError(2004, QStringLiteral("ClearMappingObject"), e.description() + QStringLiteral("Error Clearing MO"));
+    }
+}
+
+void MappingObjectSaver::savePreCondition(const QString& tableCode, db::Connection& connection)
+{
+    try {
+        const auto parts = splitCode(vb::Trim(tableCode));
+        if (!parts)
+            return;
+        const QVariantList key = {m_profile, vb::Trim(m_version), vb::Trim(m_release), vb::Trim(m_customer),
+                                  parts->package, parts->module, parts->table};
+        QString comment;
+        bool exists = false;
+        {
+            db::Rows rows = executeQuery(kHeaderSql, key, connection);
+            if (rows.next()) {
+                exists = true;
+                comment = rows.isNull(0) ? QString() : rows.value(0).toString();
+            }
+        }
+        // Read in the order the original set the columns, so that the error record lists the
+        // missing elements in that order.
+        const QString preCondition = getPreCondition();
+        const QVariant txtn = textNumber(getPreConditionText());
+        const QString sourceTables = getSourceTables();
+        const QString variables = getVariables();
+        const QString status =
+            !preCondition.isEmpty() ? QStringLiteral("M") : !comment.isEmpty() ? QStringLiteral("D") : QStringLiteral("M");
+        const QString saved = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QVariantList values = {preCondition, txtn, sourceTables, variables, m_user, status, saved};
+        if (exists)
+            connection.exec(kHeaderUpdateSql, values + key);
+        else
+            connection.exec(kHeaderInsertSql, key + values);
+    } catch (const QorxError& e) {
+        const QString description = e.description() + QStringLiteral(" in SavePreCondition");
+        setError(e.number(), description, QStringLiteral("SavePreCondition"));
+        throw QorxError(e.number(), QStringLiteral("SavePreCondition"), description);
+    }
+}
+
+// ---- main queries, dumps and functions ------------------------------------------------------
+
+QString MappingObjectSaver::parserPart(const char* member)
+{
+    return late::property(m_parser.get(), QString::fromLatin1(member)).toString();
+}
+
+void MappingObjectSaver::saveMainQueries(db::Connection& connection)
+{
+    QString sourceTable;
+    try {
+        if (!m_document)
+            return;
+        const pugi::xml_node top = m_document->document_element();
+        if (xml::name(top) != m_name || m_name.isEmpty())
+            return;
+        for (pugi::xml_node query = top.child("QUERY"); query; query = query.next_sibling("QUERY")) {
+            sourceTable = getAttributeFromNode(query, QStringLiteral("ST"));
+            const QString text = xml::text(query);
+            const QString txtn = getText(query);
+            saveQuery(sourceTable, text, txtn, connection);
+        }
+    } catch (const QorxError& e) {
+        const QString description = e.description() + QStringLiteral(" While saving Main Query for table ") + sourceTable;
+        setError(e.number(), description, QStringLiteral("Save Main Queries"));
+        throw QorxError(e.number(), QStringLiteral("Save Main Queries"), description);
+    }
+}
+
+void MappingObjectSaver::saveQuery(const QString& sourceTable, const QString& query, const QString& txtn,
+                                   db::Connection& connection)
+{
+    try {
+        if (!m_parser)
+            throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("Save Query"));
+        const bool parsed = late::call(m_parser.get(), QStringLiteral("ParseQuery"), {query}).toBool();
+        if (!parsed && !query.isEmpty()) {
+            // A query the parser cannot split is refused: saving the clauses found before the
+            // error would silently drop the rest of the user's text.
+            const QString message = late::property(m_parser.get(), QStringLiteral("ErrorMessages")).toString();
+            static const QRegularExpression numbered(QStringLiteral("^\\s*ParseQuery:\\s*(-?[0-9]+)-(.*)$"),
+                                                     QRegularExpression::DotMatchesEverythingOption);
+            const QRegularExpressionMatch m = numbered.match(message);
+            if (m.hasMatch())
+                throw QorxError(m.captured(1).toLong(), QStringLiteral("Query Parser"), m.captured(2));
+            throw QorxError(err::InvalidCall, QStringLiteral("Query Parser"), message);
+        }
+        // Every member is read twice, to test it and then for the value: a read stores its
+        // cleaned text back, and the second read gives the text without the blanks a dropped
+        // line break left behind.
+        if (!parserPart("SelectPart").isEmpty()) {
+            QString statement = parserPart("SelectPart");
+            const std::pair<const char*, const char*> clauses[] = {
+                {"SelectFROMPart", "from "},         {"SelectWHEREPart", "where "}, {"SelectGROUPPart", "group by "},
+                {"SelectHAVINGPart", "having "},     {"SelectORDERPart", "order by "},
+            };
+            for (const auto& [member, keyword] : clauses)
+                if (!parserPart(member).isEmpty())
+                    statement += kCrLf + QString::fromLatin1(keyword) + parserPart(member);
+            if (!parserPart("SelectASSETPart").isEmpty())
+                statement += kCrLf + QStringLiteral("as set with ") + parserPart("SelectASSETPart") + QStringLiteral(" rows");
+            insertMainQuery(sourceTable, statement, QStringLiteral("S"), txtn, connection);
+        }
+        const std::pair<const char*, const char*> blocks[] = {
+            {"SelectDOPart", "D"}, {"SelectEMPPart", "E"}, {"SelectERRPart", "O"}, {"SelectEOSPart", "F"}, {"SelectENDPart", "X"},
+        };
+        for (const auto& [member, letter] : blocks)
+            if (!parserPart(member).isEmpty())
+                insertMainQuery(sourceTable, parserPart(member), QString::fromLatin1(letter), QString(), connection);
+    } catch (const QorxError& e) {
+        const QString description = e.description() + QStringLiteral(" in saving Main Query for ") + sourceTable;
+        setError(e.number(), description, QStringLiteral("Save Query"));
+        throw QorxError(e.number(), QStringLiteral("Save Query"), description);
+    }
+}
+
+void MappingObjectSaver::insertMainQuery(const QString& sourceTable, const QString& text, const QString& letter,
+                                         const QString& txtn, db::Connection& connection)
+{
+    if (text.isEmpty())
+        return;
+    try {
+        const QString sflno = m_options.anyLengthNames ? sourceTable.mid(5) : sourceTable.mid(5, 3);
+        connection.exec(kQueryInsertSql, objectKey() + QVariantList{sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno,
+                                                                    letter, text, textNumber(txtn)});
+    } catch (const QorxError& e) {
+        setError(2007, QStringLiteral("Error Inserting Record into the Main Queries Table"),
+                 QStringLiteral("InsertRecordinzqmap130"));
+        throw QorxError(2007, QStringLiteral("InsertRecordinzqmap130"),
+                        e.description() + QStringLiteral(" In Procedure ") + QStringLiteral("InsertRecordinZqMap130"));
+    }
+}
+
+void MappingObjectSaver::saveDumps(db::Connection& connection)
+{
+    try {
+        if (!m_document || m_name.isEmpty())
+            return;
+        const pugi::xml_node top = m_document->document_element();
+        if (xml::name(top) != m_name)
+            return;
+        for (pugi::xml_node dump = top.child("DUMP"); dump; dump = dump.next_sibling("DUMP")) {
+            const qint16 number = toWhole16(getAttributeFromNode(dump, QStringLiteral("No")));
+            const QString table = m_mscript ? storedCase(getAttributeFromNode(dump, QStringLiteral("TT"))) : QString();
+            saveDumpFields(dump, number, table, connection);
+        }
+    } catch (const QorxError&) {
+        setError(2006, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
+        throw QorxError(2006, QStringLiteral("SaveDumps"), QStringLiteral("Error Saving Dumps"));
+    }
+}
+
+void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber, const QString& targetTable,
+                                        db::Connection& connection)
+{
+    try {
+        for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
+            if (field.type() != pugi::node_element)
+                continue;
+            const QString type = getAttributeFromNode(field, QStringLiteral("TYPE"));
+            const QString txtn = getText(field);
+            insertDumpField(dumpNumber, xml::name(field), xml::text(field), type, txtn, targetTable, connection);
+        }
+    } catch (const QorxError&) {
+        setError(2010, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
+        throw QorxError(2010, QStringLiteral("SaveDumps"), QStringLiteral("Error Saving Dumps"));
+    }
+}
+
+void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule,
+                                         const QString& type, const QString& txtn, const QString& targetTable,
+                                         db::Connection& connection)
+{
+    try {
+        QVariantList key = objectKey();
+        if (m_mscript) {
+            const auto parts = splitCode(targetTable);
+            if (!parts)
+                return;
+            key[4] = parts->package;
+            key[5] = parts->module;
+            key[6] = parts->table;
+        }
+        const qint16 ruleType = vb::IsNumeric(type) ? vb::CInt(vb::Val(type)) : qint16(1);
+        connection.exec(kRuleInsertSql, key + QVariantList{dumpNumber, originalFieldName(storedCase(fieldElement)), rule,
+                                                           ruleType, QStringLiteral("A"), textNumber(txtn)});
+    } catch (const QorxError& e) {
+        const QString description = e.description() + QStringLiteral(": while saving ") + QString::number(dumpNumber) +
+                                    QLatin1Char(',') + fieldElement + QStringLiteral("into zqmap140");
+        setError(e.number(), description, QStringLiteral("Insertinotzqmap140"));
+        throw QorxError(e.number(), QStringLiteral("Insertinotzqmap140"), description);
+    }
+}
+
+void MappingObjectSaver::saveFunction(db::Connection& connection)
+{
+    try {
+        const QString text = getFunctions();
+        if (vb::Trim(text).isEmpty())
+            return;
+        connection.exec(kFunctionInsertSql, objectKey() + QVariantList{text});
+    } catch (const QorxError& e) {
+        const QString description = e.description() + QStringLiteral(" in saving Functions");
+        setError(e.number(), description, QStringLiteral("SaveFunction"));
+        throw QorxError(e.number(), QStringLiteral("SaveFunction"), description);
+    }
+}
+
+} // namespace qorx::mo

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "QorxError.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <pugixml.hpp>
+
+namespace qorx::db {
+class Connection;
+class Rows;
+} // namespace qorx::db
+
+namespace qorx::mo {
+
+// Writes an edited mapping-object XML back into the rows of one mapping object. A save opens
+// its own connection and runs every change in one transaction on it: the main-query, rule and
+// function rows are deleted, the header rows updated or added and the new rows added; any
+// failure rolls the whole save back.
+//
+// A legacy build reuses this class with names of any length, names kept in their case and its
+// own query parser class.
+class MappingObjectSaver
+{
+public:
+    struct Options
+    {
+        QString parserClass = QStringLiteral("Qorx20QueryParser.clsQueryParser");
+        bool anyLengthNames = false; // else a name is exactly 8 characters, cut 2/3/3
+        bool keepCase = false;       // else stored table codes and field names are lower-cased
+    };
+
+    MappingObjectSaver();
+    explicit MappingObjectSaver(Options options);
+    virtual ~MappingObjectSaver();
+
+    void setConnectionString(const QString& s) { m_connectionString = s; }
+    // Parses the text; a text that does not load is kept in a private temporary file and error
+    // 2000 is recorded.
+    void setMappingObject(const QString& xmlText);
+    // Ignored unless the name fits (8 characters in the standard build).
+    void setMappingObjectName(const QString& name);
+    void setMigrationProfile(qint16 profile) { m_profile = profile; }
+    void setUser(const QString& user) { m_user = user; }
+    QString user() const { return m_user; }
+
+    // Empty when nothing is recorded, else "number:sources:descriptions".
+    QString errorText() const;
+    const ErrorRecord& errors() const { return m_errors; }
+    void setError(long number, const QString& description, const QString& source = {});
+
+    bool saveMappingObject();
+
+    // Where the last text that did not load was kept.
+    QString badXmlPath() const { return m_badXmlPath; }
+
+    // rate__2 -> rate(2): only a final "__" followed by digits is an array index.
+    static QString originalFieldName(const QString& name);
+
+protected:
+    struct TableCode
+    {
+        QString package, module, table;
+    };
+    // The parts of a table code, or none when the code does not fit the build's rule.
+    std::optional<TableCode> splitCode(const QString& code) const;
+    QString storedCase(const QString& s) const;
+
+private:
+    // Element readers: they record a failure and give an empty text; the save goes on.
+    pugi::xml_node getNode(const QString& child);
+    QString getPreCondition();
+    QString getVariables();
+    QString getSourceTables();
+    QString getFunctions();
+    QString getElementText(const QString& child, long number, const QString& missing, const QString& source);
+    QString getAttributeFromNode(const pugi::xml_node& element, const QString& name);
+    QString getText(const pugi::xml_node& element);
+    QString getPreConditionText();
+
+    bool checkUser(db::Connection& connection);
+    void getWorkingVRC(db::Connection& connection);
+    void getDevelopmentVRC(db::Connection& connection);
+    bool checkMscripts();
+    void clearMappingObject(db::Connection& connection);
+    void savePreCondition(const QString& tableCode, db::Connection& connection);
+    db::Rows executeQuery(const QString& sql, const QVariantList& params, db::Connection& connection);
+
+    void saveMainQueries(db::Connection& connection);
+    void saveQuery(const QString& sourceTable, const QString& query, const QString& txtn, db::Connection& connection);
+    void insertMainQuery(const QString& sourceTable, const QString& text, const QString& letter, const QString& txtn,
+                         db::Connection& connection);
+    void saveDumps(db::Connection& connection);
+    void saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber, const QString& targetTable,
+                        db::Connection& connection);
+    void insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule, const QString& type,
+                         const QString& txtn, const QString& targetTable, db::Connection& connection);
+    void saveFunction(db::Connection& connection);
+    QString parserPart(const char* member);
+
+    QVariantList objectKey() const;
+    static QVariant textNumber(const QString& txtn);
+
+    Options m_options;
+    ErrorRecord m_errors;
+    QString m_connectionString;
+    QString m_user;
+    qint16 m_profile = 0;
+    QString m_name;
+    QString m_package, m_module, m_table;
+    QString m_version, m_release, m_customer;
+    bool m_mscript = false;
+    QString m_targetTables;
+    std::unique_ptr<pugi::xml_document> m_document;
+    std::unique_ptr<QObject> m_parser;
+    QString m_badXmlPath;
+};
+
+} // namespace qorx::mo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "MappingObjectSaver.h"
+
+#include <QObject>
+
+namespace qorx::mo {
+
+// The saver component ("ZelkMappingObjects.UpdateMO"): the host sets ConnectionString,
+// MigrationProfile, User, MappingObjectName and MappingObject (parsed when set), calls
+// SaveMappingObject and reads MappingObjectError. A host saves again with a new object.
+class UpdateMO : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ConnectionString READ connectionString WRITE setConnectionString)
+    Q_PROPERTY(QString MappingObject READ mappingObject WRITE setMappingObject)
+    Q_PROPERTY(QString MappingObjectName READ mappingObjectName WRITE setMappingObjectName)
+    Q_PROPERTY(int MigrationProfile READ migrationProfile WRITE setMigrationProfile)
+    Q_PROPERTY(QString User READ user WRITE setUser)
+    Q_PROPERTY(QString MappingObjectError READ mappingObjectError)
+public:
+    explicit UpdateMO(QObject* parent = nullptr) : QObject(parent), m_saver(std::make_unique<MappingObjectSaver>()) {}
+    UpdateMO(std::unique_ptr<MappingObjectSaver> saver, QObject* parent = nullptr)
+        : QObject(parent), m_saver(std::move(saver))
+    {
+    }
+
+    // The write-only properties of the original read back as empty texts: they are not reported.
+    QString connectionString() const { return {}; }
+    void setConnectionString(const QString& s) { m_saver->setConnectionString(s); }
+    QString mappingObject() const { return {}; }
+    void setMappingObject(const QString& text) { m_saver->setMappingObject(text); }
+    QString mappingObjectName() const { return {}; }
+    void setMappingObjectName(const QString& name) { m_saver->setMappingObjectName(name); }
+    int migrationProfile() const { return 0; }
+    // 16 bits as in the original: a number outside them records 6 and is not stored.
+    void setMigrationProfile(int profile)
+    {
+        try {
+            m_saver->setMigrationProfile(toInt16(profile, QStringLiteral("MigrationProfile")));
+        } catch (const QorxError& e) {
+            m_saver->setError(e.number(), e.description(), QStringLiteral("MigrationProfile"));
+        }
+    }
+    QString user() const { return m_saver->user(); }
+    void setUser(const QString& user) { m_saver->setUser(user); }
+    QString mappingObjectError() const { return m_saver->errorText(); }
+
+    Q_INVOKABLE bool SaveMappingObject() { return m_saver->saveMappingObject(); }
+    Q_INVOKABLE void SetError(int i_IntErrorNumber, const QString& i_StrErrorDescription,
+                              const QString& i_StrErrorSource = QString())
+    {
+        m_saver->setError(i_IntErrorNumber, i_StrErrorDescription, i_StrErrorSource);
+    }
+
+    MappingObjectSaver& saver() { return *m_saver; }
+
+private:
+    std::unique_ptr<MappingObjectSaver> m_saver;
+};
+
+} // namespace qorx::mo

@@ -1,0 +1,371 @@
+#include "BulkLoader.h"
+
+#include "Database.h"
+#include "QorxError.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace qorx::db {
+
+namespace {
+
+const QString kSource = QStringLiteral("qorx::db::bulkLoad");
+
+// The values of one line as views into the file's bytes (Latin-1, as written).
+struct Field
+{
+    const char* data;
+    qsizetype size;
+};
+
+bool isAscii(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+void appendUtf8(std::string& out, const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+}
+
+class ErrorFile
+{
+public:
+    explicit ErrorFile(const QString& path) : m_file(path)
+    {
+        if (!path.isEmpty() && !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw QorxError(DatabaseError, kSource,
+                            QStringLiteral("Cannot create the error file '%1': %2").arg(path, m_file.errorString()));
+    }
+    void write(const QString& message, const QByteArray& line = {})
+    {
+        if (!m_file.isOpen())
+            return;
+        m_file.write(QStringLiteral("#@ %1 @#\r\n").arg(message).toLatin1());
+        if (!line.isNull()) {
+            m_file.write(line);
+            m_file.write("\r\n");
+        }
+        m_file.flush();
+    }
+
+private:
+    QFile m_file;
+};
+
+// One line of the file, without its line break.
+struct Line
+{
+    qsizetype number; // from 1
+    const char* data;
+    qsizetype size;
+};
+
+std::vector<Line> splitLines(const QByteArray& content)
+{
+    std::vector<Line> lines;
+    const char* p = content.constData();
+    const qsizetype n = content.size();
+    qsizetype start = 0;
+    qsizetype number = 0;
+    while (start < n) {
+        const void* nl = memchr(p + start, '\n', size_t(n - start));
+        const qsizetype end = nl ? static_cast<const char*>(nl) - p : n;
+        qsizetype len = end - start;
+        if (len > 0 && p[start + len - 1] == '\r')
+            --len;
+        lines.push_back({++number, p + start, len});
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Splits a line into `out`; returns the number of values.
+int splitFields(const Line& line, const QByteArray& sep, bool oracle, std::vector<Field>& out)
+{
+    out.clear();
+    const char* p = line.data;
+    qsizetype len = line.size;
+    if (oracle && len > 0 && p[len - 1] == '|')
+        --len;
+    if (sep.isEmpty()) {
+        out.push_back({p, len});
+        return 1;
+    }
+    const qsizetype s = sep.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + s <= len;) {
+        if (p[i] == sep[0] && (s == 1 || memcmp(p + i, sep.constData(), size_t(s)) == 0)) {
+            out.push_back({p + start, i - start});
+            i += s;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    out.push_back({p + start, len - start});
+    return int(out.size());
+}
+
+// The drivers register their handle types under the names of the C types behind the typedefs.
+template<typename Handle>
+Handle nativeHandle(Connection& connection, std::initializer_list<const char*> typeNames)
+{
+    const QVariant v = connection.database().driver()->handle();
+    bool known = false;
+    for (const char* name : typeNames)
+        known = known || (v.isValid() && qstrcmp(v.typeName(), name) == 0);
+    if (!known)
+        throw QorxError(DatabaseError, kSource,
+                        QStringLiteral("The connection gives no native handle for bulk loads (%1)")
+                            .arg(QString::fromLatin1(v.typeName())));
+    Handle h = *static_cast<const Handle*>(v.constData());
+    if (!h)
+        throw QorxError(DatabaseError, kSource, QStringLiteral("The connection is not open"));
+    return h;
+}
+
+qint64 loadSqlite(Connection& connection, const QString& table, int columns, const std::vector<Line>& lines,
+                  const QByteArray& sep, bool oracle, const QString& file)
+{
+    sqlite3* db = nativeHandle<sqlite3*>(connection, {"sqlite3*"});
+    auto fail = [&](const QString& what) -> QorxError {
+        return QorxError(DatabaseError, kSource,
+                         QStringLiteral("%1 while loading '%2' into %3: %4")
+                             .arg(what, file, table, QString::fromUtf8(sqlite3_errmsg(db))));
+    };
+    QStringList marks;
+    for (int i = 0; i < columns; ++i)
+        marks << QStringLiteral("?");
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(QLatin1Char(','))).toUtf8();
+    if (sqlite3_exec(db, "SAVEPOINT qorx_bulk_load", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw fail(QStringLiteral("Cannot start the load"));
+    sqlite3_stmt* stmt = nullptr;
+    auto abandon = [&] {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        sqlite3_exec(db, "ROLLBACK TO SAVEPOINT qorx_bulk_load", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE SAVEPOINT qorx_bulk_load", nullptr, nullptr, nullptr);
+    };
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        QorxError e = fail(QStringLiteral("Cannot prepare the insert"));
+        abandon();
+        throw e;
+    }
+    std::vector<Field> fields;
+    std::string scratch;
+    qint64 loaded = 0;
+    for (const Line& line : lines) {
+        splitFields(line, sep, oracle, fields);
+        for (int c = 0; c < columns; ++c) {
+            const Field& f = fields[size_t(c)];
+            if (f.size == 0) {
+                sqlite3_bind_null(stmt, c + 1);
+            } else if (isAscii(f.data, f.size)) {
+                sqlite3_bind_text(stmt, c + 1, f.data, int(f.size), SQLITE_STATIC);
+            } else {
+                scratch.clear();
+                appendUtf8(scratch, f.data, f.size);
+                sqlite3_bind_text(stmt, c + 1, scratch.data(), int(scratch.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            QorxError e = fail(QStringLiteral("Line %1 was refused").arg(line.number));
+            abandon();
+            throw e;
+        }
+        sqlite3_reset(stmt);
+        ++loaded;
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (sqlite3_exec(db, "RELEASE SAVEPOINT qorx_bulk_load", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        QorxError e = fail(QStringLiteral("Cannot commit the load"));
+        abandon();
+        throw e;
+    }
+    return loaded;
+}
+
+// COPY text format: tab between values, \N for NULL, backslash escapes; the server's client
+// encoding is UTF-8, so the file's single-byte codes are sent as their UTF-8 characters.
+void appendCopyValue(std::string& out, const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        switch (c) {
+        case '\\': out.append("\\\\"); break;
+        case '\t': out.append("\\t"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        default:
+            if (c < 0x80) {
+                out.push_back(char(c));
+            } else {
+                out.push_back(char(0xC0 | (c >> 6)));
+                out.push_back(char(0x80 | (c & 0x3F)));
+            }
+        }
+    }
+}
+
+QString pgMessage(PGconn* pg)
+{
+    return QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+}
+
+qint64 loadPostgres(Connection& connection, const QString& table, int columns, const std::vector<Line>& lines,
+                    const QByteArray& sep, bool oracle, const QString& file)
+{
+    PGconn* pg = nativeHandle<PGconn*>(connection, {"PGconn*", "pg_conn*"});
+    const bool nested = connection.inTransaction();
+    // Inside the caller's transaction a failed COPY would spoil the whole transaction.
+    if (nested)
+        connection.exec(QStringLiteral("SAVEPOINT qorx_bulk_load"));
+    auto fail = [&](const QString& message) {
+        if (nested)
+            connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qorx_bulk_load"));
+        return QorxError(DatabaseError, kSource,
+                         QStringLiteral("Loading '%1' into %2 failed: %3").arg(file, table, message));
+    };
+    const QByteArray sql = QStringLiteral("COPY %1 FROM STDIN").arg(table).toUtf8();
+    PGresult* res = PQexec(pg, sql.constData());
+    if (PQresultStatus(res) != PGRES_COPY_IN) {
+        const QString msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+        throw fail(msg.isEmpty() ? pgMessage(pg) : msg);
+    }
+    PQclear(res);
+
+    std::vector<Field> fields;
+    std::string buffer;
+    buffer.reserve(1 << 20);
+    bool sendFailed = false;
+    for (const Line& line : lines) {
+        splitFields(line, sep, oracle, fields);
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                buffer.push_back('\t');
+            const Field& f = fields[size_t(c)];
+            if (f.size == 0)
+                buffer.append("\\N");
+            else
+                appendCopyValue(buffer, f.data, f.size);
+        }
+        buffer.push_back('\n');
+        if (buffer.size() >= (1 << 20)) {
+            if (PQputCopyData(pg, buffer.data(), int(buffer.size())) != 1) {
+                sendFailed = true;
+                break;
+            }
+            buffer.clear();
+        }
+    }
+    if (!sendFailed && !buffer.empty() && PQputCopyData(pg, buffer.data(), int(buffer.size())) != 1)
+        sendFailed = true;
+    PQputCopyEnd(pg, sendFailed ? "the client stopped sending" : nullptr);
+
+    qint64 loaded = 0;
+    QString error;
+    while ((res = PQgetResult(pg)) != nullptr) {
+        if (PQresultStatus(res) == PGRES_COMMAND_OK)
+            loaded = QByteArray(PQcmdTuples(res)).toLongLong();
+        else if (error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (sendFailed && error.isEmpty())
+        error = pgMessage(pg);
+    if (!error.isEmpty())
+        throw fail(error);
+    if (nested)
+        connection.exec(QStringLiteral("RELEASE SAVEPOINT qorx_bulk_load"));
+    return loaded;
+}
+
+} // namespace
+
+BulkLoadResult bulkLoad(Connection& connection, const QString& table, const QString& file,
+                        const BulkLoadOptions& options)
+{
+    ErrorFile errors(options.errorFile);
+    auto refuse = [&](const QString& message) {
+        errors.write(message);
+        return QorxError(DatabaseError, kSource, message);
+    };
+
+    // The table name goes into SQL text, so it must be a plain identifier and an existing table.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(table).hasMatch())
+        throw refuse(QStringLiteral("'%1' is not a table name").arg(table));
+    const int columns = int(connection.columns(table).size());
+    if (columns == 0)
+        throw refuse(QStringLiteral("The table %1 does not exist in the repository").arg(table));
+
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw refuse(QStringLiteral("Cannot open the bulk-load file '%1': %2").arg(file, in.errorString()));
+    const QByteArray content = in.readAll();
+    in.close();
+
+    const QByteArray sep = options.separator.toLatin1();
+    const std::vector<Line> lines = splitLines(content);
+    BulkLoadResult result;
+    std::vector<Field> fields;
+    qsizetype firstBad = 0;
+    for (const Line& line : lines) {
+        const int n = splitFields(line, sep, options.oracleTerminator, fields);
+        if (n != columns) {
+            ++result.rowsRejected;
+            if (!firstBad)
+                firstBad = line.number;
+            errors.write(QStringLiteral("Row %1: %2 values where %3 has %4 columns")
+                             .arg(line.number)
+                             .arg(n)
+                             .arg(table)
+                             .arg(columns),
+                         QByteArray(line.data, line.size));
+        }
+    }
+    if (result.rowsRejected > 0)
+        throw QorxError(DatabaseError, kSource,
+                        QStringLiteral("%1 of %2 lines of '%3' do not have the %4 values of %5 (first: line %6); "
+                                       "nothing was loaded")
+                            .arg(result.rowsRejected)
+                            .arg(lines.size())
+                            .arg(file)
+                            .arg(columns)
+                            .arg(table)
+                            .arg(firstBad));
+    try {
+        result.rowsLoaded = connection.engine() == Engine::SQLite
+                                ? loadSqlite(connection, table, columns, lines, sep, options.oracleTerminator, file)
+                                : loadPostgres(connection, table, columns, lines, sep, options.oracleTerminator, file);
+    } catch (const QorxError& e) {
+        errors.write(e.description());
+        throw;
+    }
+    return result;
+}
+
+} // namespace qorx::db

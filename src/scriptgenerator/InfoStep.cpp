@@ -1,0 +1,125 @@
+#include "InfoStep.h"
+
+#include "QorxError.h"
+#include "RecordCounting.h"
+#include "ScriptText.h"
+#include "Vb.h"
+
+namespace qorx::scriptgen {
+
+void InfoStep::reportError(const QString& description)
+{
+    m_state.ErrorMessage = description;
+    m_state.logLine(QStringLiteral(" ERROR: ") + description + QStringLiteral(" OCCURED while processing the Info Tag:") +
+                    CRLF);
+}
+
+bool InfoStep::ProcessInfoNode(const QString& targetTables)
+{
+    try {
+        qint32 k = 0;
+        for (const QString& t : vb::Split(targetTables, QStringLiteral(","))) {
+            if (m_state.settings.RecCounting) {
+                m_state.StrCounterDeclarations += counting::targetCounterDeclaration(t);
+                m_state.StrTargetCounterFlush += counting::targetCounterFlush(t);
+            }
+            QString primaryKey;
+            const pugi::xml_node tableNode = childElement(m_state.ObjInfoNode, t.toUpper());
+            if (!tableNode)
+                throw QorxError(err::ObjectNotSet, LibrarySource,
+                                QStringLiteral("The INFO node has no element for the target table ") + t.toUpper());
+            const pugi::xml_node ind = childElement(tableNode, QStringLiteral("IND"));
+            if (!ind)
+                throw QorxError(err::ObjectNotSet, LibrarySource,
+                                QStringLiteral("The INFO node of the target table ") + t.toUpper() +
+                                    QStringLiteral(" has no IND element"));
+            for (pugi::xml_node index = ind.first_child(); index; index = index.next_sibling()) {
+                if (index.type() != pugi::node_element)
+                    continue;
+                if (size_t(k) >= m_state.ArrIndexInfo.size())
+                    m_state.ArrIndexInfo.resize(size_t(k) + 1);
+                IndexInfo& record = m_state.ArrIndexInfo[size_t(k)];
+                record.StrTableName = t;
+                const QString number = GetAttribute(index, QStringLiteral("NUMB"));
+                if (!vb::IsNumeric(number))
+                    throw QorxError(err::TypeMismatch, LibrarySource,
+                                    QStringLiteral("The index number \"") + number + QStringLiteral("\" of table ") +
+                                        t.toUpper() + QStringLiteral(" is not a number"));
+                record.LngNumber = vb::CLng(vb::Trim(number).toDouble());
+                record.StrParts = GetAttribute(index, QStringLiteral("PART"));
+                record.BoolDuplicates = GetAttribute(index, QStringLiteral("DUPL")).toUpper() == QStringLiteral("Y");
+                record.BoolActive = GetAttribute(index, QStringLiteral("ACTI")).toUpper() == QStringLiteral("Y");
+                if (record.BoolActive) {
+                    bool ok = true;
+                    BuildComposedKey(tableNode, record.StrParts, k, ok);
+                    if (!ok)
+                        return false;
+                    IndexInfo& built = m_state.ArrIndexInfo[size_t(k)];
+                    if (built.LngNumber == 1)
+                        primaryKey = built.StrKeyExpression;
+                    if (built.BoolDuplicates)
+                        built.StrKeyExpression += QStringLiteral(" & ") + primaryKey;
+                }
+                ++k;
+            }
+        }
+        return true;
+    } catch (const QorxError& e) {
+        reportError(e.description());
+        return false;
+    }
+}
+
+void InfoStep::BuildComposedKey(const pugi::xml_node& tableNode, const QString& parts, qint32 k, bool& ok)
+{
+    try {
+        QStringList chain;
+        addKeyParts(tableNode, parts, k, chain);
+    } catch (const QorxError& e) {
+        ok = false;
+        reportError(e.description());
+    }
+}
+
+// chain holds the combined fields being followed down, so that a combined field that lists
+// itself, directly or through others, ends with an error instead of recursing without end.
+void InfoStep::addKeyParts(const pugi::xml_node& tableNode, const QString& parts, qint32 k, QStringList& chain)
+{
+    const QString tableName = elementName(tableNode);
+    const pugi::xml_node tfld = childElement(tableNode, QStringLiteral("TFLD"));
+    for (const QString& part : vb::Split(parts, QStringLiteral("|"))) {
+        const QString field = vb::Trim(part).toUpper();
+        if (!tfld)
+            throw QorxError(err::ObjectNotSet, LibrarySource,
+                            QStringLiteral("The INFO node of the target table ") + tableName +
+                                QStringLiteral(" has no TFLD element"));
+        const pugi::xml_node fieldNode = childElement(tfld, field);
+        const QString comb = GetAttribute(fieldNode, QStringLiteral("COMB"));
+        if (comb == QStringLiteral("Y")) {
+            if (chain.contains(field))
+                throw QorxError(err::InvalidCall, LibrarySource,
+                                QStringLiteral("The combined field ") + field + QStringLiteral(" of table ") +
+                                    tableName + QStringLiteral(" contains itself through ") +
+                                    chain.join(QStringLiteral(" > ")));
+            chain.append(field);
+            addKeyParts(tableNode, GetAttribute(fieldNode, QStringLiteral("CHLD")), k, chain);
+            chain.removeLast();
+        } else if (comb == QStringLiteral("N")) {
+            const QString key = tableName + field;
+            if (!m_state.DictHashFields.contains(key)) {
+                ClsHashField hashField;
+                hashField.StrFieldName = field;
+                hashField.StrMkStr = QStringLiteral("mk_str") + QString::number(m_state.DictHashFields.size() + 1);
+                hashField.StrTableName = tableName;
+                m_state.StrMkStrDeclarations += TAB + QStringLiteral("        string") + TAB + hashField.StrMkStr +
+                                                QStringLiteral("(1024)") + CRLF;
+                m_state.DictHashFields.insert(key, hashField);
+            }
+            QString& expression = m_state.ArrIndexInfo[size_t(k)].StrKeyExpression;
+            const QString& name = m_state.DictHashFields[key].StrMkStr;
+            expression = expression.isEmpty() ? name : expression + QStringLiteral(" & ") + name;
+        }
+    }
+}
+
+} // namespace qorx::scriptgen

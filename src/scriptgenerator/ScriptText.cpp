@@ -1,0 +1,126 @@
+#include "ScriptText.h"
+
+#include "TextStream.h"
+#include "ScriptGenTypes.h"
+#include "Vb.h"
+
+namespace qorx::scriptgen {
+
+void GeneratorState::logLine(const QString& text) const
+{
+    if (log)
+        log->writeLine(text);
+}
+
+QString Tabs(qint32 n)
+{
+    return n > 0 ? QString(n, QLatin1Char('\t')) : QString();
+}
+
+QString XmlUnescape(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString s = text;
+    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return s;
+}
+
+QString GetAttribute(const pugi::xml_node& node, const QString& name)
+{
+    if (!node)
+        return {};
+    const pugi::xml_attribute attribute = node.attribute(name.toUtf8().constData());
+    if (!attribute)
+        return {};
+    return XmlUnescape(vb::Trim(QString::fromUtf8(attribute.value())));
+}
+
+static void collectText(const pugi::xml_node& node, const QString& separator, QString& out, bool& first)
+{
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node_type type = child.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            if (!first)
+                out += separator;
+            out += QString::fromUtf8(child.value());
+            first = false;
+        } else if (type == pugi::node_element) {
+            collectText(child, separator, out, first);
+        }
+    }
+}
+
+static bool isXmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+QString elementText(const pugi::xml_node& node, const QString& separator)
+{
+    if (!node)
+        return {};
+    QString out;
+    bool first = true;
+    collectText(node, separator, out, first);
+    qsizetype begin = 0;
+    qsizetype end = out.size();
+    while (begin < end && isXmlSpace(out.at(begin)))
+        ++begin;
+    while (end > begin && isXmlSpace(out.at(end - 1)))
+        --end;
+    return begin == 0 && end == out.size() ? out : out.mid(begin, end - begin);
+}
+
+pugi::xml_node childElement(const pugi::xml_node& node, const QString& name)
+{
+    if (!node)
+        return {};
+    return node.child(name.toUtf8().constData());
+}
+
+QString elementName(const pugi::xml_node& node)
+{
+    return QString::fromUtf8(node.name());
+}
+
+QString indentLines(const QString& text)
+{
+    QString s = QStringLiteral("\n") + text;
+    s.replace(QLatin1Char('\n'), QStringLiteral("\n\t"));
+    return s;
+}
+
+bool readsAsNumber(const QString& text)
+{
+    const QString t = vb::Trim(text);
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i].isDigit() && t[i].unicode() < 128)
+            digits = true;
+        else if (t[i] == QLatin1Char('.') && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+bool isWholeNumber(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace qorx::scriptgen

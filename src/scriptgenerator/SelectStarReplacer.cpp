@@ -1,0 +1,175 @@
+#include "SelectStarReplacer.h"
+
+#include "QorxError.h"
+#include "ScriptText.h"
+#include "Vb.h"
+
+#include <QSet>
+
+namespace qorx::scriptgen {
+
+namespace {
+
+qsizetype findSelect(const QString& s, qsizetype from)
+{
+    const qsizetype blank = s.indexOf(QStringLiteral("select "), from, Qt::CaseInsensitive);
+    if (blank >= 0)
+        return blank;
+    return s.indexOf(QStringLiteral("select\t"), from, Qt::CaseInsensitive);
+}
+
+// The select piece without comments and without any white space.
+QString cleanPiece(const QString& piece)
+{
+    QString out;
+    out.reserve(piece.size());
+    bool inComment = false;
+    for (QChar c : piece) {
+        if (inComment) {
+            if (c == QLatin1Char('\n'))
+                inComment = false;
+            continue;
+        }
+        if (c == QLatin1Char('|')) {
+            inComment = true;
+            continue;
+        }
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char(' '))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+// The fields of one table of a select list, each as a blank, the field, a blank and ",", with a
+// line break before every fifth field of the whole list.
+class FieldList
+{
+public:
+    explicit FieldList(int& counter) : m_counter(counter) {}
+    void add(const QString& field)
+    {
+        const QString lower = field.toLower();
+        if (m_seen.contains(lower))
+            return;
+        m_seen.insert(lower);
+        ++m_counter;
+        if (m_counter % 5 == 0)
+            m_text += CRLF + TAB + TAB;
+        m_text += QStringLiteral(" ") + field + QStringLiteral(" ,");
+    }
+    const QString& text() const { return m_text; }
+
+private:
+    int& m_counter;
+    QString m_text;
+    QSet<QString> m_seen;
+};
+
+} // namespace
+
+void SelectStarReplacer::BuildQueryWordList()
+{
+    const pugi::xml_node pre = childElement(m_state.ObjRootNode, QStringLiteral("PRE-CONDITIONS"));
+    if (!pre)
+        throw QorxError(err::ObjectNotSet, LibrarySource, runtimeErrorText(err::ObjectNotSet));
+    QString text = elementText(pre, QStringLiteral(" "));
+    for (pugi::xml_node child = m_state.ObjRootNode.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const QString name = elementName(child);
+        if (name == QStringLiteral("INFO") || name == QStringLiteral("PRE-CONDITIONS"))
+            continue;
+        text += QStringLiteral(" ") + elementText(child, QStringLiteral(" "));
+    }
+    static const QString separators[] = {
+        QStringLiteral(","), QStringLiteral("("),  QStringLiteral(")"),  QStringLiteral("{"),
+        QStringLiteral("}"), QStringLiteral(","),  QStringLiteral(":"),  QStringLiteral("\r"),
+        QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("="), QStringLiteral("|"),
+    };
+    for (const QString& c : separators)
+        text.replace(c, QStringLiteral(" ") + c + QStringLiteral(" "));
+    m_state.ArrQueryWords = text.split(QLatin1Char(' '));
+}
+
+bool SelectStarReplacer::Replace_Select_Star(const QString& in, QString& out)
+{
+    try {
+        QString s = in;
+        qsizetype p = findSelect(s, 0);
+        while (p >= 0) {
+            qsizetype a = s.lastIndexOf(QLatin1Char('\n'), p);
+            if (a < 0)
+                a = 0;
+            qsizetype f = s.indexOf(QStringLiteral("from"), p, Qt::CaseInsensitive);
+            if (f < 0)
+                break;
+            const QString piece = cleanPiece(s.mid(a, f - a));
+            if (piece.startsWith(QStringLiteral("select"), Qt::CaseInsensitive) && piece.contains(QLatin1Char('*'))) {
+                QString fields;
+                bool ok = true;
+                BuildSelectFieldList(piece.mid(6), fields, ok);
+                // The first a characters keep the line feed before the select (or, without one,
+                // the first character of the text).
+                const QString head = s.left(a + 1) + QStringLiteral("\n") + QStringLiteral("select") +
+                                     QStringLiteral(" ") + fields + QStringLiteral("\n");
+                s = head + s.mid(f);
+                // Go on after the inserted list, so that its own text is never searched again.
+                f = head.size();
+            }
+            p = findSelect(s, f);
+        }
+        out = s;
+        return true;
+    } catch (const QorxError&) {
+        return false;
+    }
+}
+
+void SelectStarReplacer::BuildSelectFieldList(const QString& selectList, QString& fields, bool& ok)
+{
+    const pugi::xml_node srcIndex = childElement(m_state.ObjInfoNode, QStringLiteral("SRCINDEX"));
+    const QString srcField = QStringLiteral(" ") + elementText(childElement(m_state.ObjInfoNode, QStringLiteral("SRCFIELD")));
+    int counter = 0;
+    QString output;
+    for (const QString& item : vb::Split(selectList, QStringLiteral(","))) {
+        if (!item.contains(QStringLiteral(".*"))) {
+            QString withoutCommas = output;
+            withoutCommas.remove(QLatin1Char(','));
+            output += vb::Trim(withoutCommas).isEmpty() ? QStringLiteral(" ") + item + QStringLiteral(" ")
+                                                        : QStringLiteral(", ") + item + QStringLiteral(" ");
+            continue;
+        }
+        const QString table = item.left(item.indexOf(QStringLiteral(".*")));
+        FieldList list(counter);
+        for (const QString& word : std::as_const(m_state.ArrQueryWords)) {
+            if (!word.contains(table))
+                continue;
+            if (srcField.contains(QStringLiteral(" ") + word + QStringLiteral(" "))) {
+                list.add(word);
+            } else if (!word.contains(QLatin1Char('*')) && !word.contains(QLatin1Char('"')) && !word.isEmpty()) {
+                const pugi::xml_node index = childElement(srcIndex, word);
+                if (!index)
+                    continue;
+                // Index parts are compared and written trimmed, so that a field already taken
+                // from the statement texts is not listed twice.
+                for (const QString& part : vb::Split(elementText(index), QStringLiteral(","))) {
+                    const QString field = vb::Trim(part);
+                    if (!field.isEmpty())
+                        list.add(field);
+                }
+            }
+        }
+        QString tableFields = list.text();
+        if (!vb::Trim(tableFields).isEmpty())
+            tableFields = tableFields.left(tableFields.lastIndexOf(QLatin1Char(',')));
+        else
+            tableFields = item;
+        output += vb::Trim(output).isEmpty() ? QStringLiteral(" ") + tableFields + QStringLiteral(" ")
+                                             : QStringLiteral(", ") + tableFields + QStringLiteral(" ");
+    }
+    fields = output;
+    ok = true;
+}
+
+} // namespace qorx::scriptgen

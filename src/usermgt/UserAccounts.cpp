@@ -1,0 +1,83 @@
+#include "UserAccounts.h"
+
+#include "QorxError.h"
+#include "db/Database.h"
+#include "db/Varbinary.h"
+
+namespace qorx::usermgt {
+namespace {
+
+namespace vb = db::varbinary;
+
+// The error the original run time raised when a NULL column was read as text.
+constexpr long InvalidUseOfNull = 94;
+
+// The original wrote every text between apostrophes, so an empty text is an empty text, never NULL.
+QVariant text(const QString& s)
+{
+    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+}
+
+} // namespace
+
+QByteArray userKey(const QString& user)
+{
+    for (const QChar c : user)
+        if (c.unicode() > 0xFF)
+            throw QorxError(
+                err::InvalidCall, QStringLiteral("UserName"),
+                QStringLiteral("Invalid procedure call or argument: the user name holds a character "
+                               "outside the single-byte character set"));
+    return vb::fromText(user);
+}
+
+void UserAccounts::updateUserData(const QString& user, const QString& fullName, qint16 profile,
+                                  const QString& package, const QString& module, const QString& editor)
+{
+    m_connection.exec(
+        QStringLiteral("update zqusr100 set name = ?, defa = ?, cpac = ?, cmod = ?, edtr = ? "
+                       "where usrn = ?"),
+        {text(fullName), vb::fromInt(profile), text(package), text(module), text(editor), userKey(user)});
+}
+
+std::optional<QString> UserAccounts::storedPassword(const QString& user)
+{
+    db::Rows rows =
+        m_connection.query(QStringLiteral("select pswd from zqusr100 where usrn = ?"), {userKey(user)});
+    if (!rows.next())
+        return std::nullopt;
+    if (rows.isNull(0))
+        throw QorxError(InvalidUseOfNull, QStringLiteral("ValidateUser"),
+                        QStringLiteral("Invalid use of Null"));
+    return vb::toText(vb::bytesOf(rows.value(0)));
+}
+
+void UserAccounts::setPassword(const QString& user, const QString& enciphered)
+{
+    m_connection.exec(QStringLiteral("update zqusr100 set pswd = ? where usrn = ?"),
+                      {vb::fromText(enciphered), userKey(user)});
+}
+
+bool UserAccounts::exists(const QString& user)
+{
+    return m_connection
+               .scalar(QStringLiteral("select count(*) from zqusr100 where usrn = ?"), {userKey(user)})
+               .toLongLong() > 0;
+}
+
+void UserAccounts::addUser(const QString& user, const QString& fullName, qint32 profile,
+                           const QString& editor, const QString& enciphered)
+{
+    if (user.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("AddUser"),
+                        QStringLiteral("A user name is required"));
+    if (exists(user))
+        throw QorxError(err::InvalidCall, QStringLiteral("AddUser"),
+                        QStringLiteral("The user %1 exists already").arg(user));
+    m_connection.exec(QStringLiteral("insert into zqusr100 (usrn, name, pswd, defa, cpac, cmod, edtr) "
+                                     "values (?, ?, ?, ?, ?, ?, ?)"),
+                      {userKey(user), text(fullName), vb::fromText(enciphered), vb::fromInt(profile),
+                       text({}), text({}), text(editor)});
+}
+
+} // namespace qorx::usermgt

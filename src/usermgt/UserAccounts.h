@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qorx::db {
+class Connection;
+}
+
+namespace qorx::usermgt {
+
+// The rows of zqusr100 as the user accounts see them. Names and passwords are kept whole: the
+// original server's casts cut them to 30 characters, which made long passwords validate by
+// their first 20 characters only; here what is written is what is compared.
+class UserAccounts
+{
+public:
+    explicit UserAccounts(db::Connection& connection) : m_connection(connection) {}
+
+    // Writes the user's full name, working profile, default package and module and editor path.
+    // A name without a row changes nothing and is no failure.
+    void updateUserData(const QString& user, const QString& fullName, qint16 profile, const QString& package,
+                        const QString& module, const QString& editor);
+
+    // The enciphered password of the user; nothing when the user has no row. Throws QorxError 94
+    // when the row's password is NULL.
+    std::optional<QString> storedPassword(const QString& user);
+
+    // Replaces the user's enciphered password.
+    void setPassword(const QString& user, const QString& enciphered);
+
+    // Creates a user row; the rows are otherwise made by the database administrator. Throws
+    // QorxError when the user exists already.
+    void addUser(const QString& user, const QString& fullName, qint32 profile, const QString& editor,
+                 const QString& enciphered);
+
+    bool exists(const QString& user);
+
+private:
+    db::Connection& m_connection;
+};
+
+// The varbinary key of a user name; throws QorxError 5 for a character outside Latin-1, which no
+// stored name can hold.
+QByteArray userKey(const QString& user);
+
+} // namespace qorx::usermgt
