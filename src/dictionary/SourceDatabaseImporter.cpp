@@ -10,6 +10,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace qorx::dict {
 
 namespace {
@@ -83,16 +87,15 @@ QString SourceDatabaseImporter::getTableDetails()
         } else {
             if (!m_repository)
                 notSet(QStringLiteral("OpenConnection"));
-            const db::Engine e = m_repository->engine();
+            // Ordered here, by code point, the same on both engines.
             db::Rows rows = m_repository->query(
-                QStringLiteral("select distinct cpac, cmod, flno from zqlgy150 where appl = ? order by ") +
-                    db::Dialect::orderByText(e, QStringLiteral("cpac")) + QStringLiteral(", ") +
-                    db::Dialect::orderByText(e, QStringLiteral("cmod")) + QStringLiteral(", ") +
-                    db::Dialect::orderByText(e, QStringLiteral("flno")),
-                {m_settings.application});
+                QStringLiteral("select distinct cpac, cmod, flno from zqlgy150 where appl = ?"), {m_settings.application});
+            std::vector<std::array<QString, 3>> codes;
             while (rows.next())
-                list += rows.value(0).toString() + rows.value(1).toString() + rows.value(2).toString() +
-                        QStringLiteral("!@!");
+                codes.push_back({rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString()});
+            std::sort(codes.begin(), codes.end());
+            for (const auto& c : codes)
+                list += c[0] + c[1] + c[2] + QStringLiteral("!@!");
         }
         return list;
     } catch (const QorxError&) {

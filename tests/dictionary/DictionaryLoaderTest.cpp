@@ -52,7 +52,7 @@ const QStringList kTables{"APP|tc|com|001", "APP|td|sls|040"};
 const QStringList kFields{"APP|tc|com|001|cuno|1|N|tccuno|0|Y||||", "APP|tc|com|001|nama|2|N||0|N|n/a: none|||",
                           "APP|tc|com|001|keyc|4|Y||0|N||||", "APP|td|sls|040|orno|1|N||2|N||tccom001|1|"};
 const QStringList kChildren{"APP|tc|com|001|keyc|1|cuno    ", "APP|tc|com|001|keyc|2|nama"};
-const QString kIndex = QStringLiteral("APP|tc|com|001|1|Y|N|cuno    ") + QString(23, QLatin1Char('|'));
+const QString kIndex = QStringLiteral("APP|tc|com|001|1|Y|N|cuno") + QString(23, QLatin1Char('|'));
 const QStringList kDomains{"APP|tc|cuno|S|6|0|||UPPER|||0||0|0", "APP|tc|yesno|E|2|0||||||0||0|0"};
 const QStringList kConstants{"APP|tc|yesno|yes|001|Yes", "APP|tc|yesno|no|002|No"};
 
@@ -91,6 +91,8 @@ protected:
     void SetUp() override
     {
         RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
         Clock::setFixed(QDateTime(QDate(2005, 3, 7), QTime(14, 5, 9)));
         m_folder = repo().folder() + "/dd";
         writeFixture(m_folder);

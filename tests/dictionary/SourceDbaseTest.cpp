@@ -53,6 +53,8 @@ protected:
     void SetUp() override
     {
         RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
         Clock::setFixed(QDateTime(QDate(2005, 3, 7), QTime(14, 5, 9)));
         m_source = std::make_unique<test::TestRepository>(engine(), false);
         db::Connection& s = m_source->connection();
