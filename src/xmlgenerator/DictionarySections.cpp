@@ -1,0 +1,205 @@
+#include "DictionarySections.h"
+
+#include "GeneratorContext.h"
+#include "RuleText.h"
+#include "Vb.h"
+#include "XmlRepository.h"
+
+namespace qorx::xmlgen {
+
+namespace {
+
+QString attribute(const char* name, const QString& value)
+{
+    return QStringLiteral(" ") + QLatin1String(name) + QStringLiteral(" = \"") + value + QLatin1Char('"');
+}
+
+QString firstCharOrBlank(const QString& s)
+{
+    return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
+}
+
+QorxError nullUse(const char* where)
+{
+    return QorxError(94, QLatin1String(where), QStringLiteral("Invalid use of Null"));
+}
+
+// The key fields pt01 ... pt24 up to the first empty one, trimmed.
+QStringList indexParts(const Record& row)
+{
+    QStringList parts;
+    for (int k = 1; k <= 24; ++k) {
+        const QString column = QStringLiteral("pt%1").arg(k, 2, 10, QLatin1Char('0'));
+        const QString part = vb::Trim(text(row, column.toLatin1().constData()));
+        if (part.isEmpty())
+            break;
+        parts << part;
+    }
+    return parts;
+}
+
+} // namespace
+
+QStringList sourceTableCodes(const QString& sourceTables)
+{
+    QStringList codes;
+    const QStringList items = sourceTables.split(QLatin1Char(','));
+    for (const QString& c : items)
+        if (!codes.contains(c))
+            codes << c;
+    return codes;
+}
+
+bool DictionarySections::targetFields(const QString& appl, const QString& pac, const QString& mod,
+                                      const QString& tbl, QString& out)
+{
+    return runGuarded(m_ctx, [&] {
+        const QString code = pac + mod + tbl;
+        const std::vector<Record>& rows = m_ctx.repo().fields(appl, code);
+        if (rows.empty())
+            throw QorxError(112, QStringLiteral(" XMLGeneration "),
+                            QStringLiteral(" No DDI Information present in the Appplication ") + appl +
+                                QStringLiteral(" for the TABLE: ") + code);
+        QString body;
+        for (const Record& row : rows) {
+            const QString name = text(row, "fdnm");
+            const QString comb = text(row, "comb");
+            body += QStringLiteral(" <") + name.toUpper() + attribute("DOMA", text(row, "cdom")) +
+                    attribute("COMB", comb);
+            QString children;
+            if (comb.toUpper() == QLatin1String("Y")) {
+                if (!childFields(appl, pac, mod, tbl, name, children))
+                    return false;
+            }
+            body += attribute("CHLD", children.toUpper()) + QStringLiteral(" ");
+            DomainDetails domain;
+            const QString domainCode = text(row, "cdom");
+            if (!vb::Trim(domainCode).isEmpty() && !domainDetails(appl, domainCode, domain))
+                return false;
+            body += attribute("TYPE", domain.type) + attribute("LENG", domain.length) +
+                    attribute("BDEC", domain.digitsBefore) + QStringLiteral(" ADEC  = \"") + domain.digitsAfter +
+                    QStringLiteral("\"") + QStringLiteral(" ") + QStringLiteral(" > ") + QStringLiteral(" </") +
+                    name.toUpper() + QStringLiteral("> ") + CrLf;
+            if (comb.toUpper() == QLatin1String("N")) {
+                runGuarded(m_ctx, [&] {
+                    if (isNull(row, "dept"))
+                        throw nullUse("Store_Field_Details_in_Dictionary");
+                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.value(QStringLiteral("dept")).toLongLong()),
+                                      name, domainCode, vb::Trim(text(row, "iniv")), domain.type, domain.length,
+                                      firstCharOrBlank(domain.align), firstCharOrBlank(domain.fieldCase), code,
+                                      text(row, "mand"));
+                    return true;
+                });
+            }
+        }
+        out += QStringLiteral("<TFLD>") + body + QStringLiteral("</TFLD>");
+        return true;
+    });
+}
+
+bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, const QString& mod,
+                                       const QString& tbl, QString& out)
+{
+    return runGuarded(m_ctx, [&] {
+        QString body;
+        for (const Record& row : m_ctx.repo().indexes(appl, pac + mod + tbl)) {
+            const QString indn = text(row, "indn");
+            body += QStringLiteral(" <IND-") + indn + attribute("NUMB", indn) + QStringLiteral(" ") +
+                    attribute("PART", indexParts(row).join(QLatin1Char('|'))) + attribute("DUPL", text(row, "dupl")) +
+                    attribute("ACTI", text(row, "acti")) + QStringLiteral(" ") + QStringLiteral(" > ") +
+                    QStringLiteral(" </IND-") + indn + QStringLiteral(" > ") + CrLf;
+        }
+        out += QStringLiteral("<IND>") + body + QStringLiteral("</IND>");
+        return true;
+    });
+}
+
+QString DictionarySections::sourceFields(const QString& appl, const QString& sourceTables)
+{
+    QString body;
+    for (const QString& code : sourceTableCodes(sourceTables)) {
+        if (code.size() != 8)
+            continue; // no dictionary table has such a code
+        for (const Record& row : m_ctx.repo().fields(appl, code)) {
+            if (text(row, "comb") != QLatin1String("N"))
+                continue;
+            body += text(row, "cpac") + text(row, "cmod") + text(row, "flno") + QLatin1Char('.') + text(row, "fdnm") +
+                    QStringLiteral(" , ");
+        }
+    }
+    return QStringLiteral("<SRCFIELD>") + body + QStringLiteral("</SRCFIELD>");
+}
+
+bool DictionarySections::sourceIndexes(const QString& appl, const QString& sourceTables, QString& out)
+{
+    return runGuarded(m_ctx, [&] {
+        QString body = QStringLiteral("<SRCINDEX>");
+        for (const QString& code : sourceTableCodes(sourceTables)) {
+            if (code.size() != 8)
+                continue;
+            for (const Record& row : m_ctx.repo().indexes(appl, code)) {
+                const QString pac = text(row, "cpac"), mod = text(row, "cmod"), tbl = text(row, "flno");
+                const QString t = pac + mod + tbl;
+                const QString indn = text(row, "indn");
+                body += QStringLiteral(" <") + t + QStringLiteral("._index") + indn + QStringLiteral(">");
+                for (const QString& part : indexParts(row)) {
+                    const std::optional<Record> field = m_ctx.repo().field(appl, code, part);
+                    if (!field)
+                        continue;
+                    if (text(*field, "comb") == QLatin1String("Y")) {
+                        QString children;
+                        childFields(appl, pac, mod, tbl, part, children); // a failure is logged; the part goes on
+                        body += QStringLiteral(" ") + t + QLatin1Char('.') +
+                                children.replace(QLatin1Char('|'), QStringLiteral(" , ") + t + QLatin1Char('.')) +
+                                QStringLiteral(" ") + QStringLiteral(" , ");
+                    } else {
+                        body += QStringLiteral(" ") + t + QLatin1Char('.') + part + QStringLiteral(" , ");
+                    }
+                }
+                body += QStringLiteral(" </") + t + QStringLiteral("._index") + indn + QStringLiteral(">");
+            }
+        }
+        out += body + QStringLiteral("</SRCINDEX>");
+        return true;
+    });
+}
+
+bool DictionarySections::childFields(const QString& appl, const QString& pac, const QString& mod,
+                                     const QString& tbl, const QString& field, QString& out)
+{
+    return runGuarded(m_ctx, [&] {
+        const std::vector<Record> rows = m_ctx.repo().childFields(appl, pac + mod + tbl, field);
+        if (rows.empty())
+            throw QorxError(113, QStringLiteral("XML Generation"),
+                            QStringLiteral("No Child Field information for the field ") + pac + mod + tbl +
+                                QLatin1Char('.') + field + QStringLiteral(" in the application ") + appl);
+        QStringList children;
+        for (const Record& r : rows)
+            children << vb::Trim(text(r, "chld"));
+        out = children.join(QLatin1Char('|'));
+        return true;
+    });
+}
+
+bool DictionarySections::domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out)
+{
+    out = DomainDetails{};
+    return runGuarded(m_ctx, [&] {
+        const std::optional<Record> row = m_ctx.repo().domain(appl, domainCode);
+        if (!row)
+            throw QorxError(114, QStringLiteral("XML Generation"),
+                            QStringLiteral(" No Domain information for the domain ") + domainCode +
+                                QStringLiteral(" in the Application ") + appl);
+        if (isNull(*row, "type"))
+            throw nullUse("Get_Domain_Details");
+        out.type = text(*row, "type").toUpper();
+        out.length = vb::Trim(text(*row, "leng"));
+        out.digitsAfter = vb::Trim(text(*row, "diga"));
+        out.align = vb::Trim(text(*row, "adju"));
+        out.fieldCase = vb::Trim(text(*row, "conv"));
+        out.digitsBefore = vb::Trim(text(*row, "digb"));
+        return true;
+    });
+}
+
+} // namespace qorx::xmlgen

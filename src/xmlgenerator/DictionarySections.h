@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace qorx::xmlgen {
+
+struct GeneratorContext;
+
+// The domain values a field or variable needs (all texts, empty when the row holds NULL).
+struct DomainDetails
+{
+    QString type, length, digitsBefore, fieldCase, align, digitsAfter;
+};
+
+// The dictionary parts of the INFO element: target fields and indexes, source fields and source
+// indexes, with child-field and domain look-ups. Results are appended to the out text.
+class DictionarySections
+{
+public:
+    explicit DictionarySections(GeneratorContext& ctx) : m_ctx(ctx) {}
+
+    bool targetFields(const QString& appl, const QString& pac, const QString& mod, const QString& tbl, QString& out);
+    bool targetIndexes(const QString& appl, const QString& pac, const QString& mod, const QString& tbl, QString& out);
+    // No handler of its own: failures reach the caller as QorxError.
+    QString sourceFields(const QString& appl, const QString& sourceTables);
+    bool sourceIndexes(const QString& appl, const QString& sourceTables, QString& out);
+    bool childFields(const QString& appl, const QString& pac, const QString& mod, const QString& tbl,
+                     const QString& field, QString& out);
+    bool domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out);
+
+private:
+    GeneratorContext& m_ctx;
+};
+
+// The codes of a comma-separated source-table list as the list query matches them: each code as
+// written, duplicates once, in list order.
+QStringList sourceTableCodes(const QString& sourceTables);
+
+} // namespace qorx::xmlgen

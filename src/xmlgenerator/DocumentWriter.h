@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace qorx::xmlgen {
+
+struct GeneratorContext;
+struct ObjectKey;
+
+// Writes the conversion-object document of one mapping object: assembles it section by section
+// in memory, checks each section for well-formedness and writes the file only when all succeeded.
+class DocumentWriter
+{
+public:
+    explicit DocumentWriter(GeneratorContext& ctx) : m_ctx(ctx) {}
+
+    // Create_XML and Create_MScript_XML: `key` is where the header was found (profile, VRC) and
+    // the object's target table.
+    bool createXml(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
+                   const QString& precondition, const QString& sourceTables);
+    bool createMScriptXml(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
+                          const QString& precondition, const QString& sourceTables);
+
+    // The sections, each appending to `out` on success.
+    bool infoSection(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
+                     const QString& sourceTables, QString& out);
+    bool mscriptInfoSection(const ObjectKey& base, const QString& sourceAppl, const QString& targetAppl,
+                            const QString& sourceTables, const QString& children, QString& out);
+    bool varSection(const ObjectKey& key, const QString& targetAppl, const QString& targetTables, QString& out);
+    bool preconditionSection(const QString& sourceAppl, const QString& targetAppl, const QString& precondition,
+                             QString& out);
+    bool functionSection(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl, QString& out);
+
+    // The file a document of this table goes to.
+    static QString folderFor(const QString& xmlPath, const QString& pac, const QString& mod);
+    static QString fileFor(const QString& xmlPath, const QString& pac, const QString& mod, const QString& tbl);
+    static QString rootStart(const QString& code, const QString& type, const QString& targetTables);
+
+private:
+    bool tableInfo(const QString& targetAppl, const QString& pac, const QString& mod, const QString& tbl,
+                   const QString& indent, QString& out);
+    bool sourceInfo(const QString& sourceAppl, const QString& sourceTables, QString& out);
+    void writeDocument(const QString& pac, const QString& mod, const QString& tbl, const QString& text);
+
+    GeneratorContext& m_ctx;
+};
+
+} // namespace qorx::xmlgen

@@ -1,0 +1,284 @@
+#include "DumpSection.h"
+
+#include "FieldDetails.h"
+#include "GeneratorContext.h"
+#include "RuleText.h"
+#include "ValueRewriter.h"
+#include "Vb.h"
+#include "XmlRepository.h"
+
+#include <QHash>
+
+using qorx::vb::Compare;
+
+namespace qorx::xmlgen {
+
+namespace {
+
+const QString EmptyTest = QStringLiteral("&quot;&quot;");
+
+QString valueElement(const QString& valueText, const QString& name)
+{
+    return QStringLiteral("<VALUE>") + escapeText(valueText) + QStringLiteral("</VALUE>") + QStringLiteral("</") +
+           name + QStringLiteral(">") + CrLf;
+}
+
+QString startTag(const QString& name, qint16 type)
+{
+    return QStringLiteral("<") + name + QStringLiteral(" TYPE = \"") + QString::number(type) + QStringLiteral("\">");
+}
+
+QString blockStart(const QString& name, qint16 type, const QString& x)
+{
+    return QStringLiteral("<") + name + QStringLiteral(" TYPE = \"") + QString::number(type) +
+           QStringLiteral("\" TVAR = \"") + x + QStringLiteral("\"> ");
+}
+
+QString emptyStringTest(const QString& x, qint32 length)
+{
+    return QStringLiteral("(") + x + QStringLiteral(")=") + EmptyTest + QStringLiteral(" ? empty.string(1;") +
+           QString::number(length) + QStringLiteral("):") + x;
+}
+
+QString wrapAlign(const QString& align, const QString& x, qint32 length)
+{
+    return align + QLatin1Char('(') + x + QLatin1Char(',') + QString::number(length) + QLatin1Char(')');
+}
+
+// Splits off the comment tail that "|" opens.
+void splitComment(QString& rule, QString& tail)
+{
+    const qsizetype bar = rule.indexOf(QLatin1Char('|'));
+    if (bar >= 0) {
+        tail = rule.mid(bar);
+        rule = rule.left(bar);
+    }
+}
+
+// The "default()" and "empty()" steps; blanks go only outside literals.
+QString replaceDefault(const QString& t, const CFieldInfo& f)
+{
+    if (!containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("default()")))
+        return t;
+    return replaceOutsideQuotes(removeBlanksOutsideQuotes(t), QStringLiteral("default()"), f.StrDefaultValue);
+}
+
+QString replaceEmpty(const QString& t, const CFieldInfo& f)
+{
+    if (!containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("empty()")) && !vb::Trim(t).isEmpty())
+        return t;
+    return replaceOutsideQuotes(removeBlanksOutsideQuotes(t), QStringLiteral("empty()"), f.StrInitialValue, 1);
+}
+
+} // namespace
+
+QString DumpSection::elementName(const QString& fieldName)
+{
+    QString n = fieldName;
+    n.replace(QLatin1Char('('), QLatin1Char('-'));
+    n.remove(QLatin1Char(')'));
+    return n.toUpper();
+}
+
+QString DumpSection::fieldWithoutRule(const CFieldInfo& f)
+{
+    const QString name = elementName(f.StrFieldName);
+    QString s = startTag(name, 0);
+    if (f.StrFieldType.toUpper() == QLatin1String("K") && f.StrMandField == QLatin1String("Y"))
+        s += QStringLiteral("<VALUE>MANDUTC(") + f.StrInitialValue + QStringLiteral(")</VALUE>");
+    else
+        s += QStringLiteral("<VALUE>") + f.StrInitialValue + QStringLiteral("</VALUE>");
+    return s + QStringLiteral("</") + name + QStringLiteral(">") + CrLf;
+}
+
+bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
+{
+    const QString code = key.code();
+    try {
+        {
+            const std::vector<Record> rows = m_ctx.repo().rules(key);
+            if (rows.empty())
+                throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
+                                QStringLiteral("Field level Mappings are not maintained for the table:") + code);
+            QHash<QString, CDumpInfo> rules;
+            QList<qint64> dumpNumbers{0};
+            bool firstTaken = false;
+            qint64 previous = 0;
+            ValueRewriter rewriter(m_ctx);
+            for (const Record& row : rows) {
+                if (isNull(row, "mrul") || isNull(row, "dnum") || isNull(row, "type"))
+                    throw QorxError(94, QStringLiteral("Construct_Dump_Tag"), QStringLiteral("Invalid use of Null"));
+                CDumpInfo info;
+                const qint64 dnum = row.value(QStringLiteral("dnum")).toLongLong();
+                info.IntDumpNo = toInt16(dnum);
+                info.IntFieldType = toInt16(row.value(QStringLiteral("type")).toLongLong());
+                info.StrFieldName = text(row, "fdnm");
+                info.StrTargetTableName = code;
+                info.StrMapRule = text(row, "mrul");
+                if (info.IntFieldType == 0) {
+                    info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+                } else {
+                    QString rewritten;
+                    if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, info.StrMapRule, rewritten))
+                        return false;
+                    info.StrMapRule = rewritten;
+                }
+                rules.insert(QString::number(dnum) + code + info.StrFieldName, info);
+                if (dnum != previous) {
+                    if (!firstTaken) {
+                        dumpNumbers[0] = dnum;
+                        firstTaken = true;
+                    } else {
+                        dumpNumbers.append(dnum);
+                    }
+                }
+                previous = dnum;
+            }
+            QString text;
+            for (const qint64 n : dumpNumbers) {
+                const QString number = QString::number(n);
+                text += QStringLiteral("<DUMP-") + number + QStringLiteral(" TARGET=\"") + code +
+                        QStringLiteral("\">") + CrLf;
+                for (const CFieldInfo& f : m_ctx.fieldDetails.items()) {
+                    const auto it = rules.constFind(number + f.StrTableName + f.StrFieldName);
+                    if (it == rules.constEnd()) {
+                        if (f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
+                            text += fieldWithoutRule(f);
+                    } else {
+                        text += fieldWithRule(f, *it, code, targetAppl, sourceAppl);
+                    }
+                }
+                text += QStringLiteral("</DUMP-") + number + QStringLiteral(">") + CrLf;
+            }
+            out += text;
+            return true;
+        }
+    } catch (...) {
+        // This handler's form: no tabs in the error text, and a line break after the log line.
+        const QorxError e = asQorxError(std::current_exception());
+        m_ctx.errorDescription =
+            QStringLiteral("ERROR:-") + errorNumberText(e.number()) + QStringLiteral(" - ") + e.description();
+        m_ctx.logLine(QStringLiteral("\t\t") + m_ctx.errorDescription + CrLf);
+        return false;
+    }
+}
+
+QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code,
+                                   const QString& targetAppl, const QString& sourceAppl)
+{
+    const QString name = elementName(r.StrFieldName);
+    const QString type = f.StrFieldType.toUpper();
+    const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
+    // Rule types other than 0 are statement blocks, as the rule-type code set has it.
+    const bool block = r.IntFieldType != 0;
+    if (type == QLatin1String("S") || type == QLatin1String("M")) {
+        if (!block)
+            return textExpression(f, r, name, targetAppl, sourceAppl);
+        QString x = variable;
+        if (f.StrFieldCase == QLatin1String("U"))
+            x = QStringLiteral("toupper$(") + x + QLatin1Char(')');
+        else if (f.StrFieldCase == QLatin1String("L"))
+            x = QStringLiteral("tolower$(") + x + QLatin1Char(')');
+        if (f.StrFieldAlign == QLatin1String("L"))
+            x = wrapAlign(QStringLiteral("Left.Align"), x, f.IntFieldLength);
+        else if (f.StrFieldAlign == QLatin1String("R"))
+            x = wrapAlign(QStringLiteral("Right.Align"), x, f.IntFieldLength);
+        if (f.StrFieldType == QLatin1String("M"))
+            x = QStringLiteral("to.native(") + x + QLatin1Char(')');
+        x = emptyStringTest(x, f.IntFieldLength);
+        return blockStart(name, r.IntFieldType, x) + valueElement(r.StrMapRule, name);
+    }
+    if (!block)
+        return otherExpression(f, r, name, targetAppl, sourceAppl);
+    const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
+    const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
+    return blockStart(name, r.IntFieldType, x) + valueElement(r.StrMapRule, name);
+}
+
+QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                                    const QString& targetAppl, const QString& sourceAppl)
+{
+    ValueRewriter rewriter(m_ctx);
+    SourceDomain source;
+    QString rule = r.StrMapRule;
+    QString tail;
+    splitComment(rule, tail);
+    const QString trimmed = vb::Trim(rule);
+    if (!rule.contains(QLatin1Char('"')) && !rule.contains(QLatin1Char('(')) &&
+        !containsNoCase(rule, QStringLiteral("empty.string")) && !trimmed.isEmpty() &&
+        trimmed != QLatin1String("0") && !vb::IsNumeric(rule))
+        rewriter.fieldDomainDetails(trimmed, sourceAppl, source);
+
+    const QString start = startTag(name, r.IntFieldType);
+    QString t = replaceDefault(rule, f);
+    const QString compact = removeBlanksOutsideQuotes(t);
+    if (const qint64 p = findOutsideQuotes(compact, QStringLiteral("target("))) {
+        t = compact;
+        const qint64 q = vb::InStr(p, t, QStringLiteral(")"));
+        const QString call = q ? t.mid(p - 1, q - p + 1) : t.mid(p - 1);
+        t = t.left(p - 1) + rewriter.enumConstant(targetAppl, call) + (q ? t.mid(q) : QString());
+    }
+    t = replaceEmpty(t, f);
+    const bool reference = isFieldReference(t);
+    const QString tt = vb::Trim(t);
+    if (tt != QLatin1String("0") && !tt.isEmpty() && !containsNoCase(t, QStringLiteral("String.Set$(\" \"")) &&
+        !containsNoCase(t, QStringLiteral("empty.string"))) {
+        const QString sourceType = source.type.toUpper();
+        if (!sourceType.isEmpty() && sourceType != QLatin1String("M") && sourceType != QLatin1String("S"))
+            t = QStringLiteral("str$(") + t + QLatin1Char(')');
+        if (source.fieldCase != f.StrFieldCase) {
+            if (f.StrFieldCase == QLatin1String("U") && !containsNoCase(t, QStringLiteral("toupper$")))
+                t = QStringLiteral("toupper$(") + t + QLatin1Char(')');
+            else if (f.StrFieldCase == QLatin1String("L") && !containsNoCase(t, QStringLiteral("tolower$")))
+                t = QStringLiteral("tolower$(") + t + QLatin1Char(')');
+        }
+        if (source.align != f.StrFieldAlign) {
+            if (f.StrFieldAlign == QLatin1String("L") && !containsNoCase(t, QStringLiteral("Left.Align")))
+                t = wrapAlign(QStringLiteral("Left.Align"), t, f.IntFieldLength);
+            else if (f.StrFieldAlign == QLatin1String("R") && !containsNoCase(t, QStringLiteral("Right.Align")))
+                t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
+        } else if (f.StrFieldAlign == QLatin1String("R") && source.length != 0 && source.length < f.IntFieldLength) {
+            t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
+        }
+        if (f.StrFieldType.toUpper() == QLatin1String("M"))
+            t = QStringLiteral("to.native(") + t + QLatin1Char(')');
+        if (!reference)
+            t = emptyStringTest(t, f.IntFieldLength);
+    }
+    if (!vb::Trim(tail).isEmpty())
+        t += Tab + tail;
+    return start + valueElement(t, name);
+}
+
+QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                                     const QString& targetAppl, const QString& sourceAppl)
+{
+    QString t = r.StrMapRule;
+    QString tail;
+    splitComment(t, tail);
+    const QString type = f.StrFieldType.toUpper();
+    if (type == QLatin1String("E") && f.StrMandField == QLatin1String("Y") && t.size() > 9) {
+        if (t.startsWith(QStringLiteral("etol(")) && t.size() >= 14) {
+            if (t[13] == QLatin1Char('.') && vb::IsNumeric(t.mid(10, 3)))
+                t = t + QStringLiteral("= 0  ? default(): ") + t;
+        } else if (isFieldReference(t)) {
+            t = QStringLiteral("etol(") + t + QStringLiteral(") = 0 ? default(): etol(") + t + QLatin1Char(')');
+        }
+    }
+    const QString start = startTag(name, r.IntFieldType);
+    t = replaceDefault(t, f);
+    if (containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("target("))) {
+        QString rewritten;
+        ValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, removeBlanksOutsideQuotes(t),
+                                                       rewritten);
+        t = rewritten;
+    }
+    t = replaceEmpty(t, f);
+    if (type == QLatin1String("K") && f.StrMandField == QLatin1String("Y"))
+        t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
+    if (!vb::Trim(tail).isEmpty())
+        t += Tab + tail;
+    return start + valueElement(t, name);
+}
+
+} // namespace qorx::xmlgen

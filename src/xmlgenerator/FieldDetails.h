@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace qorx::xmlgen {
+
+// One rule row of a dump.
+struct CDumpInfo
+{
+    qint16 IntDumpNo = 0;
+    QString StrTargetTableName;
+    QString StrFieldName;
+    QString StrMapRule;
+    qint16 IntFieldType = 0;
+};
+
+// One target field, or one element of an array field.
+struct CFieldInfo
+{
+    QString StrTableName;
+    QString StrFieldName;
+    QString StrDomainName;
+    QString StrInitialValue;
+    QString StrDefaultValue;
+    qint16 IntDepth = 0;
+    QString StrFieldCase;
+    QString StrFieldAlign;
+    qint32 IntFieldLength = 0;
+    QString StrFieldType;
+    QString StrMandField;
+};
+
+// The field-details dictionary: insertion order kept, keys (table code + field name) compared
+// with regard to case.
+class FieldDetails
+{
+public:
+    void clear();
+    bool contains(const QString& key) const { return m_index.contains(key); }
+    // Adding an existing key replaces nothing and is reported as the dictionary's error 457.
+    void add(const QString& key, const CFieldInfo& info);
+    const std::vector<CFieldInfo>& items() const { return m_items; }
+
+private:
+    std::vector<CFieldInfo> m_items;
+    QHash<QString, qsizetype> m_index;
+};
+
+// The empty value of a dictionary domain type for a field (I, L, E, B: "0"; D, F: "0.0"; S, M:
+// String.Set$(" ",length); T: utc(0,0,2); K: utc(0,0); others "0").
+QString emptyValueForFieldType(const QString& type, const QString& lengthText);
+
+// Adds the entries of one target field (its array elements for a depth above 0). Throws
+// QorxError 13 before adding anything when the length is not a number.
+void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
+                       const QString& initialValue, const QString& type, const QString& lengthText,
+                       const QString& align, const QString& fieldCase, const QString& tableCode,
+                       const QString& mandatory);
+
+} // namespace qorx::xmlgen

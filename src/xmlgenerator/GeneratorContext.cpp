@@ -1,0 +1,67 @@
+#include "GeneratorContext.h"
+
+#include "RuleText.h"
+#include "TextStream.h"
+
+namespace qorx::xmlgen {
+
+void GeneratorContext::resetObjectState()
+{
+    migrateWordCount = 0;
+    varSectionText.clear();
+    fieldDetails.clear();
+}
+
+void GeneratorContext::logLine(const QString& line)
+{
+    if (!log)
+        throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("ClsXMLGenerator"));
+    log->writeLine(line);
+}
+
+void GeneratorContext::fail(const QString& text)
+{
+    errorDescription = text;
+    logLine(text);
+}
+
+XmlRepository& GeneratorContext::repo() const
+{
+    if (!repository)
+        throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("ClsXMLGenerator"));
+    return *repository;
+}
+
+QString standardErrorText(const QorxError& e)
+{
+    return QStringLiteral("\t\tERROR:") + errorNumberText(e.number()) + QLatin1Char(':') + e.description();
+}
+
+QorxError asQorxError(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const QorxError& q) {
+        return q;
+    } catch (const std::bad_alloc&) {
+        return QorxError::runtime(7);
+    } catch (const std::exception& s) {
+        return QorxError(51, QStringLiteral("ClsXMLGenerator"), QString::fromLocal8Bit(s.what()));
+    } catch (...) {
+        return QorxError(51, QStringLiteral("ClsXMLGenerator"), QStringLiteral("Internal error"));
+    }
+}
+
+bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step,
+                const std::function<QString(const QorxError&)>& format)
+{
+    try {
+        return step();
+    } catch (...) {
+        const QorxError e = asQorxError(std::current_exception());
+        ctx.fail(format(e));
+        return false;
+    }
+}
+
+} // namespace qorx::xmlgen

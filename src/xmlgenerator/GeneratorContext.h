@@ -1,0 +1,63 @@
+#pragma once
+
+#include "FieldDetails.h"
+#include "QorxError.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+namespace qorx {
+class TextStream;
+}
+
+namespace qorx::xmlgen {
+
+class XmlRepository;
+
+// The state one generator object shares among its run, document writers and section builders:
+// settings of the host, the log stream it passed, the error text, and the per-document state.
+struct GeneratorContext
+{
+    XmlRepository* repository = nullptr;
+    TextStream* log = nullptr; // owned by the host
+
+    QString xmlPath;
+    bool splitProcvms = false;
+    bool include2GBCheck = false;
+
+    QString errorDescription;
+    QString listOfXMLGenerated;
+
+    // Per document.
+    qint64 migrateWordCount = 0;
+    QString varSectionText;
+    FieldDetails fieldDetails;
+    // Split declarations text and split conditions by upper-case source table code.
+    QString splitDeclarations;
+    QHash<QString, QString> splitConditions;
+
+    void resetObjectState();
+
+    // Writes one line to the host's log; without a log stream the write fails with 91, which
+    // then reaches the caller of the operation.
+    void logLine(const QString& line = {});
+    // Sets the error text and logs it.
+    void fail(const QString& text);
+
+    XmlRepository& repo() const;
+};
+
+// "\t\tERROR:" + number (blank before a non-negative one) + ":" + description.
+QString standardErrorText(const QorxError& e);
+
+// Runs a step under the usual handler: any error becomes the text that `format` makes of it, set
+// as the error text and logged; the step then reports False.
+bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step,
+                const std::function<QString(const QorxError&)>& format = standardErrorText);
+
+// Turns anything thrown into a QorxError (database and platform failures keep their numbers).
+QorxError asQorxError(std::exception_ptr e);
+
+} // namespace qorx::xmlgen

@@ -1,0 +1,135 @@
+#include "MainQuerySection.h"
+
+#include "GeneratorContext.h"
+#include "RuleText.h"
+#include "ValueRewriter.h"
+#include "Vb.h"
+#include "XmlRepository.h"
+
+#include <array>
+
+using qorx::vb::Compare;
+
+namespace qorx::xmlgen {
+
+namespace {
+const char* const Keywords[] = {"SelectDo", "SelectEmpty", "SelectError", "SelectEos", "EndSelect"};
+
+int columnOf(const QString& icod)
+{
+    static const QString letters = QStringLiteral("SDEOFX");
+    const QString u = icod.trimmed().toUpper();
+    return u.size() == 1 ? static_cast<int>(letters.indexOf(u[0])) : -1;
+}
+} // namespace
+
+QString MainQuerySection::mergeCondition(const QString& q, const QString& c)
+{
+    const qint64 w = vb::InStr(q, QStringLiteral(" where "), Compare::Text);
+    // A grouping clause is looked for after the where clause: one before it belongs to a subquery.
+    const qint64 from = w ? w + 1 : 1;
+    qint64 p = vb::InStr(from, q, QStringLiteral(" group "), Compare::Text);
+    if (!p)
+        p = vb::InStr(from, q, QStringLiteral(" having "), Compare::Text);
+    if (!p)
+        p = vb::InStr(from, q, QStringLiteral(" order "), Compare::Text);
+    const qint64 n = q.size();
+    const QString where = QStringLiteral("where ");
+    if (!w && !p)
+        return q + CrLf + where + c;
+    if (!w)
+        return q.left(p - 1) + CrLf + where + c + q.mid(p - 1, n - p);
+    if (!p)
+        return q.left(w + 6) + QLatin1Char('(') + q.mid(w + 6, n - w - 7) + QStringLiteral(") and ") + c;
+    return q.left(w + 6) + QLatin1Char('(') + q.mid(w + 6, p - w - 7) + QStringLiteral(") and ") + c +
+           q.mid(p - 1, n - p);
+}
+
+bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
+                             QString& out)
+{
+    return runGuarded(m_ctx, [&] {
+        if (m_ctx.migrateWordCount == 0)
+            return true;
+        const qint64 n = m_ctx.migrateWordCount;
+        std::vector<std::array<QString, 7>> table(static_cast<size_t>(n));
+        const std::vector<Record> rows = m_ctx.repo().queryParts(key);
+        if (rows.empty())
+            throw QorxError(120, QStringLiteral("XML Generation"),
+                            QStringLiteral("No Mainquery for the Table ") + key.code());
+        const QorxError tooMany(9, QStringLiteral("XML Generation"),
+                                QStringLiteral("More source tables in the main queries than migrate statements in the "
+                                               "pre-condition of the Table ") +
+                                    key.code());
+        qint64 r = 0;
+        QString current;
+        for (const Record& row : rows) {
+            const QString source = text(row, "scpac") + text(row, "scmod") + text(row, "sflno");
+            if (!current.isEmpty() && current != source) {
+                if (r >= n)
+                    throw tooMany;
+                table[r][6] = current;
+                ++r;
+            }
+            current = source;
+            if (isNull(row, "qury"))
+                throw QorxError(94, QStringLiteral("Construct_MainQuery_Tag"), QStringLiteral("Invalid use of Null"));
+            QString part = text(row, "qury");
+            if (!part.isEmpty())
+                part = escapeText(part);
+            const int column = columnOf(text(row, "icod"));
+            if (column < 0)
+                continue;
+            if (column == 0 && part.isEmpty())
+                throw QorxError(121, QStringLiteral("XML Generation"),
+                                QStringLiteral("No Proper Main query defined for the Source ") + source +
+                                    QStringLiteral(" Target ") + key.code() + QStringLiteral(" combination."));
+            if (r >= n)
+                throw tooMany;
+            table[r][column] = part;
+        }
+        if (r >= n)
+            throw tooMany;
+        table[r][6] = current;
+
+        QString text;
+        ValueRewriter rewriter(m_ctx);
+        for (qint64 k = 0; k <= r; ++k) {
+            const auto& row = table[k];
+            const QString& code = row[6];
+            text += QLatin1Char('<') + code + QLatin1Char('>') + CrLf;
+            if (row[0].isEmpty()) {
+                text += QStringLiteral("</") + code + QLatin1Char('>') + CrLf;
+                continue;
+            }
+            QString select = row[0];
+            const QString condition = m_ctx.splitConditions.value(code.toUpper());
+            if (!condition.isEmpty()) {
+                QString normalised;
+                if (!runGuarded(m_ctx, [&] {
+                        normalised = normaliseRuleText(select);
+                        return true;
+                    }))
+                    return false;
+                select = mergeCondition(normalised, condition);
+            }
+            text += CrLf + escapeText(select);
+            QString block;
+            for (int c = 1; c <= 5; ++c) {
+                if (!vb::Trim(row[c]).isEmpty())
+                    block += CrLf + QLatin1String(Keywords[c - 1]) + CrLf + row[c];
+            }
+            if (vb::Trim(row[5]).isEmpty())
+                block += CrLf + QStringLiteral("EndSelect") + CrLf;
+            QString rewritten;
+            if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, block, rewritten))
+                return false;
+            text += escapeText(rewritten) + CrLf;
+            text += QStringLiteral("</") + code + QLatin1Char('>') + CrLf;
+        }
+        out += text;
+        return true;
+    });
+}
+
+} // namespace qorx::xmlgen

@@ -1,0 +1,228 @@
+#include "RuleText.h"
+
+#include "QorxError.h"
+#include "Vb.h"
+
+#include <pugixml.hpp>
+
+namespace qorx::xmlgen {
+
+QString escapeText(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    s.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return s;
+}
+
+QString escapeWithQuotes(const QString& text)
+{
+    QString s = escapeText(text);
+    s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    return s;
+}
+
+bool isOperatorChar(QChar c)
+{
+    static const QString ops = QStringLiteral("=!#><&*+):(-/?\\");
+    return !c.isNull() && ops.contains(c);
+}
+
+namespace {
+
+QChar at(const QString& s, qint64 pos) // 1-based; a null character outside the text
+{
+    return pos >= 1 && pos <= s.size() ? s[pos - 1] : QChar();
+}
+
+QString forwardPass(const QString& t)
+{
+    QString out;
+    out.reserve(t.size() + t.size() / 4);
+    QChar previous;
+    const qint64 n = t.size();
+    for (qint64 i = 1; i <= n; ++i) {
+        const QChar c = at(t, i);
+        if (c == QLatin1Char('"')) {
+            // A literal is copied as it stands, up to its closing quote or the end of its line.
+            qint64 end = i + 1;
+            while (end <= n && at(t, end) != QLatin1Char('"') &&
+                   !(at(t, end) == QLatin1Char('\r') && at(t, end + 1) == QLatin1Char('\n')))
+                ++end;
+            if (end > n)
+                end = n;
+            out += t.mid(i - 1, end - i + 1);
+            i = end;
+            previous = at(t, end);
+        } else if (c == QLatin1Char(' ')) {
+            out += c;
+            if (at(t, i + 1) == QLatin1Char(' '))
+                ++i;
+            previous = at(t, i);
+        } else {
+            if (isOperatorChar(c) && !isOperatorChar(previous))
+                out += QLatin1Char(' ');
+            out += c;
+            previous = c;
+        }
+    }
+    return out;
+}
+
+QString backwardPass(QString t)
+{
+    QChar next;
+    qint64 i = t.size();
+    while (i >= 2) {
+        const QChar c = at(t, i);
+        if (c == QLatin1Char('"')) {
+            do {
+                --i;
+            } while (i >= 1 && at(t, i) != QLatin1Char('"') &&
+                     !(at(t, i) == QLatin1Char('\r') && at(t, i + 1) == QLatin1Char('\n')));
+            if (i < 1)
+                throw QorxError(124, QStringLiteral("XML Generation"), QStringLiteral("Closing double quotes missing."));
+        } else if (isOperatorChar(c) && !isOperatorChar(next)) {
+            t.insert(i, QLatin1Char(' '));
+            --i;
+        }
+        next = c;
+        --i;
+    }
+    return t;
+}
+
+} // namespace
+
+QString normaliseRuleText(const QString& text)
+{
+    QString t = QStringLiteral(" ") + text + QStringLiteral(" ") + CrLf;
+    t.replace(Tab, QStringLiteral(" \t "));
+    t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
+    t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
+    t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
+
+    t = backwardPass(forwardPass(t));
+
+    t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    while (t.contains(QStringLiteral("\r\n "))) {
+        t.replace(QStringLiteral("\r\n "), CrLf);
+        t = vb::Trim(t);
+    }
+    while (t.contains(QStringLiteral("\r\n\r\n"))) {
+        t.replace(QStringLiteral("\r\n\r\n"), CrLf);
+        t = vb::Trim(t);
+    }
+    t.replace(CrLf, QStringLiteral(" \r\n "));
+    t = escapeText(t);
+    const qsizetype last = t.lastIndexOf(CrLf);
+    return last < 0 ? t : t.left(last);
+}
+
+bool isFieldReference(const QString& text)
+{
+    return text.size() > 9 && text[8] == QLatin1Char('.') && vb::IsNumeric(text.mid(5, 3));
+}
+
+namespace {
+// Calls f(position, inLiteral) for each character, tracking double-quoted literals.
+template <typename F>
+void walkQuotes(const QString& text, F f)
+{
+    bool inLiteral = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool quote = text[i] == QLatin1Char('"');
+        f(i, inLiteral || quote);
+        if (quote)
+            inLiteral = !inLiteral;
+    }
+}
+} // namespace
+
+QString removeBlanksOutsideQuotes(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    walkQuotes(text, [&](qsizetype i, bool literal) {
+        if (literal || text[i] != QLatin1Char(' '))
+            out += text[i];
+    });
+    return out;
+}
+
+namespace {
+// 0-based start positions of `find` that begin outside a literal.
+QList<qsizetype> matchesOutsideQuotes(const QString& text, const QString& find)
+{
+    QList<qsizetype> hits;
+    if (find.isEmpty())
+        return hits;
+    QList<bool> literal(text.size(), false);
+    walkQuotes(text, [&](qsizetype i, bool lit) { literal[i] = lit; });
+    qsizetype pos = 0;
+    while ((pos = text.indexOf(find, pos, Qt::CaseInsensitive)) >= 0) {
+        bool outside = true;
+        for (qsizetype k = pos; k < pos + find.size(); ++k)
+            outside = outside && !literal[k];
+        if (outside) {
+            hits.append(pos);
+            pos += find.size();
+        } else {
+            ++pos;
+        }
+    }
+    return hits;
+}
+} // namespace
+
+QString replaceOutsideQuotes(const QString& text, const QString& find, const QString& with, int count)
+{
+    QList<qsizetype> hits = matchesOutsideQuotes(text, find);
+    if (count >= 0 && hits.size() > count)
+        hits.resize(count);
+    QString out = text;
+    for (qsizetype k = hits.size() - 1; k >= 0; --k)
+        out.replace(hits[k], find.size(), with);
+    return out;
+}
+
+qint64 findOutsideQuotes(const QString& text, const QString& find)
+{
+    const QList<qsizetype> hits = matchesOutsideQuotes(text, find);
+    return hits.isEmpty() ? 0 : hits.first() + 1;
+}
+
+bool containsNoCase(const QString& text, const QString& find)
+{
+    return text.contains(find, Qt::CaseInsensitive);
+}
+
+QString errorNumberText(long number)
+{
+    return number >= 0 ? QStringLiteral(" ") + QString::number(number) : QString::number(number);
+}
+
+bool isValidXml(const QString& text)
+{
+    try {
+        pugi::xml_document doc;
+        const QByteArray utf8 = text.toUtf8();
+        const pugi::xml_parse_result result = doc.load_buffer(utf8.constData(), utf8.size(), pugi::parse_default,
+                                                              pugi::encoding_utf8);
+        if (!result)
+            return false;
+        int elements = 0;
+        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+            if (n.type() == pugi::node_element)
+                ++elements;
+            else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+                return false;
+        }
+        return elements == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace qorx::xmlgen

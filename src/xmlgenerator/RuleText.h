@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+// Text helpers of the conversion-object document: escaping, the operator spacing of main-query
+// text, and the quote-aware rewrites of rule text. All positions are 1-based, as in the stored
+// formats they mirror.
+namespace qorx::xmlgen {
+
+inline constexpr QChar Tab = QLatin1Char('\t');
+inline const QString CrLf = QStringLiteral("\r\n");
+
+// "&", then "<", then ">": one level of escaping.
+QString escapeText(const QString& text);
+// As escapeText, plus the double quote (include lines).
+QString escapeWithQuotes(const QString& text);
+
+// The operator characters around which main-query text gets its blanks.
+bool isOperatorChar(QChar c);
+
+// Spacing, line and escaping normalisation of a select text before a split condition is merged
+// into it; the result is escaped once and ends with a blank. Throws QorxError 124 for a double
+// quote without its partner on the first line.
+QString normaliseRuleText(const QString& text);
+
+// A table code of 8 characters, ".", a field name: more than 9 characters, a point at 9 and a
+// number in characters 6 to 8.
+bool isFieldReference(const QString& text);
+
+// Blanks are removed only outside double-quoted literals: a literal is data and keeps its
+// spelling. An unterminated literal runs to the end of the text.
+QString removeBlanksOutsideQuotes(const QString& text);
+// Replaces `find` (without regard to case) outside double-quoted literals; count -1 means all.
+QString replaceOutsideQuotes(const QString& text, const QString& find, const QString& with, int count = -1);
+// 1-based position of `find` (without regard to case) outside literals, 0 when absent.
+qint64 findOutsideQuotes(const QString& text, const QString& find);
+
+bool containsNoCase(const QString& text, const QString& find);
+
+// The error number as the generator's messages write it: a blank before a number of zero or more.
+QString errorNumberText(long number);
+
+// True when the text loads as one well-formed XML element (with optional surrounding blanks).
+bool isValidXml(const QString& text);
+
+} // namespace qorx::xmlgen

@@ -1,0 +1,282 @@
+#include "SqlXmlRepository.h"
+
+#include "QorxError.h"
+#include "Vb.h"
+#include "db/Database.h"
+
+namespace qorx::xmlgen {
+
+namespace {
+
+// Fixed-width codes and VRC parts are stored without their padding blanks; the values are
+// trimmed before binding so that the comparison matches what a blank-padding server compared.
+QVariant code(const QString& s)
+{
+    return vb::RTrim(s);
+}
+
+QString tableKey(const QString& appl, const QString& tableCode)
+{
+    const CodeParts p = splitCode(tableCode);
+    return appl + QChar(0x1f) + p.pac + QChar(0x1f) + p.mod + QChar(0x1f) + p.tbl;
+}
+
+QVariantList tableParams(const QString& appl, const QString& tableCode)
+{
+    const CodeParts p = splitCode(tableCode);
+    return {appl, p.pac, p.mod, p.tbl};
+}
+
+const QString KeyWhere = QStringLiteral(
+    " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
+
+} // namespace
+
+SqlXmlRepository::SqlXmlRepository(QString connectionString) : m_connectionString(std::move(connectionString)) {}
+
+SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection) : m_connection(std::move(connection)) {}
+
+SqlXmlRepository::~SqlXmlRepository() = default;
+
+db::Connection& SqlXmlRepository::connection()
+{
+    if (!m_connection)
+        m_connection = db::Connection::open(m_connectionString);
+    return *m_connection;
+}
+
+std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantList& params)
+{
+    db::Rows rows = connection().query(sql, params);
+    ++m_statements;
+    std::vector<Record> out;
+    const int columns = rows.columnCount();
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << rows.columnName(c).toLower();
+    while (rows.next()) {
+        Record r;
+        for (int c = 0; c < columns; ++c)
+            r.insert(names[c], rows.isNull(c) ? QVariant() : rows.value(c));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::optional<Record> SqlXmlRepository::first(const QString& sql, const QVariantList& params)
+{
+    std::vector<Record> rows = select(sql, params);
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+QVariantList SqlXmlRepository::keyParams(const ObjectKey& key)
+{
+    return {key.mprf, code(key.vers), code(key.rele), code(key.cust), code(key.pac), code(key.mod), code(key.tbl)};
+}
+
+QString SqlXmlRepository::ordered(const QStringList& columns)
+{
+    QStringList parts;
+    const db::Engine engine = connection().engine();
+    for (const QString& c : columns)
+        parts << db::Dialect::orderByText(engine, c);
+    return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
+std::optional<Record> SqlXmlRepository::profile(qint64 mprf)
+{
+    return first(QStringLiteral("select * from zqmap100 where mprf = ?"), {mprf});
+}
+
+std::optional<Record> SqlXmlRepository::profileByVrc(const QString& vers, const QString& rele, const QString& cust)
+{
+    return first(QStringLiteral("select * from zqmap100 where vers = ? and rele = ? and cust = ? order by mprf"),
+                 {code(vers), code(rele), code(cust)});
+}
+
+std::optional<Record> SqlXmlRepository::developmentVrc(qint64 mprf)
+{
+    return first(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ?") +
+                     ordered({QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust")}),
+                 {mprf});
+}
+
+std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
+{
+    QStringList terms;
+    QVariantList params{appl};
+    for (const QString& c : codes) {
+        if (c.size() != 8)
+            continue; // the concatenated code of a dictionary table has 8 characters
+        const CodeParts p = splitCode(c);
+        terms << QStringLiteral("(cpac = ? and cmod = ? and flno = ?)");
+        params << p.pac << p.mod << p.tbl;
+    }
+    if (terms.isEmpty())
+        return {};
+    return select(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and (") +
+                      terms.join(QStringLiteral(" or ")) + QStringLiteral(")") +
+                      ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
+                  params);
+}
+
+std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
+{
+    return select(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? "
+                                 "and cmod between ? and ? and flno between ? and ?") +
+                      ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
+                  {appl, code(r.fromPac), code(r.toPac), code(r.fromMod), code(r.toMod), code(r.fromTbl),
+                   code(r.toTbl)});
+}
+
+std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStringList& statuses)
+{
+    QString sql = QStringLiteral("select * from zqmap120") + KeyWhere;
+    QVariantList params = keyParams(key);
+    if (!statuses.isEmpty()) {
+        QStringList marks;
+        for (const QString& s : statuses) {
+            marks << QStringLiteral("?");
+            params << s;
+        }
+        sql += QStringLiteral(" and stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    return first(sql, params);
+}
+
+std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
+{
+    return select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
+                      QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
+                  keyParams(key));
+}
+
+std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
+{
+    return select(QStringLiteral("select * from zqmap130") + KeyWhere +
+                      ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
+                               QStringLiteral("icod")}),
+                  keyParams(key));
+}
+
+std::optional<Record> SqlXmlRepository::functions(const ObjectKey& key)
+{
+    return first(QStringLiteral("select func from zqmap160") + KeyWhere, keyParams(key));
+}
+
+std::optional<Record> SqlXmlRepository::mscriptBase(const ObjectKey& child)
+{
+    return first(QStringLiteral("select bpac, bmod, bflno from zqmap170 where mprf = ? and vers = ? and rele = ? and "
+                                "cust = ? and cpac = ? and cmod = ? and cflno = ?"),
+                 keyParams(child));
+}
+
+QStringList SqlXmlRepository::mscriptChildren(const ObjectKey& base)
+{
+    QStringList codes;
+    for (const Record& r : select(QStringLiteral("select cpac, cmod, cflno from zqmap170 where mprf = ? and vers = ? "
+                                                 "and rele = ? and cust = ? and bpac = ? and bmod = ? and bflno = ?") +
+                                      ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("cflno")}),
+                                  keyParams(base)))
+        codes << text(r, "cpac") + text(r, "cmod") + text(r, "cflno");
+    return codes;
+}
+
+bool SqlXmlRepository::hasSplitDefinition(const QString& targetCode)
+{
+    if (!m_splits.contains(targetCode))
+        m_splits.insert(targetCode, select(QStringLiteral("select * from zqmap300 where ttbl = ?"), {targetCode}));
+    return !m_splits.value(targetCode).empty();
+}
+
+std::optional<Record> SqlXmlRepository::splitDefinition(const QString& targetCode, const QString& sourceCode)
+{
+    hasSplitDefinition(targetCode);
+    for (const Record& r : m_splits.value(targetCode))
+        if (text(r, "stbl") == sourceCode)
+            return r;
+    return std::nullopt;
+}
+
+const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const QString& tableCode)
+{
+    const QString key = tableKey(appl, tableCode);
+    auto it = m_fields.find(key);
+    if (it == m_fields.end())
+        it = m_fields.insert(key, select(QStringLiteral("select * from zqddi150 where appl = ? and cpac = ? and "
+                                                        "cmod = ? and flno = ? order by fdno"),
+                                         tableParams(appl, tableCode)));
+    return *it;
+}
+
+std::vector<Record> SqlXmlRepository::childFields(const QString& appl, const QString& tableCode, const QString& field)
+{
+    const QString key = tableKey(appl, tableCode);
+    auto it = m_children.find(key);
+    if (it == m_children.end()) {
+        QHash<QString, std::vector<Record>> byField;
+        for (Record& r : select(QStringLiteral("select * from zqddi160 where appl = ? and cpac = ? and cmod = ? and "
+                                               "flno = ? order by sern"),
+                                tableParams(appl, tableCode)))
+            byField[text(r, "fdnm")].push_back(std::move(r));
+        it = m_children.insert(key, byField);
+    }
+    return it->value(field);
+}
+
+const std::vector<Record>& SqlXmlRepository::indexes(const QString& appl, const QString& tableCode)
+{
+    const QString key = tableKey(appl, tableCode);
+    auto it = m_indexes.find(key);
+    if (it == m_indexes.end())
+        it = m_indexes.insert(key, select(QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and "
+                                                         "cmod = ? and flno = ? order by indn"),
+                                          tableParams(appl, tableCode)));
+    return *it;
+}
+
+std::optional<Record> SqlXmlRepository::domain(const QString& appl, const QString& domainCode)
+{
+    auto it = m_domains.find(appl);
+    if (it == m_domains.end()) {
+        QHash<QString, Record> byCode;
+        for (Record& r : select(QStringLiteral("select * from zqddi220 where appl = ?"), {appl})) {
+            const QString c = text(r, "cpac") + text(r, "cdom");
+            if (!byCode.contains(c)) // the first row wins, as a query reading only its first row
+                byCode.insert(c, std::move(r));
+        }
+        it = m_domains.insert(appl, byCode);
+    }
+    const auto found = it->constFind(domainCode);
+    if (found == it->constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<QVariant> SqlXmlRepository::enumConstant(const QString& appl, const QString& key)
+{
+    // The key is package (2) + domain name, ".", constant name.
+    const qsizetype dot = key.indexOf(QLatin1Char('.'), 2);
+    if (dot < 0)
+        return std::nullopt;
+    const QString domainCode = key.left(dot);
+    const QString cacheKey = appl + QChar(0x1f) + domainCode;
+    auto it = m_constants.find(cacheKey);
+    if (it == m_constants.end()) {
+        QHash<QString, QVariant> byName;
+        for (const Record& r : select(QStringLiteral("select ctnm, cnst from zqddi230 where appl = ? and cpac = ? and "
+                                                     "cdom = ?"),
+                                      {appl, domainCode.left(2), domainCode.mid(2)}))
+            if (!byName.contains(text(r, "ctnm")))
+                byName.insert(text(r, "ctnm"), r.value(QStringLiteral("cnst")));
+        it = m_constants.insert(cacheKey, byName);
+    }
+    const auto found = it->constFind(key.mid(dot + 1));
+    if (found == it->constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+} // namespace qorx::xmlgen

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "XmlRepository.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace qorx::db {
+class Connection;
+}
+
+namespace qorx::xmlgen {
+
+// The repository reads of the generator over the data gateway. The connection is opened on the
+// first read, so that a failure to open is an error of the operation that needed it. Dictionary
+// rows are fetched once per table (fields, child fields, indexes), per application (domains) or
+// per domain (enumeration constants) and kept for the life of this object, which is one run.
+class SqlXmlRepository : public XmlRepository
+{
+public:
+    explicit SqlXmlRepository(QString connectionString);
+    explicit SqlXmlRepository(std::shared_ptr<db::Connection> connection);
+    ~SqlXmlRepository() override;
+
+    std::optional<Record> profile(qint64 mprf) override;
+    std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;
+    std::optional<Record> developmentVrc(qint64 mprf) override;
+    std::vector<Record> targetTables(const QString& appl, const QStringList& codes) override;
+    std::vector<Record> targetTables(const QString& appl, const TableRange& range) override;
+    std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) override;
+    std::vector<Record> rules(const ObjectKey& key) override;
+    std::vector<Record> queryParts(const ObjectKey& key) override;
+    std::optional<Record> functions(const ObjectKey& key) override;
+    std::optional<Record> mscriptBase(const ObjectKey& child) override;
+    QStringList mscriptChildren(const ObjectKey& base) override;
+    bool hasSplitDefinition(const QString& targetCode) override;
+    std::optional<Record> splitDefinition(const QString& targetCode, const QString& sourceCode) override;
+    const std::vector<Record>& fields(const QString& appl, const QString& tableCode) override;
+    std::vector<Record> childFields(const QString& appl, const QString& tableCode, const QString& field) override;
+    const std::vector<Record>& indexes(const QString& appl, const QString& tableCode) override;
+    std::optional<Record> domain(const QString& appl, const QString& domainCode) override;
+    std::optional<QVariant> enumConstant(const QString& appl, const QString& key) override;
+
+    // Statements sent so far (for the tests that hold the number of statements per document).
+    qint64 statementCount() const { return m_statements; }
+
+private:
+    db::Connection& connection();
+    std::vector<Record> select(const QString& sql, const QVariantList& params);
+    std::optional<Record> first(const QString& sql, const QVariantList& params);
+    static QVariantList keyParams(const ObjectKey& key);
+    QString ordered(const QStringList& columns);
+
+    QString m_connectionString;
+    std::shared_ptr<db::Connection> m_connection;
+    qint64 m_statements = 0;
+
+    QHash<QString, std::vector<Record>> m_fields;
+    QHash<QString, QHash<QString, std::vector<Record>>> m_children; // table key -> field -> rows
+    QHash<QString, std::vector<Record>> m_indexes;
+    QHash<QString, QHash<QString, Record>> m_domains;               // appl -> domain code -> row
+    QHash<QString, QHash<QString, QVariant>> m_constants;           // appl + domain -> constant -> value
+    QHash<QString, std::vector<Record>> m_splits;                   // target code -> rows
+};
+
+} // namespace qorx::xmlgen

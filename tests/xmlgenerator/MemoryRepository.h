@@ -1,0 +1,62 @@
+#pragma once
+
+#include "XmlRepository.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <initializer_list>
+#include <utility>
+
+namespace qorx::xmlgen::test {
+
+// Repository rows by table name, as a test sets them up; the same rows can be inserted into a
+// real repository (RepositoryRows::insertInto in the database tests).
+struct RepositoryRows
+{
+    QHash<QString, std::vector<Record>> tables;
+
+    RepositoryRows& add(const QString& table, std::initializer_list<std::pair<const char*, QVariant>> columns);
+    std::vector<Record>& rows(const QString& table) { return tables[table]; }
+};
+
+// An in-memory repository over RepositoryRows with the selection rules of the statements.
+class MemoryRepository : public XmlRepository
+{
+public:
+    explicit MemoryRepository(RepositoryRows rows) : m_rows(std::move(rows)) {}
+
+    std::optional<Record> profile(qint64 mprf) override;
+    std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;
+    std::optional<Record> developmentVrc(qint64 mprf) override;
+    std::vector<Record> targetTables(const QString& appl, const QStringList& codes) override;
+    std::vector<Record> targetTables(const QString& appl, const TableRange& range) override;
+    std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) override;
+    std::vector<Record> rules(const ObjectKey& key) override;
+    std::vector<Record> queryParts(const ObjectKey& key) override;
+    std::optional<Record> functions(const ObjectKey& key) override;
+    std::optional<Record> mscriptBase(const ObjectKey& child) override;
+    QStringList mscriptChildren(const ObjectKey& base) override;
+    bool hasSplitDefinition(const QString& targetCode) override;
+    std::optional<Record> splitDefinition(const QString& targetCode, const QString& sourceCode) override;
+    const std::vector<Record>& fields(const QString& appl, const QString& tableCode) override;
+    std::vector<Record> childFields(const QString& appl, const QString& tableCode, const QString& field) override;
+    const std::vector<Record>& indexes(const QString& appl, const QString& tableCode) override;
+    std::optional<Record> domain(const QString& appl, const QString& domainCode) override;
+    std::optional<QVariant> enumConstant(const QString& appl, const QString& key) override;
+
+    // Makes every later read fail as a broken connection would.
+    void failReads(bool fail) { m_fail = fail; }
+    RepositoryRows& data() { return m_rows; }
+
+private:
+    std::vector<Record> where(const QString& table, const std::function<bool(const Record&)>& pred,
+                              const QStringList& orderBy = {});
+    void check() const;
+
+    RepositoryRows m_rows;
+    bool m_fail = false;
+    QHash<QString, std::vector<Record>> m_cache;
+};
+
+} // namespace qorx::xmlgen::test

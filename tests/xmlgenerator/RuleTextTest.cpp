@@ -1,0 +1,110 @@
+#include "RuleText.h"
+
+#include "QorxError.h"
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+using namespace qorx::xmlgen;
+
+namespace {
+
+struct NormaliseCase
+{
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+class NormaliseRuleText : public ::testing::TestWithParam<NormaliseCase>
+{
+};
+
+TEST_P(NormaliseRuleText, SpacesOperatorsAndKeepsLiterals)
+{
+    const NormaliseCase& c = GetParam();
+    EXPECT_EQ(normaliseRuleText(QString::fromLatin1(c.input)), QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NormaliseRuleText,
+    ::testing::Values(
+        NormaliseCase{"OperatorGetsBlanksOnBothSides", "a b=c", "a b = c  "},
+        NormaliseCase{"PointStarStaysTogether", "select tabcd001.* from tabcd001",
+                      "select tabcd001.*  from tabcd001  "},
+        NormaliseCase{"OperatorPairStaysTogether", "where x.y=:a", "where x.y =: a  "},
+        NormaliseCase{"LiteralKeepsItsOperators", "a=\"x=y\"", "a = \"x=y\"  "},
+        NormaliseCase{"LineBreaksBecomeBlankFramedBreaks", "a\r\nb", "a  \r\n b  "},
+        NormaliseCase{"ComparisonIsEscapedOnce", "a<b", "a &lt; b  "},
+        NormaliseCase{"ThreeBlanksBecomeTwo", "a   b", "a  b  "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NormaliseRuleText, UnpairedQuoteOnFirstLineFailsWith124)
+{
+    try {
+        normaliseRuleText(QStringLiteral("a = \"open"));
+        FAIL() << "no error";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), 124);
+        EXPECT_EQ(e.description(), QStringLiteral("Closing double quotes missing."));
+    }
+}
+
+TEST(NormaliseRuleText, UnpairedQuoteOnLaterLineIsAccepted)
+{
+    EXPECT_NO_THROW(normaliseRuleText(QStringLiteral("select a\r\nwhere b = \"open")));
+}
+
+TEST(IsOperatorChar, ExactlyTheFifteenOperators)
+{
+    const QString ops = QStringLiteral("=!#><&*+):(-/?\\");
+    for (int code = 1; code < 256; ++code) {
+        const QChar c(code);
+        SCOPED_TRACE(code);
+        EXPECT_EQ(isOperatorChar(c), ops.contains(c));
+    }
+    EXPECT_FALSE(isOperatorChar(QChar()));
+}
+
+TEST(QuoteAwareRewrite, BlanksInsideLiteralsStay)
+{
+    EXPECT_EQ(removeBlanksOutsideQuotes(QStringLiteral("a = \"x  y\" + b")), QStringLiteral("a=\"x  y\"+b"));
+    EXPECT_EQ(removeBlanksOutsideQuotes(QStringLiteral("\"open  end")), QStringLiteral("\"open  end"));
+}
+
+TEST(QuoteAwareRewrite, CallsInsideLiteralsAreNotReplaced)
+{
+    EXPECT_EQ(replaceOutsideQuotes(QStringLiteral("\"empty()\"+empty()+EMPTY()"), QStringLiteral("empty()"),
+                                   QStringLiteral("0"), 1),
+              QStringLiteral("\"empty()\"+0+EMPTY()"));
+    EXPECT_EQ(replaceOutsideQuotes(QStringLiteral("default()+Default()"), QStringLiteral("default()"),
+                                   QStringLiteral("2")),
+              QStringLiteral("2+2"));
+    EXPECT_EQ(findOutsideQuotes(QStringLiteral("\"target(x)\" target(y)"), QStringLiteral("target(")), 13);
+}
+
+TEST(FieldReference, TableCodePointFieldName)
+{
+    EXPECT_TRUE(isFieldReference(QStringLiteral("tsrcx010.stat")));
+    EXPECT_FALSE(isFieldReference(QStringLiteral("tsrcx010.")));   // only 9 characters
+    EXPECT_FALSE(isFieldReference(QStringLiteral("tsrcxa10.stat"))); // no number in 6 to 8
+    EXPECT_FALSE(isFieldReference(QStringLiteral("tsrcx010stat")));
+}
+
+TEST(IsValidXml, OneElementOnly)
+{
+    EXPECT_TRUE(isValidXml(QStringLiteral(" <A>x</A>\r\n")));
+    EXPECT_FALSE(isValidXml(QStringLiteral("<A>x</A><B/>")));
+    EXPECT_FALSE(isValidXml(QStringLiteral("<A>a < b</A>")));
+    EXPECT_FALSE(isValidXml(QStringLiteral("text")));
+    EXPECT_FALSE(isValidXml(QString()));
+}
+
+TEST(ErrorNumberText, BlankBeforeNonNegative)
+{
+    EXPECT_EQ(errorNumberText(522), QStringLiteral(" 522"));
+    EXPECT_EQ(errorNumberText(0), QStringLiteral(" 0"));
+    EXPECT_EQ(errorNumberText(-5), QStringLiteral("-5"));
+}
+
+} // namespace
