@@ -29,6 +29,8 @@ public:
     struct Options
     {
         QString builderClass = QStringLiteral("ZelkMappingObjects.CreateXML");
+        // Else a table code is cut into fields of 2, 3 and 3 characters, padded with blanks.
+        bool anyLengthTableCodes = false;
     };
 
     MappingObjectReader();
@@ -85,7 +87,7 @@ protected:
         QString package, module, table;
         QString joined() const { return package + module + table; }
     };
-    static TableCode cut(const QString& code);
+    TableCode cut(const QString& code) const;
 
     Options m_options;
     QString m_connectionString;
