@@ -82,7 +82,8 @@ protected:
 TEST_P(MappingObjectSaverTest, ReadSaveReadLeavesDocumentAndRowsAsTheyWere)
 {
     const QStringList before = test::mo::snapshot(connection());
-    for (const char* object : {"tdsls400", "tdsls401"}) {
+    // Codes are stored in lower case; a name in capitals finds and writes the same rows.
+    for (const char* object : {"tdsls400", "tdsls401", "TDSLS400"}) {
         SCOPED_TRACE(object);
         QString name;
         const QString first = read(7, QString::fromLatin1(object), QStringLiteral("alice"), &name);
