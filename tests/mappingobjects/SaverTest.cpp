@@ -257,3 +257,26 @@ TEST(MappingObjectSaver, OriginalFieldNameTurnsOnlyAFinalIndexBack)
         EXPECT_EQ(mo::MappingObjectSaver::originalFieldName(QString::fromLatin1(in)), QString::fromLatin1(out));
     }
 }
+
+TEST(MappingObjectSaver, MissingParserClassIsRecordedAtCreation)
+{
+    mo::MappingObjectSaver::Options options;
+    options.parserClass = QStringLiteral("Qorx20QueryParser.NoSuchParser");
+    mo::MappingObjectSaver saver(options);
+    EXPECT_EQ(saver.errors().number(), 429);
+    EXPECT_TRUE(saver.errorText().startsWith(QStringLiteral("429:Class Initialization:")));
+    // The save then stops before it writes anything, whatever the connection.
+    saver.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=/nonexistent/folder/x.db"));
+    EXPECT_FALSE(saver.saveMappingObject());
+}
+
+TEST_P(MappingObjectSaverTest, TrailingCommaInSourceTablesAddsNoTable)
+{
+    QString xml = read(7, QStringLiteral("tdsls400"), QStringLiteral("alice"));
+    xml.replace(QStringLiteral("<SRCTBL>aabbb001</SRCTBL>"), QStringLiteral("<SRCTBL>aabbb001,</SRCTBL>"));
+    const auto [ok, error] = save(7, QStringLiteral("tdsls400"), QStringLiteral("alice"), xml);
+    ASSERT_TRUE(ok) << error.toStdString();
+    const QString again = read(7, QStringLiteral("tdsls400"), QStringLiteral("alice"));
+    EXPECT_TRUE(again.contains(QStringLiteral("<SRCTBL>aabbb001,</SRCTBL>")));
+    EXPECT_TRUE(again.endsWith(QStringLiteral("</AABBB001></SRCTAB></tdsls400>")));
+}
