@@ -104,6 +104,7 @@ void run(db::Engine engine, const char* name, int objects, int rules)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int objects = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int rules = argc > 2 ? std::atoi(argv[2]) : 40;
     try {
