@@ -37,5 +37,14 @@ sed -i 's|<ORNO TYPE="0" TEXT="">a.code</ORNO>|<ORNO TYPE="0" TEXT="">str$(a.cod
 "$qorx" mo save "${mo[@]}" "$work/tdsls400.xml"
 "$qorx" mo read "${mo[@]}" | grep -o '<ORNO[^/]*/ORNO>'
 
+step "XML generation: the sample profile's conversion objects, each checked by an XML parser"
+sqlite3 "$work/qorx.db" < samples/xmlgenerator/demo.sql
+mkdir -p "$work/xml"
+"$qorx" generate-xml --repo "$work/qorx.db" --profile 1 --range td aaa 000 tz zzz 999 --option 5 --traverse \
+  --out "$work/xml" --clear --include-2gb-check --log "$work/xml-generation.log"
+cat "$work/xml-generation.log"
+find "$work/xml" -name '*.XML' -print0 | xargs -0 build/bin/xmlcheck
+head -c 600 "$work/xml/tdsls/xtdsls4000.XML"; echo
+
 echo
 echo "demo: finished"
