@@ -87,7 +87,7 @@ MappingObjectReader::MappingObjectReader() = default;
 MappingObjectReader::MappingObjectReader(Options options) : m_options(std::move(options)) {}
 MappingObjectReader::~MappingObjectReader() = default;
 
-MappingObjectReader::TableCode MappingObjectReader::cut(const QString& code)
+MappingObjectReader::TableCode MappingObjectReader::cut(const QString& code) const
 {
     return {fixed(code.mid(0, 2), 2), fixed(code.mid(2, 3), 3), fixed(code.mid(5, 3), 3)};
 }

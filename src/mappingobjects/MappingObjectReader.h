@@ -85,7 +85,9 @@ protected:
         QString package, module, table;
         QString joined() const { return package + module + table; }
     };
-    static TableCode cut(const QString& code);
+    // Cuts a code into package 1-2, module 3-5 and table 6-8 (fixed widths 2, 3, 3); a build whose
+    // table parts have any length cuts the table part otherwise.
+    virtual TableCode cut(const QString& code) const;
 
     Options m_options;
     QString m_connectionString;
