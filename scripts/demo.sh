@@ -28,5 +28,14 @@ printf 'Start#1\n' | "$qorx" user check jane --password-stdin --repo "$work/qorx
 printf 'Start#1\nNext#2\n' | "$qorx" user passwd jane --password-stdin --repo "$work/qorx.db"
 printf 'Start#1\n' | "$qorx" user check jane --password-stdin --repo "$work/qorx.db" || echo "(the old password is refused)"
 
+step "Mapping objects: read one as XML, change a rule, save it, read it again"
+sqlite3 "$work/qorx.db" < samples/mappingobjects/demo.sql
+mo=(--repo "$work/qorx.db" --profile 1 --object tdsls400 --user demo)
+"$qorx" mo read "${mo[@]}" > "$work/tdsls400.xml"
+cat "$work/tdsls400.xml"
+sed -i 's|<ORNO TYPE="0" TEXT="">a.code</ORNO>|<ORNO TYPE="0" TEXT="">str$(a.code)</ORNO>|' "$work/tdsls400.xml"
+"$qorx" mo save "${mo[@]}" "$work/tdsls400.xml"
+"$qorx" mo read "${mo[@]}" | grep -o '<ORNO[^/]*/ORNO>'
+
 echo
 echo "demo: finished"

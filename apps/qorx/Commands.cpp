@@ -9,6 +9,7 @@ const std::vector<Command>& commands()
     static const std::vector<Command> table = {
         {"init", "Create the repository tables", &runInit},
         {"invoke", "Create a component by class name, set properties and call one operation", &runInvoke},
+        {"mo", "Read a mapping object as XML, or save an edited one", &runMo},
         {"user", "Add a user, change or check a user's password", &runUser},
     };
     return table;

@@ -54,6 +54,13 @@ qint32 varbinaryToInt(const QVariant& value)
     return static_cast<qint32>(v);
 }
 
+// Empty texts of the header are stored as NULL, as they are read back as empty texts; so a read
+// and save leave such a row as it was.
+QVariant nullIfEmpty(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
 qint16 toWhole16(const QString& text)
 {
     if (!vb::IsNumeric(text))
@@ -148,9 +155,11 @@ QVariantList MappingObjectSaver::objectKey() const
     return {m_profile, vb::Trim(m_version), vb::Trim(m_release), vb::Trim(m_customer), m_package, m_module, m_table};
 }
 
+// "0" and an empty text both mean "no text": stored as NULL, which the reader gives back as an
+// empty text, so that a read and save leave the row as it was.
 QVariant MappingObjectSaver::textNumber(const QString& txtn)
 {
-    return txtn == QLatin1String("0") ? QVariant(QMetaType::fromType<QString>()) : QVariant(txtn);
+    return nullIfEmpty(txtn == QLatin1String("0") ? QString() : txtn);
 }
 
 // ---- element readers ------------------------------------------------------------------------
@@ -405,7 +414,8 @@ void MappingObjectSaver::savePreCondition(const QString& tableCode, db::Connecti
         const QString status =
             !preCondition.isEmpty() ? QStringLiteral("M") : !comment.isEmpty() ? QStringLiteral("D") : QStringLiteral("M");
         const QString saved = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QVariantList values = {preCondition, txtn, sourceTables, variables, m_user, status, saved};
+        const QVariantList values = {nullIfEmpty(preCondition), txtn, nullIfEmpty(sourceTables), nullIfEmpty(variables),
+                                     m_user, status, saved};
         if (exists)
             connection.exec(kHeaderUpdateSql, values + key);
         else
@@ -485,7 +495,7 @@ void MappingObjectSaver::saveQuery(const QString& sourceTable, const QString& qu
         };
         for (const auto& [member, letter] : blocks)
             if (!parserPart(member).isEmpty())
-                insertMainQuery(sourceTable, parserPart(member), QString::fromLatin1(letter), QString(), connection);
+                insertMainQuery(sourceTable, parserPart(member), QString::fromLatin1(letter), QStringLiteral(""), connection);
     } catch (const QorxError& e) {
         const QString description = e.description() + QStringLiteral(" in saving Main Query for ") + sourceTable;
         setError(e.number(), description, QStringLiteral("Save Query"));
@@ -501,7 +511,9 @@ void MappingObjectSaver::insertMainQuery(const QString& sourceTable, const QStri
     try {
         const QString sflno = m_options.anyLengthNames ? sourceTable.mid(5) : sourceTable.mid(5, 3);
         connection.exec(kQueryInsertSql, objectKey() + QVariantList{sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno,
-                                                                    letter, text, textNumber(txtn)});
+                                                                    letter, text,
+                                                                    letter == QLatin1String("S") ? textNumber(txtn)
+                                                                                                 : QVariant(txtn)});
     } catch (const QorxError& e) {
         setError(2007, QStringLiteral("Error Inserting Record into the Main Queries Table"),
                  QStringLiteral("InsertRecordinzqmap130"));
@@ -561,7 +573,8 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
             key[6] = parts->table;
         }
         const qint16 ruleType = vb::IsNumeric(type) ? vb::CInt(vb::Val(type)) : qint16(1);
-        connection.exec(kRuleInsertSql, key + QVariantList{dumpNumber, originalFieldName(storedCase(fieldElement)), rule,
+        connection.exec(kRuleInsertSql, key + QVariantList{dumpNumber, originalFieldName(storedCase(fieldElement)),
+                                                           nullIfEmpty(rule),
                                                            ruleType, QStringLiteral("A"), textNumber(txtn)});
     } catch (const QorxError& e) {
         const QString description = e.description() + QStringLiteral(": while saving ") + QString::number(dumpNumber) +

@@ -12,6 +12,16 @@
 // - profile 9 (revision control, no development VRC);
 // - users alice (works in 7), bob (8), carol (9), dave (3);
 // - dictionaries TGT (target) and SRC (source).
+#include <ostream>
+
+// Readable failure output: line breaks shown as \r and \n.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    QString shown = s;
+    shown.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    *os << '"' << shown.toStdString() << '"';
+}
+
 namespace qorx::test::mo {
 
 inline constexpr char kCrLf[] = "\r\n";

@@ -1,4 +1,5 @@
 #include "ScriptGenTestSupport.h"
+#include "TestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -7,51 +8,7 @@ using namespace qorx::scriptgen::test;
 
 namespace {
 
-// An ordinary object: one target table, one main query with two dumps, a statement rule, a
-// commented value, and local functions.
-const QString OrdinaryXml = QStringLiteral(R"(<ACORD400 TYPE ="F" TARGETTABLES = "acord400">
- <INFO>
- <ACORD400>
-<TFLD> <ORDN DOMA = "tcorno" COMB = "N" CHLD = ""  TYPE = "L" LENG = "8" BDEC = "8" ADEC  = "0"  >  </ORDN> 
- <LINO DOMA = "tcpono" COMB = "N" CHLD = ""  TYPE = "I" LENG = "4" BDEC = "4" ADEC  = "0"  >  </LINO> 
- <DESC DOMA = "tcdesc" COMB = "N" CHLD = ""  TYPE = "S" LENG = "30" BDEC = "" ADEC  = ""  >  </DESC> 
-</TFLD><IND> <IND-1 NUMB = "1"  PART = "ORDN|LINO" DUPL = "N" ACTI = "Y"  >  </IND-1 > 
-</IND> </ACORD400>
-<INCLUDE>#include &lt;bic_tt&gt;
-</INCLUDE> <VAR>long var.cnt
-</VAR><SRCFIELD>acord401.ordn , acord401.pono , acord401.desc , </SRCFIELD><SRCINDEX> <acord401._index1> acord401.ordn ,  </acord401._index1></SRCINDEX><SOURCETABLES>acord401</SOURCETABLES> </INFO>
-<PRE-CONDITIONS>
-|* all open orders
-migrate acord401
-</PRE-CONDITIONS>
-<acord401>
-select acord401.*
-from acord401
-where acord401.ordn &amp;gt; 0
-selectdo
-dump 1
-dump 2
-endselect
-</acord401>
-<FUNCTION>
-function long check.order(long i)
-{
-	return(i &gt; 0)
-}
-</FUNCTION>
-<DUMP-1 TARGET="acord400">
-<ORDN TYPE = "0"><VALUE>acord401.ordn</VALUE></ORDN>
-<LINO TYPE = "0"><VALUE>acord401.pono | position</VALUE></LINO>
-<DESC TYPE = "1" TVAR = "var.acord400.desc"> <VALUE>var.acord400.desc = acord401.desc</VALUE></DESC>
-</DUMP-1>
-<DUMP-2 TARGET="acord400">
-<ORDN TYPE = "0"><VALUE>acord401.ordn</VALUE></ORDN>
-<LINO TYPE = "0"><VALUE>0</VALUE></LINO>
-<DESC TYPE = "0"><VALUE>"closed"</VALUE></DESC>
-</DUMP-2>
-</ACORD400>)");
-
-QString ordinaryDump1()
+QString ordinaryDump1(const QString& twoGB)
 {
     ExpectedDump d;
     d.number = 1;
@@ -62,10 +19,11 @@ QString ordinaryDump1()
     d.fields = fieldLine(1, QStringLiteral("acord401.ordn"), QStringLiteral("ORDN")) +
                fieldLine(1, QStringLiteral("acord401.pono"), QStringLiteral("LINO"), QStringLiteral(" position"), true) +
                fieldLine(1, QStringLiteral("var.acord400.desc"), QStringLiteral("DESC"));
+    d.twoGB = twoGB;
     return expectedDump(d);
 }
 
-QString ordinaryDump2()
+QString ordinaryDump2(const QString& twoGB)
 {
     ExpectedDump d;
     d.number = 2;
@@ -74,14 +32,47 @@ QString ordinaryDump2()
     d.fields = fieldLine(1, QStringLiteral("acord401.ordn"), QStringLiteral("ORDN")) +
                fieldLine(1, QStringLiteral("0"), QStringLiteral("LINO")) +
                fieldLine(1, QStringLiteral("\"closed\""), QStringLiteral("DESC"));
+    d.twoGB = twoGB;
     return expectedDump(d);
 }
 
-QString ordinaryPrecondition()
+QString ordinaryPrecondition(const QString& twoGB)
 {
     const QString mainQuery = QStringLiteral("\n\tselect acord401.*\n\tfrom acord401\n\twhere acord401.ordn > 0\n\tselectdo") +
-                              CRLF + ordinaryDump1() + CRLF + CRLF + ordinaryDump2() + CRLF + QStringLiteral("\n\tendselect");
+                              CRLF + ordinaryDump1(twoGB) + CRLF + CRLF + ordinaryDump2(twoGB) + CRLF + QStringLiteral("\n\tendselect");
     return QStringLiteral("\n\t |* all open orders") + CRLF + mainQuery + CRLF;
+}
+
+QString ordinaryExpected(const QString& twoGB)
+{
+    QString expected = expectedHeader(QStringLiteral("acord400"));
+    expected += T + QStringLiteral("table") + T + QStringLiteral("tacord401") + CRLF;
+    expected += expectedFixedDeclarations();
+    expected += QStringLiteral("#include <bic_tt>") + CRLF;
+    // With local functions the declarations stand before the function head.
+    expected += expectedDeclarationsHead(QStringLiteral("acord"),
+                                         expectedDataFileDeclaration(QStringLiteral("var.lng.fp1"),
+                                                                     QStringLiteral("acord400")),
+                                         !twoGB.isEmpty());
+    expected += QStringLiteral("\n\tlong var.cnt") + CRLF;
+    expected += expectedDeclarationsTail();
+    expected += CRLF;
+    expected += expectedFunctionHead(QStringLiteral("acord400"));
+    expected += expectedErrorFileOpen(QStringLiteral("acord"));
+    expected += expectedFOpen(QStringLiteral("var.lng.fp1"), QStringLiteral("acord400"));
+    expected += expectedGetVars(QStringLiteral("acord400"));
+    if (!twoGB.isEmpty())
+        expected += CRLF + T + QStringLiteral("g.curr.dir = curr.dir");
+    expected += CRLF + CRLF; // no enumeration or byte conversions
+    expected += CRLF + ordinaryPrecondition(twoGB) + CRLF + CRLF + CRLF;
+    expected += CRLF;
+    expected += expectedClose(QStringLiteral("var.lng.fp1"), QStringLiteral("acord400"));
+    expected += expectedFunctionEnd();
+    expected += expectedFunctionBanner();
+    expected += QStringLiteral(" function long check.order(long i)\n{\n\treturn(i > 0)\n} ") + CRLF;
+    expected += expectedEndBanner();
+
+    return expected;
 }
 
 } // namespace
@@ -91,30 +82,7 @@ TEST(OrdinaryScript, GoldenScriptWithTwoDumpsStatementRuleAndFunctions)
     GeneratorRun run;
     ASSERT_TRUE(run.generate(QStringLiteral("acord400"), OrdinaryXml)) << run.log().toStdString();
 
-    QString expected = expectedHeader(QStringLiteral("acord400"));
-    expected += T + QStringLiteral("table") + T + QStringLiteral("tacord401") + CRLF;
-    expected += expectedFixedDeclarations();
-    expected += QStringLiteral("#include <bic_tt>") + CRLF;
-    // With local functions the declarations stand before the function head.
-    expected += expectedDeclarationsHead(QStringLiteral("acord"),
-                                         expectedDataFileDeclaration(QStringLiteral("var.lng.fp1"),
-                                                                     QStringLiteral("acord400")));
-    expected += QStringLiteral("\n\tlong var.cnt") + CRLF;
-    expected += expectedDeclarationsTail();
-    expected += CRLF;
-    expected += expectedFunctionHead(QStringLiteral("acord400"));
-    expected += expectedErrorFileOpen(QStringLiteral("acord"));
-    expected += expectedFOpen(QStringLiteral("var.lng.fp1"), QStringLiteral("acord400"));
-    expected += expectedGetVars(QStringLiteral("acord400"));
-    expected += CRLF + CRLF; // no enumeration or byte conversions
-    expected += CRLF + ordinaryPrecondition() + CRLF + CRLF + CRLF;
-    expected += CRLF;
-    expected += expectedClose(QStringLiteral("var.lng.fp1"), QStringLiteral("acord400"));
-    expected += expectedFunctionEnd();
-    expected += expectedFunctionBanner();
-    expected += QStringLiteral(" function long check.order(long i)\n{\n\treturn(i > 0)\n} ") + CRLF;
-    expected += expectedEndBanner();
-
+    const QString expected = ordinaryExpected(QString());
     const QString actual = run.script(QStringLiteral("pdllfacord4000"));
     EXPECT_EQ(actual.toStdString(), expected.toStdString());
     EXPECT_EQ(run.generator().state().ListOfScriptsGenerated, QStringLiteral("acord400,"));
@@ -122,4 +90,25 @@ TEST(OrdinaryScript, GoldenScriptWithTwoDumpsStatementRuleAndFunctions)
                                 CRLF + T + QStringLiteral(" Script pdllfacord4000 : Successfully GENERATED.") + CRLF +
                                 CRLF;
     EXPECT_EQ(run.log().toStdString(), expectedLog.toStdString());
+}
+
+TEST(OrdinaryScript, GoldenScriptWithTheTwoGigabyteSplit)
+{
+    GeneratorRun run;
+    run.settings().Include2GBCheck = true;
+    ASSERT_TRUE(run.generate(QStringLiteral("acord400"), OrdinaryXml)) << run.log().toStdString();
+    const QString ttt = In(3);
+    const QString split =
+        CRLF + ttt + QStringLiteral("acord400.dump.rec=acord400.dump.rec + 1 ") + CRLF + ttt +
+        QStringLiteral("If acord400.dump.rec >= 1610612736/acord400RowSize then ") + CRLF + ttt + T +
+        QStringLiteral("acord400.dump.rec = 0") + CRLF + ttt + T + QStringLiteral("acord400rep.count = acord400rep.count + 1") +
+        CRLF + ttt + T + QStringLiteral("If(seq.close(var.lng.fp1)) then") + CRLF + ttt + T + T + QStringLiteral("seq.puts(") +
+        Q + QStringLiteral("Error in closing the file") + Q + QStringLiteral(",var.lng.fp.err)") + CRLF + ttt + T +
+        QStringLiteral("endif") + CRLF + ttt + T + QStringLiteral("var.lng.fp1 = seq.open(sprintf$(") + Q +
+        QStringLiteral("%s%s%d") + Q + QStringLiteral(",g.curr.dir,") + Q + QStringLiteral("/acord/acord400.dat.") + Q +
+        QStringLiteral(",acord400rep.count),") + Q + QStringLiteral("w") + Q + QStringLiteral(")") + CRLF + ttt + T +
+        QStringLiteral("If(var.lng.fp1 <= 0) then ") + CRLF + ttt + T + T + QStringLiteral("seq.puts(") + Q +
+        QStringLiteral("Error in Opening the file acord400") + Q + QStringLiteral(",var.lng.fp.err)") + CRLF + ttt + T +
+        QStringLiteral("endif") + CRLF + ttt + QStringLiteral("endif");
+    EXPECT_EQ(run.script(QStringLiteral("pdllfacord4000")).toStdString(), ordinaryExpected(split).toStdString());
 }

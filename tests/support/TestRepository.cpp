@@ -10,8 +10,51 @@
 namespace qorx::test {
 
 namespace {
+
 QAtomicInteger<int> g_counter;
+
+// A database that already holds the repository tables; fresh test databases are copies of it,
+// which is much faster than creating every table again. Its name carries a hash of the layout,
+// so a changed layout gets a new template.
+QString templateName()
+{
+    QStringList ddl;
+    for (const schema::Table& t : schema::tables())
+        ddl << schema::createStatements(db::Engine::PostgreSQL, t);
+    ddl << schema::procedureStatements(db::Engine::PostgreSQL);
+    return QStringLiteral("qorx_tpl_%1").arg(qHash(ddl.join(QLatin1Char('\n'))) & 0xffffffffu, 8, 16, QLatin1Char('0'));
 }
+
+QString uniqueName(const char* prefix)
+{
+    return QStringLiteral("%1_%2_%3_%4")
+        .arg(QLatin1String(prefix))
+        .arg(QCoreApplication::applicationPid())
+        .arg(++g_counter)
+        .arg(QRandomGenerator::global()->generate() % 1000000);
+}
+
+void ensureTemplate(db::Connection& admin, const db::ConnectionInfo& server, const QString& name)
+{
+    if (admin.scalar(QStringLiteral("select count(*) from pg_database where datname = ?"), {name}).toLongLong() > 0)
+        return;
+    const QString building = uniqueName("qorx_tplb");
+    admin.exec(QStringLiteral("CREATE DATABASE %1").arg(building));
+    {
+        db::ConnectionInfo info = server;
+        info.initialCatalog = building;
+        auto c = db::Connection::open(info);
+        schema::initRepository(*c, false);
+    }
+    try {
+        admin.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
+    } catch (const QorxError&) {
+        // Another test process finished the same template first.
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(building));
+    }
+}
+
+} // namespace
 
 bool TestRepository::postgresAvailable()
 {
@@ -33,17 +76,21 @@ TestRepository::TestRepository(db::Engine engine, bool initialise) : m_engine(en
         if (!postgresAvailable())
             throw std::runtime_error("QORX_TEST_PG is not set");
         db::ConnectionInfo info = db::ConnectionInfo::parse(postgresAdminString());
-        // Our own identifier: letters, digits and '_' only.
-        m_databaseName = QStringLiteral("qorx_t_%1_%2_%3")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(++g_counter)
-                             .arg(QRandomGenerator::global()->generate() % 1000000);
+        // Our own identifiers: letters, digits and '_' only.
+        m_databaseName = uniqueName("qorx_t");
         {
             auto admin = db::Connection::open(info);
-            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(m_databaseName));
+            if (initialise) {
+                const QString tpl = templateName();
+                ensureTemplate(*admin, info, tpl);
+                admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_databaseName, tpl));
+            } else {
+                admin->exec(QStringLiteral("CREATE DATABASE %1").arg(m_databaseName));
+            }
         }
         info.initialCatalog = m_databaseName;
         m_connectionString = info.toString();
+        return;
     }
     if (initialise)
         schema::initRepository(connection(), false);

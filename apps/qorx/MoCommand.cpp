@@ -1,0 +1,145 @@
+#include "Commands.h"
+#include "RepoOption.h"
+
+#include "ComponentRegistry.h"
+#include "QorxError.h"
+
+#include <QFile>
+
+namespace qorx::host {
+
+namespace {
+
+const char* const kUsage =
+    "Usage: qorx mo read --profile N --object CODE --user NAME [--edit] [--repo CONNECTION]\n"
+    "       qorx mo save --profile N --object CODE --user NAME [--repo CONNECTION] FILE\n\n"
+    "read  prints the mapping-object XML of one object of a migration profile (for a profile\n"
+    "      under revision control, the copy checked out by NAME when there is one).\n"
+    "save  writes the mapping-object XML in FILE (\"-\" for standard input) back into the\n"
+    "      repository in one transaction; on failure nothing is changed and the error chain\n"
+    "      is printed.\n\n"
+    "  --profile N        the migration profile number\n"
+    "  --object CODE      the object's table code as in the XML's root element (8 characters)\n"
+    "  --user NAME        the user who reads or saves\n"
+    "  --edit             open for editing (recorded by the reader only)\n"
+    "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
+    "                     else ./qorx.db)\n";
+
+// Takes "--name VALUE" out of args; empty when absent. Throws when the value is missing.
+QString takeValue(QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0)
+        return {};
+    if (i + 1 >= args.size())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx mo"), name + QStringLiteral(" needs a value"));
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
+}
+
+struct Target
+{
+    QString repo;
+    int profile = 0;
+    QString object;
+    QString user;
+};
+
+Target takeTarget(QStringList& args)
+{
+    Target t;
+    t.repo = takeRepoOption(args);
+    const QString profile = takeValue(args, QStringLiteral("--profile"));
+    t.object = takeValue(args, QStringLiteral("--object"));
+    t.user = takeValue(args, QStringLiteral("--user"));
+    bool ok = false;
+    t.profile = profile.toInt(&ok);
+    if (!ok)
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx mo"), QStringLiteral("--profile needs a number"));
+    if (t.object.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx mo"), QStringLiteral("--object is required"));
+    if (t.user.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx mo"), QStringLiteral("--user is required"));
+    return t;
+}
+
+int readObject(QStringList args, Io& io)
+{
+    const bool edit = takeFlag(args, QStringLiteral("--edit"));
+    const Target t = takeTarget(args);
+    if (!args.isEmpty()) {
+        io.err << "qorx mo read: unexpected argument '" << args.first() << "'; see qorx mo --help\n";
+        return 2;
+    }
+    auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+    late::setProperty(reader.get(), QStringLiteral("ConnectionString"), t.repo);
+    late::setProperty(reader.get(), QStringLiteral("MOProfile"), t.profile);
+    late::setProperty(reader.get(), QStringLiteral("MOName"), t.object);
+    late::setProperty(reader.get(), QStringLiteral("User"), t.user);
+    late::setProperty(reader.get(), QStringLiteral("MOEditMode"), edit ? 1 : 0);
+    if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool()) {
+        io.err << "qorx mo read: " << late::property(reader.get(), QStringLiteral("MOError")).toString() << "\n";
+        return 1;
+    }
+    io.out << late::property(reader.get(), QStringLiteral("MOXML")).toString() << "\n";
+    return 0;
+}
+
+int saveObject(QStringList args, Io& io)
+{
+    const Target t = takeTarget(args);
+    if (args.size() != 1) {
+        io.err << "qorx mo save: give exactly one FILE; see qorx mo --help\n";
+        return 2;
+    }
+    QFile file;
+    const bool opened = args.first() == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                           : (file.setFileName(args.first()), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        io.err << "qorx mo save: cannot read " << args.first() << ": " << file.errorString() << "\n";
+        return 1;
+    }
+    const QString xml = QString::fromUtf8(file.readAll());
+    auto saver = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
+    late::setProperty(saver.get(), QStringLiteral("ConnectionString"), t.repo);
+    late::setProperty(saver.get(), QStringLiteral("MigrationProfile"), t.profile);
+    late::setProperty(saver.get(), QStringLiteral("User"), t.user);
+    late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), t.object);
+    late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
+    const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
+    const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
+    if (!saved) {
+        io.err << "qorx mo save: " << error << "\n";
+        return 1;
+    }
+    io.out << "Saved " << t.object << " in profile " << t.profile << "\n";
+    // A save can succeed with elements missing from the XML; say which.
+    if (!error.isEmpty())
+        io.err << "qorx mo save: warning: " << error << "\n";
+    return 0;
+}
+
+} // namespace
+
+int runMo(const QStringList& arguments, Io& io)
+{
+    if (arguments.isEmpty() || wantsHelp(arguments)) {
+        io.out << kUsage;
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    try {
+        const QString action = arguments.first();
+        if (action == QLatin1String("read"))
+            return readObject(arguments.mid(1), io);
+        if (action == QLatin1String("save"))
+            return saveObject(arguments.mid(1), io);
+        io.err << "qorx mo: unknown action '" << action << "'; see qorx mo --help\n";
+        return 2;
+    } catch (const QorxError& e) {
+        io.err << "qorx mo: " << e.description() << "\n";
+        return e.number() == err::InvalidCall ? 2 : 1;
+    }
+}
+
+} // namespace qorx::host
