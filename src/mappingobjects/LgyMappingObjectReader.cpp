@@ -1,6 +1,6 @@
 #include "LgyMappingObjectReader.h"
 
-#include "LgyCreateXML.h"
+#include "LgyXmlBuilder.h"
 #include "Vb.h"
 #include "db/Database.h"
 
@@ -19,16 +19,20 @@ QString textOf(const db::Rows& rows, int column, const QString& nullText)
 
 } // namespace
 
-LgyMappingObjectReader::LgyMappingObjectReader()
-    : MappingObjectReader(Options{QStringLiteral("ZelkLGYMappingObjects.CreateXML")})
+namespace {
+
+MappingObjectReader::Options legacyOptions()
 {
+    MappingObjectReader::Options o;
+    o.builderClass = QStringLiteral("ZelkLGYMappingObjects.CreateXML");
+    o.anyLengthTableCodes = true;
+    o.keepCase = true;
+    return o;
 }
 
-MappingObjectReader::TableCode LgyMappingObjectReader::cut(const QString& code) const
-{
-    return {code.mid(0, 2).leftJustified(2, QLatin1Char(' ')),
-            code.mid(2, 3).leftJustified(3, QLatin1Char(' ')), code.mid(5)};
-}
+} // namespace
+
+LgyMappingObjectReader::LgyMappingObjectReader() : MappingObjectReader(legacyOptions()) {}
 
 bool LgyMappingObjectReader::isFlatFile(const QString& name)
 {
@@ -60,8 +64,8 @@ bool LgyMappingObjectReader::getLegacyTableFields(const QString& application, co
 {
     try {
         const TableCode t = cut(tableCode);
-        auto rows =
-            executeQuery(kLegacyFieldsSql, {application, bound(t.package), bound(t.module), bound(t.table)});
+        auto rows = executeQuery(
+            kLegacyFieldsSql, {application, codeBound(t.package), codeBound(t.module), codeBound(t.table)});
         if (!rows)
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetLegacyTableFields"));
         OrderedDictionary fields;
@@ -74,9 +78,12 @@ bool LgyMappingObjectReader::getLegacyTableFields(const QString& application, co
                                         textOf(*rows, 6, QStringLiteral("0"))};
             fields.add(textOf(*rows, 1, QStringLiteral("---")), values.join(QLatin1Char(',')));
         }
-        if (!fields.isEmpty() && !m_builder)
+        if (fields.isEmpty())
+            return true;
+        auto* builder = dynamic_cast<LgyXmlBuilder*>(m_builder);
+        if (!builder)
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetLegacyTableFields"));
-        if (!fields.isEmpty() && !createLegacyTableNode(*m_builder, fields, t.joined(), source))
+        if (!builder->createLegacyTableNode(fields, t.joined(), source))
             return false;
         return true;
     } catch (const QorxError& e) {

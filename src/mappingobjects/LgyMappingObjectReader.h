@@ -25,7 +25,6 @@ public:
     bool getLegacyTableFields(const QString& application, const QString& tableCode, bool source);
 
 protected:
-    TableCode cut(const QString& code) const override;
     bool getTargetFields(const QString& tableCode) override;
     bool getSourceFields(const QString& tableCode) override;
 

@@ -29,6 +29,10 @@ public:
     struct Options
     {
         QString builderClass = QStringLiteral("ZelkMappingObjects.CreateXML");
+        // Else a table code is cut into fields of 2, 3 and 3 characters, padded with blanks.
+        bool anyLengthTableCodes = false;
+        // Else table codes are looked up in lower case, the case in which they are stored.
+        bool keepCase = false;
     };
 
     MappingObjectReader();
@@ -79,15 +83,14 @@ protected:
     // Fixed-width values go to the database without their padding blanks: the original server
     // ignored trailing blanks when comparing, both engines here compare exactly.
     static QVariant bound(const QString& fixedWidth);
+    QVariant codeBound(const QString& part) const;
 
     struct TableCode
     {
         QString package, module, table;
         QString joined() const { return package + module + table; }
     };
-    // Cuts a code into package 1-2, module 3-5 and table 6-8 (fixed widths 2, 3, 3); a build whose
-    // table parts have any length cuts the table part otherwise.
-    virtual TableCode cut(const QString& code) const;
+    TableCode cut(const QString& code) const;
 
     Options m_options;
     QString m_connectionString;

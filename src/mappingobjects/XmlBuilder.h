@@ -54,14 +54,12 @@ public:
     void setError(long number, const QString& description, const QString& source = {});
     const ErrorRecord& errors() const { return m_errors; }
 
-    // The building blocks, open to builds that add element kinds of their own (legacy tables).
+protected:
     // Finds or creates a child of the root; none on failure (recorded).
     pugi::xml_node createNode(const QString& name, const QString& text, bool alwaysNew, bool replaceText);
     // Finds or creates a child by name and moves it to the end of its parent; none on failure.
     pugi::xml_node createSubNode(pugi::xml_node parent, const QString& name);
     bool createAttributeForNode(pugi::xml_node element, const QString& name, const QString& value);
-
-protected:
     bool createDumpFieldNodes(const QString& dumpNumber, const QString& fieldElement, const QString& rule,
                               const QString& type, const QString& txtn, const QString& table);
     // Element names of tables and fields, by the build's rule on case.
