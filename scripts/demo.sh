@@ -47,5 +47,14 @@ sqlite3 "$work/legacy.db" ".import --csv samples/legacy/item_prices.csv item_pri
 "$qorx" invoke Qorx20SourceDbase.QorxSourceDbase OpenConnection="$work/qorx.db" PrpApplication=LEGACY \
   GetFieldDetails customers false
 
+step "XML generation: the sample profile's conversion objects, each checked by an XML parser"
+sqlite3 "$work/qorx.db" < samples/xmlgenerator/demo.sql
+mkdir -p "$work/xml"
+"$qorx" generate-xml --repo "$work/qorx.db" --profile 1 --range td aaa 000 tz zzz 999 --option 5 --traverse \
+  --out "$work/xml" --clear --include-2gb-check --log "$work/xml-generation.log"
+cat "$work/xml-generation.log"
+find "$work/xml" -name '*.XML' -print0 | xargs -0 build/bin/xmlcheck
+head -c 600 "$work/xml/tdsls/xtdsls4000.XML"; echo
+
 echo
 echo "demo: finished"
