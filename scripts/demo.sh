@@ -37,5 +37,13 @@ sed -i 's|<ORNO TYPE="0" TEXT="">a.code</ORNO>|<ORNO TYPE="0" TEXT="">str$(a.cod
 "$qorx" mo save "${mo[@]}" "$work/tdsls400.xml"
 "$qorx" mo read "${mo[@]}" | grep -o '<ORNO[^/]*/ORNO>'
 
+step "Script generation: the profile's conversion-object XML becomes a target-ERP library script"
+"$qorx" generate-scripts --xml samples/conversion-objects --out "$work/scripts" --objects tdsls400 --profile 1 \
+  --driver SQL_L1 --l1-driver --replace-select-star --split-2gb --log "$work/scripts.log"
+cat "$work/scripts.log"
+tr -d '\r' < "$work/scripts/1/tdsls/pdllftdsls4000"
+"$qorx" generate-scripts --xml samples/conversion-objects --out "$work/counting" --count
+ls "$work/counting/tdsls"
+
 echo
 echo "demo: finished"

@@ -11,6 +11,7 @@ const std::vector<Command>& commands()
         {"invoke", "Create a component by class name, set properties and call one operation", &runInvoke},
         {"mo", "Read a mapping object as XML, or save an edited one", &runMo},
         {"user", "Add a user, change or check a user's password", &runUser},
+        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
     };
     return table;
 }
