@@ -37,6 +37,16 @@ sed -i 's|<ORNO TYPE="0" TEXT="">a.code</ORNO>|<ORNO TYPE="0" TEXT="">str$(a.cod
 "$qorx" mo save "${mo[@]}" "$work/tdsls400.xml"
 "$qorx" mo read "${mo[@]}" | grep -o '<ORNO[^/]*/ORNO>'
 
+step "Dictionary import: a target ERP's run-time dictionary and a legacy source database"
+cp -r samples/dictionary/erp6 "$work/erp6"   # the loader writes its bulk-load files into the folder
+"$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --description "Sample ERP 6"
+"$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --overwrite 2>/dev/null
+sqlite3 "$work/legacy.db" < samples/legacy/source.sql
+sqlite3 "$work/legacy.db" ".import --csv samples/legacy/item_prices.csv item_prices"
+"$qorx" import-source --repo "$work/qorx.db" --application LEGACY --source "$work/legacy.db" --all --files "$work"
+"$qorx" invoke Qorx20SourceDbase.QorxSourceDbase OpenConnection="$work/qorx.db" PrpApplication=LEGACY \
+  GetFieldDetails customers false
+
 step "Script generation: the profile's conversion-object XML becomes a target-ERP library script"
 "$qorx" generate-scripts --xml samples/conversion-objects --out "$work/scripts" --objects tdsls400 --profile 1 \
   --driver SQL_L1 --l1-driver --replace-select-star --split-2gb --log "$work/scripts.log"

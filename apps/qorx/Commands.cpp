@@ -11,6 +11,8 @@ const std::vector<Command>& commands()
         {"invoke", "Create a component by class name, set properties and call one operation", &runInvoke},
         {"mo", "Read a mapping object as XML, or save an edited one", &runMo},
         {"user", "Add a user, change or check a user's password", &runUser},
+        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", &runLoadDictionary},
+        {"import-source", "Describe the tables of a legacy source database in the repository", &runImportSource},
         {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
     };
     return table;

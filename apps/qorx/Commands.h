@@ -33,6 +33,8 @@ int runInit(const QStringList& args, Io& io);
 int runGenerateScripts(const QStringList& args, Io& io);
 int runMo(const QStringList& args, Io& io);
 int runUser(const QStringList& args, Io& io);
+int runLoadDictionary(const QStringList& args, Io& io);
+int runImportSource(const QStringList& args, Io& io);
 
 // True when args ask for help ("--help" or "-h").
 bool wantsHelp(const QStringList& args);

@@ -17,12 +17,16 @@ class CreateXML : public QObject
     Q_PROPERTY(QString MappingObject READ mappingObject WRITE setMappingObject)
     Q_PROPERTY(QString MappingObjectXML READ mappingObjectXml)
 public:
-    explicit CreateXML(QObject* parent = nullptr) : QObject(parent) {}
-    explicit CreateXML(XmlBuilder::Options options, QObject* parent = nullptr) : QObject(parent), m_builder(options) {}
+    explicit CreateXML(QObject* parent = nullptr) : QObject(parent), m_builder(std::make_unique<XmlBuilder>()) {}
+    // A build with its own builder (names kept in their case, further table kinds).
+    explicit CreateXML(std::unique_ptr<XmlBuilder> builder, QObject* parent = nullptr)
+        : QObject(parent), m_builder(std::move(builder))
+    {
+    }
 
-    QString mappingObject() const { return m_builder.mappingObject(); }
-    void setMappingObject(const QString& name) { m_builder.setMappingObject(name); }
-    QString mappingObjectXml() const { return m_builder.xmlText(); }
+    QString mappingObject() const { return m_builder->mappingObject(); }
+    void setMappingObject(const QString& name) { m_builder->setMappingObject(name); }
+    QString mappingObjectXml() const { return m_builder->xmlText(); }
 
     Q_INVOKABLE bool CreatePreCondition(const QString& i_StrPreCondition, const QString& i_StrTxtn);
     Q_INVOKABLE bool CreateVariablesNode(const QString& i_StrVariables);
@@ -37,10 +41,10 @@ public:
     Q_INVOKABLE void SetError(int i_IntErrorNumber, const QString& i_StrErrorDescription,
                               const QString& i_StrErrorSource = QString());
 
-    XmlBuilder& builder() { return m_builder; }
+    XmlBuilder& builder() { return *m_builder; }
 
 private:
-    XmlBuilder m_builder;
+    std::unique_ptr<XmlBuilder> m_builder;
 };
 
 } // namespace qorx::mo

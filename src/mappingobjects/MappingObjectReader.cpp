@@ -87,14 +87,23 @@ MappingObjectReader::MappingObjectReader() = default;
 MappingObjectReader::MappingObjectReader(Options options) : m_options(std::move(options)) {}
 MappingObjectReader::~MappingObjectReader() = default;
 
-MappingObjectReader::TableCode MappingObjectReader::cut(const QString& code)
+MappingObjectReader::TableCode MappingObjectReader::cut(const QString& code) const
 {
+    if (m_options.anyLengthTableCodes)
+        return {fixed(code.mid(0, 2), 2), fixed(code.mid(2, 3), 3), code.mid(5)};
     return {fixed(code.mid(0, 2), 2), fixed(code.mid(2, 3), 3), fixed(code.mid(5, 3), 3)};
 }
 
 QVariant MappingObjectReader::bound(const QString& fixedWidth)
 {
     return vb::RTrim(fixedWidth);
+}
+
+QVariant MappingObjectReader::codeBound(const QString& part) const
+{
+    // Table codes are stored in lower case; the original server ignored case when comparing.
+    const QString value = vb::RTrim(part);
+    return m_options.keepCase ? value : value.toLower();
 }
 
 void MappingObjectReader::setName(const QString& name)
@@ -210,7 +219,7 @@ bool MappingObjectReader::getPreCondition(bool scm, const QString& user)
 {
     try {
         auto rows = executeQuery(kHeaderSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
-                                              bound(m_code.package), bound(m_code.module), bound(m_code.table)});
+                                              codeBound(m_code.package), codeBound(m_code.module), codeBound(m_code.table)});
         if (!m_errors.isEmpty())
             throw QorxError(1914, QString(), QStringLiteral("Error Getting the PreCondition"));
         QString preCondition, variables, txtn, lockHolder;
@@ -290,8 +299,8 @@ void MappingObjectReader::getTargetTables()
 {
     try {
         const QVariantList vrc = {m_profile, bound(m_version), bound(m_release), bound(m_customer)};
-        auto base = executeQuery(kBaseTableSql, vrc + QVariantList{bound(m_code.package), bound(m_code.module),
-                                                                   bound(m_code.table)});
+        auto base = executeQuery(kBaseTableSql, vrc + QVariantList{codeBound(m_code.package), codeBound(m_code.module),
+                                                                   codeBound(m_code.table)});
         std::optional<db::Rows> rows;
         if (base && base->next()) {
             const QVariantList baseCode = {base->value(0), base->value(1), base->value(2)};
@@ -319,7 +328,7 @@ bool MappingObjectReader::getMainQueries()
 {
     try {
         auto rows = executeQuery(kMainQueriesSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
-                                                   bound(m_code.package), bound(m_code.module), bound(m_code.table)});
+                                                   codeBound(m_code.package), codeBound(m_code.module), codeBound(m_code.table)});
         if (!m_errors.isEmpty())
             raiseRecorded(QStringLiteral(" Error Getting Main Queries"));
         QString group;
@@ -373,7 +382,7 @@ bool MappingObjectReader::readDumpRules()
         for (const QString& code : m_targetTables.split(QLatin1Char(','))) {
             const TableCode t = cut(code);
             tests << QStringLiteral("(tcpac = ? and tcmod = ? and tflno = ?)");
-            params << bound(t.package) << bound(t.module) << bound(t.table);
+            params << codeBound(t.package) << codeBound(t.module) << codeBound(t.table);
         }
         auto rows = executeQuery(kDumpRulesSql.arg(tests.join(QStringLiteral(" or "))), params);
         if (!m_errors.isEmpty())
@@ -397,7 +406,7 @@ bool MappingObjectReader::getFunctions()
 {
     try {
         auto rows = executeQuery(kFunctionsSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
-                                                 bound(m_code.package), bound(m_code.module), bound(m_code.table)});
+                                                 codeBound(m_code.package), codeBound(m_code.module), codeBound(m_code.table)});
         if (!m_errors.isEmpty())
             throw QorxError(1915, QString(), QStringLiteral("Error Querying Functions Table"));
         const QString functions = rows->next() ? textOf(*rows, 0) : QString();
@@ -424,8 +433,8 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
 {
     try {
         const TableCode t = cut(tableCode);
-        auto rows = executeQuery(kTableFieldsSql, {application, application, bound(t.package), bound(t.module),
-                                                   bound(t.table)});
+        auto rows = executeQuery(kTableFieldsSql, {application, application, codeBound(t.package), codeBound(t.module),
+                                                   codeBound(t.table)});
         if (!rows)
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetTableFields"));
         OrderedDictionary fields;

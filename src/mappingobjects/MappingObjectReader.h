@@ -29,6 +29,10 @@ public:
     struct Options
     {
         QString builderClass = QStringLiteral("ZelkMappingObjects.CreateXML");
+        // Else a table code is cut into fields of 2, 3 and 3 characters, padded with blanks.
+        bool anyLengthTableCodes = false;
+        // Else table codes are looked up in lower case, the case in which they are stored.
+        bool keepCase = false;
     };
 
     MappingObjectReader();
@@ -79,13 +83,14 @@ protected:
     // Fixed-width values go to the database without their padding blanks: the original server
     // ignored trailing blanks when comparing, both engines here compare exactly.
     static QVariant bound(const QString& fixedWidth);
+    QVariant codeBound(const QString& part) const;
 
     struct TableCode
     {
         QString package, module, table;
         QString joined() const { return package + module + table; }
     };
-    static TableCode cut(const QString& code);
+    TableCode cut(const QString& code) const;
 
     Options m_options;
     QString m_connectionString;

@@ -121,9 +121,11 @@ void MappingObjectSaver::setMappingObjectName(const QString& name)
     if (!m_options.anyLengthNames && name.size() != 8)
         return;
     m_name = name;
-    m_package = fixed(name.mid(0, 2), 2);
-    m_module = fixed(name.mid(2, 3), 3);
-    m_table = m_options.anyLengthNames ? name.mid(5) : fixed(name.mid(5, 3), 3);
+    // The root element keeps the name as given; the stored code is in lower case (the original
+    // server compared codes without regard to case, and the header rows are written lower-cased).
+    m_package = storedCase(fixed(name.mid(0, 2), 2));
+    m_module = storedCase(fixed(name.mid(2, 3), 3));
+    m_table = storedCase(m_options.anyLengthNames ? name.mid(5) : fixed(name.mid(5, 3), 3));
 }
 
 std::optional<MappingObjectSaver::TableCode> MappingObjectSaver::splitCode(const QString& code) const

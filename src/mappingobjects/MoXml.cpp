@@ -39,8 +39,9 @@ QString serialise(const pugi::xml_document& document)
 bool parse(pugi::xml_document& document, const QString& text, QString* reason)
 {
     const QByteArray bytes = text.toUtf8();
+    // Parsed as a fragment so that text outside the root element shows and is refused below.
     const pugi::xml_parse_result result =
-        document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
+        document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
                              pugi::encoding_utf8);
     if (!result) {
         if (reason)

@@ -135,6 +135,7 @@ TEST_P(MappingObjectReaderTest, FailuresGiveTheErrorChain)
         const char* object;
         QString error;
         bool emptyXml;
+        bool mscript = false;
     };
     const Case cases[] = {
         {"UnknownProfile", 70, "tdsls400",
@@ -142,10 +143,16 @@ TEST_P(MappingObjectReaderTest, FailuresGiveTheErrorChain)
         {"NoDevelopmentVrc", 9, "tdsls400",
          QStringLiteral("Error 1902 : Development VRC Not Found;\r\n Error Getting Development VRC;\r\nError Getting PreCondition"),
          true},
+        // An object without a header row that the host calls an M-script, with no M-script rows.
+        {"MScriptWithoutTables", 7, "tdsls499",
+         QStringLiteral("Error 1922 :  Target Tables not defined for the MScript in creating Target Tables node;\r\n"
+                        " Error Getting Main Queries;\r\nError Getting Main Queries"),
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = reader(c.profile, QString::fromLatin1(c.object), QStringLiteral("carol"));
+        late::setProperty(r.get(), QStringLiteral("MScript"), c.mscript);
         EXPECT_FALSE(late::call(r.get(), QStringLiteral("GetMOXML")).toBool());
         EXPECT_EQ(prop(r.get(), "MOError"), c.error);
         EXPECT_EQ(prop(r.get(), "MOXML").isEmpty(), c.emptyXml);

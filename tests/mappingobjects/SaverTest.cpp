@@ -82,7 +82,8 @@ protected:
 TEST_P(MappingObjectSaverTest, ReadSaveReadLeavesDocumentAndRowsAsTheyWere)
 {
     const QStringList before = test::mo::snapshot(connection());
-    for (const char* object : {"tdsls400", "tdsls401"}) {
+    // Codes are stored in lower case; a name in capitals finds and writes the same rows.
+    for (const char* object : {"tdsls400", "tdsls401", "TDSLS400"}) {
         SCOPED_TRACE(object);
         QString name;
         const QString first = read(7, QString::fromLatin1(object), QStringLiteral("alice"), &name);
@@ -255,4 +256,27 @@ TEST(MappingObjectSaver, OriginalFieldNameTurnsOnlyAFinalIndexBack)
         SCOPED_TRACE(in);
         EXPECT_EQ(mo::MappingObjectSaver::originalFieldName(QString::fromLatin1(in)), QString::fromLatin1(out));
     }
+}
+
+TEST(MappingObjectSaver, MissingParserClassIsRecordedAtCreation)
+{
+    mo::MappingObjectSaver::Options options;
+    options.parserClass = QStringLiteral("Qorx20QueryParser.NoSuchParser");
+    mo::MappingObjectSaver saver(options);
+    EXPECT_EQ(saver.errors().number(), 429);
+    EXPECT_TRUE(saver.errorText().startsWith(QStringLiteral("429:Class Initialization:")));
+    // The save then stops before it writes anything, whatever the connection.
+    saver.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=/nonexistent/folder/x.db"));
+    EXPECT_FALSE(saver.saveMappingObject());
+}
+
+TEST_P(MappingObjectSaverTest, TrailingCommaInSourceTablesAddsNoTable)
+{
+    QString xml = read(7, QStringLiteral("tdsls400"), QStringLiteral("alice"));
+    xml.replace(QStringLiteral("<SRCTBL>aabbb001</SRCTBL>"), QStringLiteral("<SRCTBL>aabbb001,</SRCTBL>"));
+    const auto [ok, error] = save(7, QStringLiteral("tdsls400"), QStringLiteral("alice"), xml);
+    ASSERT_TRUE(ok) << error.toStdString();
+    const QString again = read(7, QStringLiteral("tdsls400"), QStringLiteral("alice"));
+    EXPECT_TRUE(again.contains(QStringLiteral("<SRCTBL>aabbb001,</SRCTBL>")));
+    EXPECT_TRUE(again.endsWith(QStringLiteral("</AABBB001></SRCTAB></tdsls400>")));
 }

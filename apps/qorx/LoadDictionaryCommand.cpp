@@ -1,0 +1,110 @@
+#include "Commands.h"
+
+#include "BulkCopy.h"
+#include "QorxError.h"
+#include "RepoOption.h"
+#include "clsIDDLoader.h"
+#include "db/Database.h"
+
+#include <QFileInfo>
+
+namespace qorx::host {
+namespace {
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: qorx load-dictionary --application APP --folder DIR [--description TEXT] [--overwrite]\n"
+        << "                            [--remote-server NAME] [--remote-directory DIR]\n"
+        << "                            [--database-type TYPE] [--repo CONNECTION]\n\n"
+        << "Loads a target ERP's run-time data dictionary folder into the repository under the\n"
+        << "application code APP: tables, fields, child fields, indexes, domains and constants.\n"
+        << "The bulk-load files are written into DIR and loaded with the bulk-copy program.\n\n"
+        << "  --overwrite        replace the application's dictionary; the old one stays until the\n"
+        << "                     new one has loaded completely\n"
+        << "  --database-type    \"SQL SERVER\" (default) or \"ORACLE\" (lines end with \"|\")\n"
+        << "Progress goes to standard error as the sub-folders are read.\n"
+        << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
+}
+
+QString takeValue(QStringList& args, const QString& option)
+{
+    const qsizetype at = args.indexOf(option);
+    if (at < 0)
+        return {};
+    if (at + 1 >= args.size())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx load-dictionary"), option + QStringLiteral(" needs a value"));
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
+} // namespace
+
+int runLoadDictionary(const QStringList& argsIn, Io& io)
+{
+    if (wantsHelp(argsIn)) {
+        printHelp(io.out);
+        return 0;
+    }
+    QStringList args = argsIn;
+    QString repo, application, folder, description, remoteServer, remoteDirectory, type;
+    bool overwrite = false;
+    try {
+        repo = takeRepoOption(args);
+        application = takeValue(args, QStringLiteral("--application"));
+        folder = takeValue(args, QStringLiteral("--folder"));
+        description = takeValue(args, QStringLiteral("--description"));
+        remoteServer = takeValue(args, QStringLiteral("--remote-server"));
+        remoteDirectory = takeValue(args, QStringLiteral("--remote-directory"));
+        type = takeValue(args, QStringLiteral("--database-type"));
+        overwrite = takeFlag(args, QStringLiteral("--overwrite"));
+    } catch (const QorxError& e) {
+        io.err << "qorx load-dictionary: " << e.description() << "\n";
+        return 2;
+    }
+    if (!args.isEmpty() || application.isEmpty() || folder.isEmpty()) {
+        io.err << "qorx load-dictionary: "
+               << (args.isEmpty() ? QStringLiteral("--application and --folder are required")
+                                  : QStringLiteral("unexpected argument '") + args.first() + QLatin1Char('\''))
+               << "\n";
+        printHelp(io.err);
+        return 2;
+    }
+
+    dict::clsIDDLoader loader;
+    try {
+        const dict::BcpTarget target = dict::bcpTargetFor(repo, QStringLiteral("|"));
+        loader.setDataSourceConnection(db::Connection::open(repo));
+        loader.setApplication(application);
+        loader.setDescription(description.isEmpty() ? application : description);
+        loader.setRemoteServer(remoteServer);
+        loader.setRemoteDirectory(remoteDirectory);
+        loader.setSourceDirectory(QFileInfo(folder).absoluteFilePath());
+        loader.setDataBaseType(type.isEmpty() ? QStringLiteral("SQL SERVER") : type);
+        loader.setDataBaseName(target.database);
+        loader.setDataBaseServer(target.server);
+        loader.setDataBaseUserName(target.user);
+        loader.setDBPassword(target.password);
+        loader.setOverWrite(overwrite);
+    } catch (const QorxError& e) {
+        io.err << "qorx load-dictionary: " << e.description() << "\n";
+        return 1;
+    }
+    loader.loader().setProgressObserver([&io](int done, int total, qint16 status) {
+        io.err << "load-dictionary: " << done << "/" << total << " sub-folders read (" << status << "%)\n";
+        io.err.flush();
+    });
+    if (!loader.LoadToDB()) {
+        io.err << "qorx load-dictionary: " << loader.error() << "\n";
+        return 1;
+    }
+    const dict::DictionaryLoader& l = loader.loader();
+    io.out << "Loaded dictionary " << application << ": " << l.rowsWritten(dict::DdTable::Tables) << " tables, "
+           << l.rowsWritten(dict::DdTable::Fields) << " fields, " << l.rowsWritten(dict::DdTable::Children)
+           << " child fields, " << l.rowsWritten(dict::DdTable::Indexes) << " indexes, "
+           << l.rowsWritten(dict::DdTable::Domains) << " domains, " << l.rowsWritten(dict::DdTable::Constants)
+           << " constants\n";
+    return 0;
+}
+
+} // namespace qorx::host

@@ -1,0 +1,258 @@
+#include "DictionaryLoader.h"
+
+#include "Clock.h"
+#include "DictionaryFolder.h"
+#include "DomainFileReader.h"
+#include "FileSystem.h"
+#include "QorxError.h"
+#include "TableDefinitionReader.h"
+#include "TextStream.h"
+#include "Vb.h"
+#include "db/Database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace qorx::dict {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString errorText(long number, const QString& description)
+{
+    return QStringLiteral("Error : ") + QString::number(number) + QStringLiteral(" -- ") + description;
+}
+
+QString notLoadedText(DdTable table)
+{
+    return QStringLiteral("UnSpecified Error DDI") + ddTableName(table).mid(5) +
+           QStringLiteral(" -- Application Not Loaded");
+}
+
+// The code under which an application's old rows wait while its new rows load. "~" never starts
+// an application code the host gives, so parked rows are never mistaken for a dictionary.
+QString parkCode(const QString& application)
+{
+    return QStringLiteral("~") + application;
+}
+
+// SQL text holds only our own table names; values are bound.
+QString countSql(DdTable t)
+{
+    return QStringLiteral("select count(*) from ") + ddTableName(t) + QStringLiteral(" where appl = ?");
+}
+QString deleteSql(DdTable t)
+{
+    return QStringLiteral("delete from ") + ddTableName(t) + QStringLiteral(" where appl = ?");
+}
+QString moveSql(DdTable t)
+{
+    return QStringLiteral("update ") + ddTableName(t) + QStringLiteral(" set appl = ? where appl = ?");
+}
+
+} // namespace
+
+DictionaryLoader::DictionaryLoader() : m_runner(&runBulkCopy) {}
+
+qint16 DictionaryLoader::statusAfter(int i, int n)
+{
+    return static_cast<qint16>(vb::Round(static_cast<double>(i) * 100.0 / n));
+}
+
+QString DictionaryLoader::loadTimeText(const QDateTime& time)
+{
+    const QTime t = time.time();
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return two(time.date().month()) + QLatin1Char('/') + two(time.date().day()) + QLatin1Char('/') +
+           QStringLiteral("%1").arg(time.date().year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ') + two(hour12) +
+           QLatin1Char(':') + two(t.minute()) + QLatin1Char(':') + two(t.second()) +
+           (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+}
+
+bool DictionaryLoader::applicationExists()
+{
+    return m_connection->scalar(countSql(DdTable::Header), {m_settings.application}).toLongLong() > 0;
+}
+
+bool DictionaryLoader::load()
+{
+    const DictionaryLoadSettings& s = m_settings;
+    const QFileInfo source(s.sourceDirectory);
+    if (s.sourceDirectory.isEmpty() || !source.isDir()) {
+        m_error = QStringLiteral("Error : --LoadToDB-- SourcePath Not found ") + s.sourceDirectory;
+        return false;
+    }
+    if (QDir(source.absoluteFilePath()).isRoot() || source.absoluteFilePath() == QDir::rootPath()) {
+        m_error = QStringLiteral("Error opening DD folder.");
+        return false;
+    }
+    if (!m_connection) {
+        m_error = errorText(err::ObjectNotSet, runtimeErrorText(err::ObjectNotSet));
+        return false;
+    }
+
+    // Two loads of one folder at the same time would overwrite each other's bulk-load files; the
+    // second one is told so, as when the original met the first one's open file.
+    const QByteArray folderKey =
+        QCryptographicHash::hash(source.canonicalFilePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    QLockFile lock(paths::join(paths::tempFolder(), QStringLiteral("ddload_") + QString::fromLatin1(folderKey) +
+                                                       QStringLiteral(".lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        m_error = QStringLiteral("Error : Either Some Other user is already importing Data Dictionary") +
+                  QStringLiteral(" or Some Other User directly Accessing the Run Time Data Dictionary Files at the Folder ") +
+                  s.sourceDirectory;
+        return false;
+    }
+
+    // "SQL SERVER" loads as the original did; "ORACLE" loads too, its lines ending with "|". Other
+    // types are read and checked but not loaded, and the count check reports it.
+    const QString type = s.dataBaseType.toUpper();
+    const bool loads = type == QLatin1String("SQL SERVER") || type == QLatin1String("ORACLE");
+    const QString terminator = type == QLatin1String("ORACLE") ? QStringLiteral("|") : QString();
+    m_terminator = terminator;
+
+    m_counts.fill(0);
+    try {
+        if (!readFolder(loads, terminator))
+            return false;
+        return replaceAndLoad(loads);
+    } catch (const QorxError& e) {
+        m_error = errorText(e.number(), e.description());
+        return false;
+    }
+}
+
+bool DictionaryLoader::readFolder(bool writeRows, const QString& terminator)
+{
+    const DictionaryLoadSettings& s = m_settings;
+    std::array<std::unique_ptr<TextStream>, DdTableCount> streams;
+    DictionaryWriter writer(s.application, s.separator, writeRows, terminator,
+                            [&streams](DdTable t, const QString& line) {
+                                streams[static_cast<int>(t)]->writeLine(line);
+                            });
+    const auto fileOf = [&](DdTable t) { return bulkLoadFilePath(s.sourceDirectory, ddTableName(t)); };
+
+    // Header step.
+    try {
+        if (applicationExists() && !s.overWrite) {
+            m_error = QStringLiteral("Error : Application already Exists") + kCrLf +
+                      QStringLiteral("Suggession: Check Overwrite Option to Rewrite the DD");
+            return false;
+        }
+        streams[0] = TextStream::open(fileOf(DdTable::Header), TextStream::Mode::Write);
+        writer.writeHeader(s.description, loadTimeText(Clock::now()), s.remoteServer, s.remoteDirectory);
+    } catch (const QorxError& e) {
+        if (e.number() == err::PermissionDenied)
+            m_error = QStringLiteral("Error : Either Some Other user is already importing Data Dictionary") +
+                      QStringLiteral(" or Some Other User directly Accessing the Run Time Data Dictionary Files at the Folder ") +
+                      s.sourceDirectory;
+        else
+            m_error = QStringLiteral("Error : --zqddi100-- ") + QString::number(e.number()) + QStringLiteral("  ") +
+                      e.description();
+        return false;
+    }
+
+    const QStringList folders = folder::subFolders(s.sourceDirectory);
+    for (int t = 1; t < DdTableCount; ++t)
+        streams[t] = TextStream::open(fileOf(ddTableAt(t)), TextStream::Mode::Write);
+
+    TableDefinitionReader tables(writer);
+    DomainFileReader domains(writer);
+    const int n = static_cast<int>(folders.size());
+    for (int i = 1; i <= n; ++i) {
+        const QString& path = folders[i - 1];
+        bool ok = false;
+        if (folder::classify(path) == QLatin1String("DOMAIN")) {
+            ok = domains.readFolder(folder::domainPackage(path), path);
+            if (!ok)
+                m_error = domains.error();
+        } else {
+            ok = folder::readPackageModuleFolder(path, tables, m_error);
+        }
+        if (!ok)
+            return false;
+        m_status = statusAfter(i, n);
+        if (m_progress)
+            m_progress(i, n, m_status);
+    }
+    for (auto& stream : streams)
+        stream->close();
+    for (int t = 0; t < DdTableCount; ++t)
+        m_counts[t] = writer.count(ddTableAt(t));
+    return true;
+}
+
+bool DictionaryLoader::replaceAndLoad(bool loadFiles)
+{
+    const DictionaryLoadSettings& s = m_settings;
+    db::Connection& conn = *m_connection;
+    const QString park = parkCode(s.application);
+
+    if (s.overWrite) {
+        try {
+            db::Transaction tx(conn);
+            for (int t = DdTableCount - 1; t >= 0; --t) {
+                conn.exec(deleteSql(ddTableAt(t)), {park});
+                conn.exec(moveSql(ddTableAt(t)), {park, s.application});
+            }
+            tx.commit();
+        } catch (const QorxError& e) {
+            m_error = QStringLiteral("Error : Error In Connection Object ") + kCrLf + QString::number(e.number()) +
+                      QStringLiteral(" -- ") + e.description();
+            return false;
+        }
+    }
+
+    int failed = -1;
+    QString why;
+    if (loadFiles) {
+        const BcpTarget target{s.dataBaseName, s.dataBaseServer, s.dataBaseUserName, s.password, s.separator,
+                               m_terminator};
+        for (int t = 0; t < DdTableCount && failed < 0; ++t) {
+            const BcpOutcome outcome = m_runner(target, ddTableName(ddTableAt(t)), s.sourceDirectory);
+            if (!outcome.ok) {
+                failed = t;
+                why = outcome.message;
+            }
+        }
+    }
+    if (failed < 0) {
+        for (int t = 0; t < DdTableCount; ++t) {
+            const qint64 arrived = conn.scalar(countSql(ddTableAt(t)), {s.application}).toLongLong();
+            if (arrived != m_counts[t]) {
+                failed = t;
+                break;
+            }
+        }
+    }
+
+    if (failed >= 0) {
+        // Whatever arrived goes, in every table, and the parked dictionary comes back.
+        db::Transaction tx(conn);
+        for (int t = DdTableCount - 1; t >= 0; --t) {
+            conn.exec(deleteSql(ddTableAt(t)), {s.application});
+            if (s.overWrite)
+                conn.exec(moveSql(ddTableAt(t)), {s.application, park});
+        }
+        tx.commit();
+        m_error = errorText(999, notLoadedText(ddTableAt(failed)));
+        if (!why.isEmpty())
+            m_error += kCrLf + why;
+        return false;
+    }
+
+    if (s.overWrite) {
+        db::Transaction tx(conn);
+        for (int t = DdTableCount - 1; t >= 0; --t)
+            conn.exec(deleteSql(ddTableAt(t)), {park});
+        tx.commit();
+    }
+    return true;
+}
+
+} // namespace qorx::dict

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "BulkCopy.h"
+#include "DictionaryLines.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace qorx::db {
+class Connection;
+}
+
+namespace qorx::dict {
+
+struct DictionaryLoadSettings
+{
+    QString application;
+    QString description;
+    QString remoteDirectory;
+    QString remoteServer;
+    QString sourceDirectory;
+    QString dataBaseType;
+    QString dataBaseName;
+    QString dataBaseServer;
+    QString dataBaseUserName;
+    QString password;
+    QString separator = QStringLiteral("|");
+    bool overWrite = false;
+};
+
+// Loads one run-time dictionary folder into the seven dictionary tables under one application
+// code. Replacing an application is all or nothing: the old rows are parked under a private code
+// while the new ones load, and come back when any table fails to load or to count out.
+class DictionaryLoader
+{
+public:
+    DictionaryLoader();
+
+    DictionaryLoadSettings& settings() { return m_settings; }
+    const DictionaryLoadSettings& settings() const { return m_settings; }
+    void setConnection(std::shared_ptr<db::Connection> connection) { m_connection = std::move(connection); }
+    const std::shared_ptr<db::Connection>& connection() const { return m_connection; }
+    // Replaces the bulk-copy program, for tests that make a table fail.
+    void setBulkCopyRunner(BcpRunner runner) { m_runner = std::move(runner); }
+    // Called after each sub-folder with its ordinal, the number of sub-folders and the new Status.
+    void setProgressObserver(std::function<void(int done, int total, qint16 status)> observer)
+    {
+        m_progress = std::move(observer);
+    }
+
+    bool load();
+
+    const QString& error() const { return m_error; }
+    qint16 status() const { return m_status; }
+    qint32 rowsWritten(DdTable table) const { return m_counts[static_cast<int>(table)]; }
+
+    // Sub-folder i of n as a percentage, halves to the even number.
+    static qint16 statusAfter(int i, int n);
+    // "MM/DD/YYYY HH:MM:SS AM/PM".
+    static QString loadTimeText(const QDateTime& time);
+
+private:
+    bool readFolder(bool writeRows, const QString& terminator);
+    bool replaceAndLoad(bool loadFiles);
+    bool applicationExists();
+
+    DictionaryLoadSettings m_settings;
+    std::shared_ptr<db::Connection> m_connection;
+    BcpRunner m_runner;
+    std::function<void(int, int, qint16)> m_progress;
+    QString m_error;
+    QString m_terminator;
+    qint16 m_status = 0;
+    std::array<qint32, DdTableCount> m_counts{};
+};
+
+} // namespace qorx::dict

@@ -1,0 +1,122 @@
+// The host's dictionary commands on the samples: exit codes, progress on standard error, and the
+// messages a user sees.
+
+#include "QtPrinters.h"
+
+#include "Commands.h"
+#include "TestRepository.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+
+namespace {
+
+struct HostRun
+{
+    int rc;
+    QString out;
+    QString err;
+};
+
+HostRun runQorx(const QStringList& args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    host::Io io{o, e};
+    const int rc = host::runHost(args, io);
+    o.flush();
+    e.flush();
+    return {rc, out, err};
+}
+
+// Copies a folder tree; the loader writes its bulk-load files into the folder it reads.
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (fi.isDir())
+            copyTree(fi.filePath(), to + "/" + fi.fileName());
+        else
+            QFile::copy(fi.filePath(), to + "/" + fi.fileName());
+    }
+}
+
+const QString kSamples = QStringLiteral(QORX_SAMPLES_DIR);
+
+class DictionaryCommands : public test::RepositoryTest
+{
+};
+
+TEST_P(DictionaryCommands, LoadDictionaryOfTheSampleShowsProgressAndRefusesASecondLoad)
+{
+    const QString folder = repo().folder() + "/erp6";
+    copyTree(kSamples + "/dictionary/erp6", folder);
+    const QStringList args{"load-dictionary", "--repo", repoString(), "--application", "ERP6", "--folder", folder};
+    const HostRun first = runQorx(args);
+    ASSERT_EQ(first.rc, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, "Loaded dictionary ERP6: 20 tables, 90 fields, 7 child fields, 26 indexes, 19 domains, "
+                         "12 constants\n");
+    EXPECT_TRUE(first.err.contains("load-dictionary: 1/12 sub-folders read (8%)\n"));
+    EXPECT_TRUE(first.err.endsWith("load-dictionary: 12/12 sub-folders read (100%)\n"));
+    EXPECT_EQ(connection().scalar("select count(*) from zqddi150 where appl = ?", {"ERP6"}).toLongLong(), 90);
+
+    const HostRun second = runQorx(args);
+    EXPECT_EQ(second.rc, 1);
+    EXPECT_TRUE(second.err.contains("Error : Application already Exists")) << second.err.toStdString();
+    EXPECT_EQ(runQorx(args + QStringList{"--overwrite"}).rc, 0);
+}
+
+TEST_P(DictionaryCommands, ImportSourceOfTheSampleDatabase)
+{
+    if (QStandardPaths::findExecutable("sqlite3").isEmpty())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    const QString source = repo().folder() + "/legacy.db";
+    QProcess sqlite;
+    sqlite.setStandardInputFile(kSamples + "/legacy/source.sql");
+    sqlite.start("sqlite3", {source});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    ASSERT_EQ(sqlite.exitCode(), 0);
+
+    const HostRun all = runQorx({"import-source", "--repo", repoString(), "--application", "LEGACY", "--source",
+                                 source, "--all", "--files", repo().folder()});
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    EXPECT_TRUE(all.out.startsWith("Imported 5 table(s) into legacy application LEGACY: customers, item_prices, "
+                                   "items, order_lines, orders\n"));
+    EXPECT_EQ(connection().scalar("select count(*) from zqlgy150 where appl = ? and flno = ?", {"LEGACY", "customers"})
+                  .toLongLong(),
+              8);
+
+    const HostRun missing = runQorx({"import-source", "--repo", repoString(), "--application", "LEGACY", "--source",
+                                     source, "--tables", "customers,nosuch", "--files", repo().folder()});
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(missing.err.contains("The table nosuch was not found in the source database")) << missing.err.toStdString();
+    // The failed import left the earlier one in place.
+    EXPECT_EQ(connection().scalar("select count(*) from zqlgy150 where appl = ? and flno = ?", {"LEGACY", "customers"})
+                  .toLongLong(),
+              8);
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(DictionaryCommands);
+
+TEST(DictionaryCommandsUsage, MissingOptionsAreUsageErrors)
+{
+    const QStringList cases[] = {{"load-dictionary"},
+                                 {"load-dictionary", "--application", "A"},
+                                 {"load-dictionary", "--application", "A", "--folder", "/x", "stray"},
+                                 {"import-source", "--application", "A", "--source", "x.db"},
+                                 {"import-source", "--application", "A", "--source", "x.db", "--all", "--tables", "t"},
+                                 {"import-source", "--application"}};
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_EQ(runQorx(args).rc, 2);
+    }
+    EXPECT_EQ(runQorx({"load-dictionary", "--help"}).rc, 0);
+    EXPECT_EQ(runQorx({"import-source", "--help"}).rc, 0);
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+// Loading a run-time dictionary folder into the repository on both engines, through the
+// bulk-copy program: rows compared one by one with lines assembled from the documented column
+// orders, reloads, and failures that must leave the repository as it was.
+
+#include "QtPrinters.h"
+
+#include "Clock.h"
+#include "ComponentRegistry.h"
+#include "DictionaryLoader.h"
+#include "TestRepository.h"
+#include "TextStream.h"
+#include "clsIDDLoader.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+using namespace qorx::dict;
+
+namespace {
+
+void put(const QString& path, const QStringList& lines)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    writeLatin1File(path, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// A small dictionary: two tables in two package-module folders, one domain folder, files that are
+// not read, a refcnt field, a combined field, a default with colons and an enumerated domain.
+void writeFixture(const QString& dir, const QString& defaultOfNama = QStringLiteral("n/a: none"))
+{
+    put(dir + "/tccom/dtccom001",
+        {"R", "x:VERS:6", "F", "x:NAME:tccom001.cuno", "x:DOMA:tccuno", "x:FILL:1", "F", "x:NAME:tccom001.nama",
+         "x:DEFA:" + defaultOfNama, "F", "x:NAME:tccom001.refcnt", "F", "x:NAME:tccom001.keyc", "x:DBAS:0",
+         "x:CHIL:tccom001.cuno    tccom001.nama", "A", "I", "x:IDNO:1", "x:ACTI:1", "x:DUPL:0",
+         "x:KEYF:tccom001.cuno"});
+    put(dir + "/tccom/dtcco.old", {"not read"});
+    put(dir + "/tdsls/dtdsls040",
+        {"F", "x:NAME:tdsls040.orno", "x:DEPT:2", "x:REFR:tccom001", "x:REFM:1"});
+    put(dir + "/dtc.pd/dtc.pd",
+        {"D", "tc:NAME:tccuno", "tc:TYPE:s", "tc:CLEN:6", "tc:CONV:upper", "D", "tc:NAME:tcyesno", "tc:TYPE:E",
+         "tc:BSET:2", "X001yes~Yes", "X002no~No"});
+    put(dir + "/README", {"files directly in the folder are not read"});
+}
+
+// Expected lines, assembled by hand from the column orders; a database row joined the same way
+// (empty values for nulls) reads the same.
+const QStringList kHeader{"APP|Sample ERP|03/07/2005 02:05:09 PM|erpserver|/erp/dd|1"};
+const QStringList kTables{"APP|tc|com|001", "APP|td|sls|040"};
+const QStringList kFields{"APP|tc|com|001|cuno|1|N|tccuno|0|Y||||", "APP|tc|com|001|nama|2|N||0|N|n/a: none|||",
+                          "APP|tc|com|001|keyc|4|Y||0|N||||", "APP|td|sls|040|orno|1|N||2|N||tccom001|1|"};
+const QStringList kChildren{"APP|tc|com|001|keyc|1|cuno    ", "APP|tc|com|001|keyc|2|nama"};
+const QString kIndex = QStringLiteral("APP|tc|com|001|1|Y|N|cuno") + QString(23, QLatin1Char('|'));
+const QStringList kDomains{"APP|tc|cuno|S|6|0|||UPPER|||0||0|0", "APP|tc|yesno|E|2|0||||||0||0|0"};
+const QStringList kConstants{"APP|tc|yesno|yes|001|Yes", "APP|tc|yesno|no|002|No"};
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+// Our own table names only.
+QStringList rowsOf(db::Connection& c, DdTable t, const QString& appl)
+{
+    QStringList out;
+    db::Rows rows = c.query("select * from " + ddTableName(t) + " where appl = ?", {appl});
+    while (rows.next()) {
+        QStringList values;
+        for (int i = 0; i < rows.columnCount(); ++i)
+            values << (rows.isNull(i) ? QString() : rows.value(i).toString());
+        out << values.join("|");
+    }
+    out.sort();
+    return out;
+}
+
+qint64 parkedRows(db::Connection& c)
+{
+    qint64 n = 0;
+    for (int t = 0; t < DdTableCount; ++t)
+        n += c.scalar("select count(*) from " + ddTableName(ddTableAt(t)) + " where appl like ?", {"~%"}).toLongLong();
+    return n;
+}
+
+class DictionaryLoad : public test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
+        Clock::setFixed(QDateTime(QDate(2005, 3, 7), QTime(14, 5, 9)));
+        m_folder = repo().folder() + "/dd";
+        writeFixture(m_folder);
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        RepositoryTest::TearDown();
+    }
+
+    std::unique_ptr<DictionaryLoader> loader(bool overWrite = false, const QString& type = "SQL SERVER")
+    {
+        auto l = std::make_unique<DictionaryLoader>();
+        DictionaryLoadSettings& s = l->settings();
+        const BcpTarget target = bcpTargetFor(repoString(), "|");
+        s.application = "APP";
+        s.description = "Sample ERP";
+        s.remoteServer = "erpserver";
+        s.remoteDirectory = "/erp/dd";
+        s.sourceDirectory = m_folder;
+        s.dataBaseType = type;
+        s.dataBaseName = target.database;
+        s.dataBaseServer = target.server;
+        s.dataBaseUserName = target.user;
+        s.password = target.password;
+        s.overWrite = overWrite;
+        l->setConnection(db::Connection::open(repoString()));
+        return l;
+    }
+
+    void expectFixtureLoaded()
+    {
+        EXPECT_EQ(rowsOf(connection(), DdTable::Header, "APP"), kHeader);
+        EXPECT_EQ(rowsOf(connection(), DdTable::Tables, "APP"), sorted(kTables));
+        EXPECT_EQ(rowsOf(connection(), DdTable::Fields, "APP"), sorted(kFields));
+        EXPECT_EQ(rowsOf(connection(), DdTable::Children, "APP"), sorted(kChildren));
+        EXPECT_EQ(rowsOf(connection(), DdTable::Indexes, "APP"), QStringList{kIndex});
+        EXPECT_EQ(rowsOf(connection(), DdTable::Domains, "APP"), sorted(kDomains));
+        EXPECT_EQ(rowsOf(connection(), DdTable::Constants, "APP"), sorted(kConstants));
+        EXPECT_EQ(parkedRows(connection()), 0);
+    }
+
+    QString m_folder;
+};
+
+TEST_P(DictionaryLoad, FullLoadArrivesRowByRowAndFilesAreByteExact)
+{
+    auto l = loader();
+    ASSERT_TRUE(l->load()) << l->error().toStdString();
+    expectFixtureLoaded();
+    EXPECT_EQ(l->status(), 100);
+
+    const auto fileText = [&](const char* table) {
+        QFile f(m_folder + "/" + table + ".dat");
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << table;
+        return f.readAll();
+    };
+    const auto crlf = [](const QStringList& lines) { return (lines.join("\r\n") + "\r\n").toLatin1(); };
+    EXPECT_EQ(fileText("zqddi100"), crlf(kHeader));
+    EXPECT_EQ(fileText("zqddi140"), crlf(kTables));
+    // File order is the folder walk's: fields as they stand in their file, refcnt skipped.
+    EXPECT_EQ(fileText("zqddi150"), crlf(kFields));
+    EXPECT_EQ(fileText("zqddi160"), crlf(kChildren));
+    EXPECT_EQ(fileText("zqddi200"), crlf({kIndex}));
+    EXPECT_EQ(fileText("zqddi220"), crlf(kDomains));
+    EXPECT_EQ(fileText("zqddi230"), crlf(kConstants));
+}
+
+TEST_P(DictionaryLoad, ReloadWithoutOverwriteIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(loader()->load());
+    auto again = loader(false);
+    EXPECT_FALSE(again->load());
+    EXPECT_EQ(again->error(), QStringLiteral("Error : Application already Exists\r\n"
+                                             "Suggession: Check Overwrite Option to Rewrite the DD"));
+    expectFixtureLoaded();
+}
+
+TEST_P(DictionaryLoad, ReloadWithOverwriteReplacesTheWholeDictionary)
+{
+    ASSERT_TRUE(loader()->load());
+    // Another application's dictionary is never touched.
+    connection().exec("insert into zqddi140 (appl, cpac, cmod, flno) values (?, ?, ?, ?)", {"OTHER", "tc", "com", "001"});
+    QDir(m_folder + "/tdsls").removeRecursively();
+    auto again = loader(true);
+    ASSERT_TRUE(again->load()) << again->error().toStdString();
+    EXPECT_EQ(rowsOf(connection(), DdTable::Tables, "APP"), QStringList{"APP|tc|com|001"});
+    EXPECT_EQ(rowsOf(connection(), DdTable::Fields, "APP").size(), 3);
+    EXPECT_EQ(rowsOf(connection(), DdTable::Tables, "OTHER"), QStringList{"OTHER|tc|com|001"});
+    EXPECT_EQ(parkedRows(connection()), 0);
+}
+
+TEST_P(DictionaryLoad, FailuresDuringAReplacementLeaveTheOldDictionary)
+{
+    ASSERT_TRUE(loader()->load());
+    struct Case
+    {
+        const char* name;
+        QString failingTable;   // the bulk copy that fails, or none
+        QString defaultOfNama;  // "|" inside a value splits it into two: the file is rejected
+        QString type;
+        QString expectedError;
+    } cases[] = {
+        {"bulk copy of zqddi160 fails", "zqddi160", "n/a: none", "SQL SERVER",
+         "Error : 999 -- UnSpecified Error DDI160 -- Application Not Loaded\r\ninjected failure"},
+        {"a value holding the separator", "", "a|b", "SQL SERVER",
+         "Error : 999 -- UnSpecified Error DDI150 -- Application Not Loaded"},
+        {"a database type that does not load", "", "n/a: none", "DB2",
+         "Error : 999 -- UnSpecified Error DDI100 -- Application Not Loaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFixture(m_folder, c.defaultOfNama);
+        auto again = loader(true, c.type);
+        const QString failing = c.failingTable;
+        again->setBulkCopyRunner([failing](const BcpTarget& t, const QString& table, const QString& folder) {
+            if (table == failing)
+                return BcpOutcome{false, 1, "injected failure"};
+            return runBulkCopy(t, table, folder);
+        });
+        EXPECT_FALSE(again->load());
+        EXPECT_TRUE(again->error().startsWith(c.expectedError)) << again->error().toStdString();
+        expectFixtureLoaded();
+    }
+}
+
+TEST_P(DictionaryLoad, AFailedFirstLoadLeavesNoRows)
+{
+    auto l = loader();
+    l->setBulkCopyRunner([](const BcpTarget& t, const QString& table, const QString& folder) {
+        if (table == "zqddi220")
+            return BcpOutcome{false, 1, "injected failure"};
+        return runBulkCopy(t, table, folder);
+    });
+    EXPECT_FALSE(l->load());
+    EXPECT_TRUE(l->error().startsWith("Error : 999 -- UnSpecified Error DDI220 -- Application Not Loaded"));
+    for (int t = 0; t < DdTableCount; ++t)
+        EXPECT_TRUE(rowsOf(connection(), ddTableAt(t), "APP").isEmpty()) << ddTableName(ddTableAt(t)).toStdString();
+}
+
+TEST_P(DictionaryLoad, OracleLinesEndWithTheTerminatorAndStillLoad)
+{
+    auto l = loader(false, "oracle");
+    ASSERT_TRUE(l->load()) << l->error().toStdString();
+    expectFixtureLoaded();
+    QFile f(m_folder + "/zqddi140.dat");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("APP|tc|com|001|\r\nAPP|td|sls|040|\r\n"));
+}
+
+TEST_P(DictionaryLoad, ReaderAndFolderFailuresTouchNothing)
+{
+    ASSERT_TRUE(loader()->load());
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& dir)> spoil;
+        QString folder;
+        QString expectedError;
+    } cases[] = {
+        {"missing folder", [](const QString&) {}, "/nonexistent/dd", "Error : --LoadToDB-- SourcePath Not found /nonexistent/dd"},
+        {"root folder", [](const QString&) {}, "/", "Error opening DD folder."},
+        {"empty line in a table file",
+         [](const QString& dir) { put(dir + "/tdsls/dtdsls041", {"F", "x:NAME:tdsls041.pono", ""}); }, "",
+         "Error : Unable to Load the DD of Table - tdsls041\r\n9 -- Subscript out of range"},
+        {"domain folder without its file",
+         [](const QString& dir) { QDir().mkpath(dir + "/dtd.pd"); }, "", "Error : Domain File Doesn't Exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFixture(m_folder);
+        c.spoil(m_folder);
+        auto again = loader(true);
+        if (!c.folder.isEmpty())
+            again->settings().sourceDirectory = c.folder;
+        EXPECT_FALSE(again->load());
+        EXPECT_EQ(again->error(), c.expectedError);
+        expectFixtureLoaded();
+        QDir(m_folder + "/tdsls").remove("dtdsls041");
+        QDir(m_folder + "/dtd.pd").removeRecursively();
+    }
+}
+
+TEST_P(DictionaryLoad, ComponentByNameWithLateBinding)
+{
+    std::unique_ptr<QObject> o = ComponentRegistry::instance().create("Qorx20IDDLOADER.clsIDDLoader");
+    const BcpTarget target = bcpTargetFor(repoString(), "|");
+    const QList<QPair<QString, QVariant>> props = {
+        {"Application", "APP"},        {"Description", "Sample ERP"},        {"RemoteServer", "erpserver"},
+        {"RemoteDirectory", "/erp/dd"}, {"SourceDirectory", m_folder},        {"DataSource", repoString()},
+        {"DataBaseType", "sql server"}, {"DataBaseName", target.database},    {"DataBaseServer", target.server},
+        {"DataBaseUserName", target.user}, {"DBPassword", target.password}};
+    for (const auto& p : props)
+        late::setProperty(o.get(), p.first, p.second);
+    EXPECT_EQ(late::property(o.get(), "Seperator").toString(), "|");
+    EXPECT_EQ(late::property(o.get(), "DBPassword").toString(), "");
+    if (!target.password.isEmpty()) {
+        EXPECT_FALSE(late::property(o.get(), "DataSource").toString().contains(target.password));
+    }
+    ASSERT_TRUE(late::call(o.get(), "LoadToDB").toBool()) << late::property(o.get(), "Error").toString().toStdString();
+    EXPECT_EQ(late::property(o.get(), "Status").toInt(), 100);
+    expectFixtureLoaded();
+    EXPECT_FALSE(late::call(o.get(), "LoadToDB").toBool());
+    EXPECT_TRUE(late::property(o.get(), "Error").toString().startsWith("Error : Application already Exists"));
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(DictionaryLoad);
+
+TEST(DictionaryLoaderStatus, PercentOfSubFoldersRoundsHalvesToEven)
+{
+    const int expected[] = {12, 25, 38, 50, 62, 75, 88, 100};
+    for (int k = 1; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(DictionaryLoader::statusAfter(k, 8), expected[k - 1]);
+    }
+}
+
+TEST(DictionaryLoaderStatus, LoadTimeIsTwelveHourWithTwoDigits)
+{
+    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2005, 3, 7), QTime(14, 5, 9))), "03/07/2005 02:05:09 PM");
+    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))), "12/31/2024 12:00:00 AM");
+    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2024, 1, 2), QTime(12, 30, 59))), "01/02/2024 12:30:59 PM");
+}
+
+} // namespace
