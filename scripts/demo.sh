@@ -47,7 +47,18 @@ sqlite3 "$work/legacy.db" ".import --csv samples/legacy/item_prices.csv item_pri
 "$qorx" invoke Qorx20SourceDbase.QorxSourceDbase OpenConnection="$work/qorx.db" PrpApplication=LEGACY \
   GetFieldDetails customers false
 
-step "Script generation: the profile's conversion-object XML becomes a target-ERP library script"
+step "XML generation: the sample profile's conversion objects, each checked by an XML parser"
+sqlite3 "$work/qorx.db" < samples/xmlgenerator/demo.sql
+mkdir -p "$work/xml"
+"$qorx" generate-xml --repo "$work/qorx.db" --profile 1 --range td aaa 000 tz zzz 999 --option 5 --traverse \
+  --out "$work/xml" --clear --include-2gb-check --log "$work/xml-generation.log"
+cat "$work/xml-generation.log"
+find "$work/xml" -name '*.XML' -print0 | xargs -0 build/bin/xmlcheck
+head -c 600 "$work/xml/tdsls/xtdsls4000.XML"; echo
+
+step "Script generation: the generated XML and the sample conversion object become target-ERP library scripts"
+"$qorx" generate-scripts --xml "$work/xml" --out "$work/scripts-from-xml" --split-2gb --log "$work/scripts.log"
+ls -R "$work/scripts-from-xml"
 "$qorx" generate-scripts --xml samples/conversion-objects --out "$work/scripts" --objects tdsls400 --profile 1 \
   --driver SQL_L1 --l1-driver --replace-select-star --split-2gb --log "$work/scripts.log"
 cat "$work/scripts.log"

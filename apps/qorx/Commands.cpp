@@ -7,6 +7,7 @@ namespace qorx::host {
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
+        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects", &runGenerateXml},
         {"init", "Create the repository tables", &runInit},
         {"invoke", "Create a component by class name, set properties and call one operation", &runInvoke},
         {"mo", "Read a mapping object as XML, or save an edited one", &runMo},

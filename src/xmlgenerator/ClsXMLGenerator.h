@@ -102,6 +102,9 @@ public:
     // The counters of the last run.
     const RunCounts& lastCounts() const { return m_counts; }
 
+    // Called with the table counter and code of each table a run takes.
+    void setProgressHandler(std::function<void(qint64, const QString&)> handler) { m_settings.progress = std::move(handler); }
+
     // Reads go through `repository` instead of a connection opened from ConnectionString.
     void setRepository(std::shared_ptr<XmlRepository> repository) { m_repository = std::move(repository); }
 

@@ -83,7 +83,9 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             if (comb.toUpper() == QLatin1String("N")) {
                 runGuarded(m_ctx, [&] {
                     if (isNull(row, "dept"))
-                        throw nullUse("Store_Field_Details_in_Dictionary");
+                        throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
+                                        QStringLiteral("Invalid use of Null: depth of the field ") + code +
+                                            QLatin1Char('.') + name);
                     storeFieldDetails(m_ctx.fieldDetails, toInt16(row.value(QStringLiteral("dept")).toLongLong()),
                                       name, domainCode, vb::Trim(text(row, "iniv")), domain.type, domain.length,
                                       firstCharOrBlank(domain.align), firstCharOrBlank(domain.fieldCase), code,

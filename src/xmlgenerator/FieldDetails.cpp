@@ -61,7 +61,9 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
     const QString empty = emptyValueForFieldType(type, lengthText);
     QString value = adjustedInitialValue(type, initialValue, empty);
     if (!vb::IsNumeric(lengthText))
-        throw QorxError::runtime(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"));
+        throw QorxError(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"),
+                        QStringLiteral("Type mismatch: the length \"") + lengthText + QStringLiteral("\" of the field ") +
+                            tableCode + QLatin1Char('.') + fieldName + QStringLiteral(" is not a number"));
     const qint32 length = vb::CLng(vb::Val(lengthText));
     for (qint64 i = 0; i <= depth; ++i) {
         if (i == 0 && depth != 0)

@@ -19,10 +19,11 @@ QString fixedWidth(const QString& s, int width)
 }
 
 // A profile column the run converts without a NULL test.
-QString required(const Record& r, const char* column)
+QString required(const Record& r, const char* column, const char* table = "zqmap100")
 {
     if (isNull(r, column))
-        throw QorxError(94, QStringLiteral("XML Generation"), QStringLiteral("Invalid use of Null"));
+        throw QorxError(94, QStringLiteral("XML Generation"),
+                        QStringLiteral("Invalid use of Null: column %1 of %2").arg(QLatin1String(column), QLatin1String(table)));
     return text(r, column);
 }
 
@@ -89,9 +90,9 @@ GenerationRun::Profile GenerationRun::readProfile(const Record& row)
 void GenerationRun::readDevelopmentVrc(Profile& p)
 {
     if (const std::optional<Record> dev = m_ctx.repo().developmentVrc(p.mprf)) {
-        p.dver = fixedWidth(required(*dev, "dver"), 4);
-        p.drel = fixedWidth(required(*dev, "drel"), 2);
-        p.dcus = fixedWidth(required(*dev, "dcus"), 4);
+        p.dver = fixedWidth(required(*dev, "dver", "zqmap105"), 4);
+        p.drel = fixedWidth(required(*dev, "drel", "zqmap105"), 2);
+        p.dcus = fixedWidth(required(*dev, "dcus", "zqmap105"), 4);
     }
 }
 
@@ -187,6 +188,8 @@ void GenerationRun::handleTable(const Profile& profile, const Record& row)
     const QString tbl = fixedWidth(text(row, "flno"), 3);
     const QString code = pac + mod + tbl;
     ++m_counts.tables;
+    if (m_settings.progress)
+        m_settings.progress(m_counts.tables, code);
     m_ctx.logLine(QLatin1Char('(') + QString::number(m_counts.tables) + QStringLiteral(".)") + Tab + now() + Tab +
                   QStringLiteral("Started exporting the Conversion Object: ") + code + QStringLiteral(" as XML File."));
     const std::optional<Found> found = searchHeader(profile, pac, mod, tbl);

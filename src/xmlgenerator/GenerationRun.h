@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qorx::xmlgen {
@@ -22,6 +23,9 @@ struct RunSettings
     qint32 generationOption = 0;
     bool traverse = true;
     bool considerCheckedOut = false;
+    // Told of each table as the run takes it (table counter, table code); for hosts that show
+    // progress.
+    std::function<void(qint64, const QString&)> progress;
 };
 
 // Outcome counters of a run; they go on past 32,767.

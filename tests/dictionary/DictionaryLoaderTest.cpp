@@ -276,6 +276,19 @@ TEST_P(DictionaryLoad, ReaderAndFolderFailuresTouchNothing)
     }
 }
 
+TEST_P(DictionaryLoad, FolderWithoutSubFoldersLoadsTheHeaderOnly)
+{
+    QDir(m_folder).removeRecursively();
+    QDir().mkpath(m_folder);
+    put(m_folder + "/dtccom001", {"F", "x:NAME:tccom001.a"}); // files directly in the folder are not read
+    auto l = loader();
+    ASSERT_TRUE(l->load()) << l->error().toStdString();
+    EXPECT_EQ(l->status(), 0);
+    EXPECT_EQ(rowsOf(connection(), DdTable::Header, "APP"), kHeader);
+    for (int t = 1; t < DdTableCount; ++t)
+        EXPECT_TRUE(rowsOf(connection(), ddTableAt(t), "APP").isEmpty()) << ddTableName(ddTableAt(t)).toStdString();
+}
+
 TEST_P(DictionaryLoad, ComponentByNameWithLateBinding)
 {
     std::unique_ptr<QObject> o = ComponentRegistry::instance().create("Qorx20IDDLOADER.clsIDDLoader");

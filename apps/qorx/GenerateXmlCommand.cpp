@@ -1,0 +1,175 @@
+#include "Commands.h"
+#include "RepoOption.h"
+
+#include "ClsXMLGenerator.h"
+#include "QorxError.h"
+#include "TextStream.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace qorx::host {
+
+namespace {
+
+const char* const kUsage =
+    "Usage: qorx generate-xml --profile N (--range PKG MOD TBL PKG MOD TBL | --objects CODE,...)\n"
+    "                         --out DIR [--option N] [--traverse] [--checked-out USER] [--split]\n"
+    "                         [--include-2gb-check] [--clear] [--log FILE] [--repo CONNECTION]\n\n"
+    "Writes one conversion-object XML file per mapping object of a migration profile whose\n"
+    "tables lie in the range (package, module and table number from and to) or in the list of\n"
+    "table codes, into DIR/<package><module>/x<code>0.XML.\n\n"
+    "  --profile N          the migration profile number\n"
+    "  --range ...          six bounds: from package, module, table; to package, module, table\n"
+    "  --objects CODES      table codes separated by \",\" (no blanks)\n"
+    "  --out DIR            the output folder (must exist unless --clear)\n"
+    "  --option N           statuses exported: 0 generated, 1 maintained, 2 verified, 3 generated\n"
+    "                       and verified, 4 all but errors, 5 all (default: V, G and E)\n"
+    "  --traverse           look for objects missing in the profile in its parent profiles\n"
+    "  --checked-out USER   take checked-out copies (status C) of a profile under revision control\n"
+    "  --split              add the code that splits a conversion over run-time processes\n"
+    "  --include-2gb-check  declare the row size of each target table\n"
+    "  --clear              empty the output folder first\n"
+    "  --log FILE           write the run's log to FILE (default: not kept)\n"
+    "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
+    "                       else ./qorx.db)\n\n"
+    "Progress goes to standard error, the summary to standard output. The exit code is 1 when\n"
+    "the run stops on an error, 0 otherwise (objects that failed are counted in the summary).\n";
+
+QString takeValue(QStringList& args, const QString& name, int count = 1, QStringList* values = nullptr)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0)
+        return {};
+    if (i + count >= args.size())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-xml"),
+                        name + (count == 1 ? QStringLiteral(" needs a value") : QStringLiteral(" needs %1 values").arg(count)));
+    const QStringList taken = args.mid(i + 1, count);
+    if (values)
+        *values = taken;
+    args.remove(i, count + 1);
+    return taken.first();
+}
+
+} // namespace
+
+int runGenerateXml(const QStringList& arguments, Io& io)
+{
+    if (wantsHelp(arguments)) {
+        io.out << kUsage;
+        return 0;
+    }
+    try {
+        QStringList args = arguments;
+        const QString repo = takeRepoOption(args);
+        const bool traverse = takeFlag(args, QStringLiteral("--traverse"));
+        const bool split = takeFlag(args, QStringLiteral("--split"));
+        const bool check2gb = takeFlag(args, QStringLiteral("--include-2gb-check"));
+        const bool clear = takeFlag(args, QStringLiteral("--clear"));
+        const QString profile = takeValue(args, QStringLiteral("--profile"));
+        QStringList range;
+        takeValue(args, QStringLiteral("--range"), 6, &range);
+        const QString objects = takeValue(args, QStringLiteral("--objects"));
+        const QString out = takeValue(args, QStringLiteral("--out"));
+        const QString option = takeValue(args, QStringLiteral("--option"));
+        const QString checkedOut = takeValue(args, QStringLiteral("--checked-out"));
+        const QString logFile = takeValue(args, QStringLiteral("--log"));
+        if (!args.isEmpty()) {
+            io.err << "qorx generate-xml: unexpected argument '" << args.first() << "'; see qorx generate-xml --help\n";
+            return 2;
+        }
+        bool ok = false;
+        const int mprf = profile.toInt(&ok);
+        if (!ok || mprf < -32768 || mprf > 32767) {
+            io.err << "qorx generate-xml: --profile needs a number from -32768 to 32767\n";
+            return 2;
+        }
+        if (range.isEmpty() == objects.isEmpty()) {
+            io.err << "qorx generate-xml: give either --range or --objects\n";
+            return 2;
+        }
+        if (out.isEmpty()) {
+            io.err << "qorx generate-xml: --out DIR is required\n";
+            return 2;
+        }
+        int optionValue = -1;
+        if (!option.isEmpty()) {
+            optionValue = option.toInt(&ok);
+            if (!ok) {
+                io.err << "qorx generate-xml: --option needs a number\n";
+                return 2;
+            }
+        }
+
+        std::unique_ptr<TextStream> log =
+            logFile.isEmpty() ? TextStream::memory() : TextStream::open(logFile, TextStream::Mode::Write);
+        xmlgen::ClsXMLGenerator generator;
+        generator.setConnectionString(repo);
+        generator.setMigrationProfile(mprf);
+        generator.setLogStream(log.get());
+        generator.setXmlPath(QDir(out).absolutePath());
+        if (clear) {
+            QDir().mkpath(QFileInfo(QDir(out).absolutePath()).path());
+            generator.setClearXmlDirectory(true);
+            if (!generator.errorDescription().isEmpty()) {
+                io.err << "qorx generate-xml: " << generator.errorDescription() << "\n";
+                return 1;
+            }
+        }
+        if (!QDir(generator.xmlPath()).exists()) {
+            io.err << "qorx generate-xml: the output folder " << out << " does not exist\n";
+            return 1;
+        }
+        if (!range.isEmpty()) {
+            generator.setPackageFrom(range[0]);
+            generator.setModuleFrom(range[1]);
+            generator.setTableFrom(range[2]);
+            generator.setPackageTo(range[3]);
+            generator.setModuleTo(range[4]);
+            generator.setTableTo(range[5]);
+        } else {
+            generator.setSelectedObjects(objects);
+        }
+        if (optionValue >= 0)
+            generator.setGenerationOption(optionValue);
+        generator.setTraverse(traverse);
+        if (!checkedOut.isEmpty()) {
+            generator.setConsiderCheckedOut(true);
+            generator.setUserName(checkedOut);
+        }
+        generator.setSplitProcvms(split);
+        generator.setInclude2GBCheck(check2gb);
+
+        // One line rewritten in place on a terminal; a line per table otherwise (and in tests,
+        // where the stream writes into a string).
+        const bool terminal = io.err.device() && isatty(fileno(stderr));
+        generator.setProgressHandler([&](qint64 n, const QString& code) {
+            io.err << (terminal ? "\r" : "") << "qorx generate-xml: table " << n << " " << code
+                   << (terminal ? "" : "\n");
+            io.err.flush();
+        });
+        const bool done = generator.GenerateXMLFile();
+        if (terminal)
+            io.err << "\n";
+        log->close();
+        if (!done) {
+            io.err << "qorx generate-xml: " << generator.errorDescription() << "\n";
+            return 1;
+        }
+        for (const QString& line : xmlgen::GenerationRun::summaryLines(generator.lastCounts()))
+            io.out << line << "\n";
+        io.out << "Mapping objects found: " << generator.noOfXMLGenerated() << "\n";
+        io.out << "Generated: " << generator.listOfXMLGenerated() << "\n";
+        if (generator.lastCounts().errors > 0)
+            io.err << "qorx generate-xml: " << generator.lastCounts().errors
+                   << " object(s) were not written; last error: " << generator.errorDescription().trimmed() << "\n";
+        return 0;
+    } catch (const QorxError& e) {
+        io.err << "qorx generate-xml: " << e.description() << "\n";
+        return 1;
+    }
+}
+
+} // namespace qorx::host
