@@ -26,8 +26,10 @@ QByteArray readBytes(const QString& path)
 const ObjectKey Object = key(1, QStringLiteral("v001"), QStringLiteral("01"), QStringLiteral("cust"),
                              QStringLiteral("tdcus001"));
 
+} // namespace
+
 // The document of the sample object, assembled from the format's literals.
-QByteArray sampleDocument()
+QByteArray qorx::xmlgen::test::sampleDocument()
 {
     return QByteArray("<TDCUS001 TYPE =\"F\" TARGETTABLES = \"tdcus001\">\r\n")
            // INFO with the target table, its fields and index
@@ -76,6 +78,8 @@ QByteArray sampleDocument()
              "</DUMP-2>\r\n"
              "</TDCUS001>";
 }
+
+namespace {
 
 void expectSameText(const QByteArray& actual, const QByteArray& expected)
 {
