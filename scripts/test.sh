@@ -18,6 +18,7 @@ stop_pg() {
   rm -rf "$pgroot"
 }
 trap stop_pg EXIT
+trap 'exit 130' INT TERM
 
 if [ "$(id -u)" -eq 0 ]; then chown postgres "$pgroot"; fi
 printf '%s\n' "$pgpass" > "$pgroot/pwfile"
@@ -29,7 +30,7 @@ started=
 for _ in 1 2 3 4 5 6 7 8; do
   pgport=${QORX_PG_PORT:-$((20000 + RANDOM % 30000))}
   if as_pg "$pgbin/pg_ctl" -D "$pgroot/data" -l "$pgroot/server.log" -w \
-      -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgroot -c fsync=off -c max_connections=200" start >/dev/null; then
+      -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgroot -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" start >/dev/null; then
     started=1; break
   fi
 done

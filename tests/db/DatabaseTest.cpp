@@ -159,6 +159,23 @@ TEST_P(DatabaseTest, EachOpenIsItsOwnConnection)
     EXPECT_EQ(b->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
 }
 
+TEST_P(DatabaseTest, DialectTextsRunOnTheEngine)
+{
+    using qorx::db::Dialect;
+    Connection& c = connection();
+    c.exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"), {"tcibd001", "b", "x"});
+    c.exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?) ") + Dialect::upsertIgnore(engine()),
+           {"tcibd001", "b", "y"});
+    c.exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"), {"tcibd001", "B", "z"});
+    QStringList joined;
+    auto rows = c.query(QStringLiteral("select ") +
+                        Dialect::concat(engine(), {QStringLiteral("ttbl"), QStringLiteral("stbl"), QStringLiteral("flst")}) +
+                        QStringLiteral(" from zqmap300 order by ") + Dialect::orderByText(engine(), QStringLiteral("stbl")));
+    while (rows.next())
+        joined << rows.value(0).toString();
+    EXPECT_EQ(joined, (QStringList{"tcibd001Bz", "tcibd001bx"}));
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(DatabaseTest);
 
 TEST(DatabaseOpenTest, UnreachableServerNamesTheServerWithoutPassword)

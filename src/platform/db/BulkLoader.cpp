@@ -158,6 +158,8 @@ qint64 loadSqlite(Connection& connection, const QString& table, int columns, con
     for (int i = 0; i < columns; ++i)
         marks << QStringLiteral("?");
     const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(QLatin1Char(','))).toUtf8();
+    // A large load updates the table's indexes all over; a page cache of 64 MB keeps them in memory.
+    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "SAVEPOINT qorx_bulk_load", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw fail(QStringLiteral("Cannot start the load"));
     sqlite3_stmt* stmt = nullptr;
