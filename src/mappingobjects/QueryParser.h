@@ -44,6 +44,18 @@ public:
     QString allTables();
     const QString& errorMessages() const { return m_errorMessages; }
 
+    // A block word ("selectdo", "selecteos", "selectempty", "selecterror") or the closing
+    // "endselect" that the last parse took at the top level, placed in the text that was parsed.
+    struct Keyword
+    {
+        QString word; // as written
+        qsizetype start = 0;
+        qsizetype end = 0; // one past its last character
+    };
+    // In text order. Empty when the parse failed, found no top-level select, or its words could
+    // not be placed back in the text as written.
+    const QList<Keyword>& topLevelKeywords() const { return m_keywords; }
+
     // The normalisation every parse starts with: each clause word stands alone between spaces,
     // operators get a space before them and, where no operator follows, after them; line breaks
     // become " CR LF ". Throws QorxError on an internal failure.
@@ -57,6 +69,7 @@ private:
     void scanTokens();
     QString& partRef(int state);
     void collectTables();
+    void placeKeywords(const QString& query);
 
     QString m_parts[static_cast<int>(Part::Count)];
     QString m_beforeSelect;
@@ -64,6 +77,8 @@ private:
     QString m_errorMessages;
     QString m_normalised;
     QStringList m_tokens;
+    QList<qsizetype> m_keywordTokens; // token indexes of the top-level block words and endselect
+    QList<Keyword> m_keywords;
 };
 
 } // namespace qorx::mo
