@@ -86,8 +86,15 @@ QString QueryParts::joined() const
     return text;
 }
 
-std::optional<QueryParts> QueryParts::split(const QString& text, const QList<Keyword>& keywords)
+std::optional<QueryParts> QueryParts::split(const QString& text, bool hasSelect, const QList<Keyword>& keywords)
 {
+    if (!hasSelect) {
+        if (text.isEmpty() || !keywords.isEmpty())
+            return std::nullopt;
+        QueryParts parts;
+        parts.x = text;
+        return parts;
+    }
     // The block words in the order joined() writes them, each at most once, then "endselect".
     static const char* const blocks[] = {"selectdo", "selecteos", "selectempty", "selecterror"};
     if (keywords.isEmpty() || keywords.back().word != QLatin1String("endselect"))

@@ -556,10 +556,13 @@ bool MappingObjectSaver::saveQueryAsWritten(const QString& sourceTable, const QS
     } catch (const QorxError&) {
         return false; // a parser component without the member: split by the parser
     }
-    const std::optional<QueryParts> parts = QueryParts::split(query, keywords);
+    // Any top-level select gives a select part that starts with "select".
+    const bool hasSelect = !parserPart("SelectPart").isEmpty();
+    const std::optional<QueryParts> parts = QueryParts::split(query, hasSelect, keywords);
     if (!parts)
         return false;
-    insertMainQuery(sourceTable, *parts->s, QStringLiteral("S"), txtn, connection);
+    if (parts->s)
+        insertMainQuery(sourceTable, *parts->s, QStringLiteral("S"), txtn, connection);
     const std::pair<const std::optional<QString>*, const char*> blocks[] = {
         {&parts->d, "D"}, {&parts->e, "E"}, {&parts->o, "O"}, {&parts->f, "F"}, {&parts->x, "X"},
     };
