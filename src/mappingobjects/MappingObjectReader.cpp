@@ -86,36 +86,35 @@ QString QueryParts::joined() const
     return text;
 }
 
-std::optional<QueryParts> QueryParts::split(const QString& text, bool hasSelect, const QList<Keyword>& keywords)
+std::optional<QueryParts> QueryParts::split(const QString& text, const QList<Keyword>& keywords)
 {
-    if (!hasSelect) {
-        if (text.isEmpty() || !keywords.isEmpty())
+    QueryParts parts;
+    if (keywords.isEmpty()) {
+        if (text.isEmpty())
             return std::nullopt;
-        QueryParts parts;
         parts.x = text;
         return parts;
     }
-    // The block words in the order joined() writes them, each at most once, then "endselect".
+    // The select, then the block words in the order joined() writes them, each at most once,
+    // then "endselect".
     static const char* const blocks[] = {"selectdo", "selecteos", "selectempty", "selecterror"};
-    if (keywords.isEmpty() || keywords.back().word != QLatin1String("endselect"))
+    if (keywords.size() < 2 || keywords.front().word.compare(QLatin1String("select"), Qt::CaseInsensitive) != 0 ||
+        keywords.back().word != QLatin1String("endselect"))
         return std::nullopt;
     auto onItsOwnLine = [&](const Keyword& k) {
         return k.start >= 2 && QStringView(text).mid(k.start - 2, 2) == kCrLf &&
                (k.end == text.size() || QStringView(text).mid(k.end, 2) == kCrLf);
     };
-    QueryParts parts;
-    parts.s = text.left(keywords.front().start - 2);
+    if (!onItsOwnLine(keywords[1]) || keywords[1].start - 2 < keywords[0].end)
+        return std::nullopt;
+    parts.s = text.left(keywords[1].start - 2);
     int rank = 0;
-    for (qsizetype n = 0; n < keywords.size(); ++n) {
+    for (qsizetype n = 1; n + 1 < keywords.size(); ++n) {
         const Keyword& k = keywords[n];
-        if (!onItsOwnLine(k))
-            return std::nullopt;
-        if (n + 1 == keywords.size())
-            break;
         while (rank < 4 && k.word != QLatin1String(blocks[rank]))
             ++rank;
-        if (rank == 4)
-            return std::nullopt; // out of order, repeated, written in capitals or a stray endselect
+        if (rank == 4 || !onItsOwnLine(keywords[n + 1]))
+            return std::nullopt; // out of order, repeated or written in capitals; or not on its line
         // A body sits between the line break after its word and the one before the next word.
         const qsizetype from = k.end + 2;
         const qsizetype to = keywords[n + 1].start - 2;

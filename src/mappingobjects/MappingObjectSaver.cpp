@@ -547,7 +547,10 @@ bool MappingObjectSaver::saveQueryAsWritten(const QString& sourceTable, const QS
 {
     QList<QueryParts::Keyword> keywords;
     try {
-        for (const QVariant& item : late::call(m_parser.get(), QStringLiteral("TopLevelKeywords")).toList()) {
+        const QVariant placed = late::call(m_parser.get(), QStringLiteral("TopLevelKeywords"));
+        if (!placed.isValid())
+            return false;
+        for (const QVariant& item : placed.toList()) {
             const QVariantList k = item.toList();
             if (k.size() != 3)
                 return false;
@@ -556,9 +559,7 @@ bool MappingObjectSaver::saveQueryAsWritten(const QString& sourceTable, const QS
     } catch (const QorxError&) {
         return false; // a parser component without the member: split by the parser
     }
-    // Any top-level select gives a select part that starts with "select".
-    const bool hasSelect = !parserPart("SelectPart").isEmpty();
-    const std::optional<QueryParts> parts = QueryParts::split(query, hasSelect, keywords);
+    const std::optional<QueryParts> parts = QueryParts::split(query, keywords);
     if (!parts)
         return false;
     if (parts->s)

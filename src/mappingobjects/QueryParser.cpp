@@ -186,6 +186,7 @@ void QueryParser::resetParts()
     m_tables.clear();
     m_keywordTokens.clear();
     m_keywords.clear();
+    m_keywordsPlaced = false;
 }
 
 QString& QueryParser::partRef(int state)
@@ -258,6 +259,7 @@ void QueryParser::scanTokens()
             if (nesting == 0 && state == kBefore) {
                 nesting = 1;
                 state = kSelect;
+                m_keywordTokens << i;
                 m_beforeSelect = vb::Trim(pending);
                 pending.clear();
             } else if (state >= kDo && !subSelect) {
@@ -400,8 +402,10 @@ void QueryParser::scanTokens()
 // holds the normaliser's own line-break marker), no keyword is placed.
 void QueryParser::placeKeywords(const QString& query)
 {
-    if (m_keywordTokens.isEmpty())
+    if (m_keywordTokens.isEmpty()) {
+        m_keywordsPlaced = true;
         return;
+    }
     auto isLayout = [](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
     };
@@ -439,8 +443,10 @@ void QueryParser::placeKeywords(const QString& query)
             if (!isLayout(c))
                 ++ordinal;
     }
-    if (next == m_keywordTokens.size())
+    if (next == m_keywordTokens.size()) {
         m_keywords = placed;
+        m_keywordsPlaced = true;
+    }
 }
 
 QString QueryParser::part(Part p)

@@ -44,17 +44,19 @@ public:
     QString allTables();
     const QString& errorMessages() const { return m_errorMessages; }
 
-    // A block word ("selectdo", "selecteos", "selectempty", "selecterror") or the closing
-    // "endselect" that the last parse took at the top level, placed in the text that was parsed.
+    // The select, a block word ("selectdo", "selecteos", "selectempty", "selecterror") or the
+    // closing "endselect" that the last parse took at the top level, placed in the parsed text.
     struct Keyword
     {
         QString word; // as written
         qsizetype start = 0;
         qsizetype end = 0; // one past its last character
     };
-    // In text order. Empty when the parse failed, found no top-level select, or its words could
-    // not be placed back in the text as written.
+    // In text order; empty when the parse found no top-level select.
     const QList<Keyword>& topLevelKeywords() const { return m_keywords; }
+    // False after a failed parse, or when the words could not be placed back in the text as
+    // written (topLevelKeywords is then empty).
+    bool keywordsPlaced() const { return m_keywordsPlaced; }
 
     // The normalisation every parse starts with: each clause word stands alone between spaces,
     // operators get a space before them and, where no operator follows, after them; line breaks
@@ -79,6 +81,7 @@ private:
     QStringList m_tokens;
     QList<qsizetype> m_keywordTokens; // token indexes of the top-level block words and endselect
     QList<Keyword> m_keywords;
+    bool m_keywordsPlaced = false;
 };
 
 } // namespace qorx::mo

@@ -48,11 +48,13 @@ public:
 
     Q_INVOKABLE bool ParseQuery(const QString& sQueryString) { return m_parser.parseQuery(sQueryString); }
 
-    // The top-level block words and the closing "endselect" of the last parse, each as a list of
-    // the word as written, its first offset and the offset after it in the parsed text; empty
-    // when they could not be placed. Lets the saver keep a query's parts as they were written.
-    Q_INVOKABLE QVariantList TopLevelKeywords() const
+    // The top-level select, block words and closing "endselect" of the last parse, each as a list
+    // of the word as written, its first offset and the offset after it in the parsed text; no
+    // value when they could not be placed. Lets the saver keep a query's parts as written.
+    Q_INVOKABLE QVariant TopLevelKeywords() const
     {
+        if (!m_parser.keywordsPlaced())
+            return {};
         QVariantList out;
         for (const QueryParser::Keyword& k : m_parser.topLevelKeywords())
             out << QVariant(QVariantList{k.word, qlonglong(k.start), qlonglong(k.end)});

@@ -31,7 +31,7 @@ std::optional<QueryParts> splitWithParser(const QString& text)
     QList<QueryParts::Keyword> keywords;
     for (const auto& k : parser.topLevelKeywords())
         keywords << QueryParts::Keyword{k.word, k.start, k.end};
-    return QueryParts::split(text, !parser.part(qorx::mo::QueryParser::Part::Select).isEmpty(), keywords);
+    return QueryParts::split(text, keywords);
 }
 
 void expectSameParts(const QueryParts& got, const QueryParts& want)
@@ -72,6 +72,7 @@ TEST(QueryParts, SplitUndoesTheJoin)
                            none, none, none, crlf("endselect\nselectdo")}},
         {"capitals as stored", {QStringLiteral("SELECT A FROM T"), QStringLiteral("X = 1"), none, none, none,
                                 none}},
+        {"text before the select", {crlf("x = 1\n  SELECT a from t"), QStringLiteral("y"), none, none, none, none}},
         {"end part alone", {none, none, none, none, none, crlf("  free text\n")}},
     };
     for (const Case& c : cases) {
