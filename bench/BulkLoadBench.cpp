@@ -22,7 +22,9 @@ namespace {
 
 using namespace qorx;
 
-// Lines as the dictionary loader writes them: 13 values and a trailing separator for dsca.
+// Lines as the dictionary loader writes them: fields table by table (50 per table, tables in
+// ascending code order as the dictionary folder lists them), 13 values and a trailing separator
+// for the empty description.
 void writeFile(const QString& path, qint64 rows)
 {
     QFile f(path);
@@ -32,7 +34,9 @@ void writeFile(const QString& path, qint64 rows)
     buf.reserve(1 << 20);
     for (qint64 i = 0; i < rows; ++i) {
         const qint64 table = i / 50;
-        buf += "ERP62|tc|ibd|";
+        buf += "ERP62|tc|m";
+        buf += QByteArray::number(table / 1000).rightJustified(2, '0');
+        buf += '|';
         buf += QByteArray::number(table % 1000).rightJustified(3, '0');
         buf += "|fld";
         buf += QByteArray::number(i % 50);

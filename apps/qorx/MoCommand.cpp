@@ -56,7 +56,8 @@ Target takeTarget(QStringList& args)
     bool ok = false;
     t.profile = profile.toInt(&ok);
     if (!ok)
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx mo"), QStringLiteral("--profile needs a number"));
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx mo"),
+                        QStringLiteral("--profile needs a number"));
     if (t.object.isEmpty())
         throw QorxError(err::InvalidCall, QStringLiteral("qorx mo"), QStringLiteral("--object is required"));
     if (t.user.isEmpty())
@@ -79,7 +80,8 @@ int readObject(QStringList args, Io& io)
     late::setProperty(reader.get(), QStringLiteral("User"), t.user);
     late::setProperty(reader.get(), QStringLiteral("MOEditMode"), edit ? 1 : 0);
     if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool()) {
-        io.err << "qorx mo read: " << late::property(reader.get(), QStringLiteral("MOError")).toString() << "\n";
+        io.err << "qorx mo read: " << late::property(reader.get(), QStringLiteral("MOError")).toString()
+               << "\n";
         return 1;
     }
     io.out << late::property(reader.get(), QStringLiteral("MOXML")).toString() << "\n";
@@ -94,8 +96,9 @@ int saveObject(QStringList args, Io& io)
         return 2;
     }
     QFile file;
-    const bool opened = args.first() == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                           : (file.setFileName(args.first()), file.open(QIODevice::ReadOnly));
+    const bool opened = args.first() == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(args.first()), file.open(QIODevice::ReadOnly));
     if (!opened) {
         io.err << "qorx mo save: cannot read " << args.first() << ": " << file.errorString() << "\n";
         return 1;

@@ -62,14 +62,17 @@ bool CreateXML::CreateFunctionsNode(const QString& StrFunction)
     return m_builder->createFunctionsNode(StrFunction);
 }
 
-bool CreateXML::CreateTableNode(const QVariantList& ObjDictionary, const QString& StrTableName, bool BoolSource)
+bool CreateXML::CreateTableNode(const QVariantList& ObjDictionary, const QString& StrTableName,
+                                bool BoolSource)
 {
     try {
         OrderedDictionary d = toDictionary(ObjDictionary);
         return m_builder->createTableNode(d, StrTableName, BoolSource);
     } catch (const QorxError& e) {
-        m_builder->setError(e.number(), e.description() + QStringLiteral(" : Error Creating field Node for table ") + StrTableName,
-                           QStringLiteral("CreateTableFIeldNode"));
+        m_builder->setError(e.number(),
+                            e.description() + QStringLiteral(" : Error Creating field Node for table ") +
+                                StrTableName,
+                            QStringLiteral("CreateTableFIeldNode"));
         return false;
     }
 }
@@ -79,7 +82,8 @@ bool CreateXML::CreateTargetTablesNode(const QString& i_StrTargetTable)
     return m_builder->createTargetTablesNode(i_StrTargetTable);
 }
 
-void CreateXML::SetError(int i_IntErrorNumber, const QString& i_StrErrorDescription, const QString& i_StrErrorSource)
+void CreateXML::SetError(int i_IntErrorNumber, const QString& i_StrErrorDescription,
+                         const QString& i_StrErrorSource)
 {
     m_builder->setError(i_IntErrorNumber, i_StrErrorDescription, i_StrErrorSource);
 }

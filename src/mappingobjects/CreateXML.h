@@ -17,7 +17,9 @@ class CreateXML : public QObject
     Q_PROPERTY(QString MappingObject READ mappingObject WRITE setMappingObject)
     Q_PROPERTY(QString MappingObjectXML READ mappingObjectXml)
 public:
-    explicit CreateXML(QObject* parent = nullptr) : QObject(parent), m_builder(std::make_unique<XmlBuilder>()) {}
+    explicit CreateXML(QObject* parent = nullptr) : QObject(parent), m_builder(std::make_unique<XmlBuilder>())
+    {
+    }
     // A build with its own builder (names kept in their case, further table kinds).
     explicit CreateXML(std::unique_ptr<XmlBuilder> builder, QObject* parent = nullptr)
         : QObject(parent), m_builder(std::move(builder))
@@ -36,7 +38,8 @@ public:
     Q_INVOKABLE QString GetFieldName(const QString& i_StrInputString);
     Q_INVOKABLE bool CreateDumpNodes(const QVariantList& i_ObjDictionary);
     Q_INVOKABLE bool CreateFunctionsNode(const QString& StrFunction);
-    Q_INVOKABLE bool CreateTableNode(const QVariantList& ObjDictionary, const QString& StrTableName, bool BoolSource);
+    Q_INVOKABLE bool CreateTableNode(const QVariantList& ObjDictionary, const QString& StrTableName,
+                                     bool BoolSource);
     Q_INVOKABLE bool CreateTargetTablesNode(const QString& i_StrTargetTable);
     Q_INVOKABLE void SetError(int i_IntErrorNumber, const QString& i_StrErrorDescription,
                               const QString& i_StrErrorSource = QString());

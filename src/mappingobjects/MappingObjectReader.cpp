@@ -11,7 +11,8 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-const QString kProfileSql = QStringLiteral("select sapp, tapp, vers, rele, cust, scme from zqmap100 where mprf = ?");
+const QString kProfileSql =
+    QStringLiteral("select sapp, tapp, vers, rele, cust, scme from zqmap100 where mprf = ?");
 const QString kHeaderSql = QStringLiteral(
     "select prtx, logn, vari, stbl, isms, txtn from zqmap120 "
     "where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
@@ -30,21 +31,22 @@ const QString kMainQueriesSql = QStringLiteral(
     "where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ? "
     "order by scpac, scmod, sflno");
 // Rows in key order, the order in which the original server returned them from its clustered key.
-const QString kDumpRulesSql = QStringLiteral(
-    "select tcpac, tcmod, tflno, dnum, fdnm, mrul, type, txtn from zqmap140 "
-    "where mprf = ? and vers = ? and rele = ? and cust = ? and (%1) "
-    "order by tcpac, tcmod, tflno, dnum, fdnm");
+const QString kDumpRulesSql =
+    QStringLiteral("select tcpac, tcmod, tflno, dnum, fdnm, mrul, type, txtn from zqmap140 "
+                   "where mprf = ? and vers = ? and rele = ? and cust = ? and (%1) "
+                   "order by tcpac, tcmod, tflno, dnum, fdnm");
 const QString kFunctionsSql = QStringLiteral(
     "select func from zqmap160 "
     "where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
 // A field's cdom is its domain's package (2 characters) followed by the domain code; comparing the
 // two pieces, not the joined text, lets the domain index serve the join.
-const QString kTableFieldsSql = QStringLiteral(
-    "select f.fdnm, f.fdno, d.type, d.leng, d.lene, d.diga, d.digb, f.dept, f.mand, f.dsca, d.adju, f.cdom, d.conv "
-    "from zqddi150 f join zqddi220 d "
-    "on d.appl = ? and d.cpac = substr(f.cdom, 1, 2) and d.cdom = substr(f.cdom, 3) "
-    "where f.comb = 'N' and f.appl = ? and f.cpac = ? and f.cmod = ? and f.flno = ? "
-    "order by f.fdno");
+const QString kTableFieldsSql =
+    QStringLiteral("select f.fdnm, f.fdno, d.type, d.leng, d.lene, d.diga, d.digb, f.dept, f.mand, f.dsca, "
+                   "d.adju, f.cdom, d.conv "
+                   "from zqddi150 f join zqddi220 d "
+                   "on d.appl = ? and d.cpac = substr(f.cdom, 1, 2) and d.cdom = substr(f.cdom, 3) "
+                   "where f.comb = 'N' and f.appl = ? and f.cpac = ? and f.cmod = ? and f.flno = ? "
+                   "order by f.fdno");
 
 QString fixed(const QString& s, int width)
 {
@@ -58,7 +60,8 @@ QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
 
 } // namespace
 
-QString dumpKey(const QString& dnum, const QString& fdnm, const QString& type, const QString& txtn, const QString& table)
+QString dumpKey(const QString& dnum, const QString& fdnm, const QString& type, const QString& txtn,
+                const QString& table)
 {
     const QString sep = QStringLiteral("~^~");
     return dnum + sep + fdnm + sep + type + sep + txtn + sep + table;
@@ -126,7 +129,8 @@ QString MappingObjectReader::errorText() const
 {
     if (m_errors.isEmpty())
         return {};
-    return QStringLiteral("Error ") + QString::number(m_errors.number()) + QStringLiteral(" : ") + m_errors.description();
+    return QStringLiteral("Error ") + QString::number(m_errors.number()) + QStringLiteral(" : ") +
+           m_errors.description();
 }
 
 QString MappingObjectReader::xml() const
@@ -177,14 +181,16 @@ bool MappingObjectReader::getMOXML()
             for (const QString& code : vb::Split(m_targetTables, QStringLiteral(","))) {
                 if (!getTargetFields(code))
                     throw QorxError(1912, QString(),
-                                    QStringLiteral("Target Table Fields could not be obtained for Table ") + code);
+                                    QStringLiteral("Target Table Fields could not be obtained for Table ") +
+                                        code);
             }
         } else if (!getTargetFields(m_code.joined())) {
             throw QorxError(1912, QString(), QStringLiteral("Target Fields could not be obtained"));
         }
         for (const QString& code : vb::Split(m_sourceTables, QStringLiteral(","))) {
             if (!getSourceFields(code))
-                throw QorxError(1913, QString(), QStringLiteral("Source Fields could not be obtained for Table ") + code);
+                throw QorxError(1913, QString(),
+                                QStringLiteral("Source Fields could not be obtained for Table ") + code);
         }
         return true;
     } catch (const QorxError& e) {
@@ -201,7 +207,8 @@ bool MappingObjectReader::getMigrationProfile()
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetMigrationProfile"));
         if (!rows->next())
             throw QorxError(1901, QString(),
-                            QStringLiteral("Migration profile ") + QString::number(m_profile) + QStringLiteral(" Not found "));
+                            QStringLiteral("Migration profile ") + QString::number(m_profile) +
+                                QStringLiteral(" Not found "));
         m_sapp = textOf(*rows, 0);
         m_tapp = textOf(*rows, 1);
         m_version = fixed(textOf(*rows, 2), 4);
@@ -218,8 +225,9 @@ bool MappingObjectReader::getMigrationProfile()
 bool MappingObjectReader::getPreCondition(bool scm, const QString& user)
 {
     try {
-        auto rows = executeQuery(kHeaderSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
-                                              codeBound(m_code.package), codeBound(m_code.module), codeBound(m_code.table)});
+        auto rows = executeQuery(kHeaderSql, {m_profile, bound(m_version), bound(m_release),
+                                              bound(m_customer), codeBound(m_code.package),
+                                              codeBound(m_code.module), codeBound(m_code.table)});
         if (!m_errors.isEmpty())
             throw QorxError(1914, QString(), QStringLiteral("Error Getting the PreCondition"));
         QString preCondition, variables, txtn, lockHolder;
@@ -250,7 +258,8 @@ bool MappingObjectReader::getPreCondition(bool scm, const QString& user)
 bool MappingObjectReader::getDevelopmentVRC()
 {
     try {
-        auto rows = executeQuery(kDevelopmentVrcSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer)});
+        auto rows = executeQuery(kDevelopmentVrcSql,
+                                 {m_profile, bound(m_version), bound(m_release), bound(m_customer)});
         if (!rows)
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetDevelopmentVRC"));
         if (!rows->next())
@@ -299,8 +308,9 @@ void MappingObjectReader::getTargetTables()
 {
     try {
         const QVariantList vrc = {m_profile, bound(m_version), bound(m_release), bound(m_customer)};
-        auto base = executeQuery(kBaseTableSql, vrc + QVariantList{codeBound(m_code.package), codeBound(m_code.module),
-                                                                   codeBound(m_code.table)});
+        auto base = executeQuery(
+            kBaseTableSql,
+            vrc + QVariantList{codeBound(m_code.package), codeBound(m_code.module), codeBound(m_code.table)});
         std::optional<db::Rows> rows;
         if (base && base->next()) {
             const QVariantList baseCode = {base->value(0), base->value(1), base->value(2)};
@@ -320,15 +330,17 @@ void MappingObjectReader::getTargetTables()
         for (const QString& code : m_targetTables.split(QLatin1Char(',')))
             m_builder->createTargetTablesNode(code);
     } catch (const QorxError& e) {
-        setError(1922, e.description() + QStringLiteral(" in creating Target Tables node"), QStringLiteral("GetTargetTables"));
+        setError(1922, e.description() + QStringLiteral(" in creating Target Tables node"),
+                 QStringLiteral("GetTargetTables"));
     }
 }
 
 bool MappingObjectReader::getMainQueries()
 {
     try {
-        auto rows = executeQuery(kMainQueriesSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
-                                                   codeBound(m_code.package), codeBound(m_code.module), codeBound(m_code.table)});
+        auto rows = executeQuery(kMainQueriesSql, {m_profile, bound(m_version), bound(m_release),
+                                                   bound(m_customer), codeBound(m_code.package),
+                                                   codeBound(m_code.module), codeBound(m_code.table)});
         if (!m_errors.isEmpty())
             raiseRecorded(QStringLiteral(" Error Getting Main Queries"));
         QString group;
@@ -405,8 +417,9 @@ bool MappingObjectReader::readDumpRules()
 bool MappingObjectReader::getFunctions()
 {
     try {
-        auto rows = executeQuery(kFunctionsSql, {m_profile, bound(m_version), bound(m_release), bound(m_customer),
-                                                 codeBound(m_code.package), codeBound(m_code.module), codeBound(m_code.table)});
+        auto rows = executeQuery(kFunctionsSql, {m_profile, bound(m_version), bound(m_release),
+                                                 bound(m_customer), codeBound(m_code.package),
+                                                 codeBound(m_code.module), codeBound(m_code.table)});
         if (!m_errors.isEmpty())
             throw QorxError(1915, QString(), QStringLiteral("Error Querying Functions Table"));
         const QString functions = rows->next() ? textOf(*rows, 0) : QString();
@@ -433,8 +446,8 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
 {
     try {
         const TableCode t = cut(tableCode);
-        auto rows = executeQuery(kTableFieldsSql, {application, application, codeBound(t.package), codeBound(t.module),
-                                                   codeBound(t.table)});
+        auto rows = executeQuery(kTableFieldsSql, {application, application, codeBound(t.package),
+                                                   codeBound(t.module), codeBound(t.table)});
         if (!rows)
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetTableFields"));
         OrderedDictionary fields;

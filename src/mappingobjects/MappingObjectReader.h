@@ -21,8 +21,10 @@ class XmlBuilder;
 // Reads one mapping object of a migration profile into the mapping-object XML. One read uses
 // one connection for all its queries, opened at the first query and closed when the read ends.
 //
-// A legacy build reuses this class: it names its own builder class and overrides the two field
-// steps (where the field lists of target and source tables come from).
+// A legacy build reuses this class: Options name its builder class (a CreateXML built around an
+// XmlBuilder subclass with its own table operation), table codes of any length and names kept in
+// their case; it overrides getTargetFields/getSourceFields, where the field lists of target and
+// source tables come from, and reaches its builder through builder().
 class MappingObjectReader
 {
 public:
@@ -124,7 +126,8 @@ private:
 };
 
 // "~^~"-joined key of the dump dictionary.
-QString dumpKey(const QString& dnum, const QString& fdnm, const QString& type, const QString& txtn, const QString& table);
+QString dumpKey(const QString& dnum, const QString& fdnm, const QString& type, const QString& txtn,
+                const QString& table);
 
 // The text of a QUERY element from the stored parts of one source table.
 struct QueryParts

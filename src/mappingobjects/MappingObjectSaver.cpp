@@ -23,19 +23,21 @@ const QString kDevelopmentVrcSql = QStringLiteral(
 const QString kObjectWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
 const QString kHeaderSql = QStringLiteral("select comt from zqmap120") + kObjectWhere;
-const QString kHeaderUpdateSql = QStringLiteral(
-    "update zqmap120 set prtx = ?, txtn = ?, stbl = ?, vari = ?, lusr = ?, stat = ?, ldat = ?") + kObjectWhere;
-const QString kHeaderInsertSql = QStringLiteral(
-    "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, txtn, stbl, vari, lusr, stat, ldat) "
-    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kQueryInsertSql = QStringLiteral(
-    "insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury, txtn) "
-    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kHeaderUpdateSql =
+    QStringLiteral(
+        "update zqmap120 set prtx = ?, txtn = ?, stbl = ?, vari = ?, lusr = ?, stat = ?, ldat = ?") +
+    kObjectWhere;
+const QString kHeaderInsertSql = QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, "
+                                                "tflno, prtx, txtn, stbl, vari, lusr, stat, ldat) "
+                                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kQueryInsertSql = QStringLiteral("insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, "
+                                               "tflno, scpac, scmod, sflno, icod, qury, txtn) "
+                                               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 const QString kRuleInsertSql = QStringLiteral(
     "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat, txtn) "
     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kFunctionInsertSql = QStringLiteral(
-    "insert into zqmap160 (mprf, vers, rele, cust, tcpac, tcmod, tflno, func) values (?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kFunctionInsertSql = QStringLiteral("insert into zqmap160 (mprf, vers, rele, cust, tcpac, "
+                                                  "tcmod, tflno, func) values (?, ?, ?, ?, ?, ?, ?, ?)");
 
 QString fixed(const QString& s, int width)
 {
@@ -77,7 +79,8 @@ MappingObjectSaver::MappingObjectSaver(Options options) : m_options(std::move(op
     try {
         m_parser = ComponentRegistry::instance().create(m_options.parserClass);
         if (!m_parser)
-            throw QorxError(2009, QStringLiteral("Initialize QueryParser"), QStringLiteral("Unable to create object for Query Parser"));
+            throw QorxError(2009, QStringLiteral("Initialize QueryParser"),
+                            QStringLiteral("Unable to create object for Query Parser"));
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("Class Initialization"));
     }
@@ -154,7 +157,8 @@ QString MappingObjectSaver::originalFieldName(const QString& name)
 
 QVariantList MappingObjectSaver::objectKey() const
 {
-    return {m_profile, vb::Trim(m_version), vb::Trim(m_release), vb::Trim(m_customer), m_package, m_module, m_table};
+    return {m_profile, vb::Trim(m_version), vb::Trim(m_release), vb::Trim(m_customer), m_package, m_module,
+            m_table};
 }
 
 // "0" and an empty text both mean "no text": stored as NULL, which the reader gives back as an
@@ -215,7 +219,8 @@ QString MappingObjectSaver::getText(const pugi::xml_node& element)
 {
     if (!element) {
         const QorxError e = QorxError::runtime(err::ObjectNotSet);
-        setError(e.number(), e.description() + QStringLiteral(" In getting Documentation Number"), QStringLiteral("GetText"));
+        setError(e.number(), e.description() + QStringLiteral(" In getting Documentation Number"),
+                 QStringLiteral("GetText"));
         return {};
     }
     return getAttributeFromNode(element, QStringLiteral("TEXT"));
@@ -228,7 +233,8 @@ QString MappingObjectSaver::getPreConditionText()
 
 // ---- the save -------------------------------------------------------------------------------
 
-db::Rows MappingObjectSaver::executeQuery(const QString& sql, const QVariantList& params, db::Connection& connection)
+db::Rows MappingObjectSaver::executeQuery(const QString& sql, const QVariantList& params,
+                                          db::Connection& connection)
 {
     try {
         return connection.query(sql, params);
@@ -252,13 +258,15 @@ bool MappingObjectSaver::saveMappingObject()
             throw;
         }
         if (!checkUser(*connection))
-            throw QorxError(2020, QStringLiteral("SaveMapping Objects"), QStringLiteral("User Cannot save Mapping Object"));
+            throw QorxError(2020, QStringLiteral("SaveMapping Objects"),
+                            QStringLiteral("User Cannot save Mapping Object"));
         m_mscript = checkMscripts();
         connection->begin();
         began = true;
         clearMappingObject(*connection);
         if (!m_errors.isEmpty())
-            throw QorxError(2021, QStringLiteral("SaveMappingObjects"), QStringLiteral("Error Clearing Mapping Objects"));
+            throw QorxError(2021, QStringLiteral("SaveMappingObjects"),
+                            QStringLiteral("Error Clearing Mapping Objects"));
         if (m_mscript) {
             const pugi::xml_node mscript = getNode(QStringLiteral("MSCRIPT"));
             for (pugi::xml_node child = mscript.first_child(); child; child = child.next_sibling())
@@ -297,9 +305,10 @@ bool MappingObjectSaver::checkUser(db::Connection& connection)
             // A user without a working profile is not refused, as the original comparison with
             // a null value did not refuse it either.
             if (!rows.isNull(0) && varbinaryToInt(rows.value(0)) != m_profile)
-                throw QorxError(2002, QStringLiteral("Check User"),
-                                QStringLiteral("User's Working Migration Profile differs from the current Migration "
-                                               "Profile Mapping Object Could not be Saved"));
+                throw QorxError(
+                    2002, QStringLiteral("Check User"),
+                    QStringLiteral("User's Working Migration Profile differs from the current Migration "
+                                   "Profile Mapping Object Could not be Saved"));
         }
         getWorkingVRC(connection);
         return true;
@@ -314,7 +323,8 @@ void MappingObjectSaver::getWorkingVRC(db::Connection& connection)
     try {
         db::Rows rows = executeQuery(kProfileSql, {m_profile}, connection);
         if (!rows.next())
-            throw QorxError(2003, QStringLiteral("Get Working VRC"), QStringLiteral("Migration Profile Not Found"));
+            throw QorxError(2003, QStringLiteral("Get Working VRC"),
+                            QStringLiteral("Migration Profile Not Found"));
         m_version = fixed(rows.value(0).toString(), 4);
         m_release = fixed(rows.value(1).toString(), 2);
         m_customer = fixed(rows.value(2).toString(), 4);
@@ -330,9 +340,9 @@ void MappingObjectSaver::getWorkingVRC(db::Connection& connection)
 void MappingObjectSaver::getDevelopmentVRC(db::Connection& connection)
 {
     try {
-        db::Rows rows = executeQuery(kDevelopmentVrcSql,
-                                     {m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer)},
-                                     connection);
+        db::Rows rows = executeQuery(
+            kDevelopmentVrcSql,
+            {m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer)}, connection);
         if (!rows.next())
             throw QorxError(2008, QStringLiteral("GetDevelopmentVRC"),
                             QStringLiteral("Development VRC does not exist for the SCM Enabled VRC"));
@@ -362,12 +372,14 @@ bool MappingObjectSaver::checkMscripts()
 void MappingObjectSaver::clearMappingObject(db::Connection& connection)
 {
     try {
-        const QVariantList key = {m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer),
-                                  m_package, m_module, m_table};
+        const QVariantList key = {
+            m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer), m_package, m_module,
+            m_table};
         connection.exec(QStringLiteral("delete from zqmap130") + kObjectWhere, key);
         if (m_mscript) {
             QStringList tests;
-            QVariantList params = {m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer)};
+            QVariantList params = {m_profile, vb::RTrim(m_version), vb::RTrim(m_release),
+                                   vb::RTrim(m_customer)};
             for (const QString& code : m_targetTables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 // A code that does not fit the table-code form matches no stored row.
                 if (const auto parts = splitCode(storedCase(code))) {
@@ -376,17 +388,20 @@ void MappingObjectSaver::clearMappingObject(db::Connection& connection)
                 }
             }
             if (!tests.isEmpty())
-                connection.exec(QStringLiteral("delete from zqmap140 where mprf = ? and vers = ? and rele = ? and "
-                                               "cust = ? and (") +
-                                    tests.join(QStringLiteral(" or ")) + QLatin1Char(')'),
-                                params);
+                connection.exec(
+                    QStringLiteral("delete from zqmap140 where mprf = ? and vers = ? and rele = ? and "
+                                   "cust = ? and (") +
+                        tests.join(QStringLiteral(" or ")) + QLatin1Char(')'),
+                    params);
         } else {
             connection.exec(QStringLiteral("delete from zqmap140") + kObjectWhere, key);
         }
         connection.exec(QStringLiteral("delete from zqmap160") + kObjectWhere, key);
     } catch (const QorxError& e) {
-        setError(2004, e.description() + QStringLiteral("Error Clearing MO"), QStringLiteral("ClearMappingObject"));
-        throw QorxError(2004, QStringLiteral("ClearMappingObject"), e.description() + QStringLiteral("Error Clearing MO"));
+        setError(2004, e.description() + QStringLiteral("Error Clearing MO"),
+                 QStringLiteral("ClearMappingObject"));
+        throw QorxError(2004, QStringLiteral("ClearMappingObject"),
+                        e.description() + QStringLiteral("Error Clearing MO"));
     }
 }
 
@@ -396,8 +411,9 @@ void MappingObjectSaver::savePreCondition(const QString& tableCode, db::Connecti
         const auto parts = splitCode(vb::Trim(tableCode));
         if (!parts)
             return;
-        const QVariantList key = {m_profile, vb::Trim(m_version), vb::Trim(m_release), vb::Trim(m_customer),
-                                  parts->package, parts->module, parts->table};
+        const QVariantList key = {
+            m_profile,      vb::Trim(m_version), vb::Trim(m_release), vb::Trim(m_customer),
+            parts->package, parts->module,       parts->table};
         QString comment;
         bool exists = false;
         {
@@ -413,11 +429,17 @@ void MappingObjectSaver::savePreCondition(const QString& tableCode, db::Connecti
         const QVariant txtn = textNumber(getPreConditionText());
         const QString sourceTables = getSourceTables();
         const QString variables = getVariables();
-        const QString status =
-            !preCondition.isEmpty() ? QStringLiteral("M") : !comment.isEmpty() ? QStringLiteral("D") : QStringLiteral("M");
+        const QString status = !preCondition.isEmpty() ? QStringLiteral("M")
+                               : !comment.isEmpty()    ? QStringLiteral("D")
+                                                       : QStringLiteral("M");
         const QString saved = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QVariantList values = {nullIfEmpty(preCondition), txtn, nullIfEmpty(sourceTables), nullIfEmpty(variables),
-                                     m_user, status, saved};
+        const QVariantList values = {nullIfEmpty(preCondition),
+                                     txtn,
+                                     nullIfEmpty(sourceTables),
+                                     nullIfEmpty(variables),
+                                     m_user,
+                                     status,
+                                     saved};
         if (exists)
             connection.exec(kHeaderUpdateSql, values + key);
         else
@@ -452,7 +474,8 @@ void MappingObjectSaver::saveMainQueries(db::Connection& connection)
             saveQuery(sourceTable, text, txtn, connection);
         }
     } catch (const QorxError& e) {
-        const QString description = e.description() + QStringLiteral(" While saving Main Query for table ") + sourceTable;
+        const QString description =
+            e.description() + QStringLiteral(" While saving Main Query for table ") + sourceTable;
         setError(e.number(), description, QStringLiteral("Save Main Queries"));
         throw QorxError(e.number(), QStringLiteral("Save Main Queries"), description);
     }
@@ -468,7 +491,8 @@ void MappingObjectSaver::saveQuery(const QString& sourceTable, const QString& qu
         if (!parsed && !query.isEmpty()) {
             // A query the parser cannot split is refused: saving the clauses found before the
             // error would silently drop the rest of the user's text.
-            const QString message = late::property(m_parser.get(), QStringLiteral("ErrorMessages")).toString();
+            const QString message =
+                late::property(m_parser.get(), QStringLiteral("ErrorMessages")).toString();
             static const QRegularExpression numbered(QStringLiteral("^\\s*ParseQuery:\\s*(-?[0-9]+)-(.*)$"),
                                                      QRegularExpression::DotMatchesEverythingOption);
             const QRegularExpressionMatch m = numbered.match(message);
@@ -482,45 +506,52 @@ void MappingObjectSaver::saveQuery(const QString& sourceTable, const QString& qu
         if (!parserPart("SelectPart").isEmpty()) {
             QString statement = parserPart("SelectPart");
             const std::pair<const char*, const char*> clauses[] = {
-                {"SelectFROMPart", "from "},         {"SelectWHEREPart", "where "}, {"SelectGROUPPart", "group by "},
-                {"SelectHAVINGPart", "having "},     {"SelectORDERPart", "order by "},
+                {"SelectFROMPart", "from "},      {"SelectWHEREPart", "where "},
+                {"SelectGROUPPart", "group by "}, {"SelectHAVINGPart", "having "},
+                {"SelectORDERPart", "order by "},
             };
             for (const auto& [member, keyword] : clauses)
                 if (!parserPart(member).isEmpty())
                     statement += kCrLf + QString::fromLatin1(keyword) + parserPart(member);
             if (!parserPart("SelectASSETPart").isEmpty())
-                statement += kCrLf + QStringLiteral("as set with ") + parserPart("SelectASSETPart") + QStringLiteral(" rows");
+                statement += kCrLf + QStringLiteral("as set with ") + parserPart("SelectASSETPart") +
+                             QStringLiteral(" rows");
             insertMainQuery(sourceTable, statement, QStringLiteral("S"), txtn, connection);
         }
         const std::pair<const char*, const char*> blocks[] = {
-            {"SelectDOPart", "D"}, {"SelectEMPPart", "E"}, {"SelectERRPart", "O"}, {"SelectEOSPart", "F"}, {"SelectENDPart", "X"},
+            {"SelectDOPart", "D"},  {"SelectEMPPart", "E"}, {"SelectERRPart", "O"},
+            {"SelectEOSPart", "F"}, {"SelectENDPart", "X"},
         };
         for (const auto& [member, letter] : blocks)
             if (!parserPart(member).isEmpty())
-                insertMainQuery(sourceTable, parserPart(member), QString::fromLatin1(letter), QStringLiteral(""), connection);
+                insertMainQuery(sourceTable, parserPart(member), QString::fromLatin1(letter),
+                                QStringLiteral(""), connection);
     } catch (const QorxError& e) {
-        const QString description = e.description() + QStringLiteral(" in saving Main Query for ") + sourceTable;
+        const QString description =
+            e.description() + QStringLiteral(" in saving Main Query for ") + sourceTable;
         setError(e.number(), description, QStringLiteral("Save Query"));
         throw QorxError(e.number(), QStringLiteral("Save Query"), description);
     }
 }
 
-void MappingObjectSaver::insertMainQuery(const QString& sourceTable, const QString& text, const QString& letter,
-                                         const QString& txtn, db::Connection& connection)
+void MappingObjectSaver::insertMainQuery(const QString& sourceTable, const QString& text,
+                                         const QString& letter, const QString& txtn,
+                                         db::Connection& connection)
 {
     if (text.isEmpty())
         return;
     try {
         const QString sflno = m_options.anyLengthNames ? sourceTable.mid(5) : sourceTable.mid(5, 3);
-        connection.exec(kQueryInsertSql, objectKey() + QVariantList{sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno,
-                                                                    letter, text,
-                                                                    letter == QLatin1String("S") ? textNumber(txtn)
-                                                                                                 : QVariant(txtn)});
+        connection.exec(kQueryInsertSql,
+                        objectKey() +
+                            QVariantList{sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno, letter, text,
+                                         letter == QLatin1String("S") ? textNumber(txtn) : QVariant(txtn)});
     } catch (const QorxError& e) {
         setError(2007, QStringLiteral("Error Inserting Record into the Main Queries Table"),
                  QStringLiteral("InsertRecordinzqmap130"));
         throw QorxError(2007, QStringLiteral("InsertRecordinzqmap130"),
-                        e.description() + QStringLiteral(" In Procedure ") + QStringLiteral("InsertRecordinZqMap130"));
+                        e.description() + QStringLiteral(" In Procedure ") +
+                            QStringLiteral("InsertRecordinZqMap130"));
     }
 }
 
@@ -534,7 +565,8 @@ void MappingObjectSaver::saveDumps(db::Connection& connection)
             return;
         for (pugi::xml_node dump = top.child("DUMP"); dump; dump = dump.next_sibling("DUMP")) {
             const qint16 number = toWhole16(getAttributeFromNode(dump, QStringLiteral("No")));
-            const QString table = m_mscript ? storedCase(getAttributeFromNode(dump, QStringLiteral("TT"))) : QString();
+            const QString table =
+                m_mscript ? storedCase(getAttributeFromNode(dump, QStringLiteral("TT"))) : QString();
             saveDumpFields(dump, number, table, connection);
         }
     } catch (const QorxError&) {
@@ -543,8 +575,8 @@ void MappingObjectSaver::saveDumps(db::Connection& connection)
     }
 }
 
-void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber, const QString& targetTable,
-                                        db::Connection& connection)
+void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber,
+                                        const QString& targetTable, db::Connection& connection)
 {
     try {
         for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
@@ -552,7 +584,8 @@ void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpN
                 continue;
             const QString type = getAttributeFromNode(field, QStringLiteral("TYPE"));
             const QString txtn = getText(field);
-            insertDumpField(dumpNumber, xml::name(field), xml::text(field), type, txtn, targetTable, connection);
+            insertDumpField(dumpNumber, xml::name(field), xml::text(field), type, txtn, targetTable,
+                            connection);
         }
     } catch (const QorxError&) {
         setError(2010, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
@@ -575,12 +608,14 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
             key[6] = parts->table;
         }
         const qint16 ruleType = vb::IsNumeric(type) ? vb::CInt(vb::Val(type)) : qint16(1);
-        connection.exec(kRuleInsertSql, key + QVariantList{dumpNumber, originalFieldName(storedCase(fieldElement)),
-                                                           nullIfEmpty(rule),
-                                                           ruleType, QStringLiteral("A"), textNumber(txtn)});
+        connection.exec(kRuleInsertSql,
+                        key + QVariantList{dumpNumber, originalFieldName(storedCase(fieldElement)),
+                                           nullIfEmpty(rule), ruleType, QStringLiteral("A"),
+                                           textNumber(txtn)});
     } catch (const QorxError& e) {
-        const QString description = e.description() + QStringLiteral(": while saving ") + QString::number(dumpNumber) +
-                                    QLatin1Char(',') + fieldElement + QStringLiteral("into zqmap140");
+        const QString description = e.description() + QStringLiteral(": while saving ") +
+                                    QString::number(dumpNumber) + QLatin1Char(',') + fieldElement +
+                                    QStringLiteral("into zqmap140");
         setError(e.number(), description, QStringLiteral("Insertinotzqmap140"));
         throw QorxError(e.number(), QStringLiteral("Insertinotzqmap140"), description);
     }

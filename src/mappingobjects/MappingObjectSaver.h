@@ -90,14 +90,16 @@ private:
     db::Rows executeQuery(const QString& sql, const QVariantList& params, db::Connection& connection);
 
     void saveMainQueries(db::Connection& connection);
-    void saveQuery(const QString& sourceTable, const QString& query, const QString& txtn, db::Connection& connection);
-    void insertMainQuery(const QString& sourceTable, const QString& text, const QString& letter, const QString& txtn,
-                         db::Connection& connection);
+    void saveQuery(const QString& sourceTable, const QString& query, const QString& txtn,
+                   db::Connection& connection);
+    void insertMainQuery(const QString& sourceTable, const QString& text, const QString& letter,
+                         const QString& txtn, db::Connection& connection);
     void saveDumps(db::Connection& connection);
     void saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber, const QString& targetTable,
                         db::Connection& connection);
-    void insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule, const QString& type,
-                         const QString& txtn, const QString& targetTable, db::Connection& connection);
+    void insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule,
+                         const QString& type, const QString& txtn, const QString& targetTable,
+                         db::Connection& connection);
     void saveFunction(db::Connection& connection);
     QString parserPart(const char* member);
 

@@ -40,9 +40,9 @@ bool parse(pugi::xml_document& document, const QString& text, QString* reason)
 {
     const QByteArray bytes = text.toUtf8();
     // Parsed as a fragment so that text outside the root element shows and is refused below.
-    const pugi::xml_parse_result result =
-        document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
-                             pugi::encoding_utf8);
+    const pugi::xml_parse_result result = document.load_buffer(
+        bytes.constData(), size_t(bytes.size()),
+        pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result) {
         if (reason)
             *reason = QString::fromUtf8(result.description()) + QStringLiteral(" at offset ") +
@@ -60,7 +60,8 @@ bool parse(pugi::xml_document& document, const QString& text, QString* reason)
     }
     if (roots != 1) {
         if (reason)
-            *reason = roots == 0 ? QStringLiteral("No root element") : QStringLiteral("More than one root element");
+            *reason =
+                roots == 0 ? QStringLiteral("No root element") : QStringLiteral("More than one root element");
         document.reset();
         return false;
     }

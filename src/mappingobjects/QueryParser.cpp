@@ -210,7 +210,8 @@ bool QueryParser::parseQuery(const QString& query)
         scanTokens();
         return true;
     } catch (const QorxError& e) {
-        m_errorMessages = errorText(QStringLiteral("ParseQuery: "), e.number(), QStringLiteral("-"), e.description());
+        m_errorMessages =
+            errorText(QStringLiteral("ParseQuery: "), e.number(), QStringLiteral("-"), e.description());
     } catch (const std::exception& e) {
         m_errorMessages = errorText(QStringLiteral("ParseQuery: "), err::InvalidCall, QStringLiteral("-"),
                                     QString::fromLocal8Bit(e.what()));
@@ -347,7 +348,8 @@ void QueryParser::scanTokens()
                 append(token);
             if (state != kSelect && state != kFrom) {
                 state = kAsSet;
-                skipPast(QStringLiteral("with"), 113, "Syntax ERROR near AS SET WITH clause of the Select Query.");
+                skipPast(QStringLiteral("with"), 113,
+                         "Syntax ERROR near AS SET WITH clause of the Select Query.");
             }
             subSelect = false;
         } else if (word == QLatin1String("selectdo")) {
@@ -359,7 +361,9 @@ void QueryParser::scanTokens()
             subSelect = false;
         } else if (word == QLatin1String("selecteos") || word == QLatin1String("selectempty") ||
                    word == QLatin1String("selecterror")) {
-            const int next = word == QLatin1String("selecteos") ? kEos : word == QLatin1String("selectempty") ? kEmpty : kErr;
+            const int next = word == QLatin1String("selecteos")     ? kEos
+                             : word == QLatin1String("selectempty") ? kEmpty
+                                                                    : kErr;
             if (!pending.isEmpty()) {
                 if (state >= kSelect && state <= kAsSet)
                     store(state);
@@ -415,7 +419,8 @@ QString QueryParser::allTables()
     try {
         collectTables();
     } catch (const QorxError& e) {
-        m_errorMessages = errorText(QStringLiteral("GetAllusedtables:"), e.number(), QStringLiteral("-"), e.description());
+        m_errorMessages =
+            errorText(QStringLiteral("GetAllusedtables:"), e.number(), QStringLiteral("-"), e.description());
     }
     return m_tables;
 }
@@ -423,9 +428,9 @@ QString QueryParser::allTables()
 void QueryParser::collectTables()
 {
     static const QStringList closers = {
-        QStringLiteral("where"),       QStringLiteral("group"),     QStringLiteral("having"),
-        QStringLiteral("order"),       QStringLiteral("as"),        QStringLiteral("selectdo"),
-        QStringLiteral("selecteos"),   QStringLiteral("selectempty"), QStringLiteral("selecterror"),
+        QStringLiteral("where"),     QStringLiteral("group"),       QStringLiteral("having"),
+        QStringLiteral("order"),     QStringLiteral("as"),          QStringLiteral("selectdo"),
+        QStringLiteral("selecteos"), QStringLiteral("selectempty"), QStringLiteral("selecterror"),
         QStringLiteral("endselect"),
     };
     // The stored text keeps these changes, as later reads rely on finding the same codes again.
@@ -446,8 +451,8 @@ void QueryParser::collectTables()
             }
             inFrom = false;
         } else if (inFrom) {
-            if (w != QLatin1String("\r") && w != QLatin1String("\n") && w != kCrLf && w != QString(QChar(0)) &&
-                w != QLatin1String("\t"))
+            if (w != QLatin1String("\r") && w != QLatin1String("\n") && w != kCrLf &&
+                w != QString(QChar(0)) && w != QLatin1String("\t"))
                 current += QLatin1Char(' ') + w;
         }
     }

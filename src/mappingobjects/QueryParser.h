@@ -15,7 +15,18 @@ class QueryParser
 public:
     enum class Part {
         // In the order of the scan states 10 to 20, then the text after the closing "endselect".
-        Select, From, Where, Group, Having, Order, AsSet, Do, Eos, Empty, Err, End,
+        Select,
+        From,
+        Where,
+        Group,
+        Having,
+        Order,
+        AsSet,
+        Do,
+        Eos,
+        Empty,
+        Err,
+        End,
         Count
     };
 

@@ -19,7 +19,10 @@ class UpdateMO : public QObject
     Q_PROPERTY(QString User READ user WRITE setUser)
     Q_PROPERTY(QString MappingObjectError READ mappingObjectError)
 public:
-    explicit UpdateMO(QObject* parent = nullptr) : QObject(parent), m_saver(std::make_unique<MappingObjectSaver>()) {}
+    explicit UpdateMO(QObject* parent = nullptr)
+        : QObject(parent), m_saver(std::make_unique<MappingObjectSaver>())
+    {
+    }
     UpdateMO(std::unique_ptr<MappingObjectSaver> saver, QObject* parent = nullptr)
         : QObject(parent), m_saver(std::move(saver))
     {

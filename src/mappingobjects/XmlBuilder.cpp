@@ -81,7 +81,8 @@ QString XmlBuilder::elementName(const QString& name) const
     return m_options.upperCaseNames ? name.toUpper() : name;
 }
 
-pugi::xml_node XmlBuilder::createNode(const QString& name, const QString& text, bool alwaysNew, bool replaceText)
+pugi::xml_node XmlBuilder::createNode(const QString& name, const QString& text, bool alwaysNew,
+                                      bool replaceText)
 {
     try {
         requireDocument();
@@ -97,7 +98,8 @@ pugi::xml_node XmlBuilder::createNode(const QString& name, const QString& text, 
             xml::setText(found, text);
         return found;
     } catch (const QorxError& e) {
-        setError(e.number(), e.description() + QStringLiteral(" Error Creating Node:") + name, QStringLiteral("CreateNode"));
+        setError(e.number(), e.description() + QStringLiteral(" Error Creating Node:") + name,
+                 QStringLiteral("CreateNode"));
         return {};
     }
 }
@@ -111,7 +113,8 @@ pugi::xml_node XmlBuilder::createSubNode(pugi::xml_node parent, const QString& n
         pugi::xml_node child = parent.child(utf8(element).constData());
         if (!child) {
             if (!xml::isValidName(element))
-                throw QorxError(err::InvalidCall, QString(), QStringLiteral("Invalid element name: ") + element);
+                throw QorxError(err::InvalidCall, QString(),
+                                QStringLiteral("Invalid element name: ") + element);
             return parent.append_child(utf8(element).constData());
         }
         parent.append_move(child);
@@ -135,8 +138,8 @@ bool XmlBuilder::createAttributeForNode(pugi::xml_node element, const QString& n
         return true;
     } catch (const QorxError& e) {
         setError(e.number(),
-                 e.description() + QStringLiteral(": Error Creating Attributte ") + name + QStringLiteral(" in node ") +
-                     xml::name(element),
+                 e.description() + QStringLiteral(": Error Creating Attributte ") + name +
+                     QStringLiteral(" in node ") + xml::name(element),
                  QStringLiteral("Create AttributeforNode"));
         return false;
     }
@@ -146,7 +149,8 @@ bool XmlBuilder::createPreCondition(const QString& preCondition, const QString& 
 {
     pugi::xml_node node = createNode(QStringLiteral("PREC"), preCondition, false, true);
     if (!node) {
-        setError(1902, QStringLiteral("Error Creating the PreCondition Node"), QStringLiteral("Create PreCondition"));
+        setError(1902, QStringLiteral("Error Creating the PreCondition Node"),
+                 QStringLiteral("Create PreCondition"));
         return false;
     }
     createAttributeForNode(node, QStringLiteral("TEXT"), txtn);
@@ -168,7 +172,8 @@ bool XmlBuilder::createFunctionsNode(const QString& functions)
     return bool(createNode(QStringLiteral("FUNCTIONS"), functions, false, true));
 }
 
-bool XmlBuilder::createMainQueryNode(const QString& mainQuery, const QString& sourceTable, const QString& txtn)
+bool XmlBuilder::createMainQueryNode(const QString& mainQuery, const QString& sourceTable,
+                                     const QString& txtn)
 {
     pugi::xml_node node = createNode(QStringLiteral("QUERY"), mainQuery, true, false);
     bool ok = node && createAttributeForNode(node, QStringLiteral("ST"), sourceTable);
@@ -176,8 +181,8 @@ bool XmlBuilder::createMainQueryNode(const QString& mainQuery, const QString& so
         createAttributeForNode(node, QStringLiteral("TEXT"), txtn);
         return true;
     }
-    setError(m_errors.isEmpty() ? err::ObjectNotSet : m_errors.number(), QStringLiteral("Error Creating Main Query Node"),
-             QStringLiteral("Create Main Query Node"));
+    setError(m_errors.isEmpty() ? err::ObjectNotSet : m_errors.number(),
+             QStringLiteral("Error Creating Main Query Node"), QStringLiteral("Create Main Query Node"));
     return false;
 }
 
@@ -209,8 +214,9 @@ bool XmlBuilder::createDumpNodes(OrderedDictionary& dumps)
     }
 }
 
-bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& fieldElement, const QString& rule,
-                                      const QString& type, const QString& txtn, const QString& table)
+bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& fieldElement,
+                                      const QString& rule, const QString& type, const QString& txtn,
+                                      const QString& table)
 {
     try {
         requireDocument();
@@ -226,24 +232,26 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
             dump = createNode(QStringLiteral("DUMP"), QString(), true, false);
             if (!dump)
                 throw QorxError::runtime(err::ObjectNotSet);
-            if (!createAttributeForNode(dump, QStringLiteral("No"), wholeNumber(dumpNumber, QStringLiteral("DUMP"))))
+            if (!createAttributeForNode(dump, QStringLiteral("No"),
+                                        wholeNumber(dumpNumber, QStringLiteral("DUMP"))))
                 return false;
             if (!table.isEmpty())
                 createAttributeForNode(dump, QStringLiteral("TT"), table);
         }
-        const int ruleType = int(vb::CInt(vb::IsNumeric(type) ? vb::Val(type) : throw QorxError::runtime(err::TypeMismatch)));
+        const int ruleType =
+            int(vb::CInt(vb::IsNumeric(type) ? vb::Val(type) : throw QorxError::runtime(err::TypeMismatch)));
         return createFieldNode(dump, fieldElement, rule, ruleType, txtn);
     } catch (const QorxError& e) {
         setError(e.number(),
-                 e.description() + QStringLiteral(": Error Creating DumpFieldMapping node for Dump NO") + dumpNumber +
-                     QStringLiteral(" and field ") + fieldElement,
+                 e.description() + QStringLiteral(": Error Creating DumpFieldMapping node for Dump NO") +
+                     dumpNumber + QStringLiteral(" and field ") + fieldElement,
                  QStringLiteral("CreateDumpFieldNodes"));
         return false;
     }
 }
 
-bool XmlBuilder::createFieldNode(pugi::xml_node dump, const QString& fieldName, const QString& mapping, int type,
-                                 const QString& txtn)
+bool XmlBuilder::createFieldNode(pugi::xml_node dump, const QString& fieldName, const QString& mapping,
+                                 int type, const QString& txtn)
 {
     const QString element = elementName(fieldName);
     try {
@@ -253,7 +261,8 @@ bool XmlBuilder::createFieldNode(pugi::xml_node dump, const QString& fieldName, 
         const bool created = !field;
         if (created) {
             if (!xml::isValidName(element))
-                throw QorxError(err::InvalidCall, QString(), QStringLiteral("Invalid element name: ") + element);
+                throw QorxError(err::InvalidCall, QString(),
+                                QStringLiteral("Invalid element name: ") + element);
             field = dump.append_child(utf8(element).constData());
         }
         if (!createAttributeForNode(field, QStringLiteral("TYPE"), QString::number(type))) {
@@ -267,8 +276,8 @@ bool XmlBuilder::createFieldNode(pugi::xml_node dump, const QString& fieldName, 
         return true;
     } catch (const QorxError& e) {
         setError(e.number(),
-                 e.description() + QStringLiteral(": Error Creating DumpFieldMapping node for Dump NO") + xml::name(dump) +
-                     QStringLiteral(" and field ") + element,
+                 e.description() + QStringLiteral(": Error Creating DumpFieldMapping node for Dump NO") +
+                     xml::name(dump) + QStringLiteral(" and field ") + element,
                  QStringLiteral("CreateFieldNode"));
         return false;
     }
@@ -277,7 +286,8 @@ bool XmlBuilder::createFieldNode(pugi::xml_node dump, const QString& fieldName, 
 bool XmlBuilder::createTableNode(OrderedDictionary& fields, const QString& tableName, bool source)
 {
     try {
-        pugi::xml_node group = createNode(source ? QStringLiteral("SRCTAB") : QStringLiteral("TARTAB"), QString(), false, false);
+        pugi::xml_node group =
+            createNode(source ? QStringLiteral("SRCTAB") : QStringLiteral("TARTAB"), QString(), false, false);
         pugi::xml_node table = group ? createSubNode(group, tableName) : pugi::xml_node();
         if (!group || !table)
             return false;
@@ -285,13 +295,16 @@ bool XmlBuilder::createTableNode(OrderedDictionary& fields, const QString& table
             const QStringList v = splitFieldItem(entry.second);
             const bool counted = vb::IsNumeric(v[1]) && v[1] != QLatin1String("0");
             const qint32 count = counted ? vb::CLng(vb::Val(v[1])) : 1;
-            const qint32 firstSlot = vb::IsNumeric(v[0]) ? vb::CLng(vb::Val(v[0])) : throw QorxError::runtime(err::TypeMismatch);
+            const qint32 firstSlot =
+                vb::IsNumeric(v[0]) ? vb::CLng(vb::Val(v[0])) : throw QorxError::runtime(err::TypeMismatch);
             for (qint32 index = 1; index <= count; ++index) {
-                const QString name = count == 1 ? entry.first : entry.first + QStringLiteral("__") + QString::number(index);
+                const QString name =
+                    count == 1 ? entry.first : entry.first + QStringLiteral("__") + QString::number(index);
                 pugi::xml_node field = createSubNode(table, name);
                 if (!field)
                     throw QorxError::runtime(err::ObjectNotSet);
-                createAttributeForNode(field, QStringLiteral("No"), QString::number(qint64(firstSlot) + index - 1));
+                createAttributeForNode(field, QStringLiteral("No"),
+                                       QString::number(qint64(firstSlot) + index - 1));
                 createAttributeForNode(field, QStringLiteral("DEP"), v[1]);
                 createAttributeForNode(field, QStringLiteral("MAN"), v[2]);
                 createAttributeForNode(field, QStringLiteral("TYPE"), v[3]);
@@ -303,8 +316,8 @@ bool XmlBuilder::createTableNode(OrderedDictionary& fields, const QString& table
                 } else if (type == QLatin1String("F") || type == QLatin1String("D")) {
                     createAttributeForNode(field, QStringLiteral("DIGA"), v[7]);
                     createAttributeForNode(field, QStringLiteral("DIGB"), v[6]);
-                } else if (type == QLatin1String("S") || type == QLatin1String("M") || type == QLatin1String("E") ||
-                           type == QLatin1String("P")) {
+                } else if (type == QLatin1String("S") || type == QLatin1String("M") ||
+                           type == QLatin1String("E") || type == QLatin1String("P")) {
                     createAttributeForNode(field, QStringLiteral("LENG"), v[4]);
                 }
                 createAttributeForNode(field, QStringLiteral("ADJU"), v[10]);
@@ -314,7 +327,8 @@ bool XmlBuilder::createTableNode(OrderedDictionary& fields, const QString& table
         }
         return true;
     } catch (const QorxError& e) {
-        setError(e.number(), e.description() + QStringLiteral(" : Error Creating field Node for table ") + tableName,
+        setError(e.number(),
+                 e.description() + QStringLiteral(" : Error Creating field Node for table ") + tableName,
                  QStringLiteral("CreateTableFIeldNode"));
         return false;
     }
@@ -325,7 +339,8 @@ bool XmlBuilder::createTargetTablesNode(const QString& targetTable)
     pugi::xml_node group = createNode(QStringLiteral("MSCRIPT"), QString(), false, false);
     pugi::xml_node table = group ? createSubNode(group, targetTable) : pugi::xml_node();
     if (!table) {
-        setError(1924, QStringLiteral("Error Setting Target Table Node"), QStringLiteral("Create TargetTableNodes"));
+        setError(1924, QStringLiteral("Error Setting Target Table Node"),
+                 QStringLiteral("Create TargetTableNodes"));
         return false;
     }
     return true;

@@ -41,8 +41,10 @@ protected:
     }
     QStringList target(const char* user) const
     {
-        return {QStringLiteral("--repo"), repoString(), QStringLiteral("--profile"), QStringLiteral("7"),
-                QStringLiteral("--object"), QStringLiteral("tdsls400"), QStringLiteral("--user"), QString::fromLatin1(user)};
+        return {QStringLiteral("--repo"),    repoString(),
+                QStringLiteral("--profile"), QStringLiteral("7"),
+                QStringLiteral("--object"),  QStringLiteral("tdsls400"),
+                QStringLiteral("--user"),    QString::fromLatin1(user)};
     }
 };
 
@@ -63,17 +65,21 @@ TEST_P(MoCommandTest, ReadEditSaveRead)
     f.write(edited.toUtf8());
     f.close();
 
-    const HostRun saved = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + target("alice") + QStringList{file});
+    const HostRun saved = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} +
+                                  target("alice") + QStringList{file});
     EXPECT_EQ(saved.rc, 0) << saved.err.toStdString();
     EXPECT_EQ(saved.err, QString());
-    const HostRun again = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice"));
+    const HostRun again =
+        runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice"));
     EXPECT_EQ(again.out, edited);
 
     // A refused save exits 1 and prints the whole chain.
-    const HostRun refused = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + target("zed") + QStringList{file});
+    const HostRun refused = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} +
+                                    target("zed") + QStringList{file});
     EXPECT_EQ(refused.rc, 1);
-    EXPECT_EQ(refused.err, QStringLiteral("qorx mo save: 2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\n"
-                                          "Error Saving Mapping Object\n"));
+    EXPECT_EQ(refused.err,
+              QStringLiteral("qorx mo save: 2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\n"
+                             "Error Saving Mapping Object\n"));
 }
 
 TEST_P(MoCommandTest, BadArgumentsExitTwo)

@@ -33,8 +33,8 @@ struct ParseCase
 
 const char* partName(Part p)
 {
-    static const char* names[] = {"select", "from", "where", "group", "having", "order", "asset",
-                                  "do",     "eos",  "empty", "err",   "end"};
+    static const char* names[] = {"select", "from", "where", "group", "having", "order",
+                                  "asset",  "do",   "eos",   "empty", "err",    "end"};
     return names[static_cast<int>(p)];
 }
 
@@ -48,60 +48,150 @@ const QString kCrLf = QStringLiteral("\r\n");
 std::vector<ParseCase> parseCases()
 {
     return {
-        {"ClausesAndBlocks", "select a, b from t where x=1 selectdo y endselect z", true,
-         {{Part::Select, "select a, b"}, {Part::From, "t"}, {Part::Where, "x = 1"}, {Part::Do, "y"}, {Part::End, "z"}}},
-        {"OperatorAfterBlankGetsSecondSpace", "select a, b from t where x = 1 selectdo y endselect z", true,
-         {{Part::Select, "select a, b"}, {Part::From, "t"}, {Part::Where, "x =  1"}, {Part::Do, "y"}, {Part::End, "z"}}},
-        {"OperatorPairStaysTogether", "select a from t where a>=b", true,
+        {"ClausesAndBlocks",
+         "select a, b from t where x=1 selectdo y endselect z",
+         true,
+         {{Part::Select, "select a, b"},
+          {Part::From, "t"},
+          {Part::Where, "x = 1"},
+          {Part::Do, "y"},
+          {Part::End, "z"}}},
+        {"OperatorAfterBlankGetsSecondSpace",
+         "select a, b from t where x = 1 selectdo y endselect z",
+         true,
+         {{Part::Select, "select a, b"},
+          {Part::From, "t"},
+          {Part::Where, "x =  1"},
+          {Part::Do, "y"},
+          {Part::End, "z"}}},
+        {"OperatorPairStaysTogether",
+         "select a from t where a>=b",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "a >= b"}}},
-        {"SignAfterOperator", "select a from t where a = -1", true,
+        {"SignAfterOperator",
+         "select a from t where a = -1",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "a = - 1"}}},
         {"DotStarJoined", "select x. * from t", true, {{Part::Select, "select x.*"}, {Part::From, "t"}}},
-        {"UpperCaseKeywords", "SELECT a FROM t selectdo x From y ENDSELECT", true,
+        {"UpperCaseKeywords",
+         "SELECT a FROM t selectdo x From y ENDSELECT",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Do, "x From y"}, {Part::End, "  "}}},
-        {"GroupByWordsDropped", "select a from t group by a having c", true,
+        {"GroupByWordsDropped",
+         "select a from t group by a having c",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Group, "a"}, {Part::Having, "c"}}},
-        {"GroupDropsWordsBeforeBy", "select a from t group x by a", true,
+        {"GroupDropsWordsBeforeBy",
+         "select a from t group x by a",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Group, "a"}}},
-        {"OrderByClause", "select a from t where b order by c selectdo d endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "b"}, {Part::Order, "c"}, {Part::Do, "d"},
+        {"OrderByClause",
+         "select a from t where b order by c selectdo d endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Where, "b"},
+          {Part::Order, "c"},
+          {Part::Do, "d"},
           {Part::End, "  "}}},
-        {"OrderWithoutByKeepsEarlierParts", "select a from t order a", false,
+        {"OrderWithoutByKeepsEarlierParts",
+         "select a from t order a",
+         false,
          {{Part::Select, "select a"}, {Part::From, "t"}}},
-        {"AsSetRowCount", "select a from t where b as set with 10 rows selectdo x endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "b"}, {Part::AsSet, "10 "}, {Part::Do, "x"},
+        {"AsSetRowCount",
+         "select a from t where b as set with 10 rows selectdo x endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Where, "b"},
+          {Part::AsSet, "10 "},
+          {Part::Do, "x"},
           {Part::End, "  "}}},
-        {"AsSetRowsInCapitals", "select a from t where b as set with 10 ROWS selectdo x endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "b"}, {Part::Do, "x"}, {Part::End, "  "}}},
-        {"AsAfterFromIsAlias", "select a from t as set with 10 rows selectdo x endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t as set with 10 rows"}, {Part::Do, "x"}, {Part::End, "  "}}},
-        {"AsInSelectListIsAlias", "select a as b from t", true, {{Part::Select, "select a as b"}, {Part::From, "t"}}},
-        {"NestedSelectStaysInBody", "select a from t selectdo select b from u where c endselect endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Do, "select b from u where c endselect"},
+        {"AsSetRowsInCapitals",
+         "select a from t where b as set with 10 ROWS selectdo x endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Where, "b"},
+          {Part::Do, "x"},
           {Part::End, "  "}}},
-        {"SelectInWhereNotNested", "select a from t where b in select c from u where d selectdo x endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "b in select c from u where d"}, {Part::Do, "x"},
+        {"AsAfterFromIsAlias",
+         "select a from t as set with 10 rows selectdo x endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t as set with 10 rows"},
+          {Part::Do, "x"},
           {Part::End, "  "}}},
-        {"TextAfterEndselectUnparsed", "select a from t selectdo x endselect where y from z", true,
+        {"AsInSelectListIsAlias",
+         "select a as b from t",
+         true,
+         {{Part::Select, "select a as b"}, {Part::From, "t"}}},
+        {"NestedSelectStaysInBody",
+         "select a from t selectdo select b from u where c endselect endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Do, "select b from u where c endselect"},
+          {Part::End, "  "}}},
+        {"SelectInWhereNotNested",
+         "select a from t where b in select c from u where d selectdo x endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Where, "b in select c from u where d"},
+          {Part::Do, "x"},
+          {Part::End, "  "}}},
+        {"TextAfterEndselectUnparsed",
+         "select a from t selectdo x endselect where y from z",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Do, "x"}, {Part::End, "where y from z"}}},
-        {"NoEndselectKeepsLastClause", "select a from t where b", true,
+        {"NoEndselectKeepsLastClause",
+         "select a from t where b",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "b"}}},
-        {"AllBlocks", "select a from t selectdo d selecteos f selectempty e selecterror o endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Do, "d"}, {Part::Eos, "f"}, {Part::Empty, "e"},
-          {Part::Err, "o"}, {Part::End, "  "}}},
-        {"BlockRightAfterFrom", "select a from t selectempty e endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Empty, "e"}, {Part::End, "  "}}},
-        {"TextBeforeSelect", "abc select a from t", true, {{Part::Select, "select a"}, {Part::From, "t"}}, "abc"},
-        {"OnlyBlanksIsNotEmpty", "   ", true, {{Part::End, "   "}}},
-        {"CommentHidesKeywords", "select a from t where b|c order\r\nselectdo y endselect", true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "b | c order  "}, {Part::Do, "y"},
+        {"AllBlocks",
+         "select a from t selectdo d selecteos f selectempty e selecterror o endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Do, "d"},
+          {Part::Eos, "f"},
+          {Part::Empty, "e"},
+          {Part::Err, "o"},
           {Part::End, "  "}}},
-        {"LiteralAfterBlankNotProtected", "select a from t where a = \"p-q\"", true,
+        {"BlockRightAfterFrom",
+         "select a from t selectempty e endselect",
+         true,
+         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Empty, "e"}, {Part::End, "  "}}},
+        {"TextBeforeSelect",
+         "abc select a from t",
+         true,
+         {{Part::Select, "select a"}, {Part::From, "t"}},
+         "abc"},
+        {"OnlyBlanksIsNotEmpty", "   ", true, {{Part::End, "   "}}},
+        {"CommentHidesKeywords",
+         "select a from t where b|c order\r\nselectdo y endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Where, "b | c order  "},
+          {Part::Do, "y"},
+          {Part::End, "  "}}},
+        {"LiteralAfterBlankNotProtected",
+         "select a from t where a = \"p-q\"",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "a =  \"p -q\""}}},
-        {"LiteralAfterOperatorProtected", "select a from t where a=\"p-q\"", true,
+        {"LiteralAfterOperatorProtected",
+         "select a from t where a=\"p-q\"",
+         true,
          {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "a = \"p-q\""}}},
-        {"MultiLineWhere", "select a\r\nfrom t\r\nwhere b = 1\r\nselectdo\r\n  x = 2\r\nendselect", true,
-         {{Part::Select, "select a  "}, {Part::From, "t  "}, {Part::Where, "b =  1  "}, {Part::Do, " x =  2  "},
+        {"MultiLineWhere",
+         "select a\r\nfrom t\r\nwhere b = 1\r\nselectdo\r\n  x = 2\r\nendselect",
+         true,
+         {{Part::Select, "select a  "},
+          {Part::From, "t  "},
+          {Part::Where, "b =  1  "},
+          {Part::Do, " x =  2  "},
           {Part::End, "  "}}},
     };
 }
@@ -130,7 +220,9 @@ TEST_P(ParseQueryCases, SplitsIntoTheExpectedParts)
 }
 
 INSTANTIATE_TEST_SUITE_P(QueryParser, ParseQueryCases, ::testing::ValuesIn(parseCases()),
-                         [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ParseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(QueryParser, SyntaxErrorsGiveNumberedMessages)
 {
@@ -143,8 +235,10 @@ TEST(QueryParser, SyntaxErrorsGiveNumberedMessages)
         {"select a from t group a",
          "ParseQuery: 111-Syntax ERROR near As GROUP BY clause of the Select Query."},
         {"select a from t order a", "ParseQuery: 112-Syntax ERROR near ORDER BY clause of the Select Query."},
-        {"select a from t where b as set 10", "ParseQuery: 113-Syntax ERROR near AS SET WITH clause of the Select Query."},
-        {"select a from t where b |c order x", "ParseQuery: 112-Syntax ERROR near ORDER BY clause of the Select Query."},
+        {"select a from t where b as set 10",
+         "ParseQuery: 113-Syntax ERROR near AS SET WITH clause of the Select Query."},
+        {"select a from t where b |c order x",
+         "ParseQuery: 112-Syntax ERROR near ORDER BY clause of the Select Query."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -213,7 +307,8 @@ TEST(QueryParser, AllTablesCollectsEveryClosedFromList)
     };
     const Case cases[] = {
         {"select a from aabbb001 x , aabbb002 where b selectdo endselect", "aabbb001;aabbb002"},
-        {"select a from aabbb001 where b in select c from aabbb003 where d selectdo x endselect", "aabbb001;aabbb003"},
+        {"select a from aabbb001 where b in select c from aabbb003 where d selectdo x endselect",
+         "aabbb001;aabbb003"},
         {"select a from aabbb001 where b in select c from aabbb001 where d selectdo x endselect", "aabbb001"},
         {"select a from t", ""},
     };
@@ -222,18 +317,23 @@ TEST(QueryParser, AllTablesCollectsEveryClosedFromList)
         QueryParser parser;
         ASSERT_TRUE(parser.parseQuery(QString::fromLatin1(c.query)));
         EXPECT_EQ(parser.allTables(), QString::fromLatin1(c.tables));
-        EXPECT_EQ(parser.allTables(), QString::fromLatin1(c.tables)) << "a second read must not change the list";
+        EXPECT_EQ(parser.allTables(), QString::fromLatin1(c.tables))
+            << "a second read must not change the list";
     }
 }
 
 TEST(QueryParser, ComponentIsCreatedByClassNameAndReadByName)
 {
-    auto object = qorx::ComponentRegistry::instance().create(QStringLiteral("Qorx20QueryParser.clsQueryParser"));
+    auto object =
+        qorx::ComponentRegistry::instance().create(QStringLiteral("Qorx20QueryParser.clsQueryParser"));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(qorx::late::call(object.get(), QStringLiteral("ParseQuery"),
                                {QStringLiteral("select a from t where x=1 selectdo y endselect z")}),
               QVariant(true));
-    EXPECT_EQ(qorx::late::property(object.get(), QStringLiteral("SelectWHEREPart")).toString(), QStringLiteral("x = 1"));
-    EXPECT_EQ(qorx::late::property(object.get(), QStringLiteral("selectdopart")).toString(), QStringLiteral("y"));
-    EXPECT_EQ(qorx::late::property(object.get(), QStringLiteral("SelectENDPart")).toString(), QStringLiteral("z"));
+    EXPECT_EQ(qorx::late::property(object.get(), QStringLiteral("SelectWHEREPart")).toString(),
+              QStringLiteral("x = 1"));
+    EXPECT_EQ(qorx::late::property(object.get(), QStringLiteral("selectdopart")).toString(),
+              QStringLiteral("y"));
+    EXPECT_EQ(qorx::late::property(object.get(), QStringLiteral("SelectENDPart")).toString(),
+              QStringLiteral("z"));
 }

@@ -1,6 +1,6 @@
 #include "MappingObjectSaver.h"
-#include <QDir>
 #include "MoFixture.h"
+#include <QDir>
 
 #include "Clock.h"
 #include "ComponentRegistry.h"
@@ -99,26 +99,37 @@ TEST_P(MappingObjectSaverTest, EditedSaveWritesTheEditedRows)
 {
     const QString xml = QStringLiteral(
         "<tdsls400><PREC TEXT=\"0\">  if a&#13;\n  then</PREC><SRCTBL>aabbb001</SRCTBL><VAR>long x</VAR>"
-        "<QUERY ST=\"aabbb001\" TEXT=\"9\">select a from aabbb001 where b=1 order by c selectdo d endselect</QUERY>"
+        "<QUERY ST=\"aabbb001\" TEXT=\"9\">select a from aabbb001 where b=1 order by c selectdo d "
+        "endselect</QUERY>"
         "<QUERY ST=\"aabbb002\">select x from aabbb002</QUERY>"
-        "<DUMP No=\"3\" TT=\"ignored\"><AMNT TYPE=\"0\" TEXT=\"0\">x</AMNT><AMNT__3 TYPE=\"\" TEXT=\"4\">y</AMNT__3>"
+        "<DUMP No=\"3\" TT=\"ignored\"><AMNT TYPE=\"0\" TEXT=\"0\">x</AMNT><AMNT__3 TYPE=\"\" "
+        "TEXT=\"4\">y</AMNT__3>"
         "<A__B__1 TYPE=\"x\">z</A__B__1></DUMP>"
         "<FUNCTIONS>  f()</FUNCTIONS></tdsls400>");
     const auto [ok, error] = save(7, QStringLiteral("tdsls400"), QStringLiteral("alice"), xml);
     ASSERT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(error, QString());
 
-    const QString where = QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
-    EXPECT_EQ(rows(("select vers, rele, cust, prtx, txtn, stbl, vari, lusr, stat, ldat, comt, isms from zqmap120" + where).toLatin1()),
-              QStringList{QStringLiteral("B61U|a7|std1|  if a\r\n  then|<null>|aabbb001|long x|alice|M|2026-01-02 03:04:05|note|0")});
-    EXPECT_EQ(rows(("select scpac, scmod, sflno, icod, qury, txtn from zqmap130" + where + " order by scpac, scmod, sflno, icod").toLatin1()),
-              (QStringList{QStringLiteral("aa|bbb|001|D|d|"),
-                           QStringLiteral("aa|bbb|001|S|select a\r\nfrom aabbb001\r\nwhere b = 1\r\norder by c|9"),
-                           // Nothing after "endselect" leaves a blank end part, which is written.
-                           QStringLiteral("aa|bbb|001|X|  |"),
-                           // Without "endselect" there is no end part and no X row; no TEXT, no txtn.
-                           QStringLiteral("aa|bbb|002|S|select x\r\nfrom aabbb002|<null>")}));
-    EXPECT_EQ(rows(("select dnum, fdnm, mrul, type, stat, txtn from zqmap140" + where + " order by fdnm").toLatin1()),
+    const QString where =
+        QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
+    EXPECT_EQ(
+        rows(("select vers, rele, cust, prtx, txtn, stbl, vari, lusr, stat, ldat, comt, isms from zqmap120" +
+              where)
+                 .toLatin1()),
+        QStringList{QStringLiteral(
+            "B61U|a7|std1|  if a\r\n  then|<null>|aabbb001|long x|alice|M|2026-01-02 03:04:05|note|0")});
+    EXPECT_EQ(
+        rows(("select scpac, scmod, sflno, icod, qury, txtn from zqmap130" + where +
+              " order by scpac, scmod, sflno, icod")
+                 .toLatin1()),
+        (QStringList{QStringLiteral("aa|bbb|001|D|d|"),
+                     QStringLiteral("aa|bbb|001|S|select a\r\nfrom aabbb001\r\nwhere b = 1\r\norder by c|9"),
+                     // Nothing after "endselect" leaves a blank end part, which is written.
+                     QStringLiteral("aa|bbb|001|X|  |"),
+                     // Without "endselect" there is no end part and no X row; no TEXT, no txtn.
+                     QStringLiteral("aa|bbb|002|S|select x\r\nfrom aabbb002|<null>")}));
+    EXPECT_EQ(rows(("select dnum, fdnm, mrul, type, stat, txtn from zqmap140" + where + " order by fdnm")
+                       .toLatin1()),
               (QStringList{QStringLiteral("3|a__b(1)|z|1|A|<null>"), QStringLiteral("3|amnt|x|0|A|<null>"),
                            QStringLiteral("3|amnt(3)|y|1|A|4")}));
     EXPECT_EQ(rows(("select func from zqmap160" + where).toLatin1()), QStringList{QStringLiteral("  f()")});
@@ -129,8 +140,8 @@ TEST_P(MappingObjectSaverTest, FailedSaveLeavesEveryRowAndGivesTheChain)
     const QString good = read(7, QStringLiteral("tdsls400"), QStringLiteral("alice"));
     QString parserError = good;
     parserError.replace(QStringLiteral("where a.x =  1"), QStringLiteral("where a.x = 1 order a"));
-    const QString parserText =
-        QStringLiteral("Syntax ERROR near ORDER BY clause of the Select Query. in saving Main Query for aabbb001");
+    const QString parserText = QStringLiteral(
+        "Syntax ERROR near ORDER BY clause of the Select Query. in saving Main Query for aabbb001");
     const QString dev = QStringLiteral("Development VRC does not exist for the SCM Enabled VRC");
 
     struct Case
@@ -143,23 +154,30 @@ TEST_P(MappingObjectSaverTest, FailedSaveLeavesEveryRowAndGivesTheChain)
     };
     const Case cases[] = {
         {"UnknownUser", 7, "zed", good,
-         QStringLiteral("2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\nError Saving Mapping Object")},
+         QStringLiteral(
+             "2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\nError Saving Mapping Object")},
         {"OtherWorkingProfile", 7, "dave", good,
-         QStringLiteral("2002:Check User;\r\nSaveMapping Object:User's Working Migration Profile differs from the current "
-                        "Migration Profile Mapping Object Could not be Saved;\r\nError Saving Mapping Object")},
+         QStringLiteral(
+             "2002:Check User;\r\nSaveMapping Object:User's Working Migration Profile differs from the "
+             "current "
+             "Migration Profile Mapping Object Could not be Saved;\r\nError Saving Mapping Object")},
         {"NoDevelopmentVrc", 9, "carol", good,
-         QStringLiteral("2008:GetDevelopmentVRC;\r\nGetWorking VCR;\r\nCheck User;\r\nSaveMapping Object:") + dev + QStringLiteral(";\r\n") +
-             dev + QStringLiteral(";\r\n") + dev + QStringLiteral(";\r\nError Saving Mapping Object")},
+         QStringLiteral("2008:GetDevelopmentVRC;\r\nGetWorking VCR;\r\nCheck User;\r\nSaveMapping Object:") +
+             dev + QStringLiteral(";\r\n") + dev + QStringLiteral(";\r\n") + dev +
+             QStringLiteral(";\r\nError Saving Mapping Object")},
         {"ParserError", 7, "alice", parserError,
-         QStringLiteral("112:Save Query;\r\nSave Main Queries;\r\nSaveMapping Object:") + parserText + QStringLiteral(";\r\n") +
-             parserText + QStringLiteral(" While saving Main Query for table aabbb001;\r\nError Saving Mapping Object")},
+         QStringLiteral("112:Save Query;\r\nSave Main Queries;\r\nSaveMapping Object:") + parserText +
+             QStringLiteral(";\r\n") + parserText +
+             QStringLiteral(" While saving Main Query for table aabbb001;\r\nError Saving Mapping Object")},
         {"InvalidXml", 7, "alice", QStringLiteral("<tdsls400><PREC>unclosed</tdsls400>"),
-         QStringLiteral("2000:Assigning the XML;\r\nSaveMapping Object:Not a Valid XML;\r\nError Saving Mapping Object")},
+         QStringLiteral("2000:Assigning the XML;\r\nSaveMapping Object:Not a Valid XML;\r\nError Saving "
+                        "Mapping Object")},
     };
     const QStringList before = test::mo::snapshot(connection());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto [ok, error] = save(c.profile, QStringLiteral("tdsls400"), QString::fromLatin1(c.user), c.xml);
+        const auto [ok, error] =
+            save(c.profile, QStringLiteral("tdsls400"), QString::fromLatin1(c.user), c.xml);
         EXPECT_FALSE(ok);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(test::mo::snapshot(connection()), before);
@@ -183,8 +201,8 @@ TEST_P(MappingObjectSaverTest, InvalidXmlIsKeptInAPrivateFile)
         QFile file(folder.filePath(f));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), text.toLatin1());
-        EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                         QFileDevice::WriteOther),
+        EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                        QFileDevice::WriteGroup | QFileDevice::WriteOther),
                   QFileDevice::Permissions());
     }
 }
@@ -204,11 +222,14 @@ TEST_P(MappingObjectSaverTest, MissingElementsAndIgnoredNames)
     late::setProperty(s.get(), QStringLiteral("MappingObject"),
                       QStringLiteral("<tdsls400><SRCTBL/><VAR/><FUNCTIONS>   </FUNCTIONS></tdsls400>"));
     EXPECT_TRUE(late::call(s.get(), QStringLiteral("SaveMappingObject")).toBool());
-    EXPECT_EQ(late::property(s.get(), QStringLiteral("MappingObjectError")).toString(),
-              QStringLiteral("2014:GetPreCondition;\r\nGetText:Precondition does not Exist;\r\n"
-                             "Object variable or With block variable not set In getting Documentation Number"));
-    const QString where = QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
-    EXPECT_EQ(rows(("select prtx, txtn, stat from zqmap120" + where).toLatin1()), QStringList{QStringLiteral("<null>|<null>|D")});
+    EXPECT_EQ(
+        late::property(s.get(), QStringLiteral("MappingObjectError")).toString(),
+        QStringLiteral("2014:GetPreCondition;\r\nGetText:Precondition does not Exist;\r\n"
+                       "Object variable or With block variable not set In getting Documentation Number"));
+    const QString where =
+        QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
+    EXPECT_EQ(rows(("select prtx, txtn, stat from zqmap120" + where).toLatin1()),
+              QStringList{QStringLiteral("<null>|<null>|D")});
     EXPECT_EQ(rows(("select count(*) from zqmap130" + where).toLatin1()), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(("select count(*) from zqmap140" + where).toLatin1()), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(("select count(*) from zqmap160" + where).toLatin1()), QStringList{QStringLiteral("0")});
@@ -225,10 +246,12 @@ TEST_P(MappingObjectSaverTest, MScriptDumpsGoToTheirTables)
         "<FUNCTIONS>function g()</FUNCTIONS></tdmsc001>");
     const auto [ok, error] = save(7, QStringLiteral("tdmsc001"), QStringLiteral("alice"), xml);
     ASSERT_TRUE(ok) << error.toStdString();
-    EXPECT_EQ(rows("select tcpac, tcmod, tflno, prtx from zqmap120 where mprf = 7 and isms = 1 order by tflno"),
-              (QStringList{QStringLiteral("td|sls|401|p"), QStringLiteral("td|sls|402|p")}));
-    EXPECT_EQ(rows("select tflno, dnum, fdnm, mrul from zqmap140 where mprf = 7 and tflno <> '400' order by tflno"),
-              QStringList{QStringLiteral("402|1|orno|r1")});
+    EXPECT_EQ(
+        rows("select tcpac, tcmod, tflno, prtx from zqmap120 where mprf = 7 and isms = 1 order by tflno"),
+        (QStringList{QStringLiteral("td|sls|401|p"), QStringLiteral("td|sls|402|p")}));
+    EXPECT_EQ(
+        rows("select tflno, dnum, fdnm, mrul from zqmap140 where mprf = 7 and tflno <> '400' order by tflno"),
+        QStringList{QStringLiteral("402|1|orno|r1")});
     EXPECT_EQ(rows("select tflno, func from zqmap160 where mprf = 7 and tflno = '001'"),
               QStringList{QStringLiteral("001|function g()")});
 }
@@ -242,7 +265,8 @@ TEST_P(MappingObjectSaverTest, CheckedOutObjectIsSavedUnderTheDevelopmentVrc)
     ASSERT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(rows("select vers, rele, cust, mrul from zqmap140 where mprf = 8"),
               QStringList{QStringLiteral("B61D|a7|dev1|new rule")});
-    EXPECT_EQ(rows("select prtx from zqmap120 where mprf = 8 and vers = 'B61U'"), QStringList{QStringLiteral("profile copy")});
+    EXPECT_EQ(rows("select prtx from zqmap120 where mprf = 8 and vers = 'B61U'"),
+              QStringList{QStringLiteral("profile copy")});
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(MappingObjectSaverTest);
@@ -250,11 +274,13 @@ QORX_INSTANTIATE_REPOSITORY_TEST(MappingObjectSaverTest);
 TEST(MappingObjectSaver, OriginalFieldNameTurnsOnlyAFinalIndexBack)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"rate__2", "rate(2)"}, {"rate", "rate"}, {"a__b__1", "a__b(1)"}, {"a__b", "a__b"}, {"a__", "a__"}, {"__7", "(7)"},
+        {"rate__2", "rate(2)"}, {"rate", "rate"}, {"a__b__1", "a__b(1)"},
+        {"a__b", "a__b"},       {"a__", "a__"},   {"__7", "(7)"},
     };
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in);
-        EXPECT_EQ(mo::MappingObjectSaver::originalFieldName(QString::fromLatin1(in)), QString::fromLatin1(out));
+        EXPECT_EQ(mo::MappingObjectSaver::originalFieldName(QString::fromLatin1(in)),
+                  QString::fromLatin1(out));
     }
 }
 
