@@ -193,12 +193,12 @@ bool ScriptGenerator::run()
 }
 
 bool ScriptGenerator::GenerateScriptWithListOfXML(const QString& xmlDirectory, const QString& scriptDirectory,
-                                                  qint16 profile)
+                                                  qint32 profileNumber)
 {
     try {
         if (vb::Trim(xmlDirectory).isEmpty())
             throw QorxError(110, QStringLiteral("GenerateXMLDirectory"), QStringLiteral("XML directory cannot be empty."));
-        const QString profileText = QString::number(profile);
+        const QString profileText = QString::number(toInt16(profileNumber, LibrarySource));
         bool allGenerated = true;
         for (const QString& code : vb::Split(m_state.settings.ListOfXMLFiles, QStringLiteral(","))) {
             if (vb::Trim(code).isEmpty())

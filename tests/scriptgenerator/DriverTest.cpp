@@ -231,6 +231,14 @@ TEST(ListMode, MissingProfileFolderOfTheScriptsEndsTheList)
     EXPECT_EQ(folder.run.generator().state().ErrorNumber, 76);
 }
 
+TEST(ListMode, ProfileNumberBeyondSixteenBitsIsOverflow)
+{
+    ListFolder folder;
+    folder.run.settings().ListOfXMLFiles = QStringLiteral("acord400");
+    EXPECT_FALSE(folder.run.generator().GenerateScriptWithListOfXML(folder.xmlRoot, folder.scriptRoot, 40000));
+    EXPECT_EQ(folder.run.generator().state().ErrorNumber, 6);
+}
+
 TEST(Component, CreatedByClassNameAndDrivenByItsMembers)
 {
     GeneratorRun run;

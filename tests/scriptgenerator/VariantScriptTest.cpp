@@ -185,3 +185,16 @@ TEST(RecordCounting, GoldenSimulationScriptCountsInsteadOfDumping)
     // The log names the script with the dump prefix whatever kind is written.
     EXPECT_TRUE(run.log().contains(QStringLiteral(" Script pdllfacord4000 : Successfully GENERATED.")));
 }
+
+TEST(Declarations, VarTextThatDeclaresExtLngCompInAnyCaseIsNotRepeated)
+{
+    GeneratorRun run;
+    QString xml = OrdinaryXml;
+    xml.replace(QStringLiteral("<VAR>long var.cnt"), QStringLiteral("<VAR>long var.cnt\nlong Ext.Lng.Comp"));
+    ASSERT_TRUE(run.generate(QStringLiteral("acord400"), xml));
+    const QString script = run.script(QStringLiteral("pdllfacord4000"));
+    EXPECT_TRUE(script.contains(QStringLiteral("\n\tlong var.cnt\n\tlong Ext.Lng.Comp") + CRLF + T +
+                                QStringLiteral("extern  string  SEPARATOR(1)")))
+        << script.toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("long    ext.lng.comp")));
+}
