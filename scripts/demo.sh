@@ -56,5 +56,15 @@ cat "$work/xml-generation.log"
 find "$work/xml" -name '*.XML' -print0 | xargs -0 build/bin/xmlcheck
 head -c 600 "$work/xml/tdsls/xtdsls4000.XML"; echo
 
+step "Script generation: the generated XML and the sample conversion object become target-ERP library scripts"
+"$qorx" generate-scripts --xml "$work/xml" --out "$work/scripts-from-xml" --split-2gb --log "$work/scripts.log"
+ls -R "$work/scripts-from-xml"
+"$qorx" generate-scripts --xml samples/conversion-objects --out "$work/scripts" --objects tdsls400 --profile 1 \
+  --driver SQL_L1 --l1-driver --replace-select-star --split-2gb --log "$work/scripts.log"
+cat "$work/scripts.log"
+tr -d '\r' < "$work/scripts/1/tdsls/pdllftdsls4000"
+"$qorx" generate-scripts --xml samples/conversion-objects --out "$work/counting" --count
+ls "$work/counting/tdsls"
+
 echo
 echo "demo: finished"

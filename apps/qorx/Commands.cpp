@@ -14,6 +14,7 @@ const std::vector<Command>& commands()
         {"user", "Add a user, change or check a user's password", &runUser},
         {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", &runLoadDictionary},
         {"import-source", "Describe the tables of a legacy source database in the repository", &runImportSource},
+        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
     };
     return table;
 }

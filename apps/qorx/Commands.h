@@ -31,6 +31,7 @@ int runHost(const QStringList& args, Io& io);
 int runInvoke(const QStringList& args, Io& io);
 int runInit(const QStringList& args, Io& io);
 int runGenerateXml(const QStringList& args, Io& io);
+int runGenerateScripts(const QStringList& args, Io& io);
 int runMo(const QStringList& args, Io& io);
 int runUser(const QStringList& args, Io& io);
 int runLoadDictionary(const QStringList& args, Io& io);

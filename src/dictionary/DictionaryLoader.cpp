@@ -73,6 +73,15 @@ QString DictionaryLoader::loadTimeText(const QDateTime& time)
            (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 
+QString DictionaryLoader::lockPathFor(const QString& sourceDirectory)
+{
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(sourceDirectory).canonicalFilePath().toUtf8(),
+                                                    QCryptographicHash::Sha1)
+                               .toHex()
+                               .left(16);
+    return paths::join(paths::tempFolder(), QStringLiteral("ddload_") + QString::fromLatin1(key) + QStringLiteral(".lock"));
+}
+
 bool DictionaryLoader::applicationExists()
 {
     return m_connection->scalar(countSql(DdTable::Header), {m_settings.application}).toLongLong() > 0;
@@ -97,10 +106,7 @@ bool DictionaryLoader::load()
 
     // Two loads of one folder at the same time would overwrite each other's bulk-load files; the
     // second one is told so, as when the original met the first one's open file.
-    const QByteArray folderKey =
-        QCryptographicHash::hash(source.canonicalFilePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    QLockFile lock(paths::join(paths::tempFolder(), QStringLiteral("ddload_") + QString::fromLatin1(folderKey) +
-                                                       QStringLiteral(".lock")));
+    QLockFile lock(lockPathFor(s.sourceDirectory));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         m_error = QStringLiteral("Error : Either Some Other user is already importing Data Dictionary") +

@@ -59,6 +59,8 @@ public:
 
     // Sub-folder i of n as a percentage, halves to the even number.
     static qint16 statusAfter(int i, int n);
+    // The lock that keeps two loads off one dictionary folder at a time.
+    static QString lockPathFor(const QString& sourceDirectory);
     // "MM/DD/YYYY HH:MM:SS AM/PM".
     static QString loadTimeText(const QDateTime& time);
 

@@ -41,6 +41,11 @@ std::vector<CatalogColumn> columns(db::Connection& source, const QString& schema
 {
     std::vector<CatalogColumn> out;
     if (source.engine() == db::Engine::SQLite) {
+        // An unknown schema is a table that is not there, as on the other engine.
+        if (!schema.isEmpty() &&
+            source.scalar(QStringLiteral("select count(*) from pragma_database_list where name = ?"), {schema})
+                    .toLongLong() == 0)
+            return out;
         db::Rows rows = schema.isEmpty()
                             ? source.query(QStringLiteral("select name, type from pragma_table_info(?) order by cid"),
                                            {table})

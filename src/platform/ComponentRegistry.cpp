@@ -134,6 +134,18 @@ QorxError notSupported(const QObject* object, const QString& member)
                      QStringLiteral("Object doesn't support this property or method: ") + member);
 }
 
+// Members from every class between QObject and the object's own class: a component may build on
+// another component (the legacy build's classes extend the standard ones).
+int firstOwnMethod()
+{
+    return QObject::staticMetaObject.methodCount();
+}
+
+int firstOwnProperty()
+{
+    return QObject::staticMetaObject.propertyCount();
+}
+
 bool isInvokable(const QMetaMethod& m)
 {
     return m.methodType() == QMetaMethod::Method || m.methodType() == QMetaMethod::Slot;
@@ -174,7 +186,7 @@ QVariant call(QObject* object, const QString& operation, const QVariantList& arg
 {
     const QMetaObject* meta = object->metaObject();
     bool nameFound = false;
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+    for (int i = firstOwnMethod(); i < meta->methodCount(); ++i) {
         QMetaMethod m = meta->method(i);
         if (!isInvokable(m) || QString::fromLatin1(m.name()).compare(operation, Qt::CaseInsensitive) != 0)
             continue;
@@ -218,7 +230,7 @@ QStringList propertyNames(const QObject* object)
 {
     QStringList names;
     const QMetaObject* meta = object->metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+    for (int i = firstOwnProperty(); i < meta->propertyCount(); ++i)
         names << QString::fromLatin1(meta->property(i).name());
     return names;
 }
@@ -227,7 +239,7 @@ QStringList operationNames(const QObject* object)
 {
     QStringList names;
     const QMetaObject* meta = object->metaObject();
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+    for (int i = firstOwnMethod(); i < meta->methodCount(); ++i)
         if (isInvokable(meta->method(i)))
             names << QString::fromLatin1(meta->method(i).name());
     names.removeDuplicates();

@@ -15,15 +15,15 @@ void DriverConversion::ApplyConversion(const QString& table, const QString& fiel
         const qsizetype dash = name.indexOf(QLatin1Char('-'));
         if (dash >= 0)
             name = name.left(dash);
-        const pugi::xml_node tfld =
-            childElement(childElement(m_state.ObjInfoNode, table.toUpper()), QStringLiteral("TFLD"));
-        type = GetAttribute(childElement(tfld, name), QStringLiteral("TYPE"));
+        type = GetAttribute(m_state.tableFields(table.toUpper()).fields.value(name), QStringLiteral("TYPE"));
         const DatabaseDriver driver = m_state.settings.Database_Driver_combination;
         const bool converting = driver == DatabaseDriver::DB2_L1 || driver == DatabaseDriver::SQL_L1;
         if (type == QStringLiteral("B") && converting)
-            result = convert(value, QStringLiteral("byte"), m_state.StrByteDeclarations, m_state.StrByteConversions);
+            result = convert(value, QStringLiteral("byte"), m_state.declaredBytes, m_state.StrByteDeclarations,
+                             m_state.StrByteConversions);
         else if (type == QStringLiteral("E") && converting)
-            result = convert(value, QStringLiteral("enum"), m_state.StrEnumDeclarations, m_state.StrEnumConversions);
+            result = convert(value, QStringLiteral("enum"), m_state.declaredEnums, m_state.StrEnumDeclarations,
+                             m_state.StrEnumConversions);
         else
             result = value;
         ok = true;
@@ -38,12 +38,13 @@ void DriverConversion::ApplyConversion(const QString& table, const QString& fiel
 
 // Only a whole number of 0 or more becomes part of a variable name; any other value (a
 // negative or broken number, an expression) is wrapped in the conversion call instead.
-QString DriverConversion::convert(const QString& value, const QString& kind, QString& declarations,
-                                  QString& conversions)
+QString DriverConversion::convert(const QString& value, const QString& kind, QSet<QString>& declared,
+                                  QString& declarations, QString& conversions)
 {
     const QString variable = QStringLiteral("var.") + kind + QStringLiteral(".") + value;
     if (isWholeNumber(value)) {
-        if (!declarations.contains(variable + QStringLiteral("(3)"))) {
+        if (!declared.contains(value)) {
+            declared.insert(value);
             declarations += Tabs(3) + QStringLiteral("string") + TAB + QStringLiteral(" ") + variable +
                             QStringLiteral("(3)") + CRLF;
             conversions += TAB + variable + QStringLiteral("= to.") + kind + QStringLiteral("(") + value +

@@ -15,7 +15,8 @@ public:
     void ApplyConversion(const QString& table, const QString& field, const QString& value, QString& result, bool& ok);
 
 private:
-    QString convert(const QString& value, const QString& kind, QString& declarations, QString& conversions);
+    QString convert(const QString& value, const QString& kind, QSet<QString>& declared, QString& declarations,
+                    QString& conversions);
 
     GeneratorState& m_state;
 };

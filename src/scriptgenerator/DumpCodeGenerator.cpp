@@ -58,16 +58,15 @@ void DumpCodeGenerator::appendHashKeyCall(const QString& target, const QString& 
     if (found == m_state.DictHashFields.constEnd())
         return;
     const QString& key = found->StrMkStr;
-    const pugi::xml_node tableNode = childElement(m_state.ObjInfoNode, target.toUpper());
-    if (!tableNode)
+    const GeneratorState::TableFields& table = m_state.tableFields(target.toUpper());
+    if (!table.table)
         throw QorxError(err::ObjectNotSet, LibrarySource,
                         QStringLiteral("The INFO node has no element for the target table ") + target.toUpper());
-    const pugi::xml_node tfld = childElement(tableNode, QStringLiteral("TFLD"));
-    if (!tfld)
+    if (!table.tfld)
         throw QorxError(err::ObjectNotSet, LibrarySource,
                         QStringLiteral("The INFO node of the target table ") + target.toUpper() +
                             QStringLiteral(" has no TFLD element"));
-    const pugi::xml_node fieldNode = childElement(tfld, name.toUpper());
+    const pugi::xml_node fieldNode = table.fields.value(name.toUpper());
     const QString type = GetAttribute(fieldNode, QStringLiteral("TYPE"));
     // An unknown type would leave an unfinished call in the script; the target ERP could not
     // compile it, so the dump fails here instead.

@@ -86,14 +86,14 @@ void InfoStep::BuildComposedKey(const pugi::xml_node& tableNode, const QString& 
 void InfoStep::addKeyParts(const pugi::xml_node& tableNode, const QString& parts, qint32 k, QStringList& chain)
 {
     const QString tableName = elementName(tableNode);
-    const pugi::xml_node tfld = childElement(tableNode, QStringLiteral("TFLD"));
+    const GeneratorState::TableFields& fields = m_state.tableFields(tableName);
     for (const QString& part : vb::Split(parts, QStringLiteral("|"))) {
         const QString field = vb::Trim(part).toUpper();
-        if (!tfld)
+        if (!fields.tfld)
             throw QorxError(err::ObjectNotSet, LibrarySource,
                             QStringLiteral("The INFO node of the target table ") + tableName +
                                 QStringLiteral(" has no TFLD element"));
-        const pugi::xml_node fieldNode = childElement(tfld, field);
+        const pugi::xml_node fieldNode = fields.fields.value(field);
         const QString comb = GetAttribute(fieldNode, QStringLiteral("COMB"));
         if (comb == QStringLiteral("Y")) {
             if (chain.contains(field))

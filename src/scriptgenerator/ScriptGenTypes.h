@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +93,9 @@ struct GeneratorState
     QString StrEnumConversions;
     QString StrByteDeclarations;
     QString StrEnumDeclarations;
+    // The constants declared in the two texts above, for a look-up that does not grow with them.
+    QSet<QString> declaredBytes;
+    QSet<QString> declaredEnums;
 
     // Per run.
     pugi::xml_node ObjRootNode;
@@ -113,8 +117,23 @@ struct GeneratorState
     // Main queries being expanded right now, to stop a query that migrates itself.
     QStringList activeMainQueries;
 
+    // The target-field elements of one INFO table element, by field name. Large objects hold
+    // thousands of fields; searching the siblings for every field would grow quadratically.
+    struct TableFields
+    {
+        pugi::xml_node table;
+        pugi::xml_node tfld;
+        QHash<QString, pugi::xml_node> fields;
+    };
+    // The fields of the INFO element named tableElement (upper case); built on first use.
+    const TableFields& tableFields(const QString& tableElement);
+    void clearFieldIndex() { m_fieldIndex.clear(); }
+
     // One line to the host's log; the stream ends it with CR LF.
     void logLine(const QString& text) const;
+
+private:
+    QHash<QString, TableFields> m_fieldIndex;
 };
 
 } // namespace qorx::scriptgen

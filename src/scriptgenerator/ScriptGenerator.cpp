@@ -51,6 +51,7 @@ void ScriptGenerator::InitializeScriptState()
     m_state.DictHashFields.clear();
     m_state.DictDataFiles.clear();
     m_state.activeMainQueries.clear();
+    m_state.clearFieldIndex();
 }
 
 void ScriptGenerator::ReleaseDictionaries()
@@ -63,6 +64,7 @@ void ScriptGenerator::releaseDocument()
 {
     m_state.ObjRootNode = {};
     m_state.ObjInfoNode = {};
+    m_state.clearFieldIndex();
     m_document.reset();
 }
 

@@ -12,6 +12,24 @@ void GeneratorState::logLine(const QString& text) const
         log->writeLine(text);
 }
 
+const GeneratorState::TableFields& GeneratorState::tableFields(const QString& tableElement)
+{
+    auto found = m_fieldIndex.find(tableElement);
+    if (found != m_fieldIndex.end())
+        return *found;
+    TableFields entry;
+    entry.table = childElement(ObjInfoNode, tableElement);
+    entry.tfld = childElement(entry.table, QStringLiteral("TFLD"));
+    for (pugi::xml_node field = entry.tfld.first_child(); field; field = field.next_sibling()) {
+        if (field.type() != pugi::node_element)
+            continue;
+        const QString name = QString::fromUtf8(field.name());
+        if (!entry.fields.contains(name)) // the first element of a name wins, as in a search
+            entry.fields.insert(name, field);
+    }
+    return *m_fieldIndex.insert(tableElement, entry);
+}
+
 QString Tabs(qint32 n)
 {
     return n > 0 ? QString(n, QLatin1Char('\t')) : QString();

@@ -130,6 +130,10 @@ void SelectStarReplacer::BuildSelectFieldList(const QString& selectList, QString
 {
     const pugi::xml_node srcIndex = childElement(m_state.ObjInfoNode, QStringLiteral("SRCINDEX"));
     const QString srcField = QStringLiteral(" ") + elementText(childElement(m_state.ObjInfoNode, QStringLiteral("SRCFIELD")));
+    // A word without blanks stands between blanks in the field list exactly when it is one of
+    // the list's blank-separated items; the set answers that without scanning the list.
+    const QStringList items = srcField.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QSet<QString> srcFields(items.begin(), items.end());
     int counter = 0;
     QString output;
     for (const QString& item : vb::Split(selectList, QStringLiteral(","))) {
@@ -145,7 +149,8 @@ void SelectStarReplacer::BuildSelectFieldList(const QString& selectList, QString
         for (const QString& word : std::as_const(m_state.ArrQueryWords)) {
             if (!word.contains(table))
                 continue;
-            if (srcField.contains(QStringLiteral(" ") + word + QStringLiteral(" "))) {
+            const bool isField = word.isEmpty() ? srcField.contains(QStringLiteral("  ")) : srcFields.contains(word);
+            if (isField) {
                 list.add(word);
             } else if (!word.contains(QLatin1Char('*')) && !word.contains(QLatin1Char('"')) && !word.isEmpty()) {
                 const pugi::xml_node index = childElement(srcIndex, word);

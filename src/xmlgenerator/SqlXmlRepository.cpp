@@ -56,8 +56,11 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
         names << rows.columnName(c).toLower();
     while (rows.next()) {
         Record r;
-        for (int c = 0; c < columns; ++c)
-            r.insert(names[c], rows.isNull(c) ? QVariant() : rows.value(c));
+        for (int c = 0; c < columns; ++c) {
+            // One read per column: each read of the gateway builds the row's field list anew.
+            const QVariant v = rows.value(c);
+            r.insert(names[c], v.isNull() ? QVariant() : v);
+        }
         out.push_back(std::move(r));
     }
     return out;
@@ -133,7 +136,7 @@ std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const Ta
 
 std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStringList& statuses)
 {
-    QString sql = QStringLiteral("select * from zqmap120") + KeyWhere;
+    QString sql = QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + KeyWhere;
     QVariantList params = keyParams(key);
     if (!statuses.isEmpty()) {
         QStringList marks;
@@ -155,7 +158,7 @@ std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 {
-    return select(QStringLiteral("select * from zqmap130") + KeyWhere +
+    return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
                                QStringLiteral("icod")}),
                   keyParams(key));
@@ -205,7 +208,8 @@ const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const Q
     const QString key = tableKey(appl, tableCode);
     auto it = m_fields.find(key);
     if (it == m_fields.end())
-        it = m_fields.insert(key, select(QStringLiteral("select * from zqddi150 where appl = ? and cpac = ? and "
+        it = m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
+                                                        "from zqddi150 where appl = ? and cpac = ? and "
                                                         "cmod = ? and flno = ? order by fdno"),
                                          tableParams(appl, tableCode)));
     return *it;
@@ -217,7 +221,7 @@ std::vector<Record> SqlXmlRepository::childFields(const QString& appl, const QSt
     auto it = m_children.find(key);
     if (it == m_children.end()) {
         QHash<QString, std::vector<Record>> byField;
-        for (Record& r : select(QStringLiteral("select * from zqddi160 where appl = ? and cpac = ? and cmod = ? and "
+        for (Record& r : select(QStringLiteral("select fdnm, chld from zqddi160 where appl = ? and cpac = ? and cmod = ? and "
                                                "flno = ? order by sern"),
                                 tableParams(appl, tableCode)))
             byField[text(r, "fdnm")].push_back(std::move(r));

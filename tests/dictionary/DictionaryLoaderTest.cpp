@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,19 @@ TEST_P(DictionaryLoad, ReaderAndFolderFailuresTouchNothing)
         QDir(m_folder + "/tdsls").remove("dtdsls041");
         QDir(m_folder + "/dtd.pd").removeRecursively();
     }
+}
+
+TEST_P(DictionaryLoad, ASecondLoadOfTheSameFolderAtTheSameTimeIsTurnedAway)
+{
+    QLockFile running(DictionaryLoader::lockPathFor(m_folder));
+    ASSERT_TRUE(running.tryLock(0));
+    auto l = loader();
+    EXPECT_FALSE(l->load());
+    EXPECT_EQ(l->error(), "Error : Either Some Other user is already importing Data Dictionary or Some Other User "
+                          "directly Accessing the Run Time Data Dictionary Files at the Folder " + m_folder);
+    EXPECT_TRUE(rowsOf(connection(), DdTable::Header, "APP").isEmpty());
+    running.unlock();
+    EXPECT_TRUE(l->load()) << l->error().toStdString();
 }
 
 TEST_P(DictionaryLoad, FolderWithoutSubFoldersLoadsTheHeaderOnly)

@@ -215,6 +215,19 @@ TEST_P(SourceImport, OracleLinesEndWithTheTerminatorAndBusinessTablesGetTheirCod
     EXPECT_EQ(rowsOf(connection(), "zqlgy150", "LEG").size(), 4);
 }
 
+TEST_P(SourceImport, SchemaQualifiedItemsAskTheCatalogueForThatSchema)
+{
+    const QString item = engine() == db::Engine::SQLite ? "main.items" : "public.items";
+    auto c = importer();
+    ASSERT_TRUE(c->ImportTablesAndFields(item)) << c->errDescription().toStdString();
+    EXPECT_EQ(connection().scalar("select count(*) from zqlgy150 where appl = ? and flno = ?", {"LEG", item}).toLongLong(), 4);
+    c->setExternalOrLocal(false);
+    EXPECT_EQ(c->GetTableDetails(), "zqtbl" + item + "!@!");
+    auto wrongSchema = importer();
+    EXPECT_FALSE(wrongSchema->ImportTablesAndFields("nosuchschema.items"));
+    EXPECT_EQ(wrongSchema->errDescription(), "The table nosuchschema.items was not found in the source database");
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceImport);
 
 TEST(SourceCatalogCodes, ColumnTypesMapOntoTheLegacyLetters)

@@ -18,6 +18,7 @@ protected:
         const pugi::xml_parse_result parsed = m_doc.load_string(xml.toUtf8().constData(),
                                                                 pugi::parse_default | pugi::parse_ws_pcdata_single);
         ASSERT_TRUE(parsed) << parsed.description();
+        state.clearFieldIndex();
         state.ObjRootNode = m_doc.document_element();
         state.ObjInfoNode = state.ObjRootNode.child("INFO");
         state.StrTableCode = QString::fromUtf8(state.ObjRootNode.name()).toLower();

@@ -1,4 +1,5 @@
 #include "DocumentWriter.h"
+#include "SqlXmlRepository.h"
 #include "GeneratorFixture.h"
 
 #include "TextStream.h"
@@ -25,8 +26,10 @@ QByteArray readBytes(const QString& path)
 const ObjectKey Object = key(1, QStringLiteral("v001"), QStringLiteral("01"), QStringLiteral("cust"),
                              QStringLiteral("tdcus001"));
 
+} // namespace
+
 // The document of the sample object, assembled from the format's literals.
-QByteArray sampleDocument()
+QByteArray qorx::xmlgen::test::sampleDocument()
 {
     return QByteArray("<TDCUS001 TYPE =\"F\" TARGETTABLES = \"tdcus001\">\r\n")
            // INFO with the target table, its fields and index
@@ -75,6 +78,8 @@ QByteArray sampleDocument()
              "</DUMP-2>\r\n"
              "</TDCUS001>";
 }
+
+namespace {
 
 void expectSameText(const QByteArray& actual, const QByteArray& expected)
 {
@@ -165,6 +170,44 @@ TEST(ConversionObjectDocument, IncludeCheckAddsRowSizeDeclarations)
     EXPECT_TRUE(readBytes(h.file(QStringLiteral("tdcus/xtdcus0010.XML")))
                     .contains("<INCLUDE>#include &quot;lib&quot;\r\n\r\n#define tdcus001RowSize 43\r\n"
                               "\tlong tdcus001.dump.rec\r\n\tlong tdcus001rep.count</INCLUDE>"));
+}
+
+} // namespace
+
+namespace {
+
+// The statements a document costs do not grow with its fields and their dictionary look-ups.
+qint64 statementsForDocument(int extraFields)
+{
+    RepositoryRows rows = sampleRows();
+    for (int f = 0; f < extraFields; ++f) {
+        const QString name = QStringLiteral("x%1").arg(f);
+        rows.add(QStringLiteral("zqddi150"), {{"appl", QStringLiteral("tapp")}, {"cpac", QStringLiteral("td")},
+                                              {"cmod", QStringLiteral("cus")}, {"flno", QStringLiteral("001")},
+                                              {"fdnm", name}, {"fdno", 10 + f}, {"comb", QStringLiteral("N")},
+                                              {"cdom", f % 2 ? QStringLiteral("tdcuno") : QStringLiteral("tdamnt")},
+                                              {"dept", 0}, {"mand", QStringLiteral("N")}});
+        rows.add(QStringLiteral("zqmap140"),
+                 {{"mprf", 1}, {"vers", QStringLiteral("v001")}, {"rele", QStringLiteral("01")}, {"cust", QStringLiteral("cust")},
+                  {"tcpac", QStringLiteral("td")}, {"tcmod", QStringLiteral("cus")}, {"tflno", QStringLiteral("001")},
+                  {"dnum", 1}, {"fdnm", name}, {"mrul", f % 3 ? QStringLiteral("tsrcx010.cuno") : QStringLiteral("target(tdstat.open)")},
+                  {"type", 0}, {"stat", QStringLiteral("A")}});
+    }
+    qorx::test::TestRepository database;
+    insertRows(database.connection(), rows);
+    auto repository = std::make_shared<SqlXmlRepository>(database.connectionString());
+    GeneratorHarness h(repository);
+    if (!DocumentWriter(h.ctx).createXml(Object, QStringLiteral("sapp"), QStringLiteral("tapp"),
+                                         QStringLiteral("migrate tsrcx010"), QStringLiteral("tsrcx010")))
+        return -1;
+    return repository->statementCount();
+}
+
+TEST(ConversionObjectDocument, StatementsDoNotGrowWithFields)
+{
+    const qint64 few = statementsForDocument(0);
+    ASSERT_GT(few, 0);
+    EXPECT_EQ(statementsForDocument(40), few);
 }
 
 } // namespace

@@ -152,7 +152,10 @@ TEST_P(GenerationRunOn, HeaderOfTheParentProfileIsWrittenWithItsKey)
     r->generator.setSelectedObjects(QStringLiteral("tdcus001"));
     ASSERT_TRUE(r->generator.GenerateXMLFile());
     EXPECT_EQ(r->generator.listOfXMLGenerated(), QStringLiteral("tdcus001,"));
-    EXPECT_TRUE(r->exists(QStringLiteral("tdcus/xtdcus0010.XML")));
+    // The parent's rows make the same document as the profile's own rows would.
+    QFile f(QDir(r->temp.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), sampleDocument().toStdString());
 }
 
 TEST_P(GenerationRunOn, WithoutTraversalOnlyTheOwnProfileIsSearched)

@@ -70,6 +70,9 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info);
                                                qorx::xmlgen::test::Backend::PostgreSQL),                          \
                              qorx::xmlgen::test::backendName)
 
+// The document of the sample object (tdcus001), assembled from the format's literals.
+QByteArray sampleDocument();
+
 ObjectKey key(qint64 mprf, const QString& vers, const QString& rele, const QString& cust, const QString& code);
 
 } // namespace qorx::xmlgen::test

@@ -1,0 +1,160 @@
+#include "Commands.h"
+
+#include "QorxClsScriptGen.h"
+#include "QorxError.h"
+#include "TextStream.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+
+namespace qorx::host {
+namespace {
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: qorx generate-scripts --xml DIR --out DIR [--objects CODE,... --profile N] [--simulate]\n"
+        << "                             [--count] [--l1-driver] [--driver DB2_L1|SQL_L1|Others]\n"
+        << "                             [--replace-select-star] [--split-2gb] [--log FILE]\n\n"
+        << "Turns conversion-object XML files (x<code>0.xml) into target-ERP library scripts.\n"
+        << "Without --objects every XML file found under --xml is generated into --out, in a\n"
+        << "subfolder named by the package and module of its table code. With --objects and\n"
+        << "--profile the files are taken from DIR/<profile>/<package and module>/ and written to\n"
+        << "OUT/<profile>/<package and module>/.\n\n"
+        << "  --simulate             M-scripts open every data file, without the zqgct985 selection\n"
+        << "  --count                record-counting scripts (psmlf...) instead of dump scripts\n"
+        << "  --l1-driver            load the hash library and generate hash keys\n"
+        << "  --driver NAME          byte and enumeration conversions: DB2_L1, SQL_L1 or Others (default)\n"
+        << "  --replace-select-star  replace \"select <table>.*\" lists by the fields used\n"
+        << "  --split-2gb            split data files before they reach 2 GB\n"
+        << "  --log FILE             append the generation log to FILE (default: print it)\n\n"
+        << "Exits 0 when every script was written, 1 when any document failed.\n";
+}
+
+QString takeValue(QStringList& args, const QString& option)
+{
+    const qsizetype at = args.indexOf(option);
+    if (at < 0)
+        return {};
+    if (at + 1 >= args.size())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"), option + QStringLiteral(" needs a value"));
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
+bool takeFlag(QStringList& args, const QString& option)
+{
+    return args.removeAll(option) > 0;
+}
+
+int driverNumber(const QString& name)
+{
+    const QStringList names = {QStringLiteral("DB2_L1"), QStringLiteral("SQL_L1"), QStringLiteral("Others")};
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
+                    QStringLiteral("--driver takes DB2_L1, SQL_L1 or Others, not ") + name);
+}
+
+// The conversion-object documents under a folder, in name order.
+QStringList findDocuments(const QString& folder)
+{
+    static const QRegularExpression name(QStringLiteral("^x.{8}0\\.xml$"), QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (name.match(it.fileName()).hasMatch())
+            found << path;
+    }
+    found.sort();
+    return found;
+}
+
+int generate(QStringList args, Io& io)
+{
+    const QString xmlDir = takeValue(args, QStringLiteral("--xml"));
+    const QString outDir = takeValue(args, QStringLiteral("--out"));
+    const QString objects = takeValue(args, QStringLiteral("--objects"));
+    const QString profileText = takeValue(args, QStringLiteral("--profile"));
+    const QString driver = takeValue(args, QStringLiteral("--driver"));
+    const QString logPath = takeValue(args, QStringLiteral("--log"));
+    scriptgen::QorxClsScriptGen generator;
+    generator.setSimulate(takeFlag(args, QStringLiteral("--simulate")));
+    generator.setRecCounting(takeFlag(args, QStringLiteral("--count")));
+    generator.setL1Driver(takeFlag(args, QStringLiteral("--l1-driver")));
+    generator.setReplaceSelectStar(takeFlag(args, QStringLiteral("--replace-select-star")));
+    generator.setInclude2GBCheck(takeFlag(args, QStringLiteral("--split-2gb")));
+    if (!driver.isEmpty())
+        generator.setDatabaseDriver(driverNumber(driver));
+    if (!args.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"), QStringLiteral("unexpected ") + args.first());
+    if (xmlDir.isEmpty() || outDir.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"), QStringLiteral("--xml and --out are needed"));
+    if (objects.isEmpty() != profileText.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
+                        QStringLiteral("--objects and --profile go together"));
+
+    std::unique_ptr<TextStream> log = logPath.isEmpty() ? TextStream::memory()
+                                                        : TextStream::open(logPath, TextStream::Mode::Append);
+    generator.setLogFileObject(log.get());
+    bool allGenerated = true;
+    QStringList failures;
+    if (!objects.isEmpty()) {
+        bool numeric = false;
+        const int profile = profileText.toInt(&numeric);
+        if (!numeric)
+            throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
+                            QStringLiteral("--profile needs a profile number"));
+        // The generator creates only the package-and-module level below the profile folder.
+        QDir().mkpath(QDir(outDir).filePath(QString::number(profile)));
+        generator.setListOfXMLFiles(objects);
+        allGenerated = generator.GenerateScriptWithListOfXML(xmlDir, outDir, profile);
+        if (!allGenerated)
+            failures << generator.errorMessage();
+    } else {
+        const QStringList documents = findDocuments(xmlDir);
+        if (documents.isEmpty())
+            throw QorxError(err::FileNotFound, QStringLiteral("qorx generate-scripts"),
+                            QStringLiteral("no conversion-object XML files under ") + xmlDir);
+        for (const QString& path : documents) {
+            const QString code = QFileInfo(path).fileName().mid(1, 8);
+            const QString folder = QDir(outDir).filePath(code.left(5));
+            QDir().mkpath(folder);
+            generator.setXMLFilePath(path);
+            generator.setScriptDirectory(folder);
+            if (!generator.GenerateScript()) {
+                allGenerated = false;
+                failures << QFileInfo(path).fileName() + QStringLiteral(":") + generator.errorMessage();
+            }
+        }
+    }
+    if (logPath.isEmpty())
+        io.out << log->text().remove(QLatin1Char('\r'));
+    const QStringList written = generator.listOfScriptsGenerated().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    io.out << "Scripts generated: " << written.size() << (written.isEmpty() ? "" : " (") << written.join(QStringLiteral(", "))
+           << (written.isEmpty() ? "" : ")") << "\n";
+    for (const QString& failure : failures)
+        io.err << "qorx generate-scripts:" << failure << "\n";
+    return allGenerated ? 0 : 1;
+}
+
+} // namespace
+
+int runGenerateScripts(const QStringList& args, Io& io)
+{
+    if (wantsHelp(args)) {
+        printHelp(io.out);
+        return 0;
+    }
+    try {
+        return generate(args, io);
+    } catch (const QorxError& e) {
+        io.err << "qorx generate-scripts: " << e.description() << "\n";
+        return 2;
+    }
+}
+
+} // namespace qorx::host

@@ -1,0 +1,181 @@
+// Generates the conversion-object XML of every mapping object of a generated repository and
+// reports objects per second and statements per object, on SQLite and, when QORX_TEST_PG names a
+// server, on PostgreSQL.
+//
+//   bench_xmlgenerator [OBJECTS [FIELDS]]      (default 1000 objects of 40 fields)
+
+#include "ClsXMLGenerator.h"
+#include "QorxError.h"
+#include "SqlXmlRepository.h"
+#include "TestRepository.h"
+#include "TextStream.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace qorx;
+
+namespace {
+
+QString code(int i)
+{
+    return QStringLiteral("tb") + QString::number(i / 1000).rightJustified(3, QLatin1Char('0')) +
+           QString::number(i % 1000).rightJustified(3, QLatin1Char('0'));
+}
+
+// Rows go in as multi-row inserts, so that building the repository does not dominate the run.
+class Inserter
+{
+public:
+    Inserter(db::Connection& c, QString table, QStringList columns)
+        : m_c(c), m_table(std::move(table)), m_columns(std::move(columns))
+    {
+    }
+    ~Inserter() { flush(); }
+    void add(const QVariantList& row)
+    {
+        m_values += row;
+        if (++m_rows == 25)
+            flush();
+    }
+    void flush()
+    {
+        if (!m_rows)
+            return;
+        const QString one = QStringLiteral("(") + QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                            QStringLiteral(")");
+        m_c.exec(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + m_columns.join(QLatin1Char(',')) +
+                     QStringLiteral(") values ") + QStringList(m_rows, one).join(QLatin1Char(',')),
+                 m_values);
+        m_values.clear();
+        m_rows = 0;
+    }
+
+private:
+    db::Connection& m_c;
+    QString m_table;
+    QStringList m_columns;
+    QVariantList m_values;
+    int m_rows = 0;
+};
+
+void generate(db::Connection& c, int objects, int fields)
+{
+    db::Transaction t(c);
+    c.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, verf, relf, cusf, scme, deph) "
+                          "values (1, 'SRC', 'TGT', 'B61U', 'a7', 'bnch', 'none', '00', 'none', 'N', 1)"));
+    const char* types[] = {"S", "L", "D", "E"};
+    for (int d = 0; d < 4; ++d)
+        c.exec(QStringLiteral("insert into zqddi220 (appl, cpac, cdom, type, leng, digb, diga, conv, adju) "
+                              "values (?, 'tc', ?, ?, 12, 8, 2, 'U', 'L')"),
+               {QStringLiteral("TGT"), QStringLiteral("d%1").arg(d), QLatin1String(types[d])});
+    c.exec(QStringLiteral("insert into zqddi220 (appl, cpac, cdom, type, leng, conv, adju) "
+                          "values ('SRC', 'sr', 'text', 'S', 12, 'U', 'L')"));
+    {
+        Inserter source(c, QStringLiteral("zqddi150"),
+                        {"appl", "cpac", "cmod", "flno", "fdnm", "fdno", "comb", "cdom", "dept", "mand"});
+        for (int f = 0; f < 10; ++f)
+            source.add({QStringLiteral("SRC"), QStringLiteral("sr"), QStringLiteral("src"), QStringLiteral("001"),
+                        QStringLiteral("s%1").arg(f), f + 1, QStringLiteral("N"), QStringLiteral("srtext"), 0,
+                        QStringLiteral("N")});
+    }
+    c.exec(QStringLiteral("insert into zqddi200 (appl, cpac, cmod, flno, indn, acti, dupl, pt01) "
+                          "values ('SRC', 'sr', 'src', '001', 1, 'Y', 'N', 's0')"));
+    const QStringList key = {"mprf", "vers", "rele", "cust", "tcpac", "tcmod", "tflno"};
+    Inserter tables(c, QStringLiteral("zqddi140"), {"appl", "cpac", "cmod", "flno"});
+    Inserter dictionary(c, QStringLiteral("zqddi150"),
+                        {"appl", "cpac", "cmod", "flno", "fdnm", "fdno", "comb", "cdom", "dept", "mand", "iniv"});
+    Inserter indexes(c, QStringLiteral("zqddi200"), {"appl", "cpac", "cmod", "flno", "indn", "acti", "dupl", "pt01"});
+    Inserter headers(c, QStringLiteral("zqmap120"), key + QStringList{"prtx", "stat", "vari", "stbl", "isms"});
+    Inserter parts(c, QStringLiteral("zqmap130"), key + QStringList{"scpac", "scmod", "sflno", "icod", "qury"});
+    Inserter rules(c, QStringLiteral("zqmap140"), key + QStringList{"dnum", "fdnm", "mrul", "type", "stat"});
+    Inserter functions(c, QStringLiteral("zqmap160"), key + QStringList{"func"});
+    for (int o = 0; o < objects; ++o) {
+        const QString t = code(o);
+        const QVariantList k = {1, QStringLiteral("B61U"), QStringLiteral("a7"), QStringLiteral("bnch"), t.left(2), t.mid(2, 3),
+                                t.mid(5, 3)};
+        tables.add({QStringLiteral("TGT"), t.left(2), t.mid(2, 3), t.mid(5, 3)});
+        indexes.add({QStringLiteral("TGT"), t.left(2), t.mid(2, 3), t.mid(5, 3), 1, QStringLiteral("Y"),
+                     QStringLiteral("N"), QStringLiteral("f000")});
+        headers.add(k + QVariantList{QStringLiteral("migrate srsrc001"), QStringLiteral("V"),
+                                     QStringLiteral("long var.n~^~#include \"bench\""), QStringLiteral("srsrc001"), 0});
+        parts.add(k + QVariantList{QStringLiteral("sr"), QStringLiteral("src"), QStringLiteral("001"), QStringLiteral("S"),
+                                   QStringLiteral("select srsrc001.* from srsrc001 where srsrc001.s0 > \"\"")});
+        parts.add(k + QVariantList{QStringLiteral("sr"), QStringLiteral("src"), QStringLiteral("001"), QStringLiteral("D"),
+                                   QStringLiteral("var.n = empty()")});
+        functions.add(k + QVariantList{QStringLiteral("function extern long f()\r\n{\r\n  return(target(tcd3.open))\r\n}")});
+        for (int f = 0; f < fields; ++f) {
+            const QString field = QStringLiteral("f%1").arg(f, 3, 10, QLatin1Char('0'));
+            dictionary.add({QStringLiteral("TGT"), t.left(2), t.mid(2, 3), t.mid(5, 3), field, f + 1, QStringLiteral("N"),
+                            QStringLiteral("tcd%1").arg(f % 4), 0, QStringLiteral("N"), QStringLiteral("1")});
+            rules.add(k + QVariantList{1 + f % 2, field, QStringLiteral("srsrc001.s%1").arg(f % 10), 0, QStringLiteral("A")});
+        }
+    }
+    tables.flush();
+    dictionary.flush();
+    indexes.flush();
+    headers.flush();
+    parts.flush();
+    rules.flush();
+    functions.flush();
+    t.commit();
+}
+
+void run(db::Engine engine, const char* name, int objects, int fields)
+{
+    test::TestRepository repo(engine);
+    QElapsedTimer timer;
+    timer.start();
+    generate(repo.connection(), objects, fields);
+    std::printf("%-10s generated %d objects of %d fields in %.1f s\n", name, objects, fields, timer.elapsed() / 1000.0);
+
+    QTemporaryDir out;
+    auto log = TextStream::memory();
+    auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
+    xmlgen::ClsXMLGenerator generator;
+    generator.setRepository(repository);
+    generator.setMigrationProfile(1);
+    generator.setLogStream(log.get());
+    generator.setXmlPath(out.path());
+    generator.setPackageFrom(QStringLiteral("tb"));
+    generator.setModuleFrom(QStringLiteral("000"));
+    generator.setTableFrom(QStringLiteral("000"));
+    generator.setPackageTo(QStringLiteral("tb"));
+    generator.setModuleTo(QStringLiteral("999"));
+    generator.setTableTo(QStringLiteral("999"));
+    timer.restart();
+    if (!generator.GenerateXMLFile())
+        throw std::runtime_error(generator.errorDescription().toStdString());
+    const double seconds = timer.elapsed() / 1000.0;
+    if (generator.lastCounts().written != objects)
+        throw std::runtime_error("not every object was written: " + generator.errorDescription().toStdString());
+    std::printf("%-10s XML   %d objects in %6.2f s: %8.1f objects/s, %.1f statements per object\n", name, objects,
+                seconds, objects / seconds, double(repository->statementCount()) / objects);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int objects = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int fields = argc > 2 ? std::atoi(argv[2]) : 40;
+    try {
+        run(db::Engine::SQLite, "SQLite", objects, fields);
+        if (test::TestRepository::postgresAvailable())
+            run(db::Engine::PostgreSQL, "PostgreSQL", objects, fields);
+        else
+            std::printf("PostgreSQL skipped: QORX_TEST_PG is not set\n");
+    } catch (const QorxError& e) {
+        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+#include "LgyMappingObjectReader.h"
+
+#include "LgyXmlBuilder.h"
+#include "Vb.h"
+#include "db/Database.h"
+
+namespace qorx::mo {
+
+namespace {
+
+const QString kLegacyFieldsSql =
+    QStringLiteral("select seqn, flna, dsca, dtyp, nrdl, spos, epos from zqlgy150 "
+                   "where appl = ? and cpac = ? and cmod = ? and flno = ? order by seqn");
+
+QString textOf(const db::Rows& rows, int column, const QString& nullText)
+{
+    return rows.isNull(column) ? nullText : rows.value(column).toString();
+}
+
+} // namespace
+
+namespace {
+
+MappingObjectReader::Options legacyOptions()
+{
+    MappingObjectReader::Options o;
+    o.builderClass = QStringLiteral("ZelkLGYMappingObjects.CreateXML");
+    o.anyLengthTableCodes = true;
+    o.keepCase = true;
+    return o;
+}
+
+} // namespace
+
+LgyMappingObjectReader::LgyMappingObjectReader() : MappingObjectReader(legacyOptions()) {}
+
+bool LgyMappingObjectReader::isFlatFile(const QString& name)
+{
+    const QString upper = name.toUpper();
+    return upper.endsWith(QLatin1String(".CSV")) || upper.endsWith(QLatin1String(".TXT"));
+}
+
+bool LgyMappingObjectReader::getTargetFields(const QString& tableCode)
+{
+    if (m_legacyTarget)
+        return getLegacyTableFields(m_tapp, tableCode, false);
+    return getTableFields(m_tapp, tableCode, false);
+}
+
+bool LgyMappingObjectReader::getSourceFields(const QString& tableCode)
+{
+    if (m_legacySource) {
+        const QString code = QStringLiteral("zq") +
+                             (isFlatFile(tableCode) ? QStringLiteral("fil") : QStringLiteral("tbl")) +
+                             tableCode;
+        return getLegacyTableFields(m_sapp, code, true);
+    }
+    // A standard source table of a legacy object is still cut at character 8.
+    return getTableFields(m_sapp, tableCode.left(8), true);
+}
+
+bool LgyMappingObjectReader::getLegacyTableFields(const QString& application, const QString& tableCode,
+                                                  bool source)
+{
+    try {
+        const TableCode t = cut(tableCode);
+        auto rows = executeQuery(
+            kLegacyFieldsSql, {application, codeBound(t.package), codeBound(t.module), codeBound(t.table)});
+        if (!rows)
+            throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetLegacyTableFields"));
+        OrderedDictionary fields;
+        while (rows->next()) {
+            const QStringList values = {textOf(*rows, 0, QStringLiteral("---")),
+                                        textOf(*rows, 2, QStringLiteral("-")),
+                                        textOf(*rows, 3, QString()),
+                                        textOf(*rows, 4, QStringLiteral("0")),
+                                        textOf(*rows, 5, QStringLiteral("0")),
+                                        textOf(*rows, 6, QStringLiteral("0"))};
+            fields.add(textOf(*rows, 1, QStringLiteral("---")), values.join(QLatin1Char(',')));
+        }
+        if (fields.isEmpty())
+            return true;
+        auto* builder = dynamic_cast<LgyXmlBuilder*>(m_builder);
+        if (!builder)
+            throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetLegacyTableFields"));
+        if (!builder->createLegacyTableNode(fields, t.joined(), source))
+            return false;
+        return true;
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description(), QStringLiteral("GetTableFields"));
+        return false;
+    }
+}
+
+} // namespace qorx::mo
