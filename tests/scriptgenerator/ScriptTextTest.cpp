@@ -14,7 +14,7 @@ TEST(ScriptText, UnescapeReplacesTheFourEntitiesInOrderOnce)
     const Case cases[] = {
         {"a &lt; b &gt; c", "a < b > c"},
         {"&quot;x&quot;", "\"x\""},
-        {"&amp;lt;", "&lt;"},          // "&amp;" goes last: one level only
+        {"&amp;lt;", "&lt;"}, // "&amp;" goes last: one level only
         {"&amp;amp;", "&amp;"},
         {"&LT; &apos;", "&LT; &apos;"}, // case-sensitive, only the four
         {"", ""},
@@ -33,7 +33,7 @@ TEST(ScriptText, AttributesAreTrimmedOfBlanksThenUnescaped)
     EXPECT_EQ(GetAttribute(r, QStringLiteral("A")), QStringLiteral("x < y"));
     EXPECT_EQ(GetAttribute(r, QStringLiteral("B")), QString());
     EXPECT_EQ(GetAttribute(r, QStringLiteral("C")), QStringLiteral("\tt\t")); // tabs stay
-    EXPECT_EQ(GetAttribute(r, QStringLiteral("a")), QString());            // names keep their case
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("a")), QString());               // names keep their case
     EXPECT_EQ(GetAttribute(pugi::xml_node(), QStringLiteral("A")), QString());
 }
 
