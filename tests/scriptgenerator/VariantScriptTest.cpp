@@ -204,3 +204,18 @@ TEST(Declarations, VarTextThatDeclaresExtLngCompInAnyCaseIsNotRepeated)
         << script.toStdString();
     EXPECT_FALSE(script.contains(QStringLiteral("long    ext.lng.comp")));
 }
+
+TEST(Declarations, EmptyFunctionTextGivesNoFunctionSection)
+{
+    GeneratorRun run;
+    QString xml = OrdinaryXml;
+    const qsizetype start = xml.indexOf(QStringLiteral("<FUNCTION>"));
+    const qsizetype end = xml.indexOf(QStringLiteral("</FUNCTION>"));
+    xml.replace(start, end - start, QStringLiteral("<FUNCTION>\n  \n"));
+    ASSERT_TRUE(run.generate(QStringLiteral("acord400"), xml)) << run.log().toStdString();
+    const QString script = run.script(QStringLiteral("pdllfacord4000"));
+    EXPECT_FALSE(script.contains(QStringLiteral("Function Definitons")));
+    // The declarations follow the usage block inside the function.
+    EXPECT_TRUE(script.contains(T + QStringLiteral("ENDDLLUSAGE") + CRLF + CRLF + T + T +
+                                QStringLiteral("long    var.lng.dumped.rec")));
+}
