@@ -37,7 +37,8 @@ QString takeValue(QStringList& args, const QString& option)
     if (at < 0)
         return {};
     if (at + 1 >= args.size())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"), option + QStringLiteral(" needs a value"));
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
+                        option + QStringLiteral(" needs a value"));
     const QString value = args.at(at + 1);
     args.remove(at, 2);
     return value;
@@ -61,7 +62,8 @@ int driverNumber(const QString& name)
 // The conversion-object documents under a folder, in name order.
 QStringList findDocuments(const QString& folder)
 {
-    static const QRegularExpression name(QStringLiteral("^x.{8}0\\.xml$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression name(QStringLiteral("^x.{8}0\\.xml$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -90,15 +92,17 @@ int generate(QStringList args, Io& io)
     if (!driver.isEmpty())
         generator.setDatabaseDriver(driverNumber(driver));
     if (!args.isEmpty())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"), QStringLiteral("unexpected ") + args.first());
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
+                        QStringLiteral("unexpected ") + args.first());
     if (xmlDir.isEmpty() || outDir.isEmpty())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"), QStringLiteral("--xml and --out are needed"));
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
+                        QStringLiteral("--xml and --out are needed"));
     if (objects.isEmpty() != profileText.isEmpty())
         throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
                         QStringLiteral("--objects and --profile go together"));
 
-    std::unique_ptr<TextStream> log = logPath.isEmpty() ? TextStream::memory()
-                                                        : TextStream::open(logPath, TextStream::Mode::Append);
+    std::unique_ptr<TextStream> log =
+        logPath.isEmpty() ? TextStream::memory() : TextStream::open(logPath, TextStream::Mode::Append);
     generator.setLogFileObject(log.get());
     bool allGenerated = true;
     QStringList failures;
@@ -133,9 +137,10 @@ int generate(QStringList args, Io& io)
     }
     if (logPath.isEmpty())
         io.out << log->text().remove(QLatin1Char('\r'));
-    const QStringList written = generator.listOfScriptsGenerated().split(QLatin1Char(','), Qt::SkipEmptyParts);
-    io.out << "Scripts generated: " << written.size() << (written.isEmpty() ? "" : " (") << written.join(QStringLiteral(", "))
-           << (written.isEmpty() ? "" : ")") << "\n";
+    const QStringList written =
+        generator.listOfScriptsGenerated().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    io.out << "Scripts generated: " << written.size() << (written.isEmpty() ? "" : " (")
+           << written.join(QStringLiteral(", ")) << (written.isEmpty() ? "" : ")") << "\n";
     for (const QString& failure : failures)
         io.err << "qorx generate-scripts:" << failure << "\n";
     return allGenerated ? 0 : 1;

@@ -19,20 +19,21 @@ void DriverConversion::ApplyConversion(const QString& table, const QString& fiel
         const DatabaseDriver driver = m_state.settings.Database_Driver_combination;
         const bool converting = driver == DatabaseDriver::DB2_L1 || driver == DatabaseDriver::SQL_L1;
         if (type == QStringLiteral("B") && converting)
-            result = convert(value, QStringLiteral("byte"), m_state.declaredBytes, m_state.StrByteDeclarations,
-                             m_state.StrByteConversions);
+            result = convert(value, QStringLiteral("byte"), m_state.declaredBytes,
+                             m_state.StrByteDeclarations, m_state.StrByteConversions);
         else if (type == QStringLiteral("E") && converting)
-            result = convert(value, QStringLiteral("enum"), m_state.declaredEnums, m_state.StrEnumDeclarations,
-                             m_state.StrEnumConversions);
+            result = convert(value, QStringLiteral("enum"), m_state.declaredEnums,
+                             m_state.StrEnumDeclarations, m_state.StrEnumConversions);
         else
             result = value;
         ok = true;
     } catch (const QorxError& e) {
         ok = false;
-        m_state.logLine(QStringLiteral(" ERROR: ") + e.description() +
-                        QStringLiteral(" OCCURED while processing in Applyconversion function. for the field:") + table +
-                        QStringLiteral(" Field Name ") + name + QStringLiteral(" and Field Type = ") + type +
-                        QStringLiteral(" value = |") + value + QStringLiteral("|") + CRLF);
+        m_state.logLine(
+            QStringLiteral(" ERROR: ") + e.description() +
+            QStringLiteral(" OCCURED while processing in Applyconversion function. for the field:") + table +
+            QStringLiteral(" Field Name ") + name + QStringLiteral(" and Field Type = ") + type +
+            QStringLiteral(" value = |") + value + QStringLiteral("|") + CRLF);
     }
 }
 

@@ -12,7 +12,8 @@ public:
     explicit DriverConversion(GeneratorState& state) : m_state(state) {}
 
     // The expression to write for `value` into `field` of target table `table`.
-    void ApplyConversion(const QString& table, const QString& field, const QString& value, QString& result, bool& ok);
+    void ApplyConversion(const QString& table, const QString& field, const QString& value, QString& result,
+                         bool& ok);
 
 private:
     QString convert(const QString& value, const QString& kind, QSet<QString>& declared, QString& declarations,

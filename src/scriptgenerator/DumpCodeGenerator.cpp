@@ -46,7 +46,8 @@ QString DumpCodeGenerator::dataFileVariable(const QString& target)
 {
     if (m_state.DictDataFiles.contains(target))
         return vb::Split(m_state.DictDataFiles.value(target), QStringLiteral("|")).value(1);
-    const QString variable = QStringLiteral("var.lng.fp") + QString::number(m_state.DictDataFiles.count() + 1);
+    const QString variable =
+        QStringLiteral("var.lng.fp") + QString::number(m_state.DictDataFiles.count() + 1);
     m_state.DictDataFiles.add(target, target + QStringLiteral("|") + variable);
     return variable;
 }
@@ -61,7 +62,8 @@ void DumpCodeGenerator::appendHashKeyCall(const QString& target, const QString& 
     const GeneratorState::TableFields& table = m_state.tableFields(target.toUpper());
     if (!table.table)
         throw QorxError(err::ObjectNotSet, LibrarySource,
-                        QStringLiteral("The INFO node has no element for the target table ") + target.toUpper());
+                        QStringLiteral("The INFO node has no element for the target table ") +
+                            target.toUpper());
     if (!table.tfld)
         throw QorxError(err::ObjectNotSet, LibrarySource,
                         QStringLiteral("The INFO node of the target table ") + target.toUpper() +
@@ -72,9 +74,9 @@ void DumpCodeGenerator::appendHashKeyCall(const QString& target, const QString& 
     // compile it, so the dump fails here instead.
     const HashFunction* function = hashFunctionFor(type);
     if (!function) {
-        m_state.ErrorMessage = QStringLiteral("The key field ") + name.toUpper() + QStringLiteral(" of table ") +
-                               target.toUpper() + QStringLiteral(" has the unknown data type \"") + type +
-                               QStringLiteral("\"");
+        m_state.ErrorMessage = QStringLiteral("The key field ") + name.toUpper() +
+                               QStringLiteral(" of table ") + target.toUpper() +
+                               QStringLiteral(" has the unknown data type \"") + type + QStringLiteral("\"");
         throw QorxError(err::InvalidCall, LibrarySource, m_state.ErrorMessage);
     }
     const QString handle = QString::fromLatin1(function->handle);
@@ -85,13 +87,15 @@ void DumpCodeGenerator::appendHashKeyCall(const QString& target, const QString& 
     else if (type == QStringLiteral("S") || type == QStringLiteral("M"))
         extra = QStringLiteral(",") + GetAttribute(fieldNode, QStringLiteral("LENG"));
     keyCalls += CRLF + Tabs(level) + QStringLiteral(" |* ") + name.toUpper() + CRLF + Tabs(level) +
-                QStringLiteral("exec_function(dll.id,") + handle + QStringLiteral(",") + key + QStringLiteral(",") +
-                value + extra + QStringLiteral(")");
+                QStringLiteral("exec_function(dll.id,") + handle + QStringLiteral(",") + key +
+                QStringLiteral(",") + value + extra + QStringLiteral(")");
     if (!m_state.StrHashFuncDeclarations.contains(handle, Qt::CaseInsensitive)) {
         m_state.StrHashFuncDeclarations += TAB + QStringLiteral("        long    ") + handle +
-                                           (type == QStringLiteral("E") ? QString() : QStringLiteral(" ")) + CRLF;
+                                           (type == QStringLiteral("E") ? QString() : QStringLiteral(" ")) +
+                                           CRLF;
         m_state.StrHashFuncInits += TAB + handle + QStringLiteral(" = get_function(dll.id,") + QUOTE +
-                                    QString::fromLatin1(function->function) + QUOTE + QStringLiteral(")") + CRLF;
+                                    QString::fromLatin1(function->function) + QUOTE + QStringLiteral(")") +
+                                    CRLF;
     }
 }
 
@@ -125,14 +129,15 @@ bool DumpCodeGenerator::ProcessDump(qint32 number, QString& text)
     }
     try {
         const QString fp = dataFileVariable(target);
-        const QString header = Tabs(level) + QStringLiteral("|***********") + TAB + QStringLiteral("DUMP  No.-") + n +
-                               TAB + QStringLiteral("**************") + CRLF + Tabs(level) + QStringLiteral("if (") +
-                               fp + QStringLiteral(" > 1 ) then") + CRLF + Tabs(level + 1) +
+        const QString header = Tabs(level) + QStringLiteral("|***********") + TAB +
+                               QStringLiteral("DUMP  No.-") + n + TAB + QStringLiteral("**************") +
+                               CRLF + Tabs(level) + QStringLiteral("if (") + fp +
+                               QStringLiteral(" > 1 ) then") + CRLF + Tabs(level + 1) +
                                QStringLiteral("var.lng.result.output = seq.puts(concat$(SEPARATOR,");
         QString errorHead = Tabs(level + 1) + QStringLiteral("if (var.lng.result.output) then") + CRLF;
         m_state.LngIndentLevel = level + 1;
-        errorHead += Tabs(level + 1) + QStringLiteral("seq.puts(concat$(SEPARATOR,") + QUOTE + m_state.StrTableCode +
-                     QUOTE + QStringLiteral(",");
+        errorHead += Tabs(level + 1) + QStringLiteral("seq.puts(concat$(SEPARATOR,") + QUOTE +
+                     m_state.StrTableCode + QUOTE + QStringLiteral(",");
         m_state.LngIndentLevel = level + 2;
 
         DriverConversion conversion(m_state);
@@ -171,10 +176,12 @@ bool DumpCodeGenerator::ProcessDump(qint32 number, QString& text)
             conversion.ApplyConversion(target, elementName, expression, converted, ok);
             if (!ok)
                 throw QorxError(err::InvalidCall, LibrarySource,
-                                QStringLiteral("The conversion of field ") + name + QStringLiteral(" failed"));
+                                QStringLiteral("The conversion of field ") + name +
+                                    QStringLiteral(" failed"));
             const bool closesGroup = fieldCounter == FieldsPerGroup;
-            QString line = converted + (closesGroup ? QString() : QStringLiteral(",")) + TAB + QStringLiteral(" |*  ") +
-                           name + (hasComment ? QStringLiteral(" ") + comment : QString()) + CRLF;
+            QString line = converted + (closesGroup ? QString() : QStringLiteral(",")) + TAB +
+                           QStringLiteral(" |*  ") + name +
+                           (hasComment ? QStringLiteral(" ") + comment : QString()) + CRLF;
             if (closesGroup) {
                 line += Tabs(level + 2) + QStringLiteral("),concat$(SEPARATOR,");
                 fieldCounter = 0;
@@ -189,11 +196,11 @@ bool DumpCodeGenerator::ProcessDump(qint32 number, QString& text)
                     throw QorxError(err::ObjectNotSet, LibrarySource,
                                     QStringLiteral("The statement rule of field ") + name +
                                         QStringLiteral(" has no VALUE element"));
-                statements += CRLF + Tabs(level) + QStringLiteral("|* For field - ") + name + CRLF + Tabs(level) +
-                              XmlUnescape(elementText(valueNode));
+                statements += CRLF + Tabs(level) + QStringLiteral("|* For field - ") + name + CRLF +
+                              Tabs(level) + XmlUnescape(elementText(valueNode));
             } else {
-                m_state.ErrorMessage = QStringLiteral(" The Field type of the Field : ") + elementName.toLower() +
-                                       QStringLiteral(" Is unknown");
+                m_state.ErrorMessage = QStringLiteral(" The Field type of the Field : ") +
+                                       elementName.toLower() + QStringLiteral(" Is unknown");
                 m_state.logLine(m_state.ErrorMessage + CRLF);
                 return false;
             }
@@ -206,10 +213,10 @@ bool DumpCodeGenerator::ProcessDump(qint32 number, QString& text)
 
         const QString groupOpen = split ? QStringLiteral("concat$(SEPARATOR,") : QString();
         const QString groupClose = split ? QStringLiteral(")),") : QStringLiteral("),");
-        const QString referenceClose =
-            m_state.settings.L1Driver
-                ? QStringLiteral("REF.VARIABLES,") + CRLF + Tabs(level + 2) + keyList(target, level + 2) + groupClose
-                : QStringLiteral("REF.VARIABLES") + groupClose;
+        const QString referenceClose = m_state.settings.L1Driver
+                                           ? QStringLiteral("REF.VARIABLES,") + CRLF + Tabs(level + 2) +
+                                                 keyList(target, level + 2) + groupClose
+                                           : QStringLiteral("REF.VARIABLES") + groupClose;
         QString result = statements + CRLF;
         if (m_state.settings.L1Driver)
             result += keyCalls + CRLF + CRLF;

@@ -10,8 +10,8 @@ namespace qorx::scriptgen {
 void InfoStep::reportError(const QString& description)
 {
     m_state.ErrorMessage = description;
-    m_state.logLine(QStringLiteral(" ERROR: ") + description + QStringLiteral(" OCCURED while processing the Info Tag:") +
-                    CRLF);
+    m_state.logLine(QStringLiteral(" ERROR: ") + description +
+                    QStringLiteral(" OCCURED while processing the Info Tag:") + CRLF);
 }
 
 bool InfoStep::ProcessInfoNode(const QString& targetTables)
@@ -27,7 +27,8 @@ bool InfoStep::ProcessInfoNode(const QString& targetTables)
             const pugi::xml_node tableNode = childElement(m_state.ObjInfoNode, t.toUpper());
             if (!tableNode)
                 throw QorxError(err::ObjectNotSet, LibrarySource,
-                                QStringLiteral("The INFO node has no element for the target table ") + t.toUpper());
+                                QStringLiteral("The INFO node has no element for the target table ") +
+                                    t.toUpper());
             const pugi::xml_node ind = childElement(tableNode, QStringLiteral("IND"));
             if (!ind)
                 throw QorxError(err::ObjectNotSet, LibrarySource,
@@ -43,12 +44,15 @@ bool InfoStep::ProcessInfoNode(const QString& targetTables)
                 const QString number = GetAttribute(index, QStringLiteral("NUMB"));
                 if (!vb::IsNumeric(number))
                     throw QorxError(err::TypeMismatch, LibrarySource,
-                                    QStringLiteral("The index number \"") + number + QStringLiteral("\" of table ") +
-                                        t.toUpper() + QStringLiteral(" is not a number"));
+                                    QStringLiteral("The index number \"") + number +
+                                        QStringLiteral("\" of table ") + t.toUpper() +
+                                        QStringLiteral(" is not a number"));
                 record.LngNumber = vb::CLng(vb::Trim(number).toDouble());
                 record.StrParts = GetAttribute(index, QStringLiteral("PART"));
-                record.BoolDuplicates = GetAttribute(index, QStringLiteral("DUPL")).toUpper() == QStringLiteral("Y");
-                record.BoolActive = GetAttribute(index, QStringLiteral("ACTI")).toUpper() == QStringLiteral("Y");
+                record.BoolDuplicates =
+                    GetAttribute(index, QStringLiteral("DUPL")).toUpper() == QStringLiteral("Y");
+                record.BoolActive =
+                    GetAttribute(index, QStringLiteral("ACTI")).toUpper() == QStringLiteral("Y");
                 if (record.BoolActive) {
                     bool ok = true;
                     BuildComposedKey(tableNode, record.StrParts, k, ok);
@@ -83,7 +87,8 @@ void InfoStep::BuildComposedKey(const pugi::xml_node& tableNode, const QString& 
 
 // chain holds the combined fields being followed down, so that a combined field that lists
 // itself, directly or through others, ends with an error instead of recursing without end.
-void InfoStep::addKeyParts(const pugi::xml_node& tableNode, const QString& parts, qint32 k, QStringList& chain)
+void InfoStep::addKeyParts(const pugi::xml_node& tableNode, const QString& parts, qint32 k,
+                           QStringList& chain)
 {
     const QString tableName = elementName(tableNode);
     const GeneratorState::TableFields& fields = m_state.tableFields(tableName);
@@ -109,10 +114,11 @@ void InfoStep::addKeyParts(const pugi::xml_node& tableNode, const QString& parts
             if (!m_state.DictHashFields.contains(key)) {
                 ClsHashField hashField;
                 hashField.StrFieldName = field;
-                hashField.StrMkStr = QStringLiteral("mk_str") + QString::number(m_state.DictHashFields.size() + 1);
+                hashField.StrMkStr =
+                    QStringLiteral("mk_str") + QString::number(m_state.DictHashFields.size() + 1);
                 hashField.StrTableName = tableName;
-                m_state.StrMkStrDeclarations += TAB + QStringLiteral("        string") + TAB + hashField.StrMkStr +
-                                                QStringLiteral("(1024)") + CRLF;
+                m_state.StrMkStrDeclarations += TAB + QStringLiteral("        string") + TAB +
+                                                hashField.StrMkStr + QStringLiteral("(1024)") + CRLF;
                 m_state.DictHashFields.insert(key, hashField);
             }
             QString& expression = m_state.ArrIndexInfo[size_t(k)].StrKeyExpression;

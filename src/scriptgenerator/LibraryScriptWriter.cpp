@@ -66,14 +66,15 @@ LibraryScriptWriter::Blocks LibraryScriptWriter::buildBlocks()
     QString close;
     QString checks;
     if (!settings.RecCounting) {
-        open = CRLF + TAB + QStringLiteral("var.lng.fp.err") + TAB + QStringLiteral("= seq.open(sprintf$(") + QUOTE +
-               QStringLiteral("%s%s") + QUOTE + QStringLiteral(", curr.Dir, ") + QUOTE + QStringLiteral("/") + code5 +
-               QStringLiteral(".err") + QUOTE + QStringLiteral("), ") + QUOTE + QStringLiteral("a") + QUOTE +
-               QStringLiteral(")") + CRLF;
+        open = CRLF + TAB + QStringLiteral("var.lng.fp.err") + TAB + QStringLiteral("= seq.open(sprintf$(") +
+               QUOTE + QStringLiteral("%s%s") + QUOTE + QStringLiteral(", curr.Dir, ") + QUOTE +
+               QStringLiteral("/") + code5 + QStringLiteral(".err") + QUOTE + QStringLiteral("), ") + QUOTE +
+               QStringLiteral("a") + QUOTE + QStringLiteral(")") + CRLF;
         if (selecting) {
             for (const QString& text :
                  {TAB + QStringLiteral("select  zqgct985.chil"), TAB + QStringLiteral("From zqgct985"),
-                  TAB + QStringLiteral("where   zqgct985._index1 = {") + QUOTE + code8 + QUOTE + QStringLiteral("}"),
+                  TAB + QStringLiteral("where   zqgct985._index1 = {") + QUOTE + code8 + QUOTE +
+                      QStringLiteral("}"),
                   TAB + QStringLiteral("and zqgct985.sele = tcyesno.yes"), TAB + QStringLiteral("selectdo"),
                   TAB + TAB + QStringLiteral("|* For proper implementation of repeated I/O, select only"),
                   TAB + TAB + QStringLiteral("|* those tables in the selected range"),
@@ -86,18 +87,19 @@ LibraryScriptWriter::Blocks LibraryScriptWriter::buildBlocks()
             const QString fp = parts.value(1);
             const QString pm = vb::Left(target, 5);
             dataFileDeclarations += TAB + TAB + QStringLiteral("long") + TAB + fp + TAB + TAB +
-                                    QStringLiteral("|* Pointer for Data file - ") + target + QStringLiteral(".dat") +
-                                    CRLF;
+                                    QStringLiteral("|* Pointer for Data file - ") + target +
+                                    QStringLiteral(".dat") + CRLF;
             qint32 level = 1;
             if (selecting) {
-                open += CRLF + TAB + TAB + QStringLiteral("Case") + TAB + QUOTE + target + QUOTE + QStringLiteral(":");
+                open += CRLF + TAB + TAB + QStringLiteral("Case") + TAB + QUOTE + target + QUOTE +
+                        QStringLiteral(":");
                 level = 3;
             }
             m_state.LngIndentLevel = level;
             const QString in = Tabs(level);
             const QString openStatement = fp + TAB + QStringLiteral("= seq.open(sprintf$(") + QUOTE +
-                                          QStringLiteral("%s%s") + QUOTE + QStringLiteral(", curr.Dir, ") + QUOTE +
-                                          QStringLiteral("/") + pm + QStringLiteral("/") + target +
+                                          QStringLiteral("%s%s") + QUOTE + QStringLiteral(", curr.Dir, ") +
+                                          QUOTE + QStringLiteral("/") + pm + QStringLiteral("/") + target +
                                           QStringLiteral(".dat") + QUOTE + QStringLiteral("), ") + QUOTE +
                                           QStringLiteral("w") + QUOTE + QStringLiteral(")");
             if (m_state.BoolMScript) {
@@ -106,17 +108,17 @@ LibraryScriptWriter::Blocks LibraryScriptWriter::buildBlocks()
                 open += CRLF + Tabs(1) + QStringLiteral("if (var.lng.pvmn > 1 ) then");
                 open += CRLF + Tabs(2) + fp + TAB + QStringLiteral("= seq.open(sprintf$(") + QUOTE +
                         QStringLiteral("%s%s.%d") + QUOTE + QStringLiteral(", curr.Dir, ") + QUOTE +
-                        QStringLiteral("/") + pm + QStringLiteral("/") + target + QStringLiteral(".dat") + QUOTE +
-                        QStringLiteral(",var.lng.pvmn-1), ") + QUOTE + QStringLiteral("w") + QUOTE +
+                        QStringLiteral("/") + pm + QStringLiteral("/") + target + QStringLiteral(".dat") +
+                        QUOTE + QStringLiteral(",var.lng.pvmn-1), ") + QUOTE + QStringLiteral("w") + QUOTE +
                         QStringLiteral(")");
                 open += CRLF + Tabs(1) + QStringLiteral("else");
                 open += CRLF + Tabs(2) + openStatement;
                 open += CRLF + Tabs(1) + QStringLiteral("Endif");
             }
             open += CRLF + in + QStringLiteral("If (") + fp + QStringLiteral(" < 1) then ");
-            open += CRLF + TAB + in + QStringLiteral("seq.puts(") + QUOTE + QStringLiteral("Error in opening ") + target +
-                    QStringLiteral(".dat file") + QUOTE + QStringLiteral(",") + QStringLiteral("var.lng.fp.err") +
-                    QStringLiteral(")");
+            open += CRLF + TAB + in + QStringLiteral("seq.puts(") + QUOTE +
+                    QStringLiteral("Error in opening ") + target + QStringLiteral(".dat file") + QUOTE +
+                    QStringLiteral(",") + QStringLiteral("var.lng.fp.err") + QStringLiteral(")");
             open += CRLF + TAB + in + QStringLiteral("return");
             open += CRLF + in + QStringLiteral("Endif");
             checks += QStringLiteral("CHECK_AND_LOG(") + fp + QStringLiteral(", ") + QUOTE + target + QUOTE +
@@ -125,9 +127,9 @@ LibraryScriptWriter::Blocks LibraryScriptWriter::buildBlocks()
                 open += CRLF + in + QStringLiteral("Break");
             close += CRLF + TAB + QStringLiteral("If (") + fp + QStringLiteral(" > 1 )then ");
             close += CRLF + TAB + TAB + QStringLiteral("If (seq.close(") + fp + QStringLiteral(")) then");
-            close += CRLF + TAB + TAB + TAB + QStringLiteral("seq.puts(") + QUOTE + QStringLiteral("Error : Closing the ") +
-                     target + QStringLiteral(".dat file ") + QUOTE + QStringLiteral(",") +
-                     QStringLiteral("var.lng.fp.err") + QStringLiteral(")");
+            close += CRLF + TAB + TAB + TAB + QStringLiteral("seq.puts(") + QUOTE +
+                     QStringLiteral("Error : Closing the ") + target + QStringLiteral(".dat file ") + QUOTE +
+                     QStringLiteral(",") + QStringLiteral("var.lng.fp.err") + QStringLiteral(")");
             close += CRLF + TAB + TAB + QStringLiteral("Endif");
             close += CRLF + TAB + QStringLiteral("Endif") + CRLF;
         }
@@ -145,7 +147,8 @@ LibraryScriptWriter::Blocks LibraryScriptWriter::buildBlocks()
     if (settings.Include2GBCheck)
         d += line(TAB + TAB + QStringLiteral("string g.curr.dir(200)"));
     d += dataFileDeclarations;
-    d += line(TAB + TAB + QStringLiteral("long    var.lng.result.output       |* to check success of output"));
+    d +=
+        line(TAB + TAB + QStringLiteral("long    var.lng.result.output       |* to check success of output"));
     d += line(TAB + TAB + QStringLiteral("string  var.str.current.table(8)        |* present table name"));
     d += line(TAB + QStringLiteral("extern  long    STEP.SIZE"));
     const pugi::xml_node var = childElement(m_state.ObjInfoNode, QStringLiteral("VAR"));
@@ -179,9 +182,10 @@ QString LibraryScriptWriter::functionHead() const
         s = line(QStringLiteral("function extern create.dump.for.") + m_state.StrTableCode +
                  QStringLiteral("(string curr.dir(200),long var.lng.pvmn, long var.lng.max.pvmn )"));
     s += line(QStringLiteral("{"));
-    for (const char* usage : {"DLLUSAGE", "input:  -curr.dir, current directory", "input:  -var.lng.pvmn, PROCVM Number.",
-                              "input:  -var.lng.max.pvmn, Maximum PROCVMs.",
-                              "output: -seq.file ,sequential data file", "constraints:     nil"})
+    for (const char* usage :
+         {"DLLUSAGE", "input:  -curr.dir, current directory", "input:  -var.lng.pvmn, PROCVM Number.",
+          "input:  -var.lng.max.pvmn, Maximum PROCVMs.", "output: -seq.file ,sequential data file",
+          "constraints:     nil"})
         s += line(TAB + QString::fromLatin1(usage));
     s += TAB + QStringLiteral("ENDDLLUSAGE") + CRLF + CRLF;
     return s;
@@ -192,12 +196,15 @@ QString LibraryScriptWriter::functionEnd() const
     QString s;
     if (m_state.settings.RecCounting) {
         s += CRLF + TAB + QStringLiteral("if (display.on.off = tcyesno.yes) then");
-        s += CRLF + TAB + TAB + QStringLiteral("update.simulation.interface(var.str.current.table,var.lng.dumped.rec)");
+        s += CRLF + TAB + TAB +
+             QStringLiteral("update.simulation.interface(var.str.current.table,var.lng.dumped.rec)");
         s += CRLF + TAB + QStringLiteral("Endif");
     } else {
-        s += line(CRLF + TAB + QStringLiteral("seq.close(") + QStringLiteral("var.lng.fp.err") + QStringLiteral(")"));
+        s += line(CRLF + TAB + QStringLiteral("seq.close(") + QStringLiteral("var.lng.fp.err") +
+                  QStringLiteral(")"));
         s += CRLF + TAB + QStringLiteral("if (display.on.off = tcyesno.yes) then");
-        s += CRLF + TAB + TAB + QStringLiteral("update.interface.dumped(var.str.current.table,var.lng.dumped.rec)");
+        s += CRLF + TAB + TAB +
+             QStringLiteral("update.interface.dumped(var.str.current.table,var.lng.dumped.rec)");
         s += CRLF + TAB + QStringLiteral("Endif");
     }
     s += CRLF + QStringLiteral("}") + CRLF;
@@ -225,13 +232,15 @@ QString LibraryScriptWriter::scriptText(const QString& preconditionCode, const Q
         s += line(QStringLiteral("^ endif "));
         s += CRLF;
     }
-    const QString sourceTables = elementText(childElement(m_state.ObjInfoNode, QStringLiteral("SOURCETABLES")));
+    const QString sourceTables =
+        elementText(childElement(m_state.ObjInfoNode, QStringLiteral("SOURCETABLES")));
     for (const QString& source : vb::Split(sourceTables, QStringLiteral(","))) {
         if (!vb::Trim(source).isEmpty())
             s += TAB + QStringLiteral("table") + TAB + QStringLiteral("t") + vb::Trim(source) + CRLF;
     }
     if (settings.RecCounting)
-        s += m_state.StrCounterDeclarations + CRLF + TAB + QStringLiteral("long") + TAB + QStringLiteral("ret") + CRLF;
+        s += m_state.StrCounterDeclarations + CRLF + TAB + QStringLiteral("long") + TAB +
+             QStringLiteral("ret") + CRLF;
     if (m_state.BoolMScript && !settings.Simulate)
         s += TAB + QStringLiteral("table") + TAB + QStringLiteral("tzqgct985") + CRLF;
     s += TAB + QStringLiteral("string empty.string(1024) fixed     |* variable for empty string") + CRLF;
@@ -265,7 +274,8 @@ QString LibraryScriptWriter::scriptText(const QString& preconditionCode, const Q
     s += CRLF + TAB + QStringLiteral("get.var(pid,") + QUOTE + QStringLiteral("extn.orig.comp") + QUOTE +
          QStringLiteral(",ext.lng.comp)") + CRLF;
     s += CRLF + TAB + QStringLiteral("var.lng.dumped.rec = 0");
-    s += CRLF + TAB + QStringLiteral("var.str.current.table = ") + QUOTE + m_state.StrTableCode + QUOTE + CRLF + CRLF;
+    s += CRLF + TAB + QStringLiteral("var.str.current.table = ") + QUOTE + m_state.StrTableCode + QUOTE +
+         CRLF + CRLF;
     if (settings.Include2GBCheck)
         s += CRLF + TAB + QStringLiteral("g.curr.dir = curr.dir");
     s += m_state.StrEnumConversions + CRLF;
@@ -282,7 +292,8 @@ QString LibraryScriptWriter::scriptText(const QString& preconditionCode, const Q
     return s;
 }
 
-void LibraryScriptWriter::WriteLibraryScript(const QString& preconditionCode, const QString& functionCode, bool& ok)
+void LibraryScriptWriter::WriteLibraryScript(const QString& preconditionCode, const QString& functionCode,
+                                             bool& ok)
 {
     try {
         const QString path = paths::join(m_state.settings.ScriptDirectory, scriptFileName());
@@ -291,7 +302,8 @@ void LibraryScriptWriter::WriteLibraryScript(const QString& preconditionCode, co
         file->write(text);
         file->close();
         // Listed only once the file is complete, so that the list never names a broken script.
-        m_state.ListOfScriptsGenerated += vb::Mid(m_state.StrXMLFileName, 2, 8).toLower() + QStringLiteral(",");
+        m_state.ListOfScriptsGenerated +=
+            vb::Mid(m_state.StrXMLFileName, 2, 8).toLower() + QStringLiteral(",");
         ok = true;
     } catch (const QorxError& e) {
         ok = false;

@@ -1,7 +1,6 @@
 #include "QorxClsScriptGen.h"
 
 #include "ComponentRegistry.h"
-#include "QorxError.h"
 #include "TextStream.h"
 
 namespace qorx::scriptgen {
@@ -21,13 +20,7 @@ void QorxClsScriptGen::setLogFileObject(QObject* value)
 bool QorxClsScriptGen::GenerateScriptWithListOfXML(const QString& StrXMLDirectoryPath,
                                                    const QString& StrScriptDirectory, int IntProfile)
 {
-    qint16 profile = 0;
-    try {
-        profile = toInt16(IntProfile, QStringLiteral("GenerateScriptWithListOfXML"));
-    } catch (const QorxError&) {
-        return false;
-    }
-    return m_generator.GenerateScriptWithListOfXML(StrXMLDirectoryPath, StrScriptDirectory, profile);
+    return m_generator.GenerateScriptWithListOfXML(StrXMLDirectoryPath, StrScriptDirectory, IntProfile);
 }
 
 bool QorxClsScriptGen::GenerateScript()

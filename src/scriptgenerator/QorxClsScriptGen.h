@@ -46,14 +46,17 @@ public:
     QString listOfScriptsGenerated() const { return m_generator.state().ListOfScriptsGenerated; }
     long errorNumber() const { return m_generator.state().ErrorNumber; }
     int databaseDriver() const { return int(m_generator.state().settings.Database_Driver_combination); }
-    void setDatabaseDriver(int value) { m_generator.settings().Database_Driver_combination = DatabaseDriver(value); }
+    void setDatabaseDriver(int value)
+    {
+        m_generator.settings().Database_Driver_combination = DatabaseDriver(value);
+    }
     bool replaceSelectStar() const { return m_generator.state().settings.ReplaceSelectStar; }
     void setReplaceSelectStar(bool value) { m_generator.settings().ReplaceSelectStar = value; }
     bool include2GBCheck() const { return m_generator.state().settings.Include2GBCheck; }
     void setInclude2GBCheck(bool value) { m_generator.settings().Include2GBCheck = value; }
 
-    Q_INVOKABLE bool GenerateScriptWithListOfXML(const QString& StrXMLDirectoryPath, const QString& StrScriptDirectory,
-                                                 int IntProfile);
+    Q_INVOKABLE bool GenerateScriptWithListOfXML(const QString& StrXMLDirectoryPath,
+                                                 const QString& StrScriptDirectory, int IntProfile);
     Q_INVOKABLE bool GenerateScript();
     Q_INVOKABLE bool Replace_Select_Star(const QString& StrInString, QString& StrReturnString);
     Q_INVOKABLE QString TwoGBCheck_code(const QString& i_StrTable, const QString& StrFilePointer);

@@ -6,15 +6,17 @@ namespace qorx::scriptgen::counting {
 
 QString targetCounterDeclaration(const QString& t)
 {
-    return CRLF + TAB + QStringLiteral("long ") + TAB + QStringLiteral("var.sml.tgt.") + t + QStringLiteral(".count");
+    return CRLF + TAB + QStringLiteral("long ") + TAB + QStringLiteral("var.sml.tgt.") + t +
+           QStringLiteral(".count");
 }
 
 QString targetCounterFlush(const QString& t)
 {
-    return CRLF + TAB + QStringLiteral("if var.sml.tgt.") + t + QStringLiteral(".count > 0 then") + CRLF + TAB + TAB +
-           QStringLiteral("update.simul.run.detail(base.comp,get.compnr(),") + QUOTE + t + QUOTE + QStringLiteral(",") +
-           QUOTE + QUOTE + QStringLiteral(", var.sml.tgt.") + t + QStringLiteral(".count,0)") + CRLF + TAB + TAB +
-           QStringLiteral("var.sml.tgt.") + t + QStringLiteral(".count = 0") + CRLF + TAB + QStringLiteral("endif");
+    return CRLF + TAB + QStringLiteral("if var.sml.tgt.") + t + QStringLiteral(".count > 0 then") + CRLF +
+           TAB + TAB + QStringLiteral("update.simul.run.detail(base.comp,get.compnr(),") + QUOTE + t + QUOTE +
+           QStringLiteral(",") + QUOTE + QUOTE + QStringLiteral(", var.sml.tgt.") + t +
+           QStringLiteral(".count,0)") + CRLF + TAB + TAB + QStringLiteral("var.sml.tgt.") + t +
+           QStringLiteral(".count = 0") + CRLF + TAB + QStringLiteral("endif");
 }
 
 QString sourceCounterDeclaration(const QString& s, qint32 level)
@@ -29,13 +31,15 @@ QString wrapMainQuery(const QString& code, const QString& s, const QStringList& 
     const QString in = Tabs(level);
     QString reports;
     for (const QString& t : targets) {
-        reports += CRLF + in + QStringLiteral("update.simul.run.detail(base.comp,get.compnr(),") + QUOTE + t + QUOTE +
-                   QStringLiteral(",") + QUOTE + s + QUOTE + QStringLiteral(",") + QStringLiteral("var.sml.tgt.") + t +
-                   QStringLiteral(".count, var.sml.src.") + s + QStringLiteral(".count)") + CRLF + in +
-                   QStringLiteral("var.sml.tgt.") + t + QStringLiteral(".count=0");
+        reports += CRLF + in + QStringLiteral("update.simul.run.detail(base.comp,get.compnr(),") + QUOTE + t +
+                   QUOTE + QStringLiteral(",") + QUOTE + s + QUOTE + QStringLiteral(",") +
+                   QStringLiteral("var.sml.tgt.") + t + QStringLiteral(".count, var.sml.src.") + s +
+                   QStringLiteral(".count)") + CRLF + in + QStringLiteral("var.sml.tgt.") + t +
+                   QStringLiteral(".count=0");
     }
     return flush + CRLF + in + QStringLiteral("ret=db.nr.rows(") + QStringLiteral("t") + s +
-           QStringLiteral(",var.sml.src.") + s + QStringLiteral(".count,get.compnr())") + CRLF + code + reports + CRLF;
+           QStringLiteral(",var.sml.src.") + s + QStringLiteral(".count,get.compnr())") + CRLF + code +
+           reports + CRLF;
 }
 
 QString appendPreconditionReports(const QString& code, const QStringList& targets, qint32 level)
@@ -43,10 +47,11 @@ QString appendPreconditionReports(const QString& code, const QStringList& target
     const QString in = Tabs(level);
     QString reports;
     for (const QString& t : targets) {
-        reports += CRLF + in + QStringLiteral("if var.sml.tgt.") + t + QStringLiteral(".count>0 then") + CRLF + in +
-                   QStringLiteral("update.simul.run.detail(base.comp,get.compnr(),") + QUOTE + t + QUOTE +
-                   QStringLiteral(",") + QUOTE + QUOTE + QStringLiteral(",") + QStringLiteral("var.sml.tgt.") + t +
-                   QStringLiteral(".count, 0)") + CRLF + in + QStringLiteral("endif");
+        reports += CRLF + in + QStringLiteral("if var.sml.tgt.") + t + QStringLiteral(".count>0 then") +
+                   CRLF + in + QStringLiteral("update.simul.run.detail(base.comp,get.compnr(),") + QUOTE + t +
+                   QUOTE + QStringLiteral(",") + QUOTE + QUOTE + QStringLiteral(",") +
+                   QStringLiteral("var.sml.tgt.") + t + QStringLiteral(".count, 0)") + CRLF + in +
+                   QStringLiteral("endif");
     }
     return code + CRLF + reports;
 }

@@ -26,6 +26,7 @@ QString countingBlock(qint32 level, const QString& displayCall, bool withCounter
 
 inline const QString SimulationDisplayCall =
     QStringLiteral("update.simulation.interface(var.str.current.table,var.lng.dumped.rec)");
-inline const QString DumpDisplayCall = QStringLiteral("update.interface.dumped(var.str.current.table,var.lng.dumped.rec)");
+inline const QString DumpDisplayCall =
+    QStringLiteral("update.interface.dumped(var.str.current.table,var.lng.dumped.rec)");
 
 } // namespace qorx::scriptgen::counting

@@ -116,7 +116,8 @@ bool ScriptGenerator::run()
               QStringLiteral(" Start -") + QStringLiteral("pdllf") + code + QStringLiteral("0") + CRLF);
 
     if (!fs::fileExists(s.settings.XMLFilePath)) {
-        s.ErrorMessage = QStringLiteral(" The XML File: ") + s.StrXMLFileName + QStringLiteral(" is not present.");
+        s.ErrorMessage =
+            QStringLiteral(" The XML File: ") + s.StrXMLFileName + QStringLiteral(" is not present.");
         s.logLine(s.StrXMLFileName + s.ErrorMessage + CRLF);
         return false;
     }
@@ -127,7 +128,8 @@ bool ScriptGenerator::run()
         m_document->load_file(s.settings.XMLFilePath.toLocal8Bit().constData(),
                               pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_latin1);
     if (!parsed || !m_document->document_element()) {
-        s.ErrorMessage = QStringLiteral(" The XML File: ") + s.StrXMLFileName + QStringLiteral(" is corrupted.");
+        s.ErrorMessage =
+            QStringLiteral(" The XML File: ") + s.StrXMLFileName + QStringLiteral(" is corrupted.");
         s.logLine(s.StrXMLFileName + s.ErrorMessage + CRLF);
         s.logLine(s.StrXMLFileName + AbortedLine + CRLF);
         return false;
@@ -181,8 +183,8 @@ bool ScriptGenerator::run()
     }
     LibraryScriptWriter(s).WriteLibraryScript(preconditionCode + CRLF + CRLF, functionCode, ok);
     if (!ok) {
-        s.logLine(s.StrXMLFileName + QStringLiteral("- could not create the file to write the generated script.") +
-                  CRLF);
+        s.logLine(s.StrXMLFileName +
+                  QStringLiteral("- could not create the file to write the generated script.") + CRLF);
         s.ErrorMessage = QStringLiteral(" Could not create the file to write the generated script.");
         return false;
     }
@@ -193,12 +195,13 @@ bool ScriptGenerator::run()
 }
 
 bool ScriptGenerator::GenerateScriptWithListOfXML(const QString& xmlDirectory, const QString& scriptDirectory,
-                                                  qint16 profile)
+                                                  qint32 profileNumber)
 {
     try {
         if (vb::Trim(xmlDirectory).isEmpty())
-            throw QorxError(110, QStringLiteral("GenerateXMLDirectory"), QStringLiteral("XML directory cannot be empty."));
-        const QString profileText = QString::number(profile);
+            throw QorxError(110, QStringLiteral("GenerateXMLDirectory"),
+                            QStringLiteral("XML directory cannot be empty."));
+        const QString profileText = QString::number(toInt16(profileNumber, LibrarySource));
         bool allGenerated = true;
         for (const QString& code : vb::Split(m_state.settings.ListOfXMLFiles, QStringLiteral(","))) {
             if (vb::Trim(code).isEmpty())

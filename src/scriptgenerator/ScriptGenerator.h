@@ -26,7 +26,9 @@ public:
     // completely.
     bool GenerateScript();
     // GenerateScript for every table code of ListOfXMLFiles; false when any of them failed.
-    bool GenerateScriptWithListOfXML(const QString& xmlDirectory, const QString& scriptDirectory, qint16 profile);
+    // The profile number must fit 16 bits (error 6 otherwise).
+    bool GenerateScriptWithListOfXML(const QString& xmlDirectory, const QString& scriptDirectory,
+                                     qint32 profile);
     bool Replace_Select_Star(const QString& in, QString& out);
     QString TwoGBCheck_code(const QString& table, const QString& filePointer) const;
 

@@ -1,7 +1,7 @@
 #include "ScriptText.h"
 
-#include "TextStream.h"
 #include "ScriptGenTypes.h"
+#include "TextStream.h"
 #include "Vb.h"
 
 namespace qorx::scriptgen {
@@ -74,7 +74,8 @@ static void collectText(const pugi::xml_node& node, const QString& separator, QS
 
 static bool isXmlSpace(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
 }
 
 QString elementText(const pugi::xml_node& node, const QString& separator)

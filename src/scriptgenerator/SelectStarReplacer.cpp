@@ -34,7 +34,8 @@ QString cleanPiece(const QString& piece)
             inComment = true;
             continue;
         }
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char(' '))
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+            c == QLatin1Char(' '))
             continue;
         out += c;
     }
@@ -83,8 +84,8 @@ void SelectStarReplacer::BuildQueryWordList()
         text += QStringLiteral(" ") + elementText(child, QStringLiteral(" "));
     }
     static const QString separators[] = {
-        QStringLiteral(","), QStringLiteral("("),  QStringLiteral(")"),  QStringLiteral("{"),
-        QStringLiteral("}"), QStringLiteral(","),  QStringLiteral(":"),  QStringLiteral("\r"),
+        QStringLiteral(","),  QStringLiteral("("),  QStringLiteral(")"), QStringLiteral("{"),
+        QStringLiteral("}"),  QStringLiteral(","),  QStringLiteral(":"), QStringLiteral("\r"),
         QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("="), QStringLiteral("|"),
     };
     for (const QString& c : separators)
@@ -105,7 +106,8 @@ bool SelectStarReplacer::Replace_Select_Star(const QString& in, QString& out)
             if (f < 0)
                 break;
             const QString piece = cleanPiece(s.mid(a, f - a));
-            if (piece.startsWith(QStringLiteral("select"), Qt::CaseInsensitive) && piece.contains(QLatin1Char('*'))) {
+            if (piece.startsWith(QStringLiteral("select"), Qt::CaseInsensitive) &&
+                piece.contains(QLatin1Char('*'))) {
                 QString fields;
                 bool ok = true;
                 BuildSelectFieldList(piece.mid(6), fields, ok);
@@ -129,7 +131,8 @@ bool SelectStarReplacer::Replace_Select_Star(const QString& in, QString& out)
 void SelectStarReplacer::BuildSelectFieldList(const QString& selectList, QString& fields, bool& ok)
 {
     const pugi::xml_node srcIndex = childElement(m_state.ObjInfoNode, QStringLiteral("SRCINDEX"));
-    const QString srcField = QStringLiteral(" ") + elementText(childElement(m_state.ObjInfoNode, QStringLiteral("SRCFIELD")));
+    const QString srcField =
+        QStringLiteral(" ") + elementText(childElement(m_state.ObjInfoNode, QStringLiteral("SRCFIELD")));
     // A word without blanks stands between blanks in the field list exactly when it is one of
     // the list's blank-separated items; the set answers that without scanning the list.
     const QStringList items = srcField.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -149,10 +152,12 @@ void SelectStarReplacer::BuildSelectFieldList(const QString& selectList, QString
         for (const QString& word : std::as_const(m_state.ArrQueryWords)) {
             if (!word.contains(table))
                 continue;
-            const bool isField = word.isEmpty() ? srcField.contains(QStringLiteral("  ")) : srcFields.contains(word);
+            const bool isField =
+                word.isEmpty() ? srcField.contains(QStringLiteral("  ")) : srcFields.contains(word);
             if (isField) {
                 list.add(word);
-            } else if (!word.contains(QLatin1Char('*')) && !word.contains(QLatin1Char('"')) && !word.isEmpty()) {
+            } else if (!word.contains(QLatin1Char('*')) && !word.contains(QLatin1Char('"')) &&
+                       !word.isEmpty()) {
                 const pugi::xml_node index = childElement(srcIndex, word);
                 if (!index)
                     continue;

@@ -20,7 +20,8 @@ QString cleanLine(const QString& line)
     for (QChar c : line) {
         if (c == QLatin1Char('|'))
             break;
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(' '))
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+            c == QLatin1Char(' '))
             continue;
         out += c;
     }
@@ -59,7 +60,8 @@ void StatementExpander::ProcessPreconditionTag(const pugi::xml_node& node, QStri
         }
         if (m_state.settings.RecCounting) {
             m_state.ArrTargetTables = vb::Split(m_state.StrTargetTables, QStringLiteral(","));
-            result = counting::appendPreconditionReports(result, m_state.ArrTargetTables, m_state.LngIndentLevel);
+            result =
+                counting::appendPreconditionReports(result, m_state.ArrTargetTables, m_state.LngIndentLevel);
         }
         code = result;
         ok = true;
@@ -100,16 +102,16 @@ void StatementExpander::ProcessMainQuery(const QString& name, QString& code, boo
     try {
         const pugi::xml_node node = childElement(m_state.ObjRootNode, name);
         if (!node) {
-            m_state.ErrorMessage =
-                QStringLiteral(" XML FILE contains NO INFORMATION  about  ") + name + QStringLiteral(" node.");
+            m_state.ErrorMessage = QStringLiteral(" XML FILE contains NO INFORMATION  about  ") + name +
+                                   QStringLiteral(" node.");
             m_state.logLine(m_state.StrXMLFileName + m_state.ErrorMessage + CRLF);
             throw QorxError(err::ObjectNotSet, LibrarySource, m_state.ErrorMessage);
         }
         // A main query that migrates itself, directly or through others, would expand forever.
         if (m_state.activeMainQueries.contains(name)) {
-            m_state.ErrorMessage = QStringLiteral(" The main query of ") + name +
-                                   QStringLiteral(" migrates itself through ") +
-                                   m_state.activeMainQueries.join(QStringLiteral(" > ")) + QStringLiteral(".");
+            m_state.ErrorMessage =
+                QStringLiteral(" The main query of ") + name + QStringLiteral(" migrates itself through ") +
+                m_state.activeMainQueries.join(QStringLiteral(" > ")) + QStringLiteral(".");
             m_state.logLine(m_state.StrXMLFileName + m_state.ErrorMessage + CRLF);
             throw QorxError(err::InvalidCall, LibrarySource, m_state.ErrorMessage);
         }
@@ -127,7 +129,8 @@ void StatementExpander::ProcessMainQuery(const QString& name, QString& code, boo
             const qint32 level = m_state.LngIndentLevel;
             m_state.StrCounterDeclarations += counting::sourceCounterDeclaration(name, level);
             m_state.ArrTargetTables = vb::Split(m_state.StrTargetTables, QStringLiteral(","));
-            result = counting::wrapMainQuery(result, name, m_state.ArrTargetTables, m_state.StrTargetCounterFlush, level);
+            result = counting::wrapMainQuery(result, name, m_state.ArrTargetTables,
+                                             m_state.StrTargetCounterFlush, level);
         }
         code = result;
         ok = true;

@@ -31,6 +31,10 @@ const ParseCase kParseCases[] = {
      "host1", "rep", "u", "p", "host1", 5432},
     {"QuotedPasswordHoldsSemicolon", "Provider=PostgreSQL;Data Source=h;Initial Catalog=r;User ID=u;Password=\"a;b\"\"c\"",
      Engine::PostgreSQL, "h", "r", "u", "a;b\"c", "h", 5432},
+    {"SqlServerStylePort", "Provider=PostgreSQL;Data Source=db1,6000;Initial Catalog=r", Engine::PostgreSQL, "db1,6000",
+     "r", "", "", "db1", 6000},
+    {"BracketedIpv6WithPort", "Provider=PostgreSQL;Data Source=[::1]:7000;Initial Catalog=r", Engine::PostgreSQL,
+     "[::1]:7000", "r", "", "", "::1", 7000},
     {"BlanksAroundPairsAndTrailingSemicolon", " Provider = PostgreSQL ; Data Source = h:1 ; Initial Catalog = r ; ",
      Engine::PostgreSQL, "h:1", "r", "", "", "h", 1},
 };

@@ -324,6 +324,11 @@ TEST_P(DictionaryLoad, ComponentByNameWithLateBinding)
     expectFixtureLoaded();
     EXPECT_FALSE(late::call(o.get(), "LoadToDB").toBool());
     EXPECT_TRUE(late::property(o.get(), "Error").toString().startsWith("Error : Application already Exists"));
+    // A later success leaves the earlier failure's text in place, as hosts have always read it.
+    late::setProperty(o.get(), "OverWrite", true);
+    EXPECT_TRUE(late::call(o.get(), "LoadToDB").toBool());
+    EXPECT_TRUE(late::property(o.get(), "Error").toString().startsWith("Error : Application already Exists"));
+    expectFixtureLoaded();
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(DictionaryLoad);

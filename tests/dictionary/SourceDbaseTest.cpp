@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 
 #include "Clock.h"
+#include "ComponentRegistry.h"
 #include "QorxSourceDbase.h"
 #include "SourceCatalog.h"
 #include "TestRepository.h"
@@ -229,6 +230,22 @@ TEST_P(SourceImport, SchemaQualifiedItemsAskTheCatalogueForThatSchema)
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceImport);
+
+TEST(SourceDbaseComponent, CreatedByNameKeepsSecretsAndReportsABadConnection)
+{
+    std::unique_ptr<QObject> o = ComponentRegistry::instance().create("Qorx20SourceDbase.QorxSourceDbase");
+    late::setProperty(o.get(), "PrpGetPassword", "s3cret");
+    late::setProperty(o.get(), "DatabasePassword", "s3cret");
+    EXPECT_EQ(late::property(o.get(), "PrpGetPassword").toString(), "");
+    EXPECT_EQ(late::property(o.get(), "DatabasePassword").toString(), "");
+    EXPECT_EQ(late::property(o.get(), "Separator").toString(), "");
+    late::setProperty(o.get(), "OpenConnection", "Provider=Nothing;Data Source=x");
+    EXPECT_NE(late::property(o.get(), "ErrNumber").toDouble(), 0);
+    EXPECT_FALSE(late::property(o.get(), "ErrDescription").toString().isEmpty());
+    // Without a repository connection the list fails the documented way.
+    EXPECT_EQ(late::call(o.get(), "GetTableDetails").toString(), "!Error!");
+    EXPECT_EQ(late::call(o.get(), "GetFieldDetails", {"customers", false}).toString(), "!Error!");
+}
 
 TEST(SourceCatalogCodes, ColumnTypesMapOntoTheLegacyLetters)
 {

@@ -58,20 +58,21 @@ QString conversionScript(bool converts)
         return expectedDump(d);
     };
     const QString byte2 = converts ? QStringLiteral("var.byte.2") : QStringLiteral("2");
-    const QString dump1 = dump(1,
-                               {byte2, converts ? QStringLiteral("var.enum.10") : QStringLiteral("10"),
-                                QStringLiteral("acord701.name"),
-                                converts ? QStringLiteral("to.byte(tcyesno.yes)") : QStringLiteral("tcyesno.yes")},
-                               {QStringLiteral("STAT"), QStringLiteral("KIND"), QStringLiteral("NAME"),
-                                QStringLiteral("STAT-2")});
+    const QString dump1 = dump(
+        1,
+        {byte2, converts ? QStringLiteral("var.enum.10") : QStringLiteral("10"),
+         QStringLiteral("acord701.name"),
+         converts ? QStringLiteral("to.byte(tcyesno.yes)") : QStringLiteral("tcyesno.yes")},
+        {QStringLiteral("STAT"), QStringLiteral("KIND"), QStringLiteral("NAME"), QStringLiteral("STAT-2")});
     const QString dump2 =
         dump(2, {byte2, QStringLiteral("to.enum(3)")}, {QStringLiteral("STAT"), QStringLiteral("KIND")});
 
     QString s = expectedHeader(QStringLiteral("acord700"));
     s += expectedFixedDeclarations();
     s += expectedFunctionHead(QStringLiteral("acord700"));
-    s += expectedDeclarationsHead(QStringLiteral("acord"),
-                                  expectedDataFileDeclaration(QStringLiteral("var.lng.fp1"), QStringLiteral("acord700")));
+    s += expectedDeclarationsHead(
+        QStringLiteral("acord"),
+        expectedDataFileDeclaration(QStringLiteral("var.lng.fp1"), QStringLiteral("acord700")));
     s += CRLF;
     s += expectedDeclarationsTail();
     if (converts) {
@@ -100,7 +101,8 @@ TEST(Conversions, GoldenScriptForEachDriverCombination)
         GeneratorRun run;
         run.settings().Database_Driver_combination = c.driver;
         ASSERT_TRUE(run.generate(QStringLiteral("acord700"), ConversionXml)) << run.log().toStdString();
-        EXPECT_EQ(run.script(QStringLiteral("pdllfacord7000")).toStdString(), conversionScript(c.converts).toStdString());
+        EXPECT_EQ(run.script(QStringLiteral("pdllfacord7000")).toStdString(),
+                  conversionScript(c.converts).toStdString());
     }
 }
 
@@ -158,14 +160,16 @@ TEST_F(ApplyConversionCases, ValuesOfByteAndEnumerationFields)
     state.settings.Database_Driver_combination = DatabaseDriver::DB2_L1;
     for (const ValueCase& c : ValueCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(apply(QString::fromLatin1(c.field), QString::fromLatin1(c.value)).toStdString(), c.expected);
+        EXPECT_EQ(apply(QString::fromLatin1(c.field), QString::fromLatin1(c.value)).toStdString(),
+                  c.expected);
     }
     // Only whole numbers became variables; each once.
     EXPECT_EQ(state.StrByteDeclarations.toStdString(),
               (In(3) + QStringLiteral("string") + T + QStringLiteral(" var.byte.2(3)") + CRLF + In(3) +
                QStringLiteral("string") + T + QStringLiteral(" var.byte.3(3)") + CRLF)
                   .toStdString());
-    EXPECT_EQ(state.StrEnumConversions.toStdString(), (T + QStringLiteral("var.enum.10= to.enum(10)") + CRLF).toStdString());
+    EXPECT_EQ(state.StrEnumConversions.toStdString(),
+              (T + QStringLiteral("var.enum.10= to.enum(10)") + CRLF).toStdString());
 }
 
 TEST_F(ApplyConversionCases, OthersWritesValuesUnchangedAndCollectsNothing)

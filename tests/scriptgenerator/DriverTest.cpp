@@ -11,7 +11,8 @@ using namespace qorx::scriptgen::test;
 
 namespace {
 
-const QString StartLine = CRLF + QStringLiteral("(1.)") + T + QStringLiteral(" Start -pdllfacord4000") + CRLF + CRLF;
+const QString StartLine =
+    CRLF + QStringLiteral("(1.)") + T + QStringLiteral(" Start -pdllfacord4000") + CRLF + CRLF;
 const QString Aborted = QStringLiteral("xacord4000.xml Generation of the Script ABORTED.") + CRLF + CRLF;
 
 struct RefusalCase
@@ -45,24 +46,31 @@ TEST(GenerateScript, DocumentsThatCannotBeGeneratedAreRefusedWithTheirMessages)
     const RefusalCase cases[] = {
         {"missing file", QString(), " The XML File: xacord4000.xml is not present.",
          QStringLiteral("xacord4000.xml The XML File: xacord4000.xml is not present.") + CRLF + CRLF},
-        {"not well-formed", QStringLiteral("<ACORD400><INFO></ACORD400>"), " The XML File: xacord4000.xml is corrupted.",
+        {"not well-formed", QStringLiteral("<ACORD400><INFO></ACORD400>"),
+         " The XML File: xacord4000.xml is corrupted.",
          QStringLiteral("xacord4000.xml The XML File: xacord4000.xml is corrupted.") + CRLF + CRLF + Aborted},
-        {"no pre-condition", withoutElement(QStringLiteral("PRE-CONDITIONS")), " NO INFO/ PRE-CONDITIONS Node in the XML File",
+        {"no pre-condition", withoutElement(QStringLiteral("PRE-CONDITIONS")),
+         " NO INFO/ PRE-CONDITIONS Node in the XML File",
          QStringLiteral(" NO INFO/ PRE-CONDITIONS Node in the XML File") + CRLF + CRLF},
         {"empty pre-condition",
          replaced(QStringLiteral("<PRE-CONDITIONS>\n|* all open orders\nmigrate acord401\n</PRE-CONDITIONS>"),
                   QStringLiteral("<PRE-CONDITIONS></PRE-CONDITIONS>")),
          " THE  INFO/PRE-CONDITION node has no CHILD NODES.",
-         QStringLiteral("xacord4000.xml THE  INFO/PRE-CONDITION node has no CHILD NODES.") + CRLF + CRLF + Aborted},
-        {"broken INFO", replaced(QStringLiteral("<IND>"), QStringLiteral("<INDX>")).replace(QStringLiteral("</IND>"), QStringLiteral("</INDX>")),
-         " ERROR IN PROCESSING INFO node.",
-         QStringLiteral(" ERROR: The INFO node of the target table ACORD400 has no IND element OCCURED while processing the Info Tag:") +
-             CRLF + CRLF + QStringLiteral("xacord4000.xml ERROR OCCURED WHILE PROCESSING INFO node.") + CRLF + CRLF +
+         QStringLiteral("xacord4000.xml THE  INFO/PRE-CONDITION node has no CHILD NODES.") + CRLF + CRLF +
              Aborted},
-        {"missing main query", replaced(QStringLiteral("migrate acord401"), QStringLiteral("migrate acord409")),
+        {"broken INFO",
+         replaced(QStringLiteral("<IND>"), QStringLiteral("<INDX>"))
+             .replace(QStringLiteral("</IND>"), QStringLiteral("</INDX>")),
+         " ERROR IN PROCESSING INFO node.",
+         QStringLiteral(" ERROR: The INFO node of the target table ACORD400 has no IND element OCCURED while "
+                        "processing the Info Tag:") +
+             CRLF + CRLF + QStringLiteral("xacord4000.xml ERROR OCCURED WHILE PROCESSING INFO node.") + CRLF +
+             CRLF + Aborted},
+        {"missing main query",
+         replaced(QStringLiteral("migrate acord401"), QStringLiteral("migrate acord409")),
          " XML FILE contains NO INFORMATION  about  acord409 node.",
-         QStringLiteral("xacord4000.xml XML FILE contains NO INFORMATION  about  acord409 node.") + CRLF + CRLF +
-             QStringLiteral(" Error Encountered while processing the Migrate Node:acord409") + CRLF +
+         QStringLiteral("xacord4000.xml XML FILE contains NO INFORMATION  about  acord409 node.") + CRLF +
+             CRLF + QStringLiteral(" Error Encountered while processing the Migrate Node:acord409") + CRLF +
              QStringLiteral("xacord4000.xml  Error in Processing PRE-CONDITION node.") + CRLF + CRLF},
     };
     for (const RefusalCase& c : cases) {
@@ -86,15 +94,17 @@ TEST(GenerateScript, DocumentsThatCannotBeGeneratedAreRefusedWithTheirMessages)
 TEST(GenerateScript, BlankPreconditionIsError214)
 {
     GeneratorRun run;
-    EXPECT_FALSE(run.generate(QStringLiteral("acord400"),
-                              replaced(QStringLiteral("<PRE-CONDITIONS>\n|* all open orders\nmigrate acord401\n</PRE-CONDITIONS>"),
-                                       QStringLiteral("<PRE-CONDITIONS>   </PRE-CONDITIONS>"))));
-    EXPECT_EQ(run.log().toStdString(),
-              (StartLine +
-               QStringLiteral(" ERROR: 214 - XML File Corrupt. Precondition text for the table ACORD400 is empty. "
-                              "Cannot Proceed further.") +
-               CRLF + QStringLiteral("xacord4000.xml  Error in Processing PRE-CONDITION node.") + CRLF + CRLF)
-                  .toStdString());
+    EXPECT_FALSE(run.generate(
+        QStringLiteral("acord400"),
+        replaced(QStringLiteral("<PRE-CONDITIONS>\n|* all open orders\nmigrate acord401\n</PRE-CONDITIONS>"),
+                 QStringLiteral("<PRE-CONDITIONS>   </PRE-CONDITIONS>"))));
+    EXPECT_EQ(
+        run.log().toStdString(),
+        (StartLine +
+         QStringLiteral(" ERROR: 214 - XML File Corrupt. Precondition text for the table ACORD400 is empty. "
+                        "Cannot Proceed further.") +
+         CRLF + QStringLiteral("xacord4000.xml  Error in Processing PRE-CONDITION node.") + CRLF + CRLF)
+            .toStdString());
 }
 
 TEST(GenerateScript, SettingsAreCheckedBeforeTheStartLine)
@@ -145,9 +155,11 @@ TEST(GenerateScript, UnwritableScriptFolderIsReportedAndNotListed)
     run.generator().setXMLFilePath(run.xmlPath(QStringLiteral("acord400")));
     run.generator().setScriptDirectory(run.folder() + QStringLiteral("/no/such/folder"));
     EXPECT_FALSE(run.generator().GenerateScript());
-    EXPECT_EQ(run.generator().state().ErrorMessage, QStringLiteral(" Could not create the file to write the generated script."));
+    EXPECT_EQ(run.generator().state().ErrorMessage,
+              QStringLiteral(" Could not create the file to write the generated script."));
     EXPECT_EQ(run.generator().state().ListOfScriptsGenerated, QString());
-    EXPECT_TRUE(run.log().contains(QStringLiteral("xacord4000.xml- could not create the file to write the generated script.")));
+    EXPECT_TRUE(run.log().contains(
+        QStringLiteral("xacord4000.xml- could not create the file to write the generated script.")));
     EXPECT_TRUE(run.log().contains(QStringLiteral(" OCCURED while Writing the data in the FILE")));
 }
 
@@ -168,7 +180,8 @@ TEST(GenerateScript, TwoRunsOnOneInstanceAreCountedAndListed)
     ASSERT_TRUE(run.generate(QStringLiteral("acord400"), OrdinaryXml));
     ASSERT_TRUE(run.generate(QStringLiteral("acord500"), MScriptXml));
     EXPECT_EQ(run.generator().state().ListOfScriptsGenerated, QStringLiteral("acord400,acord500,"));
-    EXPECT_TRUE(run.log().contains(CRLF + QStringLiteral("(2.)") + T + QStringLiteral(" Start -pdllfacord5000")));
+    EXPECT_TRUE(
+        run.log().contains(CRLF + QStringLiteral("(2.)") + T + QStringLiteral(" Start -pdllfacord5000")));
 }
 
 namespace {
@@ -203,7 +216,8 @@ TEST(ListMode, FailsWhenAnyDocumentFailedAndListsOnlyWrittenScripts)
     EXPECT_TRUE(log.contains(QStringLiteral("xacord4010.xml The XML File: xacord4010.xml is not present.")));
     EXPECT_TRUE(log.contains(QStringLiteral("xacord4020.xml The XML File: xacord4020.xml is corrupted.")));
     EXPECT_TRUE(log.contains(CRLF + QStringLiteral("(3.)") + T + QStringLiteral(" Start -pdllfacord4020")));
-    EXPECT_EQ(folder.run.generator().state().settings.ScriptDirectory, folder.scriptRoot + QStringLiteral("/7/acord"));
+    EXPECT_EQ(folder.run.generator().state().settings.ScriptDirectory,
+              folder.scriptRoot + QStringLiteral("/7/acord"));
 }
 
 TEST(ListMode, SucceedsWhenEveryDocumentWasWritten)
@@ -217,9 +231,11 @@ TEST(ListMode, EmptyDirectoryIsError110BeforeAnyDocument)
 {
     ListFolder folder;
     folder.run.settings().ListOfXMLFiles = QStringLiteral("acord400");
-    EXPECT_FALSE(folder.run.generator().GenerateScriptWithListOfXML(QStringLiteral("  "), folder.scriptRoot, 7));
+    EXPECT_FALSE(
+        folder.run.generator().GenerateScriptWithListOfXML(QStringLiteral("  "), folder.scriptRoot, 7));
     EXPECT_EQ(folder.run.generator().state().ErrorNumber, 110);
-    EXPECT_EQ(folder.run.generator().state().ErrorMessage, QStringLiteral("XML directory cannot be empty.GenerateXMLDirectory"));
+    EXPECT_EQ(folder.run.generator().state().ErrorMessage,
+              QStringLiteral("XML directory cannot be empty.GenerateXMLDirectory"));
     EXPECT_EQ(folder.run.log(), QString());
 }
 
@@ -231,6 +247,15 @@ TEST(ListMode, MissingProfileFolderOfTheScriptsEndsTheList)
     EXPECT_EQ(folder.run.generator().state().ErrorNumber, 76);
 }
 
+TEST(ListMode, ProfileNumberBeyondSixteenBitsIsOverflow)
+{
+    ListFolder folder;
+    folder.run.settings().ListOfXMLFiles = QStringLiteral("acord400");
+    EXPECT_FALSE(
+        folder.run.generator().GenerateScriptWithListOfXML(folder.xmlRoot, folder.scriptRoot, 40000));
+    EXPECT_EQ(folder.run.generator().state().ErrorNumber, 6);
+}
+
 TEST(Component, CreatedByClassNameAndDrivenByItsMembers)
 {
     GeneratorRun run;
@@ -240,12 +265,15 @@ TEST(Component, CreatedByClassNameAndDrivenByItsMembers)
     ASSERT_TRUE(component);
     EXPECT_EQ(late::property(component.get(), QStringLiteral("Database_Driver_combination")).toInt(), 2);
     std::unique_ptr<TextStream> log = TextStream::memory();
-    late::setProperty(component.get(), QStringLiteral("LogFileObject"), QVariant::fromValue<QObject*>(log.get()));
-    late::setProperty(component.get(), QStringLiteral("XMLFilePath"), QStringLiteral("  ") + run.xmlPath(QStringLiteral("acord400")));
+    late::setProperty(component.get(), QStringLiteral("LogFileObject"),
+                      QVariant::fromValue<QObject*>(log.get()));
+    late::setProperty(component.get(), QStringLiteral("XMLFilePath"),
+                      QStringLiteral("  ") + run.xmlPath(QStringLiteral("acord400")));
     late::setProperty(component.get(), QStringLiteral("ScriptDirectory"), run.scriptFolder());
     late::setProperty(component.get(), QStringLiteral("Database_Driver_combination"), 1);
     EXPECT_TRUE(late::call(component.get(), QStringLiteral("GenerateScript")).toBool());
-    EXPECT_EQ(late::property(component.get(), QStringLiteral("ListOfScriptsGenerated")).toString(), QStringLiteral("acord400,"));
+    EXPECT_EQ(late::property(component.get(), QStringLiteral("ListOfScriptsGenerated")).toString(),
+              QStringLiteral("acord400,"));
     EXPECT_EQ(late::property(component.get(), QStringLiteral("ErrorNumber")).toInt(), 0);
     EXPECT_TRUE(log->text().contains(QStringLiteral("Successfully GENERATED.")));
     const QString block = late::call(component.get(), QStringLiteral("TwoGBCheck_code"),

@@ -48,11 +48,16 @@ struct KeyTypeCase
 };
 
 const KeyTypeCase KeyTypeCases[] = {
-    {"FB", "var.lng.func.byte", "", "mk_hash_byte"},      {"FI", "var.lng.func.short", "", "mk_hash_short"},
-    {"FL", "var.lng.func.long", "", "mk_hash_long"},      {"FP", "var.lng.func.long", "", "mk_hash_long"},
-    {"FF", "var.lng.func.double", ",10,2", "mk_hash_double"}, {"FD", "var.lng.func.double", ",8,3", "mk_hash_double"},
-    {"FS", "var.lng.func.string", ",20", "mk_hash_string"}, {"FE", "var.lng.func.byte", "", "mk_hash_byte"},
-    {"FT", "var.lng.func.date", "", "mk_hash_date"},      {"FM", "var.lng.func.m", ",40", "mk_hash_m"},
+    {"FB", "var.lng.func.byte", "", "mk_hash_byte"},
+    {"FI", "var.lng.func.short", "", "mk_hash_short"},
+    {"FL", "var.lng.func.long", "", "mk_hash_long"},
+    {"FP", "var.lng.func.long", "", "mk_hash_long"},
+    {"FF", "var.lng.func.double", ",10,2", "mk_hash_double"},
+    {"FD", "var.lng.func.double", ",8,3", "mk_hash_double"},
+    {"FS", "var.lng.func.string", ",20", "mk_hash_string"},
+    {"FE", "var.lng.func.byte", "", "mk_hash_byte"},
+    {"FT", "var.lng.func.date", "", "mk_hash_date"},
+    {"FM", "var.lng.func.m", ",40", "mk_hash_m"},
     {"FK", "var.lng.func.utc", "", "mk_hash_utc"},
 };
 
@@ -87,14 +92,16 @@ TEST_F(DumpStep, HashKeyCallForEveryDataTypeLetter)
         ASSERT_TRUE(InfoStep(state).ProcessInfoNode(state.StrTargetTables));
         QString text;
         ASSERT_TRUE(dumpOf(2, text));
-        const QString call = CRLF + In(1) + QStringLiteral(" |* ") + QString::fromLatin1(c.field) + CRLF + In(1) +
-                             QStringLiteral("exec_function(dll.id,") + QString::fromLatin1(c.handle) +
+        const QString call = CRLF + In(1) + QStringLiteral(" |* ") + QString::fromLatin1(c.field) + CRLF +
+                             In(1) + QStringLiteral("exec_function(dll.id,") + QString::fromLatin1(c.handle) +
                              QStringLiteral(",mk_str%1,v").arg(keyNumber) + QString::fromLatin1(c.extra) +
                              QStringLiteral(")") + CRLF + CRLF;
         EXPECT_TRUE(text.startsWith(CRLF + call)) << text.left(200).toStdString();
-        const QString blank = QString::fromLatin1(c.field) == QStringLiteral("FE") ? QString() : QStringLiteral(" ");
+        const QString blank =
+            QString::fromLatin1(c.field) == QStringLiteral("FE") ? QString() : QStringLiteral(" ");
         EXPECT_EQ(state.StrHashFuncDeclarations.toStdString(),
-                  (T + QStringLiteral("        long    ") + QString::fromLatin1(c.handle) + blank + CRLF).toStdString());
+                  (T + QStringLiteral("        long    ") + QString::fromLatin1(c.handle) + blank + CRLF)
+                      .toStdString());
         EXPECT_EQ(state.StrHashFuncInits.toStdString(),
                   (T + QString::fromLatin1(c.handle) + QStringLiteral(" = get_function(dll.id,") + Q +
                    QString::fromLatin1(c.function) + Q + QStringLiteral(")") + CRLF)
@@ -126,7 +133,8 @@ TEST_F(DumpStep, KeyFieldOfUnknownTypeFailsInsteadOfWritingAnUnfinishedCall)
         QString text = QStringLiteral("<unchanged>");
         EXPECT_FALSE(dumpOf(2, text));
         EXPECT_EQ(text, QStringLiteral("<unchanged>"));
-        EXPECT_TRUE(state.ErrorMessage.contains(QStringLiteral("unknown data type"))) << state.ErrorMessage.toStdString();
+        EXPECT_TRUE(state.ErrorMessage.contains(QStringLiteral("unknown data type")))
+            << state.ErrorMessage.toStdString();
         EXPECT_TRUE(log().contains(QStringLiteral("ERROR: No.5 Description:The key field ")));
     }
 }
@@ -152,8 +160,9 @@ TEST_F(DumpStep, StatementRuleWithoutValueFailsWithTheErrorLine)
 TEST_F(DumpStep, KeyFieldOfATableWithoutInfoElementFails)
 {
     state.settings.L1Driver = true;
-    state.DictHashFields.insert(QStringLiteral("ACORD9XXFB"), ClsHashField{QStringLiteral("FB"), QStringLiteral("mk_str9"),
-                                                                        QStringLiteral("ACORD9XX")});
+    state.DictHashFields.insert(
+        QStringLiteral("ACORD9XXFB"),
+        ClsHashField{QStringLiteral("FB"), QStringLiteral("mk_str9"), QStringLiteral("ACORD9XX")});
     QString text;
     EXPECT_FALSE(dumpOf(5, text));
     EXPECT_TRUE(log().startsWith(QStringLiteral("ERROR: No.91 Description:"))) << log().toStdString();
@@ -164,7 +173,8 @@ TEST_F(DumpStep, KeyListWithoutIndexRecordsOfTheTable)
     state.settings.L1Driver = true;
     QString text;
     ASSERT_TRUE(dumpOf(5, text));
-    EXPECT_TRUE(text.contains(In(3) + QStringLiteral("REF.VARIABLES,") + CRLF + In(3) + QStringLiteral("),var.lng.fp1)")))
+    EXPECT_TRUE(text.contains(In(3) + QStringLiteral("REF.VARIABLES,") + CRLF + In(3) +
+                              QStringLiteral("),var.lng.fp1)")))
         << text.toStdString();
 }
 
@@ -175,7 +185,8 @@ TEST_F(DumpStep, RecordCountingRegistersNoDataFileAndNoHashCall)
     state.settings.Include2GBCheck = true;
     QString text;
     ASSERT_TRUE(dumpOf(2, text));
-    EXPECT_EQ(text.toStdString(), expectedCountingBlock(1, SimulationCall, QStringLiteral("acord900")).toStdString());
+    EXPECT_EQ(text.toStdString(),
+              expectedCountingBlock(1, SimulationCall, QStringLiteral("acord900")).toStdString());
     EXPECT_EQ(state.DictDataFiles.count(), 0);
     EXPECT_TRUE(state.StrHashFuncDeclarations.isEmpty());
 }
@@ -187,13 +198,15 @@ TEST_F(DumpStep, FieldGroupsCloseAtTheTwoHundredFiftiethField)
         QString fields;
         for (int i = 0; i < count; ++i)
             fields += QStringLiteral("<F%1 TYPE=\"0\">v%1</F%1>").arg(i);
-        load(QStringLiteral("<ACORD900 TYPE=\"F\" TARGETTABLES=\"acord900\"><INFO/><PRE-CONDITIONS>x</PRE-CONDITIONS>"
-                            "<DUMP-1 TARGET=\"acord900\">") +
+        load(QStringLiteral(
+                 "<ACORD900 TYPE=\"F\" TARGETTABLES=\"acord900\"><INFO/><PRE-CONDITIONS>x</PRE-CONDITIONS>"
+                 "<DUMP-1 TARGET=\"acord900\">") +
              fields + QStringLiteral("</DUMP-1></ACORD900>"));
         QString text;
         ASSERT_TRUE(dumpOf(1, text));
         const bool split = count >= 250;
-        EXPECT_EQ(text.count(QStringLiteral("seq.puts(concat$(SEPARATOR,concat$(SEPARATOR,") + CRLF), split ? 1 : 0);
+        EXPECT_EQ(text.count(QStringLiteral("seq.puts(concat$(SEPARATOR,concat$(SEPARATOR,") + CRLF),
+                  split ? 1 : 0);
         EXPECT_EQ(text.count(QStringLiteral("REF.VARIABLES)),")), split ? 2 : 0);
         EXPECT_EQ(text.count(QStringLiteral("REF.VARIABLES),")), split ? 0 : 2);
         EXPECT_EQ(text.count(QStringLiteral("v249") + T + QStringLiteral(" |*  F249") + CRLF + In(3) +

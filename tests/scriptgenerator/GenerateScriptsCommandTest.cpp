@@ -34,13 +34,16 @@ TEST(GenerateScriptsCommand, GeneratesEveryDocumentUnderTheFolder)
     qorx::test::TempDir dir;
     writeXml(dir.file(QStringLiteral("xml/acord/xacord4000.XML")), OrdinaryXml);
     writeXml(dir.file(QStringLiteral("xml/acord/xacord5000.xml")), MScriptXml);
-    const HostRun run = host({QStringLiteral("generate-scripts"), QStringLiteral("--xml"), dir.file(QStringLiteral("xml")),
-                              QStringLiteral("--out"), dir.file(QStringLiteral("out")), QStringLiteral("--driver"),
-                              QStringLiteral("sql_l1"), QStringLiteral("--simulate")});
+    const HostRun run =
+        host({QStringLiteral("generate-scripts"), QStringLiteral("--xml"), dir.file(QStringLiteral("xml")),
+              QStringLiteral("--out"), dir.file(QStringLiteral("out")), QStringLiteral("--driver"),
+              QStringLiteral("sql_l1"), QStringLiteral("--simulate")});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Scripts generated: 2 (acord400, acord500)"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Scripts generated: 2 (acord400, acord500)")))
+        << run.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("out/acord/pdllfacord4000"))));
-    EXPECT_FALSE(readLatin1(dir.file(QStringLiteral("out/acord/pdllmacord5000"))).contains(QStringLiteral("tzqgct985")));
+    EXPECT_FALSE(readLatin1(dir.file(QStringLiteral("out/acord/pdllmacord5000")))
+                     .contains(QStringLiteral("tzqgct985")));
 }
 
 TEST(GenerateScriptsCommand, ListOfObjectsOfAProfileFailsWhenOneIsMissing)
@@ -48,13 +51,15 @@ TEST(GenerateScriptsCommand, ListOfObjectsOfAProfileFailsWhenOneIsMissing)
     qorx::test::TempDir dir;
     writeXml(dir.file(QStringLiteral("xml/3/acord/xacord4000.xml")), OrdinaryXml);
     const QString log = dir.file(QStringLiteral("gen.log"));
-    const HostRun run = host({QStringLiteral("generate-scripts"), QStringLiteral("--xml"), dir.file(QStringLiteral("xml")),
-                              QStringLiteral("--out"), dir.file(QStringLiteral("out")), QStringLiteral("--objects"),
-                              QStringLiteral("acord400,acord401"), QStringLiteral("--profile"), QStringLiteral("3"),
-                              QStringLiteral("--count"), QStringLiteral("--log"), log});
+    const HostRun run =
+        host({QStringLiteral("generate-scripts"), QStringLiteral("--xml"), dir.file(QStringLiteral("xml")),
+              QStringLiteral("--out"), dir.file(QStringLiteral("out")), QStringLiteral("--objects"),
+              QStringLiteral("acord400,acord401"), QStringLiteral("--profile"), QStringLiteral("3"),
+              QStringLiteral("--count"), QStringLiteral("--log"), log});
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("out/3/acord/psmlfacord4000"))));
-    EXPECT_TRUE(readLatin1(log).contains(QStringLiteral("xacord4010.xml The XML File: xacord4010.xml is not present.")));
+    EXPECT_TRUE(readLatin1(log).contains(
+        QStringLiteral("xacord4010.xml The XML File: xacord4010.xml is not present.")));
     EXPECT_TRUE(run.err.contains(QStringLiteral("is not present."))) << run.err.toStdString();
 }
 
@@ -62,10 +67,11 @@ TEST(GenerateScriptsCommand, WrongOptionsAreRefused)
 {
     const QStringList cases[] = {
         {QStringLiteral("generate-scripts")},
-        {QStringLiteral("generate-scripts"), QStringLiteral("--xml"), QStringLiteral("a"), QStringLiteral("--out"),
-         QStringLiteral("b"), QStringLiteral("--driver"), QStringLiteral("DB3")},
-        {QStringLiteral("generate-scripts"), QStringLiteral("--xml"), QStringLiteral("a"), QStringLiteral("--out"),
-         QStringLiteral("b"), QStringLiteral("--objects"), QStringLiteral("acord400")},
+        {QStringLiteral("generate-scripts"), QStringLiteral("--xml"), QStringLiteral("a"),
+         QStringLiteral("--out"), QStringLiteral("b"), QStringLiteral("--driver"), QStringLiteral("DB3")},
+        {QStringLiteral("generate-scripts"), QStringLiteral("--xml"), QStringLiteral("a"),
+         QStringLiteral("--out"), QStringLiteral("b"), QStringLiteral("--objects"),
+         QStringLiteral("acord400")},
         {QStringLiteral("generate-scripts"), QStringLiteral("--xml"), QStringLiteral("/no/such/folder"),
          QStringLiteral("--out"), QStringLiteral("b")},
         {QStringLiteral("generate-scripts"), QStringLiteral("--xml")},

@@ -11,8 +11,8 @@ namespace {
 
 QString infoXml(const QString& tables, const QString& targets)
 {
-    return QStringLiteral("<ACORD100 TYPE=\"M\" TARGETTABLES=\"") + targets + QStringLiteral("\"><INFO>") + tables +
-           QStringLiteral("</INFO><PRE-CONDITIONS>x</PRE-CONDITIONS></ACORD100>");
+    return QStringLiteral("<ACORD100 TYPE=\"M\" TARGETTABLES=\"") + targets + QStringLiteral("\"><INFO>") +
+           tables + QStringLiteral("</INFO><PRE-CONDITIONS>x</PRE-CONDITIONS></ACORD100>");
 }
 
 const QString TwoTables = infoXml(QStringLiteral(R"(
@@ -71,10 +71,12 @@ TEST_F(InfoStepCases, IndexRecordsAndComposedKeys)
     }
     EXPECT_EQ(state.DictHashFields.size(), 5);
     EXPECT_EQ(state.DictHashFields.value(QStringLiteral("ACORD101DATE")).StrMkStr, QStringLiteral("mk_str4"));
-    EXPECT_EQ(state.DictHashFields.value(QStringLiteral("ACORD102ORDN")).StrTableName, QStringLiteral("ACORD102"));
+    EXPECT_EQ(state.DictHashFields.value(QStringLiteral("ACORD102ORDN")).StrTableName,
+              QStringLiteral("ACORD102"));
     QString declarations;
     for (int i = 1; i <= 5; ++i)
-        declarations += T + QStringLiteral("        string") + T + QStringLiteral("mk_str%1(1024)").arg(i) + CRLF;
+        declarations +=
+            T + QStringLiteral("        string") + T + QStringLiteral("mk_str%1(1024)").arg(i) + CRLF;
     EXPECT_EQ(state.StrMkStrDeclarations.toStdString(), declarations.toStdString());
 }
 
@@ -84,10 +86,12 @@ TEST_F(InfoStepCases, CountersOfEveryTargetTableInTheCountingVariant)
     state.settings.RecCounting = true;
     ASSERT_TRUE(InfoStep(state).ProcessInfoNode(state.StrTargetTables));
     EXPECT_EQ(state.StrCounterDeclarations.toStdString(),
-              (CRLF + T + QStringLiteral("long ") + T + QStringLiteral("var.sml.tgt.acord101.count") + CRLF + T +
-               QStringLiteral("long ") + T + QStringLiteral("var.sml.tgt.acord102.count"))
+              (CRLF + T + QStringLiteral("long ") + T + QStringLiteral("var.sml.tgt.acord101.count") + CRLF +
+               T + QStringLiteral("long ") + T + QStringLiteral("var.sml.tgt.acord102.count"))
                   .toStdString());
-    EXPECT_EQ(state.StrTargetCounterFlush.count(QStringLiteral("update.simul.run.detail(base.comp,get.compnr(),")), 2);
+    EXPECT_EQ(
+        state.StrTargetCounterFlush.count(QStringLiteral("update.simul.run.detail(base.comp,get.compnr(),")),
+        2);
 }
 
 TEST_F(InfoStepCases, BrokenInfoSectionsFailWithTheirLogLine)
@@ -101,20 +105,24 @@ TEST_F(InfoStepCases, BrokenInfoSectionsFailWithTheirLogLine)
     const Case cases[] = {
         {"target table without its element", infoXml(QString(), QStringLiteral("acord101")),
          "The INFO node has no element for the target table ACORD101"},
-        {"table without IND", infoXml(QStringLiteral("<ACORD101><TFLD/></ACORD101>"), QStringLiteral("acord101")),
+        {"table without IND",
+         infoXml(QStringLiteral("<ACORD101><TFLD/></ACORD101>"), QStringLiteral("acord101")),
          "The INFO node of the target table ACORD101 has no IND element"},
         {"index without TFLD",
          infoXml(QStringLiteral("<ACORD101><IND><IND-1 NUMB=\"1\" PART=\"A\" ACTI=\"Y\"/></IND></ACORD101>"),
                  QStringLiteral("acord101")),
          "The INFO node of the target table ACORD101 has no TFLD element"},
         {"index number that is no number",
-         infoXml(QStringLiteral("<ACORD101><TFLD/><IND><IND-1 NUMB=\"\" PART=\"A\" ACTI=\"Y\"/></IND></ACORD101>"),
+         infoXml(QStringLiteral(
+                     "<ACORD101><TFLD/><IND><IND-1 NUMB=\"\" PART=\"A\" ACTI=\"Y\"/></IND></ACORD101>"),
                  QStringLiteral("acord101")),
          "The index number \"\" of table ACORD101 is not a number"},
         {"combined field that contains itself",
-         infoXml(QStringLiteral("<ACORD101><TFLD><KA COMB=\"Y\" CHLD=\"KB\"/><KB COMB=\"Y\" CHLD=\"X|KA\"/>"
-                                "<X COMB=\"N\"/></TFLD><IND><IND-1 NUMB=\"1\" PART=\"KA\" ACTI=\"Y\"/></IND></ACORD101>"),
-                 QStringLiteral("acord101")),
+         infoXml(
+             QStringLiteral(
+                 "<ACORD101><TFLD><KA COMB=\"Y\" CHLD=\"KB\"/><KB COMB=\"Y\" CHLD=\"X|KA\"/>"
+                 "<X COMB=\"N\"/></TFLD><IND><IND-1 NUMB=\"1\" PART=\"KA\" ACTI=\"Y\"/></IND></ACORD101>"),
+             QStringLiteral("acord101")),
          "The combined field KA of table ACORD101 contains itself through KA > KB"},
     };
     for (const Case& c : cases) {

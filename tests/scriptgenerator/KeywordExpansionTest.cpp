@@ -76,7 +76,8 @@ TEST_F(KeywordExpansion, MigrateLinesAreExpandedOnlyWhenTheyHoldAKeyword)
 {
     for (const KeywordCase& c : MigrateCases) {
         SCOPED_TRACE(c.name);
-        const QString text = QStringLiteral("\n\tfirst\n\t") + QString::fromLatin1(c.line) + QStringLiteral("\n\tlast");
+        const QString text =
+            QStringLiteral("\n\tfirst\n\t") + QString::fromLatin1(c.line) + QStringLiteral("\n\tlast");
         bool ok = false;
         const QString result = expand(text, ok);
         ASSERT_TRUE(ok);
@@ -93,7 +94,8 @@ TEST_F(KeywordExpansion, DumpLinesAreExpandedOnlyWhenTheyHoldANumber)
     const QString dumpCode = expectedCountingBlock(1, SimulationCall, QStringLiteral("acord400"));
     for (const KeywordCase& c : DumpCases) {
         SCOPED_TRACE(c.name);
-        const QString text = QStringLiteral("\n\tfirst\n\t") + QString::fromLatin1(c.line) + QStringLiteral("\n\tlast");
+        const QString text =
+            QStringLiteral("\n\tfirst\n\t") + QString::fromLatin1(c.line) + QStringLiteral("\n\tlast");
         bool ok = false;
         const QString result = expand(text, ok);
         ASSERT_TRUE(ok);
@@ -116,10 +118,11 @@ TEST_F(KeywordExpansion, ConsecutiveKeywordsAreEachExpandedOnce)
     // The inserted code is shorter than the keyword line it replaces; the next keyword must
     // neither be skipped nor searched inside the inserted code.
     bool ok = false;
-    const QString result = expand(QStringLiteral("\n\tmigrate acord401\n\tmigrate acord402\n\tmigrate acord401"), ok);
+    const QString result =
+        expand(QStringLiteral("\n\tmigrate acord401\n\tmigrate acord402\n\tmigrate acord401"), ok);
     ASSERT_TRUE(ok);
-    const QString expected = CRLF + QueryCode + CRLF + CRLF + QStringLiteral("\n\tselect y") + CRLF + CRLF + QueryCode +
-                             CRLF;
+    const QString expected =
+        CRLF + QueryCode + CRLF + CRLF + QStringLiteral("\n\tselect y") + CRLF + CRLF + QueryCode + CRLF;
     EXPECT_EQ(result.toStdString(), expected.toStdString());
 }
 
@@ -131,8 +134,9 @@ TEST_F(KeywordExpansion, MissingMainQueryFailsWithItsMessages)
     EXPECT_EQ(result, QStringLiteral("<unchanged>"));
     EXPECT_EQ(state.ErrorMessage, QStringLiteral(" XML FILE contains NO INFORMATION  about  acord499 node."));
     EXPECT_EQ(log().toStdString(),
-              (QStringLiteral("xacord4000.xml XML FILE contains NO INFORMATION  about  acord499 node.") + CRLF + CRLF +
-               QStringLiteral(" Error Encountered while processing the Migrate Node:acord499") + CRLF)
+              (QStringLiteral("xacord4000.xml XML FILE contains NO INFORMATION  about  acord499 node.") +
+               CRLF + CRLF + QStringLiteral(" Error Encountered while processing the Migrate Node:acord499") +
+               CRLF)
                   .toStdString());
 }
 
@@ -143,7 +147,8 @@ TEST_F(KeywordExpansion, MainQueryThatMigratesItselfEndsWithAnError)
         bool ok = true;
         expand(QString::fromLatin1(start), ok);
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(state.ErrorMessage.contains(QStringLiteral("migrates itself"))) << state.ErrorMessage.toStdString();
+        EXPECT_TRUE(state.ErrorMessage.contains(QStringLiteral("migrates itself")))
+            << state.ErrorMessage.toStdString();
         EXPECT_TRUE(state.activeMainQueries.isEmpty());
     }
 }

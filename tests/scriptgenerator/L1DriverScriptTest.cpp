@@ -33,13 +33,17 @@ QString l1Xml()
 <AMNT TYPE = "0"><VALUE>acord601.amnt</VALUE></AMNT>
 )");
     for (int i = 1; i <= FillerFields; ++i) {
-        tfld += QStringLiteral(" <%1 COMB = \"N\" CHLD = \"\"  TYPE = \"S\" LENG = \"10\" BDEC = \"\" ADEC  = \"\"  >  </%1> \n")
+        tfld += QStringLiteral(" <%1 COMB = \"N\" CHLD = \"\"  TYPE = \"S\" LENG = \"10\" BDEC = \"\" ADEC  "
+                               "= \"\"  >  </%1> \n")
                     .arg(fillerName(i));
         fields += QStringLiteral("<%1 TYPE = \"0\"><VALUE>acord601.%2</VALUE></%1>\n")
                       .arg(fillerName(i), fillerName(i).toLower());
     }
-    return QStringLiteral("<ACORD600 TYPE =\"F\" TARGETTABLES = \"acord600\">\n <INFO>\n <ACORD600>\n<TFLD>") + tfld +
-           QStringLiteral("</TFLD><IND> <IND-1 NUMB = \"1\"  PART = \"ORDN|LINO\" DUPL = \"N\" ACTI = \"Y\"  >  </IND-1 > \n"
+    return QStringLiteral(
+               "<ACORD600 TYPE =\"F\" TARGETTABLES = \"acord600\">\n <INFO>\n <ACORD600>\n<TFLD>") +
+           tfld +
+           QStringLiteral("</TFLD><IND> <IND-1 NUMB = \"1\"  PART = \"ORDN|LINO\" DUPL = \"N\" ACTI = \"Y\"  "
+                          ">  </IND-1 > \n"
                           " <IND-2 NUMB = \"2\"  PART = \"KEYC\" DUPL = \"y\" ACTI = \"Y\"  >  </IND-2 > \n"
                           "</IND> </ACORD600>\n<SOURCETABLES>acord601</SOURCETABLES> </INFO>\n"
                           "<PRE-CONDITIONS>\ndump 1\n</PRE-CONDITIONS>\n<DUMP-1 TARGET=\"acord600\">\n") +
@@ -49,8 +53,9 @@ QString l1Xml()
 QString keyCall(const QString& name, const QString& handle, const QString& key, const QString& value,
                 const QString& extra = {})
 {
-    return CRLF + In(1) + QStringLiteral(" |* ") + name + CRLF + In(1) + QStringLiteral("exec_function(dll.id,") + handle +
-           QStringLiteral(",") + key + QStringLiteral(",") + value + extra + QStringLiteral(")");
+    return CRLF + In(1) + QStringLiteral(" |* ") + name + CRLF + In(1) +
+           QStringLiteral("exec_function(dll.id,") + handle + QStringLiteral(",") + key +
+           QStringLiteral(",") + value + extra + QStringLiteral(")");
 }
 
 QString expectedL1Dump()
@@ -76,16 +81,17 @@ QString expectedL1Dump()
         add(name);
     for (int i = 1; i <= FillerFields; ++i)
         add(fillerName(i));
-    d.keyCalls = keyCall(QStringLiteral("ORDN"), QStringLiteral("var.lng.func.long"), QStringLiteral("mk_str1"),
-                         QStringLiteral("acord601.ordn")) +
-                 keyCall(QStringLiteral("LINO"), QStringLiteral("var.lng.func.short"), QStringLiteral("mk_str2"),
-                         QStringLiteral("acord601.lino")) +
-                 keyCall(QStringLiteral("CUNO"), QStringLiteral("var.lng.func.string"), QStringLiteral("mk_str3"),
-                         QStringLiteral("acord601.cuno"), QStringLiteral(",6")) +
-                 keyCall(QStringLiteral("DATE"), QStringLiteral("var.lng.func.date"), QStringLiteral("mk_str4"),
-                         QStringLiteral("acord601.date"));
+    d.keyCalls = keyCall(QStringLiteral("ORDN"), QStringLiteral("var.lng.func.long"),
+                         QStringLiteral("mk_str1"), QStringLiteral("acord601.ordn")) +
+                 keyCall(QStringLiteral("LINO"), QStringLiteral("var.lng.func.short"),
+                         QStringLiteral("mk_str2"), QStringLiteral("acord601.lino")) +
+                 keyCall(QStringLiteral("CUNO"), QStringLiteral("var.lng.func.string"),
+                         QStringLiteral("mk_str3"), QStringLiteral("acord601.cuno"), QStringLiteral(",6")) +
+                 keyCall(QStringLiteral("DATE"), QStringLiteral("var.lng.func.date"),
+                         QStringLiteral("mk_str4"), QStringLiteral("acord601.date"));
     // Index 2 allows duplicates: the primary key's expression follows its own.
-    d.keyList = QStringLiteral("mk_str1 & mk_str2,") + CRLF + In(3) + QStringLiteral("mk_str3 & mk_str4 & mk_str1 & mk_str2");
+    d.keyList = QStringLiteral("mk_str1 & mk_str2,") + CRLF + In(3) +
+                QStringLiteral("mk_str3 & mk_str4 & mk_str1 & mk_str2");
     return expectedDump(d);
 }
 
@@ -101,22 +107,25 @@ TEST(L1Driver, GoldenScriptWithComposedKeysCombinedFieldAndTwoFieldGroups)
     expected += T + QStringLiteral("table") + T + QStringLiteral("tacord601") + CRLF;
     expected += expectedFixedDeclarations();
     expected += expectedFunctionHead(QStringLiteral("acord600"));
-    expected += expectedDeclarationsHead(QStringLiteral("acord"),
-                                         expectedDataFileDeclaration(QStringLiteral("var.lng.fp1"),
-                                                                     QStringLiteral("acord600")));
+    expected += expectedDeclarationsHead(
+        QStringLiteral("acord"),
+        expectedDataFileDeclaration(QStringLiteral("var.lng.fp1"), QStringLiteral("acord600")));
     expected += CRLF; // no VAR element
     expected += expectedDeclarationsTail();
     expected += T + QStringLiteral("        string  var.dll.name(15)") + CRLF + T +
-                QStringLiteral("extern  string  dll.dbhash(20)") + CRLF + T + QStringLiteral("extern  long    dll.id") + CRLF;
-    for (const char* handle : {"var.lng.func.long", "var.lng.func.short", "var.lng.func.string", "var.lng.func.date"})
-        expected += T + QStringLiteral("        long    ") + QString::fromLatin1(handle) + QStringLiteral(" ") + CRLF;
+                QStringLiteral("extern  string  dll.dbhash(20)") + CRLF + T +
+                QStringLiteral("extern  long    dll.id") + CRLF;
+    for (const char* handle :
+         {"var.lng.func.long", "var.lng.func.short", "var.lng.func.string", "var.lng.func.date"})
+        expected +=
+            T + QStringLiteral("        long    ") + QString::fromLatin1(handle) + QStringLiteral(" ") + CRLF;
     for (int i = 1; i <= 4; ++i)
         expected += T + QStringLiteral("        string") + T + QStringLiteral("mk_str%1(1024)").arg(i) + CRLF;
     expected += expectedErrorFileOpen(QStringLiteral("acord"));
     expected += expectedFOpen(QStringLiteral("var.lng.fp1"), QStringLiteral("acord600"));
     expected += CRLF + T + QStringLiteral("get.var(pid,") + Q + QStringLiteral("dll.dbhash") + Q +
-                QStringLiteral(",var.dll.name)") + CRLF + T + QStringLiteral("dll.id = load_dll(var.dll.name)") + CRLF +
-                CRLF;
+                QStringLiteral(",var.dll.name)") + CRLF + T +
+                QStringLiteral("dll.id = load_dll(var.dll.name)") + CRLF + CRLF;
     const char* inits[][2] = {{"var.lng.func.long", "mk_hash_long"},
                               {"var.lng.func.short", "mk_hash_short"},
                               {"var.lng.func.string", "mk_hash_string"},

@@ -81,8 +81,10 @@ TEST_F(SelectStar, SelectListsAreReplacedByTheUsedFields)
          QStringLiteral("\n\tselect acord801.*\n\twhere x")},
         {"select at the first character", QStringLiteral("select acord801.* from acord801"),
          QStringLiteral("s\nselect ") + Acord801Fields + QStringLiteral("\nfrom acord801")},
-        {"two statements", QStringLiteral("\n\tselect acord801.*\n\tfrom acord801\n\tselect *\n\tfrom acord809"),
-         QStringLiteral("\n\nselect ") + Acord801Fields + QStringLiteral("\nfrom acord801\n\nselect  * \nfrom acord809")},
+        {"two statements",
+         QStringLiteral("\n\tselect acord801.*\n\tfrom acord801\n\tselect *\n\tfrom acord809"),
+         QStringLiteral("\n\nselect ") + Acord801Fields +
+             QStringLiteral("\nfrom acord801\n\nselect  * \nfrom acord809")},
     };
     for (const SelectCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +105,10 @@ TEST_F(SelectStarFieldList, TwelveFieldsBreakBeforeTheFifthAndTheTenth)
         srcField += field + QStringLiteral(" , ");
         dump += QStringLiteral("<F%1 TYPE = \"0\">%2</F%1>\n").arg(i).arg(field);
     }
-    const QString xml = QStringLiteral("<ACORD800 TYPE=\"F\" TARGETTABLES=\"acord800\"><INFO><SRCFIELD>") + srcField +
-                        QStringLiteral("</SRCFIELD></INFO><PRE-CONDITIONS>x</PRE-CONDITIONS><DUMP-1 TARGET=\"acord800\">") +
-                        dump + QStringLiteral("</DUMP-1></ACORD800>");
+    const QString xml =
+        QStringLiteral("<ACORD800 TYPE=\"F\" TARGETTABLES=\"acord800\"><INFO><SRCFIELD>") + srcField +
+        QStringLiteral("</SRCFIELD></INFO><PRE-CONDITIONS>x</PRE-CONDITIONS><DUMP-1 TARGET=\"acord800\">") +
+        dump + QStringLiteral("</DUMP-1></ACORD800>");
     load(xml);
     SelectStarReplacer replacer(state);
     replacer.BuildQueryWordList();
@@ -132,6 +135,7 @@ TEST(SelectStarScript, MainQueriesOfAGeneratedScriptAreReplaced)
     ASSERT_TRUE(run.generate(QStringLiteral("acord400"), OrdinaryXml)) << run.log().toStdString();
     // The ordinary object uses acord401.ordn, acord401.pono and acord401.desc in its dumps.
     EXPECT_TRUE(run.script(QStringLiteral("pdllfacord4000"))
-                    .contains(QStringLiteral("\n\nselect   acord401.ordn , acord401.pono , acord401.desc  \nfrom acord401")))
+                    .contains(QStringLiteral(
+                        "\n\nselect   acord401.ordn , acord401.pono , acord401.desc  \nfrom acord401")))
         << run.script(QStringLiteral("pdllfacord4000")).toStdString();
 }

@@ -15,14 +15,15 @@ class StepFixture : public ::testing::Test
 protected:
     void load(const QString& xml)
     {
-        const pugi::xml_parse_result parsed = m_doc.load_string(xml.toUtf8().constData(),
-                                                                pugi::parse_default | pugi::parse_ws_pcdata_single);
+        const pugi::xml_parse_result parsed =
+            m_doc.load_string(xml.toUtf8().constData(), pugi::parse_default | pugi::parse_ws_pcdata_single);
         ASSERT_TRUE(parsed) << parsed.description();
         state.clearFieldIndex();
         state.ObjRootNode = m_doc.document_element();
         state.ObjInfoNode = state.ObjRootNode.child("INFO");
         state.StrTableCode = QString::fromUtf8(state.ObjRootNode.name()).toLower();
-        state.StrTargetTables = QString::fromUtf8(state.ObjRootNode.attribute("TARGETTABLES").value()).trimmed();
+        state.StrTargetTables =
+            QString::fromUtf8(state.ObjRootNode.attribute("TARGETTABLES").value()).trimmed();
         state.StrXMLFileName = QStringLiteral("x") + state.StrTableCode + QStringLiteral("0.xml");
         state.ArrIndexInfo.assign(1, IndexInfo{});
         state.LngIndentLevel = 1;

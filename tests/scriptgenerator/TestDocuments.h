@@ -49,7 +49,6 @@ function long check.order(long i)
 </DUMP-2>
 </ACORD400>)");
 
-
 // An M-script over two child tables, read by one main query with one dump per child.
 inline const QString MScriptXml = QStringLiteral(R"(<ACORD500 TYPE ="M" TARGETTABLES = "acord501,acord502">
  <INFO>

@@ -81,11 +81,10 @@ struct Line
     qsizetype size;
 };
 
-std::vector<Line> splitLines(const QByteArray& content)
+// Calls f for every line of the content; a last line without a line break counts too.
+template<typename F>
+void forEachLine(const char* p, qsizetype n, F&& f)
 {
-    std::vector<Line> lines;
-    const char* p = content.constData();
-    const qsizetype n = content.size();
     qsizetype start = 0;
     qsizetype number = 0;
     while (start < n) {
@@ -94,11 +93,50 @@ std::vector<Line> splitLines(const QByteArray& content)
         qsizetype len = end - start;
         if (len > 0 && p[start + len - 1] == '\r')
             --len;
-        lines.push_back({++number, p + start, len});
+        f(Line{++number, p + start, len});
         start = end + 1;
     }
-    return lines;
 }
+
+// The file's bytes, mapped into memory when the system allows it.
+class FileBytes
+{
+public:
+    explicit FileBytes(const QString& path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return;
+        m_open = true;
+        if (m_file.size() == 0)
+            return;
+        m_mapped = m_file.map(0, m_file.size());
+        if (m_mapped) {
+            m_data = reinterpret_cast<const char*>(m_mapped);
+            m_size = m_file.size();
+        } else {
+            m_copy = m_file.readAll();
+            m_data = m_copy.constData();
+            m_size = m_copy.size();
+        }
+    }
+    ~FileBytes()
+    {
+        if (m_mapped)
+            m_file.unmap(m_mapped);
+    }
+    bool isOpen() const { return m_open; }
+    QString errorString() const { return m_file.errorString(); }
+    const char* data() const { return m_data; }
+    qsizetype size() const { return m_size; }
+
+private:
+    QFile m_file;
+    bool m_open = false;
+    uchar* m_mapped = nullptr;
+    QByteArray m_copy;
+    const char* m_data = "";
+    qsizetype m_size = 0;
+};
 
 // Splits a line into `out`; returns the number of values.
 int splitFields(const Line& line, const QByteArray& sep, bool oracle, std::vector<Field>& out)
@@ -145,7 +183,7 @@ Handle nativeHandle(Connection& connection, std::initializer_list<const char*> t
     return h;
 }
 
-qint64 loadSqlite(Connection& connection, const QString& table, int columns, const std::vector<Line>& lines,
+qint64 loadSqlite(Connection& connection, const QString& table, int columns, const FileBytes& bytes,
                   const QByteArray& sep, bool oracle, const QString& file)
 {
     sqlite3* db = nativeHandle<sqlite3*>(connection, {"sqlite3*"});
@@ -158,8 +196,6 @@ qint64 loadSqlite(Connection& connection, const QString& table, int columns, con
     for (int i = 0; i < columns; ++i)
         marks << QStringLiteral("?");
     const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(QLatin1Char(','))).toUtf8();
-    // A large load updates the table's indexes all over; a page cache of 64 MB keeps them in memory.
-    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "SAVEPOINT qorx_bulk_load", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw fail(QStringLiteral("Cannot start the load"));
     sqlite3_stmt* stmt = nullptr;
@@ -177,7 +213,10 @@ qint64 loadSqlite(Connection& connection, const QString& table, int columns, con
     std::vector<Field> fields;
     std::string scratch;
     qint64 loaded = 0;
-    for (const Line& line : lines) {
+    qsizetype refused = 0;
+    forEachLine(bytes.data(), bytes.size(), [&](const Line& line) {
+        if (refused)
+            return;
         splitFields(line, sep, oracle, fields);
         for (int c = 0; c < columns; ++c) {
             const Field& f = fields[size_t(c)];
@@ -192,12 +231,16 @@ qint64 loadSqlite(Connection& connection, const QString& table, int columns, con
             }
         }
         if (sqlite3_step(stmt) != SQLITE_DONE) {
-            QorxError e = fail(QStringLiteral("Line %1 was refused").arg(line.number));
-            abandon();
-            throw e;
+            refused = line.number;
+            return;
         }
         sqlite3_reset(stmt);
         ++loaded;
+    });
+    if (refused) {
+        QorxError e = fail(QStringLiteral("Line %1 was refused").arg(refused));
+        abandon();
+        throw e;
     }
     sqlite3_finalize(stmt);
     stmt = nullptr;
@@ -236,7 +279,7 @@ QString pgMessage(PGconn* pg)
     return QString::fromUtf8(PQerrorMessage(pg)).trimmed();
 }
 
-qint64 loadPostgres(Connection& connection, const QString& table, int columns, const std::vector<Line>& lines,
+qint64 loadPostgres(Connection& connection, const QString& table, int columns, const FileBytes& bytes,
                     const QByteArray& sep, bool oracle, const QString& file)
 {
     PGconn* pg = nativeHandle<PGconn*>(connection, {"PGconn*", "pg_conn*"});
@@ -263,7 +306,9 @@ qint64 loadPostgres(Connection& connection, const QString& table, int columns, c
     std::string buffer;
     buffer.reserve(1 << 20);
     bool sendFailed = false;
-    for (const Line& line : lines) {
+    forEachLine(bytes.data(), bytes.size(), [&](const Line& line) {
+        if (sendFailed)
+            return;
         splitFields(line, sep, oracle, fields);
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
@@ -276,13 +321,11 @@ qint64 loadPostgres(Connection& connection, const QString& table, int columns, c
         }
         buffer.push_back('\n');
         if (buffer.size() >= (1 << 20)) {
-            if (PQputCopyData(pg, buffer.data(), int(buffer.size())) != 1) {
+            if (PQputCopyData(pg, buffer.data(), int(buffer.size())) != 1)
                 sendFailed = true;
-                break;
-            }
             buffer.clear();
         }
-    }
+    });
     if (!sendFailed && !buffer.empty() && PQputCopyData(pg, buffer.data(), int(buffer.size())) != 1)
         sendFailed = true;
     PQputCopyEnd(pg, sendFailed ? "the client stopped sending" : nullptr);
@@ -324,18 +367,17 @@ BulkLoadResult bulkLoad(Connection& connection, const QString& table, const QStr
     if (columns == 0)
         throw refuse(QStringLiteral("The table %1 does not exist in the repository").arg(table));
 
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw refuse(QStringLiteral("Cannot open the bulk-load file '%1': %2").arg(file, in.errorString()));
-    const QByteArray content = in.readAll();
-    in.close();
+    const FileBytes bytes(file);
+    if (!bytes.isOpen())
+        throw refuse(QStringLiteral("Cannot open the bulk-load file '%1': %2").arg(file, bytes.errorString()));
 
     const QByteArray sep = options.separator.toLatin1();
-    const std::vector<Line> lines = splitLines(content);
     BulkLoadResult result;
     std::vector<Field> fields;
     qsizetype firstBad = 0;
-    for (const Line& line : lines) {
+    qsizetype lineCount = 0;
+    forEachLine(bytes.data(), bytes.size(), [&](const Line& line) {
+        ++lineCount;
         const int n = splitFields(line, sep, options.oracleTerminator, fields);
         if (n != columns) {
             ++result.rowsRejected;
@@ -348,21 +390,21 @@ BulkLoadResult bulkLoad(Connection& connection, const QString& table, const QStr
                              .arg(columns),
                          QByteArray(line.data, line.size));
         }
-    }
+    });
     if (result.rowsRejected > 0)
         throw QorxError(DatabaseError, kSource,
                         QStringLiteral("%1 of %2 lines of '%3' do not have the %4 values of %5 (first: line %6); "
                                        "nothing was loaded")
                             .arg(result.rowsRejected)
-                            .arg(lines.size())
+                            .arg(lineCount)
                             .arg(file)
                             .arg(columns)
                             .arg(table)
                             .arg(firstBad));
     try {
         result.rowsLoaded = connection.engine() == Engine::SQLite
-                                ? loadSqlite(connection, table, columns, lines, sep, options.oracleTerminator, file)
-                                : loadPostgres(connection, table, columns, lines, sep, options.oracleTerminator, file);
+                                ? loadSqlite(connection, table, columns, bytes, sep, options.oracleTerminator, file)
+                                : loadPostgres(connection, table, columns, bytes, sep, options.oracleTerminator, file);
     } catch (const QorxError& e) {
         errors.write(e.description());
         throw;

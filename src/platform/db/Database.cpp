@@ -152,15 +152,26 @@ QAtomicInteger<quint64> g_connectionCounter;
 // ---------------------------------------------------------------------------------------------
 // ConnectionInfo
 
+// "host", "host:port" or, as SQL Server writes it, "host,port".
+static int portSeparator(const QString& ds)
+{
+    const qsizetype comma = ds.lastIndexOf(QLatin1Char(','));
+    if (comma > 0)
+        return int(comma);
+    if (ds.startsWith(QLatin1Char('[')))
+        return ds.contains(QLatin1String("]:")) ? int(ds.indexOf(QLatin1String("]:")) + 1) : -1;
+    const qsizetype colon = ds.lastIndexOf(QLatin1Char(':'));
+    return colon > 0 && ds.count(QLatin1Char(':')) == 1 ? int(colon) : -1;
+}
+
 QString ConnectionInfo::host() const
 {
     const QString ds = dataSource.trimmed();
-    const int colon = ds.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && !ds.contains(QLatin1Char(']')))
-        return ds.left(colon);
-    if (ds.startsWith(QLatin1Char('[')) && ds.contains(QLatin1String("]:")))
-        return ds.mid(1, ds.indexOf(QLatin1Char(']')) - 1);
-    return ds.isEmpty() ? QStringLiteral("localhost") : ds;
+    const int sep = portSeparator(ds);
+    QString h = sep > 0 ? ds.left(sep) : ds;
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    return h.isEmpty() ? QStringLiteral("localhost") : h;
 }
 
 int ConnectionInfo::port() const
@@ -173,10 +184,10 @@ int ConnectionInfo::port() const
             return p;
     }
     const QString ds = dataSource.trimmed();
-    const int colon = ds.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
+    const int sep = portSeparator(ds);
+    if (sep > 0) {
         bool ok = false;
-        const int p = ds.mid(colon + 1).toInt(&ok);
+        const int p = ds.mid(sep + 1).trimmed().toInt(&ok);
         if (ok)
             return p;
     }
