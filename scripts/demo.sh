@@ -28,11 +28,22 @@ printf 'Start#1\n' | "$qorx" user check jane --password-stdin --repo "$work/qorx
 printf 'Start#1\nNext#2\n' | "$qorx" user passwd jane --password-stdin --repo "$work/qorx.db"
 printf 'Start#1\n' | "$qorx" user check jane --password-stdin --repo "$work/qorx.db" || echo "(the old password is refused)"
 
-step "Mapping objects: read one as XML, change a rule, save it, read it again"
+step "Mapping objects: read one as XML, save it unchanged, change a rule, save it, read it again"
 sqlite3 "$work/qorx.db" < samples/mappingobjects/demo.sql
 mo=(--repo "$work/qorx.db" --profile 1 --object tdsls400 --user demo)
 "$qorx" mo read "${mo[@]}" > "$work/tdsls400.xml"
 cat "$work/tdsls400.xml"
+# An unchanged save stores every row back as it was; only the time of the save is new.
+mo_rows() {
+  sqlite3 "$work/qorx.db" "select mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, stbl, comt, txtn, isms, logn from zqmap120;
+    select * from zqmap130 order by scpac, scmod, sflno, icod; select * from zqmap140 order by dnum, fdnm; select * from zqmap160;"
+}
+mo_rows > "$work/rows-read"
+"$qorx" mo save "${mo[@]}" "$work/tdsls400.xml"
+"$qorx" mo read "${mo[@]}" > "$work/tdsls400-again.xml"
+mo_rows > "$work/rows-saved"
+diff "$work/tdsls400.xml" "$work/tdsls400-again.xml" && diff "$work/rows-read" "$work/rows-saved" \
+  && echo "Unchanged save: the document and every row are as they were"
 sed -i 's|<ORNO TYPE="0" TEXT="">a.code</ORNO>|<ORNO TYPE="0" TEXT="">str$(a.code)</ORNO>|' "$work/tdsls400.xml"
 "$qorx" mo save "${mo[@]}" "$work/tdsls400.xml"
 "$qorx" mo read "${mo[@]}" | grep -o '<ORNO[^/]*/ORNO>'

@@ -86,6 +86,52 @@ QString QueryParts::joined() const
     return text;
 }
 
+std::optional<QueryParts> QueryParts::split(const QString& text, const QList<Keyword>& keywords)
+{
+    QueryParts parts;
+    if (keywords.isEmpty()) {
+        if (text.isEmpty())
+            return std::nullopt;
+        parts.x = text;
+        return parts;
+    }
+    // The select, then the block words in the order joined() writes them, each at most once,
+    // then "endselect".
+    static const char* const blocks[] = {"selectdo", "selecteos", "selectempty", "selecterror"};
+    if (keywords.size() < 2 || keywords.front().word.compare(QLatin1String("select"), Qt::CaseInsensitive) != 0 ||
+        keywords.back().word != QLatin1String("endselect"))
+        return std::nullopt;
+    auto onItsOwnLine = [&](const Keyword& k) {
+        return k.start >= 2 && QStringView(text).mid(k.start - 2, 2) == kCrLf &&
+               (k.end == text.size() || QStringView(text).mid(k.end, 2) == kCrLf);
+    };
+    if (!onItsOwnLine(keywords[1]) || keywords[1].start - 2 < keywords[0].end)
+        return std::nullopt;
+    parts.s = text.left(keywords[1].start - 2);
+    int rank = 0;
+    for (qsizetype n = 1; n + 1 < keywords.size(); ++n) {
+        const Keyword& k = keywords[n];
+        while (rank < 4 && k.word != QLatin1String(blocks[rank]))
+            ++rank;
+        if (rank == 4 || !onItsOwnLine(keywords[n + 1]))
+            return std::nullopt; // out of order, repeated or written in capitals; or not on its line
+        // A body sits between the line break after its word and the one before the next word.
+        const qsizetype from = k.end + 2;
+        const qsizetype to = keywords[n + 1].start - 2;
+        if (to < from)
+            return std::nullopt;
+        std::optional<QString>* const bodies[] = {&parts.d, &parts.f, &parts.e, &parts.o};
+        *bodies[rank] = text.mid(from, to - from);
+        ++rank;
+    }
+    const Keyword& last = keywords.back();
+    if (last.end < text.size())
+        parts.x = text.mid(last.end + 2);
+    if (parts.joined() != text)
+        return std::nullopt;
+    return parts;
+}
+
 MappingObjectReader::MappingObjectReader() = default;
 MappingObjectReader::MappingObjectReader(Options options) : m_options(std::move(options)) {}
 MappingObjectReader::~MappingObjectReader() = default;

@@ -134,6 +134,17 @@ struct QueryParts
 {
     std::optional<QString> s, d, e, o, f, x;
     QString joined() const;
+
+    // The inverse of joined(): the parts a text in exactly that layout was joined from, given the
+    // top-level select, block words and closing "endselect" that the query parser found in it
+    // (QueryParser::topLevelKeywords). A text without a select is an end part alone. None when
+    // the text is not in that layout (written or edited otherwise).
+    struct Keyword
+    {
+        QString word;
+        qsizetype start = 0, end = 0;
+    };
+    static std::optional<QueryParts> split(const QString& text, const QList<Keyword>& keywords);
 };
 
 } // namespace qorx::mo

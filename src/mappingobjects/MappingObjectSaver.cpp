@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ComponentRegistry.h"
 #include "FileSystem.h"
+#include "MappingObjectReader.h"
 #include "MoXml.h"
 #include "Vb.h"
 #include "db/Database.h"
@@ -500,6 +501,8 @@ void MappingObjectSaver::saveQuery(const QString& sourceTable, const QString& qu
                 throw QorxError(m.captured(1).toLong(), QStringLiteral("Query Parser"), m.captured(2));
             throw QorxError(err::InvalidCall, QStringLiteral("Query Parser"), message);
         }
+        if (saveQueryAsWritten(sourceTable, query, txtn, connection))
+            return;
         // Every member is read twice, to test it and then for the value: a read stores its
         // cleaned text back, and the second read gives the text without the blanks a dropped
         // line break left behind.
@@ -534,11 +537,49 @@ void MappingObjectSaver::saveQuery(const QString& sourceTable, const QString& qu
     }
 }
 
+// A query in the very layout the reader joins its parts in (its block words and "endselect" on
+// lines of their own, in the reader's order) is split back into exactly those parts, so that
+// reading and saving an object leaves its rows as they were: the parser's re-spacing of operators
+// is not a fixed point ("a = -1" gains a blank at every save), and its end part of two blanks
+// would add an X row to a query that had none. Any other text is split by the parser.
+bool MappingObjectSaver::saveQueryAsWritten(const QString& sourceTable, const QString& query,
+                                            const QString& txtn, db::Connection& connection)
+{
+    QList<QueryParts::Keyword> keywords;
+    try {
+        const QVariant placed = late::call(m_parser.get(), QStringLiteral("TopLevelKeywords"));
+        if (!placed.isValid())
+            return false;
+        for (const QVariant& item : placed.toList()) {
+            const QVariantList k = item.toList();
+            if (k.size() != 3)
+                return false;
+            keywords << QueryParts::Keyword{k[0].toString(), k[1].toLongLong(), k[2].toLongLong()};
+        }
+    } catch (const QorxError&) {
+        return false; // a parser component without the member: split by the parser
+    }
+    const std::optional<QueryParts> parts = QueryParts::split(query, keywords);
+    if (!parts)
+        return false;
+    if (parts->s)
+        insertMainQuery(sourceTable, *parts->s, QStringLiteral("S"), txtn, connection);
+    const std::pair<const std::optional<QString>*, const char*> blocks[] = {
+        {&parts->d, "D"}, {&parts->e, "E"}, {&parts->o, "O"}, {&parts->f, "F"}, {&parts->x, "X"},
+    };
+    // A block the reader showed with an empty body came from a row with an empty text.
+    for (const auto& [part, letter] : blocks)
+        if (*part)
+            insertMainQuery(sourceTable, (*part)->isNull() ? QStringLiteral("") : **part,
+                            QString::fromLatin1(letter), QStringLiteral(""), connection, true);
+    return true;
+}
+
 void MappingObjectSaver::insertMainQuery(const QString& sourceTable, const QString& text,
                                          const QString& letter, const QString& txtn,
-                                         db::Connection& connection)
+                                         db::Connection& connection, bool evenEmpty)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() && !evenEmpty)
         return;
     try {
         const QString sflno = m_options.anyLengthNames ? sourceTable.mid(5) : sourceTable.mid(5, 3);

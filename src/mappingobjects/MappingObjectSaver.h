@@ -93,7 +93,9 @@ private:
     void saveQuery(const QString& sourceTable, const QString& query, const QString& txtn,
                    db::Connection& connection);
     void insertMainQuery(const QString& sourceTable, const QString& text, const QString& letter,
-                         const QString& txtn, db::Connection& connection);
+                         const QString& txtn, db::Connection& connection, bool evenEmpty = false);
+    bool saveQueryAsWritten(const QString& sourceTable, const QString& query, const QString& txtn,
+                            db::Connection& connection);
     void saveDumps(db::Connection& connection);
     void saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber, const QString& targetTable,
                         db::Connection& connection);

@@ -184,6 +184,9 @@ void QueryParser::resetParts()
         p.clear();
     m_beforeSelect.clear();
     m_tables.clear();
+    m_keywordTokens.clear();
+    m_keywords.clear();
+    m_keywordsPlaced = false;
 }
 
 QString& QueryParser::partRef(int state)
@@ -208,6 +211,7 @@ bool QueryParser::parseQuery(const QString& query)
         }
         m_tokens = m_normalised.split(QLatin1Char(' '));
         scanTokens();
+        placeKeywords(query);
         return true;
     } catch (const QorxError& e) {
         m_errorMessages =
@@ -255,6 +259,7 @@ void QueryParser::scanTokens()
             if (nesting == 0 && state == kBefore) {
                 nesting = 1;
                 state = kSelect;
+                m_keywordTokens << i;
                 m_beforeSelect = vb::Trim(pending);
                 pending.clear();
             } else if (state >= kDo && !subSelect) {
@@ -284,6 +289,7 @@ void QueryParser::scanTokens()
             }
             --nesting;
             if (nesting == 0) {
+                m_keywordTokens << i;
                 stopped = true;
                 break;
             }
@@ -353,6 +359,7 @@ void QueryParser::scanTokens()
             }
             subSelect = false;
         } else if (word == QLatin1String("selectdo")) {
+            m_keywordTokens << i;
             if (state >= kSelect && state <= kAsSet)
                 store(state);
             else
@@ -361,6 +368,7 @@ void QueryParser::scanTokens()
             subSelect = false;
         } else if (word == QLatin1String("selecteos") || word == QLatin1String("selectempty") ||
                    word == QLatin1String("selecterror")) {
+            m_keywordTokens << i;
             const int next = word == QLatin1String("selecteos")     ? kEos
                              : word == QLatin1String("selectempty") ? kEmpty
                                                                     : kErr;
@@ -385,6 +393,59 @@ void QueryParser::scanTokens()
             end += m_tokens[i] + QLatin1Char(' ');
     } else if (!pending.isEmpty()) {
         add(state);
+    }
+}
+
+// The normalisation only adds, drops and moves blanks, tabs and line breaks; every other character
+// keeps its order. So the n-th such character of the normalised text is the n-th of the query, and
+// a token made of them is found back where it was written. Where that does not hold (a query that
+// holds the normaliser's own line-break marker), no keyword is placed.
+void QueryParser::placeKeywords(const QString& query)
+{
+    if (m_keywordTokens.isEmpty()) {
+        m_keywordsPlaced = true;
+        return;
+    }
+    auto isLayout = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    };
+    QList<qsizetype> written; // offset in the query of each character that is not layout
+    for (qsizetype i = 0; i < query.size(); ++i)
+        if (!isLayout(query[i]))
+            written << i;
+    qsizetype same = 0;
+    for (QChar c : m_normalised) {
+        if (isLayout(c))
+            continue;
+        if (same == written.size() || query[written[same]] != c)
+            return;
+        ++same;
+    }
+    if (same != written.size())
+        return;
+
+    QList<Keyword> placed;
+    qsizetype ordinal = 0; // characters that are not layout before the current token
+    qsizetype next = 0;
+    for (qsizetype t = 0; t < m_tokens.size() && next < m_keywordTokens.size(); ++t) {
+        const QString& token = m_tokens[t];
+        if (t == m_keywordTokens[next]) {
+            if (token.isEmpty() || ordinal + token.size() > written.size())
+                return;
+            const qsizetype start = written[ordinal];
+            const qsizetype end = written[ordinal + token.size() - 1] + 1;
+            if (end - start != token.size() || query.mid(start, token.size()) != token)
+                return;
+            placed << Keyword{token, start, end};
+            ++next;
+        }
+        for (QChar c : token)
+            if (!isLayout(c))
+                ++ordinal;
+    }
+    if (next == m_keywordTokens.size()) {
+        m_keywords = placed;
+        m_keywordsPlaced = true;
     }
 }
 

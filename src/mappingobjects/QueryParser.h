@@ -44,6 +44,20 @@ public:
     QString allTables();
     const QString& errorMessages() const { return m_errorMessages; }
 
+    // The select, a block word ("selectdo", "selecteos", "selectempty", "selecterror") or the
+    // closing "endselect" that the last parse took at the top level, placed in the parsed text.
+    struct Keyword
+    {
+        QString word; // as written
+        qsizetype start = 0;
+        qsizetype end = 0; // one past its last character
+    };
+    // In text order; empty when the parse found no top-level select.
+    const QList<Keyword>& topLevelKeywords() const { return m_keywords; }
+    // False after a failed parse, or when the words could not be placed back in the text as
+    // written (topLevelKeywords is then empty).
+    bool keywordsPlaced() const { return m_keywordsPlaced; }
+
     // The normalisation every parse starts with: each clause word stands alone between spaces,
     // operators get a space before them and, where no operator follows, after them; line breaks
     // become " CR LF ". Throws QorxError on an internal failure.
@@ -57,6 +71,7 @@ private:
     void scanTokens();
     QString& partRef(int state);
     void collectTables();
+    void placeKeywords(const QString& query);
 
     QString m_parts[static_cast<int>(Part::Count)];
     QString m_beforeSelect;
@@ -64,6 +79,9 @@ private:
     QString m_errorMessages;
     QString m_normalised;
     QStringList m_tokens;
+    QList<qsizetype> m_keywordTokens; // token indexes of the top-level block words and endselect
+    QList<Keyword> m_keywords;
+    bool m_keywordsPlaced = false;
 };
 
 } // namespace qorx::mo

@@ -3,6 +3,7 @@
 #include "QueryParser.h"
 
 #include <QObject>
+#include <QVariant>
 
 namespace qorx::mo {
 
@@ -46,6 +47,19 @@ public:
     QString errorMessages() const { return m_parser.errorMessages(); }
 
     Q_INVOKABLE bool ParseQuery(const QString& sQueryString) { return m_parser.parseQuery(sQueryString); }
+
+    // The top-level select, block words and closing "endselect" of the last parse, each as a list
+    // of the word as written, its first offset and the offset after it in the parsed text; no
+    // value when they could not be placed. Lets the saver keep a query's parts as written.
+    Q_INVOKABLE QVariant TopLevelKeywords() const
+    {
+        if (!m_parser.keywordsPlaced())
+            return {};
+        QVariantList out;
+        for (const QueryParser::Keyword& k : m_parser.topLevelKeywords())
+            out << QVariant(QVariantList{k.word, qlonglong(k.start), qlonglong(k.end)});
+        return out;
+    }
 
     QueryParser& parser() { return m_parser; }
 

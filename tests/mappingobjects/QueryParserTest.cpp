@@ -337,3 +337,51 @@ TEST(QueryParser, ComponentIsCreatedByClassNameAndReadByName)
     EXPECT_EQ(qorx::late::property(object.get(), QStringLiteral("SelectENDPart")).toString(),
               QStringLiteral("z"));
 }
+
+// The saver finds a query's top-level select and block words back in the text as written, to keep
+// its parts as they were; words inside a nested select or a comment are not placed.
+TEST(QueryParser, TopLevelKeywordsArePlacedInTheTextAsWritten)
+{
+    struct Case
+    {
+        const char* query;
+        std::vector<std::pair<const char*, int>> keywords; // word as written, offset
+    };
+    const Case cases[] = {
+        {"select a from t\r\nselectdo\r\nx = -1\r\nendselect", {{"select", 0}, {"selectdo", 17}, {"endselect", 35}}},
+        // Blanks and tabs collapsed or added by the normalisation do not shift the offsets.
+        {"  select   a  from\tt where b=1 SELECTDO y+1 endselect  z", {{"select", 2}, {"SELECTDO", 31}, {"endselect", 44}}},
+        {"select a from t selectdo x selecteos y selectempty z selecterror w endselect",
+         {{"select", 0}, {"selectdo", 16}, {"selecteos", 27}, {"selectempty", 39}, {"selecterror", 53}, {"endselect", 67}}},
+        // A nested select's own words stay inside the body.
+        {"select a from t selectdo select b from u selectdo c endselect endselect",
+         {{"select", 0}, {"selectdo", 16}, {"endselect", 62}}},
+        // A comment hides a block word up to the end of its line.
+        {"select a from t selectdo x | selecteos\r\nendselect", {{"select", 0}, {"selectdo", 16}, {"endselect", 40}}},
+        // Operators glued to a word still leave it in place.
+        {"select a from t where b=-1 selectdo x=y+z endselect", {{"select", 0}, {"selectdo", 27}, {"endselect", 42}}},
+        {"SELECT a from t selectdo x", {{"SELECT", 0}, {"selectdo", 16}}},
+        {"nothing to choose selectdo endselect", {}},
+        // The normaliser's own line-break marker in the text: nothing can be placed safely.
+        {"select a!~!b from t selectdo x endselect", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        QueryParser parser;
+        ASSERT_TRUE(parser.parseQuery(QString::fromLatin1(c.query)));
+        EXPECT_EQ(parser.keywordsPlaced(), !c.keywords.empty() || !QString::fromLatin1(c.query).contains(QStringLiteral("!~!")));
+        std::vector<std::pair<QString, int>> found;
+        for (const QueryParser::Keyword& k : parser.topLevelKeywords()) {
+            found.emplace_back(k.word, int(k.start));
+            EXPECT_EQ(k.end - k.start, k.word.size());
+        }
+        std::vector<std::pair<QString, int>> expected;
+        for (const auto& [word, at] : c.keywords)
+            expected.emplace_back(QString::fromLatin1(word), at);
+        EXPECT_EQ(found, expected);
+    }
+    QueryParser parser;
+    EXPECT_FALSE(parser.parseQuery(QStringLiteral("select a from t order a selectdo x endselect")));
+    EXPECT_TRUE(parser.topLevelKeywords().isEmpty());
+    EXPECT_FALSE(parser.keywordsPlaced());
+}
