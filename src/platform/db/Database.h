@@ -105,7 +105,11 @@ public:
 private:
     friend class Connection;
     explicit Rows(std::unique_ptr<QSqlQuery> query);
+    const QStringList& columnNames() const;
     std::unique_ptr<QSqlQuery> m_query;
+    // Read once: QSqlQuery::record() builds a new field list on every call.
+    mutable QStringList m_columns;
+    mutable bool m_haveColumns = false;
 };
 
 // RAII transaction: rolls back on destruction unless committed.
