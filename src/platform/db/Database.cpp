@@ -297,7 +297,9 @@ IdlePool& idlePool()
 
 bool poolingEnabled(const ConnectionInfo& info)
 {
-    return info.engine == Engine::PostgreSQL && qEnvironmentVariable("QORX_DB_POOL") != QStringLiteral("0");
+    const QString pooling = info.keys.value(QStringLiteral("pooling")).trimmed().toLower();
+    return info.engine == Engine::PostgreSQL && qEnvironmentVariable("QORX_DB_POOL") != QStringLiteral("0") &&
+           pooling != QStringLiteral("false") && pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
 }
 
 void discard(const QString& name)
@@ -366,6 +368,25 @@ void giveBack(const QString& key, const QString& name)
 }
 
 } // namespace
+
+void releaseIdleConnections()
+{
+    std::vector<QString> names;
+    {
+        IdlePool& pool = idlePool();
+        QMutexLocker lock(&pool.mutex);
+        for (auto it = pool.idle.begin(); it != pool.idle.end();) {
+            if (it->thread == QThread::currentThreadId()) {
+                names.push_back(it->name);
+                it = pool.idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const QString& name : names)
+        discard(name);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Connection

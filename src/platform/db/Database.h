@@ -50,6 +50,11 @@ struct ConnectionInfo
 
 class Rows;
 
+// Closes the idle PostgreSQL sessions this thread keeps for reuse. A database can only be
+// renamed, dropped without force or used as a template when nobody is connected to it. A
+// connection string with "Pooling=false" never keeps its session.
+void releaseIdleConnections();
+
 class Connection
 {
 public:
