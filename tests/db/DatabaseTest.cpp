@@ -159,6 +159,39 @@ TEST_P(DatabaseTest, EachOpenIsItsOwnConnection)
     EXPECT_EQ(b->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
 }
 
+// A connection that is closed with its transaction open must not hand that transaction, or its
+// rows, to the next open of the same repository (PostgreSQL reuses idle sessions).
+TEST_P(DatabaseTest, ReopenAfterAnAbandonedTransactionSeesNoneOfItsRows)
+{
+    {
+        auto a = Connection::open(repoString());
+        a->begin();
+        a->exec(kInsertProfile, {7, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+    }
+    auto b = Connection::open(repoString());
+    EXPECT_FALSE(b->inTransaction());
+    EXPECT_EQ(b->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 0);
+    b->begin();
+    b->exec(kInsertProfile, {8, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+    b->commit();
+    EXPECT_EQ(Connection::open(repoString())->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
+}
+
+TEST_P(DatabaseTest, IdlePostgreSqlSessionsAreReusedButNeverShared)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite connections are not pooled";
+    const QString pid = QStringLiteral("select pg_backend_pid()");
+    qlonglong first = 0;
+    {
+        auto a = Connection::open(repoString());
+        first = a->scalar(pid).toLongLong();
+        // While `a` is open, a second open gets a session of its own.
+        EXPECT_NE(Connection::open(repoString())->scalar(pid).toLongLong(), first);
+    }
+    EXPECT_EQ(Connection::open(repoString())->scalar(pid).toLongLong(), first);
+}
+
 TEST_P(DatabaseTest, DialectTextsRunOnTheEngine)
 {
     using qorx::db::Dialect;

@@ -46,6 +46,8 @@ void ensureTemplate(db::Connection& admin, const db::ConnectionInfo& server, con
         auto c = db::Connection::open(info);
         schema::initRepository(*c, false);
     }
+    // The builder's session would otherwise stay connected and block the rename.
+    db::releaseIdleConnections();
     try {
         admin.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
     } catch (const QorxError&) {
@@ -82,6 +84,7 @@ TestRepository::TestRepository(db::Engine engine, bool initialise) : m_engine(en
             auto admin = db::Connection::open(info);
             if (initialise) {
                 const QString tpl = templateName();
+                db::releaseIdleConnections();
                 ensureTemplate(*admin, info, tpl);
                 admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_databaseName, tpl));
             } else {

@@ -3,12 +3,16 @@
 #include "QorxError.h"
 
 #include <QAtomicInteger>
+#include <QMutex>
+#include <QThread>
 #include <QMetaType>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <deque>
 
 namespace qorx::db {
 
@@ -260,6 +264,131 @@ QString ConnectionInfo::redacted() const
 }
 
 // ---------------------------------------------------------------------------------------------
+// Idle PostgreSQL connections
+//
+// Components open a connection per read or save, as the original did; on PostgreSQL an open
+// costs a login and a new server process (tens of milliseconds) while a query costs a fraction
+// of one, so closed connections are kept briefly for the next open of the same connection string
+// on the same thread. SQLite opens are cheap and never pooled: a file may be replaced under the
+// same path. QORX_DB_POOL=0 turns pooling off.
+
+namespace {
+
+struct IdleConnection
+{
+    QString key;
+    QString name;
+    Qt::HANDLE thread;
+};
+
+struct IdlePool
+{
+    static constexpr size_t kMaxIdle = 8;
+    QMutex mutex;
+    std::deque<IdleConnection> idle; // most recently returned last
+};
+
+// Never destroyed: Qt's own connection list may be gone by the time static destructors run.
+IdlePool& idlePool()
+{
+    static IdlePool* pool = new IdlePool;
+    return *pool;
+}
+
+bool poolingEnabled(const ConnectionInfo& info)
+{
+    const QString pooling = info.keys.value(QStringLiteral("pooling")).trimmed().toLower();
+    return info.engine == Engine::PostgreSQL && qEnvironmentVariable("QORX_DB_POOL") != QStringLiteral("0") &&
+           pooling != QStringLiteral("false") && pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
+}
+
+void discard(const QString& name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The name of a live idle connection for this key on this thread, taken out of the pool.
+QString takeIdle(const QString& key)
+{
+    for (;;) {
+        QString name;
+        {
+            IdlePool& pool = idlePool();
+            QMutexLocker lock(&pool.mutex);
+            for (auto it = pool.idle.rbegin(); it != pool.idle.rend(); ++it) {
+                if (it->key == key && it->thread == QThread::currentThreadId()) {
+                    name = it->name;
+                    pool.idle.erase(std::next(it).base());
+                    break;
+                }
+            }
+        }
+        if (name.isEmpty())
+            return {};
+        // The server may have ended the session meanwhile (a dropped database, a restart).
+        bool alive = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen()) {
+                QSqlQuery probe(db);
+                alive = probe.exec(QStringLiteral("select 1"));
+            }
+        }
+        if (alive)
+            return name;
+        discard(name);
+    }
+}
+
+void giveBack(const QString& key, const QString& name)
+{
+    QString evicted;
+    {
+        IdlePool& pool = idlePool();
+        QMutexLocker lock(&pool.mutex);
+        pool.idle.push_back({key, name, QThread::currentThreadId()});
+        if (pool.idle.size() > IdlePool::kMaxIdle) {
+            // The oldest may belong to another thread; it is only closed from its own.
+            for (auto it = pool.idle.begin(); it != pool.idle.end(); ++it) {
+                if (it->thread == QThread::currentThreadId()) {
+                    evicted = it->name;
+                    pool.idle.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    if (!evicted.isEmpty())
+        discard(evicted);
+}
+
+} // namespace
+
+void releaseIdleConnections()
+{
+    std::vector<QString> names;
+    {
+        IdlePool& pool = idlePool();
+        QMutexLocker lock(&pool.mutex);
+        for (auto it = pool.idle.begin(); it != pool.idle.end();) {
+            if (it->thread == QThread::currentThreadId()) {
+                names.push_back(it->name);
+                it = pool.idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const QString& name : names)
+        discard(name);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Connection
 
 struct Connection::Impl
@@ -304,8 +433,13 @@ Connection::~Connection()
     {
         QSqlDatabase db = m_impl->db();
         if (db.isOpen()) {
+            bool clean = true;
             if (m_impl->inTransaction)
-                db.rollback();
+                clean = db.rollback();
+            if (clean && poolingEnabled(m_impl->info)) {
+                giveBack(m_impl->info.toString(), m_impl->name);
+                return;
+            }
             db.close();
         }
     }
@@ -321,6 +455,13 @@ std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info)
 {
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
+    if (poolingEnabled(info)) {
+        const QString reused = takeIdle(info.toString());
+        if (!reused.isEmpty()) {
+            c->m_impl->name = reused;
+            return c;
+        }
+    }
     c->m_impl->name = QStringLiteral("qorx-db-%1").arg(++g_connectionCounter);
     const QString driver = info.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver))
@@ -488,25 +629,31 @@ bool Rows::next()
     return m_query && m_query->next();
 }
 
+const QStringList& Rows::columnNames() const
+{
+    if (!m_haveColumns && m_query) {
+        const QSqlRecord rec = m_query->record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_columns << rec.fieldName(i);
+        m_haveColumns = true;
+    }
+    return m_columns;
+}
+
 QVariant Rows::value(int column) const
 {
-    if (!m_query || column < 0 || column >= m_query->record().count())
+    if (!m_query || column < 0 || column >= columnNames().size())
         fail(QStringLiteral("The result has no column %1").arg(column));
     return normalise(m_query->value(column));
 }
 
-static int indexOfColumn(const QSqlQuery* q, const QString& column)
-{
-    const QSqlRecord rec = q ? q->record() : QSqlRecord();
-    for (int i = 0; i < rec.count(); ++i)
-        if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    fail(QStringLiteral("The result has no column '%1'").arg(column));
-}
-
 QVariant Rows::value(const QString& column) const
 {
-    return normalise(m_query->value(indexOfColumn(m_query.get(), column)));
+    const QStringList& names = columnNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(column, Qt::CaseInsensitive) == 0)
+            return normalise(m_query->value(i));
+    fail(QStringLiteral("The result has no column '%1'").arg(column));
 }
 
 bool Rows::isNull(int column) const
@@ -521,12 +668,12 @@ bool Rows::isNull(const QString& column) const
 
 int Rows::columnCount() const
 {
-    return m_query ? m_query->record().count() : 0;
+    return columnNames().size();
 }
 
 QString Rows::columnName(int column) const
 {
-    return m_query ? m_query->record().fieldName(column) : QString();
+    return columnNames().value(column);
 }
 
 // ---------------------------------------------------------------------------------------------

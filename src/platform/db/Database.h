@@ -50,6 +50,11 @@ struct ConnectionInfo
 
 class Rows;
 
+// Closes the idle PostgreSQL sessions this thread keeps for reuse. A database can only be
+// renamed, dropped without force or used as a template when nobody is connected to it. A
+// connection string with "Pooling=false" never keeps its session.
+void releaseIdleConnections();
+
 class Connection
 {
 public:
@@ -105,7 +110,11 @@ public:
 private:
     friend class Connection;
     explicit Rows(std::unique_ptr<QSqlQuery> query);
+    const QStringList& columnNames() const;
     std::unique_ptr<QSqlQuery> m_query;
+    // Read once: QSqlQuery::record() builds a new field list on every call.
+    mutable QStringList m_columns;
+    mutable bool m_haveColumns = false;
 };
 
 // RAII transaction: rolls back on destruction unless committed.
