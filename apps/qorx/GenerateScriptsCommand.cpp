@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "RepoOption.h"
 
 #include "QorxClsScriptGen.h"
 #include "QorxError.h"
@@ -33,20 +34,7 @@ void printHelp(QTextStream& out)
 
 QString takeValue(QStringList& args, const QString& option)
 {
-    const qsizetype at = args.indexOf(option);
-    if (at < 0)
-        return {};
-    if (at + 1 >= args.size())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
-                        option + QStringLiteral(" needs a value"));
-    const QString value = args.at(at + 1);
-    args.remove(at, 2);
-    return value;
-}
-
-bool takeFlag(QStringList& args, const QString& option)
-{
-    return args.removeAll(option) > 0;
+    return takeOptionValue(args, option, QStringLiteral("qorx generate-scripts"));
 }
 
 int driverNumber(const QString& name)

@@ -40,17 +40,10 @@ const char* const kUsage =
 
 QString takeValue(QStringList& args, const QString& name, int count = 1, QStringList* values = nullptr)
 {
-    const qsizetype i = args.indexOf(name);
-    if (i < 0)
-        return {};
-    if (i + count >= args.size())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-xml"),
-                        name + (count == 1 ? QStringLiteral(" needs a value") : QStringLiteral(" needs %1 values").arg(count)));
-    const QStringList taken = args.mid(i + 1, count);
-    if (values)
+    const QStringList taken = takeOptionValues(args, name, count, QStringLiteral("qorx generate-xml"));
+    if (values && !taken.isEmpty())
         *values = taken;
-    args.remove(i, count + 1);
-    return taken.first();
+    return taken.value(0);
 }
 
 } // namespace

@@ -32,14 +32,7 @@ void printHelp(QTextStream& out)
 
 QString takeValue(QStringList& args, const QString& option)
 {
-    const qsizetype at = args.indexOf(option);
-    if (at < 0)
-        return {};
-    if (at + 1 >= args.size())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx import-source"), option + QStringLiteral(" needs a value"));
-    const QString value = args.at(at + 1);
-    args.remove(at, 2);
-    return value;
+    return takeOptionValue(args, option, QStringLiteral("qorx import-source"));
 }
 
 } // namespace

@@ -26,16 +26,9 @@ const char* const kUsage =
     "                     else ./qorx.db)\n";
 
 // Takes "--name VALUE" out of args; empty when absent. Throws when the value is missing.
-QString takeValue(QStringList& args, const QString& name)
+QString takeValue(QStringList& args, const QString& option)
 {
-    const qsizetype i = args.indexOf(name);
-    if (i < 0)
-        return {};
-    if (i + 1 >= args.size())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx mo"), name + QStringLiteral(" needs a value"));
-    const QString value = args.at(i + 1);
-    args.remove(i, 2);
-    return value;
+    return takeOptionValue(args, option, QStringLiteral("qorx mo"));
 }
 
 struct Target

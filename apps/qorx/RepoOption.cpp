@@ -38,4 +38,23 @@ bool takeFlag(QStringList& args, const QString& flag)
     return args.removeAll(flag) > 0;
 }
 
+QStringList takeOptionValues(QStringList& args, const QString& option, int count, const QString& command)
+{
+    const qsizetype at = args.indexOf(option);
+    if (at < 0)
+        return {};
+    if (at + count >= args.size())
+        throw QorxError(err::InvalidCall, command,
+                        option + (count == 1 ? QStringLiteral(" needs a value")
+                                             : QStringLiteral(" needs %1 values").arg(count)));
+    const QStringList values = args.mid(at + 1, count);
+    args.remove(at, count + 1);
+    return values;
+}
+
+QString takeOptionValue(QStringList& args, const QString& option, const QString& command)
+{
+    return takeOptionValues(args, option, 1, command).value(0);
+}
+
 } // namespace qorx::host

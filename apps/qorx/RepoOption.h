@@ -13,4 +13,9 @@ QString takeRepoOption(QStringList& args);
 // Takes a flag ("--add-missing") out of args; true when it was there.
 bool takeFlag(QStringList& args, const QString& flag);
 
+// Takes "OPTION VALUE..." (`count` values) out of args; empty when the option is absent. Throws
+// QorxError naming `command` when the values are missing.
+QStringList takeOptionValues(QStringList& args, const QString& option, int count, const QString& command);
+QString takeOptionValue(QStringList& args, const QString& option, const QString& command);
+
 } // namespace qorx::host

@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 
 #include "Commands.h"
+#include "HostRun.h"
 #include "TestRepository.h"
 
 #include <QDir>
@@ -16,23 +17,8 @@ using namespace qorx;
 
 namespace {
 
-struct HostRun
-{
-    int rc;
-    QString out;
-    QString err;
-};
-
-HostRun runQorx(const QStringList& args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    host::Io io{o, e};
-    const int rc = host::runHost(args, io);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
+using qorx::test::HostRun;
+using qorx::test::runQorx;
 
 // Copies a folder tree; the loader writes its bulk-load files into the folder it reads.
 void copyTree(const QString& from, const QString& to)

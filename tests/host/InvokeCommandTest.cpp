@@ -1,28 +1,12 @@
 #include "Commands.h"
+#include "HostRun.h"
 
 #include <gtest/gtest.h>
 
 using namespace qorx::host;
 
-namespace {
-struct HostRun
-{
-    int rc;
-    QString out;
-    QString err;
-};
-
-HostRun runQorx(const QStringList& args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    Io io{o, e};
-    const int rc = runHost(args, io);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
-} // namespace
+using qorx::test::HostRun;
+using qorx::test::runQorx;
 
 TEST(QorxInvoke, DrivesAComponentByNameAndPrintsItsProperties)
 {

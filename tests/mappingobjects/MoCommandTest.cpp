@@ -1,6 +1,7 @@
 #include "MoFixture.h"
 
 #include "Commands.h"
+#include "HostRun.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 
@@ -12,23 +13,8 @@ using namespace qorx;
 
 namespace {
 
-struct HostRun
-{
-    int rc;
-    QString out;
-    QString err;
-};
-
-HostRun runQorx(const QStringList& args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    host::Io io{o, e};
-    const int rc = host::runHost(args, io);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
+using qorx::test::HostRun;
+using qorx::test::runQorx;
 
 class MoCommandTest : public test::RepositoryTest
 {

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "HostRun.h"
 #include "GeneratorFixture.h"
 
 #include <QDir>
@@ -11,23 +12,8 @@ using namespace qorx::xmlgen::test;
 
 namespace {
 
-struct HostRun
-{
-    int rc;
-    QString out;
-    QString err;
-};
-
-HostRun runQorx(const QStringList& args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    host::Io io{o, e};
-    const int rc = host::runHost(args, io);
-    o.flush();
-    e.flush();
-    return {rc, out, err};
-}
+using qorx::test::HostRun;
+using qorx::test::runQorx;
 
 class GenerateXmlCommand : public ::testing::Test
 {
