@@ -1,9 +1,8 @@
 #pragma once
 
 // Loads a bulk-load file into a table by column position (in place of the bulk-copy tool):
-// SQLite through a prepared insert in one transaction, PostgreSQL through COPY. See DESIGN §7.
+// SQLite through a prepared insert in one transaction, PostgreSQL through COPY.
 //
-// THIS HEADER IS THE AGREED INTERFACE; the implementation lands with the repository work.
 
 #include <QString>
 

@@ -2,9 +2,7 @@
 
 // The one data gateway every component goes through (SQLite and PostgreSQL). Every value is
 // bound; SQL text holds only our own identifiers. Errors are QorxError with the engine's message
-// (never a password). See DESIGN §6.
-//
-// THIS HEADER IS THE AGREED INTERFACE; the implementation lands with the repository work.
+// (never a password).
 
 #include <QMap>
 #include <QString>
@@ -90,8 +88,8 @@ private:
     friend class Rows;
 };
 
-// A forward-only result. Values: NULL is an invalid QVariant... use isNull(); text columns come
-// back as QString, integer columns as qlonglong, blobs as QByteArray.
+// A forward-only result. A NULL reads as a null QVariant (isNull()); text columns come back as
+// QString, integer columns as qlonglong, blobs as QByteArray.
 class Rows
 {
 public:
