@@ -4,6 +4,7 @@
 #include "Process.h"
 #include "QorxError.h"
 #include "TextStream.h"
+#include "db/BulkCopyCommand.h"
 #include "db/Database.h"
 
 #include <QDir>
@@ -28,44 +29,37 @@ QString bulkLoadFilePath(const QString& folder, const QString& table)
     return folder + QDir::separator() + table + QStringLiteral(".dat");
 }
 
+namespace {
+
+db::BulkCopyCommand commandFor(const BcpTarget& target, const QString& table, const QString& folder,
+                               const QString& errorFile)
+{
+    db::BulkCopyCommand c;
+    c.database = target.database;
+    c.table = table;
+    c.file = bulkLoadFilePath(folder, table);
+    c.separator = target.separator;
+    c.server = target.server;
+    c.user = target.user;
+    c.password = target.password;
+    c.errorFile = errorFile;
+    c.rowTerminator = target.rowTerminator;
+    return c;
+}
+
+} // namespace
+
 QString bcpCommandLine(const BcpTarget& target, const QString& table, const QString& folder,
                        const QString& errorFile, bool maskPassword)
 {
-    const QChar q = QLatin1Char('"');
-    QString text = QStringLiteral("bcp ") + target.database + QStringLiteral("..") + table + QStringLiteral(" in ") + q +
-                   bulkLoadFilePath(folder, table) + q + QStringLiteral(" /c -m 1 -b 1000 -C RAW -t ") + q +
-                   target.separator + q + QStringLiteral(" -S ") + target.server + QStringLiteral(" -U ") + q +
-                   target.user + q + QStringLiteral(" -P ") + q +
-                   (maskPassword ? QStringLiteral("****") : target.password) + q;
-    if (!errorFile.isEmpty())
-        text += QStringLiteral(" -e ") + q + errorFile + q;
-    return text;
+    const db::BulkCopyCommand c = commandFor(target, table, folder, errorFile);
+    return maskPassword ? c.maskedText() : c.text();
 }
 
 QStringList bcpArguments(const BcpTarget& target, const QString& table, const QString& folder,
                          const QString& errorFile)
 {
-    QStringList args{target.database + QStringLiteral("..") + table,
-                     QStringLiteral("in"),
-                     bulkLoadFilePath(folder, table),
-                     QStringLiteral("/c"),
-                     QStringLiteral("-m"),
-                     QStringLiteral("1"),
-                     QStringLiteral("-b"),
-                     QStringLiteral("1000"),
-                     QStringLiteral("-C"),
-                     QStringLiteral("RAW"),
-                     QStringLiteral("-t"),
-                     target.separator,
-                     QStringLiteral("-S"),
-                     target.server,
-                     QStringLiteral("-U"),
-                     target.user};
-    if (!target.rowTerminator.isEmpty())
-        args << QStringLiteral("-r") << target.rowTerminator;
-    if (!errorFile.isEmpty())
-        args << QStringLiteral("-e") << errorFile;
-    return args;
+    return commandFor(target, table, folder, errorFile).arguments();
 }
 
 BcpTarget bcpTargetFor(const QString& connectionString, const QString& separator)
@@ -113,9 +107,7 @@ BcpOutcome runBulkCopy(const BcpTarget& target, const QString& table, const QStr
         outcome.message = e.description();
         return outcome;
     }
-    const ProcessResult run =
-        runProcess(siblingProgram(QStringLiteral("bcp")), bcpArguments(target, table, folder, errorFile),
-                   {{QString::fromLatin1(BcpPasswordVariable), target.password}}, 10 * 60 * 1000);
+    const ProcessResult run = commandFor(target, table, folder, errorFile).run(10 * 60 * 1000);
     QString rejected;
     QFile err(errorFile);
     if (err.open(QIODevice::ReadOnly))

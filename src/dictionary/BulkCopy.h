@@ -45,11 +45,9 @@ QString bcpCommandLine(const BcpTarget& target, const QString& table, const QStr
 QString bulkLoadFilePath(const QString& folder, const QString& table);
 
 // The argument vector that starts the bulk-copy program with the same pieces as the command text,
-// without "-P": the password travels in the environment (BcpPasswordVariable).
+// without "-P": the password travels in the environment.
 QStringList bcpArguments(const BcpTarget& target, const QString& table, const QString& folder,
                          const QString& errorFile = {});
-
-inline constexpr const char* BcpPasswordVariable = "QORX_BCP_PASSWORD";
 
 struct BcpOutcome
 {

@@ -45,6 +45,8 @@ QStringList BulkCopyCommand::arguments() const
                   server,
                   QStringLiteral("-U"),
                   user};
+    if (!rowTerminator.isEmpty())
+        a << QStringLiteral("-r") << rowTerminator;
     if (!errorFile.isEmpty())
         a << QStringLiteral("-e") << errorFile;
     return a;
