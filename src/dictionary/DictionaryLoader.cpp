@@ -201,7 +201,7 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
 
     if (s.overWrite) {
         try {
-            db::Transaction tx(conn);
+            db::WriteTransaction tx(conn);
             for (int t = DdTableCount - 1; t >= 0; --t) {
                 conn.exec(deleteSql(ddTableAt(t)), {park});
                 conn.exec(moveSql(ddTableAt(t)), {park, s.application});
@@ -239,7 +239,7 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
 
     if (failed >= 0) {
         // Whatever arrived goes, in every table, and the parked dictionary comes back.
-        db::Transaction tx(conn);
+        db::WriteTransaction tx(conn);
         for (int t = DdTableCount - 1; t >= 0; --t) {
             conn.exec(deleteSql(ddTableAt(t)), {s.application});
             if (s.overWrite)
@@ -253,7 +253,7 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
     }
 
     if (s.overWrite) {
-        db::Transaction tx(conn);
+        db::WriteTransaction tx(conn);
         for (int t = DdTableCount - 1; t >= 0; --t)
             conn.exec(deleteSql(ddTableAt(t)), {park});
         tx.commit();

@@ -279,7 +279,7 @@ void SourceDatabaseImporter::uploadOrRestore()
 
     // Earlier imports of these tables wait under the parking code until the new rows are in.
     {
-        db::Transaction tx(conn);
+        db::WriteTransaction tx(conn);
         for (const QString& code : codes)
             for (const QString& t : repositoryTables) {
                 conn.exec(QStringLiteral("delete from ") + t + whereTable(), {park, kPackage, kModule, code});
@@ -324,7 +324,7 @@ void SourceDatabaseImporter::uploadOrRestore()
         }
     }
 
-    db::Transaction tx(conn);
+    db::WriteTransaction tx(conn);
     for (const QString& code : codes)
         for (const QString& t : repositoryTables) {
             if (failedTable.isEmpty()) {
