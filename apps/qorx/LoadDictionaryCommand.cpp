@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "clsIDDLoader.h"
@@ -66,7 +66,7 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
 
     dict::clsIDDLoader loader;
     try {
-        const dict::BcpTarget target = dict::bcpTargetFor(repo, QStringLiteral("|"));
+        const db::BcpTarget target = db::bcpTargetFor(repo, QStringLiteral("|"));
         loader.setDataSourceConnection(db::Connection::open(repo));
         loader.setApplication(application);
         loader.setDescription(description.isEmpty() ? application : description);

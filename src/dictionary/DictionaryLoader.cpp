@@ -1,6 +1,7 @@
 #include "DictionaryLoader.h"
 
 #include "Clock.h"
+#include "DateText.h"
 #include "DictionaryFolder.h"
 #include "DomainFileReader.h"
 #include "FileSystem.h"
@@ -55,22 +56,11 @@ QString moveSql(DdTable t)
 
 } // namespace
 
-DictionaryLoader::DictionaryLoader() : m_runner(&runBulkCopy) {}
+DictionaryLoader::DictionaryLoader() : m_runner(&db::runBulkCopy) {}
 
 qint16 DictionaryLoader::statusAfter(int i, int n)
 {
     return static_cast<qint16>(vb::Round(static_cast<double>(i) * 100.0 / n));
-}
-
-QString DictionaryLoader::loadTimeText(const QDateTime& time)
-{
-    const QTime t = time.time();
-    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return two(time.date().month()) + QLatin1Char('/') + two(time.date().day()) + QLatin1Char('/') +
-           QStringLiteral("%1").arg(time.date().year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ') + two(hour12) +
-           QLatin1Char(':') + two(t.minute()) + QLatin1Char(':') + two(t.second()) +
-           (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 
 QString DictionaryLoader::lockPathFor(const QString& sourceDirectory)
@@ -141,7 +131,7 @@ bool DictionaryLoader::readFolder(bool writeRows, const QString& terminator)
                             [&streams](DdTable t, const QString& line) {
                                 streams[static_cast<int>(t)]->writeLine(line);
                             });
-    const auto fileOf = [&](DdTable t) { return bulkLoadFilePath(s.sourceDirectory, ddTableName(t)); };
+    const auto fileOf = [&](DdTable t) { return db::bulkLoadFilePath(s.sourceDirectory, ddTableName(t)); };
 
     // Header step.
     try {
@@ -217,10 +207,10 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
     int failed = -1;
     QString why;
     if (loadFiles) {
-        const BcpTarget target{s.dataBaseName, s.dataBaseServer, s.dataBaseUserName, s.password, s.separator,
+        const db::BcpTarget target{s.dataBaseName, s.dataBaseServer, s.dataBaseUserName, s.password, s.separator,
                                m_terminator};
         for (int t = 0; t < DdTableCount && failed < 0; ++t) {
-            const BcpOutcome outcome = m_runner(target, ddTableName(ddTableAt(t)), s.sourceDirectory);
+            const db::BcpOutcome outcome = m_runner(target, ddTableName(ddTableAt(t)), s.sourceDirectory, {});
             if (!outcome.ok) {
                 failed = t;
                 why = outcome.message;

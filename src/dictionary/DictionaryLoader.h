@@ -1,9 +1,8 @@
 #pragma once
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 #include "DictionaryLines.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -44,7 +43,7 @@ public:
     void setConnection(std::shared_ptr<db::Connection> connection) { m_connection = std::move(connection); }
     const std::shared_ptr<db::Connection>& connection() const { return m_connection; }
     // Replaces the bulk-copy program, for tests that make a table fail.
-    void setBulkCopyRunner(BcpRunner runner) { m_runner = std::move(runner); }
+    void setBulkCopyRunner(db::BcpRunner runner) { m_runner = std::move(runner); }
     // Called after each sub-folder with its ordinal, the number of sub-folders and the new Status.
     void setProgressObserver(std::function<void(int done, int total, qint16 status)> observer)
     {
@@ -61,8 +60,6 @@ public:
     static qint16 statusAfter(int i, int n);
     // The lock that keeps two loads off one dictionary folder at a time.
     static QString lockPathFor(const QString& sourceDirectory);
-    // "MM/DD/YYYY HH:MM:SS AM/PM".
-    static QString loadTimeText(const QDateTime& time);
 
 private:
     bool readFolder(bool writeRows, const QString& terminator);
@@ -71,7 +68,7 @@ private:
 
     DictionaryLoadSettings m_settings;
     std::shared_ptr<db::Connection> m_connection;
-    BcpRunner m_runner;
+    db::BcpRunner m_runner;
     std::function<void(int, int, qint16)> m_progress;
     QString m_error;
     QString m_terminator;

@@ -39,7 +39,7 @@ QString whereTable()
 
 } // namespace
 
-SourceDatabaseImporter::SourceDatabaseImporter() : m_runner(&runBulkCopy) {}
+SourceDatabaseImporter::SourceDatabaseImporter() : m_runner(&db::runBulkCopy) {}
 
 SourceDatabaseImporter::~SourceDatabaseImporter()
 {
@@ -195,10 +195,10 @@ bool SourceDatabaseImporter::createRecordSetsAndFiles()
         fs::createFolder(path);
 
         m_log = TextStream::open(paths::join(path, QStringLiteral("LogFile.txt")), TextStream::Mode::Write);
-        const QString tablesFile = bulkLoadFilePath(path, kTables);
+        const QString tablesFile = db::bulkLoadFilePath(path, kTables);
         m_tables = TextStream::open(tablesFile, TextStream::Mode::Write);
         QFile::setPermissions(tablesFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_columns = TextStream::open(bulkLoadFilePath(path, kColumns), TextStream::Mode::Write);
+        m_columns = TextStream::open(db::bulkLoadFilePath(path, kColumns), TextStream::Mode::Write);
         if (!m_repository)
             notSet(QStringLiteral("OpenConnection"));
         return true;
@@ -228,12 +228,12 @@ bool SourceDatabaseImporter::getTablesAndFields(const QString& tables)
                 throw QorxError(db::DatabaseError, kSource,
                                 QStringLiteral("The table ") + item + QStringLiteral(" was not found in the source database"));
             const QString code = catalog::tableCodePart(item, s.legacyType);
-            m_tables->writeLine(bulkLoadLine({s.application, kPackage, kModule, code, code, s.sourceDsn, s.userName,
+            m_tables->writeLine(db::bulkLoadLine({s.application, kPackage, kModule, code, code, s.sourceDsn, s.userName,
                                               s.password},
                                              s.separator, true, s.terminator));
             int seqn = 1;
             for (const CatalogColumn& c : columns) {
-                m_columns->writeLine(bulkLoadLine(
+                m_columns->writeLine(db::bulkLoadLine(
                     {s.application, kPackage, kModule, code, QString::number(seqn++), c.name, c.name,
                      catalog::importColumnTypeLetter(c.dataType), QStringLiteral("0"), QStringLiteral("0"),
                      c.maxLength.isValid() ? QString::number(c.maxLength.toLongLong()) : QString()},
@@ -290,10 +290,10 @@ void SourceDatabaseImporter::uploadOrRestore()
     }
 
     QString failedTable, failedCode, why;
-    const BcpTarget target{s.databaseName, s.databaseServerName, s.databaseUserName, s.databasePassword, s.separator,
+    const db::BcpTarget target{s.databaseName, s.databaseServerName, s.databaseUserName, s.databasePassword, s.separator,
                            s.terminator};
     for (const QString& t : repositoryTables) {
-        const BcpOutcome outcome = m_runner(target, t, m_applicationFolder);
+        const db::BcpOutcome outcome = m_runner(target, t, m_applicationFolder, {});
         if (!outcome.ok) {
             failedTable = t;
             why = outcome.message;
@@ -353,7 +353,7 @@ void SourceDatabaseImporter::removePasswordFile()
     if (m_tables)
         m_tables->close();
     if (!m_applicationFolder.isEmpty())
-        QFile::remove(bulkLoadFilePath(m_applicationFolder, kTables));
+        QFile::remove(db::bulkLoadFilePath(m_applicationFolder, kTables));
 }
 
 } // namespace qorx::dict

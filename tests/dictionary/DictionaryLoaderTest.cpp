@@ -108,7 +108,7 @@ protected:
     {
         auto l = std::make_unique<DictionaryLoader>();
         DictionaryLoadSettings& s = l->settings();
-        const BcpTarget target = bcpTargetFor(repoString(), "|");
+        const db::BcpTarget target = db::bcpTargetFor(repoString(), "|");
         s.application = "APP";
         s.description = "Sample ERP";
         s.remoteServer = "erpserver";
@@ -209,10 +209,11 @@ TEST_P(DictionaryLoad, FailuresDuringAReplacementLeaveTheOldDictionary)
         writeFixture(m_folder, c.defaultOfNama);
         auto again = loader(true, c.type);
         const QString failing = c.failingTable;
-        again->setBulkCopyRunner([failing](const BcpTarget& t, const QString& table, const QString& folder) {
+        again->setBulkCopyRunner([failing](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                       const QString& errorFile) {
             if (table == failing)
-                return BcpOutcome{false, 1, "injected failure"};
-            return runBulkCopy(t, table, folder);
+                return db::BcpOutcome{false, 1, "injected failure"};
+            return db::runBulkCopy(t, table, folder, errorFile);
         });
         EXPECT_FALSE(again->load());
         EXPECT_TRUE(again->error().startsWith(c.expectedError)) << again->error().toStdString();
@@ -223,10 +224,11 @@ TEST_P(DictionaryLoad, FailuresDuringAReplacementLeaveTheOldDictionary)
 TEST_P(DictionaryLoad, AFailedFirstLoadLeavesNoRows)
 {
     auto l = loader();
-    l->setBulkCopyRunner([](const BcpTarget& t, const QString& table, const QString& folder) {
+    l->setBulkCopyRunner([](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                       const QString& errorFile) {
         if (table == "zqddi220")
-            return BcpOutcome{false, 1, "injected failure"};
-        return runBulkCopy(t, table, folder);
+            return db::BcpOutcome{false, 1, "injected failure"};
+        return db::runBulkCopy(t, table, folder, errorFile);
     });
     EXPECT_FALSE(l->load());
     EXPECT_TRUE(l->error().startsWith("Error : 999 -- UnSpecified Error DDI220 -- Application Not Loaded"));
@@ -306,7 +308,7 @@ TEST_P(DictionaryLoad, FolderWithoutSubFoldersLoadsTheHeaderOnly)
 TEST_P(DictionaryLoad, ComponentByNameWithLateBinding)
 {
     std::unique_ptr<QObject> o = ComponentRegistry::instance().create("Qorx20IDDLOADER.clsIDDLoader");
-    const BcpTarget target = bcpTargetFor(repoString(), "|");
+    const db::BcpTarget target = db::bcpTargetFor(repoString(), "|");
     const QList<QPair<QString, QVariant>> props = {
         {"Application", "APP"},        {"Description", "Sample ERP"},        {"RemoteServer", "erpserver"},
         {"RemoteDirectory", "/erp/dd"}, {"SourceDirectory", m_folder},        {"DataSource", repoString()},
@@ -340,13 +342,6 @@ TEST(DictionaryLoaderStatus, PercentOfSubFoldersRoundsHalvesToEven)
         SCOPED_TRACE(k);
         EXPECT_EQ(DictionaryLoader::statusAfter(k, 8), expected[k - 1]);
     }
-}
-
-TEST(DictionaryLoaderStatus, LoadTimeIsTwelveHourWithTwoDigits)
-{
-    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2005, 3, 7), QTime(14, 5, 9))), "03/07/2005 02:05:09 PM");
-    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))), "12/31/2024 12:00:00 AM");
-    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2024, 1, 2), QTime(12, 30, 59))), "01/02/2024 12:30:59 PM");
 }
 
 } // namespace

@@ -76,7 +76,7 @@ protected:
     std::unique_ptr<QorxSourceDbase> importer(const QString& legacyType = "L")
     {
         auto c = std::make_unique<QorxSourceDbase>();
-        const BcpTarget target = bcpTargetFor(repoString(), "|");
+        const db::BcpTarget target = db::bcpTargetFor(repoString(), "|");
         c->setOpenConnection(repoString());
         c->setExtConnection(m_source->connectionString());
         c->setLegacyType(legacyType);
@@ -144,10 +144,11 @@ TEST_P(SourceImport, ReimportIsAllOrNothing)
     m_source->connection().exec("ALTER TABLE customers ADD COLUMN email VARCHAR(60)");
 
     auto failing = importer();
-    failing->importer().setBulkCopyRunner([](const BcpTarget& t, const QString& table, const QString& folder) {
+    failing->importer().setBulkCopyRunner([](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                       const QString& errorFile) {
         if (table == "zqlgy150")
-            return BcpOutcome{false, 1, "injected failure"};
-        return runBulkCopy(t, table, folder);
+            return db::BcpOutcome{false, 1, "injected failure"};
+        return db::runBulkCopy(t, table, folder, errorFile);
     });
     EXPECT_FALSE(failing->ImportTablesAndFields("customers;items"));
     EXPECT_EQ(failing->errNumber(), 999);
