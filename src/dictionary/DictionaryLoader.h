@@ -50,6 +50,10 @@ public:
         m_progress = std::move(observer);
     }
 
+    // Called with lines for the run's log: why a table did not load (the bulk-copy program's
+    // own words, which Error does not carry).
+    void setLogObserver(std::function<void(const QString& line)> observer) { m_log = std::move(observer); }
+
     bool load();
 
     const QString& error() const { return m_error; }
@@ -62,16 +66,19 @@ public:
     static QString lockPathFor(const QString& sourceDirectory);
 
 private:
-    bool readFolder(bool writeRows, const QString& terminator);
+    bool readFolder(bool writeRows);
     bool replaceAndLoad(bool loadFiles);
+    // Removes what arrived of the application and brings the parked dictionary back.
+    void putBack();
+    void log(const QString& line);
     bool applicationExists();
 
     DictionaryLoadSettings m_settings;
     std::shared_ptr<db::Connection> m_connection;
     db::BcpRunner m_runner;
     std::function<void(int, int, qint16)> m_progress;
+    std::function<void(const QString&)> m_log;
     QString m_error;
-    QString m_terminator;
     qint16 m_status = 0;
     std::array<qint32, DdTableCount> m_counts{};
 };
