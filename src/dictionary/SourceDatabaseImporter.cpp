@@ -289,63 +289,74 @@ void SourceDatabaseImporter::uploadOrRestore()
         tx.commit();
     }
 
-    QString failedTable, failedCode, why;
-    const db::BcpTarget target{s.databaseName, s.databaseServerName, s.databaseUserName, s.databasePassword, s.separator,
-                           s.terminator};
-    for (const QString& t : repositoryTables) {
-        const db::BcpOutcome outcome = m_runner(target, t, m_applicationFolder, {});
-        if (!outcome.ok) {
-            failedTable = t;
-            why = outcome.message;
-            break;
-        }
-    }
-    if (failedTable.isEmpty()) {
-        for (const QString& code : codes) {
-            qint64 tableLines = 0, columnLines = 0;
-            for (int i = 0; i < m_importedCodes.size(); ++i)
-                if (m_importedCodes[i] == code) {
-                    ++tableLines;
-                    columnLines += m_columnCounts[i];
-                }
-            const qint64 expected[2] = {tableLines, columnLines};
-            for (int k = 0; k < 2 && failedTable.isEmpty(); ++k) {
-                const qint64 arrived =
-                    conn.scalar(QStringLiteral("select count(*) from ") + repositoryTables[k] + whereTable(),
-                                {s.application, kPackage, kModule, code})
-                        .toLongLong();
-                if (arrived != expected[k]) {
-                    failedTable = repositoryTables[k];
-                    failedCode = code;
-                }
-            }
-            if (!failedTable.isEmpty())
-                break;
-        }
-    }
-
-    db::WriteTransaction tx(conn);
-    for (const QString& code : codes)
-        for (const QString& t : repositoryTables) {
-            if (failedTable.isEmpty()) {
-                conn.exec(QStringLiteral("delete from ") + t + whereTable(), {park, kPackage, kModule, code});
-            } else {
+    // From here on the tables' rows are in flux: whatever fails, what arrived goes and the parked
+    // rows come back.
+    const auto putBack = [&] {
+        db::WriteTransaction tx(conn);
+        for (const QString& code : codes)
+            for (const QString& t : repositoryTables) {
                 conn.exec(QStringLiteral("delete from ") + t + whereTable(), {s.application, kPackage, kModule, code});
                 conn.exec(QStringLiteral("update ") + t + QStringLiteral(" set appl = ?") + whereTable(),
                           {s.application, park, kPackage, kModule, code});
             }
-        }
-    tx.commit();
+        tx.commit();
+    };
 
-    if (!failedTable.isEmpty()) {
-        QString description = QStringLiteral("UnSpecified Error LGY") + failedTable.mid(5) + QStringLiteral(" -- ") +
-                              (failedCode.isEmpty() ? QStringLiteral("Tables Not Loaded")
-                                                    : QStringLiteral("Table zqtbl") + failedCode +
-                                                          QStringLiteral(" Not Loaded"));
-        if (!why.isEmpty())
-            description += QStringLiteral("\r\n") + why;
-        throw QorxError(999, kSource, description);
+    QString failedTable, failedCode, why;
+    try {
+        const db::BcpTarget target{s.databaseName, s.databaseServerName, s.databaseUserName, s.databasePassword,
+                                   s.separator, s.terminator};
+        for (const QString& t : repositoryTables) {
+            const db::BcpOutcome outcome = m_runner(target, t, m_applicationFolder, {});
+            if (!outcome.ok) {
+                failedTable = t;
+                why = outcome.message;
+                break;
+            }
+        }
+        if (failedTable.isEmpty()) {
+            for (const QString& code : codes) {
+                qint64 tableLines = 0, columnLines = 0;
+                for (int i = 0; i < m_importedCodes.size(); ++i)
+                    if (m_importedCodes[i] == code) {
+                        ++tableLines;
+                        columnLines += m_columnCounts[i];
+                    }
+                const qint64 expected[2] = {tableLines, columnLines};
+                for (int k = 0; k < 2 && failedTable.isEmpty(); ++k) {
+                    const qint64 arrived =
+                        conn.scalar(QStringLiteral("select count(*) from ") + repositoryTables[k] + whereTable(),
+                                    {s.application, kPackage, kModule, code})
+                            .toLongLong();
+                    if (arrived != expected[k]) {
+                        failedTable = repositoryTables[k];
+                        failedCode = code;
+                    }
+                }
+                if (!failedTable.isEmpty())
+                    break;
+            }
+        }
+        if (failedTable.isEmpty()) {
+            db::WriteTransaction tx(conn);
+            for (const QString& code : codes)
+                for (const QString& t : repositoryTables)
+                    conn.exec(QStringLiteral("delete from ") + t + whereTable(), {park, kPackage, kModule, code});
+            tx.commit();
+            return;
+        }
+    } catch (const QorxError&) {
+        putBack();
+        throw;
     }
+    putBack();
+
+    QString description = QStringLiteral("UnSpecified Error LGY") + failedTable.mid(5) + QStringLiteral(" -- ") +
+                          (failedCode.isEmpty() ? QStringLiteral("Tables Not Loaded")
+                                                : QStringLiteral("Table zqtbl") + failedCode + QStringLiteral(" Not Loaded"));
+    if (!why.isEmpty())
+        description += QStringLiteral("\r\n") + why;
+    throw QorxError(999, kSource, description);
 }
 
 void SourceDatabaseImporter::removePasswordFile()
