@@ -30,16 +30,20 @@ protected:
         RepositoryTest::TearDown();
     }
 
-    qint64 profiles() { return connection().scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(); }
+    qint64 profiles()
+    {
+        return connection().scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong();
+    }
     // A session of its own that is closed at once, never kept for reuse by another test.
     QString ownSession() const
     {
-        return engine() == Engine::PostgreSQL ? repoString() + QStringLiteral(";Pooling=false") : repoString();
+        return engine() == Engine::PostgreSQL ? repoString() + QStringLiteral(";Pooling=false")
+                                              : repoString();
     }
 };
 
-const QString kInsertProfile = QStringLiteral(
-    "insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, deph, ownr) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kInsertProfile = QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, "
+                                              "dsca, deph, ownr) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 QVariantList profile(int number)
 {
@@ -91,7 +95,10 @@ TEST_P(WriteTransactionTest, JoinsAnOpenTransactionAndLeavesTheCommitToIt)
             inner.commit();
         }
         EXPECT_TRUE(c.inTransaction());
-        EXPECT_EQ(Connection::open(ownSession())->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 0);
+        EXPECT_EQ(Connection::open(ownSession())
+                      ->scalar(QStringLiteral("select count(*) from zqmap100"))
+                      .toLongLong(),
+                  0);
         outer.commit();
     }
     EXPECT_EQ(profiles(), 2);
@@ -151,7 +158,8 @@ TEST_P(WriteTransactionTest, AdvisoryLockHoldsOffOtherHolders)
             b->lock(QString::fromLatin1(c.secondKey), c.second);
         } catch (const QorxError& e) {
             blocked = true;
-            EXPECT_TRUE(e.description().contains(QStringLiteral("lock timeout"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("lock timeout")))
+                << e.description().toStdString();
         }
         EXPECT_EQ(blocked, c.blocks);
     }
@@ -184,8 +192,9 @@ TEST_P(WriteTransactionTest, AdvisoryLockIsHeldUntilTheTransactionEnds)
     // Wait until the other session is queued behind the lock, then end the transaction.
     QElapsedTimer waited;
     waited.start();
-    while (watcher->scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and not granted"))
-               .toLongLong() == 0 &&
+    while (watcher->scalar(QStringLiteral(
+                               "select count(*) from pg_locks where locktype = 'advisory' and not granted"))
+                   .toLongLong() == 0 &&
            waited.elapsed() < 10000)
         QThread::msleep(5);
     EXPECT_FALSE(got.load());
@@ -210,7 +219,8 @@ TEST_P(WriteTransactionTest, HookSeesEveryStatementAndFailsTheOneItThrowsAt)
         c.exec(kInsertProfile, profile(1));
         tx.commit();
     }
-    const QString begin = engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    const QString begin =
+        engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
     EXPECT_EQ(seen, (QStringList{begin, kInsertProfile, QStringLiteral("COMMIT")}));
     EXPECT_EQ(c.statementCount() - before, 3u);
 

@@ -33,10 +33,10 @@ namespace {
 
 QString commandText(const BulkCopyCommand& c, const QString& password)
 {
-    QString t = QStringLiteral("bcp ") + c.database + QStringLiteral("..") + c.table + QStringLiteral(" in \"") +
-                c.file + QStringLiteral("\" /c -m 1 -b 1000 -C RAW -t \"") + c.separator + QStringLiteral("\" -S ") +
-                c.server + QStringLiteral(" -U \"") + c.user + QStringLiteral("\" -P \"") + password +
-                QStringLiteral("\"");
+    QString t = QStringLiteral("bcp ") + c.database + QStringLiteral("..") + c.table +
+                QStringLiteral(" in \"") + c.file + QStringLiteral("\" /c -m 1 -b 1000 -C RAW -t \"") +
+                c.separator + QStringLiteral("\" -S ") + c.server + QStringLiteral(" -U \"") + c.user +
+                QStringLiteral("\" -P \"") + password + QStringLiteral("\"");
     if (!c.errorFile.isEmpty())
         t += QStringLiteral(" -e \"") + c.errorFile + QStringLiteral("\"");
     return t;

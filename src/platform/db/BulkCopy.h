@@ -28,9 +28,9 @@ QString bulkLoadFilePath(const QString& folder, const QString& table);
 // One run of the bulk-copy program, piece by piece.
 struct BulkCopyCommand
 {
-    QString database;  // the repository database (for SQLite: the repository file)
+    QString database; // the repository database (for SQLite: the repository file)
     QString table;
-    QString file;      // the bulk-load file, a native path
+    QString file; // the bulk-load file, a native path
     QString separator;
     QString server;
     QString user;
@@ -100,7 +100,7 @@ BcpOutcome runBulkCopy(const BcpTarget& target, const QString& table, const QStr
                        const QString& errorFile = {});
 
 // The signature of runBulkCopy, so that a writer can be given another runner (tests fail a table).
-using BcpRunner = std::function<BcpOutcome(const BcpTarget& target, const QString& table, const QString& folder,
-                                           const QString& errorFile)>;
+using BcpRunner = std::function<BcpOutcome(const BcpTarget& target, const QString& table,
+                                           const QString& folder, const QString& errorFile)>;
 
 } // namespace qorx::db
