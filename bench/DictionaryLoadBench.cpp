@@ -106,7 +106,7 @@ Repository createRepository(db::Engine engine, const QString& folder, const QStr
         r.connectionString = info.toString();
         r.admin = admin;
     }
-    auto c = db::Connection::open(r.connectionString);
+    auto c = db::Connection::open(r.connectionString, db::OpenMode::CreateIfMissing);
     schema::initRepository(*c, false);
     return r;
 }

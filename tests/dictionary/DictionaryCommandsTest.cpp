@@ -96,7 +96,10 @@ TEST(DictionaryCommandsUsage, MissingOptionsAreUsageErrors)
                                  {"load-dictionary", "--application", "A", "--folder", "/x", "stray"},
                                  {"import-source", "--application", "A", "--source", "x.db"},
                                  {"import-source", "--application", "A", "--source", "x.db", "--all", "--tables", "t"},
-                                 {"import-source", "--application"}};
+                                 {"import-source", "--application"},
+                                 {"load-dictionary", "--recover", "A", "--folder", "/x"},
+                                 {"load-dictionary", "--recover"},
+                                 {"import-source", "--recover", "A", "--all"}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
         EXPECT_EQ(runQorx(args).rc, 2);

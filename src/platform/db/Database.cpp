@@ -4,6 +4,7 @@
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QtEndian>
 #include <QMutex>
 #include <QThread>
@@ -411,6 +412,8 @@ struct Connection::Impl
     ConnectionInfo info;
     QString name;
     bool inTransaction = false;
+    int sessionLocks = 0; // PostgreSQL advisory locks held by the session
+    bool broken = false;  // a session lock could not be given back: close, never reuse
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
     mutable StatementHook hook;
     mutable quint64 statements = 0;
@@ -434,9 +437,10 @@ struct Connection::Impl
         fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
     }
 
-    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params) const
+    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params, bool hooked = true) const
     {
-        beforeStatement(sql);
+        if (hooked)
+            beforeStatement(sql);
         auto q = std::make_unique<QSqlQuery>(db());
         q->setForwardOnly(true);
         if (params.isEmpty()) {
@@ -467,7 +471,7 @@ Connection::~Connection()
             bool clean = true;
             if (m_impl->inTransaction)
                 clean = db.rollback();
-            if (clean && poolingEnabled(m_impl->info)) {
+            if (clean && m_impl->sessionLocks == 0 && !m_impl->broken && poolingEnabled(m_impl->info)) {
                 giveBack(m_impl->info.toString(), m_impl->name);
                 return;
             }
@@ -477,13 +481,17 @@ Connection::~Connection()
     QSqlDatabase::removeDatabase(m_impl->name);
 }
 
-std::shared_ptr<Connection> Connection::open(const QString& connectionString)
+std::shared_ptr<Connection> Connection::open(const QString& connectionString, OpenMode mode)
 {
-    return open(ConnectionInfo::parse(connectionString));
+    return open(ConnectionInfo::parse(connectionString), mode);
 }
 
-std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info)
+std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info, OpenMode mode)
 {
+    if (info.engine == Engine::SQLite && mode == OpenMode::Existing && info.dataSource != QLatin1String(":memory:") &&
+        !QFileInfo(info.dataSource).isFile())
+        fail(QStringLiteral("The SQLite database '%1' does not exist (only 'qorx init' creates a repository)")
+                 .arg(info.dataSource));
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
     if (poolingEnabled(info)) {
@@ -648,6 +656,30 @@ void Connection::lock(const QString& key, LockMode mode)
     exec(mode == LockMode::Exclusive ? QStringLiteral("select pg_advisory_xact_lock(?)")
                                      : QStringLiteral("select pg_advisory_xact_lock_shared(?)"),
          {lockNumber(key)});
+}
+
+bool Connection::tryLockSession(const QString& key)
+{
+    if (m_impl->info.engine == Engine::SQLite)
+        return true;
+    const bool got = scalar(QStringLiteral("select pg_try_advisory_lock(?)"), {lockNumber(key)}).toBool();
+    if (got)
+        ++m_impl->sessionLocks;
+    return got;
+}
+
+void Connection::unlockSession(const QString& key)
+{
+    if (m_impl->info.engine == Engine::SQLite || m_impl->sessionLocks == 0)
+        return;
+    --m_impl->sessionLocks;
+    try {
+        m_impl->run(QStringLiteral("select pg_advisory_unlock(?)"), {lockNumber(key)}, false);
+    } catch (const QorxError&) {
+        // Ending the session gives the lock back.
+        m_impl->broken = true;
+        throw;
+    }
 }
 
 void Connection::setStatementHook(StatementHook hook)

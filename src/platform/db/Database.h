@@ -66,13 +66,18 @@ class Rows;
 // connection string with "Pooling=false" never keeps its session.
 void releaseIdleConnections();
 
+// Whether opening an SQLite file that does not exist creates it. Only the creation of a
+// repository (and of a test's own database) does: any other open of a mistyped path would leave
+// an empty file behind and answer as if the database held nothing.
+enum class OpenMode { Existing, CreateIfMissing };
+
 class Connection
 {
 public:
-    // Opens a new connection; throws QorxError (unreachable server, wrong password, missing file
-    // for an existing-only open ...) naming what failed, without the password.
-    static std::shared_ptr<Connection> open(const QString& connectionString);
-    static std::shared_ptr<Connection> open(const ConnectionInfo& info);
+    // Opens a new connection; throws QorxError (unreachable server, wrong password, an SQLite
+    // file that does not exist ...) naming what failed, without the password.
+    static std::shared_ptr<Connection> open(const QString& connectionString, OpenMode mode = OpenMode::Existing);
+    static std::shared_ptr<Connection> open(const ConnectionInfo& info, OpenMode mode = OpenMode::Existing);
     ~Connection();
 
     Engine engine() const;
@@ -104,6 +109,16 @@ public:
     void lock(const QString& key, LockMode mode = LockMode::Exclusive);
     // The advisory-lock number of a key (the first 8 bytes of its SHA-1, big-endian).
     static qint64 lockNumber(const QString& key);
+
+    // A lock on `key` that this session holds across transactions until unlockSession, or until
+    // the session ends (the process dies): pg_try_advisory_lock on PostgreSQL, for work that spans
+    // transactions and other processes, such as a load through the bulk-copy program. Returns
+    // false at once when another session holds it. SQLite has no such lock: always true there
+    // (RunLock keeps a row instead). A connection that holds one is never kept for reuse.
+    bool tryLockSession(const QString& key);
+    // Gives the lock back. Like ROLLBACK it is not passed to the statement hook: it is how work
+    // ends, whatever happened. When it fails the session is closed instead of being kept.
+    void unlockSession(const QString& key);
 
     // The hook of this connection (replaces an earlier one; an empty function removes it) and
     // the number of statements passed to it so far. Statements that open a session (encoding,
