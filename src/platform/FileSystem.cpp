@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qorx {
 
 namespace paths {
@@ -17,11 +22,47 @@ static QString fromEnvOr(const char* name, const QString& fallback)
     return value.isEmpty() ? fallback : value;
 }
 
+// The default temporary folder lies in a folder every user may write to: another user could have
+// put a folder, or a link to one of the victim's folders, there first. It is the user's own,
+// created readable by the user alone, and refused when anything else stands at its place.
+static void ensurePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) == 0)
+        return;
+    const auto refuse = [&](const QString& why) {
+        throw QorxError(err::PermissionDenied, folder,
+                        QStringLiteral("The temporary folder %1 %2; remove it or set QORX_TEMP").arg(folder, why));
+    };
+    if (errno != EEXIST)
+        refuse(QStringLiteral("cannot be created: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) != 0)
+        refuse(QStringLiteral("cannot be examined: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        refuse(QStringLiteral("is a link"));
+    if (!S_ISDIR(st.st_mode))
+        refuse(QStringLiteral("is not a folder"));
+    if (st.st_uid != ::getuid())
+        refuse(QStringLiteral("belongs to another user"));
+    if (st.st_mode & 077)
+        refuse(QStringLiteral("can be used by other users"));
+}
+
 QString tempFolder()
 {
-    const QString folder = fromEnvOr("QORX_TEMP", QDir::tempPath() + QStringLiteral("/qorx"));
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
+    const QString configured = qEnvironmentVariable("QORX_TEMP");
+    if (configured.isEmpty()) {
+        const QString folder = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/qorx-") + QString::number(::getuid()));
+        ensurePrivateFolder(folder);
+        return folder;
+    }
+    if (!QDir().mkpath(configured) || !QFileInfo(configured).isDir())
+        throw QorxError(err::PathNotFound, configured,
+                        QStringLiteral("The temporary folder %1 (QORX_TEMP) cannot be created").arg(configured));
+    return QDir::cleanPath(configured);
 }
 
 QString exportRoot()
@@ -108,6 +149,16 @@ static void refuseDangerous(const QString& path, const QString& within)
         const QString root = canonicalOrClean(within);
         if (target == root || !target.startsWith(root + QLatin1Char('/')))
             refuse(QStringLiteral("it is not inside ") + within);
+        // A link on the way from `within` to the folder (`within` itself included) would take the
+        // deletion to wherever it points; the folder itself, when it is a link, only loses the link.
+        QString step = QDir::cleanPath(QFileInfo(within).absoluteFilePath());
+        const QStringList below =
+            QDir(step).relativeFilePath(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < below.size(); ++i) {
+            if (QFileInfo(step).isSymLink())
+                refuse(step + QStringLiteral(" is a link"));
+            step += QLatin1Char('/') + below[i];
+        }
     }
 }
 

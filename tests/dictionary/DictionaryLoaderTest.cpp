@@ -314,6 +314,21 @@ TEST_P(DictionaryLoad, ASecondLoadOfTheSameFolderAtTheSameTimeIsTurnedAway)
     EXPECT_TRUE(l->load()) << l->error().toStdString();
 }
 
+// A temporary folder that cannot hold the lock file is not another user's load.
+TEST_P(DictionaryLoad, AnUnusableTemporaryFolderIsReportedAsSuch)
+{
+    const QByteArray temp = qgetenv("QORX_TEMP");
+    const QString file = repo().folder() + "/not-a-folder";
+    writeLatin1File(file, "x");
+    qputenv("QORX_TEMP", QFile::encodeName(file + "/temp"));
+    auto l = loader();
+    EXPECT_FALSE(l->load());
+    qputenv("QORX_TEMP", temp);
+    EXPECT_TRUE(l->error().contains("The temporary folder " + file + "/temp (QORX_TEMP) cannot be created"))
+        << l->error().toStdString();
+    EXPECT_TRUE(rowsOf(connection(), DdTable::Header, "APP").isEmpty());
+}
+
 TEST_P(DictionaryLoad, FolderWithoutSubFoldersLoadsTheHeaderOnly)
 {
     QDir(m_folder).removeRecursively();

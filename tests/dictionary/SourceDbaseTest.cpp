@@ -338,6 +338,20 @@ TEST_P(SourceImport, RepeatedTablesAndUnknownLegacyTypes)
     }
 }
 
+// "Applications" planted as a link in a shared files folder: the import refuses to clear the
+// application folder through it, and what the link points to stays.
+TEST_P(SourceImport, AnApplicationsFolderThatIsALinkIsNotClearedThrough)
+{
+    const QString victim = repo().folder() + "/victim";
+    QDir().mkpath(victim + "/LEG/precious");
+    ASSERT_TRUE(QFile::link(victim, m_files + "/Applications"));
+    auto c = importer();
+    EXPECT_FALSE(c->ImportTablesAndFields("customers"));
+    EXPECT_TRUE(c->errDescription().contains("is a link")) << c->errDescription().toStdString();
+    EXPECT_TRUE(QDir(victim + "/LEG/precious").exists());
+    EXPECT_TRUE(rowsOf(connection(), "zqlgy140", "LEG").isEmpty());
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceImport);
 
 TEST(SourceDbaseComponent, CreatedByNameKeepsSecretsAndReportsABadConnection)
