@@ -20,7 +20,10 @@ void printHelp(QTextStream& out)
         << "Describes the tables of a legacy source database in the repository's legacy dictionary\n"
         << "under the application code APP: one row per table and one per column, with the column's\n"
         << "type letter and length. CONNECTION is a SQLite file or a connection string\n"
-        << "(\"Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u;Password=p\").\n\n"
+        << "(\"Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u\"); without --source\n"
+        << "it comes from $QORX_SOURCE. Give its password in $QORX_SOURCE_PASSWORD (or, for PostgreSQL,\n"
+        << "PGPASSWORD or ~/.pgpass) rather than as Password= on the command line, where every user of\n"
+        << "the machine can read it.\n\n"
         << "  --tables       tables to import, as NAME or SCHEMA.NAME, separated by commas\n"
         << "  --all          every table of the source\n"
         << "  --legacy-type  L (default): the table code is the name; B: its last three characters\n"
@@ -82,6 +85,9 @@ int runImportSource(const QStringList& argsIn, Io& io)
         recover = takeValue(args, QStringLiteral("--recover"));
         application = takeValue(args, QStringLiteral("--application"));
         source = takeValue(args, QStringLiteral("--source"));
+        if (source.isEmpty() && recover.isEmpty())
+            source = qEnvironmentVariable("QORX_SOURCE");
+        source = db::ConnectionInfo::withDefaultPassword(source, qEnvironmentVariable("QORX_SOURCE_PASSWORD"));
         tables = takeValue(args, QStringLiteral("--tables"));
         legacyType = takeValue(args, QStringLiteral("--legacy-type"));
         files = takeValue(args, QStringLiteral("--files"));

@@ -1,6 +1,7 @@
 #include "RepoOption.h"
 
 #include "QorxError.h"
+#include "db/Database.h"
 
 namespace qorx::host {
 
@@ -27,10 +28,11 @@ QString takeRepoOption(QStringList& args)
     if (given) {
         if (repo.trimmed().isEmpty())
             throw QorxError(err::InvalidCall, QStringLiteral("qorx"), QStringLiteral("--repo needs a connection"));
-        return repo;
+    } else {
+        const QString env = qEnvironmentVariable("QORX_REPO");
+        repo = env.trimmed().isEmpty() ? QStringLiteral("./qorx.db") : env;
     }
-    const QString env = qEnvironmentVariable("QORX_REPO");
-    return env.trimmed().isEmpty() ? QStringLiteral("./qorx.db") : env;
+    return db::ConnectionInfo::withDefaultPassword(repo, qEnvironmentVariable("QORX_REPO_PASSWORD"));
 }
 
 bool takeFlag(QStringList& args, const QString& flag)

@@ -6,8 +6,9 @@
 namespace qorx::host {
 
 // The repository connection of a command: "--repo CONNECTION" (or "--repo=CONNECTION"), which is
-// taken out of args, else $QORX_REPO, else "./qorx.db". A bare path means SQLite.
-// Throws QorxError when --repo has no value.
+// taken out of args, else $QORX_REPO, else "./qorx.db". A bare path means SQLite. A connection
+// string without a password takes $QORX_REPO_PASSWORD when that is set (PostgreSQL also finds
+// one in libpq's PGPASSWORD and ~/.pgpass). Throws QorxError when --repo has no value.
 QString takeRepoOption(QStringList& args);
 
 // Takes a flag ("--add-missing") out of args; true when it was there.

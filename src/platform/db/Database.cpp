@@ -254,6 +254,19 @@ ConnectionInfo ConnectionInfo::parse(const QString& connectionString)
     return info;
 }
 
+QString ConnectionInfo::withDefaultPassword(const QString& connectionString, const QString& password)
+{
+    if (password.isEmpty() || !connectionString.contains(QLatin1Char('=')))
+        return connectionString;
+    const ConnectionInfo info = parse(connectionString);
+    if (info.keys.contains(QStringLiteral("password")) || info.keys.contains(QStringLiteral("pwd")))
+        return connectionString;
+    QString text = connectionString.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    return text + QStringLiteral(";Password=") + quoteIfNeeded(password);
+}
+
 QString ConnectionInfo::toString() const
 {
     QStringList parts;

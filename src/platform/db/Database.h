@@ -54,6 +54,11 @@ struct ConnectionInfo
 
     // Throws QorxError for an unknown provider or a malformed string.
     static ConnectionInfo parse(const QString& connectionString);
+    // The connection string with "Password=`password`" added when it is a key=value string that
+    // gives no password and `password` is not empty; otherwise unchanged. A password can so come
+    // from the environment rather than from a command line that every user sees. Throws QorxError
+    // for a malformed string.
+    static QString withDefaultPassword(const QString& connectionString, const QString& password);
     // The connection string with the password replaced by "****", for logs and errors.
     QString redacted() const;
     QString toString() const;
