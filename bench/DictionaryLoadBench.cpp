@@ -62,6 +62,7 @@ void generate(const QString& root, int tables, int fieldsPerTable)
                 lines << QStringLiteral("I") << QStringLiteral("x:IDNO:%1").arg(i) << QStringLiteral("x:ACTI:1")
                       << QStringLiteral("x:DUPL:%1").arg(i - 1)
                       << QStringLiteral("x:KEYF:") + entry(code, QStringLiteral("f000")) + entry(code, QStringLiteral("f00%1").arg(i));
+            lines << QStringLiteral("S");
             put(folder + QStringLiteral("/d") + code, lines);
         }
     }

@@ -42,10 +42,10 @@ void writeFixture(const QString& dir, const QString& defaultOfNama = QStringLite
         {"R", "x:VERS:6", "F", "x:NAME:tccom001.cuno", "x:DOMA:tccuno", "x:FILL:1", "F", "x:NAME:tccom001.nama",
          "x:DEFA:" + defaultOfNama, "F", "x:NAME:tccom001.refcnt", "F", "x:NAME:tccom001.keyc", "x:DBAS:0",
          "x:CHIL:tccom001.cuno    tccom001.nama", "A", "I", "x:IDNO:1", "x:ACTI:1", "x:DUPL:0",
-         "x:KEYF:tccom001.cuno"});
+         "x:KEYF:tccom001.cuno", "S"});
     put(dir + "/tccom/dtcco.old", {"not read"});
     put(dir + "/tdsls/dtdsls040",
-        {"F", "x:NAME:tdsls040.orno", "x:DEPT:2", "x:REFR:tccom001", "x:REFM:1"});
+        {"F", "x:NAME:tdsls040.orno", "x:DEPT:2", "x:REFR:tccom001", "x:REFM:1", "S"});
     put(dir + "/dtc.pd/dtc.pd",
         {"D", "tc:NAME:tccuno", "tc:TYPE:s", "tc:CLEN:6", "tc:CONV:upper", "D", "tc:NAME:tcyesno", "tc:TYPE:E",
          "tc:BSET:2", "X001yes~Yes", "X002no~No"});
@@ -281,10 +281,27 @@ TEST_P(DictionaryLoad, ReaderAndFolderFailuresTouchNothing)
         {"missing folder", [](const QString&) {}, "/nonexistent/dd", "Error : --LoadToDB-- SourcePath Not found /nonexistent/dd"},
         {"root folder", [](const QString&) {}, "/", "Error opening DD folder."},
         {"empty line in a table file",
-         [](const QString& dir) { put(dir + "/tdsls/dtdsls041", {"F", "x:NAME:tdsls041.pono", ""}); }, "",
+         [](const QString& dir) { put(dir + "/tdsls/dtdsls041", {"F", "x:NAME:tdsls041.pono", "", "S"}); }, "",
          "Error : Unable to Load the DD of Table - tdsls041\r\n9 -- Subscript out of range"},
         {"domain folder without its file",
          [](const QString& dir) { QDir().mkpath(dir + "/dtd.pd"); }, "", "Error : Domain File Doesn't Exists"},
+        // Files cut short or written elsewhere would otherwise load as smaller tables.
+        {"table file cut short",
+         [](const QString& dir) { put(dir + "/tdsls/dtdsls041", {"F", "x:NAME:tdsls041.pono", "F", "x:NAME:tdsls0"}); },
+         "", "Error : Unable to Load the DD of Table - tdsls041\r\n62 -- The file " + m_folder +
+                 "/tdsls/dtdsls041 does not end with its \"S\" line: it is incomplete"},
+        {"empty table file", [](const QString& dir) { writeLatin1File(dir + "/tdsls/dtdsls041", ""); }, "",
+         "Error : Unable to Load the DD of Table - tdsls041\r\n62 -- The file " + m_folder + "/tdsls/dtdsls041 is empty"},
+        {"table file with CR line ends",
+         [](const QString& dir) { writeLatin1File(dir + "/tdsls/dtdsls041", "F\rx:NAME:tdsls041.pono\rS\r"); }, "",
+         "Error : Unable to Load the DD of Table - tdsls041\r\n62 -- The file " + m_folder +
+             "/tdsls/dtdsls041 does not end its lines with line feeds"},
+        {"empty domain file",
+         [](const QString& dir) {
+             QDir().mkpath(dir + "/dtd.pd");
+             writeLatin1File(dir + "/dtd.pd/dtd.pd", "");
+         },
+         "", "Error : Unable to load the Domain Information of Package \r\n62 -- The file " + m_folder + "/dtd.pd/dtd.pd is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
