@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "RepoOption.h"
 
+#include "FileSystem.h"
 #include "QorxClsScriptGen.h"
 #include "QorxError.h"
 #include "TextStream.h"
@@ -89,6 +90,8 @@ int generate(QStringList args, Io& io)
         throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
                         QStringLiteral("--objects and --profile go together"));
 
+    if (!logPath.isEmpty())
+        fs::refuseToOverwrite(logPath, {}, {});
     std::unique_ptr<TextStream> log =
         logPath.isEmpty() ? TextStream::memory() : TextStream::open(logPath, TextStream::Mode::Append);
     generator.setLogFileObject(log.get());

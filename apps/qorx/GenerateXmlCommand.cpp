@@ -2,6 +2,7 @@
 #include "RepoOption.h"
 
 #include "ClsXMLGenerator.h"
+#include "FileSystem.h"
 #include "QorxError.h"
 #include "TextStream.h"
 
@@ -31,8 +32,9 @@ const char* const kUsage =
     "  --checked-out USER   take checked-out copies (status C) of a profile under revision control\n"
     "  --split              add the code that splits a conversion over run-time processes\n"
     "  --include-2gb-check  declare the row size of each target table\n"
-    "  --clear              empty the output folder first\n"
-    "  --log FILE           write the run's log to FILE (default: not kept)\n"
+    "  --clear              empty the output folder first (refused when it holds the repository,\n"
+    "                       the log file or the current folder)\n"
+    "  --log FILE           write the run's log to FILE (default: not kept; never a database)\n"
     "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                       else ./qorx.db)\n\n"
     "Progress goes to standard error, the summary to standard output. The exit code is 1 when\n"
@@ -96,6 +98,16 @@ int runGenerateXml(const QStringList& arguments, Io& io)
             }
         }
 
+        // Neither the log nor clearing the output may take the repository (or the log, or the
+        // folder the user stands in) with it.
+        const QString repositoryFile = sqliteFileOf(repo);
+        if (!logFile.isEmpty())
+            fs::refuseToOverwrite(logFile, repositoryFile, QStringLiteral("the repository"));
+        if (clear) {
+            fs::refuseToRemoveWith(out, repositoryFile, QStringLiteral("the repository"));
+            fs::refuseToRemoveWith(out, logFile, QStringLiteral("the log file"));
+            fs::refuseToRemoveWith(out, QDir::currentPath(), QStringLiteral("the current folder"));
+        }
         std::unique_ptr<TextStream> log =
             logFile.isEmpty() ? TextStream::memory() : TextStream::open(logFile, TextStream::Mode::Write);
         xmlgen::ClsXMLGenerator generator;

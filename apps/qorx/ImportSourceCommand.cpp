@@ -7,6 +7,7 @@
 #include "RepoOption.h"
 #include "db/Database.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace qorx::host {
@@ -123,6 +124,12 @@ int runImportSource(const QStringList& argsIn, Io& io)
             files = paths::tempFolder();
         fs::createFolder(files);
         importer.setFilesPath(QFileInfo(files).absoluteFilePath());
+        // The import deletes the application folder with everything in it.
+        const QString applicationFolder =
+            paths::join(paths::join(QFileInfo(files).absoluteFilePath(), QStringLiteral("Applications")), application);
+        fs::refuseToRemoveWith(applicationFolder, sqliteFileOf(repo), QStringLiteral("the repository"));
+        fs::refuseToRemoveWith(applicationFolder, sqliteFileOf(source), QStringLiteral("the source database"));
+        fs::refuseToRemoveWith(applicationFolder, QDir::currentPath(), QStringLiteral("the current folder"));
     } catch (const QorxError& e) {
         io.err << "qorx import-source: " << e.description() << "\n";
         return 1;

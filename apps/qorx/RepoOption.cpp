@@ -35,6 +35,16 @@ QString takeRepoOption(QStringList& args)
     return db::ConnectionInfo::withDefaultPassword(repo, qEnvironmentVariable("QORX_REPO_PASSWORD"));
 }
 
+QString sqliteFileOf(const QString& connection)
+{
+    try {
+        const db::ConnectionInfo info = db::ConnectionInfo::parse(connection);
+        return info.engine == db::Engine::SQLite ? info.dataSource : QString();
+    } catch (const QorxError&) {
+        return {};
+    }
+}
+
 bool takeFlag(QStringList& args, const QString& flag)
 {
     return args.removeAll(flag) > 0;

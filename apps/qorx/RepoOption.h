@@ -11,6 +11,10 @@ namespace qorx::host {
 // one in libpq's PGPASSWORD and ~/.pgpass). Throws QorxError when --repo has no value.
 QString takeRepoOption(QStringList& args);
 
+// The database file of an SQLite connection string, empty for another engine or a string that
+// does not parse: what a command must never clear away or write over.
+QString sqliteFileOf(const QString& connection);
+
 // Takes a flag ("--add-missing") out of args; true when it was there.
 bool takeFlag(QStringList& args, const QString& flag);
 

@@ -192,6 +192,43 @@ void clearFolder(const QString& path)
     }
 }
 
+void refuseToRemoveWith(const QString& folder, const QString& kept, const QString& what)
+{
+    if (folder.trimmed().isEmpty() || kept.trimmed().isEmpty())
+        return;
+    const QString target = canonicalOrClean(folder);
+    const QString keep = canonicalOrClean(kept);
+    if (keep == target || keep.startsWith(target == QLatin1String("/") ? target : target + QLatin1Char('/')))
+        throw QorxError(err::InvalidCall, folder,
+                        QStringLiteral("Refusing to clear '%1': it holds %2 (%3)").arg(folder, what, kept));
+}
+
+static bool isSqliteDatabase(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+void refuseToOverwrite(const QString& file, const QString& kept, const QString& what)
+{
+    const auto refuse = [&](const QString& why) {
+        throw QorxError(err::InvalidCall, file, QStringLiteral("Refusing to write '%1': %2").arg(file, why));
+    };
+    if (!kept.isEmpty()) {
+        struct stat a
+        {
+        };
+        struct stat b
+        {
+        };
+        if (::stat(QFile::encodeName(file).constData(), &a) == 0 &&
+            ::stat(QFile::encodeName(kept).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            refuse(QStringLiteral("it is ") + what);
+    }
+    if (isSqliteDatabase(file))
+        refuse(QStringLiteral("it is a database"));
+}
+
 void copyFile(const QString& from, const QString& to, bool overwrite)
 {
     if (!fileExists(from))

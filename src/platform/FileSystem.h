@@ -37,6 +37,14 @@ bool deleteTree(const QString& path, const QString& within = {});
 // Deletes what a folder holds but keeps the folder; same refusals as deleteTree.
 void clearFolder(const QString& path);
 
+// Throws QorxError 5 when deleting or clearing `folder` would take `kept` (a file or folder that
+// must stay, described by `what`: "the repository") with it: `kept` is that folder or lies below
+// it, links resolved. An empty `kept` is no concern.
+void refuseToRemoveWith(const QString& folder, const QString& kept, const QString& what);
+// Throws QorxError 5 when writing `file` would overwrite a database: an SQLite database file, or
+// `kept` itself (the same file, through links or hard links).
+void refuseToOverwrite(const QString& file, const QString& kept, const QString& what);
+
 // Copies a file, replacing the target when asked; throws QorxError 53 or 58 or 70.
 void copyFile(const QString& from, const QString& to, bool overwrite = true);
 void deleteFile(const QString& path);

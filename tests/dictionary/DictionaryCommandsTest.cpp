@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,23 @@ TEST_P(DictionaryCommands, PasswordsComeFromTheEnvironmentInsteadOfTheCommandLin
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(DictionaryCommands);
+
+// The import deletes its application folder: never one that holds the repository or the source.
+TEST(DictionaryCommandsFiles, ImportSourceKeepsTheDatabasesOutOfItsApplicationFolder)
+{
+    QTemporaryDir dir;
+    const QString appFolder = dir.filePath("files/Applications/LEG");
+    QDir().mkpath(appFolder);
+    const QString repo = appFolder + "/repo.db";
+    ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
+    const QString source = dir.filePath("source.db");
+    ASSERT_EQ(runQorx({"init", "--repo", source}).rc, 0);
+    const HostRun r = runQorx({"import-source", "--repo", repo, "--application", "LEG", "--source", source,
+                               "--tables", "zqmap100", "--files", dir.filePath("files")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("Refusing to clear") && r.err.contains("the repository")) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(repo));
+}
 
 TEST(DictionaryCommandsUsage, MissingOptionsAreUsageErrors)
 {
