@@ -38,7 +38,8 @@ const char* const kUsage =
     "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                       else ./qorx.db)\n\n"
     "Progress goes to standard error, the summary to standard output. The exit code is 1 when\n"
-    "the run stops on an error, 0 otherwise (objects that failed are counted in the summary).\n";
+    "the run stops on an error or writes none of the documents it tries, 0 otherwise (objects\n"
+    "that failed are counted in the summary).\n";
 
 QString takeValue(QStringList& args, const QString& name, int count = 1, QStringList* values = nullptr)
 {
@@ -92,8 +93,8 @@ int runGenerateXml(const QStringList& arguments, Io& io)
         int optionValue = -1;
         if (!option.isEmpty()) {
             optionValue = option.toInt(&ok);
-            if (!ok) {
-                io.err << "qorx generate-xml: --option needs a number\n";
+            if (!ok || optionValue < 0 || optionValue > 5) {
+                io.err << "qorx generate-xml: --option needs a number from 0 to 5\n";
                 return 2;
             }
         }
@@ -167,10 +168,12 @@ int runGenerateXml(const QStringList& arguments, Io& io)
             io.out << line << "\n";
         io.out << "Mapping objects found: " << generator.noOfXMLGenerated() << "\n";
         io.out << "Generated: " << generator.listOfXMLGenerated() << "\n";
-        if (generator.lastCounts().errors > 0)
-            io.err << "qorx generate-xml: " << generator.lastCounts().errors
+        const xmlgen::RunCounts& counts = generator.lastCounts();
+        if (counts.errors > 0)
+            io.err << "qorx generate-xml: " << counts.errors
                    << " object(s) were not written; last error: " << generator.errorDescription().trimmed() << "\n";
-        return 0;
+        // Not one of the documents it tried could be written: the run did not do its work.
+        return counts.errors > 0 && counts.written == 0 ? 1 : 0;
     } catch (const QorxError& e) {
         io.err << "qorx generate-xml: " << e.description() << "\n";
         return 1;

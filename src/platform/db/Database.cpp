@@ -5,6 +5,8 @@
 #include <QAtomicInteger>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtEndian>
 #include <QMutex>
 #include <QThread>
@@ -873,6 +875,18 @@ QString Dialect::concat(Engine, const QStringList& parts)
 QString Dialect::orderByText(Engine e, const QString& column)
 {
     return e == Engine::PostgreSQL ? column + QStringLiteral(" COLLATE \"C\"") : column;
+}
+
+QString Dialect::jsonTexts(Engine e, const QString& alias)
+{
+    return e == Engine::PostgreSQL
+               ? QStringLiteral("json_array_elements_text(cast(? as json)) ") + alias + QStringLiteral("(value)")
+               : QStringLiteral("json_each(?) ") + alias;
+}
+
+QString Dialect::jsonArray(const QStringList& values)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
 }
 
 QString Dialect::upsertIgnore(Engine)

@@ -214,6 +214,12 @@ struct Dialect
     static QString concat(Engine e, const QStringList& parts);       // a || b on both
     static QString orderByText(Engine e, const QString& column);     // column COLLATE "C" on PostgreSQL
     static QString upsertIgnore(Engine e);                           // for INSERT ... ON CONFLICT DO NOTHING
+    // A row source with one text column `value` per element of a JSON array of texts bound to its
+    // one "?": a list of any length in one statement, which an "or" chain or an "in" list of
+    // single values cannot carry (SQLite limits both). Use as "... from " + jsonTexts(e, "j").
+    static QString jsonTexts(Engine e, const QString& alias);
+    // The JSON array text of a list, to bind for jsonTexts.
+    static QString jsonArray(const QStringList& values);
 };
 
 } // namespace qorx::db

@@ -1,5 +1,6 @@
-// What generate-xml may clear and write: never the repository, the log it writes, or the folder the
-// user stands in, however the paths are spelled.
+// What generate-xml may clear and write (never the repository, the log it writes, or the folder the
+// user stands in, however the paths are spelled), the options it takes, and the exit code of a run
+// that wrote nothing.
 
 #include "Commands.h"
 #include "GeneratorFixture.h"
@@ -19,7 +20,7 @@ namespace {
 using qorx::test::HostRun;
 using qorx::test::runQorx;
 
-class GenerateXmlFiles : public ::testing::Test
+class GenerateXmlGuards : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -49,7 +50,7 @@ protected:
     qint64 m_size = 0;
 };
 
-TEST_F(GenerateXmlFiles, ClearRefusesAFolderThatHoldsWhatMustStay)
+TEST_F(GenerateXmlGuards, ClearRefusesAFolderThatHoldsWhatMustStay)
 {
     const QString folder = QFileInfo(m_repoFile).path();
     writeLatin1File(folder + "/beside.txt", "kept");
@@ -90,7 +91,7 @@ TEST_F(GenerateXmlFiles, ClearRefusesAFolderThatHoldsWhatMustStay)
     EXPECT_FALSE(QFileInfo::exists(temp.file("xml/old.XML")));
 }
 
-TEST_F(GenerateXmlFiles, TheLogIsNeverWrittenOverADatabase)
+TEST_F(GenerateXmlGuards, TheLogIsNeverWrittenOverADatabase)
 {
     QDir().mkpath(temp.file("xml"));
     QFile::link(m_repoFile, temp.file("repo-link.db"));
@@ -104,6 +105,29 @@ TEST_F(GenerateXmlFiles, TheLogIsNeverWrittenOverADatabase)
         expectRepositoryUntouched();
     }
     EXPECT_EQ(other->scalar("select count(*) from t").toLongLong(), 0);
+}
+
+TEST_F(GenerateXmlGuards, OptionsOutsideTheirRangeAreRefused)
+{
+    QDir().mkpath(temp.file("xml"));
+    for (const char* option : {"99", "-1", "6", "x"}) {
+        SCOPED_TRACE(option);
+        const HostRun r = generate(temp.file("xml"), {"--option", option});
+        EXPECT_EQ(r.rc, 2);
+        EXPECT_TRUE(r.err.contains("--option needs a number from 0 to 5")) << r.err.toStdString();
+    }
+}
+
+// A run whose every document failed did not do its work, whatever the summary counts.
+TEST_F(GenerateXmlGuards, ARunThatWritesNoneOfItsDocumentsFails)
+{
+    QDir().mkpath(temp.file("xml"));
+    repo.connection().exec("update zqmap120 set stat = ?", {"E"});
+    const HostRun none = generate(temp.file("xml"), {"--option", "4"});
+    EXPECT_EQ(none.rc, 1) << none.out.toStdString();
+    EXPECT_TRUE(none.err.contains("1 object(s) were not written")) << none.err.toStdString();
+    const HostRun all = generate(temp.file("xml"), {"--option", "5"});
+    EXPECT_EQ(all.rc, 0) << all.err.toStdString();
 }
 
 } // namespace
