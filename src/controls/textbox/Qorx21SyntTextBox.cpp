@@ -267,8 +267,11 @@ bool Qorx21SyntTextBox::keyPress(QKeyEvent* event)
 {
     const controls::KeyPress press = controls::KeyPress::from(*event);
     int ascii = controls::keyAscii(press);
-    if (ascii == 0 || press.modifiers & Qt::AltModifier)
+    if (ascii == 0)
         return false;
+    // Alt with a letter is an access key, never typed text.
+    if (press.modifiers & Qt::AltModifier)
+        return !(press.modifiers & Qt::ControlModifier);
     const int typed = ascii;
     emit KeyPress(ascii);
     if (ascii == 0)
