@@ -41,6 +41,10 @@ ctlMappingControl::ctlMappingControl(QWidget* parent)
       m_presenter(std::make_unique<EditorPresenter>(*m_prompter, *m_dialogs, static_cast<EditorHost&>(*this), m_externalEditor))
 {
     setObjectName(QStringLiteral("ctlMappingControl"));
+    // The layout's twips were measured for captions in an 8-point font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     const controls::TwipsScale scale = controls::TwipsScale::of(this);
     resize(scale.toPixelsX(InitialWidth), scale.toPixelsY(InitialHeight));
     buildWidgets();
@@ -228,6 +232,10 @@ bool ctlMappingControl::eventFilter(QObject* watched, QEvent* event)
                                          KeyEvent::ShortcutOverride, KeyTarget::Other);
         if (a.kind == KeyAction::Preview)
             run([this, a] { m_presenter->previewKeyDown(a.code, a.shift); });
+        return false;
+    }
+    if ((type == QEvent::Move || type == QEvent::Resize) && (watched == m_pages[0] || watched == m_pages[1])) {
+        placeFrames();
         return false;
     }
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {

@@ -126,6 +126,8 @@ private:
     void applyGrid(bool all);
     void applyCellEditor(bool all);
     void placeCellEditor();
+    // The frames stand within the tab control; their pages move when it lays itself out.
+    void placeFrames();
 
     class ForwardingPrompter;
     std::unique_ptr<controls::WidgetPrompter> m_widgetPrompter;

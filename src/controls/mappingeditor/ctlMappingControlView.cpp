@@ -117,13 +117,24 @@ void ctlMappingControl::applyControls(bool all)
             else if (w == m_cellEditor)
                 m_cellEditor->setReadOnly(c.locked);
         }
-        if (!c.placed)
+        if (!c.placed || frame)
             continue;
-        // The frames are placed within the tab control; their pages sit below its tabs.
-        QRect r = scale.toPixels(c.geometry);
-        if (frame)
-            r.translate(-m_pages[name == QLatin1String("FrmRules") ? 1 : 0]->mapTo(m_mainTab, QPoint()));
+        const QRect r = scale.toPixels(c.geometry);
         if (w->geometry() != r)
+            w->setGeometry(r);
+    }
+    placeFrames();
+}
+
+void ctlMappingControl::placeFrames()
+{
+    const controls::TwipsScale scale = controls::TwipsScale::of(this);
+    const ViewState& s = m_presenter->state();
+    for (int page = 0; page < 2; ++page) {
+        const QString name = page == 0 ? QStringLiteral("FrmCondition") : QStringLiteral("FrmRules");
+        // The frames' positions are the tab control's; their pages sit below its tabs.
+        const QRect r = scale.toPixels(s.control(name).geometry).translated(-m_pages[page]->mapTo(m_mainTab, QPoint()));
+        if (QWidget* w = child(name); w && w->geometry() != r)
             w->setGeometry(r);
     }
 }

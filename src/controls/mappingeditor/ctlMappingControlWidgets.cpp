@@ -139,7 +139,8 @@ void ctlMappingControl::buildWidgets()
 
     for (QObject* watched : std::initializer_list<QObject*>{m_textBoxes.value(names::PreCondition)->rtb(),
                                                              m_textBoxes.value(names::MainQuery)->rtb(), m_cellEditor,
-                                                             m_sourceFields, m_grid, m_dumps, m_sourceTables, m_mainTab})
+                                                             m_sourceFields, m_grid, m_dumps, m_sourceTables, m_mainTab,
+                                                             m_pages[0], m_pages[1]})
         watched->installEventFilter(this);
 }
 
