@@ -56,7 +56,9 @@ std::optional<QString> checkScript(const QString& fileName, const QString& text)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i];
         const QString lower = line.trimmed().toLower();
-        if (lower.startsWith(QLatin1String("function extern "))) {
+        // Local functions may be "function extern" too; only the dump or counting head counts.
+        if (lower.startsWith(QLatin1String("function extern create.dump.for.")) ||
+            lower.startsWith(QLatin1String("function extern run.simulate."))) {
             if (!lower.startsWith(head + code + QLatin1Char('(')))
                 return at(i + 1, QStringLiteral("the function head does not match the file name"));
             ++heads;

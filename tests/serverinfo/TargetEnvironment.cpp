@@ -60,15 +60,16 @@ QString TargetEnvironment::settings(const QString& fileName, const QStringList& 
     return (QStringList{fileName, QStringLiteral("prod"), m_root} + rest).join(QStringLiteral("~|~"));
 }
 
-void TargetEnvironment::useRecordingClient(const QString& argvLog, int exitCode, const QString& stderrLine)
+void TargetEnvironment::useRecordingClient(const QString& argvLog, const QString& copyTo, int exitCode,
+                                           const QString& stderrLine)
 {
     const QString path = m_root + QStringLiteral("/bin/rq");
     QFile::remove(path);
     QFile script(path);
     script.open(QIODevice::WriteOnly);
     script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
-                                "printf '%2\\n' >&2\nexit %3\n")
-                     .arg(argvLog, stderrLine)
+                                "cp \"$1\" '%2'\nprintf '%3\\n' >&2\nexit %4\n")
+                     .arg(argvLog, copyTo, stderrLine)
                      .arg(exitCode)
                      .toUtf8());
     script.close();

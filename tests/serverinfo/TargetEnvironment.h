@@ -33,8 +33,9 @@ public:
     QString writeKqc(const QString& name, const QStringList& lines) const;
     // The settings string of a file of this environment: name, environment, root, then `rest`.
     QString settings(const QString& fileName, const QStringList& rest = {}) const;
-    // Replaces bin/rq by a script that appends its arguments to `argvLog` and exits with `exitCode`.
-    void useRecordingClient(const QString& argvLog, int exitCode, const QString& stderrLine = {});
+    // Replaces bin/rq by a script that appends its arguments to `argvLog`, copies the file it was
+    // given to `copyTo`, prints `stderrLine` and exits with `exitCode`.
+    void useRecordingClient(const QString& argvLog, const QString& copyTo, int exitCode, const QString& stderrLine = {});
 
     // Every file under the test folder that holds `needle` (Latin-1 or UTF-8 bytes).
     QStringList filesContaining(const QString& needle) const;
