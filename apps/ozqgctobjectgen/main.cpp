@@ -1,6 +1,6 @@
 // Stand-in for the target ERP's compile program, run by the client (apps/rq) on the "server":
 //
-//   ozqgctobjectgen OS SOURCE TARGET OPTION COUNT FLAG
+//   ozqgctobjectgen OS SOURCE TARGET OPTION COUNT [FLAG]
 //
 // It checks the side files in SOURCE (ListOfScripts, mscripts, splitinfo when present) and each
 // listed script's shape, copies every script that passes to its target path inside the server
@@ -43,7 +43,10 @@ int main(int argc, char* argv[])
 {
     using namespace qorx::objectgen;
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    // An empty FLAG leaves no word on the client's command line.
+    if (args.size() == 5)
+        args << QString();
     if (args.size() != 6)
         return usage(QStringLiteral("six arguments are needed"));
     bool numeric = false;

@@ -126,6 +126,15 @@ QString clientVersion(const QString& path)
     return version;
 }
 
+QString configurationFields(const QString& path)
+{
+    QString fields;
+    const std::unique_ptr<TextStream> in = TextStream::open(path, TextStream::Mode::Read);
+    while (!in->atEndOfStream())
+        fields += lineField(in->readLine());
+    return fields;
+}
+
 QString environmentListing(const RegistryReader& registry, QString& versionError)
 {
     QString listing;
@@ -149,11 +158,7 @@ QString environmentListing(const RegistryReader& registry, QString& versionError
             const QString path = QDir(folder).filePath(name);
             const bool isDefault = path.compare(env.defaultConfig, Qt::CaseInsensitive) == 0;
             listing += field(QStringLiteral("BOLD:"), isDefault ? QStringLiteral("True") : QStringLiteral("False")) +
-                       field(QStringLiteral("KQCFILENAME:"), name) + head;
-            const std::unique_ptr<TextStream> in = TextStream::open(path, TextStream::Mode::Read);
-            while (!in->atEndOfStream())
-                listing += lineField(in->readLine());
-            listing += RecordEnd;
+                       field(QStringLiteral("KQCFILENAME:"), name) + head + configurationFields(path) + RecordEnd;
         }
         if (files.isEmpty())
             listing += field(QStringLiteral("BOLD:"), QStringLiteral("False")) +

@@ -26,6 +26,9 @@ std::vector<Environment> readEnvironments(const RegistryReader& registry);
 // cannot be read.
 QString clientVersion(const QString& path);
 
+// The listing fields ("LABEL:value~|~") of the lines of one client configuration file.
+QString configurationFields(const QString& path);
+
 // The environment listing (records joined by "~^~", fields "LABEL:value~|~", quotation marks as
 // character 1). Throws on failure; `versionError` receives the text of a failed version read,
 // which does not fail the listing.

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -350,6 +352,34 @@ TEST_F(Ftp, ByClassNameAndPassiveMode)
     EXPECT_TRUE(late::call(object.get(), QStringLiteral("IsDirEmpty"), {remote(QStringLiteral("p"))}).toBool());
     EXPECT_GT(logged(QStringLiteral("<- EPSV")), passive);
     late::call(object.get(), QStringLiteral("Disconnect"));
+}
+
+// The command line: exit 0 for True, 1 for False with the error on standard error.
+TEST_F(Ftp, CommandAnswersByExitCode)
+{
+    writeBytes(local.file(QStringLiteral("f.bin")), QByteArray("a\r\nb", 4));
+    auto qorxFtp = [&](const QStringList& args) {
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
+                QStringList{QStringLiteral("ftp"), QStringLiteral("--host"), s_server->address(), QStringLiteral("--user"),
+                            QStringLiteral("tester"), QStringLiteral("--password-stdin"), QStringLiteral("--binary")} +
+                    args);
+        p.write(s_password.toUtf8() + '\n');
+        p.closeWriteChannel();
+        p.waitForFinished(30000);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_FALSE(out.contains(s_password));
+        return std::make_pair(p.exitCode(), out);
+    };
+    EXPECT_EQ(qorxFtp({QStringLiteral("put"), local.file(QStringLiteral("f.bin")), remote(QStringLiteral("f.bin"))}).first, 0);
+    EXPECT_EQ(readBytes(serverPath(remote(QStringLiteral("f.bin")))), QByteArray("a\r\nb", 4));
+    EXPECT_EQ(qorxFtp({QStringLiteral("exists"), remote(QStringLiteral("f.bin"))}).first, 0);
+    const auto missing = qorxFtp({QStringLiteral("exists"), remote(QStringLiteral("g.bin"))});
+    EXPECT_EQ(missing.first, 1);
+    const auto failed = qorxFtp({QStringLiteral("get"), remote(QStringLiteral("g.bin")), local.file(QStringLiteral("g.bin"))});
+    EXPECT_EQ(failed.first, 1);
+    EXPECT_TRUE(failed.second.startsWith(QStringLiteral("qorx ftp: FTPTransferFile Extd Err: 550 "))) << failed.second.toStdString();
+    EXPECT_EQ(qorxFtp({QStringLiteral("get"), remote(QStringLiteral("f.bin"))}).first, 2);
 }
 
 } // namespace
