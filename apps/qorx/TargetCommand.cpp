@@ -272,7 +272,9 @@ int compile(QStringList args, Io& io)
     const bool fromProfile = takeFlag(args, QStringLiteral("--profile-password"));
     const QString env = takeValue(args, QStringLiteral("--env"));
     const QString file = takeValue(args, QStringLiteral("--kqc"));
-    const QString scripts = takeValue(args, QStringLiteral("--scripts"));
+    // The compile program runs in the server's folder: the script folder goes to it absolute.
+    const QString scriptsGiven = takeValue(args, QStringLiteral("--scripts"));
+    const QString scripts = scriptsGiven.isEmpty() ? QString() : QFileInfo(scriptsGiven).absoluteFilePath();
     const QString target = takeValue(args, QStringLiteral("--target"));
     const QString objects = takeValue(args, QStringLiteral("--objects"));
     const QStringList range = takeOptionValues(args, QStringLiteral("--range"), 2, CommandName);
