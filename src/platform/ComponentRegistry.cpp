@@ -10,7 +10,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 
-#include <array>
+#include <vector>
 
 namespace qorx {
 
@@ -193,7 +193,10 @@ QVariant call(QObject* object, const QString& operation, const QVariantList& arg
         nameFound = true;
         if (m.parameterCount() != args.size())
             continue;
+        // One slot per parameter after the return slot, as the moc-generated dispatcher reads
+        // them: any number of parameters works, unlike the ten of QGenericArgument.
         QVariantList converted;
+        converted.reserve(args.size());
         for (int p = 0; p < m.parameterCount(); ++p) {
             QVariant v = args[p];
             const QMetaType type = m.parameterMetaType(p);
@@ -201,23 +204,23 @@ QVariant call(QObject* object, const QString& operation, const QVariantList& arg
                 throw QorxError(err::TypeMismatch, operation, runtimeErrorText(err::TypeMismatch));
             converted << v;
         }
-        std::array<QGenericArgument, 10> generic{};
-        for (int p = 0; p < converted.size() && p < 10; ++p) {
-            const QMetaType type = m.parameterMetaType(p);
-            generic[p] = QGenericArgument(type.name(), type.id() == QMetaType::QVariant
-                                                           ? static_cast<const void*>(&converted[p])
-                                                           : converted[p].constData());
-        }
+        std::vector<void*> argv(static_cast<size_t>(converted.size()) + 1, nullptr);
+        for (qsizetype p = 0; p < converted.size(); ++p)
+            argv[static_cast<size_t>(p) + 1] =
+                m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant ? static_cast<void*>(&converted[p])
+                                                                                      : converted[p].data();
         QVariant result;
-        QGenericReturnArgument ret;
-        if (m.returnMetaType().id() != QMetaType::Void) {
-            result = m.returnMetaType().id() == QMetaType::QVariant ? QVariant() : QVariant(m.returnMetaType());
-            ret = QGenericReturnArgument(m.returnMetaType().name(), m.returnMetaType().id() == QMetaType::QVariant
-                                                                      ? static_cast<void*>(&result)
-                                                                      : result.data());
+        const QMetaType returnType = m.returnMetaType();
+        if (returnType.id() != QMetaType::Void && returnType.isValid()) {
+            if (returnType.id() == QMetaType::QVariant) {
+                argv[0] = &result;
+            } else {
+                result = QVariant(returnType);
+                argv[0] = result.data();
+            }
         }
-        if (!m.invoke(object, Qt::DirectConnection, ret, generic[0], generic[1], generic[2], generic[3],
-                      generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]))
+        // A negative answer means the object's dispatcher took the call.
+        if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m.methodIndex(), argv.data()) >= 0)
             throw notSupported(object, operation);
         return result;
     }

@@ -68,9 +68,10 @@ void setProperty(QObject* object, const QString& name, const QVariant& value);
 QVariant property(QObject* object, const QString& name);
 bool hasProperty(const QObject* object, const QString& name);
 
-// Calls an invokable operation with arguments converted to its parameter types; returns its
-// result (invalid for a void operation). Throws QorxError 438 for an unknown operation or when
-// no overload takes the given number of arguments, 13 when an argument does not convert.
+// Calls an invokable operation, of any number of parameters, with arguments converted to its
+// parameter types; returns its result (invalid for a void operation). Throws QorxError 438 for an
+// unknown operation, 5 when no overload takes the given number of arguments, 13 when an argument
+// does not convert.
 QVariant call(QObject* object, const QString& operation, const QVariantList& args = {});
 
 // Names of properties and invokable operations, as declared.
