@@ -20,15 +20,36 @@ ComponentRegistry& ComponentRegistry::instance()
     return registry;
 }
 
-void ComponentRegistry::registerClass(const QString& className, Factory factory)
+namespace {
+
+// Known by the name of its base class: the platform library links no widget library.
+bool isWidgetClass(const QMetaObject* meta)
 {
+    for (; meta; meta = meta->superClass())
+        if (qstrcmp(meta->className(), "QWidget") == 0)
+            return true;
+    return false;
+}
+
+bool runsApplication()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->inherits("QApplication");
+}
+
+} // namespace
+
+void ComponentRegistry::registerClass(const QString& className, Factory factory, const QMetaObject* meta)
+{
+    const bool needsApplication = isWidgetClass(meta);
     for (auto& e : m_entries) {
         if (e.name.compare(className, Qt::CaseInsensitive) == 0) {
             e.factory = std::move(factory);
+            e.needsApplication = needsApplication;
             return;
         }
     }
-    m_entries.push_back({className, std::move(factory)});
+    m_entries.push_back({className, std::move(factory), needsApplication});
 }
 
 bool ComponentRegistry::isRegistered(const QString& className) const
@@ -53,6 +74,9 @@ std::unique_ptr<QObject> ComponentRegistry::create(const QString& className)
         loadLibraryFor(className);
     for (const auto& e : m_entries) {
         if (e.name.compare(className, Qt::CaseInsensitive) == 0) {
+            if (e.needsApplication && !runsApplication())
+                throw QorxError(err::CannotCreateObject, className,
+                                className + QStringLiteral(" needs a QApplication; use qorx-editor"));
             std::unique_ptr<QObject> object(e.factory());
             if (object)
                 return object;
