@@ -182,6 +182,12 @@ bool hasProperty(const QObject* object, const QString& name)
     return findProperty(object->metaObject(), name) >= 0;
 }
 
+QMetaType propertyType(const QObject* object, const QString& name)
+{
+    const int index = findProperty(object->metaObject(), name);
+    return index < 0 ? QMetaType() : object->metaObject()->property(index).metaType();
+}
+
 void setProperty(QObject* object, const QString& name, const QVariant& value)
 {
     const QMetaObject* meta = object->metaObject();

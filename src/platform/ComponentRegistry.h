@@ -70,6 +70,8 @@ namespace late {
 void setProperty(QObject* object, const QString& name, const QVariant& value);
 QVariant property(QObject* object, const QString& name);
 bool hasProperty(const QObject* object, const QString& name);
+// The declared type of a property; invalid when the object has no such property.
+QMetaType propertyType(const QObject* object, const QString& name);
 
 // Calls an invokable operation, of any number of parameters, with arguments converted to its
 // parameter types; returns its result (invalid for a void operation). Throws QorxError 438 for an
