@@ -128,6 +128,31 @@ TEST_P(MainRoad, EmptyTextsSurviveSaveXmlAndScriptGeneration)
     EXPECT_TRUE(script().contains(QStringLiteral("DLL to dump data for the target table - tcibd001")));
 }
 
+// A select split over run-time processes gets the split condition merged into its where clause;
+// "<", ">" and "&" in it reach the library script as written, not as torn entity references.
+TEST_P(MainRoad, SplitSelectKeepsLessGreaterAndAmpersandThroughToTheScript)
+{
+    connection().exec(
+        QStringLiteral("update zqmap130 set qury = ? where mprf = 2 and tcpac = 'tc' and tflno = '001' and icod = 'S'"),
+        {QStringLiteral("select tcibd001.*\r\nfrom tcibd001\r\nwhere tcibd001.pric(1) < 10 & tcibd001.pric(2) > 1")});
+    const HostRun generated =
+        qorx({QStringLiteral("generate-xml"), QStringLiteral("--profile"), QStringLiteral("2"), QStringLiteral("--objects"),
+              QStringLiteral("tcibd001"), QStringLiteral("--out"), xmlDir(), QStringLiteral("--option"),
+              QStringLiteral("5"), QStringLiteral("--split")});
+    ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+    ASSERT_TRUE(generated.out.contains(QStringLiteral("Generated: tcibd001,"))) << generated.err.toStdString();
+    const HostRun scripts = generateScripts();
+    ASSERT_EQ(scripts.rc, 0) << scripts.out.toStdString() << scripts.err.toStdString();
+    const QString text = script();
+    // The select as the normaliser spaces it, the condition of the split field item after it.
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "\t where (tcibd001.pric ( 1 )   <  10  &  tcibd001.pric ( 2 )   >  1 ) and (tcibd001.item > "
+        ":from.tcibd001.item and tcibd001.item <= :to.tcibd001.item)")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("lt;")));
+    EXPECT_FALSE(text.contains(QStringLiteral("amp;")));
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(MainRoad);
 
 } // namespace
