@@ -105,7 +105,8 @@ int runInvoke(const QStringList& args, Io& io)
             if (p.second.startsWith(kStreamPrefix) && takesStream(object.get(), p.first)) {
                 const QString path = p.second.mid(kStreamPrefix.size());
                 if (path.isEmpty())
-                    throw QorxError(err::InvalidCall, p.first, p.first + QStringLiteral("=stream: needs a file"));
+                    throw QorxError(err::InvalidCall, p.first,
+                                    p.first + QStringLiteral("=stream: needs a file"));
                 streams.push_back(TextStream::open(path, TextStream::Mode::Append));
                 late::setProperty(object.get(), p.first, QVariant::fromValue<QObject*>(streams.back().get()));
             } else {

@@ -25,8 +25,9 @@ int main(int argc, char** argv)
         const QByteArray bytes = file.readAll();
         const qorx::XmlCheckResult result = qorx::checkXmlDocument(bytes);
         if (!result.wellFormed) {
-            std::printf("%s: NOT WELL-FORMED: %s at line %lld, column %lld\n", argv[i], qPrintable(result.message),
-                        static_cast<long long>(result.line), static_cast<long long>(result.column));
+            std::printf("%s: NOT WELL-FORMED: %s at line %lld, column %lld\n", argv[i],
+                        qPrintable(result.message), static_cast<long long>(result.line),
+                        static_cast<long long>(result.column));
             ++failures;
         } else {
             std::printf("%s: well-formed, root <%s>\n", argv[i], qPrintable(result.root));

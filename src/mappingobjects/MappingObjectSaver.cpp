@@ -397,9 +397,10 @@ void MappingObjectSaver::clearMappingObject(db::Connection& connection)
                     ruleParams << parts->package << parts->module << parts->table;
                 }
             }
-            ruleWhere = tests.isEmpty() ? QString()
-                                        : QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and (") +
-                                              tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+            ruleWhere = tests.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and (") +
+                                  tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
         }
         rememberNulls(key, ruleWhere, ruleParams, connection);
         connection.exec(QStringLiteral("delete from zqmap130") + kObjectWhere, key);
@@ -427,8 +428,8 @@ void MappingObjectSaver::rememberNulls(const QVariantList& key, const QString& r
                 kObjectWhere + QStringLiteral(" and (qury is null or txtn is null)"),
             key);
         while (rows.next()) {
-            const QString k = rowKey({rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
-                                      rows.value(3).toString()});
+            const QString k = rowKey({rows.value(0).toString(), rows.value(1).toString(),
+                                      rows.value(2).toString(), rows.value(3).toString()});
             if (rows.value(4).toInt())
                 m_replaced.queryTextNull.insert(k);
             if (rows.value(5).toInt())
@@ -443,8 +444,9 @@ void MappingObjectSaver::rememberNulls(const QVariantList& key, const QString& r
             ruleWhere + QStringLiteral(" and (mrul is null or txtn is null)"),
         ruleParams);
     while (rows.next()) {
-        const QString k = rowKey({rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
-                                  QString::number(rows.value(3).toInt()), rows.value(4).toString()});
+        const QString k =
+            rowKey({rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
+                    QString::number(rows.value(3).toInt()), rows.value(4).toString()});
         if (rows.value(5).toInt())
             m_replaced.ruleTextNull.insert(k);
         if (rows.value(6).toInt())
@@ -463,7 +465,8 @@ void MappingObjectSaver::savePreCondition(const QString& tableCode, db::Connecti
             parts->package, parts->module,       parts->table};
         QString comment;
         bool exists = false;
-        bool nullPreCondition = false, nullTextNumber = false, nullSourceTables = false, nullVariables = false;
+        bool nullPreCondition = false, nullTextNumber = false, nullSourceTables = false,
+             nullVariables = false;
         {
             db::Rows rows = executeQuery(kHeaderSql, key, connection);
             if (rows.next()) {
@@ -640,9 +643,9 @@ void MappingObjectSaver::insertMainQuery(const QString& sourceTable, const QStri
                                     ? storedTextNumber(txtn, m_replaced.queryNumberNull.contains(key))
                                     : storedText(QString(), m_replaced.queryNumberNull.contains(key));
         connection.exec(kQueryInsertSql,
-                        objectKey() + QVariantList{sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno, letter,
-                                                   storedText(text, m_replaced.queryTextNull.contains(key)),
-                                                   number});
+                        objectKey() +
+                            QVariantList{sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno, letter,
+                                         storedText(text, m_replaced.queryTextNull.contains(key)), number});
     } catch (const QorxError& e) {
         setError(2007, QStringLiteral("Error Inserting Record into the Main Queries Table"),
                  QStringLiteral("InsertRecordinzqmap130"));
@@ -708,11 +711,12 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
         const QString fieldName = originalFieldName(storedCase(fieldElement));
         const QString replaced = rowKey({key[4].toString(), key[5].toString(), key[6].toString(),
                                          QString::number(dumpNumber), fieldName});
-        connection.exec(kRuleInsertSql,
-                        key + QVariantList{dumpNumber, fieldName,
-                                           storedText(rule, m_replaced.ruleTextNull.contains(replaced)), ruleType,
-                                           QStringLiteral("A"),
-                                           storedTextNumber(txtn, m_replaced.ruleNumberNull.contains(replaced))});
+        connection.exec(
+            kRuleInsertSql,
+            key + QVariantList{dumpNumber, fieldName,
+                               storedText(rule, m_replaced.ruleTextNull.contains(replaced)), ruleType,
+                               QStringLiteral("A"),
+                               storedTextNumber(txtn, m_replaced.ruleNumberNull.contains(replaced))});
     } catch (const QorxError& e) {
         const QString description = e.description() + QStringLiteral(": while saving ") +
                                     QString::number(dumpNumber) + QLatin1Char(',') + fieldElement +

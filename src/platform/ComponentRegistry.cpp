@@ -237,8 +237,9 @@ QVariant call(QObject* object, const QString& operation, const QVariantList& arg
         std::vector<void*> argv(static_cast<size_t>(converted.size()) + 1, nullptr);
         for (qsizetype p = 0; p < converted.size(); ++p)
             argv[static_cast<size_t>(p) + 1] =
-                m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant ? static_cast<void*>(&converted[p])
-                                                                                      : converted[p].data();
+                m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant
+                    ? static_cast<void*>(&converted[p])
+                    : converted[p].data();
         QVariant result;
         const QMetaType returnType = m.returnMetaType();
         if (returnType.id() != QMetaType::Void && returnType.isValid()) {

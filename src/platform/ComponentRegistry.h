@@ -53,15 +53,18 @@ private:
 // Registers a class at load time of the library that defines it.
 struct ComponentRegistration
 {
-    ComponentRegistration(const char* className, ComponentRegistry::Factory factory, const QMetaObject* meta = nullptr)
+    ComponentRegistration(const char* className, ComponentRegistry::Factory factory,
+                          const QMetaObject* meta = nullptr)
     {
         ComponentRegistry::instance().registerClass(QString::fromLatin1(className), std::move(factory), meta);
     }
 };
 
-#define QORX_REGISTER_COMPONENT(ClassName, Type)                                                         \
-    static const ::qorx::ComponentRegistration qorxRegistration_##Type{                                   \
-        ClassName, []() -> QObject* { return new Type; }, &Type::staticMetaObject}
+#define QORX_REGISTER_COMPONENT(ClassName, Type)                                                             \
+    static const ::qorx::ComponentRegistration qorxRegistration_##Type                                       \
+    {                                                                                                        \
+        ClassName, []() -> QObject* { return new Type; }, &Type::staticMetaObject                            \
+    }
 
 // Late binding of members by name, without regard to case, as the original hosts did.
 namespace late {

@@ -45,7 +45,8 @@ bool isWellFormedXml(const QString& text)
 
 XmlCheckResult checkXmlDocument(const QByteArray& bytes)
 {
-    const bool marked = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE");
+    const bool marked =
+        bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE");
     if (!marked && !bytes.startsWith("<?xml"))
         return checkXml(QString::fromLatin1(bytes));
     QXmlStreamReader reader(bytes);

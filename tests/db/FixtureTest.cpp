@@ -57,8 +57,8 @@ TEST_P(FixtureTest, ProfilesChainToTheirParentAndDevelopmentVrc)
 // does; the levels after it walk up the parents.
 TEST_P(FixtureTest, EveryProfileHasItsOwnLevelOneInheritanceRow)
 {
-    const QString sql = QStringLiteral(
-        "select levl || ':' || vers || rele || cust || ':' || pprf from zqmap101 where mprf = ? order by levl");
+    const QString sql = QStringLiteral("select levl || ':' || vers || rele || cust || ':' || pprf from "
+                                       "zqmap101 where mprf = ? order by levl");
     EXPECT_EQ(column(sql, {fx::StandardProfile}), QStringList{"1:B61A01STND:1"});
     EXPECT_EQ(column(sql, {fx::CustomerProfile}), (QStringList{"1:B61A01CUS1:2", "2:B61A01STND:1"}));
     EXPECT_EQ(column(sql, {fx::LegacyProfile}), QStringList{"1:B61A01LEG1:3"});

@@ -50,25 +50,26 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(xml.toUtf8());
         f.close();
-        return qorx({QStringLiteral("mo"), QStringLiteral("save"), QStringLiteral("--profile"), QStringLiteral("2"),
-                     QStringLiteral("--object"), QStringLiteral("tcibd001"), QStringLiteral("--user"),
-                     QStringLiteral("admin"), file});
+        return qorx({QStringLiteral("mo"), QStringLiteral("save"), QStringLiteral("--profile"),
+                     QStringLiteral("2"), QStringLiteral("--object"), QStringLiteral("tcibd001"),
+                     QStringLiteral("--user"), QStringLiteral("admin"), file});
     }
 
     // The checked-out copy of the profile, with every status.
     HostRun generateXml(const QStringList& extra = {})
     {
-        return qorx(QStringList{QStringLiteral("generate-xml"), QStringLiteral("--profile"), QStringLiteral("2"),
-                                QStringLiteral("--objects"), QStringLiteral("tcibd001"), QStringLiteral("--out"),
-                                xmlDir(), QStringLiteral("--option"), QStringLiteral("5"),
-                                QStringLiteral("--checked-out"), QStringLiteral("admin")} +
+        return qorx(QStringList{QStringLiteral("generate-xml"), QStringLiteral("--profile"),
+                                QStringLiteral("2"), QStringLiteral("--objects"), QStringLiteral("tcibd001"),
+                                QStringLiteral("--out"), xmlDir(), QStringLiteral("--option"),
+                                QStringLiteral("5"), QStringLiteral("--checked-out"),
+                                QStringLiteral("admin")} +
                     extra);
     }
 
     HostRun generateScripts()
     {
-        return runQorx({QStringLiteral("generate-scripts"), QStringLiteral("--xml"), xmlDir(), QStringLiteral("--out"),
-                        scriptDir()});
+        return runQorx({QStringLiteral("generate-scripts"), QStringLiteral("--xml"), xmlDir(),
+                        QStringLiteral("--out"), scriptDir()});
     }
 
     QString xmlDir() { return QDir(temp.path()).filePath(QStringLiteral("xml")); }
@@ -107,7 +108,8 @@ TEST_P(MainRoad, EmptyTextsSurviveSaveXmlAndScriptGeneration)
     ASSERT_EQ(saved.rc, 0) << saved.out.toStdString() << saved.err.toStdString();
 
     // The copy was written under the development VRC of the profile.
-    const QString where = QStringLiteral(" where mprf = 2 and vers = 'DEV1' and tcpac = 'tc' and tflno = '001'");
+    const QString where =
+        QStringLiteral(" where mprf = 2 and vers = 'DEV1' and tcpac = 'tc' and tflno = '001'");
     auto header = connection().query(QStringLiteral("select vari, txtn from zqmap120") + where);
     ASSERT_TRUE(header.next());
     EXPECT_FALSE(header.isNull(0));
@@ -122,7 +124,8 @@ TEST_P(MainRoad, EmptyTextsSurviveSaveXmlAndScriptGeneration)
 
     const HostRun generated = generateXml();
     ASSERT_EQ(generated.rc, 0) << generated.out.toStdString() << generated.err.toStdString();
-    EXPECT_TRUE(generated.out.contains(QStringLiteral("Generated: tcibd001,"))) << generated.err.toStdString();
+    EXPECT_TRUE(generated.out.contains(QStringLiteral("Generated: tcibd001,")))
+        << generated.err.toStdString();
     const HostRun scripts = generateScripts();
     ASSERT_EQ(scripts.rc, 0) << scripts.out.toStdString() << scripts.err.toStdString();
     EXPECT_TRUE(script().contains(QStringLiteral("DLL to dump data for the target table - tcibd001")));
@@ -133,14 +136,17 @@ TEST_P(MainRoad, EmptyTextsSurviveSaveXmlAndScriptGeneration)
 TEST_P(MainRoad, SplitSelectKeepsLessGreaterAndAmpersandThroughToTheScript)
 {
     connection().exec(
-        QStringLiteral("update zqmap130 set qury = ? where mprf = 2 and tcpac = 'tc' and tflno = '001' and icod = 'S'"),
-        {QStringLiteral("select tcibd001.*\r\nfrom tcibd001\r\nwhere tcibd001.pric(1) < 10 & tcibd001.pric(2) > 1")});
+        QStringLiteral(
+            "update zqmap130 set qury = ? where mprf = 2 and tcpac = 'tc' and tflno = '001' and icod = 'S'"),
+        {QStringLiteral(
+            "select tcibd001.*\r\nfrom tcibd001\r\nwhere tcibd001.pric(1) < 10 & tcibd001.pric(2) > 1")});
     const HostRun generated =
-        qorx({QStringLiteral("generate-xml"), QStringLiteral("--profile"), QStringLiteral("2"), QStringLiteral("--objects"),
-              QStringLiteral("tcibd001"), QStringLiteral("--out"), xmlDir(), QStringLiteral("--option"),
-              QStringLiteral("5"), QStringLiteral("--split")});
+        qorx({QStringLiteral("generate-xml"), QStringLiteral("--profile"), QStringLiteral("2"),
+              QStringLiteral("--objects"), QStringLiteral("tcibd001"), QStringLiteral("--out"), xmlDir(),
+              QStringLiteral("--option"), QStringLiteral("5"), QStringLiteral("--split")});
     ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
-    ASSERT_TRUE(generated.out.contains(QStringLiteral("Generated: tcibd001,"))) << generated.err.toStdString();
+    ASSERT_TRUE(generated.out.contains(QStringLiteral("Generated: tcibd001,")))
+        << generated.err.toStdString();
     const HostRun scripts = generateScripts();
     ASSERT_EQ(scripts.rc, 0) << scripts.out.toStdString() << scripts.err.toStdString();
     const QString text = script();

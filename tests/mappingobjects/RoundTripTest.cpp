@@ -233,7 +233,8 @@ TEST_P(RoundTripTest, UnchangedSaveLeavesTheDocumentAndEveryRow)
 // an empty text is never turned into NULL.
 TEST_P(RoundTripTest, UnchangedSaveKeepsNullAndEmptyTextsApart)
 {
-    const QString object = QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
+    const QString object =
+        QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
     struct Case
     {
         const char* name;
@@ -242,13 +243,15 @@ TEST_P(RoundTripTest, UnchangedSaveKeepsNullAndEmptyTextsApart)
     // Each case sets every column it is about, so the cases run one after the other.
     const Case cases[] = {
         // Without a pre-condition the status the save sets is D, as the object has a comment.
-        {"header texts NULL", "update zqmap120 set prtx = NULL, txtn = NULL, stbl = NULL, vari = NULL, stat = 'D'"},
+        {"header texts NULL",
+         "update zqmap120 set prtx = NULL, txtn = NULL, stbl = NULL, vari = NULL, stat = 'D'"},
         {"header texts empty", "update zqmap120 set prtx = '', txtn = '', stbl = '', vari = '', stat = 'D'"},
         {"rule and text number NULL", "update zqmap140 set mrul = NULL, txtn = NULL"},
         {"rule and text number empty", "update zqmap140 set mrul = '', txtn = ''"},
         {"select text number empty", "update zqmap130 set txtn = '' where icod = 'S' and"},
         {"select text number NULL", "update zqmap130 set txtn = NULL where icod = 'S' and"},
-        {"block text and text number NULL", "update zqmap130 set qury = NULL, txtn = NULL where icod = 'X' and"},
+        {"block text and text number NULL",
+         "update zqmap130 set qury = NULL, txtn = NULL where icod = 'X' and"},
         {"block text number NULL", "update zqmap130 set txtn = NULL where icod = 'D' and"},
     };
     for (const Case& c : cases) {

@@ -231,7 +231,8 @@ TEST_P(MappingObjectSaverTest, MissingElementsAndIgnoredNames)
     const QString where =
         QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
     // Empty texts, not NULL: the generator cannot turn NULL into text.
-    EXPECT_EQ(rows(("select prtx, txtn, stat from zqmap120" + where).toLatin1()), QStringList{QStringLiteral("||D")});
+    EXPECT_EQ(rows(("select prtx, txtn, stat from zqmap120" + where).toLatin1()),
+              QStringList{QStringLiteral("||D")});
     EXPECT_EQ(rows(("select count(*) from zqmap130" + where).toLatin1()), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(("select count(*) from zqmap140" + where).toLatin1()), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(("select count(*) from zqmap160" + where).toLatin1()), QStringList{QStringLiteral("0")});

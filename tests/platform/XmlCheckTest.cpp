@@ -41,7 +41,8 @@ const XmlCase kCases[] = {
     {"CharacterReferenceToNoCharacter", "<A>&#0;</A>", false},
     {"EntityTheDocumentDeclares", "<!DOCTYPE A [<!ENTITY e \"x\">]><A>&e;</A>", true},
     {"LessThanInText", "<A>a < b</A>", false},
-    {"WhiteSpaceCommentsAndDeclarationAroundTheRoot", "<?xml version=\"1.0\"?>\r\n<!-- c --> <A>x</A>\r\n", true},
+    {"WhiteSpaceCommentsAndDeclarationAroundTheRoot", "<?xml version=\"1.0\"?>\r\n<!-- c --> <A>x</A>\r\n",
+     true},
     {"TwoRoots", "<A>x</A><B/>", false},
     {"TextOutsideTheRoot", "<A/>text", false},
     {"NoRoot", "text", false},
@@ -50,7 +51,9 @@ const XmlCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, WellFormedXml, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<XmlCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<XmlCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Files: single-byte text unless a mark or a declaration names the encoding.
 TEST(WellFormedXmlDocument, ReadsSingleByteFilesAsLatin1AndDeclaredOnesAsDeclared)
@@ -58,7 +61,8 @@ TEST(WellFormedXmlDocument, ReadsSingleByteFilesAsLatin1AndDeclaredOnesAsDeclare
     const XmlCheckResult latin1 = checkXmlDocument(QByteArray("<R>caf\xE9</R>"));
     EXPECT_TRUE(latin1.wellFormed) << latin1.message.toStdString();
     EXPECT_EQ(latin1.root, QStringLiteral("R"));
-    EXPECT_TRUE(checkXmlDocument(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R>caf\xE9</R>")).wellFormed);
+    EXPECT_TRUE(checkXmlDocument(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R>caf\xE9</R>"))
+                    .wellFormed);
     EXPECT_TRUE(checkXmlDocument(QByteArray("\xEF\xBB\xBF<R>caf\xC3\xA9</R>")).wellFormed);
     // Declared UTF-8 (the default) with a byte that is no UTF-8.
     EXPECT_FALSE(checkXmlDocument(QByteArray("<?xml version=\"1.0\"?><R>caf\xE9</R>")).wellFormed);

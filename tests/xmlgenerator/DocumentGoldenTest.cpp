@@ -146,7 +146,8 @@ TEST(ConversionObjectDocument, VariableLineThatIsNoXmlFailsWithoutErrorLine)
         rows.rows(QStringLiteral("zqmap120")).back()[QStringLiteral("vari")] = QString::fromLatin1(line);
         GeneratorHarness h(rows);
         EXPECT_FALSE(DocumentWriter(h.ctx).createXml(Object, QStringLiteral("sapp"), QStringLiteral("tapp"),
-                                                     QStringLiteral("migrate tsrcx010"), QStringLiteral("tsrcx010")));
+                                                     QStringLiteral("migrate tsrcx010"),
+                                                     QStringLiteral("tsrcx010")));
         EXPECT_EQ(h.log(), QString());
         EXPECT_FALSE(QFile::exists(h.file(QStringLiteral("tdcus/xtdcus0010.XML"))));
     }

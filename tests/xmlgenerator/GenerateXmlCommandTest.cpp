@@ -106,8 +106,10 @@ protected:
     }
     QStringList invoke(const QStringList& extra) const
     {
-        return QStringList{QStringLiteral("invoke"), QStringLiteral("Qorx20XMLGenerator.ClsXMLGenerator"),
-                           QStringLiteral("ConnectionString=") + repoString(), QStringLiteral("MigrationProfile=1"),
+        return QStringList{QStringLiteral("invoke"),
+                           QStringLiteral("Qorx20XMLGenerator.ClsXMLGenerator"),
+                           QStringLiteral("ConnectionString=") + repoString(),
+                           QStringLiteral("MigrationProfile=1"),
                            QStringLiteral("XMLPath=") + temp.path(),
                            QStringLiteral("ListOfMappingObjectsSelected=tdcus001")} +
                extra + QStringList{QStringLiteral("GenerateXMLFile")};
@@ -143,15 +145,18 @@ TEST_P(InvokeGenerator, WithoutALogStreamTheRunEndsInError91)
 {
     const HostRun r = runQorx(invoke({}));
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("ErrorDescription: 91-Object variable or With block variable not set")))
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("ErrorDescription: 91-Object variable or With block variable not set")))
         << r.out.toStdString() << r.err.toStdString();
 }
 
 TEST_P(InvokeGenerator, StreamInAMissingFolderIsAClearError)
 {
-    const HostRun r = runQorx(invoke({QStringLiteral("LogFileName=stream:") + temp.file(QStringLiteral("no/gen.log"))}));
+    const HostRun r =
+        runQorx(invoke({QStringLiteral("LogFileName=stream:") + temp.file(QStringLiteral("no/gen.log"))}));
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("qorx invoke: error 76: Path not found: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("qorx invoke: error 76: Path not found: ")))
+        << r.err.toStdString();
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(InvokeGenerator);

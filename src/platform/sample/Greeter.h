@@ -28,9 +28,10 @@ public:
     Q_INVOKABLE bool Add(int amount);
     // Returns the thirteen values joined by "|" (True/False for Urgent): an operation with more
     // parameters than the platform's generic call arguments carry, as check-in and copy take.
-    Q_INVOKABLE QString Letter(const QString& To, const QString& From, int Day, int Month, int Year, bool Urgent,
-                               double Amount, const QString& Subject, const QString& Line1, const QString& Line2,
-                               const QString& Line3, qint16 Copies, const QString& Closing);
+    Q_INVOKABLE QString Letter(const QString& To, const QString& From, int Day, int Month, int Year,
+                               bool Urgent, double Amount, const QString& Subject, const QString& Line1,
+                               const QString& Line2, const QString& Line3, qint16 Copies,
+                               const QString& Closing);
 
 signals:
     void Greeted(const QString& text);
