@@ -30,3 +30,11 @@ function(qorx_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QORX_LIB_PATH=${CMAKE_BINARY_DIR}/lib")
 endfunction()
+
+# A test executable whose main creates a QApplication (widgets, painting). Its own main object
+# keeps the linker from taking the console main out of QorxTestSupport.
+function(qorx_gui_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  qorx_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp ${ARG_SOURCES}
+    LIBS Qt6::Widgets ${ARG_LIBS})
+endfunction()
