@@ -305,6 +305,10 @@ TEST_P(MappingObjectSaverTest, AFailureAtAnyStatementLeavesEveryRowAsItWas)
         SCOPED_TRACE(c.name);
         const QString object = QString::fromLatin1(c.object);
         const QString asRead = c.original.isEmpty() ? read(7, object, user) : c.original;
+        // The state every round starts from is what an edit and a save of the read document leave:
+        // rows written afresh hold empty texts where the fixture's rows held NULL.
+        ASSERT_TRUE(save(7, object, user, asRead).first);
+        ASSERT_TRUE(save(7, object, user, c.edited).first);
         ASSERT_TRUE(save(7, object, user, asRead).first);
         const QStringList before = test::mo::snapshot(connection());
 
