@@ -1,3 +1,4 @@
+#include "ComponentRegistry.h"
 #include "PasswordSeal.h"
 #include "QorxError.h"
 #include "QtPrinters.h"
@@ -42,12 +43,6 @@ protected:
         if (IsSkipped())
             return;
         test::fixture::buildRepositoryFixture(connection());
-        // Every profile lists itself as its own level-1 row, as an imported profile does.
-        for (int p : {1, 2, 3})
-            if (connection().scalar(QStringLiteral("select count(*) from zqmap101 where mprf = ? and pprf = ?"), {p, p}).toInt() == 0)
-                connection().exec(QStringLiteral("insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) "
-                                                 "select mprf, 1, vers, rele, cust, mprf from zqmap100 where mprf = ?"),
-                                  {p});
         info.setConnectionString(repoString());
     }
     QString mscripts(qint16 mprf)
@@ -203,6 +198,15 @@ TEST_P(Compile, FailuresOfTheRun)
     EXPECT_FALSE(compile(env.settings(QStringLiteral("c.kqc")), QStringLiteral("zzzzz999")));
     EXPECT_EQ(info.error(), QStringLiteral("110-No Scripts to be Compiled."));
     EXPECT_EQ(readText(source + QStringLiteral("/ListOfScripts")), QString());
+
+    // By class name, as a host calls it: sixteen arguments.
+    auto object = ComponentRegistry::instance().create(QStringLiteral("Qorx20ServerFyloInfo.TarvoServerFyloInfo"));
+    EXPECT_FALSE(late::call(object.get(), QStringLiteral("CompileScripts"),
+                            {0, QString(), QString(), env.password(), QString(), source, QStringLiteral("/t"), QString(),
+                             QString(), QString(), 0, QString(), QStringLiteral("N"), QString(), 2, QString()})
+                     .toBool());
+    EXPECT_EQ(late::property(object.get(), QStringLiteral("Error")).toString(),
+              QStringLiteral("111-Select a valid configuration."));
 
     EXPECT_FALSE(compile(env.settings(QStringLiteral("none.kqc"))));
     EXPECT_EQ(info.error(), QStringLiteral("112- Tarvo Configuration Object- Unable to Load the KQC Configuration"));
