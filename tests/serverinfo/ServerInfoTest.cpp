@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,19 @@ TEST_F(RunCommand, WrongPasswordOfTheRealClientIsAFailure)
     EXPECT_EQ(info.error(), QStringLiteral("114- Target ERP client ended with exit code 3: rq: logon refused for user jane"));
     EXPECT_TRUE(env.filesContaining(env.password()).isEmpty());
     EXPECT_FALSE(info.error().contains(env.password()));
+}
+
+TEST_F(RunCommand, RunsOnOneFileWaitForEachOther)
+{
+    QLockFile other(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    qputenv("QORX_CLIENT_TIMEOUT", "1");
+    EXPECT_FALSE(run());
+    qunsetenv("QORX_CLIENT_TIMEOUT");
+    EXPECT_EQ(info.error(), QStringLiteral("75-Path/File access error: ") + path + QStringLiteral(" is in use by another run"));
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), original);
 }
 
 TEST_F(RunCommand, BadSettingsTouchNothing)
