@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <curl/curl.h>
+
+#include <cstdio>
 
 namespace qorx::serverinfo {
 
@@ -66,6 +68,8 @@ namespace {
 
 constexpr long ConnectTimeoutSeconds = 30;
 constexpr long LowSpeedSeconds = 60;
+const QFileDevice::Permissions DownloadPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 QString normalised(const QString& path)
 {
@@ -267,17 +271,24 @@ bool FtpSession::transferFile(const QString& remoteFile, const QString& localFil
     const QString address = url(absolute(remoteFile), false);
     bool ok = false;
     if (m_curl && type == Get) {
-        // A download lands in a temporary file that replaces the local file only when complete.
-        QSaveFile out(localFile);
-        if (out.open(QIODevice::WriteOnly)) {
+        // A download lands in a temporary file beside the local file and replaces it only when
+        // complete (renamed over it; no flush to disk per file, which would slow trees down).
+        QTemporaryFile out(localFile + QStringLiteral(".XXXXXX"));
+        if (out.open()) {
             ok = perform(address, [&](CURL* c) {
                      curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, text);
                      curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &FtpCallbacks::toDevice);
                      curl_easy_setopt(c, CURLOPT_WRITEDATA, static_cast<QIODevice*>(&out));
                  }) == CURLE_OK &&
-                 out.commit();
-            if (!ok)
-                out.cancelWriting();
+                 out.flush();
+            if (ok) {
+                const QFileInfo existing(localFile);
+                out.setPermissions(existing.exists() ? existing.permissions() : DownloadPermissions);
+                out.close();
+                ok = ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(localFile).constData()) == 0;
+                if (ok)
+                    out.setAutoRemove(false);
+            }
         }
     } else if (m_curl && type == Put) {
         QFile in(localFile);
