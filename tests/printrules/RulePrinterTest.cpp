@@ -3,6 +3,7 @@
 
 #include "QorxPrintMORules.h"
 #include "RepositorySchema.h"
+#include "StatementFaults.h"
 #include "TestRepository.h"
 
 #include "db/Database.h"
@@ -75,18 +76,10 @@ QString tcibd001Dump()
 // Every row of every repository table, for proving that printing writes nothing.
 QStringList everyRow(db::Connection& c)
 {
-    QStringList rows;
-    for (const schema::Table& t : schema::tables()) {
-        db::Rows r = c.query(QStringLiteral("select * from ") + t.name);
-        while (r.next()) {
-            QStringList values;
-            for (int i = 0; i < r.columnCount(); ++i)
-                values << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString());
-            rows << t.name + u' ' + values.join(u'|');
-        }
-    }
-    rows.sort();
-    return rows;
+    QStringList tables;
+    for (const schema::Table& t : schema::tables())
+        tables << t.name;
+    return test::tableRows(c, tables);
 }
 
 class PrintTest : public test::RepositoryTest
