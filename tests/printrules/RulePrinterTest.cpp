@@ -524,3 +524,22 @@ TEST_P(PrintTest, PrintingWritesNothing)
     }
     EXPECT_EQ(everyRow(c), before);
 }
+
+TEST_P(PrintTest, StatementsPerListingDoNotGrowWithTheFields)
+{
+    auto statements = [&] {
+        test::StatementFaults count;
+        count.coverNewConnections();
+        auto p = printer();
+        EXPECT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
+        return count.count();
+    };
+    const quint64 few = statements();
+    ASSERT_GT(few, 0u);
+    for (int f = 0; f < 30; ++f) {
+        const QString name = QStringLiteral("x%1").arg(f);
+        field(connection(), QStringLiteral("tcibd001"), name, 10 + f, f % 3);
+        rule(connection(), object(QStringLiteral("tcibd001")), 1, f % 3 ? name + QStringLiteral("(1)") : name, "1");
+    }
+    EXPECT_EQ(statements(), few);
+}
