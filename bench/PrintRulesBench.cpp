@@ -29,38 +29,53 @@ void generate(db::Connection& c, int fields)
     db::Transaction t(c);
     c.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, scme, deph) "
                           "values (1, 'SRC', 'TGT', 'B61U', 'a7', 'bnch', 'N', 1)"));
-    const QVariantList key = {1, QStringLiteral("B61U"), QStringLiteral("a7"), QStringLiteral("bnch"), QStringLiteral("tb"),
-                              QStringLiteral("bch"), QStringLiteral("001")};
+    const QVariantList key = {1,
+                              QStringLiteral("B61U"),
+                              QStringLiteral("a7"),
+                              QStringLiteral("bnch"),
+                              QStringLiteral("tb"),
+                              QStringLiteral("bch"),
+                              QStringLiteral("001")};
     const QStringList keyColumns = {"mprf", "vers", "rele", "cust", "tcpac", "tcmod", "tflno"};
-    c.exec(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, vari, stbl, "
-                          "comt, txtn, isms) values (?, ?, ?, ?, ?, ?, ?, ?, 'M', ?, ?, ?, ?, 0)"),
+    c.exec(QStringLiteral(
+               "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, vari, stbl, "
+               "comt, txtn, isms) values (?, ?, ?, ?, ?, ?, ?, ?, 'M', ?, ?, ?, ?, 0)"),
            key + QVariantList{QStringLiteral("| the whole table\r\nmigrate srsrc001\r\ndump 1"),
                               QStringLiteral("long n~^~domain tcamnt~|~total~^~#include \"bench\""),
                               QStringLiteral("srsrc001"), QStringLiteral("Benchmark object"),
                               QStringLiteral("Documentation of the object <all> & more")});
-    bench::RowInserter parts(c, QStringLiteral("zqmap130"), keyColumns + QStringList{"scpac", "scmod", "sflno", "icod", "qury"});
-    parts.add(key + QVariantList{"sr", "src", "001", "S", "select srsrc001.*\r\nfrom srsrc001\r\nwhere srsrc001.s0 > 0"});
+    bench::RowInserter parts(c, QStringLiteral("zqmap130"),
+                             keyColumns + QStringList{"scpac", "scmod", "sflno", "icod", "qury"});
+    parts.add(key + QVariantList{"sr", "src", "001", "S",
+                                 "select srsrc001.*\r\nfrom srsrc001\r\nwhere srsrc001.s0 > 0"});
     parts.add(key + QVariantList{"sr", "src", "001", "D", "n = n + 1"});
     parts.flush();
 
-    bench::RowInserter dictionary(c, QStringLiteral("zqddi150"),
-                                  {"appl", "cpac", "cmod", "flno", "fdnm", "fdno", "comb", "cdom", "dept", "mand"});
-    bench::RowInserter rules(c, QStringLiteral("zqmap140"), keyColumns + QStringList{"dnum", "fdnm", "mrul", "type", "stat", "txtn"});
+    bench::RowInserter dictionary(
+        c, QStringLiteral("zqddi150"),
+        {"appl", "cpac", "cmod", "flno", "fdnm", "fdno", "comb", "cdom", "dept", "mand"});
+    bench::RowInserter rules(c, QStringLiteral("zqmap140"),
+                             keyColumns + QStringList{"dnum", "fdnm", "mrul", "type", "stat", "txtn"});
     QStringList function = {QStringLiteral("function extern long check.all()"), QStringLiteral("{")};
     for (int f = 0; f < fields; ++f) {
         const QString field = QStringLiteral("f%1").arg(f, 4, 10, QLatin1Char('0'));
         dictionary.add({"TGT", "tb", "bch", "001", field, f + 1, "N", "tcamnt", 0, "N"});
-        rules.add(key + QVariantList{1, field,
-                                     QStringLiteral("if srsrc001.s%1 > 0 and srsrc001.s%1 < 100 then\r\n\tvar.%2 = srsrc001.s%1\r\nendif")
-                                         .arg(f % 10)
-                                         .arg(field),
-                                     1, "A", QStringLiteral("Field %1: the source value <when positive> & below 100").arg(f)});
+        rules.add(
+            key +
+            QVariantList{
+                1, field,
+                QStringLiteral(
+                    "if srsrc001.s%1 > 0 and srsrc001.s%1 < 100 then\r\n\tvar.%2 = srsrc001.s%1\r\nendif")
+                    .arg(f % 10)
+                    .arg(field),
+                1, "A", QStringLiteral("Field %1: the source value <when positive> & below 100").arg(f)});
         function << QStringLiteral("\tif n > %1 or n < 0 then   | line %1").arg(f);
     }
     function << QStringLiteral("\treturn(0)") << QStringLiteral("}");
     dictionary.flush();
     rules.flush();
-    c.exec(QStringLiteral("insert into zqmap160 (mprf, vers, rele, cust, tcpac, tcmod, tflno, func) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+    c.exec(QStringLiteral("insert into zqmap160 (mprf, vers, rele, cust, tcpac, tcmod, tflno, func) values "
+                          "(?, ?, ?, ?, ?, ?, ?, ?)"),
            key + QVariantList{function.join(QStringLiteral("\r\n"))});
     t.commit();
 }
@@ -115,8 +130,9 @@ bool run(db::Engine engine, const char* name, const std::vector<int>& sizes)
     for (int fields : sizes) {
         const Measure m = measure(engine, fields);
         results[fields] = m;
-        std::printf("%-10s %5d fields: %8.1f ms per listing, %llu statements, %lld characters\n", name, fields,
-                    m.seconds * 1000, static_cast<unsigned long long>(m.statements), static_cast<long long>(m.length));
+        std::printf("%-10s %5d fields: %8.1f ms per listing, %llu statements, %lld characters\n", name,
+                    fields, m.seconds * 1000, static_cast<unsigned long long>(m.statements),
+                    static_cast<long long>(m.length));
     }
     const double ratio = results[4000].seconds / results[1000].seconds;
     const bool sameStatements = results[4000].statements == results[1000].statements;

@@ -29,10 +29,12 @@ public:
     {
         if (!m_rows)
             return;
-        const QString one = QStringLiteral("(") + QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+        const QString one = QStringLiteral("(") +
+                            QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                             QStringLiteral(")");
-        m_c.exec(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + m_columns.join(QLatin1Char(',')) +
-                     QStringLiteral(") values ") + QStringList(m_rows, one).join(QLatin1Char(',')),
+        m_c.exec(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") +
+                     m_columns.join(QLatin1Char(',')) + QStringLiteral(") values ") +
+                     QStringList(m_rows, one).join(QLatin1Char(',')),
                  m_values);
         m_values.clear();
         m_rows = 0;

@@ -19,8 +19,8 @@ namespace {
 using namespace qorx::printrules;
 
 // Every tag the printer writes, and the two entities of documentation texts.
-const QLatin1String kPassed[] = {tag::Red, tag::Blue, tag::Teal, tag::Close, tag::SectionBanner, tag::Heading,
-                                 tag::Lt, tag::Gt};
+const QLatin1String kPassed[] = {tag::Red,           tag::Blue,    tag::Teal, tag::Close,
+                                 tag::SectionBanner, tag::Heading, tag::Lt,   tag::Gt};
 
 QString escaped(const QString& text)
 {
@@ -35,7 +35,8 @@ QorxError cannotWrite(const QString& path, const QString& why)
 
 } // namespace
 
-ListingDocument::ListingDocument(QString listing, QString title) : m_listing(std::move(listing)), m_title(std::move(title))
+ListingDocument::ListingDocument(QString listing, QString title)
+    : m_listing(std::move(listing)), m_title(std::move(title))
 {
 }
 
@@ -73,8 +74,8 @@ QString ListingDocument::preformatted(const QString& listing)
 
 QString ListingDocument::html() const
 {
-    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + escaped(m_title) +
-           QStringLiteral("</title>\n</head>\n<body>\n<pre>") + preformatted(m_listing) +
+    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+           escaped(m_title) + QStringLiteral("</title>\n</head>\n<body>\n<pre>") + preformatted(m_listing) +
            QStringLiteral("</pre>\n</body>\n</html>\n");
 }
 

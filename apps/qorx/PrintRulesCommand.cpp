@@ -88,7 +88,8 @@ Request takeRequest(QStringList args)
                              : QStringLiteral("--object needs a table code of 8 characters"));
     if (!format.isEmpty())
         r.format = format;
-    if (r.format != QLatin1String("listing") && r.format != QLatin1String("html") && r.format != QLatin1String("pdf"))
+    if (r.format != QLatin1String("listing") && r.format != QLatin1String("html") &&
+        r.format != QLatin1String("pdf"))
         throw usage(QStringLiteral("--format is listing, html or pdf"));
     if (r.format == QLatin1String("pdf") && r.out.isEmpty())
         throw usage(QStringLiteral("--format pdf needs --out FILE"));
@@ -99,19 +100,26 @@ Request takeRequest(QStringList args)
 QVariantList objectKey(const Request& r, const QStringList& vrc)
 {
     auto code = [&](const QString& part) { return r.legacy ? vb::RTrim(part) : vb::RTrim(part).toLower(); };
-    return {r.profile, vb::RTrim(vrc.value(0)), vb::RTrim(vrc.value(1)), vb::RTrim(vrc.value(2)),
-            code(r.object.mid(0, 2)), code(r.object.mid(2, 3)), code(r.object.mid(5))};
+    return {r.profile,
+            vb::RTrim(vrc.value(0)),
+            vb::RTrim(vrc.value(1)),
+            vb::RTrim(vrc.value(2)),
+            code(r.object.mid(0, 2)),
+            code(r.object.mid(2, 3)),
+            code(r.object.mid(5))};
 }
 
 // Whether the object's header (of the revision or the checked-out copy asked for) marks an
 // M-script. Without a header the object is printed as it is.
 bool headerSaysMscript(db::Connection& c, const Request& r, QStringList vrc)
 {
-    const QString where = QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and "
-                                         "tcmod = ? and tflno = ?");
+    const QString where =
+        QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and "
+                       "tcmod = ? and tflno = ?");
     if (r.revision == kCheckout) {
-        db::Rows dev = c.query(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? order by vers, rele, cust"),
-                               {r.profile});
+        db::Rows dev = c.query(
+            QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? order by vers, rele, cust"),
+            {r.profile});
         if (!dev.next())
             return false;
         vrc = {dev.value(0).toString(), dev.value(1).toString(), dev.value(2).toString()};
@@ -134,12 +142,12 @@ void settleFromRepository(Request& r)
 {
     auto connection = db::Connection::open(r.repo);
     if (r.vrc.isEmpty()) {
-        db::Rows profile =
-            connection->query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {r.profile});
+        db::Rows profile = connection->query(
+            QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {r.profile});
         // A missing profile is the printer's to report.
-        r.vrc = profile.next()
-                    ? QStringList{profile.value(0).toString(), profile.value(1).toString(), profile.value(2).toString()}
-                    : QStringList{QString(), QString(), QString()};
+        r.vrc = profile.next() ? QStringList{profile.value(0).toString(), profile.value(1).toString(),
+                                             profile.value(2).toString()}
+                               : QStringList{QString(), QString(), QString()};
     }
     if (!r.mscript)
         r.mscript = headerSaysMscript(*connection, r, r.vrc);
@@ -157,7 +165,8 @@ int print(Request r, Io& io)
 {
     settleFromRepository(r);
     auto printer = ComponentRegistry::instance().create(
-        r.legacy ? QStringLiteral("Qorx20PrintMORules.QorxPrintLgyMORules") : QStringLiteral("Qorx20PrintMORules.QorxPrintMORules"));
+        r.legacy ? QStringLiteral("Qorx20PrintMORules.QorxPrintLgyMORules")
+                 : QStringLiteral("Qorx20PrintMORules.QorxPrintMORules"));
     QObject* p = printer.get();
     late::setProperty(p, QStringLiteral("ActiveConnectionString"), r.repo);
     late::setProperty(p, QStringLiteral("MigrationProfile"), r.profile);

@@ -110,17 +110,19 @@ bool isDumpToken(const QStringList& words, qsizetype at, Flavour flavour)
 
 const QStringList& ListingMarkup::variableKeywords()
 {
-    static const QStringList list = {"include", "table", "long", "int", "double", "float", "string", "domain", "extern"};
+    static const QStringList list = {"include", "table",  "long",   "int",   "double",
+                                     "float",   "string", "domain", "extern"};
     return list;
 }
 
 const QStringList& ListingMarkup::statementKeywords()
 {
     static const QStringList list = {
-        "select", "selectdo", "selecteos", "selectempty", "selecterror", "endselect", "from",     "where",
-        "order by", "group by", "having", "and", "or", "as set with", "dump", "migrate", "if", "else",
-        "elseif", "then", "endif", "for", "while", "loop", "do", "on", "next", "break", "continue", "case",
-        "default:", "endcase", "function"};
+        "select",   "selectdo", "selecteos", "selectempty", "selecterror", "endselect", "from",
+        "where",    "order by", "group by",  "having",      "and",         "or",        "as set with",
+        "dump",     "migrate",  "if",        "else",        "elseif",      "then",      "endif",
+        "for",      "while",    "loop",      "do",          "on",          "next",      "break",
+        "continue", "case",     "default:",  "endcase",     "function"};
     return list;
 }
 

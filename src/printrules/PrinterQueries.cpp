@@ -36,8 +36,8 @@ struct PrinterQueries::Statement
     }
     QString select(const QString& columns, const QString& tail = {}) const
     {
-        return QStringLiteral("select ") + columns + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
-               conditions.join(QStringLiteral(" and ")) + tail;
+        return QStringLiteral("select ") + columns + QStringLiteral(" from ") + table +
+               QStringLiteral(" where ") + conditions.join(QStringLiteral(" and ")) + tail;
     }
 };
 
@@ -62,7 +62,8 @@ QString PrinterQueries::orderBy(const QStringList& columns) const
     return QStringLiteral(" order by ") + keys.join(QStringLiteral(", "));
 }
 
-PrinterQueries::Statement PrinterQueries::vrcStatement(const char* currentTable, const char* revisionTable) const
+PrinterQueries::Statement PrinterQueries::vrcStatement(const char* currentTable,
+                                                       const char* revisionTable) const
 {
     Statement s;
     s.table = QString::fromLatin1(m_revisionMode ? revisionTable : currentTable);
@@ -73,7 +74,8 @@ PrinterQueries::Statement PrinterQueries::vrcStatement(const char* currentTable,
     return s;
 }
 
-PrinterQueries::Statement PrinterQueries::objectStatement(const char* currentTable, const char* revisionTable) const
+PrinterQueries::Statement PrinterQueries::objectStatement(const char* currentTable,
+                                                          const char* revisionTable) const
 {
     Statement s = vrcStatement(currentTable, revisionTable);
     s.where("tcpac", code(m_key.package));
@@ -86,7 +88,8 @@ PrinterQueries::Statement PrinterQueries::objectStatement(const char* currentTab
 
 std::optional<ProfileRow> PrinterQueries::profile()
 {
-    db::Rows rows = m_connection.query(QStringLiteral("select tapp, scme from zqmap100 where mprf = ?"), {m_key.profile});
+    db::Rows rows =
+        m_connection.query(QStringLiteral("select tapp, scme from zqmap100 where mprf = ?"), {m_key.profile});
     if (!rows.next())
         return std::nullopt;
     return ProfileRow{requiredText(rows, 0, "GenerateScript"), textOf(rows, 1)};
@@ -94,9 +97,10 @@ std::optional<ProfileRow> PrinterQueries::profile()
 
 std::optional<Vrc> PrinterQueries::developmentVrc()
 {
-    db::Rows rows = m_connection.query(
-        QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ?") + orderBy({"vers", "rele", "cust"}),
-        {m_key.profile});
+    db::Rows rows =
+        m_connection.query(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ?") +
+                               orderBy({"vers", "rele", "cust"}),
+                           {m_key.profile});
     if (!rows.next())
         return std::nullopt;
     return Vrc{requiredText(rows, 0, "GenerateScript"), requiredText(rows, 1, "GenerateScript"),
@@ -110,8 +114,8 @@ std::optional<TableCode> PrinterQueries::parentTable()
     s.where("cpac", code(m_key.package));
     s.where("cmod", code(m_key.module));
     s.where("cflno", code(m_key.table));
-    db::Rows rows = m_connection.query(s.select(QStringLiteral("bpac, bmod, bflno"), orderBy({"bpac", "bmod", "bflno"})),
-                                       s.params);
+    db::Rows rows = m_connection.query(
+        s.select(QStringLiteral("bpac, bmod, bflno"), orderBy({"bpac", "bmod", "bflno"})), s.params);
     if (!rows.next())
         return std::nullopt;
     return TableCode{textOf(rows, 0), textOf(rows, 1), textOf(rows, 2)};
@@ -123,8 +127,8 @@ std::vector<TableCode> PrinterQueries::childTables()
     s.where("bpac", code(m_key.package));
     s.where("bmod", code(m_key.module));
     s.where("bflno", code(m_key.table));
-    db::Rows rows = m_connection.query(s.select(QStringLiteral("cpac, cmod, cflno"), orderBy({"cpac", "cmod", "cflno"})),
-                                       s.params);
+    db::Rows rows = m_connection.query(
+        s.select(QStringLiteral("cpac, cmod, cflno"), orderBy({"cpac", "cmod", "cflno"})), s.params);
     std::vector<TableCode> children;
     while (rows.next()) {
         TableCode child{textOf(rows, 0), textOf(rows, 1), textOf(rows, 2)};
@@ -179,10 +183,12 @@ std::vector<QueryPart> PrinterQueries::mainQueryParts(const QString& sourceToken
         s.where("scmod", code(sourceToken.mid(2, 3)));
         s.where("sflno", code(sourceToken.mid(5, 3)));
     }
-    db::Rows rows = m_connection.query(s.select(QStringLiteral("icod, qury, txtn"), orderBy({"icod"})), s.params);
+    db::Rows rows =
+        m_connection.query(s.select(QStringLiteral("icod, qury, txtn"), orderBy({"icod"})), s.params);
     std::vector<QueryPart> parts;
     while (rows.next())
-        parts.push_back(QueryPart{textOf(rows, 0), rows.isNull(1) ? QVariant() : rows.value(1), textOf(rows, 2)});
+        parts.push_back(
+            QueryPart{textOf(rows, 0), rows.isNull(1) ? QVariant() : rows.value(1), textOf(rows, 2)});
     return parts;
 }
 
@@ -214,7 +220,8 @@ std::optional<DumpRow> PrinterQueries::dump(const QVariant& number, const std::v
     if (m_revisionMode)
         s.where("revi", m_revisionNumber);
     db::Rows rows = m_connection.query(
-        s.select(QStringLiteral("tcpac, tcmod, tflno, dnum"), orderBy({"tcpac", "tcmod", "tflno", "fdnm"})), s.params);
+        s.select(QStringLiteral("tcpac, tcmod, tflno, dnum"), orderBy({"tcpac", "tcmod", "tflno", "fdnm"})),
+        s.params);
     if (!rows.next())
         return std::nullopt;
     return DumpRow{TableCode{textOf(rows, 0), textOf(rows, 1), textOf(rows, 2)}, rows.value(3)};
@@ -229,15 +236,15 @@ QHash<QString, RuleRow> PrinterQueries::rules(const TableCode& table, const QVar
     s.where("dnum", dnum);
     if (m_revisionMode)
         s.where("revi", m_revisionNumber);
-    db::Rows rows =
-        m_connection.query(s.select(QStringLiteral("fdnm, mrul, txtn, tcpac, tcmod, tflno"), orderBy({"fdnm"})), s.params);
+    db::Rows rows = m_connection.query(
+        s.select(QStringLiteral("fdnm, mrul, txtn, tcpac, tcmod, tflno"), orderBy({"fdnm"})), s.params);
     QHash<QString, RuleRow> rules;
     while (rows.next()) {
         const QString name = textOf(rows, 0);
         if (rules.contains(name))
             continue;
-        rules.insert(name, RuleRow{TableCode{textOf(rows, 3), textOf(rows, 4), textOf(rows, 5)}, textOf(rows, 1),
-                                   textOf(rows, 2)});
+        rules.insert(name, RuleRow{TableCode{textOf(rows, 3), textOf(rows, 4), textOf(rows, 5)},
+                                   textOf(rows, 1), textOf(rows, 2)});
     }
     return rules;
 }
@@ -245,8 +252,9 @@ QHash<QString, RuleRow> PrinterQueries::rules(const TableCode& table, const QVar
 std::vector<FieldRow> PrinterQueries::fields(const QString& application, const TableCode& table)
 {
     db::Rows rows = m_connection.query(
-        QStringLiteral("select fdnm, dept from zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? "
-                       "and comb = ? order by fdno, dept"),
+        QStringLiteral(
+            "select fdnm, dept from zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? "
+            "and comb = ? order by fdno, dept"),
         {application, table.package, table.module, table.table, QStringLiteral("N")});
     std::vector<FieldRow> fields;
     while (rows.next()) {

@@ -63,8 +63,8 @@ struct HeaderTexts
 
 struct QueryPart
 {
-    QString icod;   // as stored; empty for a NULL
-    QVariant qury;  // may be NULL
+    QString icod;  // as stored; empty for a NULL
+    QVariant qury; // may be NULL
     QString txtn;
 };
 

@@ -7,7 +7,9 @@ namespace qorx::printrules {
 QORX_REGISTER_COMPONENT("Qorx20PrintMORules.QorxPrintMORules", QorxPrintMORules);
 QORX_REGISTER_COMPONENT("Qorx20PrintMORules.QorxPrintLgyMORules", QorxPrintLgyMORules);
 
-PrintMORulesFacade::PrintMORulesFacade(Flavour flavour, QObject* parent) : QObject(parent), m_printer(flavour) {}
+PrintMORulesFacade::PrintMORulesFacade(Flavour flavour, QObject* parent) : QObject(parent), m_printer(flavour)
+{
+}
 
 PrintMORulesFacade::~PrintMORulesFacade() = default;
 

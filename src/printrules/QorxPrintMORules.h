@@ -52,7 +52,10 @@ public:
     void setMscript(bool value) { m_printer.request().mscript = value; }
     void setRevision(const QString& value) { m_printer.request().revision = value; }
     void setDocs(const QString& value) { m_printer.request().docs = value; }
-    void setActiveConnectionString(const QString& value) { m_printer.request().activeConnectionString = value; }
+    void setActiveConnectionString(const QString& value)
+    {
+        m_printer.request().activeConnectionString = value;
+    }
 
     QString errorMessage() const { return m_printer.errorMessage(); }
     QString getVars() const { return m_printer.vars(); }

@@ -92,8 +92,8 @@ bool RulePrinter::generateScript()
         if (vb::UCase(profile->scme) == QLatin1String("Y")) {
             const std::optional<Vrc> development = queries().developmentVrc();
             if (!development) {
-                m_errorMessage =
-                    QStringLiteral("No Development VRC present for this Profile:%1").arg(m_request.migrationProfile);
+                m_errorMessage = QStringLiteral("No Development VRC present for this Profile:%1")
+                                     .arg(m_request.migrationProfile);
                 return false;
             }
             m_devVersion = development->version;
@@ -128,8 +128,8 @@ bool RulePrinter::generateScript()
         return false;
     }
 
-    QString banner = CrLf + kBar + CrLf + QStringLiteral("|***  DLL to dump data for the target table - ") + targetCode() +
-                     CrLf + QStringLiteral("|***  Script Type : Library") + CrLf + kBar + CrLf;
+    QString banner = CrLf + kBar + CrLf + QStringLiteral("|***  DLL to dump data for the target table - ") +
+                     targetCode() + CrLf + QStringLiteral("|***  Script Type : Library") + CrLf + kBar + CrLf;
     if (docsWanted() && !m_objectComment.isEmpty())
         banner += CrLf + m_objectComment;
     m_scriptText = tag::Teal + banner + tag::Close + CrLf;
@@ -292,7 +292,8 @@ bool RulePrinter::retrieveAndFormatPreCond()
                 m_objectComment = tag::DocOpen + CrLf + getFormatDocs(header->txtn) + CrLf +
                                   QStringLiteral("*|</font>") + CrLf;
             if (header->prtx.isEmpty()) {
-                m_preCondText = QStringLiteral("No Precondition is present for the Target table: ") + targetCode();
+                m_preCondText =
+                    QStringLiteral("No Precondition is present for the Target table: ") + targetCode();
             } else {
                 getMigrateTokens(header->prtx);
                 getDumpTokens(header->prtx);

@@ -15,8 +15,8 @@ const QString kNoRule = QStringLiteral("No Rule is maintained.");
 // The six parts of a main query in print order, by their icod letter.
 constexpr int kPartCount = 6;
 const QString kPartLetters = QStringLiteral("SDEOFX");
-const char* const kPartKeywords[kPartCount] = {nullptr, "selectdo", "selectempty", "selecterror", "selecteos",
-                                               "endselect"};
+const char* const kPartKeywords[kPartCount] = {nullptr,       "selectdo",  "selectempty",
+                                               "selecterror", "selecteos", "endselect"};
 
 struct Slot
 {
@@ -52,8 +52,9 @@ bool RulePrinter::retrieveAndFormatMainQry()
                 // The message stands in place of this source table only; what was listed before
                 // it stays.
                 m_mainQryText.truncate(headingAt);
-                m_mainQryText += QStringLiteral(" No Proper  Main Query maintained for the Target - Source table") +
-                                 QStringLiteral(" combination ") + targetCode() + QStringLiteral(" -- ") + token;
+                m_mainQryText +=
+                    QStringLiteral(" No Proper  Main Query maintained for the Target - Source table") +
+                    QStringLiteral(" combination ") + targetCode() + QStringLiteral(" -- ") + token;
                 continue;
             }
             Slot filled[kPartCount];
@@ -65,11 +66,12 @@ bool RulePrinter::retrieveAndFormatMainQry()
                     continue;
                 if (slot == 0) {
                     if (part.qury.isNull())
-                        throw QorxError::runtime(err::InvalidUseOfNull, QStringLiteral("RetrieveAndFormatMainQry"));
+                        throw QorxError::runtime(err::InvalidUseOfNull,
+                                                 QStringLiteral("RetrieveAndFormatMainQry"));
                     filled[0].text = part.qury.toString();
                 } else {
-                    filled[slot].text = QString::fromLatin1(kPartKeywords[slot]) + CrLf + QStringLiteral("\t ") +
-                                       part.qury.toString();
+                    filled[slot].text = QString::fromLatin1(kPartKeywords[slot]) + CrLf +
+                                        QStringLiteral("\t ") + part.qury.toString();
                 }
                 filled[slot].txtn = part.txtn;
                 if (slot == kPartCount - 1)
@@ -158,8 +160,8 @@ void RulePrinter::listDump(const QString& item)
             }
             m_dumpsText += formatSectionText(rule->table.joined() + u'.' + element + u'\t' + rule->mrul);
             if (docsWanted() && !rule->txtn.isEmpty())
-                m_dumpsText += CrLf + QStringLiteral("\t\t") + tag::DocOpen + getFormatDumpText(rule->txtn) + tag::Close +
-                               CrLf;
+                m_dumpsText += CrLf + QStringLiteral("\t\t") + tag::DocOpen + getFormatDumpText(rule->txtn) +
+                               tag::Close + CrLf;
             else
                 m_dumpsText += CrLf;
         }

@@ -13,7 +13,8 @@ using namespace qorx;
 TEST(ListingDocumentWithoutGui, PdfFailsCleanlyAndLeavesNoFile)
 {
     test::TempDir temp;
-    const host::ListingDocument document(QStringLiteral("<font Color=teal>x</font>\r\n"), QStringLiteral("Rules of x"));
+    const host::ListingDocument document(QStringLiteral("<font Color=teal>x</font>\r\n"),
+                                         QStringLiteral("Rules of x"));
     try {
         document.writePdf(temp.file(QStringLiteral("x.pdf")));
         FAIL() << "no error";

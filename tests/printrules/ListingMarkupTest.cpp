@@ -63,11 +63,14 @@ const HighlightCase kHighlightCases[] = {
      blue("select") + " a " + blue("from") + " t " + blue("where") + " x>1 " + teal("| check")},
     {"VariablesWithComment", Highlighter::Variables, "Long nCount | counter",
      red("long") + " ncount \t" + teal("| counter")},
-    {"VariablesWithoutCommentEndsInTab", Highlighter::Variables, "domain tcitem", red("domain") + " tcitem\t"},
-    {"RepeatWithinResumeDistanceStaysPlain", Highlighter::Variables, "long a, long b", red("long") + " a, long b\t"},
+    {"VariablesWithoutCommentEndsInTab", Highlighter::Variables, "domain tcitem",
+     red("domain") + " tcitem\t"},
+    {"RepeatWithinResumeDistanceStaysPlain", Highlighter::Variables, "long a, long b",
+     red("long") + " a, long b\t"},
     {"FirstAndThirdAndOnly", Highlighter::Sections, "and a and b and c",
      blue("and") + " a and b " + blue("and") + " c"},
-    {"CapitalsAreLowerCased", Highlighter::Sections, "SELECT * FROM T", blue("select") + " * " + blue("from") + " t"},
+    {"CapitalsAreLowerCased", Highlighter::Sections, "SELECT * FROM T",
+     blue("select") + " * " + blue("from") + " t"},
     {"CommentOnlyLine", Highlighter::Sections, "| note", teal("| note")},
     {"CommentOnlyLineOfVariables", Highlighter::Variables, "| note", "\t" + teal("| note")},
     {"BlankLineOfVariablesGetsTab", Highlighter::Variables, "   ", "   \t"},
@@ -84,7 +87,8 @@ const HighlightCase kHighlightCases[] = {
     {"LineFeedsAloneMakeOneLine", Highlighter::Sections, "a | x\nselect b", "a " + teal("| x\nselect b")},
     {"KeywordsInsideLongerWordsStayPlain", Highlighter::Sections, "selectdo\r\nelseif x\r\nendif",
      blue("selectdo") + "\r\n" + blue("elseif") + " x\r\n" + blue("endif")},
-    {"KeywordTouchingPunctuationStaysPlain", Highlighter::Sections, "if(x) or,and (then)", "if(x) or,and (then)"},
+    {"KeywordTouchingPunctuationStaysPlain", Highlighter::Sections, "if(x) or,and (then)",
+     "if(x) or,and (then)"},
     {"KeywordAfterTabAndBeforeLineEnd", Highlighter::Sections, "\tthen", "\t" + blue("then")},
     {"DefaultIncludesItsColon", Highlighter::Sections, "default: x\r\ndefault:x",
      blue("default:") + " x\r\ndefault:x"},
@@ -138,7 +142,8 @@ TEST_P(TokenTest, CollectsTheTokensOfEachClass)
 }
 
 const TokenCase kTokenCases[] = {
-    {"CommentEndsLegacyScanOnly", "Migrate abcde001 | migrate fghij400", false, "abcde001 ", "abcde001 fghij400 "},
+    {"CommentEndsLegacyScanOnly", "Migrate abcde001 | migrate fghij400", false, "abcde001 ",
+     "abcde001 fghij400 "},
     {"DumpNumberAtADistance", "dump x 7", true, "7 ", ""},
     {"DumpNumberDirectlyAfter", "dump 7", true, "7 ", "7 "},
     {"TwoBlanksGiveAnEmptyWord", "dump  7", true, "7 ", ""},
@@ -168,13 +173,15 @@ TEST(Escapers, EscapeAnglesButNotAmpersands)
 
 TEST(PrinterClasses, AreCreatedByNameWithTheirMembersInOrder)
 {
-    for (const char* name : {"Qorx20PrintMORules.QorxPrintMORules", "Qorx20PrintMORules.QorxPrintLgyMORules"}) {
+    for (const char* name :
+         {"Qorx20PrintMORules.QorxPrintMORules", "Qorx20PrintMORules.QorxPrintLgyMORules"}) {
         auto printer = ComponentRegistry::instance().create(QString::fromLatin1(name));
         ASSERT_NE(printer, nullptr);
-        EXPECT_EQ(late::propertyNames(printer.get()),
-                  QStringList({"MigrationProfile", "PackageName", "ModuleName", "TableName", "Version", "Release",
-                               "Customer", "Mscript", "Revision", "Docs", "ActiveConnectionString", "ErrorMessage",
-                               "GetVars", "GetPreCond", "GetMainQry", "GetDumps", "GetFuncs", "GetScripts"}));
+        EXPECT_EQ(
+            late::propertyNames(printer.get()),
+            QStringList({"MigrationProfile", "PackageName", "ModuleName", "TableName", "Version", "Release",
+                         "Customer", "Mscript", "Revision", "Docs", "ActiveConnectionString", "ErrorMessage",
+                         "GetVars", "GetPreCond", "GetMainQry", "GetDumps", "GetFuncs", "GetScripts"}));
         EXPECT_EQ(late::operationNames(printer.get()),
                   QStringList({"GenerateScript", "RetrieveAndFormatPreCond", "RetrieveAndFormatMainQry",
                                "RetrieveAndFormatDumps", "RetrieveAndFormatFunctions", "FormatVariables",
@@ -209,7 +216,8 @@ TEST(PrinterClasses, CollectorsAppendAndLegacyClassSkipsComments)
 {
     QorxPrintLgyMORules legacy;
     QorxPrintMORules standard;
-    for (PrintMORulesFacade* p : {static_cast<PrintMORulesFacade*>(&legacy), static_cast<PrintMORulesFacade*>(&standard)}) {
+    for (PrintMORulesFacade* p :
+         {static_cast<PrintMORulesFacade*>(&legacy), static_cast<PrintMORulesFacade*>(&standard)}) {
         EXPECT_TRUE(p->GetDumpTokens(QStringLiteral("dump 4 | dump 5")));
         EXPECT_TRUE(p->GetDumpTokens(QString()));
         EXPECT_TRUE(p->GetMigrateTokens(QStringLiteral("migrate tdsls400")));

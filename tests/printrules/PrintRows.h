@@ -47,28 +47,31 @@ inline Key checkedOut(const QString& code)
 using Revision = std::optional<int>;
 
 inline void header(db::Connection& c, const Key& k, const QVariant& prtx, const QVariant& vari = QString(),
-                   const QVariant& stbl = QString(), const QVariant& comt = QVariant(), const QVariant& txtn = QVariant(),
-                   Revision revi = std::nullopt, int isms = 0)
+                   const QVariant& stbl = QString(), const QVariant& comt = QVariant(),
+                   const QVariant& txtn = QVariant(), Revision revi = std::nullopt, int isms = 0)
 {
     if (revi)
         fixture::insertRow(c, QStringLiteral("zqmap125"),
-                           k.values() + QVariantList{*revi, prtx, "admin", vari, "C", stbl, isms, txtn, comt});
+                           k.values() +
+                               QVariantList{*revi, prtx, "admin", vari, "C", stbl, isms, txtn, comt});
     else
         fixture::insertRow(c, QStringLiteral("zqmap120"),
-                           k.values() + QVariantList{prtx, "M", "admin", "12/14/2026 9:00:00 AM", vari, stbl, comt,
-                                                     txtn, isms, QString()});
+                           k.values() + QVariantList{prtx, "M", "admin", "12/14/2026 9:00:00 AM", vari, stbl,
+                                                     comt, txtn, isms, QString()});
 }
 
 // One main-query part of the source table scpac, scmod, sflno.
 inline void queryPartBy(db::Connection& c, const Key& k, const QString& scpac, const QString& scmod,
-                      const QString& sflno, const QString& icod, const QVariant& qury, const QVariant& txtn = QVariant(),
-                      Revision revi = std::nullopt)
+                        const QString& sflno, const QString& icod, const QVariant& qury,
+                        const QVariant& txtn = QVariant(), Revision revi = std::nullopt)
 {
     if (revi)
         fixture::insertRow(c, QStringLiteral("zqmap135"),
-                           k.values() + QVariantList{scpac, scmod, sflno, icod, *revi, qury, "admin", "C", txtn});
+                           k.values() +
+                               QVariantList{scpac, scmod, sflno, icod, *revi, qury, "admin", "C", txtn});
     else
-        fixture::insertRow(c, QStringLiteral("zqmap130"), k.values() + QVariantList{scpac, scmod, sflno, icod, qury, txtn});
+        fixture::insertRow(c, QStringLiteral("zqmap130"),
+                           k.values() + QVariantList{scpac, scmod, sflno, icod, qury, txtn});
 }
 
 // One main-query part of a standard source table by its 8-character code.
@@ -85,13 +88,15 @@ inline void rule(db::Connection& c, const Key& k, int dnum, const QString& fdnm,
         fixture::insertRow(c, QStringLiteral("zqmap145"),
                            k.values() + QVariantList{dnum, fdnm, *revi, mrul, 0, "admin", "A", "C", txtn});
     else
-        fixture::insertRow(c, QStringLiteral("zqmap140"), k.values() + QVariantList{dnum, fdnm, mrul, 0, "A", txtn});
+        fixture::insertRow(c, QStringLiteral("zqmap140"),
+                           k.values() + QVariantList{dnum, fdnm, mrul, 0, "A", txtn});
 }
 
 inline void function(db::Connection& c, const Key& k, const QVariant& func, Revision revi = std::nullopt)
 {
     if (revi)
-        fixture::insertRow(c, QStringLiteral("zqmap165"), k.values() + QVariantList{*revi, func, "admin", "C", QVariant()});
+        fixture::insertRow(c, QStringLiteral("zqmap165"),
+                           k.values() + QVariantList{*revi, func, "admin", "C", QVariant()});
     else
         fixture::insertRow(c, QStringLiteral("zqmap160"), k.values() + QVariantList{func, QVariant()});
 }
@@ -101,8 +106,8 @@ inline void field(db::Connection& c, const QString& code, const QString& fdnm, i
                   const QString& comb = QStringLiteral("N"))
 {
     fixture::insertRow(c, QStringLiteral("zqddi150"),
-                       {fixture::TargetApplication, code.mid(0, 2), code.mid(2, 3), code.mid(5), fdnm, fdno, comb,
-                        QVariant(), dept, "N"});
+                       {fixture::TargetApplication, code.mid(0, 2), code.mid(2, 3), code.mid(5), fdnm, fdno,
+                        comb, QVariant(), dept, "N"});
 }
 
 } // namespace qorx::test::print

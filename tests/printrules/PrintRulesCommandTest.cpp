@@ -53,8 +53,8 @@ protected:
 
     QStringList args(const char* object = "tcibd001", const char* profile = "2") const
     {
-        return {QStringLiteral("print-rules"),    QStringLiteral("--repo"),   repoString(),
-                QStringLiteral("--profile"),      QString::fromLatin1(profile), QStringLiteral("--object"),
+        return {QStringLiteral("print-rules"), QStringLiteral("--repo"),     repoString(),
+                QStringLiteral("--profile"),   QString::fromLatin1(profile), QStringLiteral("--object"),
                 QString::fromLatin1(object)};
     }
 
@@ -113,12 +113,15 @@ TEST_P(PrintRulesCommandTest, RevisionCheckoutAndVrcAreHandedOver)
     header(connection(), checkedOut(QStringLiteral("tcibd001")), "dump 8");
     const QString banner = QStringLiteral("PreCondion Section *********</font>\r\n");
     HostRun run = runQorx(args() << QStringLiteral("--revision") << QStringLiteral("1"));
-    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 7\r\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 7\r\n")))
+        << run.out.toStdString();
     run = runQorx(args() << QStringLiteral("--revision") << QStringLiteral("checkout"));
-    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 8\r\n"))) << run.out.toStdString();
-    run = runQorx(args() << QStringLiteral("--vrc") << fixture::DevelopmentVersion << fixture::DevelopmentRelease
-                         << fixture::DevelopmentCustomer);
-    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 8\r\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 8\r\n")))
+        << run.out.toStdString();
+    run = runQorx(args() << QStringLiteral("--vrc") << fixture::DevelopmentVersion
+                         << fixture::DevelopmentRelease << fixture::DevelopmentCustomer);
+    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 8\r\n")))
+        << run.out.toStdString();
 }
 
 TEST_P(PrintRulesCommandTest, FailuresAndBadUsage)
@@ -135,14 +138,24 @@ TEST_P(PrintRulesCommandTest, FailuresAndBadUsage)
         QString err;
     } cases[] = {
         {"MissingProfile", "99", "tcibd001", {}, 1, "qorx print-rules: Profile 99 doesn't exist. \n"},
-        {"RevisionNotANumber", "2", "tcibd001", {"--revision", "abc"}, 1, "qorx print-rules: 13Type mismatch\n"},
+        {"RevisionNotANumber",
+         "2",
+         "tcibd001",
+         {"--revision", "abc"},
+         1,
+         "qorx print-rules: 13Type mismatch\n"},
         {"ProfileNotANumber", "two", "tcibd001", {}, 2, ""},
         {"ShortObject", "2", "tcibd01", {}, 2, ""},
         {"UnknownFormat", "2", "tcibd001", {"--format", "rtf"}, 2, ""},
         {"PdfWithoutOut", "2", "tcibd001", {"--format", "pdf"}, 2, ""},
         {"BothMscriptFlags", "2", "tcibd001", {"--mscript", "--no-mscript"}, 2, ""},
         {"UnexpectedArgument", "2", "tcibd001", {"extra"}, 2, ""},
-        {"UnwritablePdf", "2", "tcibd001", {"--format", "pdf", "--out", temp.file(QStringLiteral("no/such/x.pdf"))}, 1, ""},
+        {"UnwritablePdf",
+         "2",
+         "tcibd001",
+         {"--format", "pdf", "--out", temp.file(QStringLiteral("no/such/x.pdf"))},
+         1,
+         ""},
         {"OutIsAFolder", "2", "tcibd001", {"--format", "html", "--out", temp.path()}, 1, ""},
     };
     for (const auto& c : cases) {
@@ -163,13 +176,15 @@ TEST_P(PrintRulesCommandTest, HtmlShowsScriptCharactersLiterally)
     addFunctionText(0);
     test::TempDir temp;
     const QString file = temp.file(QStringLiteral("rules.html"));
-    const HostRun run = runQorx(args() << QStringLiteral("--format") << QStringLiteral("html") << QStringLiteral("--out") << file);
+    const HostRun run = runQorx(args() << QStringLiteral("--format") << QStringLiteral("html")
+                                       << QStringLiteral("--out") << file);
     ASSERT_EQ(run.rc, 0) << run.err.toStdString();
     const QString html = readAll(file);
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Rules of tcibd001</title>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<pre><font Color=teal>\n|****")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<font Color=blue>if</font> a&lt;b <font Color=blue>then</font>\n\tx = 1\n"
-                                             "<font Color=blue>endif</font> &amp; a&gt;c\n</pre>")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<font Color=blue>if</font> a&lt;b <font Color=blue>then</font>\n\tx = 1\n"
+                       "<font Color=blue>endif</font> &amp; a&gt;c\n</pre>")));
     EXPECT_FALSE(html.contains(u'\r'));
 }
 
@@ -196,11 +211,14 @@ TEST_P(PrintRulesCommandTest, PdfPaginatesAndKeepsTheColours)
     addFunctionText(300);
     test::TempDir temp;
     const QString pdf = temp.file(QStringLiteral("rules.pdf"));
-    const HostRun run = runQorx(args() << QStringLiteral("--format") << QStringLiteral("pdf") << QStringLiteral("--out") << pdf);
+    const HostRun run = runQorx(args() << QStringLiteral("--format") << QStringLiteral("pdf")
+                                       << QStringLiteral("--out") << pdf);
     ASSERT_EQ(run.rc, 0) << run.err.toStdString();
 
-    const QString text = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\|\\*\\*\\* +DLL to dump data for the target table - tcibd001"))))
+    const QString text = QString::fromUtf8(
+        poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("\\|\\*\\*\\* +DLL to dump data for the target table - tcibd001"))))
         << text.left(600).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("if a<b then")));
     EXPECT_TRUE(text.contains(QStringLiteral("endif & a>c")));
@@ -212,9 +230,10 @@ TEST_P(PrintRulesCommandTest, PdfPaginatesAndKeepsTheColours)
     EXPECT_TRUE(info.contains(QStringLiteral("Rules of tcibd001")));
 
     const QString prefix = temp.file(QStringLiteral("page"));
-    poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-aa"), QStringLiteral("no"),
-                                         QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-f"), QStringLiteral("1"),
-                                         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf, prefix});
+    poppler(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-aa"), QStringLiteral("no"),
+             QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf, prefix});
     const QStringList pngs = QDir(temp.path()).entryList({QStringLiteral("page*.png")});
     ASSERT_EQ(pngs.size(), 1);
     const QImage page(temp.file(pngs.first()));
@@ -229,13 +248,15 @@ TEST_P(PrintRulesCommandTest, PdfPaginatesAndKeepsTheColours)
 
 TEST_P(PrintRulesCommandTest, InvokeRunsThePrinterByName)
 {
-    const HostRun run = runQorx({QStringLiteral("invoke"), QStringLiteral("Qorx20PrintMORules.QorxPrintMORules"),
-                                 QStringLiteral("ActiveConnectionString=") + repoString(), QStringLiteral("MigrationProfile=2"),
-                                 QStringLiteral("PackageName=tc"), QStringLiteral("ModuleName=ibd"), QStringLiteral("TableName=001"),
-                                 QStringLiteral("Version=B61A"), QStringLiteral("Release=01"), QStringLiteral("Customer=CUS1"),
-                                 QStringLiteral("GenerateScript"), QStringLiteral("--print"), QStringLiteral("GetScripts")});
+    const HostRun run = runQorx(
+        {QStringLiteral("invoke"), QStringLiteral("Qorx20PrintMORules.QorxPrintMORules"),
+         QStringLiteral("ActiveConnectionString=") + repoString(), QStringLiteral("MigrationProfile=2"),
+         QStringLiteral("PackageName=tc"), QStringLiteral("ModuleName=ibd"), QStringLiteral("TableName=001"),
+         QStringLiteral("Version=B61A"), QStringLiteral("Release=01"), QStringLiteral("Customer=CUS1"),
+         QStringLiteral("GenerateScript"), QStringLiteral("--print"), QStringLiteral("GetScripts")});
     ASSERT_EQ(run.rc, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("|***  DLL to dump data for the target table - tcibd001\r\n")));
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("|***  DLL to dump data for the target table - tcibd001\r\n")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("tcibd001.pric(3)\tMissing rule\r\n")));
 }
 

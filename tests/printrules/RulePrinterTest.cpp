@@ -38,19 +38,20 @@ QString teal(const QString& text)
 
 QString heading(const QString& text)
 {
-    return QStringLiteral("<font style=Background-Color:#dddddd;Color:#000000>") + text + QStringLiteral("</font>");
+    return QStringLiteral("<font style=Background-Color:#dddddd;Color:#000000>") + text +
+           QStringLiteral("</font>");
 }
 
 QString banner(const char* title)
 {
-    return QStringLiteral("<font style=Background-Color:#c0c0c0;Color:#000000>") + QString::fromLatin1(title) +
-           QStringLiteral("</font>");
+    return QStringLiteral("<font style=Background-Color:#c0c0c0;Color:#000000>") +
+           QString::fromLatin1(title) + QStringLiteral("</font>");
 }
 
 QString noMainQuery(const QString& target, const QString& source)
 {
-    return QStringLiteral(" No Proper  Main Query maintained for the Target - Source table combination ") + target +
-           QStringLiteral(" -- ") + source;
+    return QStringLiteral(" No Proper  Main Query maintained for the Target - Source table combination ") +
+           target + QStringLiteral(" -- ") + source;
 }
 
 const QString kNoRule = QStringLiteral("No Rule is maintained.");
@@ -59,8 +60,8 @@ const QString kNoRule = QStringLiteral("No Rule is maintained.");
 QString tcibd001Query()
 {
     return CRLF + heading(QStringLiteral("Migrate tcibd001")) + CRLF + blue("select") + " tcibd001.*" + CRLF +
-           blue("from") + " tcibd001" + CRLF + blue("selectdo") + CRLF + "\t \ti = i + 1" + CRLF + CRLF + CRLF + CRLF +
-           blue("endselect") + CRLF + "\t message(\"done\")" + CRLF;
+           blue("from") + " tcibd001" + CRLF + blue("selectdo") + CRLF + "\t \ti = i + 1" + CRLF + CRLF +
+           CRLF + CRLF + blue("endselect") + CRLF + "\t message(\"done\")" + CRLF;
 }
 
 // The fixture's dump 1 of tcibd001.
@@ -68,9 +69,10 @@ QString tcibd001Dump()
 {
     return heading(QStringLiteral("Dump-1")) + CRLF + "tcibd001.item\ttcibd001.item" + CRLF +
            "tcibd001.dsca\ttcibd001.dsca" + CRLF + "tcibd001.kitm\ttckitm.purchased" + CRLF +
-           "tcibd001.cdat\tMissing rule" + CRLF + "tcibd001.pric(1)\ttcibd001.pric(1)" + CRLF + "tcibd001.pric(2)\t" +
-           blue("if") + " tcibd001.pric(2) > 0 " + blue("then") + CRLF + "\tvar.pric(2) = tcibd001.pric(2)" + CRLF +
-           blue("endif") + CRLF + "tcibd001.pric(3)\tMissing rule" + CRLF;
+           "tcibd001.cdat\tMissing rule" + CRLF + "tcibd001.pric(1)\ttcibd001.pric(1)" + CRLF +
+           "tcibd001.pric(2)\t" + blue("if") + " tcibd001.pric(2) > 0 " + blue("then") + CRLF +
+           "\tvar.pric(2) = tcibd001.pric(2)" + CRLF + blue("endif") + CRLF +
+           "tcibd001.pric(3)\tMissing rule" + CRLF;
 }
 
 // Every row of every repository table, for proving that printing writes nothing.
@@ -115,10 +117,11 @@ protected:
     // Changes one column of tcibd001's header row.
     void setHeader(const char* column, const QVariant& value)
     {
-        connection().exec(QStringLiteral("update zqmap120 set %1 = ? where mprf = 2 and tcpac = 'tc' and tcmod = 'ibd' "
-                                         "and tflno = '001' and cust = 'CUS1'")
-                              .arg(QString::fromLatin1(column)),
-                          {value});
+        connection().exec(
+            QStringLiteral("update zqmap120 set %1 = ? where mprf = 2 and tcpac = 'tc' and tcmod = 'ibd' "
+                           "and tflno = '001' and cust = 'CUS1'")
+                .arg(QString::fromLatin1(column)),
+            {value});
     }
 };
 
@@ -128,15 +131,17 @@ TEST_P(PrintTest, WholeListingOfASmallObject)
 {
     const QString bar = QStringLiteral("|") + QString(78, u'*');
     const QString expected =
-        QStringLiteral("<font Color=teal>") + CRLF + bar + CRLF + "|***  DLL to dump data for the target table - tcibd001" +
-        CRLF + "|***  Script Type : Library" + CRLF + bar + CRLF + "</font>" + CRLF +
-        banner("*************** Variables Section **********") + CRLF + CRLF + red("table") + "\tttcibd001\t" + CRLF +
-        CRLF + red("long") + " i\t\t" + CRLF + red("string") + " s(10)\t\t" + CRLF + CRLF +
-        banner("*************** PreCondion Section *********") + CRLF + blue("migrate") + " tcibd001" + CRLF +
-        blue("dump") + " 1" + CRLF + banner("*************** MainQuery Section **********") + CRLF + tcibd001Query() +
-        CRLF + CRLF + banner("*************** Dumps Section *************") + CRLF + tcibd001Dump() + CRLF +
-        banner("*************** Functions Section **********") + CRLF + blue("function") + " " + blue("extern") + " " +
-        blue("long") + " calc()" + CRLF + "{" + CRLF + "\treturn(0)" + CRLF + "}" + CRLF;
+        QStringLiteral("<font Color=teal>") + CRLF + bar + CRLF +
+        "|***  DLL to dump data for the target table - tcibd001" + CRLF + "|***  Script Type : Library" +
+        CRLF + bar + CRLF + "</font>" + CRLF + banner("*************** Variables Section **********") + CRLF +
+        CRLF + red("table") + "\tttcibd001\t" + CRLF + CRLF + red("long") + " i\t\t" + CRLF + red("string") +
+        " s(10)\t\t" + CRLF + CRLF + banner("*************** PreCondion Section *********") + CRLF +
+        blue("migrate") + " tcibd001" + CRLF + blue("dump") + " 1" + CRLF +
+        banner("*************** MainQuery Section **********") + CRLF + tcibd001Query() + CRLF + CRLF +
+        banner("*************** Dumps Section *************") + CRLF + tcibd001Dump() + CRLF +
+        banner("*************** Functions Section **********") + CRLF + blue("function") + " " +
+        blue("extern") + " " + blue("long") + " calc()" + CRLF + "{" + CRLF + "\treturn(0)" + CRLF + "}" +
+        CRLF;
 
     auto p = printer();
     ASSERT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
@@ -160,14 +165,17 @@ const FailureCase kFailures[] = {
      "Profile 99 doesn't exist. "},
     {"DevelopmentVrcMissingWithLowerCaseScme",
      [](db::Connection& c, PrintMORulesFacade& p) {
-         fixture::insertRow(c, "zqmap100", {7, "ERP62", "ERP62", "B61A", "01", "CUS7", {}, {}, {}, "Seven", "y", 1});
+         fixture::insertRow(c, "zqmap100",
+                            {7, "ERP62", "ERP62", "B61A", "01", "CUS7", {}, {}, {}, "Seven", "y", 1});
          p.setMigrationProfile(7);
      },
      "No Development VRC present for this Profile:7"},
     {"MscriptWithoutParent", [](db::Connection&, PrintMORulesFacade& p) { p.setMscript(true); },
      "This is a M-Script for which parent is unknown"},
-    {"RevisionNotANumber", [](db::Connection&, PrintMORulesFacade& p) { p.setRevision("abc"); }, "13Type mismatch"},
-    {"RevisionOutOfRange", [](db::Connection&, PrintMORulesFacade& p) { p.setRevision("70000"); }, "6Overflow"},
+    {"RevisionNotANumber", [](db::Connection&, PrintMORulesFacade& p) { p.setRevision("abc"); },
+     "13Type mismatch"},
+    {"RevisionOutOfRange", [](db::Connection&, PrintMORulesFacade& p) { p.setRevision("70000"); },
+     "6Overflow"},
     {"CheckoutInOtherCapitals", [](db::Connection&, PrintMORulesFacade& p) { p.setRevision("Checkout"); },
      "13Type mismatch"},
 };
@@ -194,7 +202,8 @@ TEST_P(PrintTest, BadConnectionFailsWithTheDatabaseError)
     auto p = printer();
     p->setActiveConnectionString(QStringLiteral("Provider=Nowhere;Data Source=x"));
     EXPECT_FALSE(p->GenerateScript());
-    EXPECT_TRUE(p->errorMessage().startsWith(QString::number(db::DatabaseError) + QStringLiteral("Unknown provider")))
+    EXPECT_TRUE(
+        p->errorMessage().startsWith(QString::number(db::DatabaseError) + QStringLiteral("Unknown provider")))
         << p->errorMessage().toStdString();
 }
 
@@ -217,13 +226,15 @@ TEST_P(PrintTest, RevisionCheckoutAndCurrentRowsArePrintedEachAlone)
     p->setDocs(QStringLiteral("Yes"));
     ASSERT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
     EXPECT_TRUE(p->getScripts().startsWith(teal(CRLF + "|" + QString(78, u'*') + CRLF +
-                                                "|***  DLL to dump data for the target table - tcibd001" + CRLF +
-                                                "|***  Script Type : Library" + CRLF + "|" + QString(78, u'*') + CRLF +
-                                                CRLF + "Items rev 1") +
+                                                "|***  DLL to dump data for the target table - tcibd001" +
+                                                CRLF + "|***  Script Type : Library" + CRLF + "|" +
+                                                QString(78, u'*') + CRLF + CRLF + "Items rev 1") +
                                            CRLF + banner("*************** Variables Section **********")));
-    EXPECT_EQ(p->getVars(), CRLF + red("table") + "\tttcibd001\t" + CRLF + CRLF + red("int") + " r\t\t" + CRLF);
-    EXPECT_EQ(p->getMainQry(), CRLF + heading("Migrate tcibd001") + CRLF + blue("select") + " a " + blue("from") +
-                                   " tcibd001" + CRLF + CRLF + CRLF + CRLF + CRLF + CRLF + blue("endselect") + CRLF);
+    EXPECT_EQ(p->getVars(),
+              CRLF + red("table") + "\tttcibd001\t" + CRLF + CRLF + red("int") + " r\t\t" + CRLF);
+    EXPECT_EQ(p->getMainQry(), CRLF + heading("Migrate tcibd001") + CRLF + blue("select") + " a " +
+                                   blue("from") + " tcibd001" + CRLF + CRLF + CRLF + CRLF + CRLF + CRLF +
+                                   blue("endselect") + CRLF);
     QString missing;
     for (const char* f : {"dsca", "kitm", "cdat", "pric(1)", "pric(2)", "pric(3)"})
         missing += QStringLiteral("tcibd001.") + QString::fromLatin1(f) + "\tMissing rule" + CRLF;
@@ -261,15 +272,17 @@ TEST_P(PrintTest, MscriptPrintsItsParentAndLooksForDumpsInTheChildren)
 {
     // A dump number in two child tables: the first table by code is listed.
     rule(connection(), object(QStringLiteral("tdsls401")), 1, "pono", "2");
-    const QString dump2 = heading("Dump-2") + CRLF + "tdsls401.orno\ttdsls400.orno" + CRLF + "tdsls401.pono\t1" + CRLF +
-                          "tdsls401.item\tMissing rule" + CRLF + "tdsls401.oqua\tMissing rule" + CRLF;
+    const QString dump2 = heading("Dump-2") + CRLF + "tdsls401.orno\ttdsls400.orno" + CRLF +
+                          "tdsls401.pono\t1" + CRLF + "tdsls401.item\tMissing rule" + CRLF +
+                          "tdsls401.oqua\tMissing rule" + CRLF;
     const QString dump1 = heading("Dump-1") + CRLF + "tdsls400.orno\ttdsls400.orno" + CRLF +
                           "tdsls400.odat\ttdsls400.odat" + CRLF + "tdsls400.hdst\tMissing rule" + CRLF;
 
     auto p = printer(QStringLiteral("tdsls401"));
     p->setMscript(true);
     ASSERT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
-    EXPECT_TRUE(p->getScripts().contains(QStringLiteral("|***  DLL to dump data for the target table - tdsls400\r\n")));
+    EXPECT_TRUE(p->getScripts().contains(
+        QStringLiteral("|***  DLL to dump data for the target table - tdsls400\r\n")));
     EXPECT_EQ(p->printer().childTableList(), QStringLiteral("'tdsls400','tdsls401'"));
     // Dump 2 is named by the precondition and again by the selectdo part.
     EXPECT_EQ(p->getDumps(), dump1 + dump2 + dump2);
@@ -299,8 +312,9 @@ TEST_P(PrintTest, LegacyMscriptParentKeepsItsWholeName)
     parent.module = "tbl";
     parent.table = "CUSTOMER";
     for (const char* child : {"CUSTOMER", "ORDERS"})
-        fixture::insertRow(c, "zqmap170", {fixture::LegacyProfile, fixture::Version, fixture::Release,
-                                           fixture::LegacyCustomer, "zq", "tbl", "CUSTOMER", "zq", "tbl", child});
+        fixture::insertRow(c, "zqmap170",
+                           {fixture::LegacyProfile, fixture::Version, fixture::Release,
+                            fixture::LegacyCustomer, "zq", "tbl", "CUSTOMER", "zq", "tbl", child});
     header(c, parent, "migrate CUSTOMER | migrate CUSTOMERS\r\ndump 1");
     // A legacy source table is found by its name alone.
     queryPartBy(c, parent, "xx", "yyy", "CUSTOMER", "S", "select * from CUSTOMER");
@@ -314,8 +328,9 @@ TEST_P(PrintTest, LegacyMscriptParentKeepsItsWholeName)
     p->setMscript(true);
     ASSERT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
     EXPECT_TRUE(p->getScripts().contains(QStringLiteral("target table - zqtblCUSTOMER\r\n")));
-    EXPECT_EQ(p->getMainQry(), CRLF + heading("Migrate CUSTOMER") + CRLF + blue("select") + " * " + blue("from") +
-                                   " customer" + CRLF + CRLF + CRLF + CRLF + CRLF + CRLF + blue("endselect") + CRLF);
+    EXPECT_EQ(p->getMainQry(), CRLF + heading("Migrate CUSTOMER") + CRLF + blue("select") + " * " +
+                                   blue("from") + " customer" + CRLF + CRLF + CRLF + CRLF + CRLF + CRLF +
+                                   blue("endselect") + CRLF);
     EXPECT_EQ(p->getDumps(), heading("Dump-1") + CRLF);
 }
 
@@ -353,15 +368,18 @@ const SectionCase kSectionCases[] = {
      kDocBlock + "No Precondition is present for the Target table: tcibd001"},
     {"EmptyPreconditionListsNoQuery", "", "", &mainQry, ""},
     {"NoMigrateNoQuery", "dump 1", "", &mainQry, ""},
-    {"LoneSourceWithoutRowsIsTheMessage", "migrate tcibd009", "", &mainQry, noMainQuery("tcibd001", "tcibd009") + CRLF},
+    {"LoneSourceWithoutRowsIsTheMessage", "migrate tcibd009", "", &mainQry,
+     noMainQuery("tcibd001", "tcibd009") + CRLF},
     {"SecondSourceWithoutRowsKeepsTheFirst", "migrate tcibd001\r\nmigrate tcibd009", "", &mainQry,
      tcibd001Query() + noMainQuery("tcibd001", "tcibd009") + CRLF},
     {"FirstSourceWithoutRows", "migrate tcibd009\r\nmigrate tcibd001", "", &mainQry,
      noMainQuery("tcibd001", "tcibd009") + tcibd001Query() + CRLF},
-    {"SameSourceTwice", "migrate tcibd001 migrate tcibd001", "", &mainQry, tcibd001Query() + tcibd001Query() + CRLF},
+    {"SameSourceTwice", "migrate tcibd001 migrate tcibd001", "", &mainQry,
+     tcibd001Query() + tcibd001Query() + CRLF},
     {"QuoteInTokenFindsNothing", "migrate tc'bd001 | it's; -- <b> & c", "", &preCond,
      blue("migrate") + " tc'bd001 " + teal("| it's; -- <b> & c")},
-    {"QuoteInTokenGivesTheMessage", "migrate tc'bd001", "", &mainQry, noMainQuery("tcibd001", "tc'bd001") + CRLF},
+    {"QuoteInTokenGivesTheMessage", "migrate tc'bd001", "", &mainQry,
+     noMainQuery("tcibd001", "tc'bd001") + CRLF},
     {"LoneDumpWithoutRulesIsTheMessage", "dump 9", "", &dumps, kNoRule},
     {"SecondDumpWithoutRulesKeepsTheFirst", "dump 1\r\ndump 9", "", &dumps, tcibd001Dump() + kNoRule},
     {"FirstDumpWithoutRules", "dump 9\r\ndump 1", "", &dumps, kNoRule + tcibd001Dump()},
@@ -394,7 +412,8 @@ const VariablesCase kVariables[] = {
      CRLF + CRLF + red("int") + " a\t\t" + CRLF + red("int") + " b\t\t" + CRLF},
     {"DirectiveKeepsFieldSeparator", "#include~|~\"lib\"~^~long x", "",
      "\t#include~\t" + teal("|~\"lib\"") + CRLF + CRLF + CRLF + red("long") + " x\t\t" + CRLF},
-    {"BlankRunsAndTabsBecomeOneBlank", "string  \t  name(20)", "", CRLF + CRLF + red("string") + " name(20)\t\t" + CRLF},
+    {"BlankRunsAndTabsBecomeOneBlank", "string  \t  name(20)", "",
+     CRLF + CRLF + red("string") + " name(20)\t\t" + CRLF},
     {"TablesInStoredOrderUntrimmed", "", "tdsls401, tcibd001",
      CRLF + red("table") + "\tttdsls401\t" + CRLF + red("table") + "\tt tcibd001\t" + CRLF + CRLF},
     {"FirstFieldEmpty", "~|~long~|~y", "", CRLF + CRLF + red("long") + "\ty\t\t" + CRLF},
@@ -429,11 +448,12 @@ TEST_P(PrintTest, MainQueryPartsInTheirSlots)
     auto p = printer();
     p->setDocs(QStringLiteral("Yes"));
     ASSERT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
-    EXPECT_EQ(p->getMainQry(),
-              CRLF + heading("Migrate tcibd001") + CRLF + blue("select") + " x\t" + teal("|*0") + CRLF +
-                  blue("selectdo") + CRLF + "\t y = 1\t" + teal("|*a &lt;b&gt;") + CRLF + CRLF + CRLF + CRLF + CRLF +
-                  blue("endselect") + CRLF + heading("Migrate tdsls400") + CRLF + blue("select") + " z" + CRLF + CRLF +
-                  CRLF + CRLF + CRLF + blue("endselect") + CRLF + "\t " + blue("dump") + " 1" + CRLF + CRLF);
+    EXPECT_EQ(p->getMainQry(), CRLF + heading("Migrate tcibd001") + CRLF + blue("select") + " x\t" +
+                                   teal("|*0") + CRLF + blue("selectdo") + CRLF + "\t y = 1\t" +
+                                   teal("|*a &lt;b&gt;") + CRLF + CRLF + CRLF + CRLF + CRLF +
+                                   blue("endselect") + CRLF + heading("Migrate tdsls400") + CRLF +
+                                   blue("select") + " z" + CRLF + CRLF + CRLF + CRLF + CRLF +
+                                   blue("endselect") + CRLF + "\t " + blue("dump") + " 1" + CRLF + CRLF);
     // The dump named in the endselect part is listed.
     EXPECT_EQ(p->getDumps(), tcibd001Dump());
 
@@ -446,13 +466,16 @@ TEST_P(PrintTest, RuleLinesWithDocumentationAndNullRules)
 {
     db::Connection& c = connection();
     c.exec(QStringLiteral("update zqmap140 set mrul = NULL where fdnm = 'item'"));
-    c.exec(QStringLiteral("update zqmap140 set txtn = ? where fdnm = 'dsca'"), {QStringLiteral("Two\r\nlines <x> & y")});
+    c.exec(QStringLiteral("update zqmap140 set txtn = ? where fdnm = 'dsca'"),
+           {QStringLiteral("Two\r\nlines <x> & y")});
     c.exec(QStringLiteral("update zqmap140 set txtn = '' where fdnm = 'kitm'"));
-    fixture::insertRow(c, "zqddi150", {fixture::TargetApplication, "tc", "ibd", "001", "stat", 7, "N", {}, 2, "N"});
-    fixture::insertRow(c, "zqddi150", {fixture::TargetApplication, "tc", "ibd", "001", "skip", 8, "N", {}, -1, "N"});
+    fixture::insertRow(c, "zqddi150",
+                       {fixture::TargetApplication, "tc", "ibd", "001", "stat", 7, "N", {}, 2, "N"});
+    fixture::insertRow(c, "zqddi150",
+                       {fixture::TargetApplication, "tc", "ibd", "001", "skip", 8, "N", {}, -1, "N"});
     rule(c, object(QStringLiteral("tcibd001")), 1, "stat(2)", "2", "element two");
-    const QString withoutDocs = tcibd001Dump()
-                                    .replace(QStringLiteral("tcibd001.item\ttcibd001.item"), QStringLiteral("tcibd001.item\t")) +
+    const QString withoutDocs = tcibd001Dump().replace(QStringLiteral("tcibd001.item\ttcibd001.item"),
+                                                       QStringLiteral("tcibd001.item\t")) +
                                 "tcibd001.stat(1)\tMissing rule" + CRLF + "tcibd001.stat(2)\t2" + CRLF;
 
     auto p = printer();
@@ -497,7 +520,8 @@ TEST_P(PrintTest, ObjectWithoutHeaderAndQuotedValues)
 {
     // A missing object is no failure; values holding quotes find nothing.
     for (const QString& version : {QStringLiteral("B61A"), QStringLiteral("B61A' or '1'='1")}) {
-        auto p = printer(version == QLatin1String("B61A") ? QStringLiteral("tcibd002") : QStringLiteral("tcibd001"));
+        auto p = printer(version == QLatin1String("B61A") ? QStringLiteral("tcibd002")
+                                                          : QStringLiteral("tcibd001"));
         p->setVersion(version);
         ASSERT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
         EXPECT_EQ(p->getVars(), CRLF + CRLF);
@@ -539,7 +563,8 @@ TEST_P(PrintTest, StatementsPerListingDoNotGrowWithTheFields)
     for (int f = 0; f < 30; ++f) {
         const QString name = QStringLiteral("x%1").arg(f);
         field(connection(), QStringLiteral("tcibd001"), name, 10 + f, f % 3);
-        rule(connection(), object(QStringLiteral("tcibd001")), 1, f % 3 ? name + QStringLiteral("(1)") : name, "1");
+        rule(connection(), object(QStringLiteral("tcibd001")), 1, f % 3 ? name + QStringLiteral("(1)") : name,
+             "1");
     }
     EXPECT_EQ(statements(), few);
 }
