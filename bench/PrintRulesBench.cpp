@@ -87,55 +87,69 @@ struct Measure
     qsizetype length = 0;
 };
 
-Measure measure(db::Engine engine, int fields)
+// One generated repository and a printer of its object.
+struct Subject
 {
-    test::TestRepository repo(engine);
-    generate(repo.connection(), fields);
-    auto connection = db::Connection::open(repo.connectionString());
-    printrules::RulePrinter printer(printrules::Flavour::Standard);
-    printer.useConnection(connection);
-    printrules::PrintRequest& r = printer.request();
-    r.migrationProfile = 1;
-    r.version = QStringLiteral("B61U");
-    r.release = QStringLiteral("a7");
-    r.customer = QStringLiteral("bnch");
-    r.packageName = QStringLiteral("tb");
-    r.moduleName = QStringLiteral("bch");
-    r.tableName = QStringLiteral("001");
-    r.docs = QStringLiteral("Yes");
-    // The fastest of several listings: the machine is shared, so single runs scatter.
-    Measure best;
-    QElapsedTimer total;
-    total.start();
-    for (int round = 0; round < 5 || total.elapsed() < 1000; ++round) {
+    Subject(db::Engine engine, int fields) : repo(engine), printer(printrules::Flavour::Standard)
+    {
+        generate(repo.connection(), fields);
+        connection = db::Connection::open(repo.connectionString());
+        printer.useConnection(connection);
+        printrules::PrintRequest& r = printer.request();
+        r.migrationProfile = 1;
+        r.version = QStringLiteral("B61U");
+        r.release = QStringLiteral("a7");
+        r.customer = QStringLiteral("bnch");
+        r.packageName = QStringLiteral("tb");
+        r.moduleName = QStringLiteral("bch");
+        r.tableName = QStringLiteral("001");
+        r.docs = QStringLiteral("Yes");
+    }
+
+    void list()
+    {
         const quint64 before = connection->statementCount();
         QElapsedTimer timer;
         timer.start();
         if (!printer.generateScript())
             throw std::runtime_error(printer.errorMessage().toStdString());
         const double seconds = timer.nsecsElapsed() / 1e9;
-        if (round == 0 || seconds < best.seconds)
+        if (best.statements == 0 || seconds < best.seconds)
             best.seconds = seconds;
         best.statements = connection->statementCount() - before;
         best.length = printer.scripts().size();
+        if (printer.dumps().contains(QStringLiteral("Missing rule")))
+            throw std::runtime_error("a rule of the benchmark object was not found");
     }
-    if (printer.dumps().count(QStringLiteral("Missing rule")) != 0)
-        throw std::runtime_error("a rule of the benchmark object was not found");
-    return best;
-}
+
+    test::TestRepository repo;
+    std::shared_ptr<db::Connection> connection;
+    printrules::RulePrinter printer;
+    Measure best;
+};
 
 bool run(db::Engine engine, const char* name, const std::vector<int>& sizes)
 {
-    std::map<int, Measure> results;
-    for (int fields : sizes) {
-        const Measure m = measure(engine, fields);
-        results[fields] = m;
+    std::map<int, std::unique_ptr<Subject>> subjects;
+    for (int fields : sizes)
+        subjects[fields] = std::make_unique<Subject>(engine, fields);
+    // The sizes take turns and each keeps its fastest listing: the machine may be shared, and
+    // turns let every size meet the same conditions.
+    QElapsedTimer total;
+    total.start();
+    for (int round = 0; round < 7 || total.elapsed() < 3000; ++round)
+        for (auto& [fields, subject] : subjects)
+            subject->list();
+    for (const auto& [fields, subject] : subjects) {
+        const Measure& m = subject->best;
         std::printf("%-10s %5d fields: %8.1f ms per listing, %llu statements, %lld characters\n", name,
                     fields, m.seconds * 1000, static_cast<unsigned long long>(m.statements),
                     static_cast<long long>(m.length));
     }
-    const double ratio = results[4000].seconds / results[1000].seconds;
-    const bool sameStatements = results[4000].statements == results[1000].statements;
+    const Measure& small = subjects[1000]->best;
+    const Measure& large = subjects[4000]->best;
+    const double ratio = large.seconds / small.seconds;
+    const bool sameStatements = large.statements == small.statements;
     std::printf("%-10s 4000/1000 fields: %.2fx (target at most 4.5x: %s); statements %s\n", name, ratio,
                 ratio <= 4.5 ? "met" : "NOT met", sameStatements ? "the same at both sizes" : "DIFFER");
     return sameStatements;
