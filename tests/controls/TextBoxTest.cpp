@@ -1,3 +1,4 @@
+#include "ComponentRegistry.h"
 #include "Qorx21SyntTextBox.h"
 
 #include <QPlainTextEdit>
@@ -227,6 +228,23 @@ TEST_F(TextBoxTest, PropertyBagReadsColoursAndWritesOnlyChangedValues)
     box.setCommentChar(QStringLiteral("#"));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("Text"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextBoxByClassName, OwnMembersHideTheWidgetsOfTheSameName)
+{
+    auto object = qorx::ComponentRegistry::instance().create(QStringLiteral("Qorx21TextBox.Qorx21SyntTextBox"));
+    auto* box = qobject_cast<Qorx21SyntTextBox*>(object.get());
+    ASSERT_NE(box, nullptr);
+    qorx::late::setProperty(box, QStringLiteral("enabled"), false);
+    EXPECT_FALSE(box->rtb()->isEnabled());
+    EXPECT_TRUE(box->isEnabled());
+    qorx::late::setProperty(box, QStringLiteral("Text"), QStringLiteral("Dim x"));
+    qorx::late::call(box, QStringLiteral("HighlightRefresh"));
+    EXPECT_EQ(qorx::late::property(box, QStringLiteral("text")).toString(), QStringLiteral("Dim x"));
 }
 
 } // namespace
