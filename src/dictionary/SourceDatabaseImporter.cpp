@@ -258,8 +258,9 @@ QString SourceDatabaseImporter::getTableDetails()
 QString SourceDatabaseImporter::getFieldDetails(const QString& tables, bool externalOrLocal)
 {
     if (externalOrLocal) {
-        importTablesAndFields(tables);
-        return QStringLiteral("Success");
+        // A failed import answers as every failure of this operation does, not "Success" beside
+        // error properties that say otherwise.
+        return importTablesAndFields(tables) ? QStringLiteral("Success") : QStringLiteral("!Error!");
     }
     try {
         if (tables.isEmpty())

@@ -255,8 +255,8 @@ TEST_P(SourceImport, ImportFailuresReportThroughErrorProperties)
         EXPECT_FALSE(imp->ImportTablesAndFields(c.tables));
         EXPECT_EQ(imp->errNumber(), c.number);
         EXPECT_EQ(imp->errDescription(), c.description);
-        // The import with errors still answers "Success" when asked through the field list.
-        EXPECT_EQ(imp->GetFieldDetails(c.tables, true), "Success");
+        // Asked through the field list, the failed import answers as a failure.
+        EXPECT_EQ(imp->GetFieldDetails(c.tables, true), "!Error!");
     }
     EXPECT_TRUE(QDir(m_files + "/keep").exists());
     EXPECT_TRUE(QDir(m_files + "/Applications/b").exists());
@@ -324,7 +324,7 @@ TEST_P(SourceImport, ASecondImportOfTheApplicationWhileOneRunsIsTurnedAway)
 TEST_P(SourceImport, RepeatedTablesAndUnknownLegacyTypes)
 {
     auto twice = importer();
-    ASSERT_TRUE(twice->ImportTablesAndFields("customers;items;customers")) << twice->errDescription().toStdString();
+    ASSERT_EQ(twice->GetFieldDetails("customers;items;customers", true), "Success") << twice->errDescription().toStdString();
     EXPECT_EQ(rowsOf(connection(), "zqlgy140", "LEG").size(), 2);
     EXPECT_EQ(rowsOf(connection(), "zqlgy150", "LEG"), sorted(kCustomerColumns + kItemColumns));
 
