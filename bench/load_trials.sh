@@ -39,9 +39,9 @@ mkdir -p "$work/a" "$work/b" "$work/ta" "$work/tb"
 cp -r samples/dictionary/erp6/. "$work/a/"
 cp -r samples/dictionary/erp6/. "$work/b/"
 rm -rf "$work/b/tdsls" "$work/b/tfacp"     # b is a smaller dictionary than a
-QORX_TEMP=$work/ta "$qorx" load-dictionary --repo "$repo" --application ERP6 --folder "$work/b" >/dev/null
+QORX_TEMP=$work/ta "$qorx" load-dictionary --repo "$repo" --application ERP6 --folder "$work/b" >/dev/null 2>&1
 refB=$(counts ERP6)
-QORX_TEMP=$work/ta "$qorx" load-dictionary --repo "$repo" --application ERP6 --folder "$work/a" --overwrite >/dev/null
+QORX_TEMP=$work/ta "$qorx" load-dictionary --repo "$repo" --application ERP6 --folder "$work/a" --overwrite >/dev/null 2>&1
 refA=$(counts ERP6)
 
 whole=0; lost=0; both=0; one=0
@@ -89,13 +89,14 @@ chmod +x "$work/bin/bcp"
 ok=0
 for k in 1 2 3 4 5 6 7; do
   echo $k > "$work/killat"; rm -f "$work/copies"
+  before=$(counts ERP6)
   QORX_BIN_PATH=$work/bin QORX_TEMP=$work/ta "$qorx" load-dictionary --repo "$repo" --application ERP6 --folder "$work/b" --overwrite >/dev/null 2>&1
   killed=$?
   QORX_TEMP=$work/ta "$qorx" load-dictionary --repo "$repo" --recover ERP6 >/dev/null 2>&1
   after=$(counts ERP6)
   QORX_TEMP=$work/ta "$qorx" load-dictionary --repo "$repo" --application ERP6 --folder "$work/a" --overwrite >/dev/null 2>&1
   again=$?
-  if ((killed == 137)) && [[ "$after" == "$refA" ]] && ((again == 0)) && [[ "$(counts ERP6)" == "$refA" ]]; then
+  if ((killed == 137)) && [[ "$after" == "$before" ]] && ((again == 0)) && [[ "$(counts ERP6)" == "$refA" ]]; then
     ok=$((ok + 1))
   else
     echo "killed after copy $k: exit $killed, after recovery [$after], rerun $again"
