@@ -1,6 +1,7 @@
 #include "BrowserImages.h"
 
 #include <QHash>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -92,8 +93,12 @@ QPixmap draw(const Drawing& d)
     const QRect all(QPoint(0, 0), d.size);
     switch (d.shape) {
     case Shape::Word: {
+        // The word fills the picture's width at most.
         QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(11);
+        int size = 11;
+        f.setPixelSize(size);
+        while (size > 6 && QFontMetrics(f).horizontalAdvance(d.glyph) > d.size.width() - 2)
+            f.setPixelSize(--size);
         p.setFont(f);
         p.setPen(d.colour);
         p.drawText(all, Qt::AlignCenter, d.glyph);
