@@ -619,6 +619,35 @@ TEST(BrowserEventTest, DisabledPlacesRaiseNothingAndHandlerErrorsAreShown)
     EXPECT_EQ(h.events, QStringList{QStringLiteral("ViewHelp")});
 }
 
+struct KeyCase
+{
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    BrowserKey expected;
+};
+
+class BrowserKeyTest : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(BrowserKeyTest, QtKeysMapToTheListsKeyCodes)
+{
+    const KeyCase& c = GetParam();
+    EXPECT_EQ(mapBrowserKey({c.key, c.modifiers, {}}), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BrowserKeyTest,
+    ::testing::Values(KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, {BrowserKey::Open, 13, 0}},
+                      KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, {BrowserKey::Open, 13, 0}},
+                      KeyCase{"ShiftReturn", Qt::Key_Return, Qt::ShiftModifier, {BrowserKey::Open, 13, 1}},
+                      KeyCase{"ContextMenuKey", Qt::Key_Menu, Qt::NoModifier, {BrowserKey::ContextMenu, 93, 0}},
+                      KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, {BrowserKey::Escape, 27, 0}},
+                      KeyCase{"ArrowDown", Qt::Key_Down, Qt::NoModifier, {BrowserKey::Other, 40, 0}},
+                      KeyCase{"Letter", Qt::Key_A, Qt::ControlModifier, {BrowserKey::Other, 65, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BrowserSettingsTest, OnlyAnExactYTurnsRevisionControlOn)
 {
     BrowserHarness h(ListKind::MappingObjects);
