@@ -58,5 +58,3 @@ private:
 };
 
 } // namespace qorx::usermgt
-
-Q_DECLARE_METATYPE(std::shared_ptr<qorx::db::Connection>)

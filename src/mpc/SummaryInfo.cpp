@@ -1,0 +1,57 @@
+#include "SummaryInfo.h"
+
+#include "ComponentRegistry.h"
+#include "MpcText.h"
+#include "QorxError.h"
+#include "TextStream.h"
+#include "db/Database.h"
+
+namespace qorx::mpc {
+
+QORX_REGISTER_COMPONENT("Qorx20MPCSummary.SummaryInfo", SummaryInfo);
+
+SummaryInfo::SummaryInfo(QObject* parent) : QObject(parent) {}
+
+SummaryInfo::~SummaryInfo() = default;
+
+void SummaryInfo::setActiveConnection(const QVariant& connection)
+{
+    // No error handling of its own: a failure reaches the host.
+    if (connection.metaType() == QMetaType::fromType<std::shared_ptr<db::Connection>>()) {
+        w().connection = connection.value<std::shared_ptr<db::Connection>>();
+        return;
+    }
+    if (connection.metaType().id() == QMetaType::QString) {
+        w().connection = db::Connection::open(connection.toString());
+        return;
+    }
+    throw QorxError(err::TypeMismatch, QStringLiteral("ActiveConnection"),
+                    QStringLiteral("Type mismatch: ActiveConnection takes an open connection"));
+}
+
+QObject* SummaryInfo::logFileStream() const
+{
+    return r().log.data();
+}
+
+void SummaryInfo::setLogFileStream(QObject* stream)
+{
+    w().log = qobject_cast<TextStream*>(stream);
+}
+
+short SummaryInfo::getErrorNumber() const
+{
+    return errorNumber16(m_summary.errorNumber());
+}
+
+bool SummaryInfo::GetSummaryInfo()
+{
+    return m_summary.getSummaryInfo();
+}
+
+bool SummaryInfo::UpdateMigCompSummary()
+{
+    return m_summary.updateMigCompSummary();
+}
+
+} // namespace qorx::mpc
