@@ -104,20 +104,23 @@ int runCompareProfiles(const QStringList& argsIn, Io& io)
         else
             io.err << kCommand << ": the comparison failed\n";
         if (current.isSet())
-            io.err << kCommand << ": standard profile " << standardNumber << " ("
-                   << compare.getStandardSourceApplication() << "/" << compare.getStandardTargetApplication()
-                   << "), customised profile " << customisedNumber << " ("
-                   << compare.getCustomizedSourceApplication() << "/" << compare.getCustomizedTargetApplication()
-                   << "): both profiles and a finished dictionary comparison run of their source and of their "
-                      "target applications are needed\n";
+            io.err
+                << kCommand << ": standard profile " << standardNumber << " ("
+                << compare.getStandardSourceApplication() << "/" << compare.getStandardTargetApplication()
+                << "), customised profile " << customisedNumber << " ("
+                << compare.getCustomizedSourceApplication() << "/" << compare.getCustomizedTargetApplication()
+                << "): both profiles and a finished dictionary comparison run of their source and of their "
+                   "target applications are needed\n";
         return 1;
     }
     const mpc::ProfileComparison& c = compare.comparison();
     QString status;
     try {
         const auto connection = db::Connection::open(repo);
-        status = connection->scalar(QStringLiteral("select stat from zqmpc100 where mpcr = ?"), {int(c.runNumber())})
-                     .toString();
+        status =
+            connection
+                ->scalar(QStringLiteral("select stat from zqmpc100 where mpcr = ?"), {int(c.runNumber())})
+                .toString();
     } catch (const QorxError& e) {
         io.err << kCommand << ": " << e.description() << "\n";
         return 1;

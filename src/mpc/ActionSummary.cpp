@@ -153,8 +153,9 @@ bool ActionSummary::getSummaryInfo()
         toInt16(m_settings.runNumber, kSource);
         toInt16(m_settings.standardProfile, kSource);
         if (m_settings.separator.isEmpty())
-            throw QorxError(err::InvalidCall, kSource,
-                            QStringLiteral("Separator is empty: the bulk-load files need a column separator"));
+            throw QorxError(
+                err::InvalidCall, kSource,
+                QStringLiteral("Separator is empty: the bulk-load files need a column separator"));
         // The bulk copies write through connections of their own; on SQLite an open transaction
         // here would hold them off until they give up.
         if (connection().inTransaction())
@@ -163,30 +164,38 @@ bool ActionSummary::getSummaryInfo()
                                            "summary need the repository free"));
 
         const std::vector<Phase> phases = {
-            {{}, [this] { return step(kCreateFailed, &ActionSummary::createTablesFile); }, {},
-             QStringLiteral("Unable to created the 'Tables' related files"), false},
+            {{},
+             [this] { return step(kCreateFailed, &ActionSummary::createTablesFile); },
+             {},
+             QStringLiteral("Unable to created the 'Tables' related files"),
+             false},
             {QStringLiteral("'Modified Tables' checking started at "),
              [this] { return step(kConvObjsFailed, &ActionSummary::updateModifiedConvObjs); },
              QStringLiteral("'Modified Tables' checking endded at "),
              QStringLiteral("Errors:'Modified Tables' checking ended with errors "), true},
             {QStringLiteral("Upload of 'Tables' started at "),
              [this] { return step(kUploadFailed, &ActionSummary::uploadTables); },
-             QStringLiteral("Upload of 'Tables' ended at "), QStringLiteral("Errors:Upload of 'Tables' "), false},
-            {{}, [this] { return step(kCreateFailed, &ActionSummary::createFieldsFile); }, {},
-             QStringLiteral("Unable to created the 'Fields' related files"), false},
+             QStringLiteral("Upload of 'Tables' ended at "), QStringLiteral("Errors:Upload of 'Tables' "),
+             false},
+            {{},
+             [this] { return step(kCreateFailed, &ActionSummary::createFieldsFile); },
+             {},
+             QStringLiteral("Unable to created the 'Fields' related files"),
+             false},
             {QStringLiteral("'Modified Fields' checking started at "),
              [this] { return step(kRulesFailed, &ActionSummary::updateModifiedRules); },
              QStringLiteral("'Modified Fields' checking over at "),
              QStringLiteral("Errors:'Modified Fields' checking ended with errors"), true},
             {QStringLiteral("Upload of 'Fields' started at "),
              [this] { return step(kUploadFailed, &ActionSummary::uploadFields); },
-             QStringLiteral("Upload of 'Fields' ended at "), QStringLiteral("Errors:Upload of 'Fields' "), false},
+             QStringLiteral("Upload of 'Fields' ended at "), QStringLiteral("Errors:Upload of 'Fields' "),
+             false},
             {QStringLiteral("'Analyse Source DDC and Update for new mappings' checking started at "),
              [this] { return step(kAnalyseFailed, &ActionSummary::analyseSourceDdc); },
              QStringLiteral("'Analyse Source DDC and Update for new mappings' checking over at "),
              QStringLiteral("Errors:'Analyse Source DDC' checking ended with errors"), true},
-            {QStringLiteral("'Updation of Summary Info' started at "), [this] { return updateMigCompSummary(); },
-             QStringLiteral("'Updating Summary Info' over at "),
+            {QStringLiteral("'Updation of Summary Info' started at "),
+             [this] { return updateMigCompSummary(); }, QStringLiteral("'Updating Summary Info' over at "),
              QStringLiteral("Errors:'Updating Summary Info' ended with errors"), true},
         };
         for (const Phase& phase : phases)
@@ -231,8 +240,9 @@ void ActionSummary::updateModifiedConvObjs()
     auto writeRows = [&](db::Rows rows) {
         while (rows.next()) {
             const QString ctyp = text(rows, 0);
-            m_tablesFile->writeLine(db::bulkLoadLine(
-                {run, ctyp, text(rows, 1), text(rows, 2), text(rows, 3), tableAction(ctyp)}, m_settings.separator));
+            m_tablesFile->writeLine(
+                db::bulkLoadLine({run, ctyp, text(rows, 1), text(rows, 2), text(rows, 3), tableAction(ctyp)},
+                                 m_settings.separator));
             ++m_tableRows;
         }
     };
@@ -308,11 +318,12 @@ void ActionSummary::analyseSourceDdc()
 {
     // A table new in the customised target application that the customised source application
     // has (new, unchanged or changed in the source run) can be fed from the source.
-    connection().exec(QStringLiteral("update zqmpc110 set actn = ? where mpcr = ? and ctyp = 'N' and exists ("
-                                     "select 1 from zqddc140 s where s.runn = ? and s.ctyp <> 'R' "
-                                     "and s.cpac = zqmpc110.cpac and s.cmod = zqmpc110.cmod "
-                                     "and s.flno = zqmpc110.flno)"),
-                      {kMappableFromSource, int(toInt16(m_settings.runNumber, kSource)), m_settings.sourceRun});
+    connection().exec(
+        QStringLiteral("update zqmpc110 set actn = ? where mpcr = ? and ctyp = 'N' and exists ("
+                       "select 1 from zqddc140 s where s.runn = ? and s.ctyp <> 'R' "
+                       "and s.cpac = zqmpc110.cpac and s.cmod = zqmpc110.cmod "
+                       "and s.flno = zqmpc110.flno)"),
+        {kMappableFromSource, int(toInt16(m_settings.runNumber, kSource)), m_settings.sourceRun});
 }
 
 bool ActionSummary::updateMigCompSummary()

@@ -42,7 +42,8 @@ void ProfileComparison::record(long number, const QString& description)
 void ProfileComparison::logLine(const QString& text)
 {
     if (!m_log || !m_log->isOpen())
-        throw QorxError(err::ObjectNotSet, kSource, runtimeErrorText(err::ObjectNotSet) + QStringLiteral(" (log)"));
+        throw QorxError(err::ObjectNotSet, kSource,
+                        runtimeErrorText(err::ObjectNotSet) + QStringLiteral(" (log)"));
     m_log->writeLine(text);
 }
 
@@ -65,8 +66,9 @@ bool ProfileComparison::doCompare()
         }
         checkNames();
         if (m_settings.separator.isEmpty())
-            throw QorxError(err::InvalidCall, kSource,
-                            QStringLiteral("Separator is empty: the bulk-load files need a column separator"));
+            throw QorxError(
+                err::InvalidCall, kSource,
+                QStringLiteral("Separator is empty: the bulk-load files need a column separator"));
         prepareRunFolder();
     } catch (const QorxError& e) {
         record(e.number(), e.description());
@@ -126,7 +128,8 @@ bool ProfileComparison::setCompareParameters()
     db::Connection& c = *m_connection;
 
     auto profile = [&c](qint16 number, QString& sapp, QString& tapp, QString& dsca) {
-        db::Rows rows = c.query(QStringLiteral("select sapp, tapp, dsca from zqmap100 where mprf = ?"), {int(number)});
+        db::Rows rows =
+            c.query(QStringLiteral("select sapp, tapp, dsca from zqmap100 where mprf = ?"), {int(number)});
         if (!rows.next())
             return false;
         sapp = rows.value(0).toString();
@@ -138,10 +141,11 @@ bool ProfileComparison::setCompareParameters()
     // with field numbers, combined fields and reference modes ignored. Trailing blanks do not
     // count, as in the original's comparison of fixed-width codes.
     auto ddcRun = [&c](const QString& standardApp, const QString& customisedApp, double& run) {
-        db::Rows rows = c.query(QStringLiteral("select runn from zqddc100 where rtrim(spln) = ? and rtrim(tpln) = ? "
-                                               "and fdno = 1 and comb = 1 and refm = 1 and stat = 'S' "
-                                               "order by runn desc"),
-                                {vb::RTrim(standardApp), vb::RTrim(customisedApp)});
+        db::Rows rows =
+            c.query(QStringLiteral("select runn from zqddc100 where rtrim(spln) = ? and rtrim(tpln) = ? "
+                                   "and fdno = 1 and comb = 1 and refm = 1 and stat = 'S' "
+                                   "order by runn desc"),
+                    {vb::RTrim(standardApp), vb::RTrim(customisedApp)});
         if (!rows.next())
             return false;
         run = rows.value(0).toDouble();
@@ -174,16 +178,18 @@ void ProfileComparison::checkNames() const
                                                     {&m_customizedTarget, m_settings.targetProfile}};
     for (const auto& [code, profile] : codes)
         if (!fs::isSafeNamePart(*code))
-            throw QorxError(err::InvalidCall, kSource,
-                            QStringLiteral("Application code \"%1\" of profile %2 cannot be part of a folder name")
-                                .arg(*code)
-                                .arg(profile));
+            throw QorxError(
+                err::InvalidCall, kSource,
+                QStringLiteral("Application code \"%1\" of profile %2 cannot be part of a folder name")
+                    .arg(*code)
+                    .arg(profile));
 }
 
 void ProfileComparison::prepareRunFolder()
 {
     if (!fs::folderExists(m_settings.filesPath))
-        throw QorxError(1, kSource, QStringLiteral("Path ") + m_settings.filesPath + QStringLiteral(" does not exists."));
+        throw QorxError(1, kSource,
+                        QStringLiteral("Path ") + m_settings.filesPath + QStringLiteral(" does not exists."));
     m_settings.filesPath = paths::join(m_settings.filesPath, kRunFolderRoot);
     const QString root = m_settings.filesPath;
     if (!fs::folderExists(root))
@@ -193,8 +199,8 @@ void ProfileComparison::prepareRunFolder()
         removeRunRows();
     takeRunNumber();
 
-    const QString name = QStringList{QString::number(m_run), m_standardSource, m_standardTarget, m_customizedSource,
-                                     m_customizedTarget}
+    const QString name = QStringList{QString::number(m_run), m_standardSource, m_standardTarget,
+                                     m_customizedSource, m_customizedTarget}
                              .join(QLatin1Char('-'));
     const QString folder = paths::join(root, name);
     m_settings.filesPath = folder;
@@ -205,8 +211,8 @@ void ProfileComparison::prepareRunFolder()
     try {
         m_log = TextStream::open(paths::join(folder, kLogName), TextStream::Mode::Write);
     } catch (const QorxError& e) {
-        throw QorxError(e.number(), kSource, QStringLiteral("Logfile could not be created in ") + folder +
-                                                 QLatin1Char('.'));
+        throw QorxError(e.number(), kSource,
+                        QStringLiteral("Logfile could not be created in ") + folder + QLatin1Char('.'));
     }
 }
 
@@ -234,10 +240,13 @@ void ProfileComparison::takeRunNumber()
     // header: it is refused unless the host asked for its rows to be removed first.
     const int run = m_settings.runNumber;
     const QVariant used = c.scalar(QStringLiteral("select count(*) from zqmpc100 where mpcr = ?"), {run});
-    const QVariant usedTables = c.scalar(QStringLiteral("select count(*) from zqmpc110 where mpcr = ?"), {run});
-    const QVariant usedFields = c.scalar(QStringLiteral("select count(*) from zqmpc150 where mpcr = ?"), {run});
+    const QVariant usedTables =
+        c.scalar(QStringLiteral("select count(*) from zqmpc110 where mpcr = ?"), {run});
+    const QVariant usedFields =
+        c.scalar(QStringLiteral("select count(*) from zqmpc150 where mpcr = ?"), {run});
     if (used.toLongLong() + usedTables.toLongLong() + usedFields.toLongLong() > 0)
-        throw QorxError(1, kSource, QStringLiteral("Run ") + QString::number(run) + QStringLiteral(" already exists."));
+        throw QorxError(1, kSource,
+                        QStringLiteral("Run ") + QString::number(run) + QStringLiteral(" already exists."));
     m_run = toInt16(run, kSource);
 }
 
@@ -246,8 +255,9 @@ bool ProfileComparison::createMpcRun()
     try {
         m_connection->exec(QStringLiteral("insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, sdat, stat) "
                                           "values (?, ?, ?, ?, ?, ?, ?)"),
-                           {int(m_run), m_settings.sourceProfile, m_standardDescription, m_settings.targetProfile,
-                            m_customizedDescription, storedNow(), QStringLiteral("R")});
+                           {int(m_run), m_settings.sourceProfile, m_standardDescription,
+                            m_settings.targetProfile, m_customizedDescription, storedNow(),
+                            QStringLiteral("R")});
         return true;
     } catch (const QorxError& e) {
         logLine(QStringLiteral("Errors: In DDC Create Run. No/Description: ") +
@@ -261,8 +271,9 @@ bool ProfileComparison::updateMpcRun()
 {
     try {
         // No header row: nothing changes, and the step still succeeds.
-        m_connection->exec(QStringLiteral("update zqmpc100 set edat = ?, stat = ? where mpcr = ?"),
-                           {storedNow(), m_summaryOk ? QStringLiteral("S") : QStringLiteral("E"), int(m_run)});
+        m_connection->exec(
+            QStringLiteral("update zqmpc100 set edat = ?, stat = ? where mpcr = ?"),
+            {storedNow(), m_summaryOk ? QStringLiteral("S") : QStringLiteral("E"), int(m_run)});
         return true;
     } catch (const QorxError& e) {
         // After the driver's own failure the log is closed already and takes no line.

@@ -24,7 +24,7 @@ namespace qorx::mpc {
 // What the host sets. The numbers are checked to be 16-bit when the run starts.
 struct ComparisonSettings
 {
-    int runNumber = 0; // 0: the next free number
+    int runNumber = 0;     // 0: the next free number
     int sourceProfile = 0; // the standard profile
     int targetProfile = 0; // the customised profile
     QString connectionString;

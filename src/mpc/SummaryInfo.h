@@ -23,8 +23,10 @@ class SummaryInfo : public QObject
     Q_PROPERTY(double SourceRun READ sourceRun WRITE setSourceRun)
     Q_PROPERTY(double TargetRun READ targetRun WRITE setTargetRun)
     Q_PROPERTY(int StandardMigrationProfile READ standardMigrationProfile WRITE setStandardMigrationProfile)
-    Q_PROPERTY(QString StandardSourceApplication READ standardSourceApplication WRITE setStandardSourceApplication)
-    Q_PROPERTY(QString StandardTargetApplication READ standardTargetApplication WRITE setStandardTargetApplication)
+    Q_PROPERTY(
+        QString StandardSourceApplication READ standardSourceApplication WRITE setStandardSourceApplication)
+    Q_PROPERTY(
+        QString StandardTargetApplication READ standardTargetApplication WRITE setStandardTargetApplication)
     Q_PROPERTY(QString CustomizedSourceApplication READ customizedSourceApplication WRITE
                    setCustomizedSourceApplication)
     Q_PROPERTY(QString CustomizedTargetApplication READ customizedTargetApplication WRITE

@@ -25,9 +25,11 @@ void build(db::Connection& c)
 {
     using fixture::insertRow;
     db::WriteTransaction t(c);
-    insertRow(c, "zqmap100", {Standard, "SRC61", "ERP61", "B61A", "01", "STND", Null, Null, Null, "Standard 6.1", "N", 1});
     insertRow(c, "zqmap100",
-              {Customised, "SRC62", "ERP62", "B62A", "01", "CUS1", Null, Null, Null, "Customised 6.2", "N", 1});
+              {Standard, "SRC61", "ERP61", "B61A", "01", "STND", Null, Null, Null, "Standard 6.1", "N", 1});
+    insertRow(
+        c, "zqmap100",
+        {Customised, "SRC62", "ERP62", "B62A", "01", "CUS1", Null, Null, Null, "Customised 6.2", "N", 1});
     struct Object
     {
         int mprf;
@@ -44,7 +46,8 @@ void build(db::Connection& c)
                             Object{Standard, "B61A", "STND", "td", "sls", "400", 1},
                             Object{Customised, "B62A", "CUS1", "tc", "com", "010", 0}})
         insertRow(c, "zqmap120",
-                  {o.mprf, o.vers, "01", o.cust, o.pac, o.mod, o.flno, "", "M", "admin", "", "", "", "", "", o.isms});
+                  {o.mprf, o.vers, "01", o.cust, o.pac, o.mod, o.flno, "", "M", "admin", "", "", "", "", "",
+                   o.isms});
 
     struct Run
     {
@@ -88,11 +91,12 @@ void build(db::Connection& c)
         const char* flno;
         const char* fdnm;
     };
-    for (const Field& f : {Field{3.5, "C", "tc", "ibd", "001", "item"}, Field{3.5, "U", "tc", "ibd", "001", "dsca"},
-                           Field{3.5, "N", "tc", "ibd", "001", "kitm2"}, Field{3.5, "R", "tc", "ibd", "001", "oldf"},
-                           Field{3.5, "X", "tc", "ibd", "001", "wrng"}, Field{3.5, "C", "td", "sls", "401", "oqua"},
-                           Field{3.5, "C", "tc", "ibd", "002", "pric"}, Field{3.5, "C", "td", "sls", "400", "orno"},
-                           Field{4, "C", "tc", "ibd", "001", "ghost"}})
+    for (const Field& f :
+         {Field{3.5, "C", "tc", "ibd", "001", "item"}, Field{3.5, "U", "tc", "ibd", "001", "dsca"},
+          Field{3.5, "N", "tc", "ibd", "001", "kitm2"}, Field{3.5, "R", "tc", "ibd", "001", "oldf"},
+          Field{3.5, "X", "tc", "ibd", "001", "wrng"}, Field{3.5, "C", "td", "sls", "401", "oqua"},
+          Field{3.5, "C", "tc", "ibd", "002", "pric"}, Field{3.5, "C", "td", "sls", "400", "orno"},
+          Field{4, "C", "tc", "ibd", "001", "ghost"}})
         insertRow(c, "zqddc150", {f.runn, f.ctyp, f.pac, f.mod, f.flno, f.fdnm});
     t.commit();
 }

@@ -101,17 +101,18 @@ TEST_P(ProfileComparisonTest, TheGoldenRunWritesItsLogAndFilesAndLoadsBothTables
 
     EXPECT_EQ(rows("select mpcr, sprf, spds, tprf, tpds, sdat, stat, edat from zqmpc100"),
               QStringList{"1|11|Standard 6.1|12|Customised 6.2|2027-03-14 09:05:07|S|2027-03-14 09:05:07"});
-    EXPECT_EQ(rows("select mpcr, ctyp, cpac, cmod, flno, actn from zqmpc110 order by ctyp, cpac, cmod, flno"),
-              (QStringList{"1|C|tc|ibd|001|MapObject to be changed", "1|C|td|sls|401|MapObject to be changed",
-                           "1|N|tc|new|001|Can be mapped from source", "1|N|tc|new|002|MapObject to be maintained",
-                           "1|N|tc|new|003|MapObject to be maintained", "1|R|tc|old|001|MapObject to be removed",
-                           "1|U|tc|ibd|002|No action"}));
-    EXPECT_EQ(rows("select mpcr, ctyp, cpac, cmod, flno, fdnm, actn from zqmpc150 order by cpac, cmod, flno, fdnm"),
-              (QStringList{"1|U|tc|ibd|001|dsca|MapRules need not be modified",
-                           "1|C|tc|ibd|001|item|MapRule to be changed",
-                           "1|N|tc|ibd|001|kitm2|MapRules to be maintained",
-                           "1|R|tc|ibd|001|oldf|MapRules to be removed", "1|X|tc|ibd|001|wrng|<null>",
-                           "1|C|td|sls|401|oqua|MapRule to be changed"}));
+    EXPECT_EQ(
+        rows("select mpcr, ctyp, cpac, cmod, flno, actn from zqmpc110 order by ctyp, cpac, cmod, flno"),
+        (QStringList{"1|C|tc|ibd|001|MapObject to be changed", "1|C|td|sls|401|MapObject to be changed",
+                     "1|N|tc|new|001|Can be mapped from source", "1|N|tc|new|002|MapObject to be maintained",
+                     "1|N|tc|new|003|MapObject to be maintained", "1|R|tc|old|001|MapObject to be removed",
+                     "1|U|tc|ibd|002|No action"}));
+    EXPECT_EQ(
+        rows("select mpcr, ctyp, cpac, cmod, flno, fdnm, actn from zqmpc150 order by cpac, cmod, flno, fdnm"),
+        (QStringList{
+            "1|U|tc|ibd|001|dsca|MapRules need not be modified", "1|C|tc|ibd|001|item|MapRule to be changed",
+            "1|N|tc|ibd|001|kitm2|MapRules to be maintained", "1|R|tc|ibd|001|oldf|MapRules to be removed",
+            "1|X|tc|ibd|001|wrng|<null>", "1|C|td|sls|401|oqua|MapRule to be changed"}));
 }
 
 // Whatever part of the pre-condition is missing, nothing is made or written, the error properties
@@ -157,10 +158,11 @@ TEST_P(ProfileComparisonTest, AMissingPreconditionMakesNothingAndFillsTheCurrent
         EXPECT_EQ(d->getErrorDescription(), earlier);
         // What a lookup reached stays readable; the earlier call had found all four.
         if (c.standard != 99) {
-            EXPECT_TRUE(QStringList({d->getStandardSourceApplication(), d->getStandardTargetApplication(),
-                                     d->getCustomizedSourceApplication(), d->getCustomizedTargetApplication()})
-                            .join('/')
-                            .startsWith(c.foundApplications));
+            EXPECT_TRUE(
+                QStringList({d->getStandardSourceApplication(), d->getStandardTargetApplication(),
+                             d->getCustomizedSourceApplication(), d->getCustomizedTargetApplication()})
+                    .join('/')
+                    .startsWith(c.foundApplications));
         }
         EXPECT_FALSE(QDir(runRoot()).exists());
         EXPECT_EQ(test::tableRows(connection(), kRunTables), QStringList{});
@@ -231,11 +233,13 @@ TEST_P(ProfileComparisonTest, RunNumbersAreTakenOrRefusedWithoutMixingTwoRuns)
         connection().exec("delete from zqmpc100");
         QDir(runRoot()).removeRecursively();
         if (c.existing) {
-            connection().exec("insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, sdat, stat, edat) "
-                              "values (?, 1, 'old', 2, 'old', '2026-01-01 00:00:00', 'S', '2026-01-01 00:00:01')",
-                              {c.existing});
-            connection().exec("insert into zqmpc110 values (?, 'C', 'zz', 'old', '001', 'MapObject to be changed')",
-                              {c.existing});
+            connection().exec(
+                "insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, sdat, stat, edat) "
+                "values (?, 1, 'old', 2, 'old', '2026-01-01 00:00:00', 'S', '2026-01-01 00:00:01')",
+                {c.existing});
+            connection().exec(
+                "insert into zqmpc110 values (?, 'C', 'zz', 'old', '001', 'MapObject to be changed')",
+                {c.existing});
             connection().exec(
                 "insert into zqmpc150 values (?, 'C', 'zz', 'old', '001', 'f', 'MapRule to be changed')",
                 {c.existing});
@@ -248,17 +252,18 @@ TEST_P(ProfileComparisonTest, RunNumbersAreTakenOrRefusedWithoutMixingTwoRuns)
         if (c.ok) {
             EXPECT_EQ(d->getRunNumber(), c.run);
             EXPECT_EQ(status(c.run), "S");
-            EXPECT_EQ(connection().scalar("select count(*) from zqmpc110 where mpcr = ?", {c.run}).toInt(), 7);
+            EXPECT_EQ(connection().scalar("select count(*) from zqmpc110 where mpcr = ?", {c.run}).toInt(),
+                      7);
         } else {
             EXPECT_EQ(d->getErrorNumber(), c.errorNumber);
             EXPECT_EQ(d->getErrorDescription(), c.description);
             EXPECT_EQ(test::tableRows(connection(), kRunTables), before);
         }
         if (c.existing) {
-            const int oldRows = connection()
-                                    .scalar("select count(*) from zqmpc150 where mpcr = ? and cpac = 'zz'",
-                                            {c.existing})
-                                    .toInt();
+            const int oldRows =
+                connection()
+                    .scalar("select count(*) from zqmpc150 where mpcr = ? and cpac = 'zz'", {c.existing})
+                    .toInt();
             EXPECT_EQ(oldRows, c.existingKept ? 1 : 0);
             if (c.existingKept) {
                 EXPECT_EQ(status(c.existing), "S");
@@ -331,7 +336,8 @@ TEST_P(ProfileComparisonTest, AFailedBulkCopyEndsTheRunWithErrors)
     const QList<QByteArray> log = mf::fileBytes(folder + "/LogFileMPC.txt").split('\n');
     ASSERT_EQ(log.size(), 10); // nine lines, each ended by CR LF
     EXPECT_EQ(log[5], "\tUpload of 'Tables' started at " + mf::Now.toLatin1() + "\r");
-    EXPECT_TRUE(log[6].startsWith("\tErrors: In Tables CloseANDUploadFiles . No/Description1/The bulk copy of "));
+    EXPECT_TRUE(
+        log[6].startsWith("\tErrors: In Tables CloseANDUploadFiles . No/Description1/The bulk copy of "));
     EXPECT_EQ(log[7], "\tErrors:Upload of 'Tables' " + mf::Now.toLatin1() + "\r");
     EXPECT_EQ(log[8], "Getting Summary Info Ended with Errors\r");
     EXPECT_FALSE(log[6].contains(QByteArray("Password")));
@@ -344,13 +350,14 @@ TEST_P(ProfileComparisonTest, AFailedBulkCopyEndsTheRunWithErrors)
 // comparison only reads stay as they were.
 TEST_P(ProfileComparisonTest, AFailureAtAnyStatementIsNeverReportedAsASuccessfulRun)
 {
-    connection().exec("insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, sdat, stat, edat) "
-                      "values (9, 1, 'other', 2, 'other', '2026-01-01 00:00:00', 'S', '2026-01-01 00:00:01')");
+    connection().exec(
+        "insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, sdat, stat, edat) "
+        "values (9, 1, 'other', 2, 'other', '2026-01-01 00:00:00', 'S', '2026-01-01 00:00:01')");
     connection().exec("insert into zqmpc110 values (9, 'C', 'tc', 'ibd', '001', 'MapObject to be changed')");
     const QStringList readTables = {"zqmap100", "zqmap120", "zqddc100", "zqddc140", "zqddc150"};
     const QStringList readBefore = test::tableRows(connection(), readTables);
-    const QStringList otherRun = rows("select * from zqmpc100 where mpcr = 9") +
-                                 rows("select * from zqmpc110 where mpcr = 9");
+    const QStringList otherRun =
+        rows("select * from zqmpc100 where mpcr = 9") + rows("select * from zqmpc110 where mpcr = 9");
     const QString repository = repoString();
     // The bulk copies run here, on a connection of their own, so that the loop stays fast.
     auto copyHere = [repository](const db::BcpTarget& target, const QString& table, const QString& folder,
@@ -389,7 +396,8 @@ TEST_P(ProfileComparisonTest, AFailureAtAnyStatementIsNeverReportedAsASuccessful
         EXPECT_TRUE(!ok || status(3) == "E");
         EXPECT_NE(status(3), "S");
         EXPECT_EQ(test::tableRows(connection(), readTables), readBefore);
-        EXPECT_EQ(rows("select * from zqmpc100 where mpcr = 9") + rows("select * from zqmpc110 where mpcr = 9"),
+        EXPECT_EQ(rows("select * from zqmpc100 where mpcr = 9") +
+                      rows("select * from zqmpc110 where mpcr = 9"),
                   otherRun);
     }
 }
