@@ -26,6 +26,8 @@ protected:
     void SetUp() override
     {
         RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
         mf::build(connection());
         Clock::setFixed(mf::fixedNow());
     }

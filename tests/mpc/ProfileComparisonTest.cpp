@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
         mf::build(connection());
         Clock::setFixed(mf::fixedNow());
         CurrentError::clear();

@@ -63,6 +63,8 @@ protected:
     void SetUp() override
     {
         RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
         mf::build(connection());
         Clock::setFixed(mf::fixedNow());
         connection().exec("insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, sdat, stat) "
