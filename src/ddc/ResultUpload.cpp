@@ -2,9 +2,10 @@
 
 #include "FileSystem.h"
 #include "QorxError.h"
-#include "db/BulkCopyCommand.h"
+#include "db/BulkCopy.h"
 #include "db/Database.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace qorx::ddc {
@@ -14,40 +15,29 @@ QString uploadErrorFile(const QString& folder, const QString& table)
     return paths::join(folder, QStringLiteral("Upload_") + table + QStringLiteral("Err.TXT"));
 }
 
-UploadOutcome uploadResultFile(const BulkCopySettings& bulkCopy, const QString& separator,
-                               const QString& terminator, const QString& folder, const QString& table)
+UploadOutcome uploadResultFile(const BulkCopySettings& bulkCopy, const QString& separator, const QString& terminator,
+                               const QString& folder, const QString& table)
 {
-    const QString source = QStringLiteral("CloseANDUploadFiles");
-    db::BulkCopyCommand command;
-    command.database = bulkCopy.databaseName;
-    command.table = table;
-    command.file = paths::join(folder, table + QStringLiteral(".dat"));
-    command.separator = separator;
-    command.server = bulkCopy.serverName;
-    command.user = bulkCopy.userName;
-    command.password = bulkCopy.password;
-    command.errorFile = uploadErrorFile(folder, table);
-    command.rowTerminator = terminator;
+    db::BcpTarget target;
+    target.database = bulkCopy.databaseName;
+    target.server = bulkCopy.serverName;
+    target.user = bulkCopy.userName;
+    target.password = bulkCopy.password;
+    target.separator = separator;
+    target.rowTerminator = terminator;
+    const QString errorFile = uploadErrorFile(folder, table);
     // An error file of an earlier load must not speak for this one.
-    QFile::remove(command.errorFile);
+    QFile::remove(errorFile);
 
-    const ProcessResult run = command.run();
-    if (!run.started)
-        throw QorxError(err::FileNotFound, source,
-                        QStringLiteral("The bulk-copy program could not be started: ") + run.errorText);
-    const QFileInfo errors(command.errorFile);
+    const db::BcpOutcome outcome = db::runBulkCopy(target, table, folder, errorFile);
+    const QFileInfo errors(errorFile);
     if (errors.exists() && errors.size() > 0)
         return UploadOutcome::Rejected;
-    if (run.timedOut || run.exitCode != 0) {
-        QString why = QString::fromLocal8Bit(run.standardError).trimmed();
-        if (why.isEmpty())
-            why = QStringLiteral("the bulk-copy program ended with code %1").arg(run.exitCode);
-        throw QorxError(db::DatabaseError, source, why);
-    }
+    if (!outcome.ok)
+        throw QorxError(db::DatabaseError, QStringLiteral("CloseANDUploadFiles"), outcome.message);
     if (!errors.exists())
-        throw QorxError(
-            err::FileNotFound, source,
-            QStringLiteral("File not found: the bulk copy left no error file %1").arg(command.errorFile));
+        throw QorxError(err::FileNotFound, QStringLiteral("CloseANDUploadFiles"),
+                        QStringLiteral("File not found: the bulk copy left no error file %1").arg(errorFile));
     return UploadOutcome::Loaded;
 }
 

@@ -249,7 +249,7 @@ db::Rows MappingObjectSaver::executeQuery(const QString& sql, const QVariantList
 bool MappingObjectSaver::saveMappingObject()
 {
     std::shared_ptr<db::Connection> connection;
-    bool began = false;
+    std::optional<db::WriteTransaction> tx;
     try {
         try {
             connection = db::Connection::open(m_connectionString);
@@ -262,8 +262,12 @@ bool MappingObjectSaver::saveMappingObject()
             throw QorxError(2020, QStringLiteral("SaveMapping Objects"),
                             QStringLiteral("User Cannot save Mapping Object"));
         m_mscript = checkMscripts();
-        connection->begin();
-        began = true;
+        tx.emplace(*connection);
+        // Two saves of one object must not interleave their deletes and inserts.
+        QStringList lockKey{QStringLiteral("mapping object")};
+        for (const QVariant& part : objectKey())
+            lockKey << part.toString();
+        connection->lock(lockKey.join(QLatin1Char('|')));
         clearMappingObject(*connection);
         if (!m_errors.isEmpty())
             throw QorxError(2021, QStringLiteral("SaveMappingObjects"),
@@ -279,16 +283,10 @@ bool MappingObjectSaver::saveMappingObject()
         saveMainQueries(*connection);
         saveDumps(*connection);
         saveFunction(*connection);
-        connection->commit();
+        tx->commit();
         return true;
     } catch (const QorxError&) {
-        if (began) {
-            try {
-                connection->rollback();
-            } catch (const QorxError&) {
-                // The connection is dropped below; an open transaction dies with it.
-            }
-        }
+        tx.reset();
         connection.reset();
         setError(2000, QStringLiteral("Error Saving Mapping Object"), QStringLiteral("SaveMapping Object"));
         return false;

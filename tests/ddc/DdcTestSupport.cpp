@@ -1,6 +1,6 @@
 #include "DdcTestSupport.h"
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 #include "TextStream.h"
 #include "db/Database.h"
 
@@ -13,7 +13,7 @@ QDateTime fixedTime()
 
 qorx::ddc::BulkCopySettings bulkCopyFor(const QString& repo)
 {
-    const dict::BcpTarget t = dict::bcpTargetFor(repo, QStringLiteral("|"));
+    const db::BcpTarget t = db::bcpTargetFor(repo, QStringLiteral("|"));
     return {t.database, t.server, t.user, t.password};
 }
 
