@@ -15,8 +15,8 @@ QString uploadErrorFile(const QString& folder, const QString& table)
     return paths::join(folder, QStringLiteral("Upload_") + table + QStringLiteral("Err.TXT"));
 }
 
-UploadOutcome uploadResultFile(const BulkCopySettings& bulkCopy, const QString& separator, const QString& terminator,
-                               const QString& folder, const QString& table)
+UploadOutcome uploadResultFile(const BulkCopySettings& bulkCopy, const QString& separator,
+                               const QString& terminator, const QString& folder, const QString& table)
 {
     db::BcpTarget target;
     target.database = bulkCopy.databaseName;

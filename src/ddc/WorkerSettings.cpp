@@ -37,4 +37,26 @@ void writeLog(TextStream* log, const QString& line)
     log->writeLine(line);
 }
 
+void checkApplicationCode(const QString& code, const QString& role)
+{
+    QString why;
+    if (code.isEmpty())
+        why = QStringLiteral("it is empty");
+    else if (code == QLatin1String(".") || code == QLatin1String(".."))
+        why = QStringLiteral("it names a folder of its own");
+    else if (code.contains(QLatin1Char('/')) || code.contains(QLatin1Char('\\')) || code.contains(QChar(0)))
+        why = QStringLiteral("it holds a path separator or a NUL character");
+    if (!why.isEmpty())
+        throw QorxError(
+            err::InvalidCall, role,
+            QStringLiteral("The %1 application code '%2' cannot be used: %3.").arg(role, code, why));
+}
+
+void checkSeparator(const QString& separator)
+{
+    if (separator.isEmpty() || separator.contains(QLatin1Char('\r')) || separator.contains(QLatin1Char('\n')))
+        throw QorxError(err::InvalidCall, QStringLiteral("Separator"),
+                        QStringLiteral("The separator cannot be empty or hold a line break."));
+}
+
 } // namespace qorx::ddc

@@ -64,4 +64,11 @@ QString progressLine(const QString& text);
 // Writes one line into the run log; raises 91 when there is none.
 void writeLog(TextStream* log, const QString& line);
 
+// Application codes name run folders, so a code must stay one folder name: raises 5 for an empty
+// code, one with "/", a backslash or NUL, and "." or "..". `role` names it in the message ("source").
+void checkApplicationCode(const QString& code, const QString& role);
+
+// A separator splits every result line: raises 5 for an empty one or one holding a line break.
+void checkSeparator(const QString& separator);
+
 } // namespace qorx::ddc

@@ -1,7 +1,7 @@
 #include "DdcTestSupport.h"
 
-#include "db/BulkCopy.h"
 #include "TextStream.h"
+#include "db/BulkCopy.h"
 #include "db/Database.h"
 
 namespace qorx::test::ddc {

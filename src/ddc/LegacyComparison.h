@@ -1,0 +1,68 @@
+#pragma once
+
+// The comparison of two legacy applications' dictionaries: their database tables and fields, or,
+// when the target describes flat files, their file definitions and fields. It keeps its own run
+// folder, its own log and the run's header row, and loads its result files itself.
+
+#include "RowSet.h"
+#include "WorkerSettings.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace qorx::ddc {
+
+class LegacyComparison
+{
+public:
+    LegacyComparison();
+    ~LegacyComparison();
+
+    // `ignoreFldNum`, `terminator` and the rest as the workers have them; no log is given: the
+    // comparison writes "DDCLOG.txt" or "DDCFilLOG.txt" in its own run folder.
+    WorkerSettings& settings() { return m_settings; }
+    const WorkerSettings& settings() const { return m_settings; }
+    const ErrorState& error() const { return m_error; }
+
+    // The whole run (CompareTables): True when it ended with its files loaded and its header row
+    // marked "S". A failure before the run is under way (the first read) raises to the caller.
+    bool compareTables();
+
+    // The run's folder: FilesPath, then run number, source and target joined by "-".
+    QString runFolder() const;
+
+private:
+    // Run steps.
+    double getNewRunNumber();
+    void findRun();
+    std::unique_ptr<TextStream> openRunFile(const QString& name);
+    bool prepareRun();
+    bool stopRun(double run);
+    bool uploadTable(const QString& table);
+
+    // The table comparison and its one-sided tables.
+    bool compareDatabaseTables();
+    bool writeFieldInfo(const QString& ctyp, const QString& cpac, const QString& cmod, const QString& flno);
+    // The fields of a table or file both applications have; True when none differs.
+    bool compareFields(const QString& cpac, const QString& cmod, const QString& flno);
+    // The file-definition comparison.
+    bool compareFileDefinitions();
+    bool compareFileDefinitionValues(const QVariantList& source, const RowSet& sourceSet,
+                                     const QVariantList& target, const RowSet& targetSet, QString& pairs);
+
+    db::Connection& connection();
+    // A line of the run log, when it is open: the legacy run may fail before its log exists.
+    void log(const QString& line);
+    QString stamp() const;
+    void closeAll();
+
+    WorkerSettings m_settings;
+    ErrorState m_error;
+    bool m_isNewRun = false;
+    std::unique_ptr<TextStream> m_tableOut; // "ZQLDC140.dat" or "ZQLDC141.dat"
+    std::unique_ptr<TextStream> m_fieldOut; // "ZQLDC150.dat"
+    std::unique_ptr<TextStream> m_log;
+};
+
+} // namespace qorx::ddc
