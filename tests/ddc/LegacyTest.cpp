@@ -286,6 +286,21 @@ TEST_P(Legacy, UnderTheDriverTheRunFolderHoldsTheLegacyFolder)
     EXPECT_EQ(resultRows(connection(), "zqldc140", 1).size(), 4);
 }
 
+TEST_P(Legacy, AnySeparatorAndTheOracleTerminatorReachTheLines)
+{
+    addLegacyTables(connection());
+    auto w = worker();
+    w->setSeparator(QStringLiteral("~|~"));
+    w->setDatabaseType(QStringLiteral("ORACLE"));
+    ASSERT_TRUE(w->CompareTables()) << w->getErrorDescription().toStdString();
+    const QString folder = m_root + "/1-L1-L2";
+    EXPECT_EQ(fileLines(folder + "/ZQLDC140.dat").value(2), "1~|~R~|~zq~|~tbl~|~ORDERS|");
+    EXPECT_EQ(fileLines(folder + "/ZQLDC150.dat").value(6),
+              "1~|~R~|~zq~|~tbl~|~ORDERS~|~ORDERNO~|~1~|~0~|~ ~|~ ~|~L~|~ ~|~0~|~0~|~0~|~0~|~0~|~0|");
+    EXPECT_TRUE(
+        resultRows(connection(), "zqldc150", 1).contains("R|zq|tbl|ORDERS|ORDERNO|1|0| | |L| |0|0|0|0|0|0"));
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(Legacy);
 
 } // namespace

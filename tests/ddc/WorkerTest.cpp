@@ -10,6 +10,7 @@
 #include "ComponentRegistry.h"
 #include "QorxError.h"
 #include "RepositoryFixture.h"
+#include "RepositorySchema.h"
 #include "TestRepository.h"
 #include "TextStream.h"
 #include "db/ConnectionProperty.h"
@@ -537,6 +538,157 @@ TEST_P(Workers, ActiveConnectionTakesOnlyAConnection)
     }
     EXPECT_NO_THROW(late::setProperty(w.get(), "ActiveConnection", repoString()));
     EXPECT_NO_THROW(late::setProperty(w.get(), "ActiveConnection", QVariant::fromValue(shared())));
+}
+
+// Every failing step of a worker logs its own line and the worker's line for the step.
+struct StepFailure
+{
+    const char* name;
+    bool tables;        // the table worker; the domain worker ran well before it
+    const char* failOn; // the statement that fails; none: the run folder is missing
+    QStringList lines;  // the last lines of the log; one ending in "No/Description" is followed by the error
+};
+
+TEST_P(Workers, EachFailingStepLogsItsLines)
+{
+    const StepFailure cases[] = {
+        {"EnumsSetup",
+         false,
+         "",
+         {"\tErrors: In Domains CreateRecordSetsANDFiles .No/Description",
+          at("Unable to created the 'Enums' related files")}},
+        {"ChildFieldsSetup",
+         true,
+         "",
+         {"\tErrors: In Tables CreateRecordSetsANDFiles . No/Description",
+          at("Unable to created the 'Child Fields'related files")}},
+        {"Enums",
+         false,
+         "from zqddi230",
+         {"\tErrors: In UpdateModifiedEnumSet. No/Description",
+          at("Errors:'Modified Enums' checking ended with errors")}},
+        {"EnumCount",
+         false,
+         "from zqddc230",
+         {"\tErrors: In checkModifiedEnumSet. No/Description", "\tErrors: In checkModifiedEnumSet",
+          at("Errors:'Modified Domains' checking ended with errors")}},
+        {"Domains",
+         false,
+         "from zqddi220",
+         {"\tErrors: In Domains UpdateModifiedDomains.No/Description",
+          at("Errors:'Modified Domains' checking ended with errors")}},
+        {"ChildFields",
+         true,
+         "from zqddi160",
+         {"\tErrors: In Tables checkModifiedChildFields. No/Description",
+          at("Errors:Modified 'Child Fields'checking ended with errors")}},
+        {"ChildFieldCount",
+         true,
+         "from zqddc160",
+         {"\tErrors: In Tables checkModifiedChildFields. No/Description",
+          "\tErrors: In Tables UpdateModifiedFields. No/Description0/",
+          at("Errors:'Modified Fields' checking ended with errors")}},
+        {"Fields",
+         true,
+         "from zqddi150",
+         {"\tErrors: In Tables UpdateModifiedFields. No/Description",
+          at("Errors:'Modified Fields' checking ended with errors")}},
+        {"Indices",
+         true,
+         "from zqddi200",
+         {"\tErrors: In Tables UpdateModifiedIndices. No/Description",
+          at("Errors:'Modified Indices' checking ended with errors")}},
+        {"Tables",
+         true,
+         "from zqddi140",
+         {"\tErrors: In Tables UpdateModifiedTables. No/Description",
+          at("Errors:'Modified Tables' checking ended with errors ")}},
+        {"FieldCount",
+         true,
+         "from zqddc150",
+         {"\tErrors: In Tables checkModifiedFields. No/Description",
+          "\tErrors: In Tables UpdateModifiedTables. No/Description0/",
+          at("Errors:'Modified Tables' checking ended with errors ")}},
+        {"IndexCount",
+         true,
+         "from zqddc200",
+         {"\tErrors: In Tables checkModifiedIndices. No/Description",
+          "\tErrors: In Tables UpdateModifiedTables. No/Description0/",
+          at("Errors:'Modified Tables' checking ended with errors ")}},
+    };
+    test::fixture::addDictionary(connection(), A1);
+    test::fixture::addDictionary(connection(), B2);
+    const QString folder = m_folder;
+    for (const StepFailure& k : cases) {
+        SCOPED_TRACE(k.name);
+        m_run += 1;
+        m_folder = folder;
+        shared()->setStatementHook({});
+        if (k.tables) {
+            ASSERT_TRUE(runDomains());
+        }
+        m_log = TextStream::memory();
+        const QString failOn = QString::fromLatin1(k.failOn);
+        if (failOn.isEmpty())
+            m_folder = folder + "/missing";
+        else
+            shared()->setStatementHook([failOn](const QString& sql) {
+                if (sql.contains(failOn))
+                    throw QorxError(db::DatabaseError, "test", "the statement is refused");
+            });
+        EXPECT_FALSE(k.tables ? runTables() : runDomains());
+        const QStringList l = log();
+        ASSERT_GE(l.size(), k.lines.size());
+        const QStringList last = l.mid(l.size() - k.lines.size());
+        for (int i = 0; i < k.lines.size(); ++i) {
+            if (k.lines[i].endsWith("No/Description"))
+                EXPECT_TRUE(last[i].startsWith(k.lines[i]) && last[i].size() > k.lines[i].size() + 2)
+                    << last[i].toStdString();
+            else
+                EXPECT_EQ(last[i], k.lines[i]);
+        }
+        EXPECT_NE(m_errorNumber, 0);
+    }
+    shared()->setStatementHook({});
+}
+
+// The expansion of the fixture's dictionary to ten times its size under an application code:
+// nine more copies of every row, the package made unique.
+void multiplyDictionary(db::Connection& c, const QString& appl)
+{
+    for (const char* name : {"zqddi140", "zqddi150", "zqddi160", "zqddi200", "zqddi220", "zqddi230"}) {
+        const QStringList columns = schema::findTable(QLatin1String(name))->columnNames();
+        QStringList select = columns;
+        select[columns.indexOf("cpac")] = "cpac || ?";
+        for (int k = 1; k < 10; ++k)
+            c.exec(QStringLiteral("insert into %1 (%2) select %3 from %1 where appl = ? and length(cpac) = 2")
+                       .arg(QLatin1String(name), columns.join(", "), select.join(", ")),
+                   {QString::number(k), appl});
+    }
+}
+
+TEST_P(Workers, StatementsPerRunDoNotGrowWithTheDictionary)
+{
+    test::fixture::addDictionary(connection(), A1);
+    test::fixture::addDictionary(connection(), B2);
+    test::fixture::addDictionary(connection(), "C1");
+    test::fixture::addDictionary(connection(), "D2");
+    multiplyDictionary(connection(), "C1");
+    multiplyDictionary(connection(), "D2");
+    ASSERT_EQ(connection().scalar("select count(*) from zqddi150 where appl = 'D2'").toInt(), 130);
+    const auto statementsOf = [this](const QString& source, const QString& target) {
+        const quint64 before = shared()->statementCount();
+        EXPECT_TRUE(runDomains(source, target));
+        EXPECT_TRUE(runTables(source, target));
+        return shared()->statementCount() - before;
+    };
+    const quint64 small = statementsOf(A1, B2);
+    m_run = 2;
+    const quint64 large = statementsOf("C1", "D2");
+    EXPECT_EQ(large, small);
+    // Per phase: two ordered reads and at most two set reads (the loads run in their own program).
+    EXPECT_LE(small, 6u * 4u) << small;
+    EXPECT_EQ(resultRows(connection(), "zqddc150", 2).size(), 130);
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(Workers);
