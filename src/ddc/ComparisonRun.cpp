@@ -189,7 +189,7 @@ void ComparisonRun::reserveRun(bool clear, Kind kind)
         throw QorxError(
             err::InvalidCall, QStringLiteral("RunNumber"),
             QStringLiteral("The run %1 exists already; its results would mix with the new ones. Choose "
-                           "another run number, or overwrite the run (OverWrite \"Yes\").")
+                           "another run number, or overwrite the run.")
                 .arg(runNumberText(s.runNumber)));
     }
     c.exec(QStringLiteral("insert into zqddc100 (runn, spln, tpln, stat) values (?, ?, ?, 'R')"),
