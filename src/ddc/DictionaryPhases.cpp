@@ -340,7 +340,7 @@ bool DictionaryPhases::compare(PhaseKind kind)
         const LineFormat format{runNumberText(m_settings.runNumber), m_settings.separator,
                                 m_settings.terminator};
         mergeRows(
-            merge.source, merge.sourceKey, merge.target, merge.targetKey,
+            merge.source.rows, merge.sourceKey, merge.target.rows, merge.targetKey,
             [&](const QVariantList& s) {
                 out->writeLine(format.line(ChangeType::Removed, merge.oneSided(s, true)));
             },

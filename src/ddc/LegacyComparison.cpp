@@ -67,6 +67,40 @@ void LegacyComparison::closeAll()
             (*s)->close();
 }
 
+std::span<const QVariantList> LegacyComparison::Fields::of(const QString& cpac, const QString& cmod,
+                                                           const QString& flno) const
+{
+    const auto it = tables.constFind(QStringList{cpac, cmod, flno});
+    if (it == tables.constEnd())
+        return {};
+    return std::span<const QVariantList>(set.rows).subspan(it->first, it->second - it->first);
+}
+
+void LegacyComparison::readFields()
+{
+    const QString sql = QStringLiteral("select * from zqlgy150 where appl = ? order by ") +
+                        keyOrder({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno"),
+                                  QStringLiteral("flna")});
+    for (auto [fields, appl] : {std::pair{&m_sourceFields, m_settings.sourceApplication},
+                                std::pair{&m_targetFields, m_settings.targetApplication}}) {
+        fields->set = readRows(connection(), sql, {appl});
+        fields->tables.clear();
+        const std::vector<int> key = fields->set.columnsOf(kTableKey);
+        const std::vector<QVariantList>& rows = fields->set.rows;
+        for (size_t begin = 0, end = 0; begin < rows.size(); begin = end) {
+            end = begin + 1;
+            while (end < rows.size() && compareKeys(rows[begin], key, rows[end], key) == 0)
+                ++end;
+            // A table code with a null part names no table, as no query would find it.
+            const QVariantList& row = rows[begin];
+            if (!row.at(key[0]).isNull() && !row.at(key[1]).isNull() && !row.at(key[2]).isNull())
+                fields->tables.insert(QStringList{row.at(key[0]).toString(), row.at(key[1]).toString(),
+                                                  row.at(key[2]).toString()},
+                                      {begin, end});
+        }
+    }
+}
+
 double LegacyComparison::getNewRunNumber()
 {
     try {
@@ -239,6 +273,7 @@ bool LegacyComparison::compareDatabaseTables()
             QStringLiteral("select * from zqlgy140 where appl = ? order by ") + keyOrder(kTableKey);
         const RowSet source = readRows(connection(), sql, {m_settings.sourceApplication});
         const RowSet target = readRows(connection(), sql, {m_settings.targetApplication});
+        readFields();
         if (!prepareRun()) {
             const ErrorState prepared = m_error;
             stopRun(m_settings.runNumber);
@@ -273,7 +308,7 @@ bool LegacyComparison::compareDatabaseTables()
                 stamp());
         };
         mergeRows(
-            source, sKey, target, tKey,
+            source.rows, sKey, target.rows, tKey,
             [&](const QVariantList& s) { oneSided(s, sKey, ChangeType::Removed); },
             [&](const QVariantList& t) { oneSided(t, tKey, ChangeType::New); },
             [&](const QVariantList& s, const QVariantList&) {
@@ -327,13 +362,10 @@ bool LegacyComparison::writeFieldInfo(const QString& ctyp, const QString& cpac, 
     const QString code = cpac + cmod + flno;
     try {
         const bool fromSource = ctyp == QLatin1String("R");
-        const RowSet fields = readRows(
-            connection(),
-            QStringLiteral(
-                "select * from zqlgy150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by ") +
-                keyOrder({QStringLiteral("flna")}),
-            {fromSource ? m_settings.sourceApplication : m_settings.targetApplication, cpac, cmod, flno});
-        if (fields.rows.empty()) {
+        const Fields& side = fromSource ? m_sourceFields : m_targetFields;
+        const RowSet& fields = side.set;
+        const std::span<const QVariantList> rows = side.of(cpac, cmod, flno);
+        if (rows.empty()) {
             log(QStringLiteral("No Field info for table :") + code + QLatin1Char('\t') + stamp());
             return true;
         }
@@ -341,7 +373,7 @@ bool LegacyComparison::writeFieldInfo(const QString& ctyp, const QString& cpac, 
         const LineFormat format{runNumberText(m_settings.runNumber), m_settings.separator,
                                 m_settings.terminator};
         const std::vector<int> key = fields.columnsOf({"cpac", "cmod", "flno", "flna"});
-        for (const QVariantList& row : fields.rows) {
+        for (const QVariantList& row : rows) {
             QStringList values;
             for (int c : key)
                 values << valueText(row.at(c));

@@ -7,9 +7,12 @@
 #include "RowSet.h"
 #include "WorkerSettings.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <span>
 
 namespace qorx::ddc {
 
@@ -51,6 +54,16 @@ private:
     bool compareFileDefinitionValues(const QVariantList& source, const RowSet& sourceSet,
                                      const QVariantList& target, const RowSet& targetSet, QString& pairs);
 
+    // The fields of every table of one application, read once in table and name order, so that a
+    // run reads the same few times whatever the number of tables.
+    struct Fields
+    {
+        RowSet set;
+        QHash<QStringList, std::pair<size_t, size_t>> tables;
+        std::span<const QVariantList> of(const QString& cpac, const QString& cmod, const QString& flno) const;
+    };
+    void readFields();
+
     db::Connection& connection();
     // A line of the run log, when it is open: the legacy run may fail before its log exists.
     void log(const QString& line);
@@ -60,6 +73,8 @@ private:
     WorkerSettings m_settings;
     ErrorState m_error;
     bool m_isNewRun = false;
+    Fields m_sourceFields;
+    Fields m_targetFields;
     std::unique_ptr<TextStream> m_tableOut; // "ZQLDC140.dat" or "ZQLDC141.dat"
     std::unique_ptr<TextStream> m_fieldOut; // "ZQLDC150.dat"
     std::unique_ptr<TextStream> m_log;

@@ -72,12 +72,10 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
     const QString code = cpac + cmod + flno;
     bool same = true;
     try {
-        const QString sql =
-            QStringLiteral(
-                "select * from zqlgy150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by ") +
-            keyOrder({QStringLiteral("flna")});
-        const RowSet source = readRows(connection(), sql, {m_settings.sourceApplication, cpac, cmod, flno});
-        const RowSet target = readRows(connection(), sql, {m_settings.targetApplication, cpac, cmod, flno});
+        const RowSet& source = m_sourceFields.set;
+        const RowSet& target = m_targetFields.set;
+        const std::span<const QVariantList> sourceRows = m_sourceFields.of(cpac, cmod, flno);
+        const std::span<const QVariantList> targetRows = m_targetFields.of(cpac, cmod, flno);
         const QString started = QLatin1String("Field Comparisoin for table :") + code;
         log(started + QStringLiteral("  started ! ") + stamp());
 
@@ -159,7 +157,7 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
                 same = false;
         };
         mergeRows(
-            source, sName, target, tName, [&](const QVariantList& s) { oneSided(source, s, true); },
+            sourceRows, sName, targetRows, tName, [&](const QVariantList& s) { oneSided(source, s, true); },
             [&](const QVariantList& t) { oneSided(target, t, false); }, matched);
         log(started + QStringLiteral(" ended ! ") + stamp());
         return same;
@@ -217,6 +215,7 @@ bool LegacyComparison::compareFileDefinitions()
             QStringLiteral("select * from zqlgy141 where appl = ? order by ") + keyOrder(kTableKey);
         const RowSet source = readRows(connection(), sql, {m_settings.sourceApplication});
         const RowSet target = readRows(connection(), sql, {m_settings.targetApplication});
+        readFields();
         // A run whose header could not be made or refreshed has nothing to report as a success.
         if (!prepareRun()) {
             log(failureLine(kCompareTablesFailure, m_error.number, m_error.description));
@@ -255,7 +254,8 @@ bool LegacyComparison::compareFileDefinitions()
             ended(keyOf(row, key));
         };
         mergeRows(
-            source, sKey, target, tKey, [&](const QVariantList& s) { oneSided(source, s, sKey, true); },
+            source.rows, sKey, target.rows, tKey,
+            [&](const QVariantList& s) { oneSided(source, s, sKey, true); },
             [&](const QVariantList& t) { oneSided(target, t, tKey, false); },
             [&](const QVariantList& s, const QVariantList& t) {
                 QString pairs;

@@ -7,32 +7,34 @@
 #include "RowSet.h"
 #include "Values.h"
 
+#include <span>
 #include <vector>
 
 namespace qorx::ddc {
 
 template <typename OnSource, typename OnTarget, typename OnBoth>
-void mergeRows(const RowSet& source, const std::vector<int>& sourceKey, const RowSet& target,
-               const std::vector<int>& targetKey, OnSource&& onSource, OnTarget&& onTarget, OnBoth&& onBoth)
+void mergeRows(std::span<const QVariantList> source, const std::vector<int>& sourceKey,
+               std::span<const QVariantList> target, const std::vector<int>& targetKey, OnSource&& onSource,
+               OnTarget&& onTarget, OnBoth&& onBoth)
 {
     size_t s = 0;
     size_t t = 0;
-    while (s < source.rows.size() && t < target.rows.size()) {
-        const int c = compareKeys(source.rows[s], sourceKey, target.rows[t], targetKey);
+    while (s < source.size() && t < target.size()) {
+        const int c = compareKeys(source[s], sourceKey, target[t], targetKey);
         if (c < 0) {
-            onSource(source.rows[s++]);
+            onSource(source[s++]);
         } else if (c > 0) {
-            onTarget(target.rows[t++]);
+            onTarget(target[t++]);
         } else {
-            onBoth(source.rows[s], target.rows[t]);
+            onBoth(source[s], target[t]);
             ++s;
             ++t;
         }
     }
-    while (t < target.rows.size())
-        onTarget(target.rows[t++]);
-    while (s < source.rows.size())
-        onSource(source.rows[s++]);
+    while (t < target.size())
+        onTarget(target[t++]);
+    while (s < source.size())
+        onSource(source[s++]);
 }
 
 // "a NULLS FIRST, b NULLS FIRST": the order the merges expect on both engines.
