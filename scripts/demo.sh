@@ -100,5 +100,21 @@ sqlite3 "$work/qorx.db" "insert into zqddi100 (appl, dsca, extn) values ('LEGACY
 "$qorx" compare-dictionaries --repo "$work/qorx.db" --source LEGACY --target LEGACY2 --legacy --folder "$work/compare"
 ls "$work/compare/DDCRuns/2-LEGACY-LEGACY2/2-LEGACY-LEGACY2"
 
+step "Rule printing: a mapping object's rules as a listing (current, revision 1, checked out, M-script), HTML and PDF"
+sqlite3 "$work/qorx.db" < samples/printrules/demo.sql
+pr=(--repo "$work/qorx.db" --profile 23)
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs | tr -d '\r'
+echo "-- revision 1: dumps"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --revision 1 | tr -d '\r' | sed -n '/Dumps Section/,/Functions Section/p'
+echo "-- the checked-out copy: dumps"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --revision checkout | tr -d '\r' | sed -n '/Dumps Section/,/Functions Section/p'
+echo "-- tdsls421 belongs to the M-script of tdsls420"
+"$qorx" print-rules "${pr[@]}" --object tdsls421 --mscript | tr -d '\r' | sed -n '/target table/p;/Dumps Section/,/Functions Section/p'
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs --format html --out "$work/tdsls410.html"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs --format pdf --out "$work/tdsls410.pdf"
+pdfinfo "$work/tdsls410.pdf" | grep -E '^(Title|Pages):'
+pdftoppm -r 100 -f 1 -l 1 -png "$work/tdsls410.pdf" "$work/tdsls410"
+ls "$work"/tdsls410.html "$work"/tdsls410*.png
+
 echo
 echo "demo: finished"

@@ -17,6 +17,7 @@ const std::vector<Command>& commands()
         {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
         {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run",
          &runCompareDictionaries},
+        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
     };
     return table;
 }

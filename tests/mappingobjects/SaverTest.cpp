@@ -127,11 +127,12 @@ TEST_P(MappingObjectSaverTest, EditedSaveWritesTheEditedRows)
                      QStringLiteral("aa|bbb|001|S|select a\r\nfrom aabbb001\r\nwhere b = 1\r\norder by c|9"),
                      // Nothing after "endselect" leaves a blank end part, which is written.
                      QStringLiteral("aa|bbb|001|X|  |"),
-                     // Without "endselect" there is no end part and no X row; no TEXT, no txtn.
-                     QStringLiteral("aa|bbb|002|S|select x\r\nfrom aabbb002|<null>")}));
+                     // Without "endselect" there is no end part and no X row; no TEXT: an empty
+                     // txtn (only "0" means NULL).
+                     QStringLiteral("aa|bbb|002|S|select x\r\nfrom aabbb002|")}));
     EXPECT_EQ(rows(("select dnum, fdnm, mrul, type, stat, txtn from zqmap140" + where + " order by fdnm")
                        .toLatin1()),
-              (QStringList{QStringLiteral("3|a__b(1)|z|1|A|<null>"), QStringLiteral("3|amnt|x|0|A|<null>"),
+              (QStringList{QStringLiteral("3|a__b(1)|z|1|A|"), QStringLiteral("3|amnt|x|0|A|<null>"),
                            QStringLiteral("3|amnt(3)|y|1|A|4")}));
     EXPECT_EQ(rows(("select func from zqmap160" + where).toLatin1()), QStringList{QStringLiteral("  f()")});
 }
@@ -210,7 +211,8 @@ TEST_P(MappingObjectSaverTest, InvalidXmlIsKeptInAPrivateFile)
 
 TEST_P(MappingObjectSaverTest, MissingElementsAndIgnoredNames)
 {
-    // No PREC: the header is still written (status D because the stored row has a comment) and
+    // No PREC: the header is still written with an empty pre-condition and text number (status D
+    // because the stored row has a comment) and
     // the save succeeds with 2014 recorded. A 9-character name is ignored: the 8-character one
     // set before stays.
     auto s = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
@@ -229,8 +231,9 @@ TEST_P(MappingObjectSaverTest, MissingElementsAndIgnoredNames)
                        "Object variable or With block variable not set In getting Documentation Number"));
     const QString where =
         QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
+    // Empty texts, not NULL: the generator cannot turn NULL into text.
     EXPECT_EQ(rows(("select prtx, txtn, stat from zqmap120" + where).toLatin1()),
-              QStringList{QStringLiteral("<null>|<null>|D")});
+              QStringList{QStringLiteral("||D")});
     EXPECT_EQ(rows(("select count(*) from zqmap130" + where).toLatin1()), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(("select count(*) from zqmap140" + where).toLatin1()), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(("select count(*) from zqmap160" + where).toLatin1()), QStringList{QStringLiteral("0")});
@@ -302,6 +305,10 @@ TEST_P(MappingObjectSaverTest, AFailureAtAnyStatementLeavesEveryRowAsItWas)
         SCOPED_TRACE(c.name);
         const QString object = QString::fromLatin1(c.object);
         const QString asRead = c.original.isEmpty() ? read(7, object, user) : c.original;
+        // The state every round starts from is what an edit and a save of the read document leave:
+        // rows written afresh hold empty texts where the fixture's rows held NULL.
+        ASSERT_TRUE(save(7, object, user, asRead).first);
+        ASSERT_TRUE(save(7, object, user, c.edited).first);
         ASSERT_TRUE(save(7, object, user, asRead).first);
         const QStringList before = test::mo::snapshot(connection());
 
