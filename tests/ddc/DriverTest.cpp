@@ -8,6 +8,7 @@
 #include "QorxError.h"
 #include "RepositoryFixture.h"
 #include "RunNumber.h"
+#include "StatementFaults.h"
 #include "TestRepository.h"
 #include "TextStream.h"
 
@@ -255,6 +256,58 @@ TEST_P(Driver, RunsStartedTogetherTakeDifferentNumbers)
         t.join();
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, std::vector<double>({1, 1.1, 1.2, 1.3}));
+}
+
+// The statements of a run up to the commit of its first write transaction, and the index of that
+// commit (1-based), from a clean run counted once.
+int firstCommitAfter(const QStringList& statements, const QString& write)
+{
+    qsizetype i = 0;
+    while (i < statements.size() && !statements[i].startsWith(write, Qt::CaseInsensitive))
+        ++i;
+    for (; i < statements.size(); ++i)
+        if (statements[i].startsWith("COMMIT", Qt::CaseInsensitive))
+            return int(i + 1);
+    return 0;
+}
+
+TEST_P(Driver, AFailedReservationLeavesTheEarlierRunAsItWas)
+{
+    const QStringList tables{"zqddc100", "zqddc150", "zqddc140"};
+    const auto earlierRun = [this] {
+        for (const char* t : {"zqddc100", "zqddc150", "zqddc140"})
+            connection().exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        addRunHeader(1, A1, B2);
+        insertRow(connection(), "zqddc150", {1, "U", "tc", "ibd", "001", "item"});
+        insertRow(connection(), "zqddc140", {1, "U", "tc", "ibd", "001"});
+    };
+    earlierRun();
+    const QStringList before = test::tableRows(connection(), tables);
+    int commit = 0;
+    {
+        auto c = db::Connection::open(repoString());
+        test::StatementFaults count;
+        count.cover(*c);
+        auto d = driver(1);
+        d->setConnection(c);
+        ASSERT_TRUE(d->CompareDD("Yes")) << d->getErrorDescription().toStdString();
+        commit = firstCommitAfter(count.statements(), "delete from zqddc141");
+    }
+    ASSERT_GT(commit, 0);
+    for (int k = 1; k <= commit; ++k) {
+        SCOPED_TRACE(k);
+        earlierRun();
+        QDir(m_root).removeRecursively();
+        QDir().mkpath(m_root);
+        auto c = db::Connection::open(repoString());
+        test::StatementFaults fault{static_cast<quint64>(k)};
+        fault.cover(*c);
+        auto d = driver(1);
+        d->setConnection(c);
+        EXPECT_FALSE(d->CompareDD("Yes"));
+        EXPECT_EQ(test::tableRows(connection(), tables), before);
+        EXPECT_FALSE(QDir(m_root + "/DDCRuns/1-A1-B2").exists());
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(Driver);

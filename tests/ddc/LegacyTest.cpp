@@ -7,6 +7,7 @@
 #include "CompareDDC.h"
 #include "CompareLegyDD.h"
 #include "RepositoryFixture.h"
+#include "StatementFaults.h"
 #include "TestRepository.h"
 #include "TextStream.h"
 
@@ -299,6 +300,49 @@ TEST_P(Legacy, AnySeparatorAndTheOracleTerminatorReachTheLines)
               "1~|~R~|~zq~|~tbl~|~ORDERS~|~ORDERNO~|~1~|~0~|~ ~|~ ~|~L~|~ ~|~0~|~0~|~0~|~0~|~0~|~0|");
     EXPECT_TRUE(
         resultRows(connection(), "zqldc150", 1).contains("R|zq|tbl|ORDERS|ORDERNO|1|0| | |L| |0|0|0|0|0|0"));
+}
+
+TEST_P(Legacy, AFailedRefreshKeepsTheRunsRows)
+{
+    addLegacyTables(connection());
+    const QStringList tables{"zqldc140", "zqldc141", "zqldc150", "zqldc151"};
+    const auto earlierRun = [this] {
+        for (const char* t : {"zqddc100", "zqldc140", "zqldc141", "zqldc150", "zqldc151"})
+            connection().exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        insertRow(connection(), "zqddc100", {1, L1, L2, kTimeStamp, "S", 0});
+        insertRow(connection(), "zqldc140", {1, "U", "zq", "tbl", "CUSTOMER"});
+        insertRow(connection(), "zqldc141", {1, "U", "zq", "fil", "a.txt"});
+        insertRow(connection(), "zqldc150", {1, "U", "zq", "tbl", "CUSTOMER", "NAME"});
+        insertRow(connection(), "zqldc151", {1, "U", "zq", "tbl", "CUSTOMER", "NAME"});
+    };
+    earlierRun();
+    const QStringList before = test::tableRows(connection(), tables);
+    QStringList statements;
+    {
+        auto w = worker(1);
+        test::StatementFaults count;
+        count.cover(*w->comparison().settings().connection);
+        ASSERT_TRUE(w->CompareTables()) << w->getErrorDescription().toStdString();
+        statements = count.statements();
+    }
+    qsizetype first = 0;
+    while (first < statements.size() && !statements[first].startsWith("delete from zqldc151"))
+        ++first;
+    ASSERT_LT(first, statements.size());
+    qsizetype commit = first;
+    while (commit < statements.size() && !statements[commit].startsWith("COMMIT", Qt::CaseInsensitive))
+        ++commit;
+    ASSERT_LT(commit, statements.size());
+    // From the transaction's BEGIN to its COMMIT.
+    for (qsizetype k = first; k <= commit + 1; ++k) {
+        SCOPED_TRACE(k);
+        earlierRun();
+        auto w = worker(1);
+        test::StatementFaults fault{static_cast<quint64>(k)};
+        fault.cover(*w->comparison().settings().connection);
+        EXPECT_FALSE(w->CompareTables());
+        EXPECT_EQ(test::tableRows(connection(), tables), before);
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(Legacy);
