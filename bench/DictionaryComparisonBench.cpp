@@ -5,6 +5,7 @@
 // legacy run (CompareLgcyDD) of 2,000 legacy tables x 30 columns against its reads and loads.
 // On SQLite, and on PostgreSQL when QORX_BENCH_PG (or QORX_TEST_PG) holds a server's connection
 // string. A run should cost at most twice its floor, and twice the size at most 2.3 times the time.
+// Every time is the best of three.
 //
 //   bench_ddc [TABLES [FIELDS_PER_TABLE]]
 
@@ -27,6 +28,14 @@
 using namespace qorx;
 
 namespace {
+
+// Each time is the best of a few, so that a busy machine does not decide the ratio.
+constexpr int kRepeats = 3;
+
+qint64 best(qint64 sofar, qint64 now)
+{
+    return sofar == 0 ? now : std::min(sofar, now);
+}
 
 struct Timing
 {
@@ -153,18 +162,21 @@ Timing compareDictionaries(db::Engine engine, const QString& dictionary, const Q
         const QString folder = work + QStringLiteral("/cmp");
         QDir().mkpath(folder);
         ddc::CompareDDC d;
-        configure(d, c, target, QStringLiteral("SRC"), QStringLiteral("TGT"), folder);
         QElapsedTimer timer;
-        timer.start();
-        const bool ran = d.CompareDD(QStringLiteral("No"));
-        timing.runMs = timer.elapsed();
-        const QString status =
-            c->scalar("select stat from zqddc100 where runn = ?", {d.runNumber()}).toString();
-        if (!ran || status != QLatin1String("S")) {
-            std::fprintf(stderr, "run failed (%s): %d %s\n", qPrintable(status), d.getErrorNumber(),
-                         qPrintable(d.getErrorDescription()));
-            bench::dropRepository(repo);
-            return timing;
+        for (int i = 0; i < kRepeats; ++i) {
+            configure(d, c, target, QStringLiteral("SRC"), QStringLiteral("TGT"), folder);
+            d.setRunNumber(0);
+            timer.start();
+            const bool ran = d.CompareDD(QStringLiteral("No"));
+            timing.runMs = best(timing.runMs, timer.elapsed());
+            const QString status =
+                c->scalar("select stat from zqddc100 where runn = ?", {d.runNumber()}).toString();
+            if (!ran || status != QLatin1String("S")) {
+                std::fprintf(stderr, "run failed (%s): %d %s\n", qPrintable(status), d.getErrorNumber(),
+                             qPrintable(d.getErrorDescription()));
+                bench::dropRepository(repo);
+                return timing;
+            }
         }
         const QStringList results{"zqddc230", "zqddc220", "zqddc160", "zqddc150", "zqddc200", "zqddc140"};
         timing.changes = changesOf(*c, results, d.runNumber());
@@ -176,14 +188,17 @@ Timing compareDictionaries(db::Engine engine, const QString& dictionary, const Q
                                "cpac, cmod, flno, fdnm",
                                "cpac, cmod, flno, indn",
                                "cpac, cmod, flno"};
-        timer.restart();
-        for (int i = 0; i < inputs.size(); ++i)
-            for (const char* appl : {"SRC", "TGT"})
-                readAll(*c,
+        for (int r = 0; r < kRepeats; ++r) {
+            timer.restart();
+            for (int i = 0; i < inputs.size(); ++i)
+                for (const char* appl : {"SRC", "TGT"})
+                    readAll(
+                        *c,
                         QStringLiteral("select * from %1 where appl = ? order by %2").arg(inputs[i], keys[i]),
                         {QString::fromLatin1(appl)});
-        timing.readMs = timer.elapsed();
-        timing.loadMs = loadAgain(*c, target, d.filesPath(), results, d.runNumber());
+            timing.readMs = best(timing.readMs, timer.elapsed());
+            timing.loadMs = best(timing.loadMs, loadAgain(*c, target, d.filesPath(), results, d.runNumber()));
+        }
         timing.ok = true;
     } catch (const QorxError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
@@ -234,30 +249,36 @@ Timing compareLegacy(db::Engine engine, int tables, int columns, const QString& 
         const QString folder = work + QStringLiteral("/lcmp");
         QDir().mkpath(folder);
         ddc::CompareDDC d;
-        configure(d, c, target, QStringLiteral("L1"), QStringLiteral("L2"), folder);
         QElapsedTimer timer;
-        timer.start();
-        const bool ran = d.CompareLgcyDD(QStringLiteral("No"));
-        timing.runMs = timer.elapsed();
-        const QString status =
-            c->scalar("select stat from zqddc100 where runn = ?", {d.runNumber()}).toString();
-        if (!ran || status != QLatin1String("S")) {
-            std::fprintf(stderr, "legacy run failed (%s): %d %s\n", qPrintable(status), d.getErrorNumber(),
-                         qPrintable(d.getErrorDescription()));
-            bench::dropRepository(repo);
-            return timing;
+        for (int i = 0; i < kRepeats; ++i) {
+            configure(d, c, target, QStringLiteral("L1"), QStringLiteral("L2"), folder);
+            d.setRunNumber(0);
+            timer.start();
+            const bool ran = d.CompareLgcyDD(QStringLiteral("No"));
+            timing.runMs = best(timing.runMs, timer.elapsed());
+            const QString status =
+                c->scalar("select stat from zqddc100 where runn = ?", {d.runNumber()}).toString();
+            if (!ran || status != QLatin1String("S")) {
+                std::fprintf(stderr, "legacy run failed (%s): %d %s\n", qPrintable(status),
+                             d.getErrorNumber(), qPrintable(d.getErrorDescription()));
+                bench::dropRepository(repo);
+                return timing;
+            }
         }
         timing.changes = changesOf(*c, {"zqldc140", "zqldc150"}, d.runNumber());
-        timer.restart();
-        for (const char* appl : {"L1", "L2"}) {
-            readAll(*c, "select * from zqlgy140 where appl = ? order by cpac, cmod, flno",
-                    {QString::fromLatin1(appl)});
-            readAll(*c, "select * from zqlgy150 where appl = ? order by cpac, cmod, flno, flna",
-                    {QString::fromLatin1(appl)});
-        }
-        timing.readMs = timer.elapsed();
         const QString legacyFolder = d.filesPath() + QStringLiteral("/") + QDir(d.filesPath()).dirName();
-        timing.loadMs = loadAgain(*c, target, legacyFolder, {"ZQLDC150", "ZQLDC140"}, d.runNumber());
+        for (int r = 0; r < kRepeats; ++r) {
+            timer.restart();
+            for (const char* appl : {"L1", "L2"}) {
+                readAll(*c, "select * from zqlgy140 where appl = ? order by cpac, cmod, flno",
+                        {QString::fromLatin1(appl)});
+                readAll(*c, "select * from zqlgy150 where appl = ? order by cpac, cmod, flno, flna",
+                        {QString::fromLatin1(appl)});
+            }
+            timing.readMs = best(timing.readMs, timer.elapsed());
+            timing.loadMs = best(
+                timing.loadMs, loadAgain(*c, target, legacyFolder, {"ZQLDC150", "ZQLDC140"}, d.runNumber()));
+        }
         timing.ok = true;
     } catch (const QorxError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));

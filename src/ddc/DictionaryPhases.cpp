@@ -223,14 +223,10 @@ struct DictionaryPhases::Merge
         return out;
     }
 
-    bool pairDiffers(const QVariantList& s, const QVariantList& t, const QString& column) const
+    // A compared column by its place among the phase's pairs.
+    bool pairDiffers(const QVariantList& s, const QVariantList& t, int pair) const
     {
-        return differs(s.at(source.column(column)), t.at(target.column(column)));
-    }
-
-    QString sourceText(const QVariantList& s, const char* column) const
-    {
-        return valueText(s.at(source.column(QLatin1String(column))));
+        return differs(s.at(sourcePairs[pair]), t.at(targetPairs[pair]));
     }
 
     bool anyPairDiffers(const QVariantList& s, const QVariantList& t) const
@@ -241,30 +237,32 @@ struct DictionaryPhases::Merge
         return changed;
     }
 
+    // The field's pairs, in line order.
+    enum FieldPair { Fdno, Comb, Cdom, Dept, Mand, Iniv, Rffd, Refm };
+
     bool fieldChanged(const QVariantList& s, const QVariantList& t)
     {
         bool changed = false;
-        if (!settings.ignoreFldNum && pairDiffers(s, t, QStringLiteral("fdno")))
+        if (!settings.ignoreFldNum && pairDiffers(s, t, Fdno))
             changed = true;
-        if (pairDiffers(s, t, QStringLiteral("cdom")))
+        if (pairDiffers(s, t, Cdom))
             changed = true;
         // The domain's results count whatever the verdict so far.
-        if (!s.at(source.column(QStringLiteral("cdom"))).isNull()) {
-            const QString code = sourceText(s, "cdom");
+        const QVariant& domain = s.at(sourcePairs[Cdom]);
+        if (!domain.isNull()) {
+            const QString code = valueText(domain);
             if (domains.contains(settings, error, {code.left(2), code.mid(2)}))
                 changed = true;
         }
-        if (!settings.ignoreCombFld && pairDiffers(s, t, QStringLiteral("comb")))
+        if (!settings.ignoreCombFld && pairDiffers(s, t, Comb))
             changed = true;
-        if (!settings.ignoreCombFld && !changed && sourceText(s, "comb") == QLatin1String("Y") &&
-            children.contains(
-                settings, error,
-                {sourceText(s, "cpac"), sourceText(s, "cmod"), sourceText(s, "flno"), sourceText(s, "fdnm")}))
+        if (!settings.ignoreCombFld && !changed && valueText(s.at(sourcePairs[Comb])) == QLatin1String("Y") &&
+            children.contains(settings, error, textsOf(s, sourceKey)))
             changed = true;
-        for (const char* c : {"dept", "mand", "iniv", "rffd"})
-            if (pairDiffers(s, t, QLatin1String(c)))
+        for (int pair : {Dept, Mand, Iniv, Rffd})
+            if (pairDiffers(s, t, pair))
                 changed = true;
-        if (!settings.ignoreRefMode && pairDiffers(s, t, QStringLiteral("refm")))
+        if (!settings.ignoreRefMode && pairDiffers(s, t, Refm))
             changed = true;
         return changed;
     }
@@ -274,8 +272,8 @@ struct DictionaryPhases::Merge
         bool changed = false;
         switch (kind) {
         case PhaseKind::Enum:
-            // The description is written, not compared.
-            changed = pairDiffers(s, t, QStringLiteral("cnst"));
+            // The value, not the description.
+            changed = pairDiffers(s, t, 0);
             break;
         case PhaseKind::ChildField:
         case PhaseKind::Index:
@@ -284,7 +282,7 @@ struct DictionaryPhases::Merge
         case PhaseKind::Domain:
             changed = anyPairDiffers(s, t);
             // An enumerated domain is changed when any of its constants is.
-            if (!changed && valueText(t.at(target.column(QStringLiteral("type")))) == QLatin1String("E"))
+            if (!changed && valueText(t.at(targetPairs[0])) == QLatin1String("E"))
                 changed = enums.contains(settings, error,
                                          {valueText(t.at(targetKey[0])), valueText(t.at(targetKey[1]))});
             break;

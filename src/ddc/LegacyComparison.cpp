@@ -23,6 +23,8 @@ const QString kCompareFieldsFailure = QStringLiteral("\tErrors: In Compare Field
 const QString kCreateRunFailure = QStringLiteral("Errors: In DDC Create Run. No/Description: ");
 
 const QStringList kTableKey{QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")};
+const QStringList kFieldColumns{"cpac", "cmod", "flno", "flna", "seqn",
+                                "dsca", "dtyp", "nrdl", "spos", "epos"};
 
 // The header rows of every run are numbered under one lock, so that two runs never take one number.
 const QString kRunHeaderLock = QStringLiteral("zqddc100");
@@ -84,6 +86,7 @@ void LegacyComparison::readFields()
     for (auto [fields, appl] : {std::pair{&m_sourceFields, m_settings.sourceApplication},
                                 std::pair{&m_targetFields, m_settings.targetApplication}}) {
         fields->set = readRows(connection(), sql, {appl});
+        fields->columns = fields->set.columnsOf(kFieldColumns);
         fields->tables.clear();
         const std::vector<int> key = fields->set.columnsOf(kTableKey);
         const std::vector<QVariantList>& rows = fields->set.rows;
@@ -99,6 +102,25 @@ void LegacyComparison::readFields()
                                       {begin, end});
         }
     }
+}
+
+QStringList LegacyComparison::oneSidedField(const Fields& side, const QVariantList& row,
+                                            bool fromSource) const
+{
+    QStringList values;
+    for (int i = 0; i < 4; ++i)
+        values << valueText(row.at(side.columns[size_t(i)]));
+    // seqn, dsca, dtyp, nrdl, spos, epos: a null and the missing side are 0, or one blank for texts.
+    for (int i = 4; i < 10; ++i) {
+        const QString filler = i == 5 || i == 6 ? QStringLiteral(" ") : QStringLiteral("0");
+        const QVariant& v = row.at(side.columns[size_t(i)]);
+        const QString value = v.isNull() ? filler : valueText(v);
+        if (fromSource)
+            values << value << filler;
+        else
+            values << filler << value;
+    }
+    return values;
 }
 
 double LegacyComparison::getNewRunNumber()
@@ -363,7 +385,6 @@ bool LegacyComparison::writeFieldInfo(const QString& ctyp, const QString& cpac, 
     try {
         const bool fromSource = ctyp == QLatin1String("R");
         const Fields& side = fromSource ? m_sourceFields : m_targetFields;
-        const RowSet& fields = side.set;
         const std::span<const QVariantList> rows = side.of(cpac, cmod, flno);
         if (rows.empty()) {
             log(QStringLiteral("No Field info for table :") + code + QLatin1Char('\t') + stamp());
@@ -372,24 +393,9 @@ bool LegacyComparison::writeFieldInfo(const QString& ctyp, const QString& cpac, 
         log(QStringLiteral("Writing Field info for table :") + code + QStringLiteral(" Started! ") + stamp());
         const LineFormat format{runNumberText(m_settings.runNumber), m_settings.separator,
                                 m_settings.terminator};
-        const std::vector<int> key = fields.columnsOf({"cpac", "cmod", "flno", "flna"});
-        for (const QVariantList& row : rows) {
-            QStringList values;
-            for (int c : key)
-                values << valueText(row.at(c));
-            // One-sided lines fill the missing side: 0 for numbers, one blank for texts.
-            for (const char* column : {"seqn", "dsca", "dtyp", "nrdl", "spos", "epos"}) {
-                const bool text = qstrcmp(column, "dsca") == 0 || qstrcmp(column, "dtyp") == 0;
-                const QString filler = text ? QStringLiteral(" ") : QStringLiteral("0");
-                const QVariant& v = row.at(fields.column(QLatin1String(column)));
-                const QString value = v.isNull() ? filler : valueText(v);
-                if (fromSource)
-                    values << value << filler;
-                else
-                    values << filler << value;
-            }
-            m_fieldOut->writeLine(format.line(fromSource ? ChangeType::Removed : ChangeType::New, values));
-        }
+        for (const QVariantList& row : rows)
+            m_fieldOut->writeLine(format.line(fromSource ? ChangeType::Removed : ChangeType::New,
+                                              oneSidedField(side, row, fromSource)));
         log(QStringLiteral("Writing Field info for table :") + code + QStringLiteral(" ended ! ") + stamp());
         return true;
     } catch (const QorxError& e) {

@@ -59,10 +59,14 @@ private:
     struct Fields
     {
         RowSet set;
+        // Positions of cpac, cmod, flno, flna, seqn, dsca, dtyp, nrdl, spos, epos.
+        std::vector<int> columns;
         QHash<QStringList, std::pair<size_t, size_t>> tables;
         std::span<const QVariantList> of(const QString& cpac, const QString& cmod, const QString& flno) const;
     };
     void readFields();
+    // The field line of a table only one side has: the missing side filled with 0 or one blank.
+    QStringList oneSidedField(const Fields& side, const QVariantList& row, bool fromSource) const;
 
     db::Connection& connection();
     // A line of the run log, when it is open: the legacy run may fail before its log exists.

@@ -72,8 +72,6 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
     const QString code = cpac + cmod + flno;
     bool same = true;
     try {
-        const RowSet& source = m_sourceFields.set;
-        const RowSet& target = m_targetFields.set;
         const std::span<const QVariantList> sourceRows = m_sourceFields.of(cpac, cmod, flno);
         const std::span<const QVariantList> targetRows = m_targetFields.of(cpac, cmod, flno);
         const QString started = QLatin1String("Field Comparisoin for table :") + code;
@@ -81,57 +79,44 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
 
         const LineFormat format{runNumberText(m_settings.runNumber), m_settings.separator,
                                 m_settings.terminator};
-        const std::vector<int> sName{source.column(QStringLiteral("flna"))};
-        const std::vector<int> tName{target.column(QStringLiteral("flna"))};
-        const auto oneSided = [&](const RowSet& set, const QVariantList& row, bool fromSource) {
-            QStringList values;
-            for (const char* c : {"cpac", "cmod", "flno", "flna"})
-                values << valueText(row.at(set.column(QLatin1String(c))));
-            for (const char* column : {"seqn", "dsca", "dtyp", "nrdl", "spos", "epos"}) {
-                const bool text = qstrcmp(column, "dsca") == 0 || qstrcmp(column, "dtyp") == 0;
-                const QString fill = text ? QStringLiteral(" ") : QStringLiteral("0");
-                const QVariant& v = row.at(set.column(QLatin1String(column)));
-                const QString value = v.isNull() ? fill : valueText(v);
-                if (fromSource)
-                    values << value << fill;
-                else
-                    values << fill << value;
-            }
-            m_fieldOut->writeLine(format.line(fromSource ? ChangeType::Removed : ChangeType::New, values));
+        enum { Flna = 3, Seqn, Dsca, Dtyp, Nrdl, Spos, Epos };
+        const std::vector<int>& sc = m_sourceFields.columns;
+        const std::vector<int>& tc = m_targetFields.columns;
+        const std::vector<int> sName{sc[Flna]};
+        const std::vector<int> tName{tc[Flna]};
+        const auto oneSided = [&](const Fields& side, const QVariantList& row, bool fromSource) {
+            m_fieldOut->writeLine(format.line(fromSource ? ChangeType::Removed : ChangeType::New,
+                                              oneSidedField(side, row, fromSource)));
             same = false;
         };
         const auto matched = [&](const QVariantList& s, const QVariantList& t) {
-            const auto sv = [&](const char* c) -> const QVariant& {
-                return s.at(source.column(QLatin1String(c)));
-            };
-            const auto tv = [&](const char* c) -> const QVariant& {
-                return t.at(target.column(QLatin1String(c)));
-            };
+            const auto sv = [&](int c) -> const QVariant& { return s.at(sc[size_t(c)]); };
+            const auto tv = [&](int c) -> const QVariant& { return t.at(tc[size_t(c)]); };
             // The target's values are converted before they are compared and written; the
             // source's stand as read.
-            const qint64 tSeqn = wholeNumber(tv("seqn"), "seqn");
-            const QString tDsca = valueText(tv("dsca"));
-            const QString tDtyp = textOf(tv("dtyp"), "dtyp");
-            const qint64 tNrdl = numberOr0(tv("nrdl"), "nrdl");
+            const qint64 tSeqn = wholeNumber(tv(Seqn), "seqn");
+            const QString tDsca = valueText(tv(Dsca));
+            const QString tDtyp = textOf(tv(Dtyp), "dtyp");
+            const qint64 tNrdl = numberOr0(tv(Nrdl), "nrdl");
             const bool table = cmod == QLatin1String("tbl");
-            const qint64 tSpos = table ? 0 : numberOr0(tv("spos"), "spos");
-            const qint64 tEpos = isTextType(tDtyp) ? numberOr0(tv("epos"), "epos") : 0;
-            const QString sDtyp = valueText(sv("dtyp"));
+            const qint64 tSpos = table ? 0 : numberOr0(tv(Spos), "spos");
+            const qint64 tEpos = isTextType(tDtyp) ? numberOr0(tv(Epos), "epos") : 0;
+            const QString sDtyp = valueText(sv(Dtyp));
             // The source's numbers as read, null as 0, and 0 where the column does not count.
-            const auto sourceNumber = [&](const char* c, bool counts) {
+            const auto sourceNumber = [&](int c, bool counts) {
                 return !counts || sv(c).isNull() ? QStringLiteral("0") : valueText(sv(c));
             };
-            const QString sNrdl = sourceNumber("nrdl", true);
-            const QString sSpos = sourceNumber("spos", !table);
-            const QString sEpos = sourceNumber("epos", isTextType(sDtyp));
+            const QString sNrdl = sourceNumber(Nrdl, true);
+            const QString sSpos = sourceNumber(Spos, !table);
+            const QString sEpos = sourceNumber(Epos, isTextType(sDtyp));
 
             bool changed = false;
             // A source value that is null finds no difference (field number and type).
-            if (!m_settings.ignoreFldNum && !sv("seqn").isNull() && sv("seqn").toDouble() != double(tSeqn))
+            if (!m_settings.ignoreFldNum && !sv(Seqn).isNull() && sv(Seqn).toDouble() != double(tSeqn))
                 changed = true;
-            if (valueText(sv("dsca")) != tDsca)
+            if (valueText(sv(Dsca)) != tDsca)
                 changed = true;
-            if (!sv("dtyp").isNull() && sDtyp != tDtyp)
+            if (!sv(Dtyp).isNull() && sDtyp != tDtyp)
                 changed = true;
             if (sNrdl.toDouble() != double(tNrdl) || sSpos.toDouble() != double(tSpos) ||
                 sEpos.toDouble() != double(tEpos))
@@ -139,10 +124,10 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
             const QStringList values{cpac,
                                      cmod,
                                      flno,
-                                     valueText(sv("flna")),
-                                     valueText(sv("seqn")),
+                                     valueText(sv(Flna)),
+                                     valueText(sv(Seqn)),
                                      QString::number(tSeqn),
-                                     valueText(sv("dsca")),
+                                     valueText(sv(Dsca)),
                                      tDsca,
                                      sDtyp,
                                      tDtyp,
@@ -157,8 +142,9 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
                 same = false;
         };
         mergeRows(
-            sourceRows, sName, targetRows, tName, [&](const QVariantList& s) { oneSided(source, s, true); },
-            [&](const QVariantList& t) { oneSided(target, t, false); }, matched);
+            sourceRows, sName, targetRows, tName,
+            [&](const QVariantList& s) { oneSided(m_sourceFields, s, true); },
+            [&](const QVariantList& t) { oneSided(m_targetFields, t, false); }, matched);
         log(started + QStringLiteral(" ended ! ") + stamp());
         return same;
     } catch (const QorxError& e) {
