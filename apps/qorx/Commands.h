@@ -37,6 +37,8 @@ int runUser(const QStringList& args, Io& io);
 int runLoadDictionary(const QStringList& args, Io& io);
 int runImportSource(const QStringList& args, Io& io);
 int runCompareDictionaries(const QStringList& args, Io& io);
+int runTarget(const QStringList& args, Io& io);
+int runFtp(const QStringList& args, Io& io);
 int runPrintRules(const QStringList& args, Io& io);
 
 // True when the command line (without the program name) writes a PDF, which needs a GUI
