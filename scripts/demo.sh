@@ -48,6 +48,10 @@ sed -i 's|<ORNO TYPE="0" TEXT="">a.code</ORNO>|<ORNO TYPE="0" TEXT="">str$(a.cod
 "$qorx" mo save "${mo[@]}" "$work/tdsls400.xml"
 "$qorx" mo read "${mo[@]}" | grep -o '<ORNO[^/]*/ORNO>'
 
+step "Mapping editor: the demo object on its two pages, pictured without a display"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --screenshot "$work/editor-condition.png"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --page rules --screenshot "$work/editor-rules.png"
+
 step "Dictionary import: a target ERP's run-time dictionary and a legacy source database"
 cp -r samples/dictionary/erp6 "$work/erp6"   # the loader writes its bulk-load files into the folder
 "$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --description "Sample ERP 6"
