@@ -36,6 +36,7 @@ int runMo(const QStringList& args, Io& io);
 int runUser(const QStringList& args, Io& io);
 int runLoadDictionary(const QStringList& args, Io& io);
 int runImportSource(const QStringList& args, Io& io);
+int runCompareDictionaries(const QStringList& args, Io& io);
 int runTarget(const QStringList& args, Io& io);
 int runFtp(const QStringList& args, Io& io);
 int runPrintRules(const QStringList& args, Io& io);

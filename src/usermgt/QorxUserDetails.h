@@ -1,14 +1,12 @@
 #pragma once
 
+#include "db/ConnectionProperty.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-
-namespace qorx::db {
-class Connection;
-}
 
 namespace qorx::usermgt {
 
