@@ -4,7 +4,7 @@
 #include "MpcText.h"
 #include "QorxError.h"
 #include "TextStream.h"
-#include "db/Database.h"
+#include "db/ConnectionProperty.h"
 
 namespace qorx::mpc {
 
@@ -17,16 +17,7 @@ SummaryInfo::~SummaryInfo() = default;
 void SummaryInfo::setActiveConnection(const QVariant& connection)
 {
     // No error handling of its own: a failure reaches the host.
-    if (connection.metaType() == QMetaType::fromType<std::shared_ptr<db::Connection>>()) {
-        w().connection = connection.value<std::shared_ptr<db::Connection>>();
-        return;
-    }
-    if (connection.metaType().id() == QMetaType::QString) {
-        w().connection = db::Connection::open(connection.toString());
-        return;
-    }
-    throw QorxError(err::TypeMismatch, QStringLiteral("ActiveConnection"),
-                    QStringLiteral("Type mismatch: ActiveConnection takes an open connection"));
+    w().connection = db::connectionFromProperty(connection, QStringLiteral("ActiveConnection"));
 }
 
 QObject* SummaryInfo::logFileStream() const

@@ -114,7 +114,7 @@ static void refuseDangerous(const QString& path, const QString& within)
 bool isSafeNamePart(const QString& part)
 {
     return !part.isEmpty() && part != QStringLiteral(".") && part != QStringLiteral("..") &&
-           !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\'));
+           !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\')) && !part.contains(QChar(0));
 }
 
 bool deleteTree(const QString& path, const QString& within)

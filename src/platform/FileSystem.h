@@ -27,8 +27,8 @@ bool folderExists(const QString& path);
 void createFolder(const QString& path);
 
 // True when a value read from the repository (an application code ...) can stand as one part of a
-// folder or file name: not empty, not "." or "..", and without "/" or "\", so that a name built
-// from it stays inside the folder it is meant for.
+// folder or file name: not empty, not "." or "..", and without "/", "\" or NUL, so that a name
+// built from it stays inside the folder it is meant for.
 bool isSafeNamePart(const QString& part);
 
 // Deletes a folder and everything under it, without following symbolic links. Refuses (QorxError 5)

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "HostRun.h"
 #include "MpcFixture.h"
+#include "RepositoryFixture.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 
@@ -201,5 +202,59 @@ TEST_P(CompareProfilesCommand, BothClassesRunByName)
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(CompareProfilesCommand);
+
+// The whole road: two dictionaries compared by qorx compare-dictionaries, then the profiles on
+// them compared over the run it made.
+class ProfilesOverDictionaryRuns : public test::RepositoryTest
+{
+};
+
+TEST_P(ProfilesOverDictionaryRuns, ComparesTwoProfilesOverTheRunOfTheirDictionaries)
+{
+    db::Connection& c = connection();
+    test::fixture::addDictionary(c, "A1");
+    test::fixture::addDictionary(c, "B2");
+    // B2 drops tdsls401, makes tdsls400.odat mandatory and has tcibd001, which A1 lacks.
+    c.exec("delete from zqddi140 where appl = 'B2' and flno = '401'");
+    c.exec("update zqddi150 set mand = 'Y' where appl = 'B2' and fdnm = 'odat'");
+    c.exec("delete from zqddi140 where appl = 'A1' and cpac = 'tc'");
+    test::fixture::insertRow(c, "zqmap100",
+                             {21, "A1", "A1", "B61A", "01", "STD1", {}, {}, {}, "On A1", "N", 1});
+    test::fixture::insertRow(c, "zqmap100",
+                             {22, "B2", "B2", "B61A", "01", "CUS2", {}, {}, {}, "On B2", "N", 1});
+    for (const char* flno : {"400", "401"})
+        test::fixture::insertRow(
+            c, "zqmap120",
+            {21, "B61A", "01", "STD1", "td", "sls", flno, "", "M", "admin", "", "", "", "", "", 0});
+    test::TempDir dir;
+    const HostRun dictionaries = runQorx({"compare-dictionaries", "--repo", repoString(), "--source", "A1",
+                                          "--target", "B2", "--folder", dir.path(), "--ignore-field-numbers",
+                                          "--ignore-combined-fields", "--ignore-reference-modes"});
+    ASSERT_EQ(dictionaries.rc, 0) << dictionaries.err.toStdString();
+
+    const HostRun profiles = runQorx({"compare-profiles", "--repo", repoString(), "--standard", "21",
+                                      "--customised", "22", "--folder", dir.path()});
+    ASSERT_EQ(profiles.rc, 0) << profiles.err.toStdString();
+    EXPECT_TRUE(profiles.out.startsWith("Run: 1\nSource DDC run: 1\nTarget DDC run: 1\n"))
+        << profiles.out.toStdString();
+    EXPECT_TRUE(profiles.out.endsWith("Status: S\n"));
+    QStringList tables, fields;
+    for (db::Rows r =
+             c.query("select ctyp, cpac, cmod, flno, actn from zqmpc110 order by ctyp, cpac, cmod, flno");
+         r.next();)
+        tables << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                              r.value(3).toString(), r.value(4).toString()}
+                      .join('|');
+    for (db::Rows r = c.query("select ctyp, fdnm, actn from zqmpc150 where flno = '400' order by fdnm");
+         r.next();)
+        fields << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString()}.join('|');
+    EXPECT_EQ(tables,
+              (QStringList{"C|td|sls|400|MapObject to be changed", "N|tc|ibd|001|Can be mapped from source",
+                           "R|td|sls|401|MapObject to be removed"}));
+    EXPECT_EQ(fields, (QStringList{"U|hdst|MapRules need not be modified", "C|odat|MapRule to be changed",
+                                   "U|orno|MapRules need not be modified"}));
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(ProfilesOverDictionaryRuns);
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "TempDir.h"
 #include "TestRepository.h"
 #include "TextStream.h"
-#include "db/Database.h"
+#include "db/ConnectionProperty.h"
 
 #include <QDir>
 

@@ -122,4 +122,5 @@ TEST(FileSystem, OnlyPlainNamePartsAreSafe)
         SCOPED_TRACE(c.part);
         EXPECT_EQ(fs::isSafeNamePart(QString::fromLatin1(c.part)), c.safe);
     }
+    EXPECT_FALSE(fs::isSafeNamePart(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
 }

@@ -5,7 +5,6 @@
 // (never a password).
 
 #include <QMap>
-#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -198,7 +197,3 @@ struct Dialect
 };
 
 } // namespace qorx::db
-
-// Components that take the host's open connection through a property (OpenConnection,
-// ActiveConnection ...) receive it in a QVariant.
-Q_DECLARE_METATYPE(std::shared_ptr<qorx::db::Connection>)
