@@ -63,15 +63,14 @@ QString text(const db::Rows& rows, int column)
 
 } // namespace
 
-// One phase of the summary: the line before, the step, the line after its success, the line after
-// its failure (each followed by the date and time), and whether its result is the summary's.
+// One phase of the summary: the line before, the step, the line after its success and the line
+// after its failure, each followed by the date and time.
 struct ActionSummary::Phase
 {
     QString before;
     std::function<bool()> run;
     QString after;
     QString failure;
-    bool storesResult = false;
 };
 
 ActionSummary::ActionSummary() : m_runner(&db::runBulkCopy) {}
@@ -122,8 +121,6 @@ bool ActionSummary::runPhase(const Phase& phase)
     if (!phase.before.isEmpty())
         logLine(phase.before + nowText());
     const bool ok = phase.run();
-    if (phase.storesResult)
-        m_success = ok;
     if (!ok) {
         logLine(phase.failure + nowText());
         return false;
@@ -135,8 +132,6 @@ bool ActionSummary::runPhase(const Phase& phase)
 
 bool ActionSummary::getSummaryInfo()
 {
-    m_tableRows = 0;
-    m_fieldRows = 0;
     // A phase that fails leaves no data file open behind it.
     struct CloseFiles
     {
@@ -149,7 +144,6 @@ bool ActionSummary::getSummaryInfo()
     } closeFiles{this};
     try {
         log();
-        m_success = true;
         toInt16(m_settings.runNumber, kSource);
         toInt16(m_settings.standardProfile, kSource);
         if (m_settings.separator.isEmpty())
@@ -167,36 +161,32 @@ bool ActionSummary::getSummaryInfo()
             {{},
              [this] { return step(kCreateFailed, &ActionSummary::createTablesFile); },
              {},
-             QStringLiteral("Unable to created the 'Tables' related files"),
-             false},
+             QStringLiteral("Unable to created the 'Tables' related files")},
             {QStringLiteral("'Modified Tables' checking started at "),
              [this] { return step(kConvObjsFailed, &ActionSummary::updateModifiedConvObjs); },
              QStringLiteral("'Modified Tables' checking endded at "),
-             QStringLiteral("Errors:'Modified Tables' checking ended with errors "), true},
+             QStringLiteral("Errors:'Modified Tables' checking ended with errors ")},
             {QStringLiteral("Upload of 'Tables' started at "),
              [this] { return step(kUploadFailed, &ActionSummary::uploadTables); },
-             QStringLiteral("Upload of 'Tables' ended at "), QStringLiteral("Errors:Upload of 'Tables' "),
-             false},
+             QStringLiteral("Upload of 'Tables' ended at "), QStringLiteral("Errors:Upload of 'Tables' ")},
             {{},
              [this] { return step(kCreateFailed, &ActionSummary::createFieldsFile); },
              {},
-             QStringLiteral("Unable to created the 'Fields' related files"),
-             false},
+             QStringLiteral("Unable to created the 'Fields' related files")},
             {QStringLiteral("'Modified Fields' checking started at "),
              [this] { return step(kRulesFailed, &ActionSummary::updateModifiedRules); },
              QStringLiteral("'Modified Fields' checking over at "),
-             QStringLiteral("Errors:'Modified Fields' checking ended with errors"), true},
+             QStringLiteral("Errors:'Modified Fields' checking ended with errors")},
             {QStringLiteral("Upload of 'Fields' started at "),
              [this] { return step(kUploadFailed, &ActionSummary::uploadFields); },
-             QStringLiteral("Upload of 'Fields' ended at "), QStringLiteral("Errors:Upload of 'Fields' "),
-             false},
+             QStringLiteral("Upload of 'Fields' ended at "), QStringLiteral("Errors:Upload of 'Fields' ")},
             {QStringLiteral("'Analyse Source DDC and Update for new mappings' checking started at "),
              [this] { return step(kAnalyseFailed, &ActionSummary::analyseSourceDdc); },
              QStringLiteral("'Analyse Source DDC and Update for new mappings' checking over at "),
-             QStringLiteral("Errors:'Analyse Source DDC' checking ended with errors"), true},
+             QStringLiteral("Errors:'Analyse Source DDC' checking ended with errors")},
             {QStringLiteral("'Updation of Summary Info' started at "),
              [this] { return updateMigCompSummary(); }, QStringLiteral("'Updating Summary Info' over at "),
-             QStringLiteral("Errors:'Updating Summary Info' ended with errors"), true},
+             QStringLiteral("Errors:'Updating Summary Info' ended with errors")},
         };
         for (const Phase& phase : phases)
             if (!runPhase(phase))
@@ -243,7 +233,6 @@ void ActionSummary::updateModifiedConvObjs()
             m_tablesFile->writeLine(
                 db::bulkLoadLine({run, ctyp, text(rows, 1), text(rows, 2), text(rows, 3), tableAction(ctyp)},
                                  m_settings.separator));
-            ++m_tableRows;
         }
     };
     // Changed and unchanged tables count only where the standard profile has an ordinary mapping
@@ -310,7 +299,6 @@ void ActionSummary::updateModifiedRules()
         m_fieldsFile->writeLine(db::bulkLoadLine(
             {runText, ctyp, text(rows, 1), text(rows, 2), text(rows, 3), text(rows, 4), fieldAction(ctyp)},
             m_settings.separator));
-        ++m_fieldRows;
     }
 }
 

@@ -67,10 +67,6 @@ public:
     long errorNumber() const { return m_errorNumber; }
     const QString& errorDescription() const { return m_errorDescription; }
 
-    // Rows written to the two data files by the last run.
-    qint64 tableRows() const { return m_tableRows; }
-    qint64 fieldRows() const { return m_fieldRows; }
-
 private:
     enum class Kind { ConvObj, Rules };
     struct Phase;
@@ -97,11 +93,8 @@ private:
     db::BcpRunner m_runner;
     std::unique_ptr<TextStream> m_tablesFile;
     std::unique_ptr<TextStream> m_fieldsFile;
-    bool m_success = true;
     long m_errorNumber = 0;
     QString m_errorDescription;
-    qint64 m_tableRows = 0;
-    qint64 m_fieldRows = 0;
 };
 
 } // namespace qorx::mpc
