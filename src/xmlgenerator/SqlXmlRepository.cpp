@@ -18,13 +18,13 @@ QVariant code(const QString& s)
 QString tableKey(const QString& appl, const QString& tableCode)
 {
     const CodeParts p = splitCode(tableCode);
-    return appl + QChar(0x1f) + p.pac + QChar(0x1f) + p.mod + QChar(0x1f) + p.tbl;
+    return vb::RTrim(appl) + QChar(0x1f) + p.pac + QChar(0x1f) + p.mod + QChar(0x1f) + p.tbl;
 }
 
 QVariantList tableParams(const QString& appl, const QString& tableCode)
 {
     const CodeParts p = splitCode(tableCode);
-    return {appl, p.pac, p.mod, p.tbl};
+    return {code(appl), p.pac, p.mod, p.tbl};
 }
 
 const QString KeyWhere = QStringLiteral(
@@ -247,7 +247,7 @@ std::optional<Record> SqlXmlRepository::domain(const QString& appl, const QStrin
     auto it = m_domains.find(appl);
     if (it == m_domains.end()) {
         QHash<QString, Record> byCode;
-        for (Record& r : select(QStringLiteral("select * from zqddi220 where appl = ?"), {appl})) {
+        for (Record& r : select(QStringLiteral("select * from zqddi220 where appl = ?"), {code(appl)})) {
             const QString c = text(r, "cpac") + text(r, "cdom");
             if (!byCode.contains(c)) // the first row wins, as a query reading only its first row
                 byCode.insert(c, std::move(r));
@@ -273,7 +273,7 @@ std::optional<QVariant> SqlXmlRepository::enumConstant(const QString& appl, cons
         QHash<QString, QVariant> byName;
         for (const Record& r : select(QStringLiteral("select ctnm, cnst from zqddi230 where appl = ? and cpac = ? and "
                                                      "cdom = ?"),
-                                      {appl, domainCode.left(2), domainCode.mid(2)}))
+                                      {code(appl), domainCode.left(2), domainCode.mid(2)}))
             if (!byName.contains(text(r, "ctnm")))
                 byName.insert(text(r, "ctnm"), r.value(QStringLiteral("cnst")));
         it = m_constants.insert(cacheKey, byName);
@@ -316,7 +316,7 @@ std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const QS
     QStringList terms;
     QVariantList params{code(appl)};
     for (const QString& c : codes) {
-        const CodeParts p = splitLegacyCode(c);
+        const CodeParts p = splitCode(c);
         if (p.tbl.isEmpty())
             continue; // no table has a code without a name
         terms << QStringLiteral("(cpac = ? and cmod = ? and flno = ?)");

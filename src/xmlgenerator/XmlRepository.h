@@ -110,14 +110,12 @@ public:
     std::optional<Record> field(const QString& appl, const QString& tableCode, const QString& name);
 };
 
-// Splits an 8-character table code into its three columns, blanks trimmed as the rows hold them.
+// Splits a table code into its three columns, blanks trimmed as the rows hold them: package 2
+// characters, module 3, the rest the table number (or, for a legacy table, its name).
 struct CodeParts
 {
     QString pac, mod, tbl;
 };
 CodeParts splitCode(const QString& code);
-// A legacy table code: package 2 characters, module 3, the rest the table or file name, each
-// blank-trimmed; an empty name when the code is shorter.
-CodeParts splitLegacyCode(const QString& code);
 
 } // namespace qorx::xmlgen

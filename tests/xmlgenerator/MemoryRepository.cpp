@@ -246,7 +246,7 @@ std::vector<Record> MemoryRepository::legacyTables(const QString& appl, const QS
         QStringLiteral("zqlgy140"),
         [&](const Record& r) {
             for (const QString& c : codes) {
-                const CodeParts p = splitLegacyCode(c);
+                const CodeParts p = splitCode(c);
                 if (!p.tbl.isEmpty() && eq(r, "appl", appl) && eq(r, "cpac", p.pac) && eq(r, "cmod", p.mod) &&
                     text(r, "flno") == p.tbl)
                     return true;
