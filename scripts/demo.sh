@@ -77,5 +77,21 @@ tr -d '\r' < "$work/scripts/1/tdsls/pdllftdsls4000"
 "$qorx" generate-scripts --xml samples/conversion-objects --out "$work/counting" --count
 ls "$work/counting/tdsls"
 
+step "Rule printing: a mapping object's rules as a listing (current, revision 1, checked out, M-script), HTML and PDF"
+sqlite3 "$work/qorx.db" < samples/printrules/demo.sql
+pr=(--repo "$work/qorx.db" --profile 23)
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs | tr -d '\r'
+echo "-- revision 1: dumps"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --revision 1 | tr -d '\r' | sed -n '/Dumps Section/,/Functions Section/p'
+echo "-- the checked-out copy: dumps"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --revision checkout | tr -d '\r' | sed -n '/Dumps Section/,/Functions Section/p'
+echo "-- tdsls421 belongs to the M-script of tdsls420"
+"$qorx" print-rules "${pr[@]}" --object tdsls421 --mscript | tr -d '\r' | sed -n '/target table/p;/Dumps Section/,/Functions Section/p'
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs --format html --out "$work/tdsls410.html"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs --format pdf --out "$work/tdsls410.pdf"
+pdfinfo "$work/tdsls410.pdf" | grep -E '^(Title|Pages):'
+pdftoppm -r 100 -f 1 -l 1 -png "$work/tdsls410.pdf" "$work/tdsls410"
+ls "$work"/tdsls410.html "$work"/tdsls410*.png
+
 echo
 echo "demo: finished"

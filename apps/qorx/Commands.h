@@ -38,6 +38,11 @@ int runLoadDictionary(const QStringList& args, Io& io);
 int runImportSource(const QStringList& args, Io& io);
 int runGenerateLegacyXml(const QStringList& args, Io& io);
 int runLegacyFile(const QStringList& args, Io& io);
+int runPrintRules(const QStringList& args, Io& io);
+
+// True when the command line (without the program name) writes a PDF, which needs a GUI
+// application object.
+bool needsGuiApplication(const QStringList& args);
 
 // True when args ask for help ("--help" or "-h").
 bool wantsHelp(const QStringList& args);

@@ -10,7 +10,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 
-#include <array>
+#include <vector>
 
 namespace qorx {
 
@@ -20,15 +20,36 @@ ComponentRegistry& ComponentRegistry::instance()
     return registry;
 }
 
-void ComponentRegistry::registerClass(const QString& className, Factory factory)
+namespace {
+
+// Known by the name of its base class: the platform library links no widget library.
+bool isWidgetClass(const QMetaObject* meta)
 {
+    for (; meta; meta = meta->superClass())
+        if (qstrcmp(meta->className(), "QWidget") == 0)
+            return true;
+    return false;
+}
+
+bool runsApplication()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->inherits("QApplication");
+}
+
+} // namespace
+
+void ComponentRegistry::registerClass(const QString& className, Factory factory, const QMetaObject* meta)
+{
+    const bool needsApplication = isWidgetClass(meta);
     for (auto& e : m_entries) {
         if (e.name.compare(className, Qt::CaseInsensitive) == 0) {
             e.factory = std::move(factory);
+            e.needsApplication = needsApplication;
             return;
         }
     }
-    m_entries.push_back({className, std::move(factory)});
+    m_entries.push_back({className, std::move(factory), needsApplication});
 }
 
 bool ComponentRegistry::isRegistered(const QString& className) const
@@ -53,6 +74,9 @@ std::unique_ptr<QObject> ComponentRegistry::create(const QString& className)
         loadLibraryFor(className);
     for (const auto& e : m_entries) {
         if (e.name.compare(className, Qt::CaseInsensitive) == 0) {
+            if (e.needsApplication && !runsApplication())
+                throw QorxError(err::CannotCreateObject, className,
+                                className + QStringLiteral(" needs a QApplication; use qorx-editor"));
             std::unique_ptr<QObject> object(e.factory());
             if (object)
                 return object;
@@ -158,6 +182,12 @@ bool hasProperty(const QObject* object, const QString& name)
     return findProperty(object->metaObject(), name) >= 0;
 }
 
+QMetaType propertyType(const QObject* object, const QString& name)
+{
+    const int index = findProperty(object->metaObject(), name);
+    return index < 0 ? QMetaType() : object->metaObject()->property(index).metaType();
+}
+
 void setProperty(QObject* object, const QString& name, const QVariant& value)
 {
     const QMetaObject* meta = object->metaObject();
@@ -193,7 +223,10 @@ QVariant call(QObject* object, const QString& operation, const QVariantList& arg
         nameFound = true;
         if (m.parameterCount() != args.size())
             continue;
+        // One slot per parameter after the return slot, as the moc-generated dispatcher reads
+        // them: any number of parameters works, unlike the ten of QGenericArgument.
         QVariantList converted;
+        converted.reserve(args.size());
         for (int p = 0; p < m.parameterCount(); ++p) {
             QVariant v = args[p];
             const QMetaType type = m.parameterMetaType(p);
@@ -201,23 +234,24 @@ QVariant call(QObject* object, const QString& operation, const QVariantList& arg
                 throw QorxError(err::TypeMismatch, operation, runtimeErrorText(err::TypeMismatch));
             converted << v;
         }
-        std::array<QGenericArgument, 10> generic{};
-        for (int p = 0; p < converted.size() && p < 10; ++p) {
-            const QMetaType type = m.parameterMetaType(p);
-            generic[p] = QGenericArgument(type.name(), type.id() == QMetaType::QVariant
-                                                           ? static_cast<const void*>(&converted[p])
-                                                           : converted[p].constData());
-        }
+        std::vector<void*> argv(static_cast<size_t>(converted.size()) + 1, nullptr);
+        for (qsizetype p = 0; p < converted.size(); ++p)
+            argv[static_cast<size_t>(p) + 1] =
+                m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant
+                    ? static_cast<void*>(&converted[p])
+                    : converted[p].data();
         QVariant result;
-        QGenericReturnArgument ret;
-        if (m.returnMetaType().id() != QMetaType::Void) {
-            result = m.returnMetaType().id() == QMetaType::QVariant ? QVariant() : QVariant(m.returnMetaType());
-            ret = QGenericReturnArgument(m.returnMetaType().name(), m.returnMetaType().id() == QMetaType::QVariant
-                                                                      ? static_cast<void*>(&result)
-                                                                      : result.data());
+        const QMetaType returnType = m.returnMetaType();
+        if (returnType.id() != QMetaType::Void && returnType.isValid()) {
+            if (returnType.id() == QMetaType::QVariant) {
+                argv[0] = &result;
+            } else {
+                result = QVariant(returnType);
+                argv[0] = result.data();
+            }
         }
-        if (!m.invoke(object, Qt::DirectConnection, ret, generic[0], generic[1], generic[2], generic[3],
-                      generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]))
+        // A negative answer means the object's dispatcher took the call.
+        if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m.methodIndex(), argv.data()) >= 0)
             throw notSupported(object, operation);
         return result;
     }

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QTime>
 
-// Date-time texts of the conversion functions. A value here is a wall-clock date and time with no
-// zone attached: reading and writing never shift it.
-namespace qorx::convdll {
+class QDateTime;
+
+// Date-time texts. A value here is a wall-clock date and time with no zone attached: reading and
+// writing never shift it.
+namespace qorx {
 
 struct DateTimeValue
 {
@@ -28,4 +30,8 @@ DateTimeValue readDateTime(const QString& text);
 QString formatDateTime(const DateTimeValue& value);
 QString formatDateTime(const QDate& date, const QTime& time = QTime(0, 0));
 
-} // namespace qorx::convdll
+// "MM/DD/YYYY HH:MM:SS AM/PM", the load time of a dictionary header row: two-digit month, day,
+// hour of the 12-hour clock, minutes and seconds, four-digit year.
+QString loadTimeText(const QDateTime& time);
+
+} // namespace qorx

@@ -3,12 +3,13 @@
 #include "QorxError.h"
 #include "Vb.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <optional>
 
-namespace qorx::convdll {
+namespace qorx {
 
 namespace {
 
@@ -17,7 +18,7 @@ const QDate kZeroDate(1899, 12, 30);
 
 QorxError unreadable(const QString& text)
 {
-    return QorxError(err::TypeMismatch, QStringLiteral("ClsConvdll"),
+    return QorxError(err::TypeMismatch, QStringLiteral("readDateTime"),
                      QStringLiteral("Type mismatch: \"") + text + QStringLiteral("\" is not a date"));
 }
 
@@ -194,4 +195,15 @@ QString formatDateTime(const DateTimeValue& value)
     return formatDateTime(value.date, value.time);
 }
 
-} // namespace qorx::convdll
+QString loadTimeText(const QDateTime& time)
+{
+    const QTime t = time.time();
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return two(time.date().month()) + QLatin1Char('/') + two(time.date().day()) + QLatin1Char('/') +
+           QStringLiteral("%1").arg(time.date().year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ') + two(hour12) +
+           QLatin1Char(':') + two(t.minute()) + QLatin1Char(':') + two(t.second()) +
+           (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+}
+
+} // namespace qorx
