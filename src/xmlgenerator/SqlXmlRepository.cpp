@@ -421,7 +421,7 @@ std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)
 QStringList SqlXmlRepository::splitTargets()
 {
     QStringList targets;
-    for (const Record& r : select(QStringLiteral("select distinct ttbl from zqmap300") +
+    for (const Record& r : select(QStringLiteral("select ttbl from zqmap300 group by ttbl") +
                                       ordered({QStringLiteral("ttbl")}),
                                   {}))
         targets << text(r, "ttbl");
