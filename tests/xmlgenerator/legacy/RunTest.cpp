@@ -289,6 +289,49 @@ TEST_P(LegacyRunOn, RangesListsAndDepthZero)
     }
 }
 
+TEST_P(LegacyRunOn, LegacyTargetTablesComeFromTheLegacyApplication)
+{
+    RepositoryRows rows = runRows(0);
+    addProfile(rows, 5, "v005", "01", "leg", QVariant(), QVariant(), QVariant(), 1, "N", QVariant(), "LEG");
+    rows.add(QStringLiteral("zqlgy140"), {{"appl", QStringLiteral("LEG")}, {"cpac", QStringLiteral("zq")},
+                                          {"cmod", QStringLiteral("tbl")}, {"flno", QStringLiteral("acct")},
+                                          {"sour", QStringLiteral("LEGDSN")}});
+    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("tbl"), QStringLiteral("acct"), 1, QStringLiteral("name"),
+                   QStringLiteral("S"), 1, 9);
+    for (const char* table : {"acct", "cust"}) {
+        addObject(rows, 5, "v005", "01", "leg", table, "V", QStringLiteral("cust.txt"), QStringLiteral(""),
+                  QStringLiteral("c"), 0, "zq", "tbl");
+        rows.rows(QStringLiteral("zqmap140")).back().insert(QStringLiteral("type"), 1);
+    }
+    auto repository = repositoryWith(rows);
+    LegacyRunHarness run(repository);
+    run.generator.setMigrationProfile(5);
+    run.generator.setSelectedObjects(QStringLiteral("zqtblacct,zqtblcust,zqfilorders.csv"));
+    ASSERT_TRUE(run.generator.GenerateXMLFile()) << run.text().toStdString();
+    EXPECT_EQ(run.generator.lastCounts().tables, 3);
+    EXPECT_EQ(run.generator.lastCounts().generated, 1) << run.text().toStdString();
+    const QString doc =
+        QString::fromLatin1(FileCipher().decipher(readFile(run.file(QStringLiteral("zqtbl/xzqtblacct0")))));
+    EXPECT_TRUE(doc.startsWith(QStringLiteral("<ZQTBLACCT TYPE = \"M\" TARGETTABLES = \"zqtblacct\">\r\n <INFO>\r\n"
+                                              " <ZQTBLACCT>\r\n<TFLD> <NAME DOMA = \"\" COMB = \"\" CHLD = \"\"  TYPE = \"S\"")))
+        << doc.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("<NAME TYPE = \"1\" TVAR = \"ObjCnv.CheckEmpty(Mid(var_acct_name,1,8))\">")))
+        << doc.toStdString();
+    // A field name with "$" is no element name: that document is refused, not written broken.
+    EXPECT_TRUE(run.text().contains(QStringLiteral("\t\tERROR in Create_XML:-  5 - The document of the table zqtblcust is "
+                                                   "not well-formed XML; nothing was written\r\n")));
+    EXPECT_FALSE(run.exists(QStringLiteral("zqtbl/xzqtblcust0")));
+
+    // The bounds of a legacy target stay as given: the "table" bound is a name.
+    LegacyRunHarness ranged(repository);
+    ranged.generator.setMigrationProfile(5);
+    ranged.range(QStringLiteral("zq"), QStringLiteral("TBL"), QStringLiteral("a"), QStringLiteral("zq"),
+                 QStringLiteral("tbl"), QStringLiteral("b"));
+    ASSERT_TRUE(ranged.generator.GenerateXMLFile()) << ranged.text().toStdString();
+    EXPECT_EQ(ranged.generator.tableFrom() + ranged.generator.tableTo(), QStringLiteral("ab"));
+    EXPECT_EQ(ranged.generator.lastCounts().tables, 1);
+}
+
 QORX_INSTANTIATE_BACKEND_TEST(LegacyRunOn);
 
 TEST(LegacyRunState, ParentListDepthZeroAndComponentsOfOtherMScripts)
