@@ -99,6 +99,7 @@ QString ComponentRegistry::deliverableOf(const QString& library)
         {QStringLiteral("qorx20showmapobjectctl"), QStringLiteral("Qorx20ShowMapObject")},
         {QStringLiteral("qorx21functioncontrol"), QStringLiteral("Qorx21Functioncontrol")},
         {QStringLiteral("qorx20ddc"), QStringLiteral("Qorx20DDCdll")},
+        {QStringLiteral("tarvo"), QStringLiteral("QorxTarvoClient")},
     };
     return renamed.value(library.toLower(), library);
 }

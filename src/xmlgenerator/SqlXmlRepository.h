@@ -58,6 +58,9 @@ public:
     QStringList splitTargets() override;
     std::vector<Record> splitDefinitions(const QString& targetCode) override;
 
+    // Every split definition (zqmap300) by target and source table.
+    std::vector<Record> splitDefinitions();
+
     // Statements sent so far (for the tests that hold the number of statements per document).
     qint64 statementCount() const { return m_statements; }
 
