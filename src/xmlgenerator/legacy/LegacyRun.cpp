@@ -2,6 +2,7 @@
 
 #include "FileCipher.h"
 #include "FileSystem.h"
+#include "GenerationRun.h"
 #include "LegacyContext.h"
 #include "LegacyDocument.h"
 #include "LegacySplit.h"
@@ -141,10 +142,8 @@ bool LegacyRun::run()
         }
         if (m_ctx.considerCheckedOut && profile.revisionControl)
             profile.dev = developmentVrc(profile.mprf);
-        m_statuses = {QStringLiteral("V"), QStringLiteral("G"), QStringLiteral("M"),
-                      QStringLiteral("E"), QStringLiteral("X"), QStringLiteral("D")};
-        if (m_ctx.considerCheckedOut)
-            m_statuses << QStringLiteral("C");
+        m_statuses = GenerationRun::statusLetters(QStringLiteral("'V','G','M','E','X','D'") +
+                                                  (m_ctx.considerCheckedOut ? QStringLiteral(",'C'") : QString()));
 
         const std::vector<Record> tables = selectTables(profile);
         if (tables.empty())

@@ -376,6 +376,44 @@ TEST(LegacyRunState, AnMScriptIsSkippedOnlyForWholeEntriesOfTheComponentList)
     Clock::reset();
 }
 
+TEST(LegacyRunSideFiles, ConversionCodesWithoutASingleByteCodeStopTheRun)
+{
+    RepositoryRows rows = runRows(1);
+    rows.add(QStringLiteral("zqlgy115"), {{"code", QStringLiteral("K")}, {"ival", QStringLiteral("j")},
+                                          {"oval", QStringLiteral("\u20ac")}});
+    LegacyRunHarness run(std::make_shared<xmlgen::test::MemoryRepository>(rows));
+    EXPECT_FALSE(run.generator.GenerateXMLFile());
+    EXPECT_TRUE(run.text().endsWith(QStringLiteral("\t\tERROR:-  5 - Invalid procedure call or argument: the character "
+                                                   "U+20ac at position 30 has no single-byte code\r\n")))
+        << run.text().toStdString();
+    EXPECT_FALSE(run.exists(QStringLiteral("xConversionCodes")));
+    EXPECT_FALSE(run.exists(QStringLiteral("xConversionCodes.XML")));
+}
+
+TEST(ClearXmlDirectory, ClearsTheFolderButRefusesDangerousOnes)
+{
+    qorx::test::TempDir temp;
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", temp.file(QStringLiteral("home")).toLocal8Bit());
+    QDir().mkpath(temp.file(QStringLiteral("home")));
+    QDir().mkpath(temp.file(QStringLiteral("out/old")));
+    ClsXMLLegacy generator;
+    generator.setXmlPath(QStringLiteral("  ") + temp.file(QStringLiteral("out")) + QStringLiteral(" "));
+    EXPECT_TRUE(generator.setClearXmlDirectory(true));
+    EXPECT_EQ(generator.xmlPath(), temp.file(QStringLiteral("out"))) << "trimmed and kept";
+    EXPECT_TRUE(QDir(temp.file(QStringLiteral("out"))).isEmpty());
+    for (const QString& folder : {QStringLiteral("/"), temp.file(QStringLiteral("home"))}) {
+        generator.setXmlPath(folder);
+        EXPECT_FALSE(generator.setClearXmlDirectory(true)) << folder.toStdString();
+        EXPECT_TRUE(generator.errorDescription().startsWith(QStringLiteral("\t\tERROR:-  5 - "))) << folder.toStdString();
+    }
+    EXPECT_TRUE(QDir(temp.file(QStringLiteral("home"))).exists());
+    generator.setXmlPath(QStringLiteral("   "));
+    EXPECT_TRUE(generator.setClearXmlDirectory(true)) << "an empty path: nothing to do";
+    EXPECT_TRUE(generator.xmlPath().isEmpty());
+    qputenv("HOME", home);
+}
+
 TEST(LegacyRunSummary, CountsAreGroupedAndLined)
 {
     const QStringList lines = LegacyRun::summaryLines(LegacyRunCounts{123456, 1234, 5, 0});
