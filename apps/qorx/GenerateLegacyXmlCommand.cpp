@@ -142,7 +142,8 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
         // One line rewritten in place on a terminal; a line per table otherwise.
         const bool terminal = io.err.device() && isatty(fileno(stderr));
         generator.setProgressHandler([&](qint64 n, const QString& code) {
-            io.err << (terminal ? "\r" : "") << CommandName << ": table " << n << " " << code << (terminal ? "" : "\n");
+            io.err << (terminal ? "\r" : "") << CommandName << ": table " << n << " " << code
+                   << (terminal ? "" : "\n");
             io.err.flush();
         });
         const bool done = generator.GenerateXMLFile();
@@ -157,9 +158,11 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
             io.out << line << "\n";
         if (generator.lastCounts().errors > 0)
             io.err << CommandName << ": " << generator.lastCounts().errors
-                   << " object(s) were not written; last error: " << generator.errorDescription().trimmed() << "\n";
+                   << " object(s) were not written; last error: " << generator.errorDescription().trimmed()
+                   << "\n";
         if (!generator.splitInfoWritten()) {
-            io.err << CommandName << ": splitinfo.xml was not written: " << generator.errorDescription().trimmed() << "\n";
+            io.err << CommandName
+                   << ": splitinfo.xml was not written: " << generator.errorDescription().trimmed() << "\n";
             return 1;
         }
         return 0;

@@ -34,9 +34,11 @@ QByteArray readWhole(const QString& path)
 {
     QFile f(path);
     if (!QFileInfo::exists(path))
-        throw QorxError(err::FileNotFound, path, runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
+        throw QorxError(err::FileNotFound, path,
+                        runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
     if (!f.open(QIODevice::ReadOnly))
-        throw QorxError(err::PermissionDenied, path, runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
     return f.readAll();
 }
 
@@ -67,7 +69,8 @@ int encipher(QStringList args, Io& io)
     const QString out = takeOptionValue(args, QStringLiteral("--out"), CommandName);
     const QString saltHex = takeOptionValue(args, QStringLiteral("--salt"), CommandName);
     if (args.size() != 1 || out.isEmpty()) {
-        io.err << CommandName << ": encipher takes one file and --out FILE; see " << CommandName << " --help\n";
+        io.err << CommandName << ": encipher takes one file and --out FILE; see " << CommandName
+               << " --help\n";
         return 2;
     }
     QByteArray salt;

@@ -101,11 +101,12 @@ QByteArray FileCipher::latin1Bytes(const QString& text)
 {
     for (qsizetype p = 0; p < text.size(); ++p)
         if (text[p].unicode() > 0xFF)
-            throw QorxError(err::InvalidCall, QStringLiteral("CryptLegacyFile"),
-                            QStringLiteral("Invalid procedure call or argument: the character U+%1 at position %2 "
-                                           "has no single-byte code")
-                                .arg(text[p].unicode(), 4, 16, QLatin1Char('0'))
-                                .arg(p + 1));
+            throw QorxError(
+                err::InvalidCall, QStringLiteral("CryptLegacyFile"),
+                QStringLiteral("Invalid procedure call or argument: the character U+%1 at position %2 "
+                               "has no single-byte code")
+                    .arg(text[p].unicode(), 4, 16, QLatin1Char('0'))
+                    .arg(p + 1));
     return text.toLatin1();
 }
 

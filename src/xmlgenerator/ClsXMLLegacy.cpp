@@ -62,7 +62,8 @@ bool ClsXMLLegacy::withRepository(const std::function<bool()>& operation)
         ok = operation();
     } catch (...) {
         // Only a handler that could not write its text to the log gets here.
-        m_ctx.errorDescription = legacy::handlerText(legacy::Handler::Standard, asQorxError(std::current_exception()));
+        m_ctx.errorDescription =
+            legacy::handlerText(legacy::Handler::Standard, asQorxError(std::current_exception()));
         ok = false;
     }
     m_ctx.repository = nullptr;
@@ -78,18 +79,21 @@ bool ClsXMLLegacy::GenerateXMLFile()
     return ok;
 }
 
-bool ClsXMLLegacy::replaceEmptyDefaultTarget(const QString& sourceAppl, const QString& targetAppl, const QString& text,
-                                             QString& result)
+bool ClsXMLLegacy::replaceEmptyDefaultTarget(const QString& sourceAppl, const QString& targetAppl,
+                                             const QString& text, QString& result)
 {
     result.clear();
-    return withRepository(
-        [&] { return legacy::LegacyValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, text, result); });
+    return withRepository([&] {
+        return legacy::LegacyValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, text,
+                                                                            result);
+    });
 }
 
 bool ClsXMLLegacy::addSplitQueriesToPrecondition(const QString& sourceAppl, const QString& text,
                                                  const QString& targetTable, QString& result)
 {
-    return withRepository([&] { return legacy::LegacySplit(m_ctx).addSplitQueries(sourceAppl, text, targetTable, result); });
+    return withRepository(
+        [&] { return legacy::LegacySplit(m_ctx).addSplitQueries(sourceAppl, text, targetTable, result); });
 }
 
 QString ClsXMLLegacy::Replace_Empty_Default_Target(const QString& StrSrcAppl, const QString& StrTrgAppl,
@@ -102,7 +106,8 @@ QString ClsXMLLegacy::Replace_Empty_Default_Target(const QString& StrSrcAppl, co
 
 bool ClsXMLLegacy::ConstructSplitInfoFile(int IntMprf, const QString& StrSplitInfoFileName)
 {
-    return withRepository([&] { return legacy::LegacySplit(m_ctx).writeSplitInfo(IntMprf, StrSplitInfoFileName); });
+    return withRepository(
+        [&] { return legacy::LegacySplit(m_ctx).writeSplitInfo(IntMprf, StrSplitInfoFileName); });
 }
 
 QString ClsXMLLegacy::GetConnStr(const QString& i_StrAppl, const QString& i_StrTable)
@@ -123,7 +128,8 @@ QString ClsXMLLegacy::AddSplitQueries_to_Precondition(const QString& StrSrcAppl,
     return result;
 }
 
-QString ClsXMLLegacy::get_split_fields(const QString& StrSrcAppl, const QString& strTgtTable, const QString& StrSrcTable)
+QString ClsXMLLegacy::get_split_fields(const QString& StrSrcAppl, const QString& strTgtTable,
+                                       const QString& StrSrcTable)
 {
     QString fields;
     withRepository([&] {

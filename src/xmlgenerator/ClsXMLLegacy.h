@@ -89,7 +89,10 @@ public:
     const legacy::LegacyRunCounts& lastCounts() const { return m_counts; }
     bool splitInfoWritten() const { return m_splitInfoWritten; }
     // Called with the table counter and code of each table a run takes.
-    void setProgressHandler(std::function<void(qint64, const QString&)> handler) { m_settings.progress = std::move(handler); }
+    void setProgressHandler(std::function<void(qint64, const QString&)> handler)
+    {
+        m_settings.progress = std::move(handler);
+    }
     // Reads go through `repository` instead of a connection opened from ConnectionString.
     void setRepository(std::shared_ptr<XmlRepository> repository) { m_repository = std::move(repository); }
 
@@ -109,8 +112,8 @@ public:
     // The same with the success of the operation apart from its text.
     bool replaceEmptyDefaultTarget(const QString& sourceAppl, const QString& targetAppl, const QString& text,
                                    QString& result);
-    bool addSplitQueriesToPrecondition(const QString& sourceAppl, const QString& text, const QString& targetTable,
-                                       QString& result);
+    bool addSplitQueriesToPrecondition(const QString& sourceAppl, const QString& text,
+                                       const QString& targetTable, QString& result);
 
 private:
     // Runs an operation with a repository for its duration; a failure that escapes the

@@ -28,7 +28,8 @@ TEST(FileCipher, KnownAnswersUnderTheOriginalKey)
               QByteArray("0102030405060708090a") +
                   "9632e09d367bc1fd5fad22477be9935fdb04306c12977beac6a0775b4faf735379c8316d24");
     const QByteArray salt = QByteArray::fromHex("02020404060608080a0a");
-    EXPECT_EQ(cipher.encipher(QByteArray::fromHex("00ff410d0a"), salt).mid(10).toHex(), QByteArray("76aa92eada"));
+    EXPECT_EQ(cipher.encipher(QByteArray::fromHex("00ff410d0a"), salt).mid(10).toHex(),
+              QByteArray("76aa92eada"));
 }
 
 TEST(FileCipher, EveryByteValueSurvivesARoundTrip)

@@ -148,7 +148,8 @@ void FunctionLibrary::includedFunctions(QString& variables, QString& functions, 
         QString tables;
         collected += QStringLiteral("\r\n") + functionDefinition(name, tables);
         if (!vb::Trim(tables).isEmpty())
-            sourceTables = vb::Trim(sourceTables).isEmpty() ? tables : sourceTables + QStringLiteral(" , ") + tables;
+            sourceTables =
+                vb::Trim(sourceTables).isEmpty() ? tables : sourceTables + QStringLiteral(" , ") + tables;
         copy = scan::cutDirective(copy, hit, end);
         yieldToHost();
         hit = scan::findKeyword(hit, copy, keyword);
@@ -164,14 +165,16 @@ QString FunctionLibrary::functionDefinition(const QString& name, QString& tables
     try {
         return lookUp(name, tables);
     } catch (...) {
-        throw QorxError(1000, QString(), name + QStringLiteral("Function does not exist in the function repository."));
+        throw QorxError(1000, QString(),
+                        name + QStringLiteral("Function does not exist in the function repository."));
     }
 }
 
 QString FunctionLibrary::lookUp(const QString& name, QString& tables)
 {
     XmlRepository& repo = m_ctx.repo();
-    const qint64 mprf = repo.libraryFunctionProfile(name, profileNumbers(m_ctx.parentProfileList)).value_or(0);
+    const qint64 mprf =
+        repo.libraryFunctionProfile(name, profileNumbers(m_ctx.parentProfileList)).value_or(0);
     QString vers, rele, cust, dver, drel, dcus;
     bool revisionControl = false;
     if (const std::optional<Record> profile = repo.profile(mprf)) {

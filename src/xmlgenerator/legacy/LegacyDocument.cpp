@@ -38,9 +38,11 @@ QString LegacyDocument::folderFor(const QString& xmlPath, const QString& pac, co
     return paths::join(xmlPath, pac + mod);
 }
 
-QString LegacyDocument::fileFor(const QString& xmlPath, const QString& pac, const QString& mod, const QString& tbl)
+QString LegacyDocument::fileFor(const QString& xmlPath, const QString& pac, const QString& mod,
+                                const QString& tbl)
 {
-    return paths::join(folderFor(xmlPath, pac, mod), QStringLiteral("x") + pac + mod + tbl + QStringLiteral("0"));
+    return paths::join(folderFor(xmlPath, pac, mod),
+                       QStringLiteral("x") + pac + mod + tbl + QStringLiteral("0"));
 }
 
 void LegacyDocument::checkFileName(const QString& pac, const QString& mod, const QString& tbl)
@@ -90,8 +92,8 @@ bool LegacyDocument::create(const LegacyObject& o)
         }
         createFolder(folderFor(m_ctx.xmlPath, key.pac, key.mod));
 
-        QString doc = QLatin1Char('<') + code.toUpper() + QStringLiteral(" TYPE = \"M\" TARGETTABLES = \"") + code +
-                      QStringLiteral("\">") + CrLf;
+        QString doc = QLatin1Char('<') + code.toUpper() + QStringLiteral(" TYPE = \"M\" TARGETTABLES = \"") +
+                      code + QStringLiteral("\">") + CrLf;
         QString sourceTables = o.sourceTables;
         QString s;
         if (!infoTag(key, o.sourceAppl, o.targetAppl, sourceTables, s))
@@ -147,7 +149,8 @@ bool LegacyDocument::infoTag(const ObjectKey& key, const QString& sourceAppl, co
     });
 }
 
-bool LegacyDocument::varTag(const ObjectKey& key, const QString& sourceAppl, QString& sourceTables, QString& out)
+bool LegacyDocument::varTag(const ObjectKey& key, const QString& sourceAppl, QString& sourceTables,
+                            QString& out)
 {
     out.clear();
     return guarded(m_ctx, Handler::Standard, [&] {
@@ -158,8 +161,9 @@ bool LegacyDocument::varTag(const ObjectKey& key, const QString& sourceAppl, QSt
         if (any)
             FunctionLibrary(m_ctx).includedFunctions(variables, m_ctx.includedFunctionsText, sourceTables);
         m_ctx.variablesText = variables;
-        m_ctx.declaredVariablesText =
-            variables.toLower().replace(QLatin1String("dim"), QLatin1String(" ")).replace(CrLf, QLatin1String(" "));
+        m_ctx.declaredVariablesText = variables.toLower()
+                                          .replace(QLatin1String("dim"), QLatin1String(" "))
+                                          .replace(CrLf, QLatin1String(" "));
         QString var;
         if (any) {
             QString translated;
@@ -178,7 +182,8 @@ bool LegacyDocument::srcInfoTag(const QString& sourceAppl, const QString& source
     out.clear();
     return guarded(m_ctx, Handler::Standard, [&] {
         QString s;
-        const QStringList entries = sourceTables.isEmpty() ? QStringList() : sourceTables.split(QLatin1Char(','));
+        const QStringList entries =
+            sourceTables.isEmpty() ? QStringList() : sourceTables.split(QLatin1Char(','));
         LegacyDumpSection connections(m_ctx);
         for (const QString& raw : entries) {
             const QString entry = vb::Trim(raw);
@@ -190,11 +195,13 @@ bool LegacyDocument::srcInfoTag(const QString& sourceAppl, const QString& source
             s += QLatin1Char('<') + element + QLatin1Char('>');
             QString details;
             if (file) {
-                if (!legacyFileDetails(sourceAppl, QStringLiteral("zq"), QStringLiteral("fil"), entry, details))
+                if (!legacyFileDetails(sourceAppl, QStringLiteral("zq"), QStringLiteral("fil"), entry,
+                                       details))
                     throw QorxError(124, QStringLiteral("XML Generation"),
-                                    QStringLiteral("File Details for zqfil") + entry + QStringLiteral(" not present."));
-            } else if (!connections.connectionTags(sourceAppl, QStringLiteral("zq"), QStringLiteral("tbl"), entry,
-                                                   details)) {
+                                    QStringLiteral("File Details for zqfil") + entry +
+                                        QStringLiteral(" not present."));
+            } else if (!connections.connectionTags(sourceAppl, QStringLiteral("zq"), QStringLiteral("tbl"),
+                                                   entry, details)) {
                 throw QorxError(124, QStringLiteral("XML Generation"),
                                 QStringLiteral("Table details for the  Legacy table zqtbl") + entry +
                                     QStringLiteral(" not present."));
@@ -214,8 +221,8 @@ bool LegacyDocument::srcInfoTag(const QString& sourceAppl, const QString& source
     });
 }
 
-bool LegacyDocument::legacyFileDetails(const QString& appl, const QString& pac, const QString& mod, const QString& file,
-                                       QString& out)
+bool LegacyDocument::legacyFileDetails(const QString& appl, const QString& pac, const QString& mod,
+                                       const QString& file, QString& out)
 {
     out.clear();
     return guarded(
@@ -232,13 +239,14 @@ bool LegacyDocument::legacyFileDetails(const QString& appl, const QString& pac, 
         [&] { return pac + mod + file; });
 }
 
-bool LegacyDocument::preconditionTag(const QString& precondition, const QString& sourceAppl, const QString& targetAppl,
-                                     QString& out)
+bool LegacyDocument::preconditionTag(const QString& precondition, const QString& sourceAppl,
+                                     const QString& targetAppl, QString& out)
 {
     return guarded(m_ctx, Handler::PreCondition, [&] {
         QString s = QStringLiteral("<PRE-CONDITIONS>") + CrLf;
         QString resolved;
-        if (!LegacyValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, precondition, resolved))
+        if (!LegacyValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, precondition,
+                                                                  resolved))
             return false;
         QString translated;
         if (!RuleTranslation(m_ctx).translateRuleText(resolved, sourceAppl, translated))

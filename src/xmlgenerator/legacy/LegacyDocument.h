@@ -32,8 +32,8 @@ public:
     bool create(const LegacyObject& object);
 
     // The sections; each replaces `out` except the pre-condition writer, which appends.
-    bool infoTag(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl, QString& sourceTables,
-                 QString& out);
+    bool infoTag(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
+                 QString& sourceTables, QString& out);
     bool varTag(const ObjectKey& key, const QString& sourceAppl, QString& sourceTables, QString& out);
     bool srcInfoTag(const QString& sourceAppl, const QString& sourceTables, QString& out);
     bool preconditionTag(const QString& precondition, const QString& sourceAppl, const QString& targetAppl,
@@ -45,7 +45,8 @@ public:
     // The document file of a table and the writing of an enciphered document; a table code holding
     // "/" is refused (52), a character without a single-byte code fails the cipher (5).
     static QString folderFor(const QString& xmlPath, const QString& pac, const QString& mod);
-    static QString fileFor(const QString& xmlPath, const QString& pac, const QString& mod, const QString& tbl);
+    static QString fileFor(const QString& xmlPath, const QString& pac, const QString& mod,
+                           const QString& tbl);
     static void checkFileName(const QString& pac, const QString& mod, const QString& tbl);
     // CryptLegacyFile under the standard handler: False after the error was recorded and logged.
     static bool encipher(LegacyContext& ctx, const QString& text, QByteArray& out);

@@ -79,11 +79,14 @@ QString stringValue(const CFieldInfo& f, QString value, bool withCalls)
             value = wrap("Lcase", value);
         const QString length = QString::number(f.IntFieldLength);
         if (f.StrFieldAlign == QLatin1String("L"))
-            value = QStringLiteral("ObjCnv.Left_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
+            value =
+                QStringLiteral("ObjCnv.Left_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
         else if (f.StrFieldAlign == QLatin1String("R"))
-            value = QStringLiteral("ObjCnv.Right_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
+            value =
+                QStringLiteral("ObjCnv.Right_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
         else if (f.StrFieldAlign == QLatin1String("C"))
-            value = QStringLiteral("ObjCnv.Center_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
+            value =
+                QStringLiteral("ObjCnv.Center_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
         else
             value = QStringLiteral("Mid(") + value + QStringLiteral(",1,") + length + QLatin1Char(')');
     }
@@ -102,16 +105,17 @@ QString endTag(const QString& name)
 
 } // namespace
 
-QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& pac, const QString& mod,
-                                       const QString& tbl)
+QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
+                                       const QString& mod, const QString& tbl)
 {
     const QString name = DumpSection::elementName(f.StrFieldName);
     const QString type = f.StrFieldType.toUpper();
     if (r.IntFieldType == 1) {
-        const QString variable = pac + mod == QLatin1String("zqtbl")
-                                     ? QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
-                                           QLatin1Char('_') + r.StrFieldName
-                                     : QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName;
+        const QString variable =
+            pac + mod == QLatin1String("zqtbl")
+                ? QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
+                      QLatin1Char('_') + r.StrFieldName
+                : QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName;
         QString expression = variable;
         if (type == QLatin1String("K"))
             expression = wrap("ObjCnv.to_utc", variable);
@@ -119,19 +123,21 @@ QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, 
             expression = wrap("ObjCnv.to_date", variable);
         else if (isString(type))
             expression = stringValue(f, variable, true);
-        return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"1\" TVAR = \"") + expression + QStringLiteral("\"> ") +
-               r.StrMapRule + endTag(name);
+        return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"1\" TVAR = \"") + expression +
+               QStringLiteral("\"> ") + r.StrMapRule + endTag(name);
     }
     QString rule = r.StrMapRule;
-    if (containsOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("empty()")) || vb::Trim(rule).isEmpty()) {
-        rule = replaceOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("empty()"), f.StrInitialValue, true);
+    if (containsOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("empty()")) ||
+        vb::Trim(rule).isEmpty()) {
+        rule = replaceOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("empty()"),
+                                      f.StrInitialValue, true);
         // A blank expression stands for the field's empty value.
         if (rule.isEmpty())
             rule = f.StrInitialValue;
     }
     if (containsOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("default()")))
-        rule = replaceOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("default()"), f.StrDefaultValue,
-                                      false);
+        rule = replaceOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("default()"),
+                                      f.StrDefaultValue, false);
     if (type == QLatin1String("K"))
         rule = dateCall(rule, "to_utc");
     else if (type == QLatin1String("T"))
@@ -155,7 +161,8 @@ QString LegacyDumpSection::emptyElement(const CFieldInfo& f)
     return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"0\">") + value + endTag(name);
 }
 
-bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
+bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl,
+                              QString& out)
 {
     out.clear();
     return guarded(m_ctx, Handler::DumpTag, [&] {
@@ -180,10 +187,12 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
             const QString mrul = text(row, "mrul");
             if (info.IntFieldType != 0 && info.IntFieldType != 1)
                 throw QorxError(126, QStringLiteral(" XML Generation "),
-                                QStringLiteral("Error in the rules :") + mrul + QStringLiteral(" (rule type ") +
-                                    QString::number(info.IntFieldType) + QStringLiteral(" of the field ") + code +
-                                    QLatin1Char('.') + info.StrFieldName + QStringLiteral(" is neither 0 nor 1)"));
-            const QorxError ruleError(126, QStringLiteral(" XML Generation "), QStringLiteral("Error in the rules :") + mrul);
+                                QStringLiteral("Error in the rules :") + mrul +
+                                    QStringLiteral(" (rule type ") + QString::number(info.IntFieldType) +
+                                    QStringLiteral(" of the field ") + code + QLatin1Char('.') +
+                                    info.StrFieldName + QStringLiteral(" is neither 0 nor 1)"));
+            const QorxError ruleError(126, QStringLiteral(" XML Generation "),
+                                      QStringLiteral("Error in the rules :") + mrul);
             QString replaced;
             const bool ok = info.IntFieldType == 1
                                 ? rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, mrul, replaced)
@@ -198,8 +207,9 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
             info.StrMapRule = vb::Trim(escapeXml(translated));
             const QString ruleKey = QString::number(info.IntDumpNo) + code + info.StrFieldName;
             if (rules.contains(ruleKey))
-                throw QorxError(457, QStringLiteral("Construct_Dump_Tag"),
-                                QStringLiteral("This key is already associated with an element of this collection"));
+                throw QorxError(
+                    457, QStringLiteral("Construct_Dump_Tag"),
+                    QStringLiteral("This key is already associated with an element of this collection"));
             rules.insert(ruleKey, info);
             if (info.IntDumpNo != last) {
                 dumpNumbers << info.IntDumpNo;
@@ -212,7 +222,8 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
         QString text;
         for (const qint16 n : dumpNumbers) {
             const QString number = QString::number(n);
-            text += QStringLiteral("<DUMP-") + number + QStringLiteral(" TARGET=\"") + code + QStringLiteral("\">") + CrLf;
+            text += QStringLiteral("<DUMP-") + number + QStringLiteral(" TARGET=\"") + code +
+                    QStringLiteral("\">") + CrLf;
             for (const CFieldInfo& f : m_ctx.fieldDetails.items()) {
                 const auto rule = rules.constFind(number + f.StrTableName + f.StrFieldName);
                 if (rule != rules.constEnd())
@@ -240,7 +251,8 @@ bool LegacyDumpSection::functions(const ObjectKey& key, const QString& sourceApp
         QString& included = m_ctx.includedFunctionsText;
         if (!included.isEmpty()) {
             QString replaced;
-            if (!LegacyValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, included, replaced))
+            if (!LegacyValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, included,
+                                                                      replaced))
                 throw QorxError(125, QString(), m_ctx.errorDescription);
             QString translated;
             const bool ok = RuleTranslation(m_ctx).translateRuleText(replaced, sourceAppl, translated);

@@ -24,14 +24,16 @@ LegacyFieldValues legacyFieldValues(const QString& type, const QString& lengthTe
     if (!trimmedLength.isEmpty() || isString) {
         if (!vb::IsNumeric(trimmedLength))
             throw QorxError(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"),
-                            runtimeErrorText(err::TypeMismatch) + QStringLiteral(": the length \"") + lengthText +
-                                QStringLiteral("\" is not a number"));
+                            runtimeErrorText(err::TypeMismatch) + QStringLiteral(": the length \"") +
+                                lengthText + QStringLiteral("\" is not a number"));
         v.length = vb::CLng(vb::Val(trimmedLength));
     }
     if (isString) {
         v.length = std::min(v.length, MaxStringLength);
         v.emptyValue = QStringLiteral("space(") + QString::number(v.length) + QLatin1Char(')');
-        v.defaultValue = initial.isEmpty() ? v.emptyValue : initial.contains(QLatin1Char('"')) ? initial : quoted(initial);
+        v.defaultValue = initial.isEmpty()                    ? v.emptyValue
+                         : initial.contains(QLatin1Char('"')) ? initial
+                                                              : quoted(initial);
         return v;
     }
     v.emptyValue = QStringLiteral("0");
@@ -47,9 +49,10 @@ LegacyFieldValues legacyFieldValues(const QString& type, const QString& lengthTe
     return v;
 }
 
-void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fieldName, const QString& domain,
-                             const QString& initialValue, const QString& type, const QString& lengthText,
-                             const QString& align, const QString& fieldCase, const QString& tableCode)
+void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fieldName,
+                             const QString& domain, const QString& initialValue, const QString& type,
+                             const QString& lengthText, const QString& align, const QString& fieldCase,
+                             const QString& tableCode)
 {
     QString record = depth > 0 ? fieldName + QStringLiteral("(1)") : fieldName;
     guarded(
@@ -58,7 +61,8 @@ void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fi
             const LegacyFieldValues values = legacyFieldValues(type, lengthText, initialValue);
             const qint16 storedDepth = toInt16(depth, QStringLiteral("Store_Field_Details_in_Dictionary"));
             for (qint32 i = depth > 0 ? 1 : 0; i <= depth; ++i) {
-                record = i == 0 ? fieldName : fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+                record =
+                    i == 0 ? fieldName : fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
                 CFieldInfo f;
                 f.StrTableName = tableCode;
                 f.StrFieldName = record;

@@ -16,7 +16,8 @@ QString elementName(const QString& name)
 }
 } // namespace
 
-bool LegacyMainQuery::build(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl, QString& out)
+bool LegacyMainQuery::build(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
+                            QString& out)
 {
     out.clear();
     return guarded(m_ctx, Handler::Standard, [&] {
@@ -57,9 +58,10 @@ bool LegacyMainQuery::build(const ObjectKey& key, const QString& sourceAppl, con
                         throw QorxError::runtime(125, QStringLiteral("Construct_MainQuery_Tag"));
                 } else {
                     const QString condition = m_ctx.splitConditions.value(name.toUpper());
-                    const QString statement = condition.isEmpty()
-                                                  ? part
-                                                  : MainQuerySection::mergeCondition(normaliseLegacyText(part), condition);
+                    const QString statement =
+                        condition.isEmpty()
+                            ? part
+                            : MainQuerySection::mergeCondition(normaliseLegacyText(part), condition);
                     if (!translation.translateSelectText(statement, sourceAppl, translated))
                         throw QorxError::runtime(125, QStringLiteral("Construct_MainQuery_Tag"));
                 }

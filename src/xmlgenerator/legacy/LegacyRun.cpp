@@ -63,13 +63,15 @@ QStringList LegacyRun::summaryLines(const LegacyRunCounts& c)
     const QString tabs = QStringLiteral("\t\t");
     return {
         QString(132, QLatin1Char('-')),
-        tabs + QStringLiteral("Total No. Of Mapping Objects for which XML Generation was successful  =  ") + grouped(c.generated),
+        tabs + QStringLiteral("Total No. Of Mapping Objects for which XML Generation was successful  =  ") +
+            grouped(c.generated),
         tabs + QStringLiteral("Total No. Of Mapping Objects that Doesn't Have Mappings               =  ") +
             grouped(c.withoutMappings),
-        tabs + QStringLiteral("Total No. Of Mapping Objects that had ERRORS while XML GENERATAION    =  ") + grouped(c.errors),
+        tabs + QStringLiteral("Total No. Of Mapping Objects that had ERRORS while XML GENERATAION    =  ") +
+            grouped(c.errors),
         QString(133, QLatin1Char('-')),
-        tabs + QString(55, QLatin1Char(' ')) + QStringLiteral("TOTAL") + QString(10, QLatin1Char(' ')) + QStringLiteral("=  ") +
-            grouped(c.tables),
+        tabs + QString(55, QLatin1Char(' ')) + QStringLiteral("TOTAL") + QString(10, QLatin1Char(' ')) +
+            QStringLiteral("=  ") + grouped(c.tables),
         QString(133, QLatin1Char('-')),
     };
 }
@@ -80,7 +82,8 @@ LegacyRun::Profile LegacyRun::readProfile(const Record& row)
     p.mprf = row.value(QStringLiteral("mprf")).toLongLong();
     p.sapp = fixedWidth(required(row, "sapp"), 15);
     p.tapp = fixedWidth(required(row, "tapp"), 15);
-    p.vrc = {fixedWidth(required(row, "vers"), 4), fixedWidth(required(row, "rele"), 2), fixedWidth(required(row, "cust"), 4)};
+    p.vrc = {fixedWidth(required(row, "vers"), 4), fixedWidth(required(row, "rele"), 2),
+             fixedWidth(required(row, "cust"), 4)};
     // A profile without a parent has no parent VRC: it reads as blanks.
     p.parent = vrcOf(row, "verf", "relf", "cusf");
     p.depth = required(row, "deph").toLongLong();
@@ -104,7 +107,8 @@ std::vector<Record> LegacyRun::selectTables(const Profile& p)
     if (!vb::Trim(m_settings.selectedObjects).isEmpty()) {
         const QStringList codes = listedCodes(m_settings.selectedObjects);
         m_settings.selectedObjects =
-            QLatin1Char('\'') + QString(m_settings.selectedObjects).replace(QStringLiteral(","), QStringLiteral("','")) +
+            QLatin1Char('\'') +
+            QString(m_settings.selectedObjects).replace(QStringLiteral(","), QStringLiteral("','")) +
             QLatin1Char('\'');
         return m_ctx.targetIsLegacy ? repo.legacyTables(appl, codes) : repo.targetTables(appl, codes);
     }
@@ -125,8 +129,9 @@ bool LegacyRun::run()
             m_ctx.parentProfileList = QStringLiteral(" ") + QString::number(mprf);
         } else {
             for (const qint64 parent : parents)
-                m_ctx.parentProfileList += (m_ctx.parentProfileList.isEmpty() ? QString() : QStringLiteral(",")) +
-                                           QString::number(parent);
+                m_ctx.parentProfileList +=
+                    (m_ctx.parentProfileList.isEmpty() ? QString() : QStringLiteral(",")) +
+                    QString::number(parent);
         }
         const std::optional<Record> row = repo.profile(mprf);
         if (!row)
@@ -142,16 +147,18 @@ bool LegacyRun::run()
         }
         if (m_ctx.considerCheckedOut && profile.revisionControl)
             profile.dev = developmentVrc(profile.mprf);
-        m_statuses = GenerationRun::statusLetters(QStringLiteral("'V','G','M','E','X','D'") +
-                                                  (m_ctx.considerCheckedOut ? QStringLiteral(",'C'") : QString()));
+        m_statuses =
+            GenerationRun::statusLetters(QStringLiteral("'V','G','M','E','X','D'") +
+                                         (m_ctx.considerCheckedOut ? QStringLiteral(",'C'") : QString()));
 
         const std::vector<Record> tables = selectTables(profile);
         if (tables.empty())
-            throw QorxError(123, QStringLiteral("XML Generation"),
-                            QStringLiteral("No Mapping Objects exists to generate XML Files for the selected Range  ") +
-                                m_settings.packageFrom + m_settings.moduleFrom + m_settings.tableFrom +
-                                QStringLiteral(" TO ") + m_settings.packageTo + m_settings.moduleTo +
-                                m_settings.tableTo + QStringLiteral(" Please select a valid range."));
+            throw QorxError(
+                123, QStringLiteral("XML Generation"),
+                QStringLiteral("No Mapping Objects exists to generate XML Files for the selected Range  ") +
+                    m_settings.packageFrom + m_settings.moduleFrom + m_settings.tableFrom +
+                    QStringLiteral(" TO ") + m_settings.packageTo + m_settings.moduleTo + m_settings.tableTo +
+                    QStringLiteral(" Please select a valid range."));
         for (const Record& t : tables)
             handleTable(profile, t);
         for (const QString& line : summaryLines(m_counts))
@@ -191,8 +198,8 @@ bool LegacyRun::writeSideFiles(const Profile& profile)
         m_ctx.logLine(QStringLiteral("\t\tLookupApplication  File Built Successfully."));
     }
     if (m_ctx.splitProcvms)
-        m_splitInfoWritten = LegacySplit(m_ctx).writeSplitInfo(m_settings.migrationProfile,
-                                                                paths::join(m_ctx.xmlPath, QStringLiteral("splitinfo.xml")));
+        m_splitInfoWritten = LegacySplit(m_ctx).writeSplitInfo(
+            m_settings.migrationProfile, paths::join(m_ctx.xmlPath, QStringLiteral("splitinfo.xml")));
     return true;
 }
 
@@ -207,8 +214,8 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
     QSet<QString> searched;
     auto state = [&] {
         return QString::number(mprf) + QChar(0x1f) + search.vers + search.rele + search.cust + QChar(0x1f) +
-               profileVrc.vers + profileVrc.rele + profileVrc.cust + QChar(0x1f) + parentVrc.vers + parentVrc.rele +
-               parentVrc.cust;
+               profileVrc.vers + profileVrc.rele + profileVrc.cust + QChar(0x1f) + parentVrc.vers +
+               parentVrc.rele + parentVrc.cust;
     };
     searched.insert(state());
     bool fellBack = false;
@@ -226,14 +233,15 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
         ++level;
         fellBack = false;
         if (m_settings.traverse) {
-            if (const std::optional<Record> parent =
-                    m_ctx.repo().profileByVrc(vb::Trim(parentVrc.vers), vb::Trim(parentVrc.rele), vb::Trim(parentVrc.cust))) {
+            if (const std::optional<Record> parent = m_ctx.repo().profileByVrc(
+                    vb::Trim(parentVrc.vers), vb::Trim(parentVrc.rele), vb::Trim(parentVrc.cust))) {
                 profileVrc = vrcOf(*parent, "vers", "rele", "cust");
                 parentVrc = vrcOf(*parent, "verf", "relf", "cusf");
                 mprf = parent->value(QStringLiteral("mprf")).toLongLong();
             }
-            dev = m_ctx.considerCheckedOut && p.revisionControl ? developmentVrc(mprf)
-                                                                : Vrc{fixedWidth({}, 4), fixedWidth({}, 2), fixedWidth({}, 4)};
+            dev = m_ctx.considerCheckedOut && p.revisionControl
+                      ? developmentVrc(mprf)
+                      : Vrc{fixedWidth({}, 4), fixedWidth({}, 2), fixedWidth({}, 4)};
             search = dev.isBlank() ? profileVrc : dev;
         }
         if (searched.contains(state()))
@@ -254,8 +262,8 @@ void LegacyRun::handleTable(const Profile& profile, const Record& row)
         m_settings.progress(m_counts.tables, code);
     m_ctx.logText(QLatin1Char('(') + QString::number(m_counts.tables) + QStringLiteral(".)"));
     m_ctx.logText(nowText() + Tab);
-    m_ctx.logText(Tab + QStringLiteral("Started exporting the Mapping Object: ") + code + QStringLiteral(" as XML File.") +
-                  CrLf);
+    m_ctx.logText(Tab + QStringLiteral("Started exporting the Mapping Object: ") + code +
+                  QStringLiteral(" as XML File.") + CrLf);
     const std::optional<Found> found = lookUp(profile, pac, mod, tbl);
     if (!found) {
         m_ctx.logText(QStringLiteral("\t\tWARNING:- No Mappings maintained for the table :") + code + CrLf);
@@ -278,8 +286,8 @@ void LegacyRun::handleObject(const Profile& profile, const QString& code, const 
     const ObjectKey& key = found.key;
     const QString stat = text(h, "stat");
     const QString where = QStringLiteral("Conversion Object ") + code + QStringLiteral(" in Profile No. ") +
-                          QString::number(key.mprf) + QStringLiteral(" V-R-C  - ") + key.vers + QLatin1Char('-') +
-                          key.rele + QLatin1Char('-') + key.cust;
+                          QString::number(key.mprf) + QStringLiteral(" V-R-C  - ") + key.vers +
+                          QLatin1Char('-') + key.rele + QLatin1Char('-') + key.cust;
     if (stat == QLatin1String("X")) {
         m_ctx.logLine(Tab + where + QStringLiteral(" Skipped as STATUS is ** EXPIRE**"));
         return;
@@ -290,7 +298,8 @@ void LegacyRun::handleObject(const Profile& profile, const QString& code, const 
         return;
     }
     if (stat == QLatin1String("D")) {
-        m_ctx.logLine(QStringLiteral("\t\t") + where + QStringLiteral(" Skipped as STATUS is *Comment-Only*"));
+        m_ctx.logLine(QStringLiteral("\t\t") + where +
+                      QStringLiteral(" Skipped as STATUS is *Comment-Only*"));
         ++m_counts.withoutMappings;
         return;
     }
@@ -321,7 +330,8 @@ void LegacyRun::handleObject(const Profile& profile, const QString& code, const 
                           QStringLiteral(" as XML SUCCESSFULLY."));
             ++m_counts.generated;
         } else {
-            m_ctx.logLine(nowText() + QStringLiteral("\t\tError in XML Generation for Mapping Object") + code);
+            m_ctx.logLine(nowText() + QStringLiteral("\t\tError in XML Generation for Mapping Object") +
+                          code);
             ++m_counts.errors;
         }
         m_ctx.logLine();

@@ -151,15 +151,16 @@ bool LegacySplit::addSplitQueries(const QString& sourceAppl, const QString& text
             const QString fields = splitFields(sourceAppl, targetTable, name);
             if (vb::Trim(fields).isEmpty())
                 throw QorxError(1009, QStringLiteral("XML Generation"),
-                                QStringLiteral(" Split Information not given for the Target Table ") + targetTable +
-                                    QStringLiteral(" - Source table ") + name);
+                                QStringLiteral(" Split Information not given for the Target Table ") +
+                                    targetTable + QStringLiteral(" - Source table ") + name);
             const RangeCode code = rangeCode(sourceAppl, name, fields);
             const QString key = name.toUpper();
             if (m_ctx.splitConditions.contains(key))
-                throw QorxError(457, QStringLiteral("AddSplitQueries_to_Precondition"),
-                                QStringLiteral("This key is already associated with an element of this collection: the "
-                                               "source table ") +
-                                    name + QStringLiteral(" follows migrate more than once"));
+                throw QorxError(
+                    457, QStringLiteral("AddSplitQueries_to_Precondition"),
+                    QStringLiteral("This key is already associated with an element of this collection: the "
+                                   "source table ") +
+                        name + QStringLiteral(" follows migrate more than once"));
             m_ctx.splitConditions.insert(key, code.condition);
             out += CrLf + code.block + CrLf + QStringLiteral("migrate ") + piece;
         }
@@ -183,23 +184,24 @@ LegacySplit::RangeCode LegacySplit::rangeCode(const QString& appl, const QString
         return false;
     };
     auto variable = [&](const QString& bound, const QString& field) {
-        return (isText(field) ? QStringLiteral("varstr_") : QStringLiteral("varint_")) + bound + QLatin1Char('_') + t +
-               QLatin1Char('_') + field;
+        return (isText(field) ? QStringLiteral("varstr_") : QStringLiteral("varint_")) + bound +
+               QLatin1Char('_') + t + QLatin1Char('_') + field;
     };
     const QString f0 = fields.first();
     const QString column0 = t + QLatin1Char('.') + f0;
     RangeCode rc;
     if (fields.size() == 1) {
-        rc.condition = QStringLiteral("((") + column0 + QStringLiteral(" > ") + variable(QStringLiteral("from"), f0) +
-                       QStringLiteral(") and ") + CrLf + QStringLiteral("(") + column0 + QStringLiteral(" <= ") +
+        rc.condition = QStringLiteral("((") + column0 + QStringLiteral(" > ") +
+                       variable(QStringLiteral("from"), f0) + QStringLiteral(") and ") + CrLf +
+                       QStringLiteral("(") + column0 + QStringLiteral(" <= ") +
                        variable(QStringLiteral("to"), f0) + QStringLiteral("))");
     } else {
         QString eqFrom = column0 + QStringLiteral(" = ") + variable(QStringLiteral("from"), f0);
         QString eqTo = column0 + QStringLiteral(" = ") + variable(QStringLiteral("to"), f0);
-        QString g = QStringLiteral("(") + column0 + QStringLiteral(" > ") + variable(QStringLiteral("from"), f0) +
-                    QStringLiteral(")");
-        QString l = QStringLiteral("(") + column0 + QStringLiteral(" < ") + variable(QStringLiteral("to"), f0) +
-                    QStringLiteral(")");
+        QString g = QStringLiteral("(") + column0 + QStringLiteral(" > ") +
+                    variable(QStringLiteral("from"), f0) + QStringLiteral(")");
+        QString l = QStringLiteral("(") + column0 + QStringLiteral(" < ") +
+                    variable(QStringLiteral("to"), f0) + QStringLiteral(")");
         const QString orOpen = CrLf + Tab + QStringLiteral(" or (");
         for (qsizetype i = 1; i < fields.size(); ++i) {
             const QString column = t + QLatin1Char('.') + fields[i];
@@ -213,8 +215,8 @@ LegacySplit::RangeCode LegacySplit::rangeCode(const QString& appl, const QString
                     variable(QStringLiteral("to"), fields[i]);
         }
         l += orOpen + eqTo + QStringLiteral(")");
-        rc.condition = QStringLiteral("((") + g + QStringLiteral(") ") + CrLf + Tab + QStringLiteral(" and (") + l +
-                       QStringLiteral("))");
+        rc.condition = QStringLiteral("((") + g + QStringLiteral(") ") + CrLf + Tab +
+                       QStringLiteral(" and (") + l + QStringLiteral("))");
     }
 
     QString fromPart, toPart;
@@ -240,31 +242,35 @@ LegacySplit::RangeCode LegacySplit::rangeCode(const QString& appl, const QString
             kind = QStringLiteral("varint_");
             value = QStringLiteral("clng(arrfld(") + index + QStringLiteral("))");
         }
-        fromPart += CrLf + Tab + kind + QStringLiteral("from_") + t + QLatin1Char('_') + f + QStringLiteral(" = ") + value;
-        toPart += CrLf + Tab + kind + QStringLiteral("to_") + t + QLatin1Char('_') + f + QStringLiteral(" = ") + value;
+        fromPart += CrLf + Tab + kind + QStringLiteral("from_") + t + QLatin1Char('_') + f +
+                    QStringLiteral(" = ") + value;
+        toPart += CrLf + Tab + kind + QStringLiteral("to_") + t + QLatin1Char('_') + f +
+                  QStringLiteral(" = ") + value;
     }
     if (k == 0)
         return rc;
     const QString q = QStringLiteral("\"");
-    rc.block = QStringList{
-        QStringLiteral("GetFromToRange ") + q + t + q + QStringLiteral(", FromRng, ToRng"),
-        QStringLiteral("If FromRng <> \"\" then "),
-        Tab + QStringLiteral("arrfld = split(FromRng,\",\")"),
-        fromPart,
-        QStringLiteral("Else "),
-        Tab + QStringLiteral(" RaiseError \"From Range Not found for table ") + t + q,
-        Tab + QStringLiteral("call HandleErrors"),
-        Tab + QStringLiteral("Exit Sub"),
-        QStringLiteral("End if"),
-        QStringLiteral("If ToRng <> \"\" then "),
-        QStringLiteral("arrfld = split(ToRng,\",\")"),
-        toPart,
-        QStringLiteral("Else "),
-        Tab + QStringLiteral(" RaiseError \"To Range Not found for table ") + t + q,
-        Tab + QStringLiteral("Call HandleErrors "),
-        Tab + QStringLiteral("Exit Sub"),
-        QStringLiteral("End if"),
-    }.join(CrLf);
+    rc.block =
+        QStringList{
+            QStringLiteral("GetFromToRange ") + q + t + q + QStringLiteral(", FromRng, ToRng"),
+            QStringLiteral("If FromRng <> \"\" then "),
+            Tab + QStringLiteral("arrfld = split(FromRng,\",\")"),
+            fromPart,
+            QStringLiteral("Else "),
+            Tab + QStringLiteral(" RaiseError \"From Range Not found for table ") + t + q,
+            Tab + QStringLiteral("call HandleErrors"),
+            Tab + QStringLiteral("Exit Sub"),
+            QStringLiteral("End if"),
+            QStringLiteral("If ToRng <> \"\" then "),
+            QStringLiteral("arrfld = split(ToRng,\",\")"),
+            toPart,
+            QStringLiteral("Else "),
+            Tab + QStringLiteral(" RaiseError \"To Range Not found for table ") + t + q,
+            Tab + QStringLiteral("Call HandleErrors "),
+            Tab + QStringLiteral("Exit Sub"),
+            QStringLiteral("End if"),
+        }
+            .join(CrLf);
     return rc;
 }
 

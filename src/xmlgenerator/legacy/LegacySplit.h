@@ -32,7 +32,8 @@ public:
 
     // AddSplitQueries_to_Precondition: True with the text in `result` (unchanged when there is
     // nothing to split); the split conditions go into the context's per-object dictionary.
-    bool addSplitQueries(const QString& sourceAppl, const QString& text, const QString& targetTable, QString& result);
+    bool addSplitQueries(const QString& sourceAppl, const QString& text, const QString& targetTable,
+                         QString& result);
 
     struct RangeCode
     {

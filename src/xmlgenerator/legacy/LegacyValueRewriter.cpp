@@ -76,7 +76,8 @@ QString LegacyValueRewriter::targets(const QString& targetAppl, QString t)
         const QString between = open > p + 6 ? t.mid(p + 5, open - p - 6) : QString();
         const qint64 close = vb::InStr(p, t, QStringLiteral(")"));
         if (onlyBlanksAndTabs(between) && open >= p + 6 && close > open) {
-            const QString answer = ValueRewriter(m_ctx).enumConstant(targetAppl, t.mid(open - 1, close - open + 1));
+            const QString answer =
+                ValueRewriter(m_ctx).enumConstant(targetAppl, t.mid(open - 1, close - open + 1));
             if (!vb::Trim(answer).isEmpty()) {
                 t = t.left(p - 1) + answer + t.mid(close);
                 // The value is data: the search goes on behind it, so that a value holding the
@@ -91,7 +92,8 @@ QString LegacyValueRewriter::targets(const QString& targetAppl, QString t)
     return t;
 }
 
-bool LegacyValueRewriter::replaceEmptyDefault(const QString&, const QString& text, bool emptyMode, QString& result)
+bool LegacyValueRewriter::replaceEmptyDefault(const QString&, const QString& text, bool emptyMode,
+                                              QString& result)
 {
     m_current = text;
     return guarded(
@@ -127,8 +129,8 @@ QString LegacyValueRewriter::emptyDefault(const QString& text, bool emptyMode)
         if (compact.toLower().contains(call) && compact.contains(QLatin1Char('='))) {
             const QString variable = compact.left(compact.indexOf(QLatin1Char('=')));
             const QString value = emptyValueForVariable(variable);
-            t = t.left(lineStart - 1) + QStringLiteral(" \r\n ") + variable + QStringLiteral(" = ") + value + comment +
-                QStringLiteral(" \r\n ") + t.mid(lineEnd - 1);
+            t = t.left(lineStart - 1) + QStringLiteral(" \r\n ") + variable + QStringLiteral(" = ") + value +
+                comment + QStringLiteral(" \r\n ") + t.mid(lineEnd - 1);
             m_current = t;
         }
         p = p + 1 > t.size() ? 0 : vb::InStr(p + 1, t.toLower(), keyword);
@@ -138,16 +140,19 @@ QString LegacyValueRewriter::emptyDefault(const QString& text, bool emptyMode)
 
 QString LegacyValueRewriter::emptyValueForVariable(const QString& variable) const
 {
-    const QorxError notDeclared(999, QStringLiteral("Get_EmptyValuesForVariables"),
-                                QStringLiteral(" Variable ") + variable +
-                                    QStringLiteral(" Not declared. Please declare the variable in Variable/include "
-                                                   "section of Zelk. "));
+    const QorxError notDeclared(
+        999, QStringLiteral("Get_EmptyValuesForVariables"),
+        QStringLiteral(" Variable ") + variable +
+            QStringLiteral(" Not declared. Please declare the variable in Variable/include "
+                           "section of Zelk. "));
     if (vb::Trim(m_ctx.variablesText).isEmpty())
         throw notDeclared;
     for (QString line : m_ctx.variablesText.split(QLatin1Char('\n'))) {
         if (!line.contains(variable))
             continue;
-        line.replace(Tab, QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        line.replace(Tab, QLatin1Char(' '))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
         const QStringList words = vb::Trim(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         return words.size() >= 6 && !words[5].contains(QLatin1Char('"')) ? QStringLiteral("0") : QuotedBlank;
     }

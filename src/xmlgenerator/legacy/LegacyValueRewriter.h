@@ -19,7 +19,8 @@ public:
     bool replaceEmptyDefaultTarget(const QString& sourceAppl, const QString& targetAppl, const QString& text,
                                    QString& result);
     // Replace_Target alone (expression rules).
-    bool replaceTarget(const QString& sourceAppl, const QString& targetAppl, const QString& text, QString& result);
+    bool replaceTarget(const QString& sourceAppl, const QString& targetAppl, const QString& text,
+                       QString& result);
     // Replace_Empty_Default; `emptyMode` true for empty(), false for default().
     bool replaceEmptyDefault(const QString& sourceAppl, const QString& text, bool emptyMode, QString& result);
 

@@ -31,9 +31,10 @@ bool appendChecked(QString& doc, const QString& section, const char* wrapper, co
     if (vb::Trim(section).isEmpty())
         return true;
     const QString tag = QLatin1String(wrapper);
-    LegacyDocument::checkWellFormed(
-        tag.isEmpty() ? section : QLatin1Char('<') + tag + QLatin1Char('>') + section + QStringLiteral("</") + tag + QLatin1Char('>'),
-        what);
+    LegacyDocument::checkWellFormed(tag.isEmpty() ? section
+                                                  : QLatin1Char('<') + tag + QLatin1Char('>') + section +
+                                                        QStringLiteral("</") + tag + QLatin1Char('>'),
+                                    what);
     doc += section;
     return true;
 }
@@ -49,8 +50,8 @@ bool MScriptDocument::create(const LegacyObject& component)
         const std::optional<Record> baseRow = m_ctx.repo().mscriptBase(child);
         if (!baseRow)
             throw QorxError(991, QStringLiteral("Create_MScript_XML"),
-                            QStringLiteral("No Parent M-Script Defined for child M-script ") + child.pac + child.mod +
-                                child.tbl);
+                            QStringLiteral("No Parent M-Script Defined for child M-script ") + child.pac +
+                                child.mod + child.tbl);
         LegacyObject base = component;
         base.key.pac = fixedWidth(text(*baseRow, "bpac"), 2);
         base.key.mod = fixedWidth(text(*baseRow, "bmod"), 3);
@@ -92,8 +93,8 @@ bool MScriptDocument::create(const LegacyObject& component)
         QByteArray bytes;
         if (!LegacyDocument::encipher(m_ctx, finished, bytes))
             return false;
-        LegacyDocument::writeDocument(LegacyDocument::fileFor(m_ctx.xmlPath, base.key.pac, base.key.mod, base.key.tbl),
-                                      bytes);
+        LegacyDocument::writeDocument(
+            LegacyDocument::fileFor(m_ctx.xmlPath, base.key.pac, base.key.mod, base.key.tbl), bytes);
         return true;
     });
 }

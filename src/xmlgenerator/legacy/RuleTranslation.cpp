@@ -105,10 +105,10 @@ bool isSelectEnd(const QString& lower)
 
 bool endsFromList(const QString& lower)
 {
-    return lower == QLatin1String("select") || lower == QLatin1String("where") || lower == QLatin1String("group") ||
-           lower == QLatin1String("order") || lower == QLatin1String("selectdo") ||
-           lower == QLatin1String("selectempty") || lower == QLatin1String("selecterror") ||
-           lower == QLatin1String("endselect");
+    return lower == QLatin1String("select") || lower == QLatin1String("where") ||
+           lower == QLatin1String("group") || lower == QLatin1String("order") ||
+           lower == QLatin1String("selectdo") || lower == QLatin1String("selectempty") ||
+           lower == QLatin1String("selecterror") || lower == QLatin1String("endselect");
 }
 
 // The rows of a name whose flno is exactly one of `names`, in seqn order.
@@ -130,8 +130,21 @@ std::vector<Record> exactRows(XmlRepository& repo, const QString& appl, const QS
 bool isLegacyOperatorChar(QChar c)
 {
     switch (c.unicode()) {
-    case '=': case '!': case '#': case '>': case '<': case '*': case '+': case '(': case ')':
-    case '-': case '/': case ':': case '?': case '\\': case ',':
+    case '=':
+    case '!':
+    case '#':
+    case '>':
+    case '<':
+    case '*':
+    case '+':
+    case '(':
+    case ')':
+    case '-':
+    case '/':
+    case ':':
+    case '?':
+    case '\\':
+    case ',':
         return true;
     default:
         return false;
@@ -190,7 +203,8 @@ QStringList RuleTranslation::tableFieldsAnyCase(const QString& appl, const QStri
 QStringList RuleTranslation::fileFieldsOfName(const QString& appl, const QString& name)
 {
     QStringList out;
-    for (const Record& r : exactRows(m_ctx.repo(), appl, {name + QStringLiteral(".txt"), name + QStringLiteral(".csv")}))
+    for (const Record& r :
+         exactRows(m_ctx.repo(), appl, {name + QStringLiteral(".txt"), name + QStringLiteral(".csv")}))
         out << name + QLatin1Char('_') + QString(text(r, "flna")).remove(QLatin1Char('$'));
     return out;
 }
@@ -253,16 +267,18 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
             ++k;
             continue;
         }
-        if (lower == QLatin1String("select") && (k + 1 >= n || tokens[k + 1].toLower() != QLatin1String("case")) &&
+        if (lower == QLatin1String("select") &&
+            (k + 1 >= n || tokens[k + 1].toLower() != QLatin1String("case")) &&
             (k == 0 || tokens[k - 1].toLower() != QLatin1String("end"))) {
             qsizetype end = k + 1;
             while (end < n && !isSelectEnd(tokens[end].toLower()))
                 ++end;
             if (end >= n)
-                throw QorxError(err::SubscriptOutOfRange, QStringLiteral("Translate_Rule_Text"),
-                                runtimeErrorText(err::SubscriptOutOfRange) +
-                                    QStringLiteral(": a select statement in the rule text is not followed by "
-                                                   "selectdo, selectempty, selecteos, selecterror or endselect"));
+                throw QorxError(
+                    err::SubscriptOutOfRange, QStringLiteral("Translate_Rule_Text"),
+                    runtimeErrorText(err::SubscriptOutOfRange) +
+                        QStringLiteral(": a select statement in the rule text is not followed by "
+                                       "selectdo, selectempty, selecteos, selecterror or endselect"));
             QString statement;
             for (qsizetype s = k; s < end; ++s)
                 statement += tokens[s] + Blank;
@@ -300,11 +316,13 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
             inFrom = false;
         } else if (lower == QLatin1String("from")) {
             inFrom = true;
-        } else if (token == CrLf || token == QString(Tab) || token == QLatin1String("\r") || token == QLatin1String("\n")) {
+        } else if (token == CrLf || token == QString(Tab) || token == QLatin1String("\r") ||
+                   token == QLatin1String("\n")) {
             token = Blank;
         } else if (inFrom) {
             if (token.contains(QLatin1String(".txt")) || token.contains(QLatin1String(".csv"))) {
-                token = QLatin1Char('[') + QString(token).replace(QLatin1Char('.'), QLatin1Char('#')) + QLatin1Char(']');
+                token = QLatin1Char('[') + QString(token).replace(QLatin1Char('.'), QLatin1Char('#')) +
+                        QLatin1Char(']');
                 files += token + QLatin1Char(',');
             } else {
                 tables += vb::Trim(token);
@@ -324,17 +342,20 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
                 const QString e = vb::Trim(entry);
                 if (e.isEmpty())
                     continue;
-                all << (fileMode ? fileFields(appl, e, e.left(e.indexOf(QLatin1Char('.')))) : tableFields(appl, e));
+                all << (fileMode ? fileFields(appl, e, e.left(e.indexOf(QLatin1Char('.'))))
+                                 : tableFields(appl, e));
             }
             out += all.join(QLatin1Char(','));
         } else if (token.contains(QLatin1Char('*'))) {
             const qsizetype star = token.indexOf(QLatin1String(".*"));
             if (star < 0)
-                throw QorxError(err::InvalidCall, QStringLiteral("Translate_Select_Text"),
-                                runtimeErrorText(err::InvalidCall) + QStringLiteral(": \"") + token +
-                                    QStringLiteral("\" in a select statement is neither * nor a name followed by .*"));
+                throw QorxError(
+                    err::InvalidCall, QStringLiteral("Translate_Select_Text"),
+                    runtimeErrorText(err::InvalidCall) + QStringLiteral(": \"") + token +
+                        QStringLiteral("\" in a select statement is neither * nor a name followed by .*"));
             const QString x = token.left(star);
-            out += (fileMode ? fileFieldsOfName(appl, x) : tableFieldsAnyCase(appl, x)).join(QLatin1Char(','));
+            out +=
+                (fileMode ? fileFieldsOfName(appl, x) : tableFieldsAnyCase(appl, x)).join(QLatin1Char(','));
         } else if (token.contains(QLatin1Char('.'))) {
             if (token.toLower().startsWith(QLatin1String("var.")))
                 out += fieldName(token);
@@ -354,9 +375,10 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
         const qsizetype s = lower.indexOf(QLatin1String(" select ")) + 1;
         const qsizetype f = lower.indexOf(QLatin1String(" from ")) + 1;
         if (f == 0 || f - s - 8 < 0)
-            throw QorxError(err::InvalidCall, QStringLiteral("Translate_Select_Text"),
-                            runtimeErrorText(err::InvalidCall) +
-                                QStringLiteral(": the select statement has no \"from\" after its \"select\""));
+            throw QorxError(
+                err::InvalidCall, QStringLiteral("Translate_Select_Text"),
+                runtimeErrorText(err::InvalidCall) +
+                    QStringLiteral(": the select statement has no \"from\" after its \"select\""));
         QString list = padded.mid(s + 7, f - s - 8);
         list.replace(CrLf, QStringLiteral(" ")).replace(Tab, Blank);
         QStringList items = list.split(QLatin1Char(','));

@@ -14,11 +14,11 @@ namespace {
 bool isNameStart(QChar c)
 {
     const ushort u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || (u >= 0xC0 && u <= 0xD6) ||
-           (u >= 0xD8 && u <= 0xF6) || (u >= 0xF8 && u <= 0x2FF) || (u >= 0x370 && u <= 0x37D) ||
-           (u >= 0x37F && u <= 0x1FFF) || (u >= 0x200C && u <= 0x200D) || (u >= 0x2070 && u <= 0x218F) ||
-           (u >= 0x2C00 && u <= 0x2FEF) || (u >= 0x3001 && u <= 0xD7FF) || (u >= 0xF900 && u <= 0xFDCF) ||
-           (u >= 0xFDF0 && u <= 0xFFFD);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' ||
+           (u >= 0xC0 && u <= 0xD6) || (u >= 0xD8 && u <= 0xF6) || (u >= 0xF8 && u <= 0x2FF) ||
+           (u >= 0x370 && u <= 0x37D) || (u >= 0x37F && u <= 0x1FFF) || (u >= 0x200C && u <= 0x200D) ||
+           (u >= 0x2070 && u <= 0x218F) || (u >= 0x2C00 && u <= 0x2FEF) || (u >= 0x3001 && u <= 0xD7FF) ||
+           (u >= 0xF900 && u <= 0xFDCF) || (u >= 0xFDF0 && u <= 0xFFFD);
 }
 
 bool isNameChar(QChar c)
@@ -57,7 +57,8 @@ bool truthOf(const Record& r, const char* column)
 QString required(const Record& r, const char* column, const char* where)
 {
     if (isNull(r, column))
-        throw QorxError(94, QLatin1String(where), runtimeErrorText(94) + QStringLiteral(": column ") + QLatin1String(column));
+        throw QorxError(94, QLatin1String(where),
+                        runtimeErrorText(94) + QStringLiteral(": column ") + QLatin1String(column));
     return text(r, column);
 }
 
@@ -107,7 +108,8 @@ bool SideFiles::conversionCodeXml(QString& out)
                 current = code;
                 body += QLatin1Char('<') + code + QLatin1Char('>');
             }
-            body += escapeXml(text(row, "ival") + QLatin1Char('-') + text(row, "oval") + QStringLiteral("~|~"));
+            body +=
+                escapeXml(text(row, "ival") + QLatin1Char('-') + text(row, "oval") + QStringLiteral("~|~"));
         }
         if (!rows.empty()) {
             if (!vb::Trim(body).isEmpty())
@@ -150,13 +152,13 @@ bool SideFiles::buildSchemaIni(const QString& sourceAppl)
                  QStringLiteral("CharacterSet=ANSI") + CrLf;
             qint64 column = 0;
             for (const Record& field : m_ctx.repo().legacyFields(sourceAppl, flno)) {
-                if (text(field, "cpac") != QLatin1String("zq") || text(field, "cmod") != QLatin1String("fil") ||
-                    text(field, "flno") != flno)
+                if (text(field, "cpac") != QLatin1String("zq") ||
+                    text(field, "cmod") != QLatin1String("fil") || text(field, "flno") != flno)
                     continue;
                 ++column;
-                s += QStringLiteral("Col") + QString::number(column) + QStringLiteral(" = ") + prefix + QLatin1Char('_') +
-                     QString(text(field, "flna")).remove(QLatin1Char('$')) + QLatin1Char(' ') +
-                     schemaTypeWord(text(field, "dtyp"));
+                s += QStringLiteral("Col") + QString::number(column) + QStringLiteral(" = ") + prefix +
+                     QLatin1Char('_') + QString(text(field, "flna")).remove(QLatin1Char('$')) +
+                     QLatin1Char(' ') + schemaTypeWord(text(field, "dtyp"));
                 if (fixed) {
                     const bool positions = !isNull(field, "epos") && !isNull(field, "spos");
                     s += QStringLiteral(" width ") +
@@ -171,7 +173,8 @@ bool SideFiles::buildSchemaIni(const QString& sourceAppl)
             content += s + CrLf;
         }
         const QString folder = m_ctx.schemaIniPath.isEmpty() ? m_ctx.xmlPath : m_ctx.schemaIniPath;
-        fs::writeFileReplacing(paths::join(folder, QStringLiteral("Schema.ini")), FileCipher::latin1Bytes(content));
+        fs::writeFileReplacing(paths::join(folder, QStringLiteral("Schema.ini")),
+                               FileCipher::latin1Bytes(content));
         return true;
     });
 }

@@ -60,31 +60,33 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
             } else if (!isNull(row, "cdom") && !dictionary.domainDetails(appl, domainCode, domain)) {
                 return false;
             }
-            body += tfldFieldElement(name.toUpper(), domainCode, comb, children.toUpper(), domain.type, domain.length,
-                                     domain.digitsBefore, domain.digitsAfter);
+            body += tfldFieldElement(name.toUpper(), domainCode, comb, children.toUpper(), domain.type,
+                                     domain.length, domain.digitsBefore, domain.digitsAfter);
             if (comb.toUpper() != QLatin1String("N"))
                 continue;
             if (isNull(row, "fdnm") || isNull(row, "dept"))
                 throw QorxError::runtime(94, QStringLiteral("Construct_TFLD_Tag"));
             const bool mandatory = text(row, "mand").toUpper() == QLatin1String("Y");
-            storeLegacyFieldDetails(m_ctx, toInt32(row.value(QStringLiteral("dept")).toLongLong()), name, domainCode,
-                                    initialValue(domain.type, mandatory, row), domain.type, domain.length,
-                                    firstOrBlank(domain.align), firstOrBlank(domain.fieldCase), code);
+            storeLegacyFieldDetails(m_ctx, toInt32(row.value(QStringLiteral("dept")).toLongLong()), name,
+                                    domainCode, initialValue(domain.type, mandatory, row), domain.type,
+                                    domain.length, firstOrBlank(domain.align), firstOrBlank(domain.fieldCase),
+                                    code);
         }
         out = QStringLiteral("<TFLD>") + body + QStringLiteral("</TFLD>");
         return true;
     });
 }
 
-bool TargetSections::legacyTfld(const QString& appl, const QString& pac, const QString& mod, const QString& tbl,
-                                QString& out)
+bool TargetSections::legacyTfld(const QString& appl, const QString& pac, const QString& mod,
+                                const QString& tbl, QString& out)
 {
     return guarded(m_ctx, Handler::Standard, [&] {
         const QString code = pac + mod + tbl;
         QString body;
         bool any = false;
         for (const Record& row : m_ctx.repo().legacyFields(appl, tbl)) {
-            if (text(row, "cpac") != vb::RTrim(pac) || text(row, "cmod") != vb::RTrim(mod) || text(row, "flno") != tbl)
+            if (text(row, "cpac") != vb::RTrim(pac) || text(row, "cmod") != vb::RTrim(mod) ||
+                text(row, "flno") != tbl)
                 continue;
             any = true;
             const QString name = text(row, "flna");
@@ -93,7 +95,8 @@ bool TargetSections::legacyTfld(const QString& appl, const QString& pac, const Q
                                        ? QStringLiteral("0")
                                        : QString::number(row.value(QStringLiteral("epos")).toLongLong() -
                                                          row.value(QStringLiteral("spos")).toLongLong());
-            body += tfldFieldElement(name.toUpper(), QString(), QString(), QString(), type, length, QString(), QString());
+            body += tfldFieldElement(name.toUpper(), QString(), QString(), QString(), type, length, QString(),
+                                     QString());
             if (isNull(row, "flna"))
                 throw QorxError::runtime(94, QStringLiteral("Construct_Legacy_TFLD_Tag"));
             storeLegacyFieldDetails(m_ctx, 0, name, QString(), QString(), type, length, QStringLiteral(" "),

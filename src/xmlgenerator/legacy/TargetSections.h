@@ -20,7 +20,8 @@ public:
     bool ind(const QString& appl, const QString& pac, const QString& mod, const QString& tbl, QString& out);
 
 private:
-    bool legacyTfld(const QString& appl, const QString& pac, const QString& mod, const QString& tbl, QString& out);
+    bool legacyTfld(const QString& appl, const QString& pac, const QString& mod, const QString& tbl,
+                    QString& out);
 
     LegacyContext& m_ctx;
 };

@@ -43,7 +43,8 @@ TEST(ScanNames, IncludeAndTableNames)
     qint64 end = 0;
     EXPECT_EQ(scan::includeName(1, QStringLiteral("  < \tcalc\t >x"), end), QStringLiteral("calc"));
     EXPECT_EQ(end, 12) << "the closing bracket";
-    EXPECT_EQ(scan::includeName(1, QStringLiteral(" <calc.price>"), end), QString()) << "a point ends the name";
+    EXPECT_EQ(scan::includeName(1, QStringLiteral(" <calc.price>"), end), QString())
+        << "a point ends the name";
     EXPECT_EQ(scan::includeName(1, QStringLiteral(" calc"), end), QString()) << "no angle brackets";
     EXPECT_EQ(scan::tableName(1, QStringLiteral(" prices.csv\r\nx"), end), QStringLiteral("prices.csv"));
     EXPECT_EQ(end, 12);
@@ -57,20 +58,34 @@ TEST(ScanNames, IncludeAndTableNames)
 RepositoryRows libraryRows()
 {
     RepositoryRows r;
-    r.add(QStringLiteral("zqmap100"), {{"mprf", 3}, {"vers", QStringLiteral("v000")}, {"rele", QStringLiteral("00")},
-                                       {"cust", QStringLiteral("base")}, {"scme", QStringLiteral("N")}});
-    r.add(QStringLiteral("zqmap100"), {{"mprf", 4}, {"vers", QStringLiteral("v001")}, {"rele", QStringLiteral("01")},
-                                       {"cust", QStringLiteral("cust")}, {"scme", QStringLiteral("Y")}});
-    r.add(QStringLiteral("zqmap105"), {{"mprf", 4}, {"vers", QStringLiteral("v001")}, {"rele", QStringLiteral("01")},
-                                       {"cust", QStringLiteral("cust")}, {"dver", QStringLiteral("d001")}, {"drel", QStringLiteral("01")},
+    r.add(QStringLiteral("zqmap100"), {{"mprf", 3},
+                                       {"vers", QStringLiteral("v000")},
+                                       {"rele", QStringLiteral("00")},
+                                       {"cust", QStringLiteral("base")},
+                                       {"scme", QStringLiteral("N")}});
+    r.add(QStringLiteral("zqmap100"), {{"mprf", 4},
+                                       {"vers", QStringLiteral("v001")},
+                                       {"rele", QStringLiteral("01")},
+                                       {"cust", QStringLiteral("cust")},
+                                       {"scme", QStringLiteral("Y")}});
+    r.add(QStringLiteral("zqmap105"), {{"mprf", 4},
+                                       {"vers", QStringLiteral("v001")},
+                                       {"rele", QStringLiteral("01")},
+                                       {"cust", QStringLiteral("cust")},
+                                       {"dver", QStringLiteral("d001")},
+                                       {"drel", QStringLiteral("01")},
                                        {"dcus", QStringLiteral("dev")}});
     auto function = [&](int mprf, const char* vers, const char* rele, const char* cust, const char* name,
                         const QVariant& body) {
-        r.add(QStringLiteral("zqlib100"), {{"mprf", mprf}, {"vers", QString::fromLatin1(vers)},
-                                           {"rele", QString::fromLatin1(rele)}, {"cust", QString::fromLatin1(cust)},
-                                           {"fnam", QString::fromLatin1(name)}, {"fdef", body}});
+        r.add(QStringLiteral("zqlib100"), {{"mprf", mprf},
+                                           {"vers", QString::fromLatin1(vers)},
+                                           {"rele", QString::fromLatin1(rele)},
+                                           {"cust", QString::fromLatin1(cust)},
+                                           {"fnam", QString::fromLatin1(name)},
+                                           {"fdef", body}});
     };
-    function(3, "v000", "00", "base", "f1", QStringLiteral("table cust.txt\r\nFunction F1()\r\nEnd Function"));
+    function(3, "v000", "00", "base", "f1",
+             QStringLiteral("table cust.txt\r\nFunction F1()\r\nEnd Function"));
     function(3, "v000", "00", "base", "f2", QStringLiteral("Function F2 of the parent"));
     function(4, "v001", "01", "cust", "F2", QStringLiteral("table orders\r\nFunction F2()"));
     function(4, "d001", "01", "dev", "f2", QStringLiteral("Function F2 checked out"));
@@ -113,10 +128,12 @@ TEST_P(IncludedFunctions, CheckedOutCopiesWinWhileTheyHaveABody)
     h->ctx.considerCheckedOut = true;
     QString tables;
     FunctionLibrary library(h->ctx);
-    EXPECT_EQ(library.functionDefinition(QStringLiteral("f2"), tables), QStringLiteral("Function F2 checked out"));
+    EXPECT_EQ(library.functionDefinition(QStringLiteral("f2"), tables),
+              QStringLiteral("Function F2 checked out"));
     EXPECT_EQ(library.functionDefinition(QStringLiteral("f3"), tables), QStringLiteral("Function F3"))
         << "an empty checked-out copy falls back to the profile's VRC";
-    EXPECT_EQ(library.functionDefinition(QStringLiteral("F4"), tables), QStringLiteral("Function F4 only checked out"));
+    EXPECT_EQ(library.functionDefinition(QStringLiteral("F4"), tables),
+              QStringLiteral("Function F4 only checked out"));
 }
 
 TEST_P(IncludedFunctions, WhatCannotBeFoundFailsWithError1000)
@@ -131,7 +148,8 @@ TEST_P(IncludedFunctions, WhatCannotBeFoundFailsWithError1000)
         {"NoBrackets", "#include f1", "Function name missing"},
         {"UnknownFunction", "#include <nope>", "nopeFunction does not exist in the function repository."},
         {"OnlyCheckedOut", "#include <f4>", "f4Function does not exist in the function repository."},
-        {"TableWithoutAName", "#include <nameless>", "namelessFunction does not exist in the function repository."},
+        {"TableWithoutAName", "#include <nameless>",
+         "namelessFunction does not exist in the function repository."},
     };
     for (const auto& c : cases) {
         QString variables = c.variables, functions, tables;
@@ -161,7 +179,8 @@ TEST(IncludedFunctionsWithoutDirectives, LeaveTheTextAndTheListAsTheyWere)
 
 TEST(TableDeclarations, AreTakenOutOfTheBody)
 {
-    QString body = QStringLiteral("table prices.csv\r\nTable CUSTOMER \r\nFunction X()\r\n' table not this one\r\ntable last");
+    QString body = QStringLiteral(
+        "table prices.csv\r\nTable CUSTOMER \r\nFunction X()\r\n' table not this one\r\ntable last");
     QString tables = QStringLiteral("replaced");
     FunctionLibrary::tableDeclarations(body, tables);
     EXPECT_EQ(tables, QStringLiteral("prices.csv , CUSTOMER , last"));

@@ -44,7 +44,9 @@ protected:
     }
     HostRun generate(const QStringList& more)
     {
-        return runQorx(QStringList{"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--out", out} + more);
+        return runQorx(
+            QStringList{"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--out", out} +
+            more);
     }
     QString file(const QString& relative) const { return QDir(out).filePath(relative); }
     QString document(const QString& relative) const
@@ -58,46 +60,57 @@ protected:
 
 TEST_P(LegacyCommands, TheLegacyProfileOfTheFixtureGivesEveryFile)
 {
-    const HostRun r = generate({"--range", "a", "a", "000", "z", "zzz", "999", "--split", "--log", temp.file("run.log")});
+    const HostRun r =
+        generate({"--range", "a", "a", "000", "z", "zzz", "999", "--split", "--log", temp.file("run.log")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Total No. Of Mapping Objects for which XML Generation was successful  =  2")));
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("Total No. Of Mapping Objects for which XML Generation was successful  =  2")));
     EXPECT_TRUE(r.err.contains(QStringLiteral("qorx generate-legacy-xml: table 3 tdsls401")));
     const QString log = QString::fromLatin1(readFile(temp.file(QStringLiteral("run.log"))));
-    EXPECT_TRUE(log.contains(QStringLiteral("Skipped Mapping object: tdsls401 as it is a part of an M-script. ")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Skipped Mapping object: tdsls401 as it is a part of an M-script. ")));
 
     // The item object: the price list and, through the included function's table declaration,
     // CUSTOMER; library functions of the parent and the object's own; the conversion-code rule.
     const QString items = document(QStringLiteral("tcibd/xtcibd0010"));
     EXPECT_TRUE(items.startsWith(QStringLiteral("<TCIBD001 TYPE = \"M\" TARGETTABLES = \"tcibd001\">\r\n")));
-    EXPECT_TRUE(items.contains(QStringLiteral("<PRICES_CSV><NSKP></NSKP><SFLD>prices_ITEM|prices_PRICE$|prices_VALID|</SFLD>")));
-    EXPECT_TRUE(items.contains(QStringLiteral("<CUSTOMER><DSN>LEGDSN</DSN>\r\n<LOGN>leguser</LOGN>\r\n<PSWD>legpass</PSWD>")));
+    EXPECT_TRUE(items.contains(
+        QStringLiteral("<PRICES_CSV><NSKP></NSKP><SFLD>prices_ITEM|prices_PRICE$|prices_VALID|</SFLD>")));
+    EXPECT_TRUE(items.contains(
+        QStringLiteral("<CUSTOMER><DSN>LEGDSN</DSN>\r\n<LOGN>leguser</LOGN>\r\n<PSWD>legpass</PSWD>")));
     EXPECT_TRUE(items.contains(QStringLiteral("GetFromToRange &quot;prices.csv&quot;"))) << "the split block";
     EXPECT_TRUE(items.contains(QStringLiteral("from [prices#csv] where")));
     EXPECT_TRUE(items.contains(QStringLiteral(" Function CalcPrice ( p ) ")));
     EXPECT_TRUE(items.contains(QStringLiteral(" Function Half ( x ) ")));
-    EXPECT_TRUE(items.contains(QStringLiteral("<KITM TYPE = \"1\" TVAR = \"var_tcibd001_kitm\"> get_code (")));
-    EXPECT_TRUE(items.contains(QStringLiteral("<KITM TYPE = \"0\">001  \r\n</KITM>"))) << "target(tckitm.purchased)";
+    EXPECT_TRUE(
+        items.contains(QStringLiteral("<KITM TYPE = \"1\" TVAR = \"var_tcibd001_kitm\"> get_code (")));
+    EXPECT_TRUE(items.contains(QStringLiteral("<KITM TYPE = \"0\">001  \r\n</KITM>")))
+        << "target(tckitm.purchased)";
 
     const QString orders = document(QStringLiteral("tdsls/xtdsls4000"));
-    EXPECT_TRUE(orders.startsWith(QStringLiteral("<TDSLS400 TYPE =\"M\" TARGETTABLES = \"tdsls400,tdsls401\">\r\n")));
+    EXPECT_TRUE(
+        orders.startsWith(QStringLiteral("<TDSLS400 TYPE =\"M\" TARGETTABLES = \"tdsls400,tdsls401\">\r\n")));
     EXPECT_TRUE(orders.contains(QStringLiteral("<SOURCETABLES>CUSTOMER , orders.txt</SOURCETABLES>")));
     EXPECT_TRUE(orders.contains(QStringLiteral(" Function FmtName ( s ) ")));
-    EXPECT_TRUE(orders.contains(QStringLiteral("sName  =  &amp;quot; &amp;quot; "))) << "empty() of a text variable";
+    EXPECT_TRUE(orders.contains(QStringLiteral("sName  =  &amp;quot; &amp;quot; ")))
+        << "empty() of a text variable";
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("tdsls/xtdsls4010"))));
 
     const QByteArray codes = readFile(file(QStringLiteral("xConversionCodes.XML")));
     EXPECT_EQ(codes, QByteArray("<CONVERSION-CODES><KITM>M-2~|~P-1</KITM></CONVERSION-CODES>"));
     EXPECT_EQ(FileCipher().decipher(readFile(file(QStringLiteral("xConversionCodes")))), codes);
-    EXPECT_TRUE(readFile(file(QStringLiteral("Schema.ini"))).contains("[prices.csv]\r\nFormat=Delimited(;)\r\n"));
-    EXPECT_EQ(readFile(file(QStringLiteral("LookupApplication.txt"))), QByteArray("LEGDSN\r\nleguser\r\nlegpass\r\n"));
+    EXPECT_TRUE(
+        readFile(file(QStringLiteral("Schema.ini"))).contains("[prices.csv]\r\nFormat=Delimited(;)\r\n"));
+    EXPECT_EQ(readFile(file(QStringLiteral("LookupApplication.txt"))),
+              QByteArray("LEGDSN\r\nleguser\r\nlegpass\r\n"));
     EXPECT_TRUE(readFile(file(QStringLiteral("splitinfo.xml"))).contains("<name>prices.csv</name>"));
 
     const HostRun check = runQorx({"legacy-file", "check", file("tcibd/xtcibd0010"), file("tdsls/xtdsls4000"),
                                    file("xConversionCodes")});
     EXPECT_EQ(check.rc, 0) << check.out.toStdString();
-    EXPECT_EQ(check.out, file("tcibd/xtcibd0010") + ": well-formed, root <TCIBD001>\n" + file("tdsls/xtdsls4000") +
-                             ": well-formed, root <TDSLS400>\n" + file("xConversionCodes") +
-                             ": well-formed, root <CONVERSION-CODES>\n");
+    EXPECT_EQ(check.out, file("tcibd/xtcibd0010") + ": well-formed, root <TCIBD001>\n" +
+                             file("tdsls/xtdsls4000") + ": well-formed, root <TDSLS400>\n" +
+                             file("xConversionCodes") + ": well-formed, root <CONVERSION-CODES>\n");
 }
 
 TEST_P(LegacyCommands, ListsSchemaFolderAndClearing)
@@ -123,12 +136,18 @@ TEST_P(LegacyCommands, BadInputIsRefusedBeforeAnythingIsWritten)
         int rc;
         QString message;
     } cases[] = {
-        {"BothSelections", {"--range", "a", "a", "0", "z", "z", "9", "--objects", "x"}, 2, "give either --range or --objects"},
+        {"BothSelections",
+         {"--range", "a", "a", "0", "z", "z", "9", "--objects", "x"},
+         2,
+         "give either --range or --objects"},
         {"NoSelection", {}, 2, "give either --range or --objects"},
         {"ShortRange", {"--range", "a", "a"}, 2, "--range needs 6 values"},
         {"BadProfile", {"--objects", "x", "--profile", "four"}, 2, "--profile needs a whole number"},
         {"UnknownOption", {"--objects", "x", "--fast"}, 2, "unexpected argument '--fast'"},
-        {"MissingProfile", {"--objects", "tcibd001", "--profile", "77"}, 1, "Migration Profile No. 77 not available."},
+        {"MissingProfile",
+         {"--objects", "tcibd001", "--profile", "77"},
+         1,
+         "Migration Profile No. 77 not available."},
         {"EmptySelection", {"--objects", "zz"}, 1, "No Mapping Objects exists to generate XML Files"},
     };
     for (const auto& c : cases) {
@@ -143,11 +162,12 @@ TEST_P(LegacyCommands, BadInputIsRefusedBeforeAnythingIsWritten)
         EXPECT_TRUE(r.err.contains(c.message)) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(QDir(out).isEmpty()) << c.name;
     }
-    const HostRun noOut = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--objects", "x"});
+    const HostRun noOut =
+        runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--objects", "x"});
     EXPECT_EQ(noOut.rc, 2);
     EXPECT_TRUE(noOut.err.contains(QStringLiteral("--out DIR is required")));
-    const HostRun missing = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--objects",
-                                     "tcibd001", "--out", temp.file("none")});
+    const HostRun missing = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "4",
+                                     "--objects", "tcibd001", "--out", temp.file("none")});
     EXPECT_EQ(missing.rc, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("does not exist")));
     EXPECT_FALSE(QFileInfo::exists(temp.file(QStringLiteral("none"))));
@@ -155,10 +175,12 @@ TEST_P(LegacyCommands, BadInputIsRefusedBeforeAnythingIsWritten)
 
 TEST_P(LegacyCommands, ASplitInformationFileThatCannotBeWrittenFailsTheCommand)
 {
-    connection().exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, NULL)"), {"tdzzz999", "x"});
+    connection().exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, NULL)"),
+                      {"tdzzz999", "x"});
     const HostRun r = generate({"--objects", "tcibd001", "--split"});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("splitinfo.xml was not written: ERROR in ConstructSplitInfoFile:-  94")))
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("splitinfo.xml was not written: ERROR in ConstructSplitInfoFile:-  94")))
         << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("tcibd/xtcibd0010"))));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("splitinfo.xml"))));
@@ -168,8 +190,10 @@ TEST_P(LegacyCommands, TheComponentThroughInvoke)
 {
     const QString log = temp.file(QStringLiteral("invoke.log"));
     const QStringList properties = {"Qorx20XMLGenerator.ClsXMLLegacy", "ConnectionString=" + repoString(),
-                                    "MigrationProfile=4", "XMLPath=" + out, "ListOfMappingObjectsSelected=tdsls400"};
-    const HostRun r = runQorx(QStringList{"invoke"} + properties + QStringList{"LogFileName=stream:" + log, "GenerateXMLFile"});
+                                    "MigrationProfile=4", "XMLPath=" + out,
+                                    "ListOfMappingObjectsSelected=tdsls400"};
+    const HostRun r = runQorx(QStringList{"invoke"} + properties +
+                              QStringList{"LogFileName=stream:" + log, "GenerateXMLFile"});
     EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Result: True")));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("tdsls/xtdsls4000"))));
@@ -178,15 +202,18 @@ TEST_P(LegacyCommands, TheComponentThroughInvoke)
     // Without a log stream the run cannot report: error 91, no crash.
     const HostRun noLog = runQorx(QStringList{"invoke"} + properties + QStringList{"GenerateXMLFile"});
     EXPECT_EQ(noLog.rc, 1);
-    EXPECT_TRUE(noLog.out.contains(QStringLiteral("ErrorDescription: \t\tERROR:-  91 - Object variable or With block "
-                                                  "variable not set")));
+    EXPECT_TRUE(
+        noLog.out.contains(QStringLiteral("ErrorDescription: \t\tERROR:-  91 - Object variable or With block "
+                                          "variable not set")));
 
-    const HostRun target = runQorx({"invoke", "Qorx20XMLGenerator.ClsXMLLegacy", "ConnectionString=" + repoString(),
-                                    "LogFileName=stream:" + log, "Replace_Empty_Default_Target", "LEGACY1", "ERP62",
-                                    "x = TARGET(tckitm.manufactured)"});
+    const HostRun target =
+        runQorx({"invoke", "Qorx20XMLGenerator.ClsXMLLegacy", "ConnectionString=" + repoString(),
+                 "LogFileName=stream:" + log, "Replace_Empty_Default_Target", "LEGACY1", "ERP62",
+                 "x = TARGET(tckitm.manufactured)"});
     EXPECT_TRUE(target.out.contains(QStringLiteral("Result: x = 002"))) << target.out.toStdString();
-    const HostRun split = runQorx({"invoke", "Qorx20XMLGenerator.ClsXMLLegacy", "ConnectionString=" + repoString(),
-                                   "get_split_fields", "LEGACY1", "tcibd001", "prices.csv"});
+    const HostRun split =
+        runQorx({"invoke", "Qorx20XMLGenerator.ClsXMLLegacy", "ConnectionString=" + repoString(),
+                 "get_split_fields", "LEGACY1", "tcibd001", "prices.csv"});
     EXPECT_TRUE(split.out.contains(QStringLiteral("Result: ITEM")));
 }
 
@@ -198,7 +225,8 @@ TEST(LegacyFileCommand, DecipherEncipherAndCheck)
     const QString plain = temp.file(QStringLiteral("plain.xml"));
     const QString enciphered = temp.file(QStringLiteral("doc"));
     writeFile(plain, QByteArray("<A>\xe9\xff</A>"));
-    HostRun r = runQorx({"legacy-file", "encipher", plain, "--out", enciphered, "--salt", "0203030405070708090b"});
+    HostRun r =
+        runQorx({"legacy-file", "encipher", plain, "--out", enciphered, "--salt", "0203030405070708090b"});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QByteArray bytes = readFile(enciphered);
     EXPECT_EQ(bytes.left(10).toHex(), QByteArray("0203030405070708090b"));
@@ -208,8 +236,9 @@ TEST(LegacyFileCommand, DecipherEncipherAndCheck)
     EXPECT_EQ(r.out, QString::fromLatin1("<A>\xe9\xff</A>"));
     r = runQorx({"legacy-file", "check", enciphered, plain, temp.file("none")});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.out, enciphered + ": well-formed, root <A>\n" + plain + ": NOT WELL-FORMED once deciphered\n" +
-                         temp.file("none") + ": File not found: " + temp.file("none") + "\n");
+    EXPECT_EQ(r.out, enciphered + ": well-formed, root <A>\n" + plain +
+                         ": NOT WELL-FORMED once deciphered\n" + temp.file("none") +
+                         ": File not found: " + temp.file("none") + "\n");
 }
 
 TEST(LegacyFileCommand, BadSaltsAndMissingFiles)
@@ -218,7 +247,8 @@ TEST(LegacyFileCommand, BadSaltsAndMissingFiles)
     const QString plain = temp.file(QStringLiteral("plain.xml"));
     writeFile(plain, "<A/>");
     for (const char* salt : {"0102", "0101030405060708090a", "zz02030405060708090a"}) {
-        const HostRun r = runQorx({"legacy-file", "encipher", plain, "--out", temp.file("x"), "--salt", salt});
+        const HostRun r =
+            runQorx({"legacy-file", "encipher", plain, "--out", temp.file("x"), "--salt", salt});
         EXPECT_EQ(r.rc, 2) << salt;
         EXPECT_TRUE(r.err.contains(QStringLiteral("--salt needs 20 hexadecimal digits"))) << salt;
     }

@@ -17,8 +17,9 @@ inline const QString TargetAppl = QStringLiteral("ERP            ");
 // cust.txt (name S, id$ L) and the flat file orders.csv (ono L, cust S, odat T); the tables are
 // described in zqlgy140/141 (cust in DSN "LEGDSN" as user "leg" with password "p&w").
 RepositoryRows legacySourceRows();
-void addLegacyField(RepositoryRows& rows, const QString& appl, const QString& mod, const QString& flno, int seqn,
-                    const QString& flna, const QString& dtyp, const QVariant& spos = {}, const QVariant& epos = {});
+void addLegacyField(RepositoryRows& rows, const QString& appl, const QString& mod, const QString& flno,
+                    int seqn, const QString& flna, const QString& dtyp, const QVariant& spos = {},
+                    const QVariant& epos = {});
 
 // A legacy context over a repository, a memory log and a temporary output folder.
 struct LegacyHarness

@@ -1,5 +1,5 @@
-#include "LegacyFixture.h"
 #include "SideFiles.h"
+#include "LegacyFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,21 +50,35 @@ TEST_P(SideFileContents, ConversionCodesOneElementPerCode)
 TEST_P(SideFileContents, SchemaIniDescribesEveryFlatFile)
 {
     RepositoryRows rows = legacySourceRows();
-    rows.add(QStringLiteral("zqlgy141"), {{"appl", QStringLiteral("LEG")}, {"cpac", QStringLiteral("zq")},
-                                          {"cmod", QStringLiteral("fil")}, {"flno", QStringLiteral("C:\\data\\fixed.v1.dat")},
-                                          {"sepr", QVariant()}, {"tcol", QVariant()}});
-    rows.add(QStringLiteral("zqlgy141"), {{"appl", QStringLiteral("LEG")}, {"cpac", QStringLiteral("zq")},
-                                          {"cmod", QStringLiteral("fil")}, {"flno", QStringLiteral("pipe.txt")},
-                                          {"sepr", QStringLiteral("|")}, {"tcol", 0}});
-    rows.add(QStringLiteral("zqlgy141"), {{"appl", QStringLiteral("OTHER")}, {"cpac", QStringLiteral("zq")},
-                                          {"cmod", QStringLiteral("fil")}, {"flno", QStringLiteral("other.txt")},
-                                          {"sepr", QStringLiteral(",")}, {"tcol", 0}});
+    rows.add(QStringLiteral("zqlgy141"), {{"appl", QStringLiteral("LEG")},
+                                          {"cpac", QStringLiteral("zq")},
+                                          {"cmod", QStringLiteral("fil")},
+                                          {"flno", QStringLiteral("C:\\data\\fixed.v1.dat")},
+                                          {"sepr", QVariant()},
+                                          {"tcol", QVariant()}});
+    rows.add(QStringLiteral("zqlgy141"), {{"appl", QStringLiteral("LEG")},
+                                          {"cpac", QStringLiteral("zq")},
+                                          {"cmod", QStringLiteral("fil")},
+                                          {"flno", QStringLiteral("pipe.txt")},
+                                          {"sepr", QStringLiteral("|")},
+                                          {"tcol", 0}});
+    rows.add(QStringLiteral("zqlgy141"), {{"appl", QStringLiteral("OTHER")},
+                                          {"cpac", QStringLiteral("zq")},
+                                          {"cmod", QStringLiteral("fil")},
+                                          {"flno", QStringLiteral("other.txt")},
+                                          {"sepr", QStringLiteral(",")},
+                                          {"tcol", 0}});
     const QString fixed = QStringLiteral("C:\\data\\fixed.v1.dat");
-    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 2, QStringLiteral("qty"), QStringLiteral("l"), 11, 19);
-    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 1, QStringLiteral("co$de"), QStringLiteral("S"), 1, 11);
-    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 3, QStringLiteral("odd"), QStringLiteral("Q"), 19, 19);
-    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 4, QStringLiteral("back"), QStringLiteral("T"), 30, 20);
-    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 5, QStringLiteral("none"), QStringLiteral("A"));
+    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 2, QStringLiteral("qty"),
+                   QStringLiteral("l"), 11, 19);
+    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 1, QStringLiteral("co$de"),
+                   QStringLiteral("S"), 1, 11);
+    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 3, QStringLiteral("odd"),
+                   QStringLiteral("Q"), 19, 19);
+    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 4, QStringLiteral("back"),
+                   QStringLiteral("T"), 30, 20);
+    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), fixed, 5, QStringLiteral("none"),
+                   QStringLiteral("A"));
     LegacyHarness h(repositoryWith(rows));
     h.ctx.schemaIniPath = h.file(QString());
     ASSERT_TRUE(SideFiles(h.ctx).buildSchemaIni(SourceAppl)) << h.log().toStdString();
@@ -104,13 +118,16 @@ TEST_P(SideFileContents, SchemaIniDescribesEveryFlatFile)
 TEST_P(SideFileContents, LookupFileHoldsTheConnectionForItsOwnerOnly)
 {
     RepositoryRows rows;
-    rows.add(QStringLiteral("zqddi101"), {{"appl", QStringLiteral("LOOK")}, {"sour", QStringLiteral("DSN")},
-                                          {"logn", QStringLiteral("user")}, {"pswd", QStringLiteral("secret")}});
+    rows.add(QStringLiteral("zqddi101"), {{"appl", QStringLiteral("LOOK")},
+                                          {"sour", QStringLiteral("DSN")},
+                                          {"logn", QStringLiteral("user")},
+                                          {"pswd", QStringLiteral("secret")}});
     LegacyHarness h(repositoryWith(rows));
     const QString file = h.file(QStringLiteral("LookupApplication.txt"));
     ASSERT_TRUE(SideFiles(h.ctx).buildLookupApplicationFile(QStringLiteral("LOOK           ")));
     EXPECT_EQ(readFile(file), QByteArray("DSN\r\nuser\r\nsecret\r\n"));
-    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
     // An application without a connection: False, and the earlier file stays as it was.
     EXPECT_FALSE(SideFiles(h.ctx).buildLookupApplicationFile(QStringLiteral("NONE")));
     EXPECT_EQ(readFile(file), QByteArray("DSN\r\nuser\r\nsecret\r\n"));
@@ -126,8 +143,9 @@ TEST(SideFileFailures, CodesThatAreNoElementNamesAndMissingFolders)
         LegacyHarness h(rows);
         QString out;
         EXPECT_FALSE(SideFiles(h.ctx).conversionCodeXml(out)) << code;
-        EXPECT_EQ(h.log(), QStringLiteral("\t\tERROR in Create_Conversion_Code_XML:-  5 - The conversion code \"") +
-                               QString::fromLatin1(code) + QStringLiteral("\" cannot be an XML element name\r\n"));
+        EXPECT_EQ(h.log(),
+                  QStringLiteral("\t\tERROR in Create_Conversion_Code_XML:-  5 - The conversion code \"") +
+                      QString::fromLatin1(code) + QStringLiteral("\" cannot be an XML element name\r\n"));
     }
     LegacyHarness h;
     h.ctx.schemaIniPath = h.file(QStringLiteral("missing"));

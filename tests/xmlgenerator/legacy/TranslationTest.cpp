@@ -25,24 +25,25 @@ TEST_P(Normalise, GivesTheCanonicalSpacing)
 // The texts of the format: a blank in front, the words, two blanks, CR LF and four blanks.
 INSTANTIATE_TEST_SUITE_P(
     Texts, Normalise,
-    ::testing::Values(NormalCase{"Comparison", "a>b", " a &gt; b  \r\n    "},
-                      NormalCase{"EmptyText", "", "   \r\n    "},
-                      NormalCase{"GluedEquals", "a=b", " a = b  \r\n    "},
-                      NormalCase{"SpacedEqualsGetsTwoBlanks", "a = b", " a  =  b  \r\n    "},
-                      NormalCase{"CallWithArguments", "f(x,y)", " f ( x , y )   \r\n    "},
-                      NormalCase{"RunOfOperators", "a>=b", " a &gt;= b  \r\n    "},
-                      NormalCase{"QuotedTextIsNotSpaced", "x=\"a>b,c\"", " x = &quot;a&gt;b,c&quot;  \r\n    "},
-                      NormalCase{"StarOfANameStaysWithItsPoint", "select t.*,u.* from t", " select t.* , u.*  from t  \r\n    "},
-                      NormalCase{"EntitiesAreDecodedAndEscapedAgain", "a &amp;lt; b", " a  &lt;  b  \r\n    "},
-                      NormalCase{"BarsAndTabsGetBlanks", "a|b\tc", " a | b \t c  \r\n    "}),
+    ::testing::Values(
+        NormalCase{"Comparison", "a>b", " a &gt; b  \r\n    "}, NormalCase{"EmptyText", "", "   \r\n    "},
+        NormalCase{"GluedEquals", "a=b", " a = b  \r\n    "},
+        NormalCase{"SpacedEqualsGetsTwoBlanks", "a = b", " a  =  b  \r\n    "},
+        NormalCase{"CallWithArguments", "f(x,y)", " f ( x , y )   \r\n    "},
+        NormalCase{"RunOfOperators", "a>=b", " a &gt;= b  \r\n    "},
+        NormalCase{"QuotedTextIsNotSpaced", "x=\"a>b,c\"", " x = &quot;a&gt;b,c&quot;  \r\n    "},
+        NormalCase{"StarOfANameStaysWithItsPoint", "select t.*,u.* from t",
+                   " select t.* , u.*  from t  \r\n    "},
+        NormalCase{"EntitiesAreDecodedAndEscapedAgain", "a &amp;lt; b", " a  &lt;  b  \r\n    "},
+        NormalCase{"BarsAndTabsGetBlanks", "a|b\tc", " a | b \t c  \r\n    "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NormaliseLines, EveryLineBreakAndMarkerIsOneBreak)
 {
     const QString expected = normaliseLegacyText(QStringLiteral("a\r\nb"));
     EXPECT_EQ(expected, QStringLiteral(" a  \r\n b  \r\n    "));
-    for (const QString& text : {QStringLiteral("a!~!b"), QStringLiteral("a\r\n\r\n\r\nb"), QStringLiteral("a\nb"),
-                                QStringLiteral("a\rb")})
+    for (const QString& text : {QStringLiteral("a!~!b"), QStringLiteral("a\r\n\r\n\r\nb"),
+                                QStringLiteral("a\nb"), QStringLiteral("a\rb")})
         EXPECT_EQ(normaliseLegacyText(text), expected) << text.toStdString();
 }
 
@@ -83,8 +84,10 @@ TEST_P(TranslateSelect, TheResultsTableOfTheFormat)
     };
     for (const SelectCase& c : cases) {
         QString out;
-        ASSERT_TRUE(RuleTranslation(h.ctx).translateSelectText(c.statement, SourceAppl, out)) << h.ctx.errorDescription.toStdString();
-        EXPECT_EQ(singleBlanks(out).replace(QStringLiteral(" \r\n "), QStringLiteral(" ")), c.translation) << c.name;
+        ASSERT_TRUE(RuleTranslation(h.ctx).translateSelectText(c.statement, SourceAppl, out))
+            << h.ctx.errorDescription.toStdString();
+        EXPECT_EQ(singleBlanks(out).replace(QStringLiteral(" \r\n "), QStringLiteral(" ")), c.translation)
+            << c.name;
     }
     // Database-table mode starts with "select"; file mode keeps the normalised leading blank.
     QString table, file;
@@ -114,7 +117,8 @@ QORX_INSTANTIATE_BACKEND_TEST(TranslateSelect);
 QString selectOf(LegacyHarness& h, const QString& statement)
 {
     QString out;
-    EXPECT_TRUE(RuleTranslation(h.ctx).translateSelectText(statement, SourceAppl, out)) << h.log().toStdString();
+    EXPECT_TRUE(RuleTranslation(h.ctx).translateSelectText(statement, SourceAppl, out))
+        << h.log().toStdString();
     return singleBlanks(out).replace(QStringLiteral(" \r\n "), QStringLiteral(" "));
 }
 
@@ -141,7 +145,8 @@ TEST(TranslateSelectCases, NamesNumbersAndCase)
     EXPECT_EQ(selectOf(h, QStringLiteral("select var.x, cust.name from cust")),
               QStringLiteral("select var_x as var_x , cust.name as cust_name from cust "));
     // A file named with an upper-case extension is a table.
-    EXPECT_EQ(selectOf(h, QStringLiteral("select a from cust.TXT")), QStringLiteral("select a as a from cust.TXT "));
+    EXPECT_EQ(selectOf(h, QStringLiteral("select a from cust.TXT")),
+              QStringLiteral("select a as a from cust.TXT "));
     // A multiplication sign is a token of its own and expands to the field list.
     EXPECT_EQ(selectOf(h, QStringLiteral("select a*b from cust")),
               QStringLiteral("select a cust.name as cust_name,cust.id$ as cust_id b from cust "));
@@ -201,9 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"UndeclaredNameLosesItsDollar", "  qty.b ", "qty.a$ = 1", " qty_a = 1 "},
         RuleCase{"NumbersStay", "", "x = 1.5 * 10.25", " x = 1.5 * 10.25 "},
         RuleCase{"QuotedTextStays", "", "x = \"a.b c.d\" & y.z", " x = &quot;a.b c.d&quot; &amp; y_z "},
-        RuleCase{"SelectCaseIsNotASelect", "", "select case a.b\r\nend select", " select case a_b end select "},
-        RuleCase{"EmbeddedSelect", "", "select * from cust\r\nselectdo\r\nx = cust.name\r\nendselect",
-                 " select cust.name as cust_name,cust.id$ as cust_id from cust selectdo x = cust_name endselect "},
+        RuleCase{"SelectCaseIsNotASelect", "", "select case a.b\r\nend select",
+                 " select case a_b end select "},
+        RuleCase{
+            "EmbeddedSelect", "", "select * from cust\r\nselectdo\r\nx = cust.name\r\nendselect",
+            " select cust.name as cust_name,cust.id$ as cust_id from cust selectdo x = cust_name endselect "},
         RuleCase{"EmbeddedSelectOfAFile", "", "select * from cust.txt selecteos",
                  " select cust_name,cust_id from [cust#txt] selecteos "},
         RuleCase{"SelectWithTwoBlanksBeforeCaseIsASelect", "", "select  case from cust selectdo",
@@ -214,15 +221,18 @@ TEST(TranslateRuleErrors, AFailingEmbeddedSelectLogsItsLineAndError125)
 {
     LegacyHarness h;
     QString out;
-    EXPECT_FALSE(RuleTranslation(h.ctx).translateRuleText(QStringLiteral("select count(*) from cust selectdo"),
-                                                          SourceAppl, out));
+    EXPECT_FALSE(RuleTranslation(h.ctx).translateRuleText(
+        QStringLiteral("select count(*) from cust selectdo"), SourceAppl, out));
     EXPECT_TRUE(h.log().startsWith(QStringLiteral("\t\tERROR:-  5 - ")));
-    EXPECT_TRUE(h.log().endsWith(QStringLiteral("\t\tERROR:-  125 - Application-defined or object-defined error\r\n")))
+    EXPECT_TRUE(h.log().endsWith(
+        QStringLiteral("\t\tERROR:-  125 - Application-defined or object-defined error\r\n")))
         << h.log().toStdString();
 
     LegacyHarness open;
-    EXPECT_FALSE(RuleTranslation(open.ctx).translateRuleText(QStringLiteral("select * from cust"), SourceAppl, out));
-    EXPECT_TRUE(open.ctx.errorDescription.startsWith(QStringLiteral("\t\tERROR:-  9 - Subscript out of range")));
+    EXPECT_FALSE(
+        RuleTranslation(open.ctx).translateRuleText(QStringLiteral("select * from cust"), SourceAppl, out));
+    EXPECT_TRUE(
+        open.ctx.errorDescription.startsWith(QStringLiteral("\t\tERROR:-  9 - Subscript out of range")));
 }
 
 } // namespace

@@ -10,8 +10,10 @@ RepositoryRows constantRows()
 {
     RepositoryRows r;
     for (const auto& [name, value] : {std::pair{"purchased", "001"}, {"blank", " "}})
-        r.add(QStringLiteral("zqddi230"), {{"appl", QStringLiteral("ERP")}, {"cpac", QStringLiteral("tc")},
-                                           {"cdom", QStringLiteral("kitm")}, {"ctnm", QString::fromLatin1(name)},
+        r.add(QStringLiteral("zqddi230"), {{"appl", QStringLiteral("ERP")},
+                                           {"cpac", QStringLiteral("tc")},
+                                           {"cdom", QStringLiteral("kitm")},
+                                           {"ctnm", QString::fromLatin1(name)},
                                            {"cnst", QString::fromLatin1(value)}});
     return r;
 }
@@ -44,7 +46,8 @@ TEST_P(TargetReferences, ResolveThroughTheTargetDictionary)
     };
     for (const TargetCase& c : cases) {
         QString out;
-        ASSERT_TRUE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(SourceAppl, TargetAppl, c.text, out)) << c.name;
+        ASSERT_TRUE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(SourceAppl, TargetAppl, c.text, out))
+            << c.name;
         EXPECT_EQ(out, c.resolved) << c.name;
     }
     EXPECT_TRUE(h.log().isEmpty());
@@ -57,8 +60,8 @@ TEST(TargetReferencesOfALegacyTarget, StayAsWritten)
     LegacyHarness h(constantRows());
     h.ctx.targetIsLegacy = true;
     QString out;
-    ASSERT_TRUE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(SourceAppl, TargetAppl,
-                                                                     QStringLiteral("x = target(tckitm.purchased)"), out));
+    ASSERT_TRUE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(
+        SourceAppl, TargetAppl, QStringLiteral("x = target(tckitm.purchased)"), out));
     EXPECT_EQ(out, QStringLiteral("x = target(tckitm.purchased)"));
 }
 
@@ -68,10 +71,11 @@ TEST(TargetReferencesOfABrokenRepository, FailInsteadOfTurningIntoZero)
     LegacyHarness h(repository);
     repository->failReads(true);
     QString out = QStringLiteral("left over");
-    EXPECT_FALSE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(SourceAppl, TargetAppl,
-                                                                      QStringLiteral("x = target(tckitm.purchased)"), out));
+    EXPECT_FALSE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(
+        SourceAppl, TargetAppl, QStringLiteral("x = target(tckitm.purchased)"), out));
     EXPECT_TRUE(out.isEmpty());
-    EXPECT_EQ(h.log(), QStringLiteral("\t\tERROR:in Replace_Target()  ErrNo.-2147467259:connection lost\r\n"));
+    EXPECT_EQ(h.log(),
+              QStringLiteral("\t\tERROR:in Replace_Target()  ErrNo.-2147467259:connection lost\r\n"));
 }
 
 struct EmptyCase
@@ -97,7 +101,8 @@ TEST_P(EmptyAndDefault, AssignmentsGetTheVariablesEmptyValue)
     LegacyHarness h;
     h.ctx.variablesText = Variables;
     QString out;
-    ASSERT_TRUE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(SourceAppl, TargetAppl, GetParam().text, out))
+    ASSERT_TRUE(
+        LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(SourceAppl, TargetAppl, GetParam().text, out))
         << h.log().toStdString();
     EXPECT_EQ(out, GetParam().resolved);
 }
@@ -113,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyCase{"CommentStaysBehind", "sCity = empty() | why", " \r\n sCity = \" \" \r\n | why"},
         EmptyCase{"CallInACommentIsLeft", "x = 1 | sCity = empty()", "x = 1 | sCity = empty()"},
         EmptyCase{"CapitalCallIsLeft", "sCity = Empty()", "sCity = Empty()"},
-        EmptyCase{"LineOfItsOwnInsideAText", "a = 1\nnQty = empty()\nb = 2", "a = 1 \r\n nQty = 0 \r\n \nb = 2"},
+        EmptyCase{"LineOfItsOwnInsideAText", "a = 1\nnQty = empty()\nb = 2",
+                  "a = 1 \r\n nQty = 0 \r\n \nb = 2"},
         EmptyCase{"BothKeywords", "nQty = empty()\nsCity = default()",
                   " \r\n nQty = 0 \r\n  \r\n sCity = \" \" \r\n "}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -124,12 +130,13 @@ TEST(EmptyAndDefaultErrors, AnUndeclaredVariableFailsWith999)
         LegacyHarness h;
         h.ctx.variablesText = variables;
         QString out = QStringLiteral("left over");
-        EXPECT_FALSE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(SourceAppl, TargetAppl,
-                                                                          QStringLiteral("zz = empty()"), out));
+        EXPECT_FALSE(LegacyValueRewriter(h.ctx).replaceEmptyDefaultTarget(
+            SourceAppl, TargetAppl, QStringLiteral("zz = empty()"), out));
         EXPECT_TRUE(out.isEmpty());
-        EXPECT_EQ(h.log(), QStringLiteral("\t\tERROR:in Replace_Empty_Default()  ErrNo. 999: Variable zz Not declared. "
-                                          "Please declare the variable in Variable/include section of Zelk. \r\n"
-                                          "Hint : for ruleszz = empty()\r\n"));
+        EXPECT_EQ(h.log(), QStringLiteral(
+                               "\t\tERROR:in Replace_Empty_Default()  ErrNo. 999: Variable zz Not declared. "
+                               "Please declare the variable in Variable/include section of Zelk. \r\n"
+                               "Hint : for ruleszz = empty()\r\n"));
     }
 }
 
