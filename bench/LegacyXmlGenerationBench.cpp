@@ -189,33 +189,39 @@ void runEngine(db::Engine engine, const char* name, int objects, int fields)
                 static_cast<long long>(forty.statements), static_cast<long long>(fourHundred.statements));
 }
 
-// The fastest of a few translations of a rule text of about `bytes` bytes.
-double translationSeconds(xmlgen::legacy::LegacyContext& ctx, int bytes)
+QString ruleText(int bytes)
 {
     const QString line =
         QStringLiteral("If cust.name$ <> \"a.b\" Then total = total+cust.amount*2 ' a, (comment)\r\n");
     QString text;
     while (text.size() < bytes)
         text += line;
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        QString out;
-        if (!xmlgen::legacy::RuleTranslation(ctx).translateRuleText(text, QStringLiteral("SRC"), out))
-            throw std::runtime_error(ctx.errorDescription.toStdString());
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
-    }
-    return best;
+    return text;
 }
 
+double translationSeconds(xmlgen::legacy::LegacyContext& ctx, const QString& text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString out;
+    if (!xmlgen::legacy::RuleTranslation(ctx).translateRuleText(text, QStringLiteral("SRC"), out))
+        throw std::runtime_error(ctx.errorDescription.toStdString());
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The fastest of several translations of each size, the sizes taking turns so that both meet the
+// same load of the machine.
 void runTranslation()
 {
     xmlgen::legacy::LegacyContext ctx;
     auto log = TextStream::memory();
     ctx.log = log.get();
-    const double small = translationSeconds(ctx, 100 * 1024);
-    const double large = translationSeconds(ctx, 200 * 1024);
+    const QString smallText = ruleText(100 * 1024), largeText = ruleText(200 * 1024);
+    double small = 1e9, large = 1e9;
+    for (int round = 0; round < 9; ++round) {
+        small = std::min(small, translationSeconds(ctx, smallText));
+        large = std::min(large, translationSeconds(ctx, largeText));
+    }
     std::printf(
         "Translation of a rule text of 100 KB: %.3f s, of 200 KB: %.3f s: %.2fx (target: at most 2.5x)\n",
         small, large, large / small);
