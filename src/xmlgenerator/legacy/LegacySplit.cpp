@@ -1,9 +1,9 @@
 #include "LegacySplit.h"
 
+#include "FileCipher.h"
 #include "FileSystem.h"
 #include "LegacyContext.h"
 #include "RuleText.h"
-#include "TextStream.h"
 #include "Vb.h"
 #include "XmlRepository.h"
 
@@ -121,7 +121,7 @@ bool LegacySplit::writeSplitInfo(qint64 mprf, const QString& fileName)
         const QFileInfo info(fileName);
         if (info.isFile() && !(info.permissions() & QFileDevice::WriteOwner))
             QFile::setPermissions(fileName, info.permissions() | QFileDevice::WriteOwner);
-        fs::writeFileReplacing(fileName, TextStream::toLatin1Bytes(content), true);
+        fs::writeFileReplacing(fileName, FileCipher::latin1Bytes(content), true);
         return true;
     });
 }
