@@ -38,6 +38,7 @@ int runLoadDictionary(const QStringList& args, Io& io);
 int runImportSource(const QStringList& args, Io& io);
 int runGenerateLegacyXml(const QStringList& args, Io& io);
 int runLegacyFile(const QStringList& args, Io& io);
+int runCompareDictionaries(const QStringList& args, Io& io);
 int runTarget(const QStringList& args, Io& io);
 int runFtp(const QStringList& args, Io& io);
 int runPrintRules(const QStringList& args, Io& io);
