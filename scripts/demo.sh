@@ -137,5 +137,15 @@ pdfinfo "$work/tdsls410.pdf" | grep -E '^(Title|Pages):'
 pdftoppm -r 100 -f 1 -l 1 -png "$work/tdsls410.pdf" "$work/tdsls410"
 ls "$work"/tdsls410.html "$work"/tdsls410*.png
 
+step "Legacy XML generation: a legacy profile's enciphered documents and side files, checked and one deciphered"
+sqlite3 "$work/qorx.db" < samples/legacyxml/demo.sql
+"$qorx" generate-legacy-xml --repo "$work/qorx.db" --profile 2 --objects tcibd001,tdsls040,tdsls041 \
+  --out "$work/legacy-xml" --clear --split --log "$work/legacy-xml.log"
+cat "$work/legacy-xml.log"
+ls -R "$work/legacy-xml"
+"$qorx" legacy-file check "$work"/legacy-xml/*/x* "$work/legacy-xml/xConversionCodes"
+"$qorx" legacy-file decipher "$work/legacy-xml/tcibd/xtcibd0010" | tr -d '\r'; echo
+tr -d '\r' < "$work/legacy-xml/Schema.ini"
+
 echo
 echo "demo: finished"

@@ -48,6 +48,12 @@ void deleteFile(const QString& path);
 // string. An exact match wins over one in other letters.
 QString findNoCase(const QString& folder, const QString& name);
 
+// Writes a whole file through a temporary file in its folder that takes the file's place only when
+// it is complete, so that a failed write leaves an existing file as it was. An existing file that
+// may not be written is refused (QorxError 70), a missing folder gives 76. With `ownerOnly` the
+// file is readable and writable by its owner alone (files that carry plain passwords).
+void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+
 // A new file that only its owner may read and write, in the temporary folder, named from the
 // prefix; returns its path.
 QString createPrivateTempFile(const QString& prefix, const QString& suffix = QStringLiteral(".txt"));
