@@ -22,6 +22,7 @@ const std::vector<Command>& commands()
         {"target", "Target-ERP environments, client configurations, compiling scripts on the target server", &runTarget},
         {"ftp", "Move files and folder trees by FTP", &runFtp},
         {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
+        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", &runCompareProfiles},
     };
     return table;
 }

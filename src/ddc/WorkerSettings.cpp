@@ -1,6 +1,7 @@
 #include "WorkerSettings.h"
 
 #include "Clock.h"
+#include "FileSystem.h"
 #include "QorxError.h"
 #include "TextStream.h"
 #include "Vb.h"
@@ -39,17 +40,17 @@ void writeLog(TextStream* log, const QString& line)
 
 void checkApplicationCode(const QString& code, const QString& role)
 {
+    if (fs::isSafeNamePart(code))
+        return;
     QString why;
     if (code.isEmpty())
         why = QStringLiteral("it is empty");
     else if (code == QLatin1String(".") || code == QLatin1String(".."))
         why = QStringLiteral("it names a folder of its own");
-    else if (code.contains(QLatin1Char('/')) || code.contains(QLatin1Char('\\')) || code.contains(QChar(0)))
+    else
         why = QStringLiteral("it holds a path separator or a NUL character");
-    if (!why.isEmpty())
-        throw QorxError(
-            err::InvalidCall, role,
-            QStringLiteral("The %1 application code '%2' cannot be used: %3.").arg(role, code, why));
+    throw QorxError(err::InvalidCall, role,
+                    QStringLiteral("The %1 application code '%2' cannot be used: %3.").arg(role, code, why));
 }
 
 void checkSeparator(const QString& separator)

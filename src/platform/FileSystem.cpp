@@ -112,6 +112,12 @@ static void refuseDangerous(const QString& path, const QString& within)
     }
 }
 
+bool isSafeNamePart(const QString& part)
+{
+    return !part.isEmpty() && part != QStringLiteral(".") && part != QStringLiteral("..") &&
+           !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\')) && !part.contains(QChar(0));
+}
+
 bool deleteTree(const QString& path, const QString& within)
 {
     refuseDangerous(path, within);

@@ -26,6 +26,11 @@ bool folderExists(const QString& path);
 // Creates a folder with its missing parents; throws QorxError 76 when that fails.
 void createFolder(const QString& path);
 
+// True when a value read from the repository (an application code ...) can stand as one part of a
+// folder or file name: not empty, not "." or "..", and without "/", "\" or NUL, so that a name
+// built from it stays inside the folder it is meant for.
+bool isSafeNamePart(const QString& part);
+
 // Deletes a folder and everything under it, without following symbolic links. Refuses (QorxError 5)
 // an empty path, "/", the home folder, a path that is not inside `within` when that is given, and
 // `within` itself is never deleted by a call that names it as the path. Returns false when the

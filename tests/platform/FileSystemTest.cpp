@@ -109,6 +109,22 @@ TEST(FileSystem, PrivateTempFileIsReadableByItsOwnerOnly)
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
 }
 
+TEST(FileSystem, OnlyPlainNamePartsAreSafe)
+{
+    struct Case
+    {
+        const char* part;
+        bool safe;
+    };
+    for (const Case& c : {Case{"ERP62", true}, Case{"ERP 62 ", true}, Case{"a.b", true}, Case{"...", true},
+                          Case{"", false}, Case{".", false}, Case{"..", false}, Case{"a/b", false},
+                          Case{"/", false}, Case{"a\\b", false}, Case{"../x", false}}) {
+        SCOPED_TRACE(c.part);
+        EXPECT_EQ(fs::isSafeNamePart(QString::fromLatin1(c.part)), c.safe);
+    }
+    EXPECT_FALSE(fs::isSafeNamePart(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+}
+
 TEST(FileSystem, AReplacedFileIsWholeOrAsItWas)
 {
     test::TempDir dir;
