@@ -182,48 +182,61 @@ QVariant property(QObject* object, const QString& name)
     return meta->property(index).read(object);
 }
 
-QVariant call(QObject* object, const QString& operation, const QVariantList& args)
+int findOperation(const QObject* object, const QString& operation, int argumentCount)
 {
     const QMetaObject* meta = object->metaObject();
     bool nameFound = false;
     for (int i = firstOwnMethod(); i < meta->methodCount(); ++i) {
-        QMetaMethod m = meta->method(i);
+        const QMetaMethod m = meta->method(i);
         if (!isInvokable(m) || QString::fromLatin1(m.name()).compare(operation, Qt::CaseInsensitive) != 0)
             continue;
         nameFound = true;
-        if (m.parameterCount() != args.size())
-            continue;
-        QVariantList converted;
-        for (int p = 0; p < m.parameterCount(); ++p) {
-            QVariant v = args[p];
-            const QMetaType type = m.parameterMetaType(p);
-            if (type.id() != QMetaType::QVariant && v.metaType() != type && !v.convert(type))
-                throw QorxError(err::TypeMismatch, operation, runtimeErrorText(err::TypeMismatch));
-            converted << v;
-        }
-        std::array<QGenericArgument, 10> generic{};
-        for (int p = 0; p < converted.size() && p < 10; ++p) {
-            const QMetaType type = m.parameterMetaType(p);
-            generic[p] = QGenericArgument(type.name(), type.id() == QMetaType::QVariant
-                                                           ? static_cast<const void*>(&converted[p])
-                                                           : converted[p].constData());
-        }
-        QVariant result;
-        QGenericReturnArgument ret;
-        if (m.returnMetaType().id() != QMetaType::Void) {
-            result = m.returnMetaType().id() == QMetaType::QVariant ? QVariant() : QVariant(m.returnMetaType());
-            ret = QGenericReturnArgument(m.returnMetaType().name(), m.returnMetaType().id() == QMetaType::QVariant
-                                                                      ? static_cast<void*>(&result)
-                                                                      : result.data());
-        }
-        if (!m.invoke(object, Qt::DirectConnection, ret, generic[0], generic[1], generic[2], generic[3],
-                      generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]))
-            throw notSupported(object, operation);
-        return result;
+        if (m.parameterCount() == argumentCount)
+            return i;
     }
     if (nameFound)
         throw QorxError(err::InvalidCall, operation, QStringLiteral("Wrong number of arguments: ") + operation);
     throw notSupported(object, operation);
+}
+
+QVariant callOperation(QObject* object, int methodIndex, const QVariantList& args)
+{
+    const QMetaMethod m = object->metaObject()->method(methodIndex);
+    const QString operation = QString::fromLatin1(m.name());
+    if (m.parameterCount() != args.size())
+        throw QorxError(err::InvalidCall, operation, QStringLiteral("Wrong number of arguments: ") + operation);
+    QVariantList converted;
+    for (int p = 0; p < m.parameterCount(); ++p) {
+        QVariant v = args[p];
+        const QMetaType type = m.parameterMetaType(p);
+        if (type.id() != QMetaType::QVariant && v.metaType() != type && !v.convert(type))
+            throw QorxError(err::TypeMismatch, operation, runtimeErrorText(err::TypeMismatch));
+        converted << v;
+    }
+    std::array<QGenericArgument, 10> generic{};
+    for (int p = 0; p < converted.size() && p < 10; ++p) {
+        const QMetaType type = m.parameterMetaType(p);
+        generic[p] = QGenericArgument(type.name(), type.id() == QMetaType::QVariant
+                                                       ? static_cast<const void*>(&converted[p])
+                                                       : converted[p].constData());
+    }
+    QVariant result;
+    QGenericReturnArgument ret;
+    if (m.returnMetaType().id() != QMetaType::Void) {
+        result = m.returnMetaType().id() == QMetaType::QVariant ? QVariant() : QVariant(m.returnMetaType());
+        ret = QGenericReturnArgument(m.returnMetaType().name(), m.returnMetaType().id() == QMetaType::QVariant
+                                                                  ? static_cast<void*>(&result)
+                                                                  : result.data());
+    }
+    if (!m.invoke(object, Qt::DirectConnection, ret, generic[0], generic[1], generic[2], generic[3], generic[4],
+                  generic[5], generic[6], generic[7], generic[8], generic[9]))
+        throw notSupported(object, operation);
+    return result;
+}
+
+QVariant call(QObject* object, const QString& operation, const QVariantList& args)
+{
+    return callOperation(object, findOperation(object, operation, int(args.size())), args);
 }
 
 QStringList propertyNames(const QObject* object)
