@@ -458,12 +458,12 @@ private:
                 return e;
             // "obj.m .x" passes the With member .x to obj.m.
             if (atKind(TokenKind::Dot) && !peek().spaceBefore) {
-                const Token& dot = next();
+                next();
                 const Token& n = peek();
                 if (n.kind != TokenKind::Name)
                     expected(QStringLiteral("a member name after '.'"));
                 next();
-                e = std::make_unique<MemberExpr>(std::move(e), n.text, dot.pos);
+                e = std::make_unique<MemberExpr>(std::move(e), n.text, n.pos);
                 if (lastGroup)
                     *lastGroup = 0;
             } else if (atKind(TokenKind::LParen)) {
