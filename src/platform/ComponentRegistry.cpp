@@ -202,35 +202,39 @@ int findOperation(const QObject* object, const QString& operation, int argumentC
 QVariant callOperation(QObject* object, int methodIndex, const QVariantList& args)
 {
     const QMetaMethod m = object->metaObject()->method(methodIndex);
-    const QString operation = QString::fromLatin1(m.name());
+    auto operation = [&] { return QString::fromLatin1(m.name()); };
     if (m.parameterCount() != args.size())
-        throw QorxError(err::InvalidCall, operation, QStringLiteral("Wrong number of arguments: ") + operation);
+        throw QorxError(err::InvalidCall, operation(), QStringLiteral("Wrong number of arguments: ") + operation());
+    // Arguments that already have the parameter's type are passed as they are; the list is only
+    // copied when one needs converting.
     QVariantList converted;
+    const QVariantList* use = &args;
     for (int p = 0; p < m.parameterCount(); ++p) {
-        QVariant v = args[p];
         const QMetaType type = m.parameterMetaType(p);
-        if (type.id() != QMetaType::QVariant && v.metaType() != type && !v.convert(type))
-            throw QorxError(err::TypeMismatch, operation, runtimeErrorText(err::TypeMismatch));
-        converted << v;
+        if (type.id() == QMetaType::QVariant || args[p].metaType() == type)
+            continue;
+        if (use == &args) {
+            converted = args;
+            use = &converted;
+        }
+        if (!converted[p].convert(type))
+            throw QorxError(err::TypeMismatch, operation(), runtimeErrorText(err::TypeMismatch));
     }
-    std::array<QGenericArgument, 10> generic{};
-    for (int p = 0; p < converted.size() && p < 10; ++p) {
-        const QMetaType type = m.parameterMetaType(p);
-        generic[p] = QGenericArgument(type.name(), type.id() == QMetaType::QVariant
-                                                       ? static_cast<const void*>(&converted[p])
-                                                       : converted[p].constData());
-    }
+    // The arguments go straight to the class's meta-call, as a direct signal connection passes
+    // them: slot 0 receives the result.
+    std::vector<void*> argv(size_t(use->size()) + 1, nullptr);
+    for (int p = 0; p < use->size(); ++p)
+        argv[size_t(p) + 1] = m.parameterMetaType(p).id() == QMetaType::QVariant
+                                  ? const_cast<void*>(static_cast<const void*>(&(*use)[p]))
+                                  : const_cast<void*>((*use)[p].constData());
     QVariant result;
-    QGenericReturnArgument ret;
-    if (m.returnMetaType().id() != QMetaType::Void) {
-        result = m.returnMetaType().id() == QMetaType::QVariant ? QVariant() : QVariant(m.returnMetaType());
-        ret = QGenericReturnArgument(m.returnMetaType().name(), m.returnMetaType().id() == QMetaType::QVariant
-                                                                  ? static_cast<void*>(&result)
-                                                                  : result.data());
+    const QMetaType returnType = m.returnMetaType();
+    if (returnType.id() != QMetaType::Void) {
+        result = returnType.id() == QMetaType::QVariant ? QVariant() : QVariant(returnType);
+        argv[0] = returnType.id() == QMetaType::QVariant ? static_cast<void*>(&result) : result.data();
     }
-    if (!m.invoke(object, Qt::DirectConnection, ret, generic[0], generic[1], generic[2], generic[3], generic[4],
-                  generic[5], generic[6], generic[7], generic[8], generic[9]))
-        throw notSupported(object, operation);
+    if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, methodIndex, argv.data()) >= 0)
+        throw notSupported(object, operation());
     return result;
 }
 

@@ -13,22 +13,31 @@ namespace qorx::script {
 
 namespace {
 
+} // namespace
+
 // The members of one class that scripts have bound so far; MemberIds index it.
-struct ClassMembers
+struct ComponentObject::ClassMembers
 {
+    struct Method
+    {
+        int index = -1;
+        std::vector<QMetaType> parameters;
+    };
     struct Entry
     {
         QString name;
         bool property = false;
-        std::map<int, int> methodByArity; // argument count -> method index
+        std::map<int, Method> methodByArity; // argument count -> method
     };
     std::vector<Entry> entries;
 };
 
-ClassMembers& membersOf(const QMetaObject* meta)
+namespace {
+
+ComponentObject::ClassMembers& membersOf(const QMetaObject* meta)
 {
     static QMutex mutex;
-    static std::map<const QMetaObject*, ClassMembers> classes;
+    static std::map<const QMetaObject*, ComponentObject::ClassMembers> classes;
     QMutexLocker lock(&mutex);
     return classes[meta];
 }
@@ -77,7 +86,10 @@ Value resultOf(const QVariant& v)
 
 } // namespace
 
-ComponentObject::ComponentObject(std::unique_ptr<QObject> object) : m_object(std::move(object)) {}
+ComponentObject::ComponentObject(std::unique_ptr<QObject> object)
+    : m_object(std::move(object)), m_members(&membersOf(m_object->metaObject()))
+{
+}
 
 ComponentObject::~ComponentObject() = default;
 
@@ -93,7 +105,7 @@ const void* ComponentObject::bindingKey() const
 
 MemberId ComponentObject::bind(const QString& name)
 {
-    ClassMembers& members = membersOf(m_object->metaObject());
+    ClassMembers& members = *m_members;
     for (size_t i = 0; i < members.entries.size(); ++i)
         if (members.entries[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return MemberId(i);
@@ -114,7 +126,7 @@ MemberId ComponentObject::bind(const QString& name)
 
 Value ComponentObject::invoke(MemberId member, Access access, const ArgList& args, const Value* assigned)
 {
-    ClassMembers::Entry& entry = membersOf(m_object->metaObject()).entries[size_t(member)];
+    ClassMembers::Entry& entry = m_members->entries[size_t(member)];
     QObject* o = m_object.get();
     if (entry.property) {
         if (assigned) {
@@ -124,21 +136,26 @@ Value ComponentObject::invoke(MemberId member, Access access, const ArgList& arg
         return resultOf(late::property(o, entry.name));
     }
     auto known = entry.methodByArity.find(args.count);
-    const int index = known != entry.methodByArity.end() ? known->second
-                                                          : (entry.methodByArity[args.count] =
-                                                                 late::findOperation(o, entry.name, args.count));
-    const QMetaMethod method = o->metaObject()->method(index);
+    if (known == entry.methodByArity.end()) {
+        ClassMembers::Method method;
+        method.index = late::findOperation(o, entry.name, args.count);
+        const QMetaMethod meta = o->metaObject()->method(method.index);
+        for (int i = 0; i < args.count; ++i)
+            method.parameters.push_back(meta.parameterMetaType(i));
+        known = entry.methodByArity.emplace(args.count, std::move(method)).first;
+    }
+    const ClassMembers::Method& method = known->second;
     QVariantList converted;
     converted.reserve(args.count);
     for (int i = 0; i < args.count; ++i) {
-        const QMetaType type = method.parameterMetaType(i);
+        const QMetaType& type = method.parameters[size_t(i)];
         const Value& v = args[i];
         if (v.isNull() && type.id() != QMetaType::QVariant)
             throw QorxError::runtime(err::InvalidUseOfNull);
         converted << argument(v, type);
     }
     (void)access;
-    return resultOf(late::callOperation(o, index, converted));
+    return resultOf(late::callOperation(o, method.index, converted));
 }
 
 } // namespace qorx::script

@@ -25,8 +25,11 @@ public:
 
     QObject* object() const { return m_object.get(); }
 
+    struct ClassMembers;
+
 private:
     std::unique_ptr<QObject> m_object;
+    ClassMembers* m_members;
 };
 
 } // namespace qorx::script

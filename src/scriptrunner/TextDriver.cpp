@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "QorxError.h"
 #include "TextStream.h"
+#include "db/BulkLoader.h"
 #include "db/Database.h"
 
 #include <QFileInfo>
@@ -150,29 +151,25 @@ void TextDriver::load(const QString& bracketed)
         fail(QStringLiteral("%1 has no Schema.ini to describe '%2'").arg(m_folder, fileName));
     const TextFileSchema schema = readSchema(readLatin1File(schemaPath), fileName, schemaPath);
 
-    QStringList definitions, marks;
-    for (const TextColumn& c : schema.columns) {
+    QStringList definitions;
+    for (const TextColumn& c : schema.columns)
         definitions << quoted(c.name) + QLatin1Char(' ') + storageType(c.type);
-        marks << QStringLiteral("?");
-    }
-    const QString table = quoted(bracketed);
-    const QString insert = QStringLiteral("insert into %1 values (%2)").arg(table, marks.join(QLatin1Char(',')));
     const QString shownName = QFileInfo(path).fileName();
 
     setQueryOnly(false);
     try {
         db::Transaction tx(*m_db);
-        m_db->exec(QStringLiteral("create table %1 (%2)").arg(table, definitions.join(QStringLiteral(", "))));
+        m_db->exec(QStringLiteral("create table %1 (%2)").arg(quoted(bracketed), definitions.join(QStringLiteral(", "))));
         TextFileReader reader(readLatin1File(path), schema);
         std::vector<TextField> fields;
         int line = 0;
         const size_t columns = schema.columns.size();
-        QVariantList values;
-        while (reader.next(fields, line)) {
+        db::insertRows(*m_db, bracketed, int(columns), [&](QVariantList& values) {
+            if (!reader.next(fields, line))
+                return false;
             if (fields.size() > columns)
                 fail(QStringLiteral("%1 line %2: %3 fields, the schema declares %4 columns")
                          .arg(shownName).arg(line).arg(fields.size()).arg(columns));
-            values.clear();
             for (size_t c = 0; c < columns; ++c) {
                 if (c >= fields.size() || !fields[c]) {
                     values << QVariant();
@@ -185,8 +182,8 @@ void TextDriver::load(const QString& bracketed)
                              .arg(schema.columns[c].name, *fields[c], QLatin1String(typeWord(schema.columns[c].type))));
                 values << *v;
             }
-            m_db->exec(insert, values);
-        }
+            return true;
+        });
         tx.commit();
     } catch (...) {
         setQueryOnly(true);
