@@ -254,38 +254,46 @@ TEST_F(RunScriptTest, AMissingFlatFileRaisesInTheScript)
         << readText(path(QStringLiteral("tccom010.log"))).toStdString();
 }
 
-class TargetRunTest : public RunScriptTest
+// The target loader on both engines: the target is the test's database.
+class TargetRunTest : public qorx::test::RepositoryTest, protected RunFixture
 {
 protected:
+    bool initialiseRepository() const override { return false; }
+
     QString target()
     {
-        const QString file = path(QStringLiteral("target.db"));
-        auto c = db::Connection::open(file);
-        c->exec(QStringLiteral("create table tccom010 (cust_no text primary key, name text, city text, created text, "
-                               "credit numeric check (credit > 0))"));
-        return file;
+        connection().exec(QStringLiteral("drop table if exists tccom010"));
+        connection().exec(QStringLiteral("create table tccom010 (cust_no varchar(6) primary key, name varchar(35), "
+                                         "city varchar(30), created varchar(19), credit numeric check (credit > 0))"));
+        return repoString();
     }
 
-    QStringList targetRows(const QString& file)
+    QStringList targetRows()
     {
-        auto c = db::Connection::open(file);
+        auto c = db::Connection::open(repoString());
         QStringList rows;
         auto q = c->query(QStringLiteral("select cust_no from tccom010 order by cust_no"));
         while (q.next())
             rows << q.value(0).toString();
         return rows;
     }
+
+    LegacyScriptSpec sqliteCustomers()
+    {
+        LegacyScriptSpec spec = customersSpec(0);
+        spec.source.dsn = sqliteSource();
+        return spec;
+    }
 };
 
-TEST_F(TargetRunTest, RecordsGoToTheTargetAndARefusedOneToTheBadFile)
+TEST_P(TargetRunTest, RecordsGoToTheTargetAndARefusedOneToTheBadFile)
 {
-    LegacyScriptSpec spec = sqliteCustomers(0);
+    LegacyScriptSpec spec = sqliteCustomers();
     spec.commitRate = 1;
     const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
-    const QString db = target();
-    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db});
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), target()});
     ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(targetRows(db), (QStringList{QStringLiteral("C00010"), QStringLiteral("C00020")}));
+    EXPECT_EQ(targetRows(), (QStringList{QStringLiteral("C00010"), QStringLiteral("C00020")}));
     // C00030 has no credit: the target refuses it.
     EXPECT_EQ(readText(path(QStringLiteral("tccom010.bad"))), kCustomerRecords[2] + QStringLiteral("\r\n"));
     EXPECT_EQ(readText(path(QStringLiteral("tccom010.log"))),
@@ -296,22 +304,22 @@ TEST_F(TargetRunTest, RecordsGoToTheTargetAndARefusedOneToTheBadFile)
 
 // The third record fails while it is built (1 / credit 0): what was committed before stays,
 // what was pending goes. Commits come every CommitRate + 1 records.
-TEST_F(TargetRunTest, ARaisedErrorRollsBackTheRecordsNotYetCommitted)
+TEST_P(TargetRunTest, ARaisedErrorRollsBackTheRecordsNotYetCommitted)
 {
     for (const auto& [rate, kept] : std::vector<std::pair<int, QStringList>>{
              {1, {QStringLiteral("C00010"), QStringLiteral("C00020")}}, {5, {}}}) {
-        LegacyScriptSpec spec = sqliteCustomers(0);
+        LegacyScriptSpec spec = sqliteCustomers();
         spec.commitRate = rate;
         spec.fieldRules[4] = QStringLiteral("customers_credit_limit / customers_credit_limit");
         const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
-        const QString db = target();
-        const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db});
+        const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), target()});
         EXPECT_EQ(r.rc, 1) << rate;
-        EXPECT_EQ(targetRows(db), kept) << rate;
+        EXPECT_EQ(targetRows(), kept) << rate;
         EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Division by zero"))) << r.out.toStdString();
-        QFile::remove(db);
     }
 }
+
+QORX_INSTANTIATE_REPOSITORY_TEST(TargetRunTest);
 
 TEST_F(RunScriptTest, ACancelFileStopsTheRunAfterThe101stRecord)
 {
