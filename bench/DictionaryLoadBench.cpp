@@ -4,7 +4,7 @@
 //
 //   bench_dictionary_load [TABLES [FIELDS_PER_TABLE]]
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 #include "DictionaryLoader.h"
 #include "RepositorySchema.h"
 #include "TextStream.h"
@@ -121,7 +121,7 @@ void dropRepository(const Repository& r)
 bool runEngine(const char* name, db::Engine engine, const QString& dictionary, const QString& work, const QString& admin)
 {
     const Repository repo = createRepository(engine, work, admin);
-    const BcpTarget target = bcpTargetFor(repo.connectionString, QStringLiteral("|"));
+    const db::BcpTarget target = db::bcpTargetFor(repo.connectionString, QStringLiteral("|"));
     auto connection = db::Connection::open(repo.connectionString);
 
     DictionaryLoader loader;
@@ -152,7 +152,7 @@ bool runEngine(const char* name, db::Engine engine, const QString& dictionary, c
                          {s.application});
     timer.restart();
     for (int t = 0; t < DdTableCount; ++t) {
-        const BcpOutcome o = runBulkCopy(target, ddTableName(ddTableAt(t)), dictionary);
+        const db::BcpOutcome o = db::runBulkCopy(target, ddTableName(ddTableAt(t)), dictionary);
         if (!o.ok) {
             std::fprintf(stderr, "%s: bulk copy failed: %s\n", name, qPrintable(o.message));
             dropRepository(repo);

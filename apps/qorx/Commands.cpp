@@ -15,6 +15,9 @@ const std::vector<Command>& commands()
         {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", &runLoadDictionary},
         {"import-source", "Describe the tables of a legacy source database in the repository", &runImportSource},
         {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
+        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server", &runTarget},
+        {"ftp", "Move files and folder trees by FTP", &runFtp},
+        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
         {"run-script", "Run a generated legacy conversion script headless", &runRunScript},
     };
     return table;

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 #include "FileSystem.h"
 #include "QorxError.h"
 #include "QorxSourceDbase.h"
@@ -73,7 +73,7 @@ int runImportSource(const QStringList& argsIn, Io& io)
     db::ConnectionInfo sourceInfo;
     try {
         sourceInfo = db::ConnectionInfo::parse(source);
-        const dict::BcpTarget target = dict::bcpTargetFor(repo, QStringLiteral("|"));
+        const db::BcpTarget target = db::bcpTargetFor(repo, QStringLiteral("|"));
         importer.importer().setRepository(db::Connection::open(repo));
         importer.importer().setExternal(db::Connection::open(sourceInfo));
         if (files.isEmpty())
@@ -84,7 +84,7 @@ int runImportSource(const QStringList& argsIn, Io& io)
         io.err << "qorx import-source: " << e.description() << "\n";
         return 1;
     }
-    const dict::BcpTarget target = dict::bcpTargetFor(repo, QStringLiteral("|"));
+    const db::BcpTarget target = db::bcpTargetFor(repo, QStringLiteral("|"));
     importer.setApplication(application);
     importer.setLegacyType(legacyType);
     // What the legacy scripts later use to reach the source: where it is and its login.

@@ -2,6 +2,9 @@
 
 #include "ComponentRegistry.h"
 #include "QorxError.h"
+#include "TextStream.h"
+
+#include <vector>
 
 namespace qorx::host {
 
@@ -12,7 +15,12 @@ void printHelp(QTextStream& out)
     out << "Usage: qorx invoke CLASS [Property=Value ...] OPERATION [ARG ...] [--print PROPERTY ...]\n\n"
         << "Creates the component registered as CLASS (\"Library.Class\", any letter case), sets the\n"
         << "properties, calls OPERATION with the arguments and prints its result, the events it raised,\n"
-        << "its error properties and the properties named after --print.\n"
+        << "its error properties and the properties named after --print.\n\n"
+        << "Values are text, converted to each property's and parameter's type. Two typed values:\n"
+        << "  Property=stream:PATH   for a log-stream property (LogFileName, LogFileObject,\n"
+        << "                         LogFileStream): a single-byte (Latin-1) text stream appended to\n"
+        << "                         PATH, created when missing, closed when the command ends\n"
+        << "  OpenConnection=CONN    a connection property takes a connection string and opens it\n\n"
         << "Exits 1 when the operation fails or returns False.\n";
 }
 
@@ -25,6 +33,20 @@ QString show(const QVariant& v)
     if (v.metaType().id() == QMetaType::QStringList)
         return v.toStringList().join(QStringLiteral(", "));
     return v.toString();
+}
+
+const QString kStreamPrefix = QStringLiteral("stream:");
+
+// A property that takes a log stream: one of the names the components give it, or any property
+// that takes an object.
+bool takesStream(const QObject* object, const QString& name)
+{
+    static const QStringList logNames = {QStringLiteral("LogFileName"), QStringLiteral("LogFileObject"),
+                                         QStringLiteral("LogFileStream")};
+    const QMetaType type = late::propertyType(object, name);
+    if (!type.isValid())
+        return false;
+    return logNames.contains(name, Qt::CaseInsensitive) || type.flags().testFlag(QMetaType::PointerToQObject);
 }
 
 bool isErrorProperty(const QString& name)
@@ -70,6 +92,8 @@ int runInvoke(const QStringList& args, Io& io)
         return 2;
     }
     try {
+        // Streams outlive the component that writes to them, and are closed after it is gone.
+        std::vector<std::unique_ptr<TextStream>> streams;
         std::unique_ptr<QObject> object = ComponentRegistry::instance().create(className);
         EventSink events(object.get(), [&](const QString& name, const QVariantList& values) {
             QStringList shown;
@@ -77,8 +101,18 @@ int runInvoke(const QStringList& args, Io& io)
                 shown << show(v);
             io.out << "Event: " << name << "(" << shown.join(QStringLiteral(", ")) << ")\n";
         });
-        for (const auto& p : properties)
-            late::setProperty(object.get(), p.first, p.second);
+        for (const auto& p : properties) {
+            if (p.second.startsWith(kStreamPrefix) && takesStream(object.get(), p.first)) {
+                const QString path = p.second.mid(kStreamPrefix.size());
+                if (path.isEmpty())
+                    throw QorxError(err::InvalidCall, p.first,
+                                    p.first + QStringLiteral("=stream: needs a file"));
+                streams.push_back(TextStream::open(path, TextStream::Mode::Append));
+                late::setProperty(object.get(), p.first, QVariant::fromValue<QObject*>(streams.back().get()));
+            } else {
+                late::setProperty(object.get(), p.first, p.second);
+            }
+        }
         QVariantList callArgs;
         for (const QString& a : operationArgs)
             callArgs << a;

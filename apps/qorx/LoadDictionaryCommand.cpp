@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "clsIDDLoader.h"
@@ -21,8 +21,10 @@ void printHelp(QTextStream& out)
         << "The bulk-load files are written into DIR and loaded with the bulk-copy program.\n\n"
         << "  --overwrite        replace the application's dictionary; the old one stays until the\n"
         << "                     new one has loaded completely\n"
-        << "  --database-type    \"SQL SERVER\" (default) or \"ORACLE\" (lines end with \"|\")\n"
-        << "Progress goes to standard error as the sub-folders are read.\n"
+        << "  --database-type    \"SQL SERVER\" (default and the only type that loads; \"ORACLE\",\n"
+        << "                     \"DB2\" and \"INFORMIX\" are refused before anything changes)\n"
+        << "Progress goes to standard error as the sub-folders are read, and so does the bulk-copy\n"
+        << "program's own account of a table that did not load.\n"
         << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
 }
 
@@ -66,7 +68,7 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
 
     dict::clsIDDLoader loader;
     try {
-        const dict::BcpTarget target = dict::bcpTargetFor(repo, QStringLiteral("|"));
+        const db::BcpTarget target = db::bcpTargetFor(repo, QStringLiteral("|"));
         loader.setDataSourceConnection(db::Connection::open(repo));
         loader.setApplication(application);
         loader.setDescription(description.isEmpty() ? application : description);
@@ -85,6 +87,10 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
     }
     loader.loader().setProgressObserver([&io](int done, int total, qint16 status) {
         io.err << "load-dictionary: " << done << "/" << total << " sub-folders read (" << status << "%)\n";
+        io.err.flush();
+    });
+    loader.loader().setLogObserver([&io](const QString& line) {
+        io.err << "load-dictionary: " << line << "\n";
         io.err.flush();
     });
     if (!loader.LoadToDB()) {

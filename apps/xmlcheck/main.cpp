@@ -1,7 +1,10 @@
-// xmlcheck FILE...: parses each file with pugixml and reports whether it is one well-formed
-// document. Exit code 0 when every file parses, 1 otherwise.
+// xmlcheck FILE...: checks that each file is one well-formed XML document, strictly (a bare "&"
+// or an undeclared entity fails). Files without a byte-order mark or XML declaration are read as
+// single-byte text, as the generators write them. Exit code 0 when every file passes, 1 otherwise.
 
-#include <pugixml.hpp>
+#include "XmlCheck.h"
+
+#include <QFile>
 
 #include <cstdio>
 
@@ -13,17 +16,21 @@ int main(int argc, char** argv)
     }
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result result = doc.load_file(argv[i]);
-        int elements = 0;
-        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-            elements += n.type() == pugi::node_element ? 1 : 0;
-        if (!result || elements != 1) {
-            std::printf("%s: NOT WELL-FORMED: %s at offset %td\n", argv[i],
-                        result ? "not exactly one root element" : result.description(), result.offset);
+        QFile file(QString::fromLocal8Bit(argv[i]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::printf("%s: NOT READABLE: %s\n", argv[i], qPrintable(file.errorString()));
+            ++failures;
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        const qorx::XmlCheckResult result = qorx::checkXmlDocument(bytes);
+        if (!result.wellFormed) {
+            std::printf("%s: NOT WELL-FORMED: %s at line %lld, column %lld\n", argv[i],
+                        qPrintable(result.message), static_cast<long long>(result.line),
+                        static_cast<long long>(result.column));
             ++failures;
         } else {
-            std::printf("%s: well-formed, root <%s>\n", argv[i], doc.document_element().name());
+            std::printf("%s: well-formed, root <%s>\n", argv[i], qPrintable(result.root));
         }
     }
     return failures == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "ComponentRegistry.h"
 #include "DateText.h"
 #include "PelvarDates.h"
+#include "QorxError.h"
 #include "TextConversions.h"
 #include "Vb.h"
 
@@ -11,6 +12,16 @@ namespace qorx::convdll {
 QORX_REGISTER_COMPONENT("Qorx20Convdll.ClsConvdll", ClsConvdll);
 
 namespace {
+
+// The date functions' texts, with the class as the error's source as a script has always seen it.
+QString dateText(const QString& text)
+{
+    try {
+        return formatDateTime(readDateTime(text));
+    } catch (const QorxError& e) {
+        throw QorxError(e.number(), QStringLiteral("ClsConvdll"), e.description());
+    }
+}
 
 // A value reaches a text parameter as the script language converts it: a null as the empty
 // text, a date in the regional general date form, anything else as its plain text.
@@ -79,7 +90,7 @@ QString ClsConvdll::to_utc(const QVariant& In_String) const
         return QStringLiteral("1970-01-04 00:00:00");
     if (text == QStringLiteral("0"))
         return QStringLiteral("1970-01-01 00:00:00");
-    return formatDateTime(readDateTime(text));
+    return dateText(text);
 }
 
 QString ClsConvdll::to_date(const QVariant& In_String) const
@@ -98,7 +109,7 @@ QString ClsConvdll::to_date(const QVariant& In_String) const
             return QStringLiteral("0001-01-01 00:00:00");
         }
     }
-    return formatDateTime(readDateTime(text));
+    return dateText(text);
 }
 
 QString ClsConvdll::PelvarToDate(double dblDate) const

@@ -1,6 +1,6 @@
 #include "DictionaryLines.h"
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 #include "Vb.h"
 
 namespace qorx::dict {
@@ -26,7 +26,7 @@ void DictionaryWriter::emitLine(DdTable table, const QStringList& values, bool t
 {
     if (table != DdTable::Header && !m_writeRows)
         return;
-    m_sink(table, bulkLoadLine(values, m_separator, trailingSeparator, m_terminator));
+    m_sink(table, db::bulkLoadLine(values, m_separator, trailingSeparator, m_terminator));
     ++m_counts[static_cast<int>(table)];
 }
 

@@ -1,6 +1,7 @@
 #include "DictionaryLoader.h"
 
 #include "Clock.h"
+#include "DateText.h"
 #include "DictionaryFolder.h"
 #include "DomainFileReader.h"
 #include "FileSystem.h"
@@ -55,22 +56,11 @@ QString moveSql(DdTable t)
 
 } // namespace
 
-DictionaryLoader::DictionaryLoader() : m_runner(&runBulkCopy) {}
+DictionaryLoader::DictionaryLoader() : m_runner(&db::runBulkCopy) {}
 
 qint16 DictionaryLoader::statusAfter(int i, int n)
 {
     return static_cast<qint16>(vb::Round(static_cast<double>(i) * 100.0 / n));
-}
-
-QString DictionaryLoader::loadTimeText(const QDateTime& time)
-{
-    const QTime t = time.time();
-    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return two(time.date().month()) + QLatin1Char('/') + two(time.date().day()) + QLatin1Char('/') +
-           QStringLiteral("%1").arg(time.date().year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ') + two(hour12) +
-           QLatin1Char(':') + two(t.minute()) + QLatin1Char(':') + two(t.second()) +
-           (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 
 QString DictionaryLoader::lockPathFor(const QString& sourceDirectory)
@@ -99,6 +89,17 @@ bool DictionaryLoader::load()
         m_error = QStringLiteral("Error opening DD folder.");
         return false;
     }
+    // Only "SQL SERVER" loads. The loader knows no load for the other engines it names, and the
+    // repository is SQLite or PostgreSQL anyway: such a type is refused before anything is
+    // written or deleted. Any other type is read and checked but not loaded (the count fails).
+    const QString type = s.dataBaseType.toUpper();
+    if (type == QLatin1String("ORACLE") || type == QLatin1String("DB2") || type == QLatin1String("INFORMIX")) {
+        m_error = QStringLiteral("Error : DataBaseType \"") + s.dataBaseType +
+                  QStringLiteral("\" has no load; the repository (SQLite or PostgreSQL) loads as \"SQL SERVER\"");
+        return false;
+    }
+    const bool loads = type == QLatin1String("SQL SERVER");
+
     if (!m_connection) {
         m_error = errorText(err::ObjectNotSet, runtimeErrorText(err::ObjectNotSet));
         return false;
@@ -115,16 +116,9 @@ bool DictionaryLoader::load()
         return false;
     }
 
-    // "SQL SERVER" loads as the original did; "ORACLE" loads too, its lines ending with "|". Other
-    // types are read and checked but not loaded, and the count check reports it.
-    const QString type = s.dataBaseType.toUpper();
-    const bool loads = type == QLatin1String("SQL SERVER") || type == QLatin1String("ORACLE");
-    const QString terminator = type == QLatin1String("ORACLE") ? QStringLiteral("|") : QString();
-    m_terminator = terminator;
-
     m_counts.fill(0);
     try {
-        if (!readFolder(loads, terminator))
+        if (!readFolder(loads))
             return false;
         return replaceAndLoad(loads);
     } catch (const QorxError& e) {
@@ -133,15 +127,16 @@ bool DictionaryLoader::load()
     }
 }
 
-bool DictionaryLoader::readFolder(bool writeRows, const QString& terminator)
+bool DictionaryLoader::readFolder(bool writeRows)
 {
     const DictionaryLoadSettings& s = m_settings;
     std::array<std::unique_ptr<TextStream>, DdTableCount> streams;
-    DictionaryWriter writer(s.application, s.separator, writeRows, terminator,
+    // The loader ends its lines with nothing, whatever the database type.
+    DictionaryWriter writer(s.application, s.separator, writeRows, QString(),
                             [&streams](DdTable t, const QString& line) {
                                 streams[static_cast<int>(t)]->writeLine(line);
                             });
-    const auto fileOf = [&](DdTable t) { return bulkLoadFilePath(s.sourceDirectory, ddTableName(t)); };
+    const auto fileOf = [&](DdTable t) { return db::bulkLoadFilePath(s.sourceDirectory, ddTableName(t)); };
 
     // Header step.
     try {
@@ -201,7 +196,7 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
 
     if (s.overWrite) {
         try {
-            db::Transaction tx(conn);
+            db::WriteTransaction tx(conn);
             for (int t = DdTableCount - 1; t >= 0; --t) {
                 conn.exec(deleteSql(ddTableAt(t)), {park});
                 conn.exec(moveSql(ddTableAt(t)), {park, s.application});
@@ -214,51 +209,75 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
         }
     }
 
+    // From here on the application's rows are in flux: whatever fails, what arrived goes and the
+    // parked dictionary comes back.
     int failed = -1;
-    QString why;
-    if (loadFiles) {
-        const BcpTarget target{s.dataBaseName, s.dataBaseServer, s.dataBaseUserName, s.password, s.separator,
-                               m_terminator};
-        for (int t = 0; t < DdTableCount && failed < 0; ++t) {
-            const BcpOutcome outcome = m_runner(target, ddTableName(ddTableAt(t)), s.sourceDirectory);
-            if (!outcome.ok) {
-                failed = t;
-                why = outcome.message;
+    try {
+        if (loadFiles) {
+            const db::BcpTarget target{s.dataBaseName, s.dataBaseServer, s.dataBaseUserName, s.password, s.separator,
+                                       QString()};
+            for (int t = 0; t < DdTableCount && failed < 0; ++t) {
+                const QString table = ddTableName(ddTableAt(t));
+                const db::BcpOutcome outcome = m_runner(target, table, s.sourceDirectory, {});
+                if (!outcome.ok) {
+                    failed = t;
+                    log(QStringLiteral("The bulk copy of ") + table + QStringLiteral(" failed: ") + outcome.message);
+                }
             }
         }
-    }
-    if (failed < 0) {
-        for (int t = 0; t < DdTableCount; ++t) {
+        for (int t = 0; t < DdTableCount && failed < 0; ++t) {
             const qint64 arrived = conn.scalar(countSql(ddTableAt(t)), {s.application}).toLongLong();
             if (arrived != m_counts[t]) {
                 failed = t;
-                break;
+                log(QStringLiteral("%1: %2 of the %3 rows written for %4 arrived")
+                        .arg(ddTableName(ddTableAt(t)))
+                        .arg(arrived)
+                        .arg(m_counts[t])
+                        .arg(s.application));
             }
         }
+        if (failed < 0) {
+            if (s.overWrite) {
+                db::WriteTransaction tx(conn);
+                for (int t = DdTableCount - 1; t >= 0; --t)
+                    conn.exec(deleteSql(ddTableAt(t)), {park});
+                tx.commit();
+            }
+            return true;
+        }
+        m_error = errorText(999, notLoadedText(ddTableAt(failed)));
+    } catch (const QorxError& e) {
+        m_error = errorText(e.number(), e.description());
     }
+    putBack();
+    return false;
+}
 
-    if (failed >= 0) {
-        // Whatever arrived goes, in every table, and the parked dictionary comes back.
-        db::Transaction tx(conn);
+void DictionaryLoader::putBack()
+{
+    const DictionaryLoadSettings& s = m_settings;
+    db::Connection& conn = *m_connection;
+    const QString park = parkCode(s.application);
+    try {
+        db::WriteTransaction tx(conn);
         for (int t = DdTableCount - 1; t >= 0; --t) {
             conn.exec(deleteSql(ddTableAt(t)), {s.application});
             if (s.overWrite)
                 conn.exec(moveSql(ddTableAt(t)), {s.application, park});
         }
         tx.commit();
-        m_error = errorText(999, notLoadedText(ddTableAt(failed)));
-        if (!why.isEmpty())
-            m_error += kCrLf + why;
-        return false;
+    } catch (const QorxError& e) {
+        // A second failure: the new rows may stay, the old ones wait under the parking code.
+        m_error += kCrLf + errorText(e.number(), e.description());
+        log(QStringLiteral("The earlier dictionary of ") + s.application +
+            QStringLiteral(" could not be put back; its rows wait under the code ") + park);
     }
+}
 
-    if (s.overWrite) {
-        db::Transaction tx(conn);
-        for (int t = DdTableCount - 1; t >= 0; --t)
-            conn.exec(deleteSql(ddTableAt(t)), {park});
-        tx.commit();
-    }
-    return true;
+void DictionaryLoader::log(const QString& line)
+{
+    if (m_log)
+        m_log(line);
 }
 
 } // namespace qorx::dict

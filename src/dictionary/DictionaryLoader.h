@@ -1,9 +1,8 @@
 #pragma once
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 #include "DictionaryLines.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -44,12 +43,16 @@ public:
     void setConnection(std::shared_ptr<db::Connection> connection) { m_connection = std::move(connection); }
     const std::shared_ptr<db::Connection>& connection() const { return m_connection; }
     // Replaces the bulk-copy program, for tests that make a table fail.
-    void setBulkCopyRunner(BcpRunner runner) { m_runner = std::move(runner); }
+    void setBulkCopyRunner(db::BcpRunner runner) { m_runner = std::move(runner); }
     // Called after each sub-folder with its ordinal, the number of sub-folders and the new Status.
     void setProgressObserver(std::function<void(int done, int total, qint16 status)> observer)
     {
         m_progress = std::move(observer);
     }
+
+    // Called with lines for the run's log: why a table did not load (the bulk-copy program's
+    // own words, which Error does not carry).
+    void setLogObserver(std::function<void(const QString& line)> observer) { m_log = std::move(observer); }
 
     bool load();
 
@@ -61,20 +64,21 @@ public:
     static qint16 statusAfter(int i, int n);
     // The lock that keeps two loads off one dictionary folder at a time.
     static QString lockPathFor(const QString& sourceDirectory);
-    // "MM/DD/YYYY HH:MM:SS AM/PM".
-    static QString loadTimeText(const QDateTime& time);
 
 private:
-    bool readFolder(bool writeRows, const QString& terminator);
+    bool readFolder(bool writeRows);
     bool replaceAndLoad(bool loadFiles);
+    // Removes what arrived of the application and brings the parked dictionary back.
+    void putBack();
+    void log(const QString& line);
     bool applicationExists();
 
     DictionaryLoadSettings m_settings;
     std::shared_ptr<db::Connection> m_connection;
-    BcpRunner m_runner;
+    db::BcpRunner m_runner;
     std::function<void(int, int, qint16)> m_progress;
+    std::function<void(const QString&)> m_log;
     QString m_error;
-    QString m_terminator;
     qint16 m_status = 0;
     std::array<qint32, DdTableCount> m_counts{};
 };

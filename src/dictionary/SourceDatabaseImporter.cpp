@@ -39,7 +39,7 @@ QString whereTable()
 
 } // namespace
 
-SourceDatabaseImporter::SourceDatabaseImporter() : m_runner(&runBulkCopy) {}
+SourceDatabaseImporter::SourceDatabaseImporter() : m_runner(&db::runBulkCopy) {}
 
 SourceDatabaseImporter::~SourceDatabaseImporter()
 {
@@ -195,10 +195,10 @@ bool SourceDatabaseImporter::createRecordSetsAndFiles()
         fs::createFolder(path);
 
         m_log = TextStream::open(paths::join(path, QStringLiteral("LogFile.txt")), TextStream::Mode::Write);
-        const QString tablesFile = bulkLoadFilePath(path, kTables);
+        const QString tablesFile = db::bulkLoadFilePath(path, kTables);
         m_tables = TextStream::open(tablesFile, TextStream::Mode::Write);
         QFile::setPermissions(tablesFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_columns = TextStream::open(bulkLoadFilePath(path, kColumns), TextStream::Mode::Write);
+        m_columns = TextStream::open(db::bulkLoadFilePath(path, kColumns), TextStream::Mode::Write);
         if (!m_repository)
             notSet(QStringLiteral("OpenConnection"));
         return true;
@@ -228,12 +228,12 @@ bool SourceDatabaseImporter::getTablesAndFields(const QString& tables)
                 throw QorxError(db::DatabaseError, kSource,
                                 QStringLiteral("The table ") + item + QStringLiteral(" was not found in the source database"));
             const QString code = catalog::tableCodePart(item, s.legacyType);
-            m_tables->writeLine(bulkLoadLine({s.application, kPackage, kModule, code, code, s.sourceDsn, s.userName,
+            m_tables->writeLine(db::bulkLoadLine({s.application, kPackage, kModule, code, code, s.sourceDsn, s.userName,
                                               s.password},
                                              s.separator, true, s.terminator));
             int seqn = 1;
             for (const CatalogColumn& c : columns) {
-                m_columns->writeLine(bulkLoadLine(
+                m_columns->writeLine(db::bulkLoadLine(
                     {s.application, kPackage, kModule, code, QString::number(seqn++), c.name, c.name,
                      catalog::importColumnTypeLetter(c.dataType), QStringLiteral("0"), QStringLiteral("0"),
                      c.maxLength.isValid() ? QString::number(c.maxLength.toLongLong()) : QString()},
@@ -279,7 +279,7 @@ void SourceDatabaseImporter::uploadOrRestore()
 
     // Earlier imports of these tables wait under the parking code until the new rows are in.
     {
-        db::Transaction tx(conn);
+        db::WriteTransaction tx(conn);
         for (const QString& code : codes)
             for (const QString& t : repositoryTables) {
                 conn.exec(QStringLiteral("delete from ") + t + whereTable(), {park, kPackage, kModule, code});
@@ -289,63 +289,74 @@ void SourceDatabaseImporter::uploadOrRestore()
         tx.commit();
     }
 
-    QString failedTable, failedCode, why;
-    const BcpTarget target{s.databaseName, s.databaseServerName, s.databaseUserName, s.databasePassword, s.separator,
-                           s.terminator};
-    for (const QString& t : repositoryTables) {
-        const BcpOutcome outcome = m_runner(target, t, m_applicationFolder);
-        if (!outcome.ok) {
-            failedTable = t;
-            why = outcome.message;
-            break;
-        }
-    }
-    if (failedTable.isEmpty()) {
-        for (const QString& code : codes) {
-            qint64 tableLines = 0, columnLines = 0;
-            for (int i = 0; i < m_importedCodes.size(); ++i)
-                if (m_importedCodes[i] == code) {
-                    ++tableLines;
-                    columnLines += m_columnCounts[i];
-                }
-            const qint64 expected[2] = {tableLines, columnLines};
-            for (int k = 0; k < 2 && failedTable.isEmpty(); ++k) {
-                const qint64 arrived =
-                    conn.scalar(QStringLiteral("select count(*) from ") + repositoryTables[k] + whereTable(),
-                                {s.application, kPackage, kModule, code})
-                        .toLongLong();
-                if (arrived != expected[k]) {
-                    failedTable = repositoryTables[k];
-                    failedCode = code;
-                }
-            }
-            if (!failedTable.isEmpty())
-                break;
-        }
-    }
-
-    db::Transaction tx(conn);
-    for (const QString& code : codes)
-        for (const QString& t : repositoryTables) {
-            if (failedTable.isEmpty()) {
-                conn.exec(QStringLiteral("delete from ") + t + whereTable(), {park, kPackage, kModule, code});
-            } else {
+    // From here on the tables' rows are in flux: whatever fails, what arrived goes and the parked
+    // rows come back.
+    const auto putBack = [&] {
+        db::WriteTransaction tx(conn);
+        for (const QString& code : codes)
+            for (const QString& t : repositoryTables) {
                 conn.exec(QStringLiteral("delete from ") + t + whereTable(), {s.application, kPackage, kModule, code});
                 conn.exec(QStringLiteral("update ") + t + QStringLiteral(" set appl = ?") + whereTable(),
                           {s.application, park, kPackage, kModule, code});
             }
-        }
-    tx.commit();
+        tx.commit();
+    };
 
-    if (!failedTable.isEmpty()) {
-        QString description = QStringLiteral("UnSpecified Error LGY") + failedTable.mid(5) + QStringLiteral(" -- ") +
-                              (failedCode.isEmpty() ? QStringLiteral("Tables Not Loaded")
-                                                    : QStringLiteral("Table zqtbl") + failedCode +
-                                                          QStringLiteral(" Not Loaded"));
-        if (!why.isEmpty())
-            description += QStringLiteral("\r\n") + why;
-        throw QorxError(999, kSource, description);
+    QString failedTable, failedCode, why;
+    try {
+        const db::BcpTarget target{s.databaseName, s.databaseServerName, s.databaseUserName, s.databasePassword,
+                                   s.separator, s.terminator};
+        for (const QString& t : repositoryTables) {
+            const db::BcpOutcome outcome = m_runner(target, t, m_applicationFolder, {});
+            if (!outcome.ok) {
+                failedTable = t;
+                why = outcome.message;
+                break;
+            }
+        }
+        if (failedTable.isEmpty()) {
+            for (const QString& code : codes) {
+                qint64 tableLines = 0, columnLines = 0;
+                for (int i = 0; i < m_importedCodes.size(); ++i)
+                    if (m_importedCodes[i] == code) {
+                        ++tableLines;
+                        columnLines += m_columnCounts[i];
+                    }
+                const qint64 expected[2] = {tableLines, columnLines};
+                for (int k = 0; k < 2 && failedTable.isEmpty(); ++k) {
+                    const qint64 arrived =
+                        conn.scalar(QStringLiteral("select count(*) from ") + repositoryTables[k] + whereTable(),
+                                    {s.application, kPackage, kModule, code})
+                            .toLongLong();
+                    if (arrived != expected[k]) {
+                        failedTable = repositoryTables[k];
+                        failedCode = code;
+                    }
+                }
+                if (!failedTable.isEmpty())
+                    break;
+            }
+        }
+        if (failedTable.isEmpty()) {
+            db::WriteTransaction tx(conn);
+            for (const QString& code : codes)
+                for (const QString& t : repositoryTables)
+                    conn.exec(QStringLiteral("delete from ") + t + whereTable(), {park, kPackage, kModule, code});
+            tx.commit();
+            return;
+        }
+    } catch (const QorxError&) {
+        putBack();
+        throw;
     }
+    putBack();
+
+    QString description = QStringLiteral("UnSpecified Error LGY") + failedTable.mid(5) + QStringLiteral(" -- ") +
+                          (failedCode.isEmpty() ? QStringLiteral("Tables Not Loaded")
+                                                : QStringLiteral("Table zqtbl") + failedCode + QStringLiteral(" Not Loaded"));
+    if (!why.isEmpty())
+        description += QStringLiteral("\r\n") + why;
+    throw QorxError(999, kSource, description);
 }
 
 void SourceDatabaseImporter::removePasswordFile()
@@ -353,7 +364,7 @@ void SourceDatabaseImporter::removePasswordFile()
     if (m_tables)
         m_tables->close();
     if (!m_applicationFolder.isEmpty())
-        QFile::remove(bulkLoadFilePath(m_applicationFolder, kTables));
+        QFile::remove(db::bulkLoadFilePath(m_applicationFolder, kTables));
 }
 
 } // namespace qorx::dict

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BulkCopy.h"
+#include "db/BulkCopy.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,7 +42,7 @@ public:
     void setRepository(std::shared_ptr<db::Connection> c) { m_repository = std::move(c); }
     void setExternal(std::shared_ptr<db::Connection> c) { m_external = std::move(c); }
     const std::shared_ptr<db::Connection>& repository() const { return m_repository; }
-    void setBulkCopyRunner(BcpRunner runner) { m_runner = std::move(runner); }
+    void setBulkCopyRunner(db::BcpRunner runner) { m_runner = std::move(runner); }
     // "SQL SERVER": no terminator; "ORACLE": "|"; anything else leaves it as it was.
     void setDatabaseType(const QString& type);
 
@@ -66,7 +66,7 @@ private:
     SourceImportSettings m_settings;
     std::shared_ptr<db::Connection> m_repository;
     std::shared_ptr<db::Connection> m_external;
-    BcpRunner m_runner;
+    db::BcpRunner m_runner;
     std::unique_ptr<TextStream> m_log, m_tables, m_columns;
     QString m_applicationFolder;
     QStringList m_importedCodes; // table code parts written in this import, in order

@@ -23,7 +23,7 @@ const QString kDevelopmentVrcSql = QStringLiteral(
     "select dver, drel, dcus from zqmap105 where mprf = ? and vers = ? and rele = ? and cust = ?");
 const QString kObjectWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
-const QString kHeaderSql = QStringLiteral("select comt from zqmap120") + kObjectWhere;
+const QString kHeaderSql = QStringLiteral("select comt, prtx, txtn, stbl, vari from zqmap120") + kObjectWhere;
 const QString kHeaderUpdateSql =
     QStringLiteral(
         "update zqmap120 set prtx = ?, txtn = ?, stbl = ?, vari = ?, lusr = ?, stat = ?, ldat = ?") +
@@ -57,11 +57,26 @@ qint32 varbinaryToInt(const QVariant& value)
     return static_cast<qint32>(v);
 }
 
-// Empty texts of the header are stored as NULL, as they are read back as empty texts; so a read
-// and save leave such a row as it was.
-QVariant nullIfEmpty(const QString& text)
+// A text to store: an empty text stays an empty text (a null QString would be bound as NULL),
+// except where the row it replaces held NULL. The reader shows NULL and an empty text alike, so
+// this is what lets an unchanged read and save leave every stored value as it was.
+QVariant storedText(const QString& text, bool wasNull)
 {
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+    if (text.isEmpty())
+        return wasNull ? QVariant(QMetaType::fromType<QString>()) : QVariant(QStringLiteral(""));
+    return QVariant(text);
+}
+
+// The text number: "0" means none and is stored as NULL; anything else as a text.
+QVariant storedTextNumber(const QString& txtn, bool wasNull)
+{
+    return txtn == QLatin1String("0") ? QVariant(QMetaType::fromType<QString>()) : storedText(txtn, wasNull);
+}
+
+// Keys of the rows a save replaces, joined by a character no code or field name holds.
+QString rowKey(const QStringList& parts)
+{
+    return parts.join(QChar(1));
 }
 
 qint16 toWhole16(const QString& text)
@@ -162,13 +177,6 @@ QVariantList MappingObjectSaver::objectKey() const
             m_table};
 }
 
-// "0" and an empty text both mean "no text": stored as NULL, which the reader gives back as an
-// empty text, so that a read and save leave the row as it was.
-QVariant MappingObjectSaver::textNumber(const QString& txtn)
-{
-    return nullIfEmpty(txtn == QLatin1String("0") ? QString() : txtn);
-}
-
 // ---- element readers ------------------------------------------------------------------------
 
 pugi::xml_node MappingObjectSaver::getNode(const QString& child)
@@ -249,7 +257,7 @@ db::Rows MappingObjectSaver::executeQuery(const QString& sql, const QVariantList
 bool MappingObjectSaver::saveMappingObject()
 {
     std::shared_ptr<db::Connection> connection;
-    bool began = false;
+    std::optional<db::WriteTransaction> tx;
     try {
         try {
             connection = db::Connection::open(m_connectionString);
@@ -262,8 +270,12 @@ bool MappingObjectSaver::saveMappingObject()
             throw QorxError(2020, QStringLiteral("SaveMapping Objects"),
                             QStringLiteral("User Cannot save Mapping Object"));
         m_mscript = checkMscripts();
-        connection->begin();
-        began = true;
+        tx.emplace(*connection);
+        // Two saves of one object must not interleave their deletes and inserts.
+        QStringList lockKey{QStringLiteral("mapping object")};
+        for (const QVariant& part : objectKey())
+            lockKey << part.toString();
+        connection->lock(lockKey.join(QLatin1Char('|')));
         clearMappingObject(*connection);
         if (!m_errors.isEmpty())
             throw QorxError(2021, QStringLiteral("SaveMappingObjects"),
@@ -279,16 +291,10 @@ bool MappingObjectSaver::saveMappingObject()
         saveMainQueries(*connection);
         saveDumps(*connection);
         saveFunction(*connection);
-        connection->commit();
+        tx->commit();
         return true;
     } catch (const QorxError&) {
-        if (began) {
-            try {
-                connection->rollback();
-            } catch (const QorxError&) {
-                // The connection is dropped below; an open transaction dies with it.
-            }
-        }
+        tx.reset();
         connection.reset();
         setError(2000, QStringLiteral("Error Saving Mapping Object"), QStringLiteral("SaveMapping Object"));
         return false;
@@ -376,33 +382,73 @@ void MappingObjectSaver::clearMappingObject(db::Connection& connection)
         const QVariantList key = {
             m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer), m_package, m_module,
             m_table};
-        connection.exec(QStringLiteral("delete from zqmap130") + kObjectWhere, key);
+        // The rule rows of an M-script are those of its target tables.
+        QString ruleWhere = kObjectWhere;
+        QVariantList ruleParams = key;
         if (m_mscript) {
             QStringList tests;
-            QVariantList params = {m_profile, vb::RTrim(m_version), vb::RTrim(m_release),
-                                   vb::RTrim(m_customer)};
+            ruleParams = {m_profile, vb::RTrim(m_version), vb::RTrim(m_release), vb::RTrim(m_customer)};
             for (const QString& code : m_targetTables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 // A code that does not fit the table-code form matches no stored row.
                 if (const auto parts = splitCode(storedCase(code))) {
                     tests << QStringLiteral("(tcpac = ? and tcmod = ? and tflno = ?)");
-                    params << parts->package << parts->module << parts->table;
+                    ruleParams << parts->package << parts->module << parts->table;
                 }
             }
-            if (!tests.isEmpty())
-                connection.exec(
-                    QStringLiteral("delete from zqmap140 where mprf = ? and vers = ? and rele = ? and "
-                                   "cust = ? and (") +
-                        tests.join(QStringLiteral(" or ")) + QLatin1Char(')'),
-                    params);
-        } else {
-            connection.exec(QStringLiteral("delete from zqmap140") + kObjectWhere, key);
+            ruleWhere = tests.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and (") +
+                                  tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
         }
+        rememberNulls(key, ruleWhere, ruleParams, connection);
+        connection.exec(QStringLiteral("delete from zqmap130") + kObjectWhere, key);
+        if (!ruleWhere.isEmpty())
+            connection.exec(QStringLiteral("delete from zqmap140") + ruleWhere, ruleParams);
         connection.exec(QStringLiteral("delete from zqmap160") + kObjectWhere, key);
     } catch (const QorxError& e) {
         setError(2004, e.description() + QStringLiteral("Error Clearing MO"),
                  QStringLiteral("ClearMappingObject"));
         throw QorxError(2004, QStringLiteral("ClearMappingObject"),
                         e.description() + QStringLiteral("Error Clearing MO"));
+    }
+}
+
+// Which texts of the rows about to be deleted were NULL: the rows written for the same keys keep
+// NULL where the document gives an empty text.
+void MappingObjectSaver::rememberNulls(const QVariantList& key, const QString& ruleWhere,
+                                       const QVariantList& ruleParams, db::Connection& connection)
+{
+    m_replaced = Replaced();
+    {
+        db::Rows rows = connection.query(
+            QStringLiteral("select scpac, scmod, sflno, icod, case when qury is null then 1 else 0 end, "
+                           "case when txtn is null then 1 else 0 end from zqmap130") +
+                kObjectWhere + QStringLiteral(" and (qury is null or txtn is null)"),
+            key);
+        while (rows.next()) {
+            const QString k = rowKey({rows.value(0).toString(), rows.value(1).toString(),
+                                      rows.value(2).toString(), rows.value(3).toString()});
+            if (rows.value(4).toInt())
+                m_replaced.queryTextNull.insert(k);
+            if (rows.value(5).toInt())
+                m_replaced.queryNumberNull.insert(k);
+        }
+    }
+    if (ruleWhere.isEmpty())
+        return;
+    db::Rows rows = connection.query(
+        QStringLiteral("select tcpac, tcmod, tflno, dnum, fdnm, case when mrul is null then 1 else 0 end, "
+                       "case when txtn is null then 1 else 0 end from zqmap140") +
+            ruleWhere + QStringLiteral(" and (mrul is null or txtn is null)"),
+        ruleParams);
+    while (rows.next()) {
+        const QString k =
+            rowKey({rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
+                    QString::number(rows.value(3).toInt()), rows.value(4).toString()});
+        if (rows.value(5).toInt())
+            m_replaced.ruleTextNull.insert(k);
+        if (rows.value(6).toInt())
+            m_replaced.ruleNumberNull.insert(k);
     }
 }
 
@@ -417,27 +463,33 @@ void MappingObjectSaver::savePreCondition(const QString& tableCode, db::Connecti
             parts->package, parts->module,       parts->table};
         QString comment;
         bool exists = false;
+        bool nullPreCondition = false, nullTextNumber = false, nullSourceTables = false,
+             nullVariables = false;
         {
             db::Rows rows = executeQuery(kHeaderSql, key, connection);
             if (rows.next()) {
                 exists = true;
                 comment = rows.isNull(0) ? QString() : rows.value(0).toString();
+                nullPreCondition = rows.isNull(1);
+                nullTextNumber = rows.isNull(2);
+                nullSourceTables = rows.isNull(3);
+                nullVariables = rows.isNull(4);
             }
         }
         // Read in the order the original set the columns, so that the error record lists the
         // missing elements in that order.
         const QString preCondition = getPreCondition();
-        const QVariant txtn = textNumber(getPreConditionText());
+        const QVariant txtn = storedTextNumber(getPreConditionText(), nullTextNumber);
         const QString sourceTables = getSourceTables();
         const QString variables = getVariables();
         const QString status = !preCondition.isEmpty() ? QStringLiteral("M")
                                : !comment.isEmpty()    ? QStringLiteral("D")
                                                        : QStringLiteral("M");
         const QString saved = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QVariantList values = {nullIfEmpty(preCondition),
+        const QVariantList values = {storedText(preCondition, nullPreCondition),
                                      txtn,
-                                     nullIfEmpty(sourceTables),
-                                     nullIfEmpty(variables),
+                                     storedText(sourceTables, nullSourceTables),
+                                     storedText(variables, nullVariables),
                                      m_user,
                                      status,
                                      saved};
@@ -583,10 +635,15 @@ void MappingObjectSaver::insertMainQuery(const QString& sourceTable, const QStri
         return;
     try {
         const QString sflno = m_options.anyLengthNames ? sourceTable.mid(5) : sourceTable.mid(5, 3);
+        const QString key = rowKey({sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno, letter});
+        // Only the select row carries the element's text number; the block rows an empty one.
+        const QVariant number = letter == QLatin1String("S")
+                                    ? storedTextNumber(txtn, m_replaced.queryNumberNull.contains(key))
+                                    : storedText(QString(), m_replaced.queryNumberNull.contains(key));
         connection.exec(kQueryInsertSql,
                         objectKey() +
-                            QVariantList{sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno, letter, text,
-                                         letter == QLatin1String("S") ? textNumber(txtn) : QVariant(txtn)});
+                            QVariantList{sourceTable.mid(0, 2), sourceTable.mid(2, 3), sflno, letter,
+                                         storedText(text, m_replaced.queryTextNull.contains(key)), number});
     } catch (const QorxError& e) {
         setError(2007, QStringLiteral("Error Inserting Record into the Main Queries Table"),
                  QStringLiteral("InsertRecordinzqmap130"));
@@ -649,10 +706,15 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
             key[6] = parts->table;
         }
         const qint16 ruleType = vb::IsNumeric(type) ? vb::CInt(vb::Val(type)) : qint16(1);
-        connection.exec(kRuleInsertSql,
-                        key + QVariantList{dumpNumber, originalFieldName(storedCase(fieldElement)),
-                                           nullIfEmpty(rule), ruleType, QStringLiteral("A"),
-                                           textNumber(txtn)});
+        const QString fieldName = originalFieldName(storedCase(fieldElement));
+        const QString replaced = rowKey({key[4].toString(), key[5].toString(), key[6].toString(),
+                                         QString::number(dumpNumber), fieldName});
+        connection.exec(
+            kRuleInsertSql,
+            key + QVariantList{dumpNumber, fieldName,
+                               storedText(rule, m_replaced.ruleTextNull.contains(replaced)), ruleType,
+                               QStringLiteral("A"),
+                               storedTextNumber(txtn, m_replaced.ruleNumberNull.contains(replaced))});
     } catch (const QorxError& e) {
         const QString description = e.description() + QStringLiteral(": while saving ") +
                                     QString::number(dumpNumber) + QLatin1Char(',') + fieldElement +

@@ -3,6 +3,7 @@
 #include "QorxError.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -86,6 +87,8 @@ private:
     void getDevelopmentVRC(db::Connection& connection);
     bool checkMscripts();
     void clearMappingObject(db::Connection& connection);
+    void rememberNulls(const QVariantList& key, const QString& ruleWhere, const QVariantList& ruleParams,
+                       db::Connection& connection);
     void savePreCondition(const QString& tableCode, db::Connection& connection);
     db::Rows executeQuery(const QString& sql, const QVariantList& params, db::Connection& connection);
 
@@ -106,7 +109,13 @@ private:
     QString parserPart(const char* member);
 
     QVariantList objectKey() const;
-    static QVariant textNumber(const QString& txtn);
+
+    // Keys of the main-query rows (source table, letter) and rule rows (table code, dump, field)
+    // that the save deletes, whose text or text number was NULL.
+    struct Replaced
+    {
+        QSet<QString> queryTextNull, queryNumberNull, ruleTextNull, ruleNumberNull;
+    };
 
     Options m_options;
     ErrorRecord m_errors;
@@ -121,6 +130,7 @@ private:
     std::unique_ptr<pugi::xml_document> m_document;
     std::unique_ptr<QObject> m_parser;
     QString m_badXmlPath;
+    Replaced m_replaced;
 };
 
 } // namespace qorx::mo

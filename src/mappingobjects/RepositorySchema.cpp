@@ -258,7 +258,7 @@ InitResult initRepository(db::Connection& connection, bool addMissing)
                             .arg(result.existing.size())
                             .arg(tables().size())
                             .arg(result.existing.first()));
-    db::Transaction tx(connection);
+    db::WriteTransaction tx(connection);
     for (const Table& t : tables()) {
         const QStringList statements = createStatements(connection.engine(), t);
         const bool exists = result.existing.contains(t.name);

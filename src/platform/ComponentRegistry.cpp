@@ -10,7 +10,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 
-#include <array>
+#include <vector>
 
 namespace qorx {
 
@@ -20,15 +20,36 @@ ComponentRegistry& ComponentRegistry::instance()
     return registry;
 }
 
-void ComponentRegistry::registerClass(const QString& className, Factory factory)
+namespace {
+
+// Known by the name of its base class: the platform library links no widget library.
+bool isWidgetClass(const QMetaObject* meta)
 {
+    for (; meta; meta = meta->superClass())
+        if (qstrcmp(meta->className(), "QWidget") == 0)
+            return true;
+    return false;
+}
+
+bool runsApplication()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->inherits("QApplication");
+}
+
+} // namespace
+
+void ComponentRegistry::registerClass(const QString& className, Factory factory, const QMetaObject* meta)
+{
+    const bool needsApplication = isWidgetClass(meta);
     for (auto& e : m_entries) {
         if (e.name.compare(className, Qt::CaseInsensitive) == 0) {
             e.factory = std::move(factory);
+            e.needsApplication = needsApplication;
             return;
         }
     }
-    m_entries.push_back({className, std::move(factory)});
+    m_entries.push_back({className, std::move(factory), needsApplication});
 }
 
 bool ComponentRegistry::isRegistered(const QString& className) const
@@ -53,6 +74,9 @@ std::unique_ptr<QObject> ComponentRegistry::create(const QString& className)
         loadLibraryFor(className);
     for (const auto& e : m_entries) {
         if (e.name.compare(className, Qt::CaseInsensitive) == 0) {
+            if (e.needsApplication && !runsApplication())
+                throw QorxError(err::CannotCreateObject, className,
+                                className + QStringLiteral(" needs a QApplication; use qorx-editor"));
             std::unique_ptr<QObject> object(e.factory());
             if (object)
                 return object;
@@ -75,6 +99,7 @@ QString ComponentRegistry::deliverableOf(const QString& library)
         {QStringLiteral("qorx20showmapobjectctl"), QStringLiteral("Qorx20ShowMapObject")},
         {QStringLiteral("qorx21functioncontrol"), QStringLiteral("Qorx21Functioncontrol")},
         {QStringLiteral("qorx20ddc"), QStringLiteral("Qorx20DDCdll")},
+        {QStringLiteral("tarvo"), QStringLiteral("QorxTarvoClient")},
     };
     return renamed.value(library.toLower(), library);
 }
@@ -120,9 +145,12 @@ bool ComponentRegistry::loadLibraryFor(const QString& className)
 namespace late {
 namespace {
 
+// Searched from the most derived class down, so that a class's own member hides one of a base
+// class that differs only in letter case (a control's "Enabled" or "Setfocus" over QWidget's
+// "enabled" and "setFocus").
 int findProperty(const QMetaObject* meta, const QString& name)
 {
-    for (int i = 0; i < meta->propertyCount(); ++i)
+    for (int i = meta->propertyCount() - 1; i >= 0; --i)
         if (QString::fromLatin1(meta->property(i).name()).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
@@ -158,6 +186,12 @@ bool hasProperty(const QObject* object, const QString& name)
     return findProperty(object->metaObject(), name) >= 0;
 }
 
+QMetaType propertyType(const QObject* object, const QString& name)
+{
+    const int index = findProperty(object->metaObject(), name);
+    return index < 0 ? QMetaType() : object->metaObject()->property(index).metaType();
+}
+
 void setProperty(QObject* object, const QString& name, const QVariant& value)
 {
     const QMetaObject* meta = object->metaObject();
@@ -182,11 +216,12 @@ QVariant property(QObject* object, const QString& name)
     return meta->property(index).read(object);
 }
 
+// Searched from the most derived class down, as properties are.
 int findOperation(const QObject* object, const QString& operation, int argumentCount)
 {
     const QMetaObject* meta = object->metaObject();
     bool nameFound = false;
-    for (int i = firstOwnMethod(); i < meta->methodCount(); ++i) {
+    for (int i = meta->methodCount() - 1; i >= firstOwnMethod(); --i) {
         const QMetaMethod m = meta->method(i);
         if (!isInvokable(m) || QString::fromLatin1(m.name()).compare(operation, Qt::CaseInsensitive) != 0)
             continue;
@@ -220,20 +255,25 @@ QVariant callOperation(QObject* object, int methodIndex, const QVariantList& arg
         if (!converted[p].convert(type))
             throw QorxError(err::TypeMismatch, operation(), runtimeErrorText(err::TypeMismatch));
     }
-    // The arguments go straight to the class's meta-call, as a direct signal connection passes
-    // them: slot 0 receives the result.
-    std::vector<void*> argv(size_t(use->size()) + 1, nullptr);
-    for (int p = 0; p < use->size(); ++p)
-        argv[size_t(p) + 1] = m.parameterMetaType(p).id() == QMetaType::QVariant
-                                  ? const_cast<void*>(static_cast<const void*>(&(*use)[p]))
-                                  : const_cast<void*>((*use)[p].constData());
+    // One slot per parameter after the return slot, as the moc-generated dispatcher reads them:
+    // any number of parameters works, unlike the ten of QGenericArgument.
+    std::vector<void*> argv(static_cast<size_t>(use->size()) + 1, nullptr);
+    for (qsizetype p = 0; p < use->size(); ++p)
+        argv[static_cast<size_t>(p) + 1] = m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant
+                                               ? const_cast<void*>(static_cast<const void*>(&(*use)[p]))
+                                               : const_cast<void*>((*use)[p].constData());
     QVariant result;
     const QMetaType returnType = m.returnMetaType();
-    if (returnType.id() != QMetaType::Void) {
-        result = returnType.id() == QMetaType::QVariant ? QVariant() : QVariant(returnType);
-        argv[0] = returnType.id() == QMetaType::QVariant ? static_cast<void*>(&result) : result.data();
+    if (returnType.id() != QMetaType::Void && returnType.isValid()) {
+        if (returnType.id() == QMetaType::QVariant) {
+            argv[0] = &result;
+        } else {
+            result = QVariant(returnType);
+            argv[0] = result.data();
+        }
     }
-    if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, methodIndex, argv.data()) >= 0)
+    // A negative answer means the object's dispatcher took the call.
+    if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m.methodIndex(), argv.data()) >= 0)
         throw notSupported(object, operation());
     return result;
 }

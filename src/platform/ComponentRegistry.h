@@ -21,13 +21,15 @@ public:
 
     static ComponentRegistry& instance();
 
-    // Registers a class; the name is matched without regard to case.
-    void registerClass(const QString& className, Factory factory);
+    // Registers a class; the name is matched without regard to case. `meta` tells what the class
+    // is built on: a widget class (a QWidget below it) is only created under a QApplication.
+    void registerClass(const QString& className, Factory factory, const QMetaObject* meta = nullptr);
     bool isRegistered(const QString& className) const;
     QStringList classNames() const;
 
-    // A new instance owned by the caller. Throws QorxError 429 when the class is unknown or its
-    // library cannot be loaded.
+    // A new instance owned by the caller. Throws QorxError 429 when the class is unknown, its
+    // library cannot be loaded, or it is a widget class and the program runs no QApplication
+    // (constructing a widget then would abort the whole program).
     std::unique_ptr<QObject> create(const QString& className);
 
     // The deliverable file (without "lib" and ".so") that holds a type library.
@@ -43,6 +45,7 @@ private:
     {
         QString name;
         Factory factory;
+        bool needsApplication = false;
     };
     std::vector<Entry> m_entries;
 };
@@ -50,15 +53,18 @@ private:
 // Registers a class at load time of the library that defines it.
 struct ComponentRegistration
 {
-    ComponentRegistration(const char* className, ComponentRegistry::Factory factory)
+    ComponentRegistration(const char* className, ComponentRegistry::Factory factory,
+                          const QMetaObject* meta = nullptr)
     {
-        ComponentRegistry::instance().registerClass(QString::fromLatin1(className), std::move(factory));
+        ComponentRegistry::instance().registerClass(QString::fromLatin1(className), std::move(factory), meta);
     }
 };
 
-#define QORX_REGISTER_COMPONENT(ClassName, Type)                                                         \
-    static const ::qorx::ComponentRegistration qorxRegistration_##Type{ClassName,                        \
-                                                                      []() -> QObject* { return new Type; }}
+#define QORX_REGISTER_COMPONENT(ClassName, Type)                                                             \
+    static const ::qorx::ComponentRegistration qorxRegistration_##Type                                       \
+    {                                                                                                        \
+        ClassName, []() -> QObject* { return new Type; }, &Type::staticMetaObject                            \
+    }
 
 // Late binding of members by name, without regard to case, as the original hosts did.
 namespace late {
@@ -67,10 +73,13 @@ namespace late {
 void setProperty(QObject* object, const QString& name, const QVariant& value);
 QVariant property(QObject* object, const QString& name);
 bool hasProperty(const QObject* object, const QString& name);
+// The declared type of a property; invalid when the object has no such property.
+QMetaType propertyType(const QObject* object, const QString& name);
 
-// Calls an invokable operation with arguments converted to its parameter types; returns its
-// result (invalid for a void operation). Throws QorxError 438 for an unknown operation or when
-// no overload takes the given number of arguments, 13 when an argument does not convert.
+// Calls an invokable operation, of any number of parameters, with arguments converted to its
+// parameter types; returns its result (invalid for a void operation). Throws QorxError 438 for an
+// unknown operation, 5 when no overload takes the given number of arguments, 13 when an argument
+// does not convert.
 QVariant call(QObject* object, const QString& operation, const QVariantList& args = {});
 
 // call() in two steps, for callers that call one operation many times (a script's call site):

@@ -18,6 +18,7 @@ inline constexpr long PermissionDenied = 70;
 inline constexpr long PathFileAccess = 75;
 inline constexpr long PathNotFound = 76;
 inline constexpr long ObjectNotSet = 91;
+// A NULL read where a value was needed.
 inline constexpr long InvalidUseOfNull = 94;
 inline constexpr long ObjectRequired = 424;
 inline constexpr long CannotCreateObject = 429;

@@ -84,7 +84,7 @@ Value valueOf(const QVariant& v, ColumnKind kind)
     const QString text = v.toString();
     if (kind == ColumnKind::Date) {
         try {
-            const convdll::DateTimeValue d = convdll::readDateTime(text);
+            const DateTimeValue d = readDateTime(text);
             return Value(ops::dateFrom(d.date, d.time));
         } catch (const QorxError&) {
             // A text that does not read as a date stays the text the source holds.

@@ -47,7 +47,7 @@ long TargetDatabase::addRecord(const QString& table, const QStringList& values)
                             QStringLiteral("The record has %1 values, table %2 has %3 columns")
                                 .arg(values.size()).arg(table).arg(columns));
         if (!m_db->inTransaction())
-            m_db->begin();
+            m_db->beginWrite();
         QStringList marks;
         QVariantList params;
         for (const QString& v : values) {

@@ -86,7 +86,7 @@ std::optional<QVariant> typed(const QString& text, TextColumn::Type type)
     }
     case TextColumn::Type::Datetime:
         try {
-            const convdll::DateTimeValue v = convdll::readDateTime(t);
+            const DateTimeValue v = readDateTime(t);
             return QVariant(v.date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
                             v.time.toString(QStringLiteral("hh:mm:ss")));
         } catch (const QorxError&) {
@@ -158,7 +158,7 @@ void TextDriver::load(const QString& bracketed)
 
     setQueryOnly(false);
     try {
-        db::Transaction tx(*m_db);
+        db::WriteTransaction tx(*m_db);
         m_db->exec(QStringLiteral("create table %1 (%2)").arg(quoted(bracketed), definitions.join(QStringLiteral(", "))));
         TextFileReader reader(readLatin1File(path), schema);
         std::vector<TextField> fields;

@@ -206,7 +206,7 @@ DateValue toDate(const Value& v)
     case Kind::Null: raise(err::InvalidUseOfNull);
     case Kind::Date: return v.date();
     case Kind::String: {
-        const convdll::DateTimeValue d = convdll::readDateTime(v.string());
+        const DateTimeValue d = readDateTime(v.string());
         return dateFrom(d.date, d.time);
     }
     case Kind::Object: return toDate(scalar(v));

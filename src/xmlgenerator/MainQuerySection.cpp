@@ -74,9 +74,10 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
             current = source;
             if (isNull(row, "qury"))
                 throw QorxError(94, QStringLiteral("Construct_MainQuery_Tag"), QStringLiteral("Invalid use of Null"));
-            QString part = text(row, "qury");
-            if (!part.isEmpty())
-                part = escapeText(part);
+            // Parts are kept as stored and escaped where they are written: the select text of a
+            // split goes through the rule normaliser first, which would take the "&" of an
+            // entity reference for an operator and tear it apart.
+            const QString part = text(row, "qury");
             const int column = columnOf(text(row, "icod"));
             if (column < 0)
                 continue;
@@ -102,12 +103,14 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
                 text += QStringLiteral("</") + code + QLatin1Char('>') + CrLf;
                 continue;
             }
-            QString select = row[0];
+            // Escaped once as read and once as written, so that a parser returns it escaped once;
+            // the normaliser escapes a split's select text itself.
+            QString select = escapeText(row[0]);
             const QString condition = m_ctx.splitConditions.value(code.toUpper());
             if (!condition.isEmpty()) {
                 QString normalised;
                 if (!runGuarded(m_ctx, [&] {
-                        normalised = normaliseRuleText(select);
+                        normalised = normaliseRuleText(row[0]);
                         return true;
                     }))
                     return false;
@@ -117,7 +120,7 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
             QString block;
             for (int c = 1; c <= 5; ++c) {
                 if (!vb::Trim(row[c]).isEmpty())
-                    block += CrLf + QLatin1String(Keywords[c - 1]) + CrLf + row[c];
+                    block += CrLf + QLatin1String(Keywords[c - 1]) + CrLf + escapeText(row[c]);
             }
             if (vb::Trim(row[5]).isEmpty())
                 block += CrLf + QStringLiteral("EndSelect") + CrLf;

@@ -2,8 +2,7 @@
 
 #include "QorxError.h"
 #include "Vb.h"
-
-#include <pugixml.hpp>
+#include "XmlCheck.h"
 
 namespace qorx::xmlgen {
 
@@ -205,24 +204,7 @@ QString errorNumberText(long number)
 
 bool isValidXml(const QString& text)
 {
-    try {
-        pugi::xml_document doc;
-        const QByteArray utf8 = text.toUtf8();
-        const pugi::xml_parse_result result = doc.load_buffer(utf8.constData(), utf8.size(), pugi::parse_default,
-                                                              pugi::encoding_utf8);
-        if (!result)
-            return false;
-        int elements = 0;
-        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-            if (n.type() == pugi::node_element)
-                ++elements;
-            else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-                return false;
-        }
-        return elements == 1;
-    } catch (...) {
-        return false;
-    }
+    return isWellFormedXml(text);
 }
 
 } // namespace qorx::xmlgen

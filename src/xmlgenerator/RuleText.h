@@ -40,7 +40,8 @@ bool containsNoCase(const QString& text, const QString& find);
 // The error number as the generator's messages write it: a blank before a number of zero or more.
 QString errorNumberText(long number);
 
-// True when the text loads as one well-formed XML element (with optional surrounding blanks).
+// True when the text is one well-formed XML element (with optional surrounding blanks), by the
+// strict check: a bare "&" or an undeclared entity fails, as it failed the original's parser.
 bool isValidXml(const QString& text);
 
 } // namespace qorx::xmlgen

@@ -203,6 +203,11 @@ std::optional<Record> SqlXmlRepository::splitDefinition(const QString& targetCod
     return std::nullopt;
 }
 
+std::vector<Record> SqlXmlRepository::splitDefinitions()
+{
+    return select(QStringLiteral("select * from zqmap300") + ordered({QStringLiteral("ttbl"), QStringLiteral("stbl")}), {});
+}
+
 const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const QString& tableCode)
 {
     const QString key = tableKey(appl, tableCode);

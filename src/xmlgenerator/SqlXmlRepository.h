@@ -42,6 +42,9 @@ public:
     std::optional<Record> domain(const QString& appl, const QString& domainCode) override;
     std::optional<QVariant> enumConstant(const QString& appl, const QString& key) override;
 
+    // Every split definition (zqmap300) by target and source table.
+    std::vector<Record> splitDefinitions();
+
     // Statements sent so far (for the tests that hold the number of statements per document).
     qint64 statementCount() const { return m_statements; }
 

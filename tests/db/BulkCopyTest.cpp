@@ -1,9 +1,10 @@
 #include "BcpArguments.h"
 #include "QorxError.h"
 #include "TestRepository.h"
-#include "db/BulkCopyCommand.h"
+#include "db/BulkCopy.h"
 #include "db/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +13,7 @@
 using qorx::QorxError;
 using qorx::bcp::parseArguments;
 using qorx::db::BulkCopyCommand;
+using namespace qorx::db;
 
 namespace {
 
@@ -35,8 +37,8 @@ TEST(BulkCopyCommandTest, TextIsTheClassicCommandLineAndTheLogMasksThePassword)
                                        "-S DBSRV -U \"sa\" -P \"s3cret\""));
     EXPECT_EQ(c.maskedText(), QStringLiteral("bcp QORXDB..zqddi150 in \"/dd/app1/zqddi150.dat\" /c -m 1 -b 1000 -C RAW "
                                              "-t \"|\" -S DBSRV -U \"sa\" -P \"****\""));
-    c.errorFile = QStringLiteral("/run/Upload_zqddc150Err.TXT");
-    EXPECT_TRUE(c.text().endsWith(QStringLiteral("-P \"s3cret\" -e \"/run/Upload_zqddc150Err.TXT\"")));
+    c.errorFile = QStringLiteral("/run/Upload_zqddi140Err.TXT");
+    EXPECT_TRUE(c.text().endsWith(QStringLiteral("-P \"s3cret\" -e \"/run/Upload_zqddi140Err.TXT\"")));
     EXPECT_FALSE(c.arguments().contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(c.arguments().contains(QStringLiteral("-P")));
 }
@@ -86,6 +88,67 @@ TEST(BcpArgumentsTest, UnreadableCommandLinesAreRefused)
         SCOPED_TRACE(args.join(' ').toStdString());
         EXPECT_THROW(parseArguments(args, {}), QorxError);
     }
+}
+
+// Bulk-load lines and the bulk-copy command text, from the documented pieces.
+TEST(BulkLoadLine, ValuesStandAsTheyAreWithEmptyValuesAndTerminators)
+{
+    struct Row
+    {
+        const char* name;
+        QStringList values;
+        QString separator;
+        bool trailing;
+        QString terminator;
+        QString expected;
+    } rows[] = {
+        {"plain", {"A", "tc", "com"}, "|", false, "", "A|tc|com"},
+        {"empty value between", {"A", "", "c"}, "|", false, "", "A||c"},
+        {"empty last value after trailing separator", {"A", "b"}, "|", true, "", "A|b|"},
+        {"oracle terminator after trailing separator", {"A", "b"}, "|", true, "|", "A|b||"},
+        {"value holding the separator is not escaped", {"a|b", " c "}, "|", false, "", "a|b| c "},
+        {"empty separator joins with nothing", {"zq", "tbl"}, "", true, "", "zqtbl"},
+        {"multi-character separator", {"x", "y"}, "~|~", false, "", "x~|~y"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(bulkLoadLine(r.values, r.separator, r.trailing, r.terminator), r.expected);
+    }
+}
+
+TEST(BcpCommandLine, IsTheDocumentedTextWithOptionalErrorFile)
+{
+    const BcpTarget target{"qorxdb", "dbhost", "sa", "pa ss", "|", ""};
+    const QString folder = QStringLiteral("/data/dd");
+    const QString file = folder + QDir::separator() + "zqddi150.dat";
+    EXPECT_EQ(bcpCommandLine(target, "zqddi150", folder),
+              "bcp qorxdb..zqddi150 in \"" + file +
+                  "\" /c -m 1 -b 1000 -C RAW -t \"|\" -S dbhost -U \"sa\" -P \"pa ss\"");
+    EXPECT_EQ(bcpCommandLine(target, "zqddi150", folder, "/tmp/e.err", true),
+              "bcp qorxdb..zqddi150 in \"" + file +
+                  "\" /c -m 1 -b 1000 -C RAW -t \"|\" -S dbhost -U \"sa\" -P \"****\" -e \"/tmp/e.err\"");
+}
+
+TEST(BcpCommandLine, ArgumentVectorCarriesNoPassword)
+{
+    const BcpTarget target{"qorxdb", "dbhost", "sa", "secret", "|", ""};
+    const QStringList args = bcpArguments(target, "zqlgy140", "/f", "/tmp/x.err");
+    EXPECT_EQ(args, (QStringList{"qorxdb..zqlgy140", "in", "/f" + QString(QDir::separator()) + "zqlgy140.dat", "/c",
+                                 "-m", "1", "-b", "1000", "-C", "RAW", "-t", "|", "-S", "dbhost", "-U", "sa", "-e",
+                                 "/tmp/x.err"}));
+    EXPECT_FALSE(args.contains("secret"));
+    EXPECT_FALSE(args.contains("-P"));
+}
+
+TEST(BcpCommandLine, OracleLinesTellTheProgramTheirRowTerminator)
+{
+    const BcpTarget target{"repo.db", "", "", "", "|", "|"};
+    const QStringList args = bcpArguments(target, "zqlgy150", "/f");
+    const qsizetype r = args.indexOf("-r");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(args.value(r + 1), "|");
+    // The command text stays the original's.
+    EXPECT_FALSE(bcpCommandLine(target, "zqlgy150", "/f").contains("-r"));
 }
 
 class BulkCopyProgramTest : public qorx::test::RepositoryTest
@@ -140,6 +203,32 @@ TEST_P(BulkCopyProgramTest, MalformedLineFailsTheLoadAndFillsTheErrorFile)
     EXPECT_GT(QFileInfo(c.errorFile).size(), 0);
     if (!c.password.isEmpty()) {
         EXPECT_FALSE(r.standardError.contains(c.password.toUtf8()));
+    }
+}
+
+// A comparison judges its load by the error file it named, after the run: the file must stay.
+TEST_P(BulkCopyProgramTest, ACallerNamedErrorFileIsLeftInPlace)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray lines;
+        bool ok;
+        bool rejected;
+    } cases[] = {
+        {"all lines load", "A|tc|mod|001\r\n", true, false},
+        {"a short line", "A|tc|mod|001\r\nA|tc\r\n", false, true},
+    };
+    const BcpTarget target = bcpTargetFor(repoString(), QStringLiteral("|"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("zqddi140.dat"), c.lines);
+        const QString errorFile = repo().folder() + QStringLiteral("/Upload_zqddi140Err.TXT");
+        const BcpOutcome outcome = runBulkCopy(target, QStringLiteral("zqddi140"), repo().folder(), errorFile);
+        EXPECT_EQ(outcome.ok, c.ok) << outcome.message.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(errorFile));
+        EXPECT_EQ(QFileInfo(errorFile).size() > 0, c.rejected);
+        QFile::remove(errorFile);
     }
 }
 

@@ -49,10 +49,23 @@ TEST_P(FixtureTest, ProfilesChainToTheirParentAndDevelopmentVrc)
     ASSERT_TRUE(c.next());
     EXPECT_EQ(c.value(0).toString() + c.value(1).toString() + c.value(2).toString(), QStringLiteral("B61A01STND"));
     EXPECT_EQ(c.value(3).toLongLong(), 2);
-    EXPECT_EQ(column(QStringLiteral("select pprf from zqmap101 where mprf = ?"), {fx::CustomerProfile}),
-              QStringList{"1"});
     EXPECT_EQ(column(QStringLiteral("select dver || drel || dcus from zqmap105 where mprf = ?"), {fx::CustomerProfile}),
               QStringList{"DEV101CUS1"});
+}
+
+// Every profile finds its own rows through its level-1 inheritance row, as an imported profile
+// does; the levels after it walk up the parents.
+TEST_P(FixtureTest, EveryProfileHasItsOwnLevelOneInheritanceRow)
+{
+    const QString sql = QStringLiteral("select levl || ':' || vers || rele || cust || ':' || pprf from "
+                                       "zqmap101 where mprf = ? order by levl");
+    EXPECT_EQ(column(sql, {fx::StandardProfile}), QStringList{"1:B61A01STND:1"});
+    EXPECT_EQ(column(sql, {fx::CustomerProfile}), (QStringList{"1:B61A01CUS1:2", "2:B61A01STND:1"}));
+    EXPECT_EQ(column(sql, {fx::LegacyProfile}), QStringList{"1:B61A01LEG1:3"});
+    // One row per level of the profile's depth.
+    EXPECT_EQ(column(QStringLiteral("select mprf from zqmap100 p where deph <> "
+                                    "(select count(*) from zqmap101 i where i.mprf = p.mprf)")),
+              QStringList{});
 }
 
 TEST_P(FixtureTest, UsersHaveWorkingProfilesAndEncipheredPasswords)

@@ -6,10 +6,13 @@
 
 #include "Clock.h"
 #include "ComponentRegistry.h"
+#include "QorxError.h"
+#include "StatementFaults.h"
 #include "DictionaryLoader.h"
 #include "TestRepository.h"
 #include "TextStream.h"
 #include "clsIDDLoader.h"
+#include "db/BulkLoader.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +111,7 @@ protected:
     {
         auto l = std::make_unique<DictionaryLoader>();
         DictionaryLoadSettings& s = l->settings();
-        const BcpTarget target = bcpTargetFor(repoString(), "|");
+        const db::BcpTarget target = db::bcpTargetFor(repoString(), "|");
         s.application = "APP";
         s.description = "Sample ERP";
         s.remoteServer = "erpserver";
@@ -186,6 +189,7 @@ TEST_P(DictionaryLoad, ReloadWithOverwriteReplacesTheWholeDictionary)
     EXPECT_EQ(parkedRows(connection()), 0);
 }
 
+// Error carries the loader's own text only; what the bulk-copy program said goes to the log.
 TEST_P(DictionaryLoad, FailuresDuringAReplacementLeaveTheOldDictionary)
 {
     ASSERT_TRUE(loader()->load());
@@ -196,26 +200,33 @@ TEST_P(DictionaryLoad, FailuresDuringAReplacementLeaveTheOldDictionary)
         QString defaultOfNama;  // "|" inside a value splits it into two: the file is rejected
         QString type;
         QString expectedError;
+        QString expectedLog;    // a part of the log
     } cases[] = {
         {"bulk copy of zqddi160 fails", "zqddi160", "n/a: none", "SQL SERVER",
-         "Error : 999 -- UnSpecified Error DDI160 -- Application Not Loaded\r\ninjected failure"},
+         "Error : 999 -- UnSpecified Error DDI160 -- Application Not Loaded",
+         "The bulk copy of zqddi160 failed: injected failure"},
         {"a value holding the separator", "", "a|b", "SQL SERVER",
-         "Error : 999 -- UnSpecified Error DDI150 -- Application Not Loaded"},
-        {"a database type that does not load", "", "n/a: none", "DB2",
-         "Error : 999 -- UnSpecified Error DDI100 -- Application Not Loaded"},
+         "Error : 999 -- UnSpecified Error DDI150 -- Application Not Loaded", "The bulk copy of zqddi150 failed: "},
+        {"a database type that does not load", "", "n/a: none", "SYBASE",
+         "Error : 999 -- UnSpecified Error DDI100 -- Application Not Loaded",
+         "zqddi100: 0 of the 1 rows written for APP arrived"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFixture(m_folder, c.defaultOfNama);
         auto again = loader(true, c.type);
         const QString failing = c.failingTable;
-        again->setBulkCopyRunner([failing](const BcpTarget& t, const QString& table, const QString& folder) {
+        again->setBulkCopyRunner([failing](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                           const QString& errorFile) {
             if (table == failing)
-                return BcpOutcome{false, 1, "injected failure"};
-            return runBulkCopy(t, table, folder);
+                return db::BcpOutcome{false, 1, "injected failure"};
+            return db::runBulkCopy(t, table, folder, errorFile);
         });
+        QStringList log;
+        again->setLogObserver([&log](const QString& line) { log << line; });
         EXPECT_FALSE(again->load());
-        EXPECT_TRUE(again->error().startsWith(c.expectedError)) << again->error().toStdString();
+        EXPECT_EQ(again->error(), c.expectedError);
+        EXPECT_TRUE(log.join("\n").contains(c.expectedLog)) << log.join("\n").toStdString();
         expectFixtureLoaded();
     }
 }
@@ -223,10 +234,11 @@ TEST_P(DictionaryLoad, FailuresDuringAReplacementLeaveTheOldDictionary)
 TEST_P(DictionaryLoad, AFailedFirstLoadLeavesNoRows)
 {
     auto l = loader();
-    l->setBulkCopyRunner([](const BcpTarget& t, const QString& table, const QString& folder) {
+    l->setBulkCopyRunner([](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                       const QString& errorFile) {
         if (table == "zqddi220")
-            return BcpOutcome{false, 1, "injected failure"};
-        return runBulkCopy(t, table, folder);
+            return db::BcpOutcome{false, 1, "injected failure"};
+        return db::runBulkCopy(t, table, folder, errorFile);
     });
     EXPECT_FALSE(l->load());
     EXPECT_TRUE(l->error().startsWith("Error : 999 -- UnSpecified Error DDI220 -- Application Not Loaded"));
@@ -234,14 +246,23 @@ TEST_P(DictionaryLoad, AFailedFirstLoadLeavesNoRows)
         EXPECT_TRUE(rowsOf(connection(), ddTableAt(t), "APP").isEmpty()) << ddTableName(ddTableAt(t)).toStdString();
 }
 
-TEST_P(DictionaryLoad, OracleLinesEndWithTheTerminatorAndStillLoad)
+// The repository is SQLite or PostgreSQL: a type that names another engine is a misconfiguration,
+// refused before a file is written or a row deleted, even when asked to overwrite.
+TEST_P(DictionaryLoad, TypesOfOtherEnginesAreRefusedBeforeAnythingChanges)
 {
-    auto l = loader(false, "oracle");
-    ASSERT_TRUE(l->load()) << l->error().toStdString();
-    expectFixtureLoaded();
-    QFile f(m_folder + "/zqddi140.dat");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("APP|tc|com|001|\r\nAPP|td|sls|040|\r\n"));
+    ASSERT_TRUE(loader()->load());
+    for (const char* type : {"ORACLE", "oracle", "DB2", "Informix"}) {
+        SCOPED_TRACE(type);
+        for (int t = 0; t < DdTableCount; ++t)
+            QFile::remove(m_folder + "/" + ddTableName(ddTableAt(t)) + ".dat");
+        auto l = loader(true, type);
+        EXPECT_FALSE(l->load());
+        EXPECT_TRUE(l->error().startsWith(QStringLiteral("Error : DataBaseType \"") + type + "\""))
+            << l->error().toStdString();
+        expectFixtureLoaded();
+        for (int t = 0; t < DdTableCount; ++t)
+            EXPECT_FALSE(QFile::exists(m_folder + "/" + ddTableName(ddTableAt(t)) + ".dat"));
+    }
 }
 
 TEST_P(DictionaryLoad, ReaderAndFolderFailuresTouchNothing)
@@ -306,7 +327,7 @@ TEST_P(DictionaryLoad, FolderWithoutSubFoldersLoadsTheHeaderOnly)
 TEST_P(DictionaryLoad, ComponentByNameWithLateBinding)
 {
     std::unique_ptr<QObject> o = ComponentRegistry::instance().create("Qorx20IDDLOADER.clsIDDLoader");
-    const BcpTarget target = bcpTargetFor(repoString(), "|");
+    const db::BcpTarget target = db::bcpTargetFor(repoString(), "|");
     const QList<QPair<QString, QVariant>> props = {
         {"Application", "APP"},        {"Description", "Sample ERP"},        {"RemoteServer", "erpserver"},
         {"RemoteDirectory", "/erp/dd"}, {"SourceDirectory", m_folder},        {"DataSource", repoString()},
@@ -331,6 +352,77 @@ TEST_P(DictionaryLoad, ComponentByNameWithLateBinding)
     expectFixtureLoaded();
 }
 
+// The bulk copy as the program does it, but in this process: a connection of its own, which the
+// loader's statement hook does not see, as it does not see the program's.
+db::BcpOutcome copyHere(const QString& repository, const db::BcpTarget& target, const QString& table,
+                        const QString& folder)
+{
+    try {
+        auto c = db::Connection::open(repository);
+        db::BulkLoadOptions options;
+        options.separator = target.separator;
+        options.oracleTerminator = !target.rowTerminator.isEmpty();
+        db::bulkLoad(*c, table, db::bulkLoadFilePath(folder, table), options);
+        return {true, 0, {}};
+    } catch (const QorxError& e) {
+        return {false, 1, e.description()};
+    }
+}
+
+// Whichever statement of a replacement fails, and whichever table's bulk copy fails, the load
+// reports failure and every dictionary table holds exactly the rows it held before.
+TEST_P(DictionaryLoad, AReplacementThatFailsAnywhereLeavesEveryTableAsItWas)
+{
+    ASSERT_TRUE(loader()->load());
+    connection().exec("insert into zqddi140 (appl, cpac, cmod, flno) values (?, ?, ?, ?)", {"OTHER", "tc", "com", "001"});
+    QStringList tables;
+    for (int t = 0; t < DdTableCount; ++t)
+        tables << ddTableName(ddTableAt(t));
+    const QStringList before = test::tableRows(connection(), tables);
+
+    const QString repository = repoString();
+    QStringList copies;
+    // Replaces APP by the dictionary without the tdsls folder, failing statement failAt (from 1)
+    // and the bulk copy of failingCopy.
+    const auto replace = [&](quint64 failAt, const QString& failingCopy, quint64* statements = nullptr) {
+        auto l = loader(true);
+        test::StatementFaults faults(failAt);
+        faults.cover(*l->connection());
+        copies.clear();
+        l->setBulkCopyRunner([&](const db::BcpTarget& t, const QString& table, const QString& folder, const QString&) {
+            copies << table;
+            if (table == failingCopy)
+                return db::BcpOutcome{false, 1, "injected failure"};
+            return copyHere(repository, t, table, folder);
+        });
+        const bool ok = l->load();
+        if (statements)
+            *statements = faults.count();
+        return std::make_pair(ok, faults.statements().value(qsizetype(failAt) - 1));
+    };
+
+    QDir(m_folder + "/tdsls").removeRecursively();
+    quint64 n = 0;
+    ASSERT_TRUE(replace(0, {}, &n).first);
+    ASSERT_NE(test::tableRows(connection(), tables), before);
+    const QStringList allCopies = copies;
+    ASSERT_EQ(allCopies.size(), DdTableCount);
+    writeFixture(m_folder);
+    ASSERT_TRUE(loader(true)->load());
+    ASSERT_EQ(test::tableRows(connection(), tables), before);
+
+    QDir(m_folder + "/tdsls").removeRecursively();
+    for (quint64 k = 1; k <= n; ++k) {
+        const auto [ok, statement] = replace(k, {});
+        EXPECT_FALSE(ok) << "statement " << k << ": " << statement.toStdString();
+        EXPECT_EQ(test::tableRows(connection(), tables), before) << "statement " << k << ": " << statement.toStdString();
+    }
+    for (const QString& table : allCopies) {
+        EXPECT_FALSE(replace(0, table).first) << "copy of " << table.toStdString();
+        EXPECT_EQ(test::tableRows(connection(), tables), before) << "copy of " << table.toStdString();
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(DictionaryLoad);
 
 TEST(DictionaryLoaderStatus, PercentOfSubFoldersRoundsHalvesToEven)
@@ -340,13 +432,6 @@ TEST(DictionaryLoaderStatus, PercentOfSubFoldersRoundsHalvesToEven)
         SCOPED_TRACE(k);
         EXPECT_EQ(DictionaryLoader::statusAfter(k, 8), expected[k - 1]);
     }
-}
-
-TEST(DictionaryLoaderStatus, LoadTimeIsTwelveHourWithTwoDigits)
-{
-    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2005, 3, 7), QTime(14, 5, 9))), "03/07/2005 02:05:09 PM");
-    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))), "12/31/2024 12:00:00 AM");
-    EXPECT_EQ(DictionaryLoader::loadTimeText(QDateTime(QDate(2024, 1, 2), QTime(12, 30, 59))), "01/02/2024 12:30:59 PM");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ComponentRegistry.h"
 #include "QorxSourceDbase.h"
 #include "SourceCatalog.h"
+#include "StatementFaults.h"
 #include "TestRepository.h"
 #include "TextStream.h"
 
@@ -76,7 +77,7 @@ protected:
     std::unique_ptr<QorxSourceDbase> importer(const QString& legacyType = "L")
     {
         auto c = std::make_unique<QorxSourceDbase>();
-        const BcpTarget target = bcpTargetFor(repoString(), "|");
+        const db::BcpTarget target = db::bcpTargetFor(repoString(), "|");
         c->setOpenConnection(repoString());
         c->setExtConnection(m_source->connectionString());
         c->setLegacyType(legacyType);
@@ -144,10 +145,11 @@ TEST_P(SourceImport, ReimportIsAllOrNothing)
     m_source->connection().exec("ALTER TABLE customers ADD COLUMN email VARCHAR(60)");
 
     auto failing = importer();
-    failing->importer().setBulkCopyRunner([](const BcpTarget& t, const QString& table, const QString& folder) {
+    failing->importer().setBulkCopyRunner([](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                       const QString& errorFile) {
         if (table == "zqlgy150")
-            return BcpOutcome{false, 1, "injected failure"};
-        return runBulkCopy(t, table, folder);
+            return db::BcpOutcome{false, 1, "injected failure"};
+        return db::runBulkCopy(t, table, folder, errorFile);
     });
     EXPECT_FALSE(failing->ImportTablesAndFields("customers;items"));
     EXPECT_EQ(failing->errNumber(), 999);
@@ -160,6 +162,61 @@ TEST_P(SourceImport, ReimportIsAllOrNothing)
     EXPECT_EQ(rowsOf(connection(), "zqlgy150", "LEG"),
               sorted(kCustomerColumns + QStringList{"LEG|zq|tbl|customers|6|email|email|S|0|0|60"}));
     EXPECT_EQ(connection().scalar("select count(*) from zqlgy150 where appl like ?", {"~%"}).toLongLong(), 0);
+}
+
+// Whichever repository statement of a re-import fails, and whichever bulk copy, the import
+// reports failure and both legacy tables hold exactly the rows they held before.
+TEST_P(SourceImport, AReimportThatFailsAnywhereLeavesBothTablesAsTheyWere)
+{
+    ASSERT_TRUE(importer()->ImportTablesAndFields("customers"));
+    m_source->connection().exec("ALTER TABLE customers ADD COLUMN email VARCHAR(60)");
+    const QStringList tables{"zqlgy140", "zqlgy150"};
+    const QStringList before = test::tableRows(connection(), tables);
+
+    QStringList copies;
+    const auto reimport = [&](quint64 failAt, const QString& failingCopy, quint64* statements = nullptr) {
+        auto c = importer();
+        test::StatementFaults faults(failAt);
+        faults.cover(*c->importer().repository());
+        copies.clear();
+        c->importer().setBulkCopyRunner([&](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                            const QString& errorFile) {
+            copies << table;
+            if (table == failingCopy)
+                return db::BcpOutcome{false, 1, "injected failure"};
+            return db::runBulkCopy(t, table, folder, errorFile);
+        });
+        const bool ok = c->ImportTablesAndFields("customers;items");
+        if (statements)
+            *statements = faults.count();
+        return std::make_pair(ok, faults.statements().value(qsizetype(failAt) - 1));
+    };
+
+    quint64 n = 0;
+    {
+        // A clean run, counted, on a copy of the state that the faulted runs start from.
+        ASSERT_TRUE(reimport(0, {}, &n).first);
+        ASSERT_NE(test::tableRows(connection(), tables), before);
+        const QStringList allCopies = copies;
+        connection().exec("delete from zqlgy150");
+        connection().exec("delete from zqlgy140");
+        m_source->connection().exec("ALTER TABLE customers DROP COLUMN email");
+        ASSERT_TRUE(importer()->ImportTablesAndFields("customers"));
+        m_source->connection().exec("ALTER TABLE customers ADD COLUMN email VARCHAR(60)");
+        ASSERT_EQ(test::tableRows(connection(), tables), before);
+        copies = allCopies;
+    }
+    const QStringList allCopies = copies;
+    ASSERT_EQ(allCopies.size(), 2);
+    for (quint64 k = 1; k <= n; ++k) {
+        const auto [ok, statement] = reimport(k, {});
+        EXPECT_FALSE(ok) << "statement " << k << ": " << statement.toStdString();
+        EXPECT_EQ(test::tableRows(connection(), tables), before) << "statement " << k << ": " << statement.toStdString();
+    }
+    for (const QString& table : allCopies) {
+        EXPECT_FALSE(reimport(0, table).first) << "copy of " << table.toStdString();
+        EXPECT_EQ(test::tableRows(connection(), tables), before) << "copy of " << table.toStdString();
+    }
 }
 
 TEST_P(SourceImport, ImportFailuresReportThroughErrorProperties)

@@ -16,6 +16,18 @@ TEST(QorxInvoke, DrivesAComponentByNameAndPrintsItsProperties)
     EXPECT_EQ(r.out, QStringLiteral("Event: Greeted(Hello, World!)\nResult: Hello, World!\nName: World\n"));
 }
 
+TEST(QorxInvoke, PassesThirteenArgumentsToAnOperation)
+{
+    const HostRun r =
+        runQorx({QStringLiteral("invoke"), QStringLiteral("QorxSample.Greeter"), QStringLiteral("Letter"),
+                 QStringLiteral("Ada"), QStringLiteral("Bo"), QStringLiteral("3"), QStringLiteral("4"),
+                 QStringLiteral("2026"), QStringLiteral("false"), QStringLiteral("-1.25"),
+                 QStringLiteral("Re"), QStringLiteral("l1"), QStringLiteral("l2"), QStringLiteral("l3"),
+                 QStringLiteral("2"), QStringLiteral("Yours")});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Result: Ada|Bo|3|4|2026|False|-1.25|Re|l1|l2|l3|2|Yours\n"));
+}
+
 TEST(QorxInvoke, FailureShowsErrorPropertiesAndExitsNonZero)
 {
     const HostRun r = runQorx({QStringLiteral("invoke"), QStringLiteral("QorxSample.Greeter"), QStringLiteral("Add"),

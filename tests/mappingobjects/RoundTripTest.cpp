@@ -229,6 +229,42 @@ TEST_P(RoundTripTest, UnchangedSaveLeavesTheDocumentAndEveryRow)
     }
 }
 
+// The reader shows NULL and an empty text alike; an unchanged save gives each back as it was, and
+// an empty text is never turned into NULL.
+TEST_P(RoundTripTest, UnchangedSaveKeepsNullAndEmptyTextsApart)
+{
+    const QString object =
+        QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
+    struct Case
+    {
+        const char* name;
+        const char* change; // an update of the object's rows; every value is a constant
+    };
+    // Each case sets every column it is about, so the cases run one after the other.
+    const Case cases[] = {
+        // Without a pre-condition the status the save sets is D, as the object has a comment.
+        {"header texts NULL",
+         "update zqmap120 set prtx = NULL, txtn = NULL, stbl = NULL, vari = NULL, stat = 'D'"},
+        {"header texts empty", "update zqmap120 set prtx = '', txtn = '', stbl = '', vari = '', stat = 'D'"},
+        {"rule and text number NULL", "update zqmap140 set mrul = NULL, txtn = NULL"},
+        {"rule and text number empty", "update zqmap140 set mrul = '', txtn = ''"},
+        {"select text number empty", "update zqmap130 set txtn = '' where icod = 'S' and"},
+        {"select text number NULL", "update zqmap130 set txtn = NULL where icod = 'S' and"},
+        {"block text and text number NULL",
+         "update zqmap130 set qury = NULL, txtn = NULL where icod = 'X' and"},
+        {"block text number NULL", "update zqmap130 set txtn = NULL where icod = 'D' and"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString change = QString::fromLatin1(c.change);
+        change += change.endsWith(QLatin1String(" and")) ? object.mid(6) : object;
+        connection().exec(change);
+        const QStringList before = test::mo::snapshot(connection());
+        save(read());
+        EXPECT_EQ(test::mo::snapshot(connection()), before);
+    }
+}
+
 // What the reader leaves out (blocks of a source table without a select) is all a save loses.
 TEST_P(RoundTripTest, BlocksWithoutASelectAreLeftOut)
 {
@@ -254,7 +290,13 @@ TEST_P(RoundTripTest, EditInTheReadersLayoutKeepsTheOtherParts)
     ASSERT_TRUE(xml.contains(QStringLiteral("total =  total + 1")));
     xml.replace(QStringLiteral("total =  total + 1"), QStringLiteral("total = total+2"));
     save(xml);
+    const QStringList saved = test::mo::snapshot(connection());
+    // The select row keeps its NULL text number.
     setQueryRows({{"aabbb001", "S", QStringLiteral("  select a  from aabbb001"), Null},
+                  {"aabbb001", "D", QStringLiteral("total = total+2"), Empty}});
+    EXPECT_EQ(test::mo::snapshot(connection()), saved);
+    // Saved where no row stood before, the empty TEXT is an empty text number.
+    setQueryRows({{"aabbb001", "S", QStringLiteral("  select a  from aabbb001"), Empty},
                   {"aabbb001", "D", QStringLiteral("total = total+2"), Empty}});
     const QStringList expected = test::mo::snapshot(connection());
     setQueryRows({});

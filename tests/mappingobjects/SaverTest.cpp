@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "ComponentRegistry.h"
+#include "StatementFaults.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 
@@ -126,11 +127,12 @@ TEST_P(MappingObjectSaverTest, EditedSaveWritesTheEditedRows)
                      QStringLiteral("aa|bbb|001|S|select a\r\nfrom aabbb001\r\nwhere b = 1\r\norder by c|9"),
                      // Nothing after "endselect" leaves a blank end part, which is written.
                      QStringLiteral("aa|bbb|001|X|  |"),
-                     // Without "endselect" there is no end part and no X row; no TEXT, no txtn.
-                     QStringLiteral("aa|bbb|002|S|select x\r\nfrom aabbb002|<null>")}));
+                     // Without "endselect" there is no end part and no X row; no TEXT: an empty
+                     // txtn (only "0" means NULL).
+                     QStringLiteral("aa|bbb|002|S|select x\r\nfrom aabbb002|")}));
     EXPECT_EQ(rows(("select dnum, fdnm, mrul, type, stat, txtn from zqmap140" + where + " order by fdnm")
                        .toLatin1()),
-              (QStringList{QStringLiteral("3|a__b(1)|z|1|A|<null>"), QStringLiteral("3|amnt|x|0|A|<null>"),
+              (QStringList{QStringLiteral("3|a__b(1)|z|1|A|"), QStringLiteral("3|amnt|x|0|A|<null>"),
                            QStringLiteral("3|amnt(3)|y|1|A|4")}));
     EXPECT_EQ(rows(("select func from zqmap160" + where).toLatin1()), QStringList{QStringLiteral("  f()")});
 }
@@ -209,7 +211,8 @@ TEST_P(MappingObjectSaverTest, InvalidXmlIsKeptInAPrivateFile)
 
 TEST_P(MappingObjectSaverTest, MissingElementsAndIgnoredNames)
 {
-    // No PREC: the header is still written (status D because the stored row has a comment) and
+    // No PREC: the header is still written with an empty pre-condition and text number (status D
+    // because the stored row has a comment) and
     // the save succeeds with 2014 recorded. A 9-character name is ignored: the 8-character one
     // set before stays.
     auto s = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
@@ -228,8 +231,9 @@ TEST_P(MappingObjectSaverTest, MissingElementsAndIgnoredNames)
                        "Object variable or With block variable not set In getting Documentation Number"));
     const QString where =
         QStringLiteral(" where mprf = 7 and tcpac = 'td' and tcmod = 'sls' and tflno = '400'");
+    // Empty texts, not NULL: the generator cannot turn NULL into text.
     EXPECT_EQ(rows(("select prtx, txtn, stat from zqmap120" + where).toLatin1()),
-              QStringList{QStringLiteral("<null>|<null>|D")});
+              QStringList{QStringLiteral("||D")});
     EXPECT_EQ(rows(("select count(*) from zqmap130" + where).toLatin1()), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(("select count(*) from zqmap140" + where).toLatin1()), QStringList{QStringLiteral("0")});
     EXPECT_EQ(rows(("select count(*) from zqmap160" + where).toLatin1()), QStringList{QStringLiteral("0")});
@@ -267,6 +271,70 @@ TEST_P(MappingObjectSaverTest, CheckedOutObjectIsSavedUnderTheDevelopmentVrc)
               QStringList{QStringLiteral("B61D|a7|dev1|new rule")});
     EXPECT_EQ(rows("select prtx from zqmap120 where mprf = 8 and vers = 'B61U'"),
               QStringList{QStringLiteral("profile copy")});
+}
+
+// Whichever statement of a save fails, the save reports failure and every mapping-object row is
+// as it was. Each faulted save writes an edited text over the object as read, so that any part of
+// it that stayed would show.
+TEST_P(MappingObjectSaverTest, AFailureAtAnyStatementLeavesEveryRowAsItWas)
+{
+    const struct
+    {
+        const char* name;
+        const char* object;
+        QString original; // empty: the object as read
+        QString edited;
+    } cases[] = {
+        {"ordinary object", "tdsls400", QString(),
+         QStringLiteral("<tdsls400><PREC TEXT=\"0\">if a</PREC><SRCTBL>aabbb001</SRCTBL><VAR>long x</VAR>"
+                        "<QUERY ST=\"aabbb001\" TEXT=\"9\">select a from aabbb001 where b=1 selectdo d endselect"
+                        "</QUERY><QUERY ST=\"aabbb002\">select x from aabbb002</QUERY>"
+                        "<DUMP No=\"3\" TT=\"x\"><AMNT TYPE=\"0\" TEXT=\"0\">x</AMNT><AMNT__3 TYPE=\"\" "
+                        "TEXT=\"4\">y</AMNT__3></DUMP><FUNCTIONS>f()</FUNCTIONS></tdsls400>")},
+        {"M-script", "tdmsc001",
+         QStringLiteral("<tdmsc001><MSCRIPT><TDSLS401/><TDSLS402/></MSCRIPT><PREC>ms pre</PREC><SRCTBL/><VAR/>"
+                        "<DUMP No=\"1\" TT=\"TDSLS401\"><ORNO TYPE=\"0\">\"A\"</ORNO></DUMP>"
+                        "<DUMP No=\"2\" TT=\"TDSLS402\"><DATE TYPE=\"0\">0</DATE></DUMP>"
+                        "<FUNCTIONS>function g()</FUNCTIONS></tdmsc001>"),
+         QStringLiteral("<tdmsc001><MSCRIPT><TDSLS401/><TDSLS402/></MSCRIPT><PREC>p</PREC><SRCTBL/><VAR/>"
+                        "<DUMP No=\"1\" TT=\"TDSLS402\"><ORNO TYPE=\"0\">r1</ORNO></DUMP>"
+                        "<FUNCTIONS>function g()</FUNCTIONS></tdmsc001>")},
+    };
+    const QString user = QStringLiteral("alice");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString object = QString::fromLatin1(c.object);
+        const QString asRead = c.original.isEmpty() ? read(7, object, user) : c.original;
+        // The state every round starts from is what an edit and a save of the read document leave:
+        // rows written afresh hold empty texts where the fixture's rows held NULL.
+        ASSERT_TRUE(save(7, object, user, asRead).first);
+        ASSERT_TRUE(save(7, object, user, c.edited).first);
+        ASSERT_TRUE(save(7, object, user, asRead).first);
+        const QStringList before = test::mo::snapshot(connection());
+
+        quint64 n = 0;
+        {
+            test::StatementFaults count;
+            count.coverNewConnections();
+            const auto [ok, error] = save(7, object, user, c.edited);
+            ASSERT_TRUE(ok) << error.toStdString();
+            n = count.count();
+        }
+        ASSERT_NE(test::mo::snapshot(connection()), before);
+        ASSERT_TRUE(save(7, object, user, asRead).first);
+        ASSERT_EQ(test::mo::snapshot(connection()), before);
+
+        for (quint64 k = 1; k <= n; ++k) {
+            test::StatementFaults fault(k);
+            fault.coverNewConnections();
+            const auto [ok, error] = save(7, object, user, c.edited);
+            const std::string statement =
+                fault.statements().size() >= qsizetype(k) ? fault.statements()[qsizetype(k - 1)].toStdString() : "?";
+            EXPECT_FALSE(ok) << "statement " << k << ": " << statement;
+            EXPECT_TRUE(error.endsWith(QStringLiteral("Error Saving Mapping Object"))) << error.toStdString();
+            EXPECT_EQ(test::mo::snapshot(connection()), before) << "statement " << k << ": " << statement;
+        }
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(MappingObjectSaverTest);

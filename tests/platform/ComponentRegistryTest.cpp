@@ -34,6 +34,30 @@ TEST(ComponentRegistry, PropertiesAndOperationsBindByNameWithoutCase)
     EXPECT_EQ(late::property(object.get(), QStringLiteral("count")).toInt(), 5);
 }
 
+QVariantList letterArguments()
+{
+    return {QStringLiteral("Ada"),
+            QStringLiteral("Bo"),
+            3,
+            QStringLiteral("4"),
+            2026,
+            QStringLiteral("true"),
+            QStringLiteral("2.5"),
+            QStringLiteral("Re"),
+            QStringLiteral("l1"),
+            QStringLiteral("l2"),
+            QStringLiteral("l3"),
+            QStringLiteral("7"),
+            QStringLiteral("Yours")};
+}
+
+TEST(ComponentRegistry, ThirteenArgumentsReachTheirOwnParametersConverted)
+{
+    auto object = greeter();
+    EXPECT_EQ(late::call(object.get(), QStringLiteral("letter"), letterArguments()).toString(),
+              QStringLiteral("Ada|Bo|3|4|2026|True|2.5|Re|l1|l2|l3|7|Yours"));
+}
+
 TEST(ComponentRegistry, EventsReachTheSinkWithTheirArguments)
 {
     auto object = greeter();
@@ -56,14 +80,24 @@ TEST(ComponentRegistry, UnknownClassOrMemberGivesAClearError)
     };
     auto object = greeter();
     const Case cases[] = {
-        {"unknown class", [] { ComponentRegistry::instance().create(QStringLiteral("NoSuchLib.NoClass")); }, 429},
+        {"unknown class", [] { ComponentRegistry::instance().create(QStringLiteral("NoSuchLib.NoClass")); },
+         429},
         {"class missing in a loaded library",
          [] { ComponentRegistry::instance().create(QStringLiteral("QorxSample.Nobody")); }, 429},
         {"unknown property", [&] { late::property(object.get(), QStringLiteral("Colour")); }, 438},
         {"read-only property", [&] { late::setProperty(object.get(), QStringLiteral("Count"), 3); }, 438},
         {"unknown operation", [&] { late::call(object.get(), QStringLiteral("Wave")); }, 438},
         {"wrong argument count", [&] { late::call(object.get(), QStringLiteral("Greet")); }, 5},
-        {"argument of the wrong type", [&] { late::call(object.get(), QStringLiteral("Add"), {QStringLiteral("x")}); },
+        {"argument of the wrong type",
+         [&] { late::call(object.get(), QStringLiteral("Add"), {QStringLiteral("x")}); }, 13},
+        {"twelve arguments for thirteen parameters",
+         [&] { late::call(object.get(), QStringLiteral("Letter"), letterArguments().mid(0, 12)); }, 5},
+        {"thirteenth argument of the wrong type",
+         [&] {
+             QVariantList args = letterArguments();
+             args[11] = QStringLiteral("many");
+             late::call(object.get(), QStringLiteral("Letter"), args);
+         },
          13},
     };
     for (const Case& c : cases) {

@@ -135,15 +135,22 @@ TEST(ConversionObjectDocument, NoMigrateWordMeansNoMainQueryElement)
     EXPECT_FALSE(bytes.contains("<tsrcx010>"));
 }
 
-TEST(ConversionObjectDocument, VariableLineWithLessThanFailsWithoutErrorLine)
+// Variable lines are not escaped: a section that is no well-formed XML in its wrapper fails the
+// object without an error line, and no file is written.
+TEST(ConversionObjectDocument, VariableLineThatIsNoXmlFailsWithoutErrorLine)
 {
-    RepositoryRows rows = sampleRows();
-    rows.rows(QStringLiteral("zqmap120")).back()[QStringLiteral("vari")] = QStringLiteral("long a < b");
-    GeneratorHarness h(rows);
-    EXPECT_FALSE(DocumentWriter(h.ctx).createXml(Object, QStringLiteral("sapp"), QStringLiteral("tapp"),
-                                                 QStringLiteral("migrate tsrcx010"), QStringLiteral("tsrcx010")));
-    EXPECT_EQ(h.log(), QString());
-    EXPECT_FALSE(QFile::exists(h.file(QStringLiteral("tdcus/xtdcus0010.XML"))));
+    const char* lines[] = {"long a < b", "string s & t", "string s &nbsp;"};
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        RepositoryRows rows = sampleRows();
+        rows.rows(QStringLiteral("zqmap120")).back()[QStringLiteral("vari")] = QString::fromLatin1(line);
+        GeneratorHarness h(rows);
+        EXPECT_FALSE(DocumentWriter(h.ctx).createXml(Object, QStringLiteral("sapp"), QStringLiteral("tapp"),
+                                                     QStringLiteral("migrate tsrcx010"),
+                                                     QStringLiteral("tsrcx010")));
+        EXPECT_EQ(h.log(), QString());
+        EXPECT_FALSE(QFile::exists(h.file(QStringLiteral("tdcus/xtdcus0010.XML"))));
+    }
 }
 
 TEST(ConversionObjectDocument, FailingObjectLeavesTheEarlierFileAlone)

@@ -90,3 +90,75 @@ TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The generator driven by name, as a host that knows only class and member names drives it; its
+// log stream comes from a typed value.
+class InvokeGenerator : public qorx::test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (!IsSkipped())
+            insertRows(connection(), sampleRows());
+    }
+    QStringList invoke(const QStringList& extra) const
+    {
+        return QStringList{QStringLiteral("invoke"),
+                           QStringLiteral("Qorx20XMLGenerator.ClsXMLGenerator"),
+                           QStringLiteral("ConnectionString=") + repoString(),
+                           QStringLiteral("MigrationProfile=1"),
+                           QStringLiteral("XMLPath=") + temp.path(),
+                           QStringLiteral("ListOfMappingObjectsSelected=tdcus001")} +
+               extra + QStringList{QStringLiteral("GenerateXMLFile")};
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    qorx::test::TempDir temp;
+};
+
+TEST_P(InvokeGenerator, LogStreamFromAPathIsWrittenAndAppended)
+{
+    const QString log = temp.file(QStringLiteral("gen.log"));
+    const HostRun first = runQorx(invoke({QStringLiteral("LogFileName=stream:") + log}));
+    ASSERT_EQ(first.rc, 0) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_TRUE(first.out.startsWith(QStringLiteral("Result: True\n"))) << first.out.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML"))));
+    const QByteArray once = fileBytes(log);
+    EXPECT_TRUE(once.startsWith("(1.)\t")) << once.constData();
+    EXPECT_TRUE(once.contains("XML Generation was successful  =  1\r\n")) << once.constData();
+
+    // A second run appends to the file (letters of the name in any case).
+    const HostRun second = runQorx(invoke({QStringLiteral("logfilename=stream:") + log}));
+    ASSERT_EQ(second.rc, 0) << second.err.toStdString();
+    EXPECT_TRUE(fileBytes(log).startsWith(once));
+    EXPECT_EQ(fileBytes(log).count("XML Generation was successful  =  1\r\n"), 2);
+}
+
+TEST_P(InvokeGenerator, WithoutALogStreamTheRunEndsInError91)
+{
+    const HostRun r = runQorx(invoke({}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("ErrorDescription: 91-Object variable or With block variable not set")))
+        << r.out.toStdString() << r.err.toStdString();
+}
+
+TEST_P(InvokeGenerator, StreamInAMissingFolderIsAClearError)
+{
+    const HostRun r =
+        runQorx(invoke({QStringLiteral("LogFileName=stream:") + temp.file(QStringLiteral("no/gen.log"))}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("qorx invoke: error 76: Path not found: ")))
+        << r.err.toStdString();
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(InvokeGenerator);
+
+} // namespace

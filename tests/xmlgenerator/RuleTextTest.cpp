@@ -98,6 +98,10 @@ TEST(IsValidXml, OneElementOnly)
     EXPECT_FALSE(isValidXml(QStringLiteral("<A>a < b</A>")));
     EXPECT_FALSE(isValidXml(QStringLiteral("text")));
     EXPECT_FALSE(isValidXml(QString()));
+    // The strict check: the lenient DOM took these.
+    EXPECT_FALSE(isValidXml(QStringLiteral("<A>x & y</A>")));
+    EXPECT_FALSE(isValidXml(QStringLiteral("<A>&nbsp;</A>")));
+    EXPECT_TRUE(isValidXml(QStringLiteral("<A>&amp;&lt;&gt;&quot;&apos;&#13;</A>")));
 }
 
 TEST(ErrorNumberText, BlankBeforeNonNegative)

@@ -3,6 +3,8 @@
 #include "QorxError.h"
 
 #include <QAtomicInteger>
+#include <QCryptographicHash>
+#include <QtEndian>
 #include <QMutex>
 #include <QThread>
 #include <QMetaType>
@@ -153,6 +155,19 @@ QVariant bindable(const QVariant& v)
 }
 
 QAtomicInteger<quint64> g_connectionCounter;
+
+thread_local StatementHook t_hookOfNewConnections;
+
+// SQLITE_BUSY and its extended codes (BUSY_RECOVERY, BUSY_SNAPSHOT, BUSY_TIMEOUT): another
+// connection holds the lock this one needs.
+bool isSqliteBusy(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    if (ok)
+        return (code & 0xff) == 5;
+    return engineMessage(e).contains(QLatin1String("database is locked"));
+}
 
 } // namespace
 
@@ -400,16 +415,32 @@ struct Connection::Impl
     QString name;
     bool inTransaction = false;
     bool readOnly = false;
+    // Mutable: reading the catalogue (tableExists, columns) sends statements too.
+    mutable StatementHook hook;
+    mutable quint64 statements = 0;
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 
+    void beforeStatement(const QString& sql) const
+    {
+        ++statements;
+        if (hook)
+            hook(sql);
+    }
+
     [[noreturn]] void failWith(const QString& what, const QSqlError& e) const
     {
+        if (info.engine == Engine::SQLite && isSqliteBusy(e))
+            fail(QStringLiteral("The repository is busy: another connection is writing to it (a write waits for "
+                                "it at most %1 seconds); try again later (%2: %3) [%4]")
+                     .arg(SqliteBusyTimeoutMs / 1000)
+                     .arg(what, scrub(engineMessage(e), info), info.redacted()));
         fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
     }
 
     std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params) const
     {
+        beforeStatement(sql);
         auto q = std::make_unique<QSqlQuery>(db());
         q->setForwardOnly(true);
         if (params.isEmpty() && !readOnly) {
@@ -473,6 +504,7 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
         const QString reused = takeIdle(info.toString());
         if (!reused.isEmpty()) {
             c->m_impl->name = reused;
+            c->m_impl->hook = t_hookOfNewConnections;
             return c;
         }
     }
@@ -486,8 +518,8 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, c->m_impl->name);
         if (info.engine == Engine::SQLite) {
             db.setDatabaseName(info.dataSource);
-            db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000;QSQLITE_OPEN_READONLY")
-                                          : QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs) +
+                                 (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         } else {
             db.setHostName(info.host());
             db.setPort(info.port());
@@ -521,6 +553,8 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
     }
     // From here on every statement is prepared; the settings above are utility statements.
     c->m_impl->readOnly = readOnly;
+    c->m_impl->hook = t_hookOfNewConnections;
+    c->m_impl->statements = 0;
     return c;
 }
 
@@ -568,9 +602,28 @@ void Connection::begin()
 {
     if (m_impl->inTransaction)
         fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    m_impl->beforeStatement(QStringLiteral("BEGIN"));
     QSqlDatabase db = m_impl->db();
     if (!db.transaction())
         m_impl->failWith(QStringLiteral("Cannot begin a transaction"), db.lastError());
+    m_impl->inTransaction = true;
+}
+
+void Connection::beginWrite()
+{
+    if (m_impl->info.engine != Engine::SQLite) {
+        begin();
+        return;
+    }
+    if (m_impl->inTransaction)
+        fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    // The driver's own transaction() sends a deferred BEGIN; the driver keeps no state of its
+    // own, so its commit() and rollback() end this transaction as well.
+    const QString sql = QStringLiteral("BEGIN IMMEDIATE");
+    m_impl->beforeStatement(sql);
+    QSqlQuery q(m_impl->db());
+    if (!q.exec(sql))
+        m_impl->failWith(QStringLiteral("Cannot begin a write transaction"), q.lastError());
     m_impl->inTransaction = true;
 }
 
@@ -578,6 +631,7 @@ void Connection::commit()
 {
     if (!m_impl->inTransaction)
         fail(QStringLiteral("No transaction is open to commit [%1]").arg(m_impl->info.redacted()));
+    m_impl->beforeStatement(QStringLiteral("COMMIT"));
     QSqlDatabase db = m_impl->db();
     if (!db.commit()) {
         const QSqlError e = db.lastError();
@@ -601,6 +655,38 @@ void Connection::rollback()
 bool Connection::inTransaction() const
 {
     return m_impl->inTransaction;
+}
+
+qint64 Connection::lockNumber(const QString& key)
+{
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1);
+    return qFromBigEndian<qint64>(digest.constData());
+}
+
+void Connection::lock(const QString& key, LockMode mode)
+{
+    if (!m_impl->inTransaction)
+        fail(QStringLiteral("The lock on '%1' needs an open transaction [%2]").arg(key, m_impl->info.redacted()));
+    if (m_impl->info.engine == Engine::SQLite)
+        return;
+    exec(mode == LockMode::Exclusive ? QStringLiteral("select pg_advisory_xact_lock(?)")
+                                     : QStringLiteral("select pg_advisory_xact_lock_shared(?)"),
+         {lockNumber(key)});
+}
+
+void Connection::setStatementHook(StatementHook hook)
+{
+    m_impl->hook = std::move(hook);
+}
+
+quint64 Connection::statementCount() const
+{
+    return m_impl->statements;
+}
+
+void Connection::setStatementHookOfNewConnections(StatementHook hook)
+{
+    t_hookOfNewConnections = std::move(hook);
 }
 
 bool Connection::tableExists(const QString& table) const
@@ -736,8 +822,38 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_done = true;
+    // A commit that fails before it is sent leaves the transaction open for the destructor; one
+    // that the engine refuses has been rolled back by Connection::commit.
     m_connection.commit();
+    m_done = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// WriteTransaction
+
+WriteTransaction::WriteTransaction(Connection& connection) : m_connection(connection)
+{
+    m_joined = m_connection.inTransaction();
+    if (!m_joined)
+        m_connection.beginWrite();
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_connection.rollback();
+    } catch (const QorxError&) {
+        // A destructor must not throw; the connection is left without a transaction either way.
+    }
+}
+
+void WriteTransaction::commit()
+{
+    if (!m_joined)
+        m_connection.commit();
+    m_done = true;
 }
 
 // ---------------------------------------------------------------------------------------------

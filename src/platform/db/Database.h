@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
@@ -18,6 +19,18 @@ class QSqlQuery;
 namespace qorx::db {
 
 enum class Engine { SQLite, PostgreSQL };
+
+// Advisory locks: many holders of a shared lock, or one holder of an exclusive one.
+enum class LockMode { Exclusive, Shared };
+
+// How long an SQLite connection waits for another's write lock before it reports the repository
+// as busy.
+inline constexpr int SqliteBusyTimeoutMs = 30000;
+
+// Called with the SQL text before a connection sends a statement (BEGIN and COMMIT included).
+// A hook that throws QorxError makes that statement fail unsent; tests use it to fail the k-th
+// statement of an operation. ROLLBACK is not passed to it: it is how a failure is undone.
+using StatementHook = std::function<void(const QString& sql)>;
 
 // Error number of a database failure raised through QorxError (the original data layer's
 // "unspecified error"); the description carries the engine's message.
@@ -79,10 +92,33 @@ public:
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
+    // A transaction that only reads, or whose writes cannot meet another writer's: SQLite takes
+    // its write lock at the first write and fails at once ("database is locked") when another
+    // connection committed since this one's first read. Writers use beginWrite (WriteTransaction).
     void begin();
+    // A transaction that writes: BEGIN IMMEDIATE on SQLite, which takes the write lock at once
+    // (waiting up to SqliteBusyTimeoutMs for another writer), BEGIN on PostgreSQL.
+    void beginWrite();
     void commit();
     void rollback();
     bool inTransaction() const;
+
+    // Serialises users of one object until the transaction ends: a transaction-scoped advisory
+    // lock on PostgreSQL, keyed by a stable 64-bit hash of `key`, waiting for other holders;
+    // nothing on SQLite, where a write transaction already excludes every other writer. Throws
+    // QorxError when no transaction is open.
+    void lock(const QString& key, LockMode mode = LockMode::Exclusive);
+    // The advisory-lock number of a key (the first 8 bytes of its SHA-1, big-endian).
+    static qint64 lockNumber(const QString& key);
+
+    // The hook of this connection (replaces an earlier one; an empty function removes it) and
+    // the number of statements passed to it so far. Statements that open a session (encoding,
+    // notices) come before the hook and are not counted.
+    void setStatementHook(StatementHook hook);
+    quint64 statementCount() const;
+    // The hook that every connection opened afterwards on this thread starts with, for tests of
+    // components that open their own connection; an empty function ends it.
+    static void setStatementHookOfNewConnections(StatementHook hook);
 
     bool tableExists(const QString& table) const;
     QStringList columns(const QString& table) const;
@@ -126,7 +162,8 @@ private:
     mutable bool m_haveColumns = false;
 };
 
-// RAII transaction: rolls back on destruction unless committed.
+// RAII transaction: rolls back on destruction unless committed. Refuses a connection that has
+// a transaction open already.
 class Transaction
 {
 public:
@@ -138,6 +175,27 @@ public:
 
 private:
     Connection& m_connection;
+    bool m_done = false;
+};
+
+// RAII write transaction (Connection::beginWrite): rolls back on destruction unless committed.
+// On a connection whose transaction is open already it joins that one: its commit leaves the
+// committing to the outer transaction, and its destruction without a commit rolls back the
+// whole outer transaction, so that half an operation can never be committed by its caller (the
+// outer commit then fails).
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(Connection& connection);
+    ~WriteTransaction();
+    void commit();
+    bool joined() const { return m_joined; }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+private:
+    Connection& m_connection;
+    bool m_joined = false;
     bool m_done = false;
 };
 

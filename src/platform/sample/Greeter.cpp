@@ -2,6 +2,8 @@
 
 #include "ComponentRegistry.h"
 
+#include <QStringList>
+
 namespace qorx::sample {
 
 QORX_REGISTER_COMPONENT("QorxSample.Greeter", Greeter);
@@ -22,6 +24,26 @@ bool Greeter::Add(int amount)
         m_errors.add(e);
         return false;
     }
+}
+
+QString Greeter::Letter(const QString& To, const QString& From, int Day, int Month, int Year, bool Urgent,
+                        double Amount, const QString& Subject, const QString& Line1, const QString& Line2,
+                        const QString& Line3, qint16 Copies, const QString& Closing)
+{
+    return QStringList{To,
+                       From,
+                       QString::number(Day),
+                       QString::number(Month),
+                       QString::number(Year),
+                       Urgent ? QStringLiteral("True") : QStringLiteral("False"),
+                       QString::number(Amount),
+                       Subject,
+                       Line1,
+                       Line2,
+                       Line3,
+                       QString::number(Copies),
+                       Closing}
+        .join(QLatin1Char('|'));
 }
 
 } // namespace qorx::sample

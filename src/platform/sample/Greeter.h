@@ -26,6 +26,12 @@ public:
     Q_INVOKABLE QString Greet(const QString& greeting);
     // Adds to Count; fails with 6 when the count leaves 16 bits.
     Q_INVOKABLE bool Add(int amount);
+    // Returns the thirteen values joined by "|" (True/False for Urgent): an operation with more
+    // parameters than the platform's generic call arguments carry, as check-in and copy take.
+    Q_INVOKABLE QString Letter(const QString& To, const QString& From, int Day, int Month, int Year,
+                               bool Urgent, double Amount, const QString& Subject, const QString& Line1,
+                               const QString& Line2, const QString& Line3, qint16 Copies,
+                               const QString& Closing);
 
 signals:
     void Greeted(const QString& text);

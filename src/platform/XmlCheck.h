@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qorx {
+
+// The verdict of a well-formedness check: the root element's name, or the first fault and where
+// it sits (lines and columns from 1).
+struct XmlCheckResult
+{
+    bool wellFormed = false;
+    QString root;
+    QString message;
+    qint64 line = 0;
+    qint64 column = 0;
+};
+
+// Strict XML 1.0 well-formedness, as the original's XML parser judged a text before loading it:
+// exactly one root element, nothing but white space, comments and processing instructions
+// outside it, every "&" opening one of the five predefined entities, a character reference or an
+// entity the document declares. A reference that only an external DTD could resolve fails too:
+// its text cannot be known. The DOM (pugixml) is lenient and is no such check.
+XmlCheckResult checkXml(const QString& text);
+bool isWellFormedXml(const QString& text);
+
+// A file's bytes: a byte-order mark or an XML declaration decides the encoding; without either
+// the bytes are single-byte text (Latin-1), as the generators write their documents.
+XmlCheckResult checkXmlDocument(const QByteArray& bytes);
+
+} // namespace qorx

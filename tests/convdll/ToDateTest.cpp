@@ -1,0 +1,78 @@
+#include "ClsConvdll.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+using namespace qorx::convdll;
+
+namespace {
+
+QString q(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+} // namespace
+
+TEST(ToDate, EmptyAndZeroGiveFixedTextsPerTarget)
+{
+    const struct
+    {
+        const char* name;
+        int target; // -1: never set
+        const char* zero;
+    } cases[] = {
+        {"never set", -1, "0001-01-01 00:00:00"},      {"Oracle", Oracle, "-4712-01-01 00:00:00"},
+        {"MSSQL", MSSQL, "1753-01-01 00:00:00"},       {"Db2", Db2, "0001-01-01 00:00:00"},
+        {"Informix", Informix, "0001-01-01 00:00:00"}, {"Others", Others, "0001-01-01 00:00:00"},
+        {"unnamed value", 42, "0001-01-01 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClsConvdll cnv;
+        if (c.target >= 0)
+            cnv.setTargetDb(c.target);
+        EXPECT_EQ(cnv.to_date(q("0")), q(c.zero));
+        EXPECT_EQ(cnv.to_date(q("")), q("1970-01-01 00:00:00"));
+        EXPECT_EQ(cnv.to_date(QVariant()), q("1970-01-01 00:00:00"));
+        EXPECT_EQ(cnv.to_date(q("3/5/2004 7:08:09 AM")), q("2004-03-05 07:08:09"));
+    }
+}
+
+TEST(ToUtc, EmptyAndZeroGiveFixedTextsWhateverTheTarget)
+{
+    for (int target : {0, int(Oracle), int(MSSQL), int(Db2)}) {
+        SCOPED_TRACE(target);
+        ClsConvdll cnv;
+        cnv.setTargetDb(target);
+        EXPECT_EQ(cnv.to_utc(q("")), q("1970-01-04 00:00:00"));
+        EXPECT_EQ(cnv.to_utc(QVariant()), q("1970-01-04 00:00:00"));
+        EXPECT_EQ(cnv.to_utc(q("0")), q("1970-01-01 00:00:00"));
+        EXPECT_EQ(cnv.to_utc(q("3/5/2004 7:08:09 AM")), q("2004-03-05 07:08:09"));
+    }
+}
+
+TEST(ToUtc, ZeroIsMatchedExactlyOtherwiseTheTextIsADaySerial)
+{
+    // " 0" and "00" are read like any other text: day serial 0 is 30 December 1899.
+    ClsConvdll cnv;
+    cnv.setTargetDb(Oracle);
+    for (const char* text : {" 0", "00", "0 "}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(cnv.to_utc(q(text)), q("1899-12-30 00:00:00"));
+        EXPECT_EQ(cnv.to_date(q(text)), q("1899-12-30 00:00:00"));
+    }
+}
+
+TEST(ToUtc, DateValuesFromAScriptAreReadInTheirRegionalForm)
+{
+    ClsConvdll cnv;
+    const QDate day(2004, 3, 5);
+    EXPECT_EQ(cnv.to_utc(QDateTime(day, QTime(19, 8, 9))), q("2004-03-05 19:08:09"));
+    EXPECT_EQ(cnv.to_date(QDateTime(day, QTime(0, 0))), q("2004-03-05 00:00:00"));
+    EXPECT_EQ(cnv.to_date(day), q("2004-03-05 00:00:00"));
+    EXPECT_EQ(cnv.to_utc(QTime(7, 8, 9)), q("1899-12-30 07:08:09"));
+    EXPECT_EQ(cnv.to_utc(38051.5), q("2004-03-05 12:00:00"));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Fault injection through the connections' statement hook: fail the k-th statement of an
+// operation, counted over every connection the operation uses, for every k of a clean run.
+//
+//   quint64 n;
+//   { test::StatementFaults count; count.coverNewConnections(); runOperation(); n = count.count(); }
+//   for (quint64 k = 1; k <= n; ++k) {
+//       test::StatementFaults fault(k);
+//       fault.coverNewConnections();
+//       EXPECT_FALSE(runOperation());
+//       EXPECT_EQ(test::tableRows(c, tables), before);
+//   }
+
+#include "db/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace qorx::test {
+
+class StatementFaults
+{
+public:
+    // failAt 0 fails nothing and only counts.
+    explicit StatementFaults(quint64 failAt = 0);
+    // Disarms the hooks it set and ends the hook of new connections.
+    ~StatementFaults();
+    StatementFaults(const StatementFaults&) = delete;
+    StatementFaults& operator=(const StatementFaults&) = delete;
+
+    // Counts the statements of this connection (an operation given an open connection).
+    void cover(db::Connection& connection);
+    // Counts the statements of every connection opened afterwards on this thread (an operation
+    // that opens its own).
+    void coverNewConnections();
+
+    quint64 count() const;
+    // The statements seen, in order, to name the one that a failing k stood for.
+    const QStringList& statements() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// Every row of the tables, each as "table: value|value|..." (NULL shown as <null>), sorted.
+QStringList tableRows(db::Connection& connection, const QStringList& tables);
+
+} // namespace qorx::test
