@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace qorx::script {
 
 TargetDatabase::TargetDatabase(std::shared_ptr<db::Connection> connection) : m_db(std::move(connection)) {}
@@ -40,6 +42,7 @@ long TargetDatabase::addRecord(const QString& table, const QStringList& values)
 {
     const QString key = table.toLower();
     const bool savepoint = m_db->engine() == db::Engine::PostgreSQL;
+    std::optional<QorxError> undoFailed;
     try {
         const int columns = columnCount(table);
         if (values.size() != columns)
@@ -60,20 +63,31 @@ long TargetDatabase::addRecord(const QString& table, const QStringList& values)
         try {
             m_db->exec(QStringLiteral("insert into %1 values (%2)").arg(table.toLower(), marks.join(QLatin1Char(','))),
                        params);
-        } catch (const QorxError&) {
             if (savepoint)
-                m_db->exec(QStringLiteral("ROLLBACK TO SAVEPOINT qorx_record"));
-            throw;
+                m_db->exec(QStringLiteral("RELEASE SAVEPOINT qorx_record"));
+        } catch (const QorxError&) {
+            // A refused record goes to the bad file, so nothing of it may stay in the target.
+            if (savepoint) {
+                try {
+                    m_db->exec(QStringLiteral("ROLLBACK TO SAVEPOINT qorx_record"));
+                } catch (const QorxError& e) {
+                    undoFailed = e;
+                }
+            }
+            if (!undoFailed)
+                throw;
         }
-        if (savepoint)
-            m_db->exec(QStringLiteral("RELEASE SAVEPOINT qorx_record"));
-        ++m_pending[key];
-        return 0;
+        if (!undoFailed) {
+            ++m_pending[key];
+            return 0;
+        }
     } catch (const QorxError& e) {
         m_lastError = e.description();
         ++m_rejected[key];
         return e.number();
     }
+    // Whether the record is in the target is not known: the run must not go on.
+    throw *undoFailed;
 }
 
 void TargetDatabase::commit()
@@ -104,17 +118,16 @@ const std::vector<TarvoObject::Member>& TarvoObject::members()
          [](TarvoObject& t, Access, const ArgList& a, const Value*) -> Value {
              if (!t.m_target)
                  return Value(qint32(db::DatabaseError));
-             long result = 0;
+             QStringList values;
              try {
                  const QString record = ops::toString(a[0]);
                  const QString separator(vb::Chr(ops::toLong(a[1])));
-                 QStringList values = record.split(separator);
+                 values = record.split(separator);
                  values.removeLast(); // the text after the last separator is no value
-                 result = t.m_target->addRecord(t.m_table, values);
              } catch (const QorxError& e) {
-                 result = e.number();
+                 return Value::number(e.number());
              }
-             return Value::number(result);
+             return Value::number(t.m_target->addRecord(t.m_table, values));
          }},
         {"ExecDbCmd",
          [](TarvoObject& t, Access, const ArgList& a, const Value*) -> Value {

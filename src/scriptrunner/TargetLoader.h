@@ -25,7 +25,8 @@ public:
     ~TargetDatabase();
 
     // Inserts the values into `table` by position; 0 on success, else the error number (the
-    // description is kept in lastError()). Never throws.
+    // description is kept in lastError()). Throws QorxError only when a refused record could not
+    // be taken back out of the open transaction.
     long addRecord(const QString& table, const QStringList& values);
     // Commits what is pending; throws QorxError when the commit fails.
     void commit();

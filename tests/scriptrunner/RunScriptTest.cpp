@@ -5,6 +5,7 @@
 #include "HostRun.h"
 #include "LegacyScripts.h"
 #include "QtPrinters.h"
+#include "StatementFaults.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 #include "TextStream.h"
@@ -316,6 +317,43 @@ TEST_P(TargetRunTest, ARaisedErrorRollsBackTheRecordsNotYetCommitted)
         EXPECT_EQ(r.rc, 1) << rate;
         EXPECT_EQ(targetRows(), kept) << rate;
         EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Division by zero"))) << r.out.toStdString();
+    }
+}
+
+// A statement that fails anywhere in a run (sources, the target's catalogue, savepoints, inserts,
+// the commit) either sends its record to the bad file or ends the run with nothing of it in the
+// target: a record is never lost, and never both in the target and in the bad file.
+TEST_P(TargetRunTest, AFailingStatementNeitherLosesNorDoublesARecord)
+{
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(sqliteCustomers()));
+    const QString db = target();
+    const QStringList all = {QStringLiteral("C00010"), QStringLiteral("C00020"), QStringLiteral("C00030")};
+    quint64 statements = 0;
+    {
+        test::StatementFaults count;
+        count.coverNewConnections();
+        ASSERT_EQ(runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db}).rc, 0);
+        statements = count.count();
+    }
+    for (quint64 k = 1; k <= statements; ++k) {
+        connection().exec(QStringLiteral("delete from tccom010"));
+        int rc = 0;
+        {
+            test::StatementFaults fault(k);
+            fault.coverNewConnections();
+            rc = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db}).rc;
+        }
+        const QStringList inTarget = targetRows();
+        QStringList bad;
+        for (const QString& line : readText(path(QStringLiteral("tccom010.bad"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            bad << line.left(6);
+        if (rc != 0) {
+            EXPECT_EQ(inTarget, QStringList()) << "statement " << k;
+            continue;
+        }
+        QStringList both = inTarget + bad;
+        both.sort();
+        EXPECT_EQ(both, all) << "statement " << k;
     }
 }
 
