@@ -1,5 +1,7 @@
 #include "Lexer.h"
 
+#include <array>
+
 namespace qorx::script {
 
 namespace {
@@ -219,6 +221,43 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// Words that are never names.
+constexpr std::array kReserved = {
+    "and",     "byref", "byval",    "call",   "case",  "class",   "const",  "dim",    "do",   "each",
+    "else",    "elseif", "empty",   "end",    "erase", "exit",    "false",  "for",    "function",
+    "goto",    "if",    "is",       "let",    "loop",  "mod",     "new",    "next",   "not",  "nothing",
+    "null",    "on",    "option",   "or",     "preserve", "private", "property", "public", "randomize",
+    "redim",   "rem",   "resume",   "select", "set",   "stop",    "sub",    "then",   "to",   "true",
+    "until",   "wend",  "while",    "with",   "xor"};
+
+// Statements of the full language that the runner does not offer.
+constexpr std::array kUnsupported = {"class",    "const",     "erase", "option", "private", "public",
+                                     "property", "randomize", "redim", "stop",   "while",   "wend",
+                                     "goto",     "let",       "rem",   "resume", "new",     "execute",
+                                     "executeglobal", "gosub", "return", "each"};
+
+} // namespace
+
+bool isReserved(const Token& t)
+{
+    if (t.kind != TokenKind::Name)
+        return false;
+    for (const char* w : kReserved)
+        if (t.is(w))
+            return true;
+    return false;
+}
+
+bool isUnsupported(const Token& t)
+{
+    for (const char* w : kUnsupported)
+        if (t.is(w))
+            return true;
+    return false;
+}
 
 LexResult tokenize(const QString& text)
 {

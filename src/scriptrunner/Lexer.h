@@ -62,4 +62,9 @@ struct LexResult
 // language does not know is reported once and left out.
 LexResult tokenize(const QString& text);
 
+// A keyword that is never a name ("If", "Dim", "Nothing" ...).
+bool isReserved(const Token& t);
+// A statement or word of the full language that the runner does not offer ("Class", "ReDim").
+bool isUnsupported(const Token& t);
+
 } // namespace qorx::script
