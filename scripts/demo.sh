@@ -53,6 +53,13 @@ step "Mapping editor: the demo object on its two pages, pictured without a displ
 QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --screenshot "$work/editor-condition.png"
 QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --page rules --screenshot "$work/editor-rules.png"
 
+step "Object browsers: the demo profile's conversion objects and includes, pictured without a display"
+sqlite3 "$work/qorx.db" "insert into zqlib100 (mprf, vers, rele, cust, fnam, dsca, lurn, ldat, fdef, curn, stat, comt)
+  values (1, 'B61U', 'a7', 'demo', 'calc.total', 'Order total', 'demo', '1/5/2027 10:00:00 AM', '', '', 'M', 'Sums lines')"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor --repo "$work/qorx.db" --user demo --screenshot "$work/browser-objects.png"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor --repo "$work/qorx.db" --user demo --includes \
+  --screenshot "$work/browser-functions.png"
+
 step "Dictionary import: a target ERP's run-time dictionary and a legacy source database"
 cp -r samples/dictionary/erp6 "$work/erp6"   # the loader writes its bulk-load files into the folder
 "$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --description "Sample ERP 6"
@@ -81,6 +88,29 @@ cat "$work/scripts.log"
 tr -d '\r' < "$work/scripts/1/tdsls/pdllftdsls4000"
 "$qorx" generate-scripts --xml samples/conversion-objects --out "$work/counting" --count
 ls "$work/counting/tdsls"
+
+step "Dictionary comparison: the sample dictionary against a changed copy, and two legacy imports"
+# The copy: one table less, one more, one domain longer and one constant more (the files end in CR LF).
+cp -r samples/dictionary/erp6 "$work/erp6b"
+rm "$work/erp6b/tdpur/dtdpur401"
+sed 's/tcibd002/tcibd003/g' "$work/erp6b/tcibd/dtcibd002" > "$work/erp6b/tcibd/dtcibd003"
+sed -i 's/^tc:CLEN:35\r$/tc:CLEN:40\r/; s/^tc:BSET:3\r$/tc:BSET:4\r/; s/^X030closed~Closed~\r$/&\nX040archived~Archived~\r/' \
+  "$work/erp6b/dtc.pd/dtc.pd"
+"$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6B --folder "$work/erp6b" 2>/dev/null
+mkdir -p "$work/compare"
+"$qorx" compare-dictionaries --repo "$work/qorx.db" --source ERP6 --target ERP6B --folder "$work/compare"
+ls "$work/compare/DDCRuns/1-ERP6-ERP6B"
+tr -d '\r' < "$work/compare/DDCRuns/1-ERP6-ERP6B/LogFileDDC.txt"
+sqlite3 "$work/qorx.db" "select ctyp, cpac, cmod, flno from zqddc140 where runn = 1 and ctyp <> 'U'"
+# A second legacy source: the same database with one column more and one table less. Legacy
+# applications are named in zqddi100 (extn 0), which the import leaves to its host.
+sqlite3 "$work/legacy2.db" < samples/legacy/source.sql
+sqlite3 "$work/legacy2.db" ".import --csv samples/legacy/item_prices.csv item_prices"
+sqlite3 "$work/legacy2.db" "alter table customers add column email text; drop table order_lines"
+"$qorx" import-source --repo "$work/qorx.db" --application LEGACY2 --source "$work/legacy2.db" --all --files "$work"
+sqlite3 "$work/qorx.db" "insert into zqddi100 (appl, dsca, extn) values ('LEGACY', 'Order entry', 0), ('LEGACY2', 'Order entry, changed', 0)"
+"$qorx" compare-dictionaries --repo "$work/qorx.db" --source LEGACY --target LEGACY2 --legacy --folder "$work/compare"
+ls "$work/compare/DDCRuns/2-LEGACY-LEGACY2/2-LEGACY-LEGACY2"
 
 step "Target server: a new environment, a client configuration, the scripts compiled on the server"
 # The environment and the target server are folders here: <root>/bin/rq is the client stand-in, the
@@ -114,6 +144,16 @@ echo "-- tdsls421 belongs to the M-script of tdsls420"
 pdfinfo "$work/tdsls410.pdf" | grep -E '^(Title|Pages):'
 pdftoppm -r 100 -f 1 -l 1 -png "$work/tdsls410.pdf" "$work/tdsls410"
 ls "$work"/tdsls410.html "$work"/tdsls410*.png
+
+step "Legacy XML generation: a legacy profile's enciphered documents and side files, checked and one deciphered"
+sqlite3 "$work/qorx.db" < samples/legacyxml/demo.sql
+"$qorx" generate-legacy-xml --repo "$work/qorx.db" --profile 2 --objects tcibd001,tdsls040,tdsls041 \
+  --out "$work/legacy-xml" --clear --split --log "$work/legacy-xml.log"
+cat "$work/legacy-xml.log"
+ls -R "$work/legacy-xml"
+"$qorx" legacy-file check "$work"/legacy-xml/*/x* "$work/legacy-xml/xConversionCodes"
+"$qorx" legacy-file decipher "$work/legacy-xml/tcibd/xtcibd0010" | tr -d '\r'; echo
+tr -d '\r' < "$work/legacy-xml/Schema.ini"
 
 echo
 echo "demo: finished"

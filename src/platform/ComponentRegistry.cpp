@@ -200,7 +200,7 @@ bool wholeNumberRange(const QMetaType& type, double& low, double& high)
 // A value converted for a parameter or property of `type`, as the scripting language converts it:
 // a number outside a whole-number type's range raises 6 (overflow) instead of wrapping, and a
 // text that reads as no finite number raises 13 (type mismatch) instead of NaN or infinity.
-QVariant converted(const QVariant& value, const QMetaType& type, const QString& name)
+QVariant convertedFor(const QVariant& value, const QMetaType& type, const QString& name)
 {
     if (type.id() == QMetaType::QVariant || value.metaType() == type)
         return value;
@@ -248,7 +248,7 @@ void setProperty(QObject* object, const QString& name, const QVariant& value)
     if (index < 0 || !meta->property(index).isWritable())
         throw notSupported(object, name);
     QMetaProperty prop = meta->property(index);
-    if (!prop.write(object, converted(value, prop.metaType(), name)))
+    if (!prop.write(object, convertedFor(value, prop.metaType(), name)))
         throw QorxError(err::TypeMismatch, name, runtimeErrorText(err::TypeMismatch));
 }
 
@@ -261,47 +261,70 @@ QVariant property(QObject* object, const QString& name)
     return meta->property(index).read(object);
 }
 
-QVariant call(QObject* object, const QString& operation, const QVariantList& args)
+// Searched from the most derived class down, as properties are.
+int findOperation(const QObject* object, const QString& operation, int argumentCount)
 {
     const QMetaObject* meta = object->metaObject();
     bool nameFound = false;
     for (int i = meta->methodCount() - 1; i >= firstOwnMethod(); --i) {
-        QMetaMethod m = meta->method(i);
+        const QMetaMethod m = meta->method(i);
         if (!isInvokable(m) || QString::fromLatin1(m.name()).compare(operation, Qt::CaseInsensitive) != 0)
             continue;
         nameFound = true;
-        if (m.parameterCount() != args.size())
-            continue;
-        // One slot per parameter after the return slot, as the moc-generated dispatcher reads
-        // them: any number of parameters works, unlike the ten of QGenericArgument.
-        QVariantList values;
-        values.reserve(args.size());
-        for (int p = 0; p < m.parameterCount(); ++p)
-            values << converted(args[p], m.parameterMetaType(p), operation);
-        std::vector<void*> argv(static_cast<size_t>(values.size()) + 1, nullptr);
-        for (qsizetype p = 0; p < values.size(); ++p)
-            argv[static_cast<size_t>(p) + 1] =
-                m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant
-                    ? static_cast<void*>(&values[p])
-                    : values[p].data();
-        QVariant result;
-        const QMetaType returnType = m.returnMetaType();
-        if (returnType.id() != QMetaType::Void && returnType.isValid()) {
-            if (returnType.id() == QMetaType::QVariant) {
-                argv[0] = &result;
-            } else {
-                result = QVariant(returnType);
-                argv[0] = result.data();
-            }
-        }
-        // A negative answer means the object's dispatcher took the call.
-        if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m.methodIndex(), argv.data()) >= 0)
-            throw notSupported(object, operation);
-        return result;
+        if (m.parameterCount() == argumentCount)
+            return i;
     }
     if (nameFound)
         throw QorxError(err::InvalidCall, operation, QStringLiteral("Wrong number of arguments: ") + operation);
     throw notSupported(object, operation);
+}
+
+QVariant callOperation(QObject* object, int methodIndex, const QVariantList& args)
+{
+    const QMetaMethod m = object->metaObject()->method(methodIndex);
+    auto operation = [&] { return QString::fromLatin1(m.name()); };
+    if (m.parameterCount() != args.size())
+        throw QorxError(err::InvalidCall, operation(), QStringLiteral("Wrong number of arguments: ") + operation());
+    // Arguments that already have the parameter's type are passed as they are; the list is only
+    // copied when one needs converting.
+    QVariantList converted;
+    const QVariantList* use = &args;
+    for (int p = 0; p < m.parameterCount(); ++p) {
+        const QMetaType type = m.parameterMetaType(p);
+        if (type.id() == QMetaType::QVariant || args[p].metaType() == type)
+            continue;
+        if (use == &args) {
+            converted = args;
+            use = &converted;
+        }
+        converted[p] = convertedFor(args[p], type, operation());
+    }
+    // One slot per parameter after the return slot, as the moc-generated dispatcher reads them:
+    // any number of parameters works, unlike the ten of QGenericArgument.
+    std::vector<void*> argv(static_cast<size_t>(use->size()) + 1, nullptr);
+    for (qsizetype p = 0; p < use->size(); ++p)
+        argv[static_cast<size_t>(p) + 1] = m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant
+                                               ? const_cast<void*>(static_cast<const void*>(&(*use)[p]))
+                                               : const_cast<void*>((*use)[p].constData());
+    QVariant result;
+    const QMetaType returnType = m.returnMetaType();
+    if (returnType.id() != QMetaType::Void && returnType.isValid()) {
+        if (returnType.id() == QMetaType::QVariant) {
+            argv[0] = &result;
+        } else {
+            result = QVariant(returnType);
+            argv[0] = result.data();
+        }
+    }
+    // A negative answer means the object's dispatcher took the call.
+    if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m.methodIndex(), argv.data()) >= 0)
+        throw notSupported(object, operation());
+    return result;
+}
+
+QVariant call(QObject* object, const QString& operation, const QVariantList& args)
+{
+    return callOperation(object, findOperation(object, operation, int(args.size())), args);
 }
 
 QStringList propertyNames(const QObject* object)
