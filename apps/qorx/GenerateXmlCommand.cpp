@@ -101,14 +101,7 @@ int runGenerateXml(const QStringList& arguments, Io& io)
 
         // Neither the log nor clearing the output may take the repository (or the log, or the
         // folder the user stands in) with it.
-        const QString repositoryFile = sqliteFileOf(repo);
-        if (!logFile.isEmpty())
-            fs::refuseToOverwrite(logFile, repositoryFile, QStringLiteral("the repository"));
-        if (clear) {
-            fs::refuseToRemoveWith(out, repositoryFile, QStringLiteral("the repository"));
-            fs::refuseToRemoveWith(out, logFile, QStringLiteral("the log file"));
-            fs::refuseToRemoveWith(out, QDir::currentPath(), QStringLiteral("the current folder"));
-        }
+        refuseToLoseFiles(repo, logFile, clear ? out : QString());
         std::unique_ptr<TextStream> log =
             logFile.isEmpty() ? TextStream::memory() : TextStream::open(logFile, TextStream::Mode::Write);
         xmlgen::ClsXMLGenerator generator;

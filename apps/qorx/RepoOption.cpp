@@ -1,6 +1,9 @@
 #include "RepoOption.h"
 
+#include "FileSystem.h"
 #include "QorxError.h"
+
+#include <QDir>
 #include "db/Database.h"
 
 namespace qorx::host {
@@ -42,6 +45,18 @@ QString sqliteFileOf(const QString& connection)
         return info.engine == db::Engine::SQLite ? info.dataSource : QString();
     } catch (const QorxError&) {
         return {};
+    }
+}
+
+void refuseToLoseFiles(const QString& repo, const QString& logFile, const QString& folderToClear)
+{
+    const QString repositoryFile = sqliteFileOf(repo);
+    if (!logFile.isEmpty())
+        fs::refuseToOverwrite(logFile, repositoryFile, QStringLiteral("the repository"));
+    if (!folderToClear.isEmpty()) {
+        fs::refuseToRemoveWith(folderToClear, repositoryFile, QStringLiteral("the repository"));
+        fs::refuseToRemoveWith(folderToClear, logFile, QStringLiteral("the log file"));
+        fs::refuseToRemoveWith(folderToClear, QDir::currentPath(), QStringLiteral("the current folder"));
     }
 }
 

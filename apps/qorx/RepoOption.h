@@ -15,6 +15,11 @@ QString takeRepoOption(QStringList& args);
 // does not parse: what a command must never clear away or write over.
 QString sqliteFileOf(const QString& connection);
 
+// Refuses (QorxError 5) what would lose a file that must stay: a log file that is the repository
+// or any other database, and a folder to clear that holds (or is a parent of) the repository, the
+// log file or the current folder, links resolved. Empty arguments are not looked at.
+void refuseToLoseFiles(const QString& repo, const QString& logFile, const QString& folderToClear);
+
 // Takes a flag ("--add-missing") out of args; true when it was there.
 bool takeFlag(QStringList& args, const QString& flag);
 

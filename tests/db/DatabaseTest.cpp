@@ -240,7 +240,7 @@ TEST(DatabaseOpenTest, ReadOnlyOpenNeverCreatesAnSqliteFile)
 TEST(DatabaseOpenTest, SqliteDeclaredTypesReachTheReader)
 {
     QTemporaryDir dir;
-    auto c = Connection::open(dir.filePath(QStringLiteral("t.db")));
+    auto c = Connection::open(dir.filePath(QStringLiteral("t.db")), qorx::db::OpenMode::CreateIfMissing);
     c->exec(QStringLiteral("create table t (d DATE, ts timestamp, n integer)"));
     c->exec(QStringLiteral("insert into t values ('2003-02-11', '2003-02-11 09:30:00', 1)"));
     auto rows = c->query(QStringLiteral("select d as x, ts, n, n + 1 from t"));
