@@ -1,10 +1,10 @@
 // The lock of a run that spans transactions and processes, on both engines: who gets it, what a
 // run that died leaves to the next one, and the rows of holders that are gone.
 
+#include "db/RunLock.h"
 #include "QorxError.h"
 #include "TestRepository.h"
 #include "db/Database.h"
-#include "db/RunLock.h"
 
 #include <QProcess>
 #include <QSysInfo>
@@ -25,8 +25,8 @@ protected:
     // A session of its own, as another process would have, closed when dropped.
     std::shared_ptr<Connection> session() const
     {
-        return Connection::open(engine() == Engine::PostgreSQL ? repoString() + QStringLiteral(";Pooling=false")
-                                                               : repoString());
+        return Connection::open(
+            engine() == Engine::PostgreSQL ? repoString() + QStringLiteral(";Pooling=false") : repoString());
     }
     qint64 rows()
     {
@@ -106,9 +106,9 @@ QORX_INSTANTIATE_REPOSITORY_TEST(RunLockTest);
 struct HolderCase
 {
     const char* name;
-    QString host;        // empty: this host
-    bool livePid;        // a process that runs now, else one that has ended
-    bool sameIdentity;   // the row names that process's own start, else an earlier one's
+    QString host;      // empty: this host
+    bool livePid;      // a process that runs now, else one that has ended
+    bool sameIdentity; // the row names that process's own start, else an earlier one's
     QString phase;
     bool taken;
 };
@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"ProcessRuns", {}, true, true, RunLock::Loading, false},
                       HolderCase{"NumberTakenByAnotherProcess", {}, true, false, RunLock::Loading, true},
                       HolderCase{"AbandonedByARunningProcess", {}, true, true, RunLock::Abandoned, true},
-                      HolderCase{"AnotherHost", QStringLiteral("elsewhere.example"), false, false, RunLock::Loading,
-                                 false}),
+                      HolderCase{"AnotherHost", QStringLiteral("elsewhere.example"), false, false,
+                                 RunLock::Loading, false}),
     [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 } // namespace

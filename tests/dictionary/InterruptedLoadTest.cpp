@@ -34,10 +34,12 @@ void put(const QString& path, const QStringList& lines)
 void writeDictionary(const QString& dir, const QString& variant)
 {
     QDir(dir).removeRecursively();
-    put(dir + "/tccom/dtccom001", {"F", "x:NAME:tccom001.cuno", "x:DEFA:" + variant, "F", "x:NAME:tccom001.keyc",
-                                   "x:DBAS:0", "x:CHIL:tccom001.cuno", "I", "x:IDNO:1", "x:KEYF:tccom001.cuno", "S"});
+    put(dir + "/tccom/dtccom001",
+        {"F", "x:NAME:tccom001.cuno", "x:DEFA:" + variant, "F", "x:NAME:tccom001.keyc", "x:DBAS:0",
+         "x:CHIL:tccom001.cuno", "I", "x:IDNO:1", "x:KEYF:tccom001.cuno", "S"});
     put(dir + "/td" + variant + "/dtd" + variant + "001", {"F", "x:NAME:td" + variant + "001.orno", "S"});
-    put(dir + "/dtc.pd/dtc.pd", {"D", "tc:NAME:tc" + variant, "tc:TYPE:E", "tc:BSET:1", "X001" + variant + "~Yes"});
+    put(dir + "/dtc.pd/dtc.pd",
+        {"D", "tc:NAME:tc" + variant, "tc:TYPE:E", "tc:BSET:1", "X001" + variant + "~Yes"});
 }
 
 struct Stop
@@ -86,7 +88,8 @@ protected:
                                     .arg(real, m_work)
                                     .arg(after)
                                     .arg(QLatin1String(signal)));
-        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(script,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::remove(m_work + "/copies");
     }
 
@@ -105,10 +108,12 @@ protected:
         if (stopping)
             env.insert("QORX_BIN_PATH", m_work + "/bin");
         p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationDirPath() + "/qorx", args + QStringList{"--repo", m_repo->connectionString()});
+        p.start(QCoreApplication::applicationDirPath() + "/qorx",
+                args + QStringList{"--repo", m_repo->connectionString()});
         EXPECT_TRUE(p.waitForFinished(60000));
         waitForEndedSessions();
-        return {p.exitStatus() == QProcess::CrashExit, p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+        return {p.exitStatus() == QProcess::CrashExit, p.exitCode(),
+                QString::fromLocal8Bit(p.readAllStandardOutput()),
                 QString::fromLocal8Bit(p.readAllStandardError())};
     }
 
@@ -234,11 +239,11 @@ TEST_P(InterruptedSourceImport, IsWhollyOldOrWhollyNewOnceLookedAtAndLeavesNoPas
     }
     const QString secret = QStringLiteral("pw-of-the-source");
     const QString source = "Provider=SQLite;Data Source=" + sourceFile + ";Password=" + secret;
-    const QStringList import{"import-source", "--application", "LEG", "--source", source, "--tables",
-                             "customers,items", "--files", m_work + "/files"};
+    const QStringList import{"import-source", "--application",   "LEG",     "--source",       source,
+                             "--tables",      "customers,items", "--files", m_work + "/files"};
 
-    const Run first = qorx({"import-source", "--application", "LEG", "--source", source, "--tables", "customers",
-                            "--files", m_work + "/files"},
+    const Run first = qorx({"import-source", "--application", "LEG", "--source", source, "--tables",
+                            "customers", "--files", m_work + "/files"},
                            false);
     ASSERT_EQ(first.rc, 0) << first.err.toStdString();
     const QStringList before = rows(tables);
@@ -255,7 +260,7 @@ TEST_P(InterruptedSourceImport, IsWhollyOldOrWhollyNewOnceLookedAtAndLeavesNoPas
         // A killed process cannot clean up; its file was never anyone else's to read.
         ASSERT_TRUE(QFile::exists(passwordFile));
         EXPECT_EQ(QFile::permissions(passwordFile) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ReadUser | QFileDevice::WriteUser),
+                                                       QFileDevice::ReadUser | QFileDevice::WriteUser),
                   QFileDevice::Permissions());
     } else {
         EXPECT_FALSE(QFile::exists(passwordFile));

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const bool domain = data[0] & 1;
-    const QString path = domain ? g_dir->filePath(QStringLiteral("dtc.pd/dtc.pd")) : g_dir->filePath(QStringLiteral("dtccom001"));
+    const QString path = domain ? g_dir->filePath(QStringLiteral("dtc.pd/dtc.pd"))
+                                : g_dir->filePath(QStringLiteral("dtccom001"));
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -39,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.write(reinterpret_cast<const char*>(data) + 1, qint64(size - 1));
     }
     qsizetype lines = 0;
-    qorx::dict::DictionaryWriter writer(QStringLiteral("APP"), QStringLiteral("|"), true, QString(),
-                                        [&lines](qorx::dict::DdTable, const QString& line) { lines += line.size(); });
+    qorx::dict::DictionaryWriter writer(
+        QStringLiteral("APP"), QStringLiteral("|"), true, QString(),
+        [&lines](qorx::dict::DdTable, const QString& line) { lines += line.size(); });
     if (domain) {
         qorx::dict::DomainFileReader reader(writer);
         reader.readFolder(QStringLiteral("tc"), g_dir->filePath(QStringLiteral("dtc.pd")));

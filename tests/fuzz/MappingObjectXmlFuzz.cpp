@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QString text, why;
-    if (!qorx::decodeXmlDocument(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), "UTF-8", text, why))
+    if (!qorx::decodeXmlDocument(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), "UTF-8",
+                                 text, why))
         return 0;
     qorx::mo::MappingObjectSaver saver;
     saver.setConnectionString(g_repository);

@@ -29,13 +29,22 @@ TEST(MissingRepository, NoCommandButInitCreatesTheFile)
         QStringList args;
         QString path; // the path that must not appear
     } cases[] = {
-        {"mo read", {"mo", "read", "--profile", "1", "--object", "tdsls400", "--user", "u", "--repo", missing}, missing},
-        {"generate-xml", {"generate-xml", "--profile", "1", "--objects", "tdsls400", "--out", dir.file("xml"), "--repo", missing}, missing},
-        {"load-dictionary", {"load-dictionary", "--application", "A", "--folder", dir.file("dd"), "--repo", missing}, missing},
+        {"mo read",
+         {"mo", "read", "--profile", "1", "--object", "tdsls400", "--user", "u", "--repo", missing},
+         missing},
+        {"generate-xml",
+         {"generate-xml", "--profile", "1", "--objects", "tdsls400", "--out", dir.file("xml"), "--repo",
+          missing},
+         missing},
+        {"load-dictionary",
+         {"load-dictionary", "--application", "A", "--folder", dir.file("dd"), "--repo", missing},
+         missing},
         {"invoke with a connection string",
-         {"invoke", "Qorx20UserMgt.QorxUserDetails", "OpenConnection=" + missing, "ValidateUser", "u", "p"}, missing},
+         {"invoke", "Qorx20UserMgt.QorxUserDetails", "OpenConnection=" + missing, "ValidateUser", "u", "p"},
+         missing},
         {"import-source from a missing source",
-         {"import-source", "--application", "A", "--source", dir.file("source.db"), "--tables", "t", "--repo", existing},
+         {"import-source", "--application", "A", "--source", dir.file("source.db"), "--tables", "t", "--repo",
+          existing},
          dir.file("source.db")},
     };
     for (const auto& c : cases) {

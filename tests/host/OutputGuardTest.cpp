@@ -30,14 +30,18 @@ TEST(OutputGuard, NoCommandWritesOverOrClearsAwayADatabase)
         const char* message;
     } cases[] = {
         {"run-script with the bad file on a database",
-         {"run-script", dir.file("script.vbs"), "--bad", repo, "--out", dir.file("out")}, "Refusing to write"},
+         {"run-script", dir.file("script.vbs"), "--bad", repo, "--out", dir.file("out")},
+         "Refusing to write"},
         {"run-script with the log on a database",
-         {"run-script", dir.file("script.vbs"), "--log", repo, "--out", dir.file("out")}, "Refusing to write"},
+         {"run-script", dir.file("script.vbs"), "--log", repo, "--out", dir.file("out")},
+         "Refusing to write"},
         {"generate-legacy-xml clearing the repository's folder",
-         {"generate-legacy-xml", "--repo", repo, "--profile", "1", "--objects", "a", "--out", dir.file("work"), "--clear"},
+         {"generate-legacy-xml", "--repo", repo, "--profile", "1", "--objects", "a", "--out",
+          dir.file("work"), "--clear"},
          "Refusing to clear"},
         {"generate-legacy-xml logging over the repository",
-         {"generate-legacy-xml", "--repo", repo, "--profile", "1", "--objects", "a", "--out", dir.file("out"), "--log", repo},
+         {"generate-legacy-xml", "--repo", repo, "--profile", "1", "--objects", "a", "--out", dir.file("out"),
+          "--log", repo},
          "Refusing to write"},
     };
     QDir().mkpath(dir.file("out"));

@@ -33,8 +33,8 @@ protected:
     void TearDown() override { QDir::setCurrent(m_here); }
     HostRun generate(const QString& out, const QStringList& more)
     {
-        return runQorx(QStringList{"generate-xml", "--repo", repo.connectionString(), "--profile", "1", "--out", out,
-                                   "--objects", "tdcus001"} +
+        return runQorx(QStringList{"generate-xml", "--repo", repo.connectionString(), "--profile", "1",
+                                   "--out", out, "--objects", "tdcus001"} +
                        more);
     }
     void expectRepositoryUntouched()
@@ -68,8 +68,16 @@ TEST_F(GenerateXmlGuards, ClearRefusesAFolderThatHoldsWhatMustStay)
         {"its parent", QFileInfo(folder).path(), {}, {}, "the repository"},
         {"through a link", temp.file("link-to-repository-folder"), {}, {}, "the repository"},
         {"the current folder as '.'", ".", {}, temp.file("work"), "the current folder"},
-        {"a parent of the current folder", temp.file("work"), {}, temp.file("work/sub"), "the current folder"},
-        {"the log file's folder", temp.file("work/sub"), {"--log", temp.file("work/sub/run.log")}, {}, "the log file"},
+        {"a parent of the current folder",
+         temp.file("work"),
+         {},
+         temp.file("work/sub"),
+         "the current folder"},
+        {"the log file's folder",
+         temp.file("work/sub"),
+         {"--log", temp.file("work/sub/run.log")},
+         {},
+         "the log file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

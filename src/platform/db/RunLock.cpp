@@ -89,8 +89,8 @@ QString RunLock::registryKey() const
     const ConnectionInfo& info = m_connection.info();
     const QString where = info.engine == Engine::SQLite
                               ? QFileInfo(info.dataSource).canonicalFilePath()
-                              : info.host() + QLatin1Char(':') + QString::number(info.port()) + QLatin1Char('/') +
-                                    info.initialCatalog;
+                              : info.host() + QLatin1Char(':') + QString::number(info.port()) +
+                                    QLatin1Char('/') + info.initialCatalog;
     return where + QLatin1Char('\n') + m_key;
 }
 
@@ -151,7 +151,8 @@ bool RunLock::tryAcquire(const QString& detail)
         ensureTable();
         WriteTransaction tx(m_connection);
         Rows r = m_connection.query(
-            QStringLiteral("select phase, detail, ownr, host, pid, proc, strt from qorx_runs where rkey = ?"), {m_key});
+            QStringLiteral("select phase, detail, ownr, host, pid, proc, strt from qorx_runs where rkey = ?"),
+            {m_key});
         if (r.next()) {
             const RunHolder found{r.value(2).toString(), r.value(3).toString(), r.value(4).toLongLong(),
                                   r.value(6).toString()};
@@ -165,10 +166,11 @@ bool RunLock::tryAcquire(const QString& detail)
         }
         const qint64 pid = getpid();
         m_holder = {userName(), QSysInfo::machineHostName(), pid, nowText()};
-        m_connection.exec(QStringLiteral("insert into qorx_runs (rkey, phase, detail, ownr, host, pid, proc, strt) "
-                                         "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {m_key, Reading, detail, m_holder.owner, m_holder.host, pid, processIdentity(pid),
-                           m_holder.since});
+        m_connection.exec(
+            QStringLiteral("insert into qorx_runs (rkey, phase, detail, ownr, host, pid, proc, strt) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {m_key, Reading, detail, m_holder.owner, m_holder.host, pid, processIdentity(pid),
+             m_holder.since});
         tx.commit();
     } catch (const QorxError&) {
         if (m_sessionLocked) {
@@ -221,7 +223,8 @@ void RunLock::release()
         try {
             if (m_phase == Loading) {
                 WriteTransaction tx(m_connection);
-                m_connection.exec(QStringLiteral("update qorx_runs set phase = ? where rkey = ?"), {Abandoned, m_key});
+                m_connection.exec(QStringLiteral("update qorx_runs set phase = ? where rkey = ?"),
+                                  {Abandoned, m_key});
                 tx.commit();
             } else {
                 WriteTransaction tx(m_connection);
