@@ -31,6 +31,16 @@ void makeOwnerOnlyFolder(const QString& folder)
                         runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + folder);
 }
 
+qint16 profileNumber(qint64 value, const char* property)
+{
+    if (value < -32768 || value > 32767)
+        throw QorxError(err::Overflow, QLatin1String(property),
+                        QStringLiteral("Overflow: %1 %2 is not a 16-bit profile number")
+                            .arg(QLatin1String(property))
+                            .arg(value));
+    return qint16(value);
+}
+
 } // namespace
 
 ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& request)
@@ -48,8 +58,8 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
     QString text;
     try {
         ExportOptions options;
-        options.profile = toInt16(request.profile, QStringLiteral("MigrationProfileTobeExported"));
-        options.newProfileNumber = toInt16(request.newProfileNumber, QStringLiteral("NewProfileNumber"));
+        options.profile = profileNumber(request.profile, "MigrationProfileTobeExported");
+        options.newProfileNumber = profileNumber(request.newProfileNumber, "NewProfileNumber");
         options.traverseParent = request.traverseParent;
         options.exportRevisionInformation = request.exportRevisionInformation;
         options.exportToSingleProfile = request.exportToSingleProfile;

@@ -171,7 +171,15 @@ void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
                 throw QorxError(err::InvalidUseOfNull, m_sql.name(),
                                 QStringLiteral("Invalid use of Null: %1.%2 in the row (%3) is NULL")
                                     .arg(m_sql.name(), QLatin1String(l.column), m_sql.keyText(row)));
-            const DateTimeValue d = readDateTime(valueText(v));
+            DateTimeValue d;
+            try {
+                d = readDateTime(valueText(v));
+            } catch (const QorxError&) {
+                throw QorxError(
+                    err::TypeMismatch, m_sql.name(),
+                    QStringLiteral("Type mismatch: %1.%2 in the row (%3) is \"%4\", not a date")
+                        .arg(m_sql.name(), QLatin1String(l.column), m_sql.keyText(row), valueText(v)));
+            }
             text += QLatin1String(l.tag) + vb::GeneralDate(QDateTime(d.date, d.time)) + format::LineEnd;
             break;
         }
