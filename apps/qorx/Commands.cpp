@@ -16,6 +16,7 @@ const std::vector<Command>& commands()
         {"import-source", "Describe the tables of a legacy source database in the repository", &runImportSource},
         {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
         {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
+        {"export-profile", "Write a migration profile into an export folder for another repository", &runExportProfile},
     };
     return table;
 }

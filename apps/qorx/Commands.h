@@ -37,6 +37,7 @@ int runUser(const QStringList& args, Io& io);
 int runLoadDictionary(const QStringList& args, Io& io);
 int runImportSource(const QStringList& args, Io& io);
 int runPrintRules(const QStringList& args, Io& io);
+int runExportProfile(const QStringList& args, Io& io);
 
 // True when the command line (without the program name) writes a PDF, which needs a GUI
 // application object.
