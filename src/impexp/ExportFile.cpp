@@ -43,16 +43,31 @@ ExportFile::~ExportFile()
     }
 }
 
-void ExportFile::write(const QString& text)
+void ExportFile::write(QStringView text)
 {
     if (!m_file.isOpen())
         throw QorxError(54, m_path, QStringLiteral("Bad file mode: ") + m_path);
-    m_buffer += text.toLatin1();
+    // One byte per character: callers have refused characters above 255.
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + text.size());
+    char* out = m_buffer.data() + at;
+    const char16_t* in = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = char(in[i] > 0xFF ? u'?' : in[i]);
     if (m_buffer.size() >= FlushAt)
         flush();
 }
 
-void ExportFile::writeLine(const QString& text)
+void ExportFile::write(QLatin1String text)
+{
+    if (!m_file.isOpen())
+        throw QorxError(54, m_path, QStringLiteral("Bad file mode: ") + m_path);
+    m_buffer.append(text.data(), text.size());
+    if (m_buffer.size() >= FlushAt)
+        flush();
+}
+
+void ExportFile::writeLine(QStringView text)
 {
     write(text);
     m_buffer += "\r\n";
@@ -100,13 +115,20 @@ QString flat(const QString& value)
 
 QString block(const QString& value, const QString& endLine)
 {
-    for (const QChar c : value)
-        if (c.unicode() > 0xFF)
-            return above255(c);
-    const QString crlf = QStringLiteral("\r\n");
-    if (value == endLine || value.startsWith(endLine + crlf) || value.endsWith(crlf + endLine) ||
-        value.contains(crlf + endLine + crlf))
-        return QStringLiteral("holds a line equal to the block's end line \"%1\"").arg(endLine);
+    // One pass: the characters, and each line (split at CR LF only) against the end line.
+    const QStringView v(value);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= v.size(); ++i) {
+        const bool end = i == v.size();
+        if (!end && v[i].unicode() > 0xFF)
+            return above255(v[i]);
+        if (end || (v[i] == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n')) {
+            if (v.sliced(start, i - start) == endLine)
+                return QStringLiteral("holds a line equal to the block's end line \"%1\"").arg(endLine);
+            start = i + 2;
+            ++i;
+        }
+    }
     return {};
 }
 

@@ -21,9 +21,10 @@ public:
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
-    void write(const QString& text);
+    void write(QStringView text);
+    void write(QLatin1String text);
     // The text and CR LF.
-    void writeLine(const QString& text);
+    void writeLine(QStringView text);
     // Flushes and closes; a closed file takes no more text.
     void close();
     const QString& path() const { return m_path; }

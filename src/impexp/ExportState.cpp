@@ -3,8 +3,11 @@
 #include "Clock.h"
 #include "ExportFile.h"
 #include "ExportFormat.h"
+#include "FileSystem.h"
 #include "QorxError.h"
 #include "Vb.h"
+
+#include <QTemporaryFile>
 
 namespace qorx::impexp {
 
@@ -13,14 +16,45 @@ ExportState::ExportState(db::Connection& connection, ExportOptions options, QStr
 {
 }
 
+ExportState::~ExportState() = default;
+
 void ExportState::log(const QString& text)
 {
-    m_progress += format::Tab3 + text + logTime() + format::LineEnd;
+    append(format::Tab3 + text + logTime() + format::LineEnd);
 }
 
 void ExportState::note(const QString& text)
 {
-    m_progress += format::Tab3 + text + format::LineEnd;
+    append(format::Tab3 + text + format::LineEnd);
+}
+
+void ExportState::append(const QString& text)
+{
+    m_pending += text.toLatin1();
+    if (m_pending.size() < (1 << 16))
+        return;
+    if (!m_progress) {
+        m_progress = std::make_unique<QTemporaryFile>(
+            paths::join(paths::tempFolder(), QStringLiteral("export-XXXXXX.log")));
+        if (!m_progress->open())
+            throw QorxError(err::PathFileAccess, m_progress->fileTemplate(),
+                            QStringLiteral("Path/File access error: cannot create a temporary file in ") +
+                                paths::tempFolder());
+    }
+    if (m_progress->write(m_pending) != m_pending.size())
+        throw QorxError(57, m_progress->fileName(),
+                        QStringLiteral("Device I/O error: ") + m_progress->fileName());
+    m_pending.clear();
+}
+
+void ExportState::copyProgressTo(ExportFile& file)
+{
+    if (m_progress) {
+        m_progress->seek(0);
+        while (!m_progress->atEnd())
+            file.write(QString::fromLatin1(m_progress->read(1 << 16)));
+    }
+    file.write(QString::fromLatin1(m_pending));
 }
 
 std::unique_ptr<ExportFile> ExportState::createProfileFile(const QString& name)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class QTemporaryFile;
 
 namespace qorx::db {
 class Connection;
@@ -30,6 +33,7 @@ class ExportState
 {
 public:
     ExportState(db::Connection& connection, ExportOptions options, QString folder);
+    ~ExportState();
 
     db::Connection& connection() const { return m_connection; }
     const ExportOptions& options() const { return m_options; }
@@ -41,12 +45,14 @@ public:
     bool withRevisions() const { return m_options.exportRevisionInformation && revisionControl; }
 
     // Progress lines of ExportMR.log: three tabs, the text, and with log() the current date,
-    // three blanks and the current time; CR LF.
+    // three blanks and the current time; CR LF. They wait in a temporary file, so that the log of
+    // an export of many tables costs no memory; ExportMR.log gets them at the end, behind its head.
     void log(const QString& text);
     void note(const QString& text);
     // Text appended as it is (a note without line end runs on into the next line).
-    void append(const QString& text) { m_progress += text; }
-    const QString& progress() const { return m_progress; }
+    void append(const QString& text);
+    // Writes the progress lines so far to `file`.
+    void copyProgressTo(ExportFile& file);
 
     // Creates a file in the export folder and lists it among the profile files (all data files
     // but the dictionaries'), in the order written.
@@ -73,7 +79,8 @@ private:
     db::Connection& m_connection;
     ExportOptions m_options;
     QString m_folder;
-    QString m_progress;
+    std::unique_ptr<QTemporaryFile> m_progress;
+    QByteArray m_pending;
     QString m_dictionaryFiles;
     QString m_profileFiles;
     QString m_applications;

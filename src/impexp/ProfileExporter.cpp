@@ -55,7 +55,6 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
     };
     std::unique_ptr<ExportFile> log;
     std::unique_ptr<ExportState> state;
-    QString text;
     try {
         ExportOptions options;
         options.profile = profileNumber(request.profile, "MigrationProfileTobeExported");
@@ -99,33 +98,37 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
 
         state = std::make_unique<ExportState>(connection, options, folder);
         state->revisionControl = revisionControl;
-        text = format::ExportToNewProfile +
-               QString::number(options.exportToSingleProfile ? options.newProfileNumber : 0) +
-               format::LineEnd + QStringLiteral("Exporting Migration Profile ") + number +
-               QStringLiteral(" Started at ") + logTime() + format::LineEnd;
+        const QString started =
+            format::ExportToNewProfile +
+            QString::number(options.exportToSingleProfile ? options.newProfileNumber : 0) + format::LineEnd +
+            QStringLiteral("Exporting Migration Profile ") + number + QStringLiteral(" Started at ") +
+            logTime() + format::LineEnd;
         out.path = folder;
 
         const bool exported = options.exportToSingleProfile ? SingleProfileExport(*state).run()
                                                             : MultiProfileExport(*state).run();
 
-        text = format::TestFiles + format::LineEnd + state->dictionaryFiles() + state->profileFiles() +
-               format::EndTestFiles + format::LineEnd + format::Appls + format::LineEnd +
-               state->applications() + format::EndAppls + format::LineEnd + format::ExportRevisions +
-               (state->withRevisions() ? QStringLiteral("1") : QStringLiteral("0")) + format::LineEnd + text +
-               state->progress();
+        const QString head =
+            format::TestFiles + format::LineEnd + state->dictionaryFiles() + state->profileFiles() +
+            format::EndTestFiles + format::LineEnd + format::Appls + format::LineEnd + state->applications() +
+            format::EndAppls + format::LineEnd + format::ExportRevisions +
+            (state->withRevisions() ? QStringLiteral("1") : QStringLiteral("0")) + format::LineEnd + started;
+        QString tail;
         if (exported) {
-            text = format::Success + format::LineEnd + text + QStringLiteral("Exporting Migration Profile ") +
-                   number + QStringLiteral(" completed Successfully at ") + logTime();
+            log->write(format::Success + format::LineEnd + head);
+            tail = QStringLiteral("Exporting Migration Profile ") + number +
+                   QStringLiteral(" completed Successfully at ") + logTime();
             out.success = true;
         } else {
             out.errorNumber = state->errorNumber();
             out.errorDescription = state->errorDescription();
-            text = format::Errors + format::LineEnd + text +
-                   QStringLiteral("Exporting Migration Profile Ended with Errors") + format::LineEnd +
+            log->write(format::Errors + format::LineEnd + head);
+            tail = QStringLiteral("Exporting Migration Profile Ended with Errors") + format::LineEnd +
                    QStringLiteral("Error Number      : ") + QString::number(out.errorNumber) +
                    format::LineEnd + QStringLiteral("Error Description : ") + out.errorDescription;
         }
-        log->write(text);
+        state->copyProgressTo(*log);
+        log->write(tail);
         log->close();
         return out;
     } catch (const QorxError& e) {

@@ -29,8 +29,9 @@ qint64 writeProfileSetRows(ExportState& state, const format::RecordLayout& layou
     }
     db::Rows rows = state.connection().query(sql.select() + where + sql.orderBy(), params);
     qint64 count = 0;
+    Row row;
     while (rows.next()) {
-        const Row row = readRow(rows);
+        readRow(rows, row);
         file.write(row);
         if (onRow)
             onRow(row);

@@ -14,11 +14,16 @@ namespace qorx::impexp {
 Row readRow(const db::Rows& rows)
 {
     Row row;
-    const int n = rows.columnCount();
-    row.reserve(n);
-    for (int c = 0; c < n; ++c)
-        row.push_back(rows.value(c));
+    readRow(rows, row);
     return row;
+}
+
+void readRow(const db::Rows& rows, Row& into)
+{
+    const int n = rows.columnCount();
+    into.resize(size_t(n));
+    for (int c = 0; c < n; ++c)
+        into[size_t(c)] = rows.value(c);
 }
 
 QString valueText(const QVariant& value)
@@ -115,85 +120,107 @@ QString notDevelopmentCopy(qsizetype profiles)
 TaggedRecordWriter::TaggedRecordWriter(ExportFile& file, const format::RecordLayout& layout)
     : m_file(file), m_layout(layout), m_sql(QString::fromLatin1(layout.table))
 {
-    for (const format::Line& line : layout.lines)
-        m_index.push_back(line.column ? m_sql.index(QString::fromLatin1(line.column)) : -1);
+    for (const format::Line& line : layout.lines) {
+        Prepared p;
+        p.line = &line;
+        p.index = line.column ? m_sql.index(QString::fromLatin1(line.column)) : -1;
+        p.end = line.end ? QString::fromLatin1(line.end) : QString();
+        p.column = line.column ? QString::fromLatin1(line.column) : QString();
+        p.vrc = line.column && fit::isVrcColumn(p.column);
+        static const char* const head[] = {"mprf", "vers", "rele", "cust"};
+        for (int h = 0; h < 4; ++h)
+            if (line.kind == format::LineKind::Tag && line.column && qstrcmp(line.column, head[h]) == 0)
+                p.head = h;
+        m_lines.push_back(std::move(p));
+    }
 }
 
-QString TaggedRecordWriter::value(const Row& row, size_t line, const RecordHead* head) const
+QString TaggedRecordWriter::value(const Row& row, const Prepared& p, const RecordHead* head) const
 {
-    const format::Line& l = m_layout.lines[line];
-    if (head && l.kind == format::LineKind::Tag) {
-        const QLatin1String column(l.column);
-        if (column == QLatin1String("mprf"))
+    if (head) {
+        switch (p.head) {
+        case 0:
             return QString::number(head->mprf);
-        if (column == QLatin1String("vers"))
+        case 1:
             return head->vers;
-        if (column == QLatin1String("rele"))
+        case 2:
             return head->rele;
-        if (column == QLatin1String("cust"))
+        case 3:
             return head->cust;
+        default:
+            break;
+        }
     }
-    return valueText(row.at(m_index[line]));
+    return valueText(row.at(size_t(p.index)));
 }
 
 void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
 {
-    QString text;
-    if (*m_layout.headerWord)
-        text += QLatin1String(m_layout.headerWord) + format::LineEnd;
-    auto unfit = [&](const format::Line& l, const QString& why) {
-        return unfitValue(m_sql.name(), m_sql.keyText(row), QString::fromLatin1(l.column), why);
+    // Each line goes to the file once it is checked: a record that fails stays as far as it got.
+    const QLatin1String crlf = format::LineEnd;
+    if (*m_layout.headerWord) {
+        m_file.write(QLatin1String(m_layout.headerWord));
+        m_file.write(crlf);
+    }
+    auto unfit = [&](const Prepared& p, const QString& why) {
+        return unfitValue(m_sql.name(), m_sql.keyText(row), p.column, why);
     };
-    for (size_t i = 0; i < m_layout.lines.size(); ++i) {
-        const format::Line& l = m_layout.lines[i];
-        switch (l.kind) {
+    for (const Prepared& p : m_lines) {
+        const QLatin1String tag(p.line->tag);
+        switch (p.line->kind) {
         case format::LineKind::Constant:
-            text += QLatin1String(l.tag) + format::LineEnd;
+            m_file.write(tag);
+            m_file.write(crlf);
             break;
         case format::LineKind::Tag:
         case format::LineKind::Bare: {
-            QString v = value(row, i, head);
-            if (l.kind == format::LineKind::Bare && row.at(m_index[i]).isNull())
+            QString v = value(row, p, head);
+            if (p.line->kind == format::LineKind::Bare && row.at(size_t(p.index)).isNull())
                 v = QStringLiteral("0");
             QString why = fit::line(v);
-            if (why.isEmpty() && fit::isVrcColumn(QLatin1String(l.column)))
+            if (why.isEmpty() && p.vrc)
                 why = fit::vrcPart(v);
             if (!why.isEmpty())
-                throw unfit(l, why);
-            if (l.tag)
-                text += QLatin1String(l.tag);
-            text += v + format::LineEnd;
+                throw unfit(p, why);
+            if (p.line->tag)
+                m_file.write(tag);
+            m_file.write(v);
+            m_file.write(crlf);
             break;
         }
         case format::LineKind::Date: {
-            const QVariant& v = row.at(m_index[i]);
+            const QVariant& v = row.at(size_t(p.index));
             if (v.isNull())
                 throw QorxError(err::InvalidUseOfNull, m_sql.name(),
                                 QStringLiteral("Invalid use of Null: %1.%2 in the row (%3) is NULL")
-                                    .arg(m_sql.name(), QLatin1String(l.column), m_sql.keyText(row)));
+                                    .arg(m_sql.name(), p.column, m_sql.keyText(row)));
             DateTimeValue d;
             try {
                 d = readDateTime(valueText(v));
             } catch (const QorxError&) {
-                throw QorxError(
-                    err::TypeMismatch, m_sql.name(),
-                    QStringLiteral("Type mismatch: %1.%2 in the row (%3) is \"%4\", not a date")
-                        .arg(m_sql.name(), QLatin1String(l.column), m_sql.keyText(row), valueText(v)));
+                throw QorxError(err::TypeMismatch, m_sql.name(),
+                                QStringLiteral("Type mismatch: %1.%2 in the row (%3) is \"%4\", not a date")
+                                    .arg(m_sql.name(), p.column, m_sql.keyText(row), valueText(v)));
             }
-            text += QLatin1String(l.tag) + vb::GeneralDate(QDateTime(d.date, d.time)) + format::LineEnd;
+            m_file.write(tag);
+            m_file.write(vb::GeneralDate(QDateTime(d.date, d.time)));
+            m_file.write(crlf);
             break;
         }
         case format::LineKind::Block: {
-            const QString v = value(row, i, head);
-            const QString end = QString::fromLatin1(l.end);
-            if (const QString why = fit::block(v, end); !why.isEmpty())
-                throw unfit(l, why);
-            text += QLatin1String(l.tag) + format::LineEnd + v + format::LineEnd + end + format::LineEnd;
+            const QString v = value(row, p, head);
+            if (const QString why = fit::block(v, p.end); !why.isEmpty())
+                throw unfit(p, why);
+            m_file.write(tag);
+            m_file.write(crlf);
+            m_file.write(v);
+            m_file.write(crlf);
+            m_file.write(QLatin1String(p.line->end));
+            m_file.write(crlf);
             break;
         }
         }
     }
-    m_file.write(text);
 }
 
 RecordFile::RecordFile(std::unique_ptr<ExportFile> file, const format::RecordLayout& layout)
@@ -211,33 +238,37 @@ void RecordFile::close()
 FlatLineWriter::FlatLineWriter(ExportFile& file, QString table, QStringList columns)
     : m_file(file), m_table(std::move(table)), m_columns(std::move(columns))
 {
+    for (const QString& c : m_columns)
+        m_vrc.push_back(fit::isVrcColumn(c));
 }
 
 void FlatLineWriter::write(const QStringList& values, const QString& key)
 {
-    write(values, [&] { return key; });
+    for (qsizetype i = 0; i < values.size(); ++i)
+        check(i, values[i], [&] { return key; });
+    m_file.writeLine(values.join(format::FieldSeparator));
 }
 
 void FlatLineWriter::write(const Row& row, const TableSql& sql)
 {
-    QStringList values;
-    values.reserve(qsizetype(row.size()));
-    for (const QVariant& v : row)
-        values << valueText(v);
-    write(values, [&] { return sql.keyText(row); });
+    const QLatin1String separator("\x01");
+    for (size_t i = 0; i < row.size(); ++i) {
+        const QString value = valueText(row[i]);
+        check(qsizetype(i), value, [&] { return sql.keyText(row); });
+        if (i > 0)
+            m_file.write(separator);
+        m_file.write(value);
+    }
+    m_file.write(format::LineEnd);
 }
 
-void FlatLineWriter::write(const QStringList& values, const std::function<QString()>& key)
+void FlatLineWriter::check(qsizetype column, const QString& value, const std::function<QString()>& key)
 {
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QString column = m_columns.value(i);
-        QString why = fit::flat(values[i]);
-        if (why.isEmpty() && fit::isVrcColumn(column))
-            why = fit::vrcPart(values[i]);
-        if (!why.isEmpty())
-            throw unfitValue(m_table, key(), column, why);
-    }
-    m_file.writeLine(values.join(format::FieldSeparator));
+    QString why = fit::flat(value);
+    if (why.isEmpty() && column < qsizetype(m_vrc.size()) && m_vrc[size_t(column)])
+        why = fit::vrcPart(value);
+    if (!why.isEmpty())
+        throw unfitValue(m_table, key(), m_columns.value(column), why);
 }
 
 } // namespace qorx::impexp

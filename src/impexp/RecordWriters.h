@@ -29,6 +29,8 @@ using Row = std::vector<QVariant>;
 
 // The current row of a result, every column.
 Row readRow(const db::Rows& rows);
+// The same into a row whose room is used again.
+void readRow(const db::Rows& rows, Row& into);
 
 // The text a value is written as: NULL empty, whole numbers in decimal, text as stored.
 QString valueText(const QVariant& value);
@@ -88,12 +90,23 @@ public:
     void write(const Row& row, const RecordHead* head = nullptr);
 
 private:
-    QString value(const Row& row, size_t line, const RecordHead* head) const;
+    // A layout line with what its writing needs, worked out once.
+    struct Prepared
+    {
+        const format::Line* line = nullptr;
+        int index = -1;
+        QString end;
+        QString column;
+        bool vrc = false;
+        // 0-3 for the lines of the record head (mprf, vers, rele, cust).
+        int head = -1;
+    };
+    QString value(const Row& row, const Prepared& p, const RecordHead* head) const;
 
     ExportFile& m_file;
     const format::RecordLayout& m_layout;
     TableSql m_sql;
-    std::vector<int> m_index;
+    std::vector<Prepared> m_lines;
 };
 
 // A tagged record file of the export folder with its writer.
@@ -123,11 +136,12 @@ public:
     void write(const Row& row, const TableSql& sql);
 
 private:
-    void write(const QStringList& values, const std::function<QString()>& key);
+    void check(qsizetype column, const QString& value, const std::function<QString()>& key);
 
     ExportFile& m_file;
     QString m_table;
     QStringList m_columns;
+    std::vector<bool> m_vrc;
 };
 
 } // namespace qorx::impexp
