@@ -100,8 +100,7 @@ QString logTime()
 
 void checkNamePart(const QString& code)
 {
-    if (code.isEmpty() || code == QLatin1String(".") || code == QLatin1String("..") ||
-        code.contains(QLatin1Char('/')) || code.contains(QLatin1Char('\\')))
+    if (!fs::isSafeNamePart(code))
         throw QorxError(
             err::InvalidCall, QStringLiteral("clsExport"),
             QStringLiteral("Invalid procedure call or argument: the application code \"%1\" cannot be "

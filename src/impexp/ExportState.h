@@ -91,8 +91,8 @@ private:
 // The current date and time as the export's log lines show them: "3/5/2026   2:07:09 PM".
 QString logTime();
 
-// Refuses (QorxError 5) an application code that cannot be part of a file or folder name: empty,
-// "." or "..", or holding "/" or "\".
+// Refuses (QorxError 5) an application code that cannot be part of a file or folder name
+// (fs::isSafeNamePart).
 void checkNamePart(const QString& code);
 
 } // namespace qorx::impexp

@@ -4,6 +4,7 @@
 #include "PasswordCipher.h"
 #include "QorxError.h"
 #include "UserAccounts.h"
+#include "db/ConnectionProperty.h"
 #include "db/Database.h"
 
 namespace qorx::usermgt {

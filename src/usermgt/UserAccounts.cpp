@@ -62,6 +62,11 @@ bool UserAccounts::exists(const QString& user)
                .toLongLong() > 0;
 }
 
+QString UserAccounts::editorOf(const QString& user)
+{
+    return m_connection.scalar(QStringLiteral("select edtr from zqusr100 where usrn = ?"), {userKey(user)}).toString();
+}
+
 void UserAccounts::addUser(const QString& user, const QString& fullName, qint32 profile,
                            const QString& editor, const QString& enciphered)
 {

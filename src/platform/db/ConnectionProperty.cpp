@@ -1,4 +1,4 @@
-#include "db/ConnectionProperty.h"
+#include "ConnectionProperty.h"
 
 #include "QorxError.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// The connection property of a component (`OpenConnection`, `DataConnection`,
-// `ActiveConnection`): the host hands over its open connection, which the component uses but
-// never closes, or, from hosts that can only pass texts (the command line's invoke), a connection
-// string that the component opens once on the host's behalf.
+// The connection property of a component (OpenConnection, ActiveConnection): the host hands over
+// its open connection, or, when it can only pass texts (the command line's invoke), a connection
+// string that is opened once on the host's behalf.
 
 #include "db/Database.h"
 
@@ -17,8 +16,9 @@ Q_DECLARE_METATYPE(std::shared_ptr<qorx::db::Connection>)
 
 namespace qorx::db {
 
-// The connection a property value stands for. Throws QorxError 13 naming the property when the
-// value is neither form; opening a connection string throws as Connection::open does.
+// The connection a property value stands for: a std::shared_ptr<Connection> as given, or a
+// connection string opened here (its failure raises). Anything else raises 13 (type mismatch)
+// naming the property.
 std::shared_ptr<Connection> connectionFromProperty(const QVariant& value, const QString& property);
 
 } // namespace qorx::db
