@@ -2,6 +2,7 @@
 
 #include "ComponentRegistry.h"
 #include "CreateXML.h"
+#include "RepositoryKeys.h"
 #include "Vb.h"
 #include "db/Database.h"
 
@@ -145,14 +146,12 @@ MappingObjectReader::TableCode MappingObjectReader::cut(const QString& code) con
 
 QVariant MappingObjectReader::bound(const QString& fixedWidth)
 {
-    return vb::RTrim(fixedWidth);
+    return schema::boundVrc(fixedWidth);
 }
 
 QVariant MappingObjectReader::codeBound(const QString& part) const
 {
-    // Table codes are stored in lower case; the original server ignored case when comparing.
-    const QString value = vb::RTrim(part);
-    return m_options.keepCase ? value : value.toLower();
+    return schema::boundCode(part, m_options.keepCase);
 }
 
 void MappingObjectReader::setName(const QString& name)
