@@ -15,6 +15,7 @@ const std::vector<Command>& commands()
         {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", &runLoadDictionary},
         {"import-source", "Describe the tables of a legacy source database in the repository", &runImportSource},
         {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
+        {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
     };
     return table;
 }

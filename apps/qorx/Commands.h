@@ -36,6 +36,7 @@ int runMo(const QStringList& args, Io& io);
 int runUser(const QStringList& args, Io& io);
 int runLoadDictionary(const QStringList& args, Io& io);
 int runImportSource(const QStringList& args, Io& io);
+int runScm(const QStringList& args, Io& io);
 
 // True when args ask for help ("--help" or "-h").
 bool wantsHelp(const QStringList& args);
