@@ -175,26 +175,34 @@ void copyHeaders(db::Connection& db, const ObjectRequest& r, const Selection& s,
                 development + codeParams({r.tcpac, r.tcmod, r.tflno}) + QVariantList{logn, nowText});
 }
 
-// Rows of one part table whose text (column `textColumn` of `columns`) holds something.
-void copyParts(db::Connection& db, const Selection& s, qint16 revision, const QVariantList& standardParams,
-               const QVariantList& development, const char* table, const char* revisionTable, const QString& columns,
-               int textColumn, const QString& order, bool firstOnly)
+// The rows of one table whose text (`textColumn`) holds something, copied in one statement; or,
+// with `firstOnly`, only the first row, when its text holds something.
+void copyRows(db::Connection& db, qint16 revision, const QVariantList& standardParams,
+              const Vrc& development, const char* table, const char* revisionTable, const QString& columns,
+              const QString& textColumn, const QString& filter, bool firstOnly)
 {
-    const std::vector<QVariantList> rows =
-        readRows(db, columns, sourceOf(table, revisionTable, revision), s.componentFilter, standardParams, order);
-    const qsizetype n = QString(columns).split(QLatin1Char(',')).size();
-    QStringList marks;
-    for (qsizetype i = 0; i < n + 4; ++i)
-        marks << QStringLiteral("?");
+    const Source source = sourceOf(table, revisionTable, revision);
     const QString insert = QStringLiteral("insert into ") + QString::fromLatin1(table) +
-                           QStringLiteral(" (mprf, vers, rele, cust, ") + columns + QStringLiteral(") values (") +
-                           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const QVariantList& row : rows) {
-        if (hasText(row[textColumn]))
-            db.exec(insert, development + row);
-        if (firstOnly)
-            break;
+                           QStringLiteral(" (mprf, vers, rele, cust, ") + columns + QLatin1Char(')');
+    if (!firstOnly) {
+        const QString text = textColumn.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" and ") + textColumn + QStringLiteral(" is not null and ") +
+                                       textColumn + QStringLiteral(" <> ''");
+        db.exec(insert + QStringLiteral(" select mprf, cast(? as text), cast(? as text), cast(? as text), ") + columns +
+                    QStringLiteral(" from ") + source.table + kVrcWhere + filter + source.revisionFilter + text,
+                vrcParams(development) + standardParams + source.revisionParams);
+        return;
     }
+    const std::vector<QVariantList> rows =
+        readRows(db, columns, source, filter, standardParams, QStringLiteral("tcpac, tcmod, tflno"));
+    if (rows.empty() || !hasText(rows.front().last()))
+        return;
+    QStringList marks;
+    for (qsizetype i = 0; i < rows.front().size() + 4; ++i)
+        marks << QStringLiteral("?");
+    db.exec(insert + QStringLiteral(" values (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            QVariantList{standardParams.first()} + vrcParams(development) + rows.front());
 }
 
 } // namespace
@@ -220,26 +228,19 @@ void checkOut(db::Connection& db, const ObjectRequest& r, qint16 revision, ScmSt
              .next())
         throw Refusal{QStringLiteral("Standard VRC info for this revision does not exist !")};
 
-    const QVariantList development = QVariantList{r.profile} + vrcParams(state.development);
-    copyHeaders(db, r, s, revision, standardParams, development, now);
-    copyParts(db, s, revision, standardParams, development, "zqmap130", "zqmap135",
-              QStringLiteral("tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury, txtn"), 7,
-              QStringLiteral("tcpac, tcmod, tflno, scpac, scmod, sflno, icod"), false);
-    copyParts(db, s, revision, standardParams, development, "zqmap140", "zqmap145",
-              QStringLiteral("tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat, txtn"), 5,
-              QStringLiteral("tcpac, tcmod, tflno, dnum, fdnm"), false);
+    copyHeaders(db, r, s, revision, standardParams, QVariantList{r.profile} + vrcParams(state.development), now);
+    copyRows(db, revision, standardParams, state.development, "zqmap130", "zqmap135",
+             QStringLiteral("tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury, txtn"), QStringLiteral("qury"),
+             s.componentFilter, false);
+    copyRows(db, revision, standardParams, state.development, "zqmap140", "zqmap145",
+             QStringLiteral("tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat, txtn"), QStringLiteral("mrul"),
+             s.componentFilter, false);
     // One functions row for the whole object: the saver keeps all its local functions in one.
-    copyParts(db, s, revision, standardParams, development, "zqmap160", "zqmap165",
-              QStringLiteral("tcpac, tcmod, tflno, func"), 3, QStringLiteral("tcpac, tcmod, tflno"), true);
-    if (r.mscript) {
-        const Source source = sourceOf("zqmap170", "zqmap175", revision);
-        const QString columns = QStringLiteral("bpac, bmod, bflno, cpac, cmod, cflno");
-        for (const QVariantList& row : readRows(db, columns, source, s.structureFilter, standardParams,
-                                                QStringLiteral("bpac, bmod, bflno, cpac, cmod, cflno")))
-            db.exec(QStringLiteral("insert into zqmap170 (mprf, vers, rele, cust, ") + columns +
-                        QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    development + row);
-    }
+    copyRows(db, revision, standardParams, state.development, "zqmap160", "zqmap165",
+             QStringLiteral("tcpac, tcmod, tflno, func"), QStringLiteral("func"), s.componentFilter, true);
+    if (r.mscript)
+        copyRows(db, revision, standardParams, state.development, "zqmap170", "zqmap175",
+                 QStringLiteral("bpac, bmod, bflno, cpac, cmod, cflno"), QString(), s.structureFilter, false);
     tx.commit();
 }
 

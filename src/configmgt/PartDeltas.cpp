@@ -84,38 +84,39 @@ bool checkinParts(db::Connection& db, const PartTable& table, const Component& c
     const QString logn = user.toLower();
     const std::vector<PartRow> development = readParts(db, table, c.developmentKey());
     const std::vector<PartRow> standard = readParts(db, table, c.standardKey());
-    bool changed = false;
 
     if (mode == QLatin1String("A")) {
         const QSet<QString> inStandard = keysOf(standard);
-        for (const PartRow& d : development) {
-            if (inStandard.contains(partKeyText(d)))
-                continue;
-            insertPart(db, table, c.standardKey(), d);
-            insertPartRevision(db, table, c.standardKey(), d, revision, logn, QStringLiteral("C"));
-            changed = true;
-        }
-        return changed;
+        std::vector<PartRow> added;
+        for (const PartRow& d : development)
+            if (!inStandard.contains(partKeyText(d)))
+                added.push_back(d);
+        insertParts(db, table, c.standardKey(), added);
+        insertPartRevisions(db, table, c.standardKey(), added, revision, logn, QStringLiteral("C"));
+        return !added.empty();
     }
 
     if (mode == QLatin1String("D")) {
         const QSet<QString> inDevelopment = keysOf(development);
+        std::vector<PartRow> removed;
         for (const PartRow& s : standard) {
             if (inDevelopment.contains(partKeyText(s)))
                 continue;
-            PartRow removed{s.key, table.emptied};
-            removed.content << s.txtn();
-            insertPartRevision(db, table, c.standardKey(), removed, revision, logn, QStringLiteral("C"));
-            db.exec(QStringLiteral("delete from ") + table.table + keyWhere(table), c.standardKey() + s.key);
-            changed = true;
+            PartRow emptied{s.key, table.emptied};
+            emptied.content << s.txtn();
+            removed.push_back(emptied);
         }
-        return changed;
+        insertPartRevisions(db, table, c.standardKey(), removed, revision, logn, QStringLiteral("C"));
+        for (const PartRow& r : removed)
+            db.exec(QStringLiteral("delete from ") + table.table + keyWhere(table), c.standardKey() + r.key);
+        return !removed.empty();
     }
 
     QHash<QString, const PartRow*> byKey;
     for (const PartRow& s : standard)
         byKey.insert(partKeyText(s), &s);
     const QSet<QString> written = keysInRevision(db, table, c, revision);
+    std::vector<PartRow> same, changed;
     for (const PartRow& d : development) {
         const QString key = partKeyText(d);
         const PartRow* s = byKey.value(key);
@@ -124,14 +125,15 @@ bool checkinParts(db::Connection& db, const PartTable& table, const Component& c
         if (sameContent(d, *s, table.trimmedCompare)) {
             // A part that pass "A" has just copied already has its "C" row.
             if (!written.contains(key))
-                insertPartRevision(db, table, c.standardKey(), *s, revision, logn, QStringLiteral("U"));
+                same.push_back(*s);
             continue;
         }
         updateContent(db, table, c, *s, d);
-        insertPartRevision(db, table, c.standardKey(), d, revision, logn, QStringLiteral("C"));
-        changed = true;
+        changed.push_back(d);
     }
-    return changed;
+    insertPartRevisions(db, table, c.standardKey(), same, revision, logn, QStringLiteral("U"));
+    insertPartRevisions(db, table, c.standardKey(), changed, revision, logn, QStringLiteral("C"));
+    return !changed.empty();
 }
 
 } // namespace qorx::scm

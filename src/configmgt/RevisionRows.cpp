@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <algorithm>
+
 namespace qorx::scm {
 
 namespace {
@@ -102,13 +104,51 @@ void insertPart(db::Connection& db, const PartTable& table, const QVariantList& 
     db.exec(insertStatement(table.table, kObjectColumns + table.keys + table.contents), objectKey + row.key + row.content);
 }
 
+void insertParts(db::Connection& db, const PartTable& table, const QVariantList& objectKey,
+                 const std::vector<PartRow>& rows)
+{
+    QList<QVariantList> values;
+    for (const PartRow& row : rows)
+        values << objectKey + row.key + row.content;
+    insertRows(db, table.table, kObjectColumns + table.keys + table.contents, values);
+}
+
 void insertPartRevision(db::Connection& db, const PartTable& table, const QVariantList& standardKey,
                         const PartRow& row, qint16 revision, const QString& logn, const QString& csta)
 {
-    db.exec(insertStatement(table.revisionTable,
-                            kObjectColumns + table.keys + table.contents +
-                                QStringList{QStringLiteral("revi"), QStringLiteral("logn"), QStringLiteral("csta")}),
-            standardKey + row.key + row.content + QVariantList{revision, logn, csta});
+    insertPartRevisions(db, table, standardKey, {row}, revision, logn, csta);
+}
+
+void insertPartRevisions(db::Connection& db, const PartTable& table, const QVariantList& standardKey,
+                         const std::vector<PartRow>& rows, qint16 revision, const QString& logn, const QString& csta)
+{
+    QList<QVariantList> values;
+    for (const PartRow& row : rows)
+        values << standardKey + row.key + row.content + QVariantList{revision, logn, csta};
+    insertRows(db, table.revisionTable,
+               kObjectColumns + table.keys + table.contents +
+                   QStringList{QStringLiteral("revi"), QStringLiteral("logn"), QStringLiteral("csta")},
+               values);
+}
+
+void insertRows(db::Connection& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    // A few hundred values to a statement: the SQLite driver looks each parameter up among all of
+    // the statement's, so much longer statements get slower per row.
+    const qsizetype perStatement = std::max<qsizetype>(1, 256 / std::max<qsizetype>(1, columns.size()));
+    const QString tuple = QLatin1Char('(') + marks(columns.size()) + QLatin1Char(')');
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+        const qsizetype n = std::min(perStatement, rows.size() - from);
+        QStringList tuples;
+        QVariantList params;
+        for (qsizetype r = 0; r < n; ++r) {
+            tuples << tuple;
+            params << rows[from + r];
+        }
+        db.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                    QStringLiteral(") values ") + tuples.join(QStringLiteral(", ")),
+                params);
+    }
 }
 
 } // namespace qorx::scm

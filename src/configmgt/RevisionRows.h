@@ -65,8 +65,15 @@ std::vector<PartRow> readParts(db::Connection& db, const PartTable& table, const
 // A text of the key that tells parts apart.
 QString partKeyText(const PartRow& row);
 void insertPart(db::Connection& db, const PartTable& table, const QVariantList& objectKey, const PartRow& row);
+void insertParts(db::Connection& db, const PartTable& table, const QVariantList& objectKey,
+                 const std::vector<PartRow>& rows);
 // Appends a revision row of the part under the standard key: logn and csta as given.
 void insertPartRevision(db::Connection& db, const PartTable& table, const QVariantList& standardKey,
                         const PartRow& row, qint16 revision, const QString& logn, const QString& csta);
+void insertPartRevisions(db::Connection& db, const PartTable& table, const QVariantList& standardKey,
+                         const std::vector<PartRow>& rows, qint16 revision, const QString& logn, const QString& csta);
+
+// Appends rows of `columns` values each, many rows to a statement.
+void insertRows(db::Connection& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
 
 } // namespace qorx::scm
