@@ -227,6 +227,17 @@ TEST_P(CheckInTest, ANewObjectsFirstRevisionIsItsDevelopmentCopy)
               QStringList{"B61A|migrate tcibd002|M|"});
 }
 
+// An M-script whose table no structure row lists and whose caller lists none has nothing to
+// check in: an invalid call, not a silent False.
+TEST_P(CheckInTest, AnMScriptWithoutMemberTablesIsAnInvalidCall)
+{
+    ASSERT_TRUE(checkOut(QStringLiteral("tcibd001")));
+    const QStringList before = dump();
+    EXPECT_FALSE(checkIn(QStringLiteral("tcibd001"), QStringLiteral("admin"), QStringLiteral("r"), QString(), true));
+    EXPECT_EQ(scm().errorNumber(), 5);
+    EXPECT_EQ(dump(), before);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(CheckInTest);
 
 } // namespace

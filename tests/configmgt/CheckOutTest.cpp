@@ -149,6 +149,28 @@ TEST_P(CheckOutTest, RefusalsGiveTheirMessageAndChangeNothing)
     }
 }
 
+// A revision of an M-script brings its own member list; a member that now belongs to another
+// M-script stops it.
+TEST_P(CheckOutTest, AnMScriptRevisionTakesItsMembersFromTheRevision)
+{
+    const QString members = QStringLiteral("tdsls400,tdsls401");
+    ASSERT_TRUE(checkOut(QStringLiteral("tdsls400"), QStringLiteral("admin"), 0, members, true));
+    ASSERT_TRUE(checkIn(QStringLiteral("tdsls400"), QStringLiteral("admin"), QStringLiteral("r"), members, true));
+    ASSERT_TRUE(checkOut(QStringLiteral("tdsls400"), QStringLiteral("admin"), 2, QStringLiteral("tdsls400"), true))
+        << scm().errDescription().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select tflno, lusr, ldat from zqmap120 where vers = 'DEV1' order by tflno")),
+              (QStringList{"400|admin|2024-12-13 15:04:05", "401|admin|2024-12-13 15:04:05"}));
+    EXPECT_EQ(rows(QStringLiteral("select bflno, cflno from zqmap170 where vers = 'DEV1' order by cflno")),
+              (QStringList{"400|400", "400|401"}));
+    ASSERT_TRUE(undo(QStringLiteral("tdsls400"), QStringLiteral("admin"), members, true));
+
+    exec(QStringLiteral("update zqmap170 set bpac = 'tc', bmod = 'ibd', bflno = '001' where cflno = '401'"));
+    const QStringList before = dump();
+    EXPECT_FALSE(checkOut(QStringLiteral("tdsls400"), QStringLiteral("admin"), 2, QStringLiteral("tdsls400"), true));
+    EXPECT_EQ(scm().errDescription(), QStringLiteral("Some Childs are part of another M-Script. Cannot Checkout"));
+    EXPECT_EQ(dump(), before);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(CheckOutTest);
 
 } // namespace

@@ -89,6 +89,13 @@ TEST_P(UndoTest, AnMScriptWithoutMemberTablesIsAnInvalidCall)
     EXPECT_EQ(scm().errorNumber(), 5);
 }
 
+TEST_P(UndoTest, AnObjectWithoutStandardHeaderLosesItsCopyAll)
+{
+    ASSERT_TRUE(checkOut(QStringLiteral("tcibd002")));
+    ASSERT_TRUE(undo(QStringLiteral("tcibd002")));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from zqmap120 where tflno = '002'")), QStringList{"0"});
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(UndoTest);
 
 } // namespace
