@@ -191,8 +191,11 @@ void MappingObjectReader::raiseRecorded(const QString& description) const
 std::optional<db::Rows> MappingObjectReader::executeQuery(const QString& sql, const QVariantList& params)
 {
     try {
-        if (!m_connection)
+        if (!m_connection) {
             m_connection = db::Connection::open(m_connectionString);
+            // A check-in or save that commits while the object is read is seen whole or not at all.
+            m_connection->beginSnapshot();
+        }
         return m_connection->query(sql, params);
     } catch (const QorxError& e) {
         setError(1999, QStringLiteral("Error Executing Query. The Error is: ") + e.description(),

@@ -147,8 +147,9 @@ TEST_P(CheckInTest, RefusalsGiveTheirMessageAndChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.checkedOutBy)
+        if (c.checkedOutBy) {
             ASSERT_TRUE(checkOut(QStringLiteral("tcibd001"), QString::fromLatin1(c.checkedOutBy)));
+        }
         const QStringList before = dump();
         EXPECT_FALSE(scm().Check_In(c.profile, fx::Version, fx::Release, c.profile == 1 ? fx::StandardCustomer : fx::Customer,
                                     QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001"),
@@ -157,8 +158,9 @@ TEST_P(CheckInTest, RefusalsGiveTheirMessageAndChangeNothing)
         EXPECT_EQ(scm().errDescription(), c.message);
         EXPECT_EQ(scm().errorNumber(), 0);
         EXPECT_EQ(dump(), before);
-        if (c.checkedOutBy)
+        if (c.checkedOutBy) {
             ASSERT_TRUE(undo(QStringLiteral("tcibd001"), QString::fromLatin1(c.checkedOutBy)));
+        }
     }
 }
 

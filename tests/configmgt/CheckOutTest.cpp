@@ -144,8 +144,9 @@ TEST_P(CheckOutTest, RefusalsGiveTheirMessageAndChangeNothing)
         EXPECT_EQ(s->errDescription(), c.message);
         EXPECT_EQ(s->errorNumber(), 0);
         EXPECT_EQ(dump(), before);
-        if (QLatin1String(c.name) == QLatin1String("BlankUser"))
+        if (QLatin1String(c.name) == QLatin1String("BlankUser")) {
             EXPECT_EQ(count.count(), 0U) << "a blank user is refused without a statement";
+        }
     }
 }
 

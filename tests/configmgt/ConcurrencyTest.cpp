@@ -149,6 +149,75 @@ TEST_P(ConcurrencyTest, OfTwoCheckInsOneWinsAndTheOtherFindsNothingCheckedOut)
     EXPECT_EQ(rows(QStringLiteral("select revi from zqmap110 order by revi")), (QStringList{"1", "2"}));
 }
 
+QString readItems(const QString& repo, QString* failure = nullptr)
+{
+    auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+    late::setProperty(reader.get(), QStringLiteral("ConnectionString"), repo);
+    late::setProperty(reader.get(), QStringLiteral("MOProfile"), 2);
+    late::setProperty(reader.get(), QStringLiteral("MOName"), QStringLiteral("tcibd001"));
+    late::setProperty(reader.get(), QStringLiteral("User"), QStringLiteral("admin"));
+    if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool() && failure)
+        *failure = late::property(reader.get(), QStringLiteral("MOError")).toString();
+    return late::property(reader.get(), QStringLiteral("MOXML")).toString();
+}
+
+// A read paused between its statements while the object is checked in sees the checked-out copy
+// whole: the check-in's rows never mix into it.
+TEST_P(ConcurrencyTest, AReadSeesTheObjectBeforeOrAfterACheckInNeverBetween)
+{
+    ASSERT_TRUE(checkOut(QStringLiteral("tcibd001")));
+    const QString before = readItems(ownSession());
+    ASSERT_TRUE(before.contains(QStringLiteral("tcibd001.dsca"))) << before.toStdString();
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool paused = false, released = false;
+    std::atomic<bool> checkedIn{false};
+    QString read, failure;
+    std::thread reader([&] {
+        db::Connection::setStatementHookOfNewConnections([&](const QString& sql) {
+            if (paused || !sql.startsWith(QLatin1String("select scpac")))
+                return;
+            std::unique_lock<std::mutex> lock(m);
+            paused = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+        });
+        read = readItems(ownSession(), &failure);
+        db::Connection::setStatementHookOfNewConnections({});
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return paused; }));
+    }
+    Outcome in;
+    std::thread writer = runOn(
+        ownSession(), {},
+        [&](scm::QorxSConfigMgt& s) {
+            const bool done = s.Check_In(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"),
+                                         QStringLiteral("ibd"), QStringLiteral("001"), QStringLiteral("admin"),
+                                         QStringLiteral("r"), QStringLiteral("i"), QString(), false);
+            checkedIn = true;
+            return done;
+        },
+        in);
+    // The check-in commits while the read is half done.
+    QElapsedTimer waited;
+    waited.start();
+    while (!checkedIn && waited.elapsed() < 20000)
+        QThread::msleep(2);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    reader.join();
+    writer.join();
+    EXPECT_TRUE(in.result) << in.description.toStdString() << in.failure.toStdString();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(read, before);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(ConcurrencyTest);
 
 } // namespace

@@ -62,12 +62,14 @@ TEST_P(UndoTest, RefusalsGiveTheirMessageAndChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("delete from zqmap120 where vers = 'DEV1'"));
-        if (c.holder400)
+        if (c.holder400) {
             ASSERT_TRUE(checkOut(QStringLiteral("tdsls400"), QString::fromLatin1(c.holder400), 0,
                                  QStringLiteral("tdsls400"), true));
-        if (c.holder401)
+        }
+        if (c.holder401) {
             ASSERT_TRUE(checkOut(QStringLiteral("tdsls401"), QString::fromLatin1(c.holder401), 0,
                                  QStringLiteral("tdsls401"), true));
+        }
         const QStringList before = dump();
         EXPECT_FALSE(scm().Undo_Check_Out(c.profile, fx::Version, fx::Release,
                                           c.profile == 1 ? fx::StandardCustomer : fx::Customer, QStringLiteral("td"),
