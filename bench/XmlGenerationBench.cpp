@@ -5,6 +5,7 @@
 //   bench_xmlgenerator [OBJECTS [FIELDS]]      (default 1000 objects of 40 fields)
 
 #include "ClsXMLGenerator.h"
+#include "RowInserter.h"
 #include "QorxError.h"
 #include "SqlXmlRepository.h"
 #include "TestRepository.h"
@@ -26,42 +27,6 @@ QString code(int i)
            QString::number(i % 1000).rightJustified(3, QLatin1Char('0'));
 }
 
-// Rows go in as multi-row inserts, so that building the repository does not dominate the run.
-class Inserter
-{
-public:
-    Inserter(db::Connection& c, QString table, QStringList columns)
-        : m_c(c), m_table(std::move(table)), m_columns(std::move(columns))
-    {
-    }
-    ~Inserter() { flush(); }
-    void add(const QVariantList& row)
-    {
-        m_values += row;
-        if (++m_rows == 25)
-            flush();
-    }
-    void flush()
-    {
-        if (!m_rows)
-            return;
-        const QString one = QStringLiteral("(") + QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                            QStringLiteral(")");
-        m_c.exec(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + m_columns.join(QLatin1Char(',')) +
-                     QStringLiteral(") values ") + QStringList(m_rows, one).join(QLatin1Char(',')),
-                 m_values);
-        m_values.clear();
-        m_rows = 0;
-    }
-
-private:
-    db::Connection& m_c;
-    QString m_table;
-    QStringList m_columns;
-    QVariantList m_values;
-    int m_rows = 0;
-};
-
 void generate(db::Connection& c, int objects, int fields)
 {
     db::Transaction t(c);
@@ -75,7 +40,7 @@ void generate(db::Connection& c, int objects, int fields)
     c.exec(QStringLiteral("insert into zqddi220 (appl, cpac, cdom, type, leng, conv, adju) "
                           "values ('SRC', 'sr', 'text', 'S', 12, 'U', 'L')"));
     {
-        Inserter source(c, QStringLiteral("zqddi150"),
+        bench::RowInserter source(c, QStringLiteral("zqddi150"),
                         {"appl", "cpac", "cmod", "flno", "fdnm", "fdno", "comb", "cdom", "dept", "mand"});
         for (int f = 0; f < 10; ++f)
             source.add({QStringLiteral("SRC"), QStringLiteral("sr"), QStringLiteral("src"), QStringLiteral("001"),
@@ -85,14 +50,14 @@ void generate(db::Connection& c, int objects, int fields)
     c.exec(QStringLiteral("insert into zqddi200 (appl, cpac, cmod, flno, indn, acti, dupl, pt01) "
                           "values ('SRC', 'sr', 'src', '001', 1, 'Y', 'N', 's0')"));
     const QStringList key = {"mprf", "vers", "rele", "cust", "tcpac", "tcmod", "tflno"};
-    Inserter tables(c, QStringLiteral("zqddi140"), {"appl", "cpac", "cmod", "flno"});
-    Inserter dictionary(c, QStringLiteral("zqddi150"),
+    bench::RowInserter tables(c, QStringLiteral("zqddi140"), {"appl", "cpac", "cmod", "flno"});
+    bench::RowInserter dictionary(c, QStringLiteral("zqddi150"),
                         {"appl", "cpac", "cmod", "flno", "fdnm", "fdno", "comb", "cdom", "dept", "mand", "iniv"});
-    Inserter indexes(c, QStringLiteral("zqddi200"), {"appl", "cpac", "cmod", "flno", "indn", "acti", "dupl", "pt01"});
-    Inserter headers(c, QStringLiteral("zqmap120"), key + QStringList{"prtx", "stat", "vari", "stbl", "isms"});
-    Inserter parts(c, QStringLiteral("zqmap130"), key + QStringList{"scpac", "scmod", "sflno", "icod", "qury"});
-    Inserter rules(c, QStringLiteral("zqmap140"), key + QStringList{"dnum", "fdnm", "mrul", "type", "stat"});
-    Inserter functions(c, QStringLiteral("zqmap160"), key + QStringList{"func"});
+    bench::RowInserter indexes(c, QStringLiteral("zqddi200"), {"appl", "cpac", "cmod", "flno", "indn", "acti", "dupl", "pt01"});
+    bench::RowInserter headers(c, QStringLiteral("zqmap120"), key + QStringList{"prtx", "stat", "vari", "stbl", "isms"});
+    bench::RowInserter parts(c, QStringLiteral("zqmap130"), key + QStringList{"scpac", "scmod", "sflno", "icod", "qury"});
+    bench::RowInserter rules(c, QStringLiteral("zqmap140"), key + QStringList{"dnum", "fdnm", "mrul", "type", "stat"});
+    bench::RowInserter functions(c, QStringLiteral("zqmap160"), key + QStringList{"func"});
     for (int o = 0; o < objects; ++o) {
         const QString t = code(o);
         const QVariantList k = {1, QStringLiteral("B61U"), QStringLiteral("a7"), QStringLiteral("bnch"), t.left(2), t.mid(2, 3),

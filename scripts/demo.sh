@@ -48,6 +48,10 @@ sed -i 's|<ORNO TYPE="0" TEXT="">a.code</ORNO>|<ORNO TYPE="0" TEXT="">str$(a.cod
 "$qorx" mo save "${mo[@]}" "$work/tdsls400.xml"
 "$qorx" mo read "${mo[@]}" | grep -o '<ORNO[^/]*/ORNO>'
 
+step "Mapping editor: the demo object on its two pages, pictured without a display"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --screenshot "$work/editor-condition.png"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --page rules --screenshot "$work/editor-rules.png"
+
 step "Dictionary import: a target ERP's run-time dictionary and a legacy source database"
 cp -r samples/dictionary/erp6 "$work/erp6"   # the loader writes its bulk-load files into the folder
 "$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --description "Sample ERP 6"
@@ -76,6 +80,72 @@ cat "$work/scripts.log"
 tr -d '\r' < "$work/scripts/1/tdsls/pdllftdsls4000"
 "$qorx" generate-scripts --xml samples/conversion-objects --out "$work/counting" --count
 ls "$work/counting/tdsls"
+
+step "Dictionary comparison: the sample dictionary against a changed copy, and two legacy imports"
+# The copy: one table less, one more, one domain longer and one constant more (the files end in CR LF).
+cp -r samples/dictionary/erp6 "$work/erp6b"
+rm "$work/erp6b/tdpur/dtdpur401"
+sed 's/tcibd002/tcibd003/g' "$work/erp6b/tcibd/dtcibd002" > "$work/erp6b/tcibd/dtcibd003"
+sed -i 's/^tc:CLEN:35\r$/tc:CLEN:40\r/; s/^tc:BSET:3\r$/tc:BSET:4\r/; s/^X030closed~Closed~\r$/&\nX040archived~Archived~\r/' \
+  "$work/erp6b/dtc.pd/dtc.pd"
+"$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6B --folder "$work/erp6b" 2>/dev/null
+mkdir -p "$work/compare"
+"$qorx" compare-dictionaries --repo "$work/qorx.db" --source ERP6 --target ERP6B --folder "$work/compare"
+ls "$work/compare/DDCRuns/1-ERP6-ERP6B"
+tr -d '\r' < "$work/compare/DDCRuns/1-ERP6-ERP6B/LogFileDDC.txt"
+sqlite3 "$work/qorx.db" "select ctyp, cpac, cmod, flno from zqddc140 where runn = 1 and ctyp <> 'U'"
+# A second legacy source: the same database with one column more and one table less. Legacy
+# applications are named in zqddi100 (extn 0), which the import leaves to its host.
+sqlite3 "$work/legacy2.db" < samples/legacy/source.sql
+sqlite3 "$work/legacy2.db" ".import --csv samples/legacy/item_prices.csv item_prices"
+sqlite3 "$work/legacy2.db" "alter table customers add column email text; drop table order_lines"
+"$qorx" import-source --repo "$work/qorx.db" --application LEGACY2 --source "$work/legacy2.db" --all --files "$work"
+sqlite3 "$work/qorx.db" "insert into zqddi100 (appl, dsca, extn) values ('LEGACY', 'Order entry', 0), ('LEGACY2', 'Order entry, changed', 0)"
+"$qorx" compare-dictionaries --repo "$work/qorx.db" --source LEGACY --target LEGACY2 --legacy --folder "$work/compare"
+ls "$work/compare/DDCRuns/2-LEGACY-LEGACY2/2-LEGACY-LEGACY2"
+
+step "Target server: a new environment, a client configuration, the scripts compiled on the server"
+# The environment and the target server are folders here: <root>/bin/rq is the client stand-in, the
+# server "erp1" lies under \$QORX_TARGET_ROOT and knows one account.
+envroot="$PWD/$work/target-env"
+mkdir -p "$envroot/Lib/User" "$envroot/bin" "$work/servers/erp1"
+ln -sf "$PWD/build/bin/rq" "$envroot/bin/rq"
+printf 'service=demo\r\nprotocol=EXEC\r\nportnumber=512\r\n' > "$envroot/Lib/User/empty.txt"
+export QORX_REGISTRY="$PWD/$work/registry.ini" QORX_TARGET_ROOT="$PWD/$work/servers"
+printf '[HKEY_LOCAL_MACHINE\\Software\\Tarvo\\demo]\nDXR=%s\n' "$envroot" > "$QORX_REGISTRY"
+printf 'erpuser:%s\n' "$(printf 'Target#7' | sha256sum | cut -d' ' -f1)" > "$QORX_TARGET_ROOT/erp1/.accounts"
+printf 'Target#7\n' | "$qorx" target kqc create --env demo --file demo.kqc --host erp1 --user erpuser --password-stdin
+"$qorx" target list
+printf 'Target#7\n' | "$qorx" target compile --repo "$work/qorx.db" --env demo --kqc demo.kqc --scripts "$work/scripts/1" \
+  --target /u/conv --profile 1 --package-comb pc1 --flag N --split-info --password-stdin
+for f in ListOfScripts mscripts splitinfo; do echo "-- $f"; tr -d '\r' < "$work/scripts/1/$f"; done
+echo "-- compile log on the server"; cat "$QORX_TARGET_ROOT/erp1/u/conv/1/ozqgctobjectgen.log"
+echo "-- client log on the server"; cat "$QORX_TARGET_ROOT/erp1/.rq.log"
+step "Rule printing: a mapping object's rules as a listing (current, revision 1, checked out, M-script), HTML and PDF"
+sqlite3 "$work/qorx.db" < samples/printrules/demo.sql
+pr=(--repo "$work/qorx.db" --profile 23)
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs | tr -d '\r'
+echo "-- revision 1: dumps"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --revision 1 | tr -d '\r' | sed -n '/Dumps Section/,/Functions Section/p'
+echo "-- the checked-out copy: dumps"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --revision checkout | tr -d '\r' | sed -n '/Dumps Section/,/Functions Section/p'
+echo "-- tdsls421 belongs to the M-script of tdsls420"
+"$qorx" print-rules "${pr[@]}" --object tdsls421 --mscript | tr -d '\r' | sed -n '/target table/p;/Dumps Section/,/Functions Section/p'
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs --format html --out "$work/tdsls410.html"
+"$qorx" print-rules "${pr[@]}" --object tdsls410 --docs --format pdf --out "$work/tdsls410.pdf"
+pdfinfo "$work/tdsls410.pdf" | grep -E '^(Title|Pages):'
+pdftoppm -r 100 -f 1 -l 1 -png "$work/tdsls410.pdf" "$work/tdsls410"
+ls "$work"/tdsls410.html "$work"/tdsls410*.png
+
+step "Legacy XML generation: a legacy profile's enciphered documents and side files, checked and one deciphered"
+sqlite3 "$work/qorx.db" < samples/legacyxml/demo.sql
+"$qorx" generate-legacy-xml --repo "$work/qorx.db" --profile 2 --objects tcibd001,tdsls040,tdsls041 \
+  --out "$work/legacy-xml" --clear --split --log "$work/legacy-xml.log"
+cat "$work/legacy-xml.log"
+ls -R "$work/legacy-xml"
+"$qorx" legacy-file check "$work"/legacy-xml/*/x* "$work/legacy-xml/xConversionCodes"
+"$qorx" legacy-file decipher "$work/legacy-xml/tcibd/xtcibd0010" | tr -d '\r'; echo
+tr -d '\r' < "$work/legacy-xml/Schema.ini"
 
 echo
 echo "demo: finished"

@@ -15,6 +15,14 @@ const std::vector<Command>& commands()
         {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", &runLoadDictionary},
         {"import-source", "Describe the tables of a legacy source database in the repository", &runImportSource},
         {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
+        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile", &runGenerateLegacyXml},
+        {"legacy-file", "Decipher, encipher or check the files of the legacy generators", &runLegacyFile},
+        {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run",
+         &runCompareDictionaries},
+        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server", &runTarget},
+        {"ftp", "Move files and folder trees by FTP", &runFtp},
+        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
+        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", &runCompareProfiles},
         {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
     };
     return table;

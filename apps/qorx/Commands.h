@@ -36,7 +36,18 @@ int runMo(const QStringList& args, Io& io);
 int runUser(const QStringList& args, Io& io);
 int runLoadDictionary(const QStringList& args, Io& io);
 int runImportSource(const QStringList& args, Io& io);
+int runGenerateLegacyXml(const QStringList& args, Io& io);
+int runLegacyFile(const QStringList& args, Io& io);
+int runCompareDictionaries(const QStringList& args, Io& io);
+int runTarget(const QStringList& args, Io& io);
+int runFtp(const QStringList& args, Io& io);
+int runPrintRules(const QStringList& args, Io& io);
+int runCompareProfiles(const QStringList& args, Io& io);
 int runScm(const QStringList& args, Io& io);
+
+// True when the command line (without the program name) writes a PDF, which needs a GUI
+// application object.
+bool needsGuiApplication(const QStringList& args);
 
 // True when args ask for help ("--help" or "-h").
 bool wantsHelp(const QStringList& args);

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "ComponentRegistry.h"
+#include "CurrentError.h"
 #include "QorxError.h"
 #include "TextStream.h"
 
@@ -20,8 +21,10 @@ void printHelp(QTextStream& out)
         << "  Property=stream:PATH   for a log-stream property (LogFileName, LogFileObject,\n"
         << "                         LogFileStream): a single-byte (Latin-1) text stream appended to\n"
         << "                         PATH, created when missing, closed when the command ends\n"
-        << "  OpenConnection=CONN    a connection property takes a connection string and opens it\n\n"
-        << "Exits 1 when the operation fails or returns False.\n";
+        << "  OpenConnection=CONN    a connection property (OpenConnection, ActiveConnection) takes a\n"
+        << "                         connection string and opens it\n\n"
+        << "Exits 1 when the operation fails or returns False. When it returns False with its error\n"
+        << "properties empty, the thread's current-error record is printed if the component left one.\n";
 }
 
 QString show(const QVariant& v)
@@ -116,6 +119,7 @@ int runInvoke(const QStringList& args, Io& io)
         QVariantList callArgs;
         for (const QString& a : operationArgs)
             callArgs << a;
+        CurrentError::clear();
         const QVariant result = late::call(object.get(), operation, callArgs);
         if (result.isValid())
             io.out << "Result: " << show(result) << "\n";
@@ -132,7 +136,10 @@ int runInvoke(const QStringList& args, Io& io)
         for (const QString& name : toPrint)
             io.out << name << ": " << show(late::property(object.get(), name)) << "\n";
         const bool failed = (result.metaType().id() == QMetaType::Bool && !result.toBool());
-        if (failed && !errorShown)
+        const CurrentError current = CurrentError::get();
+        if (failed && !errorShown && current.isSet())
+            io.out << "Current error: " << current.number << ": " << current.description << "\n";
+        else if (failed && !errorShown)
             io.err << "qorx invoke: " << operation << " returned False\n";
         return failed ? 1 : 0;
     } catch (const QorxError& e) {

@@ -1,17 +1,12 @@
 #include "Commands.h"
 
 #include "PasswordCipher.h"
+#include "PasswordReader.h"
 #include "QorxError.h"
 #include "QorxUserDetails.h"
 #include "RepoOption.h"
 #include "UserAccounts.h"
 #include "db/Database.h"
-
-#include <iostream>
-#include <string>
-
-#include <termios.h>
-#include <unistd.h>
 
 namespace qorx::host {
 namespace {
@@ -44,58 +39,6 @@ QString takeValue(QStringList& args, const QString& option, bool& present)
     args.remove(at, 2);
     return value;
 }
-
-// Reads one password: from standard input as it is, or from the terminal without echo.
-class PasswordReader
-{
-public:
-    explicit PasswordReader(bool fromStdin, QTextStream& err) : m_fromStdin(fromStdin), m_err(err) {}
-
-    QString read(const QString& prompt)
-    {
-        std::string line;
-        if (m_fromStdin) {
-            if (!std::getline(std::cin, line))
-                throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
-                                QStringLiteral("standard input holds no password line"));
-        } else {
-            if (!isatty(STDIN_FILENO))
-                throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
-                                QStringLiteral("no terminal to ask for the password; use --password-stdin"));
-            m_err << prompt;
-            m_err.flush();
-            termios saved{};
-            tcgetattr(STDIN_FILENO, &saved);
-            termios quiet = saved;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-            const bool ok = static_cast<bool>(std::getline(std::cin, line));
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-            m_err << "\n";
-            m_err.flush();
-            if (!ok)
-                throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
-                                QStringLiteral("no password given"));
-        }
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return QString::fromStdString(line);
-    }
-
-    // A new password: asked twice on the terminal, once from standard input.
-    QString readNew(const QString& prompt)
-    {
-        const QString first = read(prompt);
-        if (!m_fromStdin && read(QStringLiteral("Repeat the password: ")) != first)
-            throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
-                            QStringLiteral("the passwords differ"));
-        return first;
-    }
-
-private:
-    bool m_fromStdin;
-    QTextStream& m_err;
-};
 
 int add(const QString& repo, const QString& user, QStringList& args, PasswordReader& reader, Io& io)
 {
@@ -167,7 +110,7 @@ int runUser(const QStringList& arguments, Io& io)
         }
         const QString action = args.takeFirst();
         const QString user = args.takeFirst();
-        PasswordReader reader(fromStdin, io.err);
+        PasswordReader reader(fromStdin, io.err, QStringLiteral("qorx user"));
         if (action == QStringLiteral("add"))
             return add(repo, user, args, reader, io);
         if (!args.isEmpty())

@@ -1,14 +1,29 @@
 #include "Commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // PDF output lays text out with fonts, which only a GUI application provides; it needs no
+    // display.
+    std::unique_ptr<QCoreApplication> app;
+    if (qorx::host::needsGuiApplication(args)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("qorx"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QORX_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
     qorx::host::Io io{out, err};
-    return qorx::host::runHost(app.arguments().mid(1), io);
+    return qorx::host::runHost(QCoreApplication::arguments().mid(1), io);
 }

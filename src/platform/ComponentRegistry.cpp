@@ -99,6 +99,7 @@ QString ComponentRegistry::deliverableOf(const QString& library)
         {QStringLiteral("qorx20showmapobjectctl"), QStringLiteral("Qorx20ShowMapObject")},
         {QStringLiteral("qorx21functioncontrol"), QStringLiteral("Qorx21Functioncontrol")},
         {QStringLiteral("qorx20ddc"), QStringLiteral("Qorx20DDCdll")},
+        {QStringLiteral("tarvo"), QStringLiteral("QorxTarvoClient")},
     };
     return renamed.value(library.toLower(), library);
 }
@@ -144,9 +145,12 @@ bool ComponentRegistry::loadLibraryFor(const QString& className)
 namespace late {
 namespace {
 
+// Searched from the most derived class down, so that a class's own member hides one of a base
+// class that differs only in letter case (a control's "Enabled" or "Setfocus" over QWidget's
+// "enabled" and "setFocus").
 int findProperty(const QMetaObject* meta, const QString& name)
 {
-    for (int i = 0; i < meta->propertyCount(); ++i)
+    for (int i = meta->propertyCount() - 1; i >= 0; --i)
         if (QString::fromLatin1(meta->property(i).name()).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
@@ -216,7 +220,7 @@ QVariant call(QObject* object, const QString& operation, const QVariantList& arg
 {
     const QMetaObject* meta = object->metaObject();
     bool nameFound = false;
-    for (int i = firstOwnMethod(); i < meta->methodCount(); ++i) {
+    for (int i = meta->methodCount() - 1; i >= firstOwnMethod(); --i) {
         QMetaMethod m = meta->method(i);
         if (!isInvokable(m) || QString::fromLatin1(m.name()).compare(operation, Qt::CaseInsensitive) != 0)
             continue;

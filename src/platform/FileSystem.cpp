@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace qorx {
@@ -111,6 +112,12 @@ static void refuseDangerous(const QString& path, const QString& within)
     }
 }
 
+bool isSafeNamePart(const QString& part)
+{
+    return !part.isEmpty() && part != QStringLiteral(".") && part != QStringLiteral("..") &&
+           !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\')) && !part.contains(QChar(0));
+}
+
 bool deleteTree(const QString& path, const QString& within)
 {
     refuseDangerous(path, within);
@@ -176,6 +183,32 @@ QString findNoCase(const QString& folder, const QString& name)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
     return {};
+}
+
+void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    const QFileInfo info(path);
+    if (!info.dir().exists())
+        throw QorxError(err::PathNotFound, path, runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + info.path());
+    // A file without its owner's write permission counts as read-only even for a user whom the
+    // system would let write it, as the read-only attribute did.
+    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    // The temporary file starts readable by its owner only; a new file then gets the usual
+    // permissions unless it must stay private.
+    const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadOther;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    file.setPermissions(ownerOnly ? owner : (info.exists() ? info.permissions() : usual));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw QorxError(err::PathFileAccess, path,
+                        runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path + QStringLiteral(": ") +
+                            file.errorString());
 }
 
 QString createPrivateTempFile(const QString& prefix, const QString& suffix)

@@ -26,6 +26,11 @@ bool folderExists(const QString& path);
 // Creates a folder with its missing parents; throws QorxError 76 when that fails.
 void createFolder(const QString& path);
 
+// True when a value read from the repository (an application code ...) can stand as one part of a
+// folder or file name: not empty, not "." or "..", and without "/", "\" or NUL, so that a name
+// built from it stays inside the folder it is meant for.
+bool isSafeNamePart(const QString& part);
+
 // Deletes a folder and everything under it, without following symbolic links. Refuses (QorxError 5)
 // an empty path, "/", the home folder, a path that is not inside `within` when that is given, and
 // `within` itself is never deleted by a call that names it as the path. Returns false when the
@@ -42,6 +47,12 @@ void deleteFile(const QString& path);
 // The path of the entry of `folder` whose name equals `name` without regard to case, or an empty
 // string. An exact match wins over one in other letters.
 QString findNoCase(const QString& folder, const QString& name);
+
+// Writes a whole file through a temporary file in its folder that takes the file's place only when
+// it is complete, so that a failed write leaves an existing file as it was. An existing file that
+// may not be written is refused (QorxError 70), a missing folder gives 76. With `ownerOnly` the
+// file is readable and writable by its owner alone (files that carry plain passwords).
+void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 
 // A new file that only its owner may read and write, in the temporary folder, named from the
 // prefix; returns its path.

@@ -17,6 +17,8 @@ inline constexpr long PermissionDenied = 70;
 inline constexpr long PathFileAccess = 75;
 inline constexpr long PathNotFound = 76;
 inline constexpr long ObjectNotSet = 91;
+// A NULL read where a value was needed.
+inline constexpr long InvalidUseOfNull = 94;
 inline constexpr long CannotCreateObject = 429;
 inline constexpr long MemberNotSupported = 438;
 } // namespace err

@@ -4,6 +4,7 @@
 #include "PasswordCipher.h"
 #include "QorxError.h"
 #include "UserAccounts.h"
+#include "db/ConnectionProperty.h"
 #include "db/Database.h"
 
 namespace qorx::usermgt {
@@ -25,17 +26,7 @@ QorxUserDetails::~QorxUserDetails() = default;
 void QorxUserDetails::setOpenConnection(const QVariant& connection)
 {
     // No error handling of its own: a failure reaches the host.
-    if (connection.canConvert<std::shared_ptr<db::Connection>>() &&
-        connection.metaType() == QMetaType::fromType<std::shared_ptr<db::Connection>>()) {
-        m_connection = connection.value<std::shared_ptr<db::Connection>>();
-        return;
-    }
-    if (connection.metaType().id() == QMetaType::QString) {
-        m_connection = db::Connection::open(connection.toString());
-        return;
-    }
-    throw QorxError(err::TypeMismatch, QStringLiteral("OpenConnection"),
-                    QStringLiteral("Type mismatch: OpenConnection takes an open connection"));
+    m_connection = db::connectionFromProperty(connection, QStringLiteral("OpenConnection"));
 }
 
 void QorxUserDetails::setConnection(std::shared_ptr<db::Connection> connection)

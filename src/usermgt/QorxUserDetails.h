@@ -1,14 +1,12 @@
 #pragma once
 
+#include "db/ConnectionProperty.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-
-namespace qorx::db {
-class Connection;
-}
 
 namespace qorx::usermgt {
 
@@ -58,5 +56,3 @@ private:
 };
 
 } // namespace qorx::usermgt
-
-Q_DECLARE_METATYPE(std::shared_ptr<qorx::db::Connection>)

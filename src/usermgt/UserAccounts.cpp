@@ -9,9 +9,6 @@ namespace {
 
 namespace vb = db::varbinary;
 
-// The error the original run time raised when a NULL column was read as text.
-constexpr long InvalidUseOfNull = 94;
-
 // The original wrote every text between apostrophes, so an empty text is an empty text, never NULL.
 QVariant text(const QString& s)
 {
@@ -47,7 +44,7 @@ std::optional<QString> UserAccounts::storedPassword(const QString& user)
     if (!rows.next())
         return std::nullopt;
     if (rows.isNull(0))
-        throw QorxError(InvalidUseOfNull, QStringLiteral("ValidateUser"),
+        throw QorxError(err::InvalidUseOfNull, QStringLiteral("ValidateUser"),
                         QStringLiteral("Invalid use of Null"));
     return vb::toText(vb::bytesOf(rows.value(0)));
 }
@@ -63,6 +60,11 @@ bool UserAccounts::exists(const QString& user)
     return m_connection
                .scalar(QStringLiteral("select count(*) from zqusr100 where usrn = ?"), {userKey(user)})
                .toLongLong() > 0;
+}
+
+QString UserAccounts::editorOf(const QString& user)
+{
+    return m_connection.scalar(QStringLiteral("select edtr from zqusr100 where usrn = ?"), {userKey(user)}).toString();
 }
 
 void UserAccounts::addUser(const QString& user, const QString& fullName, qint32 profile,

@@ -38,6 +38,9 @@ public:
 
     bool exists(const QString& user);
 
+    // The user's editor command (edtr); empty when none is set or the user has no row.
+    QString editorOf(const QString& user);
+
 private:
     db::Connection& m_connection;
 };

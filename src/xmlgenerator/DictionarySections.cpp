@@ -24,7 +24,8 @@ QorxError nullUse(const char* where)
     return QorxError(94, QLatin1String(where), QStringLiteral("Invalid use of Null"));
 }
 
-// The key fields pt01 ... pt24 up to the first empty one, trimmed.
+} // namespace
+
 QStringList indexParts(const Record& row)
 {
     QStringList parts;
@@ -38,7 +39,21 @@ QStringList indexParts(const Record& row)
     return parts;
 }
 
-} // namespace
+QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
+                         const QString& type, const QString& leng, const QString& bdec, const QString& adec)
+{
+    return QStringLiteral(" <") + name + attribute("DOMA", doma) + attribute("COMB", comb) + attribute("CHLD", chld) +
+           QStringLiteral(" ") + attribute("TYPE", type) + attribute("LENG", leng) + attribute("BDEC", bdec) +
+           QStringLiteral(" ADEC  = \"") + adec + QStringLiteral("\"") + QStringLiteral(" ") + QStringLiteral(" > ") +
+           QStringLiteral(" </") + name + QStringLiteral("> ") + CrLf;
+}
+
+QString indIndexElement(const QString& indn, const QStringList& parts, const QString& dupl, const QString& acti)
+{
+    return QStringLiteral(" <IND-") + indn + attribute("NUMB", indn) + QStringLiteral(" ") +
+           attribute("PART", parts.join(QLatin1Char('|'))) + attribute("DUPL", dupl) + attribute("ACTI", acti) +
+           QStringLiteral(" ") + QStringLiteral(" > ") + QStringLiteral(" </IND-") + indn + QStringLiteral(" > ") + CrLf;
+}
 
 QStringList sourceTableCodes(const QString& sourceTables)
 {
@@ -64,22 +79,17 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
         for (const Record& row : rows) {
             const QString name = text(row, "fdnm");
             const QString comb = text(row, "comb");
-            body += QStringLiteral(" <") + name.toUpper() + attribute("DOMA", text(row, "cdom")) +
-                    attribute("COMB", comb);
             QString children;
             if (comb.toUpper() == QLatin1String("Y")) {
                 if (!childFields(appl, pac, mod, tbl, name, children))
                     return false;
             }
-            body += attribute("CHLD", children.toUpper()) + QStringLiteral(" ");
             DomainDetails domain;
             const QString domainCode = text(row, "cdom");
             if (!vb::Trim(domainCode).isEmpty() && !domainDetails(appl, domainCode, domain))
                 return false;
-            body += attribute("TYPE", domain.type) + attribute("LENG", domain.length) +
-                    attribute("BDEC", domain.digitsBefore) + QStringLiteral(" ADEC  = \"") + domain.digitsAfter +
-                    QStringLiteral("\"") + QStringLiteral(" ") + QStringLiteral(" > ") + QStringLiteral(" </") +
-                    name.toUpper() + QStringLiteral("> ") + CrLf;
+            body += tfldFieldElement(name.toUpper(), domainCode, comb, children.toUpper(), domain.type, domain.length,
+                                     domain.digitsBefore, domain.digitsAfter);
             if (comb.toUpper() == QLatin1String("N")) {
                 runGuarded(m_ctx, [&] {
                     if (isNull(row, "dept"))
@@ -105,11 +115,7 @@ bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, 
     return runGuarded(m_ctx, [&] {
         QString body;
         for (const Record& row : m_ctx.repo().indexes(appl, pac + mod + tbl)) {
-            const QString indn = text(row, "indn");
-            body += QStringLiteral(" <IND-") + indn + attribute("NUMB", indn) + QStringLiteral(" ") +
-                    attribute("PART", indexParts(row).join(QLatin1Char('|'))) + attribute("DUPL", text(row, "dupl")) +
-                    attribute("ACTI", text(row, "acti")) + QStringLiteral(" ") + QStringLiteral(" > ") +
-                    QStringLiteral(" </IND-") + indn + QStringLiteral(" > ") + CrLf;
+            body += indIndexElement(text(row, "indn"), indexParts(row), text(row, "dupl"), text(row, "acti"));
         }
         out += QStringLiteral("<IND>") + body + QStringLiteral("</IND>");
         return true;

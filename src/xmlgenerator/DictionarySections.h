@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XmlRepository.h"
+
 #include <QString>
 
 namespace qorx::xmlgen {
@@ -31,6 +33,15 @@ public:
 private:
     GeneratorContext& m_ctx;
 };
+
+// A field element of the TFLD section (its line end included); the same layout in the documents of
+// both generators.
+QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
+                         const QString& type, const QString& leng, const QString& bdec, const QString& adec);
+// An index element of the IND section, the parts joined with "|".
+QString indIndexElement(const QString& indn, const QStringList& parts, const QString& dupl, const QString& acti);
+// The key fields pt01 ... pt24 of an index row up to the first empty one, trimmed.
+QStringList indexParts(const Record& row);
 
 // The codes of a comma-separated source-table list as the list query matches them: each code as
 // written, duplicates once, in list order.

@@ -19,10 +19,20 @@ void GeneratorContext::logLine(const QString& line)
     log->writeLine(line);
 }
 
-void GeneratorContext::fail(const QString& text)
+void GeneratorContext::logText(const QString& text)
+{
+    if (!log)
+        throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("ClsXMLGenerator"));
+    log->write(text);
+}
+
+void GeneratorContext::fail(const QString& text, LogWrite mode)
 {
     errorDescription = text;
-    logLine(text);
+    if (mode == LogWrite::Raw)
+        logText(text);
+    else
+        logLine(text);
 }
 
 XmlRepository& GeneratorContext::repo() const
@@ -53,15 +63,20 @@ QorxError asQorxError(std::exception_ptr e)
 }
 
 bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step,
-                const std::function<QString(const QorxError&)>& format)
+                const std::function<QString(const QorxError&)>& format, LogWrite mode)
 {
     try {
         return step();
     } catch (...) {
         const QorxError e = asQorxError(std::current_exception());
-        ctx.fail(format(e));
+        ctx.fail(format(e), mode);
         return false;
     }
+}
+
+bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step)
+{
+    return runGuarded(ctx, step, ctx.standardFormat, ctx.standardWrite);
 }
 
 } // namespace qorx::xmlgen

@@ -18,6 +18,13 @@ class XmlRepository;
 
 // The state one generator object shares among its run, document writers and section builders:
 // settings of the host, the log stream it passed, the error text, and the per-document state.
+// How a handler's error text reaches the log: as a line (CR LF added) or as it stands (texts that
+// end in CR LF already).
+enum class LogWrite { Line, Raw };
+
+// "\t\tERROR:" + number (blank before a non-negative one) + ":" + description.
+QString standardErrorText(const QorxError& e);
+
 struct GeneratorContext
 {
     XmlRepository* repository = nullptr;
@@ -38,24 +45,30 @@ struct GeneratorContext
     QString splitDeclarations;
     QHash<QString, QString> splitConditions;
 
+    // The text and write mode of the handler that steps without a text of their own use.
+    std::function<QString(const QorxError&)> standardFormat = standardErrorText;
+    LogWrite standardWrite = LogWrite::Line;
+
     void resetObjectState();
 
     // Writes one line to the host's log; without a log stream the write fails with 91, which
     // then reaches the caller of the operation.
     void logLine(const QString& line = {});
+    // Writes the text as it stands (no line end added); the same failure without a stream.
+    void logText(const QString& text);
     // Sets the error text and logs it.
-    void fail(const QString& text);
+    void fail(const QString& text, LogWrite mode = LogWrite::Line);
 
     XmlRepository& repo() const;
 };
 
-// "\t\tERROR:" + number (blank before a non-negative one) + ":" + description.
-QString standardErrorText(const QorxError& e);
-
 // Runs a step under the usual handler: any error becomes the text that `format` makes of it, set
-// as the error text and logged; the step then reports False.
+// as the error text and logged; the step then reports False. Without a format the context's
+// standard handler applies ("\t\tERROR:" + number + ":" + description, as a line, unless the
+// context says otherwise).
+bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step);
 bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step,
-                const std::function<QString(const QorxError&)>& format = standardErrorText);
+                const std::function<QString(const QorxError&)>& format, LogWrite mode = LogWrite::Line);
 
 // Turns anything thrown into a QorxError (database and platform failures keep their numbers).
 QorxError asQorxError(std::exception_ptr e);

@@ -34,11 +34,13 @@ public:
     static bool isIndexReference(const QString& text);
     static qint16 indexNumber(const QString& text);
 
-private:
+    // The dictionary routines the split information of the server integration shares:
+    // get_index_key_fields, get_combined_child_fields, is_combined_field.
     QString indexKeyFields(const QString& appl, const QString& tableCode, qint16 index);
     QString combinedChildFields(const QString& appl, const QString& tableCode, const QString& field);
     bool isCombinedField(const QString& appl, const QString& tableCode, const QString& field);
 
+private:
     GeneratorContext& m_ctx;
 };
 

@@ -18,13 +18,13 @@ QVariant code(const QString& s)
 QString tableKey(const QString& appl, const QString& tableCode)
 {
     const CodeParts p = splitCode(tableCode);
-    return appl + QChar(0x1f) + p.pac + QChar(0x1f) + p.mod + QChar(0x1f) + p.tbl;
+    return vb::RTrim(appl) + QChar(0x1f) + p.pac + QChar(0x1f) + p.mod + QChar(0x1f) + p.tbl;
 }
 
 QVariantList tableParams(const QString& appl, const QString& tableCode)
 {
     const CodeParts p = splitCode(tableCode);
-    return {appl, p.pac, p.mod, p.tbl};
+    return {code(appl), p.pac, p.mod, p.tbl};
 }
 
 const QString KeyWhere = QStringLiteral(
@@ -190,7 +190,8 @@ QStringList SqlXmlRepository::mscriptChildren(const ObjectKey& base)
 bool SqlXmlRepository::hasSplitDefinition(const QString& targetCode)
 {
     if (!m_splits.contains(targetCode))
-        m_splits.insert(targetCode, select(QStringLiteral("select * from zqmap300 where ttbl = ?"), {targetCode}));
+        m_splits.insert(targetCode, select(QStringLiteral("select * from zqmap300 where ttbl = ?") + ordered({QStringLiteral("stbl")}),
+                                           {targetCode}));
     return !m_splits.value(targetCode).empty();
 }
 
@@ -201,6 +202,11 @@ std::optional<Record> SqlXmlRepository::splitDefinition(const QString& targetCod
         if (text(r, "stbl") == sourceCode)
             return r;
     return std::nullopt;
+}
+
+std::vector<Record> SqlXmlRepository::splitDefinitions()
+{
+    return select(QStringLiteral("select * from zqmap300") + ordered({QStringLiteral("ttbl"), QStringLiteral("stbl")}), {});
 }
 
 const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const QString& tableCode)
@@ -246,7 +252,7 @@ std::optional<Record> SqlXmlRepository::domain(const QString& appl, const QStrin
     auto it = m_domains.find(appl);
     if (it == m_domains.end()) {
         QHash<QString, Record> byCode;
-        for (Record& r : select(QStringLiteral("select * from zqddi220 where appl = ?"), {appl})) {
+        for (Record& r : select(QStringLiteral("select * from zqddi220 where appl = ?"), {code(appl)})) {
             const QString c = text(r, "cpac") + text(r, "cdom");
             if (!byCode.contains(c)) // the first row wins, as a query reading only its first row
                 byCode.insert(c, std::move(r));
@@ -272,7 +278,7 @@ std::optional<QVariant> SqlXmlRepository::enumConstant(const QString& appl, cons
         QHash<QString, QVariant> byName;
         for (const Record& r : select(QStringLiteral("select ctnm, cnst from zqddi230 where appl = ? and cpac = ? and "
                                                      "cdom = ?"),
-                                      {appl, domainCode.left(2), domainCode.mid(2)}))
+                                      {code(appl), domainCode.left(2), domainCode.mid(2)}))
             if (!byName.contains(text(r, "ctnm")))
                 byName.insert(text(r, "ctnm"), r.value(QStringLiteral("cnst")));
         it = m_constants.insert(cacheKey, byName);
@@ -281,6 +287,156 @@ std::optional<QVariant> SqlXmlRepository::enumConstant(const QString& appl, cons
     if (found == it->constEnd())
         return std::nullopt;
     return *found;
+}
+
+// Legacy sources.
+
+namespace {
+QString nameKey(const QString& appl, const QString& name)
+{
+    return vb::RTrim(appl) + QChar(0x1f) + name;
+}
+} // namespace
+
+QList<qint64> SqlXmlRepository::parentProfiles(qint64 mprf)
+{
+    QList<qint64> parents;
+    for (const Record& r : select(QStringLiteral("select pprf from zqmap101 where mprf = ? order by levl"), {mprf}))
+        parents << r.value(QStringLiteral("pprf")).toLongLong();
+    return parents;
+}
+
+bool SqlXmlRepository::isTargetErpApplication(const QString& appl)
+{
+    return first(QStringLiteral("select appl from zqddi100 where appl = ? and extn = 1"), {code(appl)}).has_value();
+}
+
+std::optional<Record> SqlXmlRepository::applicationConnection(const QString& appl)
+{
+    return first(QStringLiteral("select sour, logn, pswd from zqddi101 where appl = ?"), {code(appl)});
+}
+
+std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
+{
+    QStringList terms;
+    QVariantList params{code(appl)};
+    for (const QString& c : codes) {
+        const CodeParts p = splitCode(c);
+        if (p.tbl.isEmpty())
+            continue; // no table has a code without a name
+        terms << QStringLiteral("(cpac = ? and cmod = ? and flno = ?)");
+        params << p.pac << p.mod << p.tbl;
+    }
+    if (terms.isEmpty())
+        return {};
+    return select(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and (") +
+                      terms.join(QStringLiteral(" or ")) + QStringLiteral(")") +
+                      ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
+                  params);
+}
+
+std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
+{
+    return select(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and cpac between ? and ? "
+                                 "and cmod between ? and ? and flno between ? and ?") +
+                      ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
+                  {code(appl), code(r.fromPac), code(r.toPac), code(r.fromMod), code(r.toMod), r.fromTbl, r.toTbl});
+}
+
+const std::vector<Record>& SqlXmlRepository::legacyTableRows(const QString& appl, const QString& name)
+{
+    const QString key = nameKey(appl, name);
+    auto it = m_legacyTables.find(key);
+    if (it == m_legacyTables.end())
+        it = m_legacyTables.insert(
+            key, select(QStringLiteral("select * from zqlgy140 where appl = ? and lower(flno) = lower(?)") +
+                            ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
+                        {code(appl), name}));
+    return *it;
+}
+
+const std::vector<Record>& SqlXmlRepository::legacyFiles(const QString& appl)
+{
+    const QString key = vb::RTrim(appl);
+    auto it = m_legacyFiles.find(key);
+    if (it == m_legacyFiles.end())
+        it = m_legacyFiles.insert(
+            key, select(QStringLiteral("select * from zqlgy141 where appl = ?") +
+                            ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
+                        {key}));
+    return *it;
+}
+
+const std::vector<Record>& SqlXmlRepository::legacyFields(const QString& appl, const QString& name)
+{
+    const QString key = nameKey(appl, name);
+    auto it = m_legacyFields.find(key);
+    if (it == m_legacyFields.end())
+        it = m_legacyFields.insert(
+            key, select(QStringLiteral("select * from zqlgy150 where appl = ? and lower(flno) = lower(?) order by seqn, ") +
+                            db::Dialect::orderByText(connection().engine(), QStringLiteral("flno")) +
+                            QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("cmod")),
+                        {code(appl), name}));
+    return *it;
+}
+
+std::vector<Record> SqlXmlRepository::conversionCodes()
+{
+    return select(QStringLiteral("select code, ival, oval from zqlgy115") +
+                      ordered({QStringLiteral("code"), QStringLiteral("ival")}),
+                  {});
+}
+
+std::optional<qint64> SqlXmlRepository::libraryFunctionProfile(const QString& name, const QList<qint64>& profiles)
+{
+    if (profiles.isEmpty())
+        return std::nullopt;
+    QStringList marks;
+    QVariantList params{name};
+    for (qint64 p : profiles) {
+        marks << QStringLiteral("?");
+        params << p;
+    }
+    const std::optional<Record> row =
+        first(QStringLiteral("select mprf from zqlib100 where lower(fnam) = lower(?) and mprf in (") +
+                  marks.join(QStringLiteral(", ")) + QStringLiteral(") order by mprf desc"),
+              params);
+    if (!row)
+        return std::nullopt;
+    return row->value(QStringLiteral("mprf")).toLongLong();
+}
+
+std::optional<Record> SqlXmlRepository::libraryFunction(qint64 mprf, const QString& vers, const QString& rele,
+                                                        const QString& cust, const QString& name)
+{
+    return first(QStringLiteral("select * from zqlib100 where mprf = ? and vers = ? and rele = ? and cust = ? and "
+                                "lower(fnam) = lower(?)"),
+                 {mprf, code(vers), code(rele), code(cust), name});
+}
+
+std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)
+{
+    return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
+                      ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno")}) +
+                      QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("icod")) +
+                      QStringLiteral(" desc"),
+                  keyParams(key));
+}
+
+QStringList SqlXmlRepository::splitTargets()
+{
+    QStringList targets;
+    for (const Record& r : select(QStringLiteral("select ttbl from zqmap300 group by ttbl") +
+                                      ordered({QStringLiteral("ttbl")}),
+                                  {}))
+        targets << text(r, "ttbl");
+    return targets;
+}
+
+std::vector<Record> SqlXmlRepository::splitDefinitions(const QString& targetCode)
+{
+    hasSplitDefinition(targetCode);
+    return m_splits.value(targetCode);
 }
 
 } // namespace qorx::xmlgen

@@ -42,6 +42,25 @@ public:
     std::optional<Record> domain(const QString& appl, const QString& domainCode) override;
     std::optional<QVariant> enumConstant(const QString& appl, const QString& key) override;
 
+    QList<qint64> parentProfiles(qint64 mprf) override;
+    bool isTargetErpApplication(const QString& appl) override;
+    std::optional<Record> applicationConnection(const QString& appl) override;
+    std::vector<Record> legacyTables(const QString& appl, const QStringList& codes) override;
+    std::vector<Record> legacyTables(const QString& appl, const TableRange& range) override;
+    const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) override;
+    const std::vector<Record>& legacyFiles(const QString& appl) override;
+    const std::vector<Record>& legacyFields(const QString& appl, const QString& name) override;
+    std::vector<Record> conversionCodes() override;
+    std::optional<qint64> libraryFunctionProfile(const QString& name, const QList<qint64>& profiles) override;
+    std::optional<Record> libraryFunction(qint64 mprf, const QString& vers, const QString& rele, const QString& cust,
+                                          const QString& name) override;
+    std::vector<Record> legacyQueryParts(const ObjectKey& key) override;
+    QStringList splitTargets() override;
+    std::vector<Record> splitDefinitions(const QString& targetCode) override;
+
+    // Every split definition (zqmap300) by target and source table.
+    std::vector<Record> splitDefinitions();
+
     // Statements sent so far (for the tests that hold the number of statements per document).
     qint64 statementCount() const { return m_statements; }
 
@@ -62,6 +81,9 @@ private:
     QHash<QString, QHash<QString, Record>> m_domains;               // appl -> domain code -> row
     QHash<QString, QHash<QString, QVariant>> m_constants;           // appl + domain -> constant -> value
     QHash<QString, std::vector<Record>> m_splits;                   // target code -> rows
+    QHash<QString, std::vector<Record>> m_legacyTables;             // appl + name -> zqlgy140 rows
+    QHash<QString, std::vector<Record>> m_legacyFiles;              // appl -> zqlgy141 rows
+    QHash<QString, std::vector<Record>> m_legacyFields;             // appl + name -> zqlgy150 rows
 };
 
 } // namespace qorx::xmlgen

@@ -20,7 +20,7 @@ bool isNull(const Record& r, const char* column)
 
 CodeParts splitCode(const QString& code)
 {
-    return {vb::RTrim(code.left(2)), vb::RTrim(code.mid(2, 3)), vb::RTrim(code.mid(5, 3))};
+    return {vb::RTrim(code.left(2)), vb::RTrim(code.mid(2, 3)), vb::RTrim(code.mid(5))};
 }
 
 std::optional<Record> XmlRepository::field(const QString& appl, const QString& tableCode, const QString& name)

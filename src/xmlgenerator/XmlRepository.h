@@ -72,12 +72,46 @@ public:
     // The value of an enumeration constant "domaincode.constant"; nullopt when not found.
     virtual std::optional<QVariant> enumConstant(const QString& appl, const QString& key) = 0;
 
+    // Legacy sources (reads of the legacy generator). Application codes are bound blank-trimmed;
+    // where a name is compared without regard to case, both sides go through the engine's
+    // lower(). Each legacy dictionary read is served once per application or per name and kept.
+
+    // zqmap101: the parent profiles of a profile, level by level.
+    virtual QList<qint64> parentProfiles(qint64 mprf) = 0;
+    // zqddi100: whether the application is a target-ERP dictionary (a row with extn = 1).
+    virtual bool isTargetErpApplication(const QString& appl) = 0;
+    // zqddi101: the connection of an application.
+    virtual std::optional<Record> applicationConnection(const QString& appl) = 0;
+    // zqlgy140 rows (cpac, cmod, flno) of the application, by code list (package 2 characters,
+    // module 3, the rest the table or file name, so codes of any length) or inside the range box.
+    virtual std::vector<Record> legacyTables(const QString& appl, const QStringList& codes) = 0;
+    virtual std::vector<Record> legacyTables(const QString& appl, const TableRange& range) = 0;
+    // zqlgy140 rows whose name equals `name` without regard to case, by package, module and name.
+    virtual const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) = 0;
+    // zqlgy141 rows of the application, by package, module and name.
+    virtual const std::vector<Record>& legacyFiles(const QString& appl) = 0;
+    // zqlgy150 rows whose table or file name equals `name` without regard to case, by seqn.
+    virtual const std::vector<Record>& legacyFields(const QString& appl, const QString& name) = 0;
+    // zqlgy115 (code, ival, oval) by code and input value.
+    virtual std::vector<Record> conversionCodes() = 0;
+    // zqlib100: the highest of `profiles` that holds a function of the name (without regard to case).
+    virtual std::optional<qint64> libraryFunctionProfile(const QString& name, const QList<qint64>& profiles) = 0;
+    // zqlib100: the function of the name (without regard to case) under a profile and VRC.
+    virtual std::optional<Record> libraryFunction(qint64 mprf, const QString& vers, const QString& rele,
+                                                  const QString& cust, const QString& name) = 0;
+    // zqmap130 parts by source table, part letters descending.
+    virtual std::vector<Record> legacyQueryParts(const ObjectKey& key) = 0;
+    // zqmap300: the target tables that have split definitions, and the definitions of one.
+    virtual QStringList splitTargets() = 0;
+    virtual std::vector<Record> splitDefinitions(const QString& targetCode) = 0;
+
     // The field row of a "tablecode.field" reference, when the dictionary has it.
     std::optional<Record> fieldByReference(const QString& appl, const QString& reference);
     std::optional<Record> field(const QString& appl, const QString& tableCode, const QString& name);
 };
 
-// Splits an 8-character table code into its three columns, blanks trimmed as the rows hold them.
+// Splits a table code into its three columns, blanks trimmed as the rows hold them: package 2
+// characters, module 3, the rest the table number (or, for a legacy table, its name).
 struct CodeParts
 {
     QString pac, mod, tbl;

@@ -28,8 +28,8 @@ TEST_P(CheckOutTest, CopiesTheStandardRowsIntoTheDevelopmentVrcAndLocksThem)
                                          "long i~^~string s(10)|tcibd001|Items|<null>|0|admin")});
     EXPECT_EQ(rows(QStringLiteral("select stat, logn from zqmap120") + kStdItems), QStringList{"M|admin"});
     EXPECT_EQ(rows(QStringLiteral("select icod, qury, txtn from zqmap130") + kDevItems + QStringLiteral(" order by icod")),
-              (QStringList{"D|\ti = i + 1|<null>", "S|select tcibd001.*\r\nfrom tcibd001|<null>",
-                           "X|message(\"done\")|<null>"}));
+              (QStringList{"D|\ti = i + 1|", "S|select tcibd001.*\r\nfrom tcibd001|<null>",
+                           "X|message(\"done\")|"}));
     EXPECT_EQ(rows(QStringLiteral("select dnum, fdnm, type, stat from zqmap140") + kDevItems +
                    QStringLiteral(" order by fdnm")),
               (QStringList{"1|dsca|0|A", "1|item|0|A", "1|kitm|0|A", "1|pric(1)|0|A", "1|pric(2)|1|A"}));

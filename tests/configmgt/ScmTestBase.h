@@ -5,6 +5,7 @@
 // VRC B61A/01/CUS1, development VRC DEV1/01/CUS1.
 
 #include "QorxSConfigMgt.h"
+#include "QtPrinters.h"
 #include "RepositoryFixture.h"
 #include "StatementFaults.h"
 #include "TestRepository.h"
@@ -13,14 +14,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    QString shown = s;
-    shown.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    *os << '"' << shown.toStdString() << '"';
-}
 
 namespace qorx::test {
 

@@ -1,4 +1,7 @@
+#include "CurrentError.h"
 #include "QorxError.h"
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +55,25 @@ TEST(Int16, OverflowRaisesSix)
     EXPECT_THROW(addInt16(32767, 1), QorxError);
     EXPECT_THROW(toInt32(qint64(1) << 31), QorxError);
     EXPECT_EQ(toInt32(-(qint64(1) << 31)), std::numeric_limits<qint32>::min());
+}
+
+// The current-error record belongs to the calling thread: what one thread leaves there another
+// neither sees nor clears.
+TEST(CurrentError, EachThreadHasItsOwnRecord)
+{
+    CurrentError::clear();
+    CurrentError::set(1, QStringLiteral("CompMPRF"), QStringLiteral("pre-condition"));
+    CurrentError seenElsewhere;
+    std::thread other([&] {
+        seenElsewhere = CurrentError::get();
+        CurrentError::set(QorxError(6, QStringLiteral("x"), QStringLiteral("Overflow")));
+        CurrentError::clear();
+    });
+    other.join();
+    EXPECT_FALSE(seenElsewhere.isSet());
+    EXPECT_EQ(CurrentError::get().number, 1);
+    EXPECT_EQ(CurrentError::get().source, QStringLiteral("CompMPRF"));
+    EXPECT_EQ(CurrentError::get().description, QStringLiteral("pre-condition"));
+    CurrentError::clear();
+    EXPECT_FALSE(CurrentError::get().isSet());
 }

@@ -108,3 +108,62 @@ TEST(FileSystem, PrivateTempFileIsReadableByItsOwnerOnly)
     const auto perms = QFileInfo(a).permissions();
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
 }
+
+TEST(FileSystem, OnlyPlainNamePartsAreSafe)
+{
+    struct Case
+    {
+        const char* part;
+        bool safe;
+    };
+    for (const Case& c : {Case{"ERP62", true}, Case{"ERP 62 ", true}, Case{"a.b", true}, Case{"...", true},
+                          Case{"", false}, Case{".", false}, Case{"..", false}, Case{"a/b", false},
+                          Case{"/", false}, Case{"a\\b", false}, Case{"../x", false}}) {
+        SCOPED_TRACE(c.part);
+        EXPECT_EQ(fs::isSafeNamePart(QString::fromLatin1(c.part)), c.safe);
+    }
+    EXPECT_FALSE(fs::isSafeNamePart(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+}
+
+TEST(FileSystem, AReplacedFileIsWholeOrAsItWas)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("doc"));
+    fs::writeFileReplacing(path, QByteArray("first"));
+    fs::writeFileReplacing(path, QByteArray("second\0x", 8));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("second\0x", 8));
+    f.close();
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("doc")});
+
+    // A read-only file is refused and kept; a missing folder is an error of its own.
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    try {
+        fs::writeFileReplacing(path, QByteArray("third"));
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), err::PermissionDenied);
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().left(6), QByteArray("second"));
+    try {
+        fs::writeFileReplacing(dir.file(QStringLiteral("none/doc")), QByteArray("x"));
+        ADD_FAILURE() << "a file was written into a missing folder";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), err::PathNotFound);
+    }
+}
+
+TEST(FileSystem, AFileWithAPasswordIsReadableByItsOwnerOnly)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("LookupApplication.txt"));
+    fs::writeFileReplacing(path, QByteArray("dsn\r\nuser\r\npass\r\n"), true);
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString plain = dir.file(QStringLiteral("Schema.ini"));
+    fs::writeFileReplacing(plain, QByteArray("[a.txt]\r\n"));
+    EXPECT_TRUE(QFileInfo(plain).permissions() & QFileDevice::ReadOther);
+}

@@ -208,4 +208,146 @@ std::optional<QVariant> MemoryRepository::enumConstant(const QString& appl, cons
     return rows.empty() ? std::nullopt : std::optional<QVariant>(rows.front().value(QStringLiteral("cnst")));
 }
 
+// Legacy sources.
+
+namespace {
+qint64 number(const Record& r, const char* column)
+{
+    return r.value(QLatin1String(column)).toLongLong();
+}
+const QStringList ByCode = {QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")};
+} // namespace
+
+QList<qint64> MemoryRepository::parentProfiles(qint64 mprf)
+{
+    QList<qint64> parents;
+    for (const Record& r : where(QStringLiteral("zqmap101"), [&](const Record& r) { return number(r, "mprf") == mprf; },
+                                 {QStringLiteral("levl")}))
+        parents << number(r, "pprf");
+    return parents;
+}
+
+bool MemoryRepository::isTargetErpApplication(const QString& appl)
+{
+    return !where(QStringLiteral("zqddi100"), [&](const Record& r) {
+                return eq(r, "appl", appl) && !isNull(r, "extn") && number(r, "extn") == 1;
+            }).empty();
+}
+
+std::optional<Record> MemoryRepository::applicationConnection(const QString& appl)
+{
+    auto rows = where(QStringLiteral("zqddi101"), [&](const Record& r) { return eq(r, "appl", appl); });
+    return rows.empty() ? std::nullopt : std::optional<Record>(rows.front());
+}
+
+std::vector<Record> MemoryRepository::legacyTables(const QString& appl, const QStringList& codes)
+{
+    return where(
+        QStringLiteral("zqlgy140"),
+        [&](const Record& r) {
+            for (const QString& c : codes) {
+                const CodeParts p = splitCode(c);
+                if (!p.tbl.isEmpty() && eq(r, "appl", appl) && eq(r, "cpac", p.pac) && eq(r, "cmod", p.mod) &&
+                    text(r, "flno") == p.tbl)
+                    return true;
+            }
+            return false;
+        },
+        ByCode);
+}
+
+std::vector<Record> MemoryRepository::legacyTables(const QString& appl, const TableRange& g)
+{
+    auto between = [](const QString& v, const QString& lo, const QString& hi) { return v >= lo && v <= hi; };
+    return where(
+        QStringLiteral("zqlgy140"),
+        [&](const Record& r) {
+            return eq(r, "appl", appl) && between(text(r, "cpac"), vb::RTrim(g.fromPac), vb::RTrim(g.toPac)) &&
+                   between(text(r, "cmod"), vb::RTrim(g.fromMod), vb::RTrim(g.toMod)) &&
+                   between(text(r, "flno"), g.fromTbl, g.toTbl);
+        },
+        ByCode);
+}
+
+const std::vector<Record>& MemoryRepository::legacyTableRows(const QString& appl, const QString& name)
+{
+    const QString key = QStringLiteral("t|") + appl + QLatin1Char('|') + name;
+    m_cache[key] = where(QStringLiteral("zqlgy140"),
+                         [&](const Record& r) { return eq(r, "appl", appl) && text(r, "flno").toLower() == name.toLower(); },
+                         ByCode);
+    return m_cache[key];
+}
+
+const std::vector<Record>& MemoryRepository::legacyFiles(const QString& appl)
+{
+    const QString key = QStringLiteral("l|") + appl;
+    m_cache[key] = where(QStringLiteral("zqlgy141"), [&](const Record& r) { return eq(r, "appl", appl); }, ByCode);
+    return m_cache[key];
+}
+
+const std::vector<Record>& MemoryRepository::legacyFields(const QString& appl, const QString& name)
+{
+    const QString key = QStringLiteral("lf|") + appl + QLatin1Char('|') + name;
+    m_cache[key] = where(QStringLiteral("zqlgy150"),
+                         [&](const Record& r) { return eq(r, "appl", appl) && text(r, "flno").toLower() == name.toLower(); },
+                         {QStringLiteral("seqn"), QStringLiteral("flno"), QStringLiteral("cmod")});
+    return m_cache[key];
+}
+
+std::vector<Record> MemoryRepository::conversionCodes()
+{
+    return where(QStringLiteral("zqlgy115"), [](const Record&) { return true; },
+                 {QStringLiteral("code"), QStringLiteral("ival")});
+}
+
+std::optional<qint64> MemoryRepository::libraryFunctionProfile(const QString& name, const QList<qint64>& profiles)
+{
+    std::optional<qint64> best;
+    for (const Record& r : where(QStringLiteral("zqlib100"), [&](const Record& r) {
+             return text(r, "fnam").toLower() == name.toLower() && profiles.contains(number(r, "mprf"));
+         }))
+        if (!best || number(r, "mprf") > *best)
+            best = number(r, "mprf");
+    return best;
+}
+
+std::optional<Record> MemoryRepository::libraryFunction(qint64 mprf, const QString& vers, const QString& rele,
+                                                        const QString& cust, const QString& name)
+{
+    auto rows = where(QStringLiteral("zqlib100"), [&](const Record& r) {
+        return number(r, "mprf") == mprf && eq(r, "vers", vers) && eq(r, "rele", rele) && eq(r, "cust", cust) &&
+               text(r, "fnam").toLower() == name.toLower();
+    });
+    return rows.empty() ? std::nullopt : std::optional<Record>(rows.front());
+}
+
+std::vector<Record> MemoryRepository::legacyQueryParts(const ObjectKey& key)
+{
+    std::vector<Record> rows = queryParts(key);
+    // Part letters descending within each source table.
+    std::stable_sort(rows.begin(), rows.end(), [](const Record& a, const Record& b) {
+        const QString ka = text(a, "scpac") + QChar(0x1f) + text(a, "scmod") + QChar(0x1f) + text(a, "sflno");
+        const QString kb = text(b, "scpac") + QChar(0x1f) + text(b, "scmod") + QChar(0x1f) + text(b, "sflno");
+        if (ka != kb)
+            return ka < kb;
+        return text(a, "icod") > text(b, "icod");
+    });
+    return rows;
+}
+
+QStringList MemoryRepository::splitTargets()
+{
+    QStringList targets;
+    for (const Record& r : where(QStringLiteral("zqmap300"), [](const Record&) { return true; }, {QStringLiteral("ttbl")}))
+        if (!targets.contains(text(r, "ttbl")))
+            targets << text(r, "ttbl");
+    return targets;
+}
+
+std::vector<Record> MemoryRepository::splitDefinitions(const QString& targetCode)
+{
+    return where(QStringLiteral("zqmap300"), [&](const Record& r) { return text(r, "ttbl") == targetCode; },
+                 {QStringLiteral("stbl")});
+}
+
 } // namespace qorx::xmlgen::test

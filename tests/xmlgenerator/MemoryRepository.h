@@ -45,6 +45,22 @@ public:
     std::optional<Record> domain(const QString& appl, const QString& domainCode) override;
     std::optional<QVariant> enumConstant(const QString& appl, const QString& key) override;
 
+    QList<qint64> parentProfiles(qint64 mprf) override;
+    bool isTargetErpApplication(const QString& appl) override;
+    std::optional<Record> applicationConnection(const QString& appl) override;
+    std::vector<Record> legacyTables(const QString& appl, const QStringList& codes) override;
+    std::vector<Record> legacyTables(const QString& appl, const TableRange& range) override;
+    const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) override;
+    const std::vector<Record>& legacyFiles(const QString& appl) override;
+    const std::vector<Record>& legacyFields(const QString& appl, const QString& name) override;
+    std::vector<Record> conversionCodes() override;
+    std::optional<qint64> libraryFunctionProfile(const QString& name, const QList<qint64>& profiles) override;
+    std::optional<Record> libraryFunction(qint64 mprf, const QString& vers, const QString& rele, const QString& cust,
+                                          const QString& name) override;
+    std::vector<Record> legacyQueryParts(const ObjectKey& key) override;
+    QStringList splitTargets() override;
+    std::vector<Record> splitDefinitions(const QString& targetCode) override;
+
     // Makes every later read fail as a broken connection would.
     void failReads(bool fail) { m_fail = fail; }
     RepositoryRows& data() { return m_rows; }

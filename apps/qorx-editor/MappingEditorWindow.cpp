@@ -1,0 +1,116 @@
+#include "MappingEditorWindow.h"
+
+#include "ComponentRegistry.h"
+#include "Prompter.h"
+#include "QorxError.h"
+#include "ctlMappingControl.h"
+
+#include <QStatusBar>
+#include <QTextStream>
+#include <QToolBar>
+
+namespace qorx::editorapp {
+
+using controls::PromptIcon;
+
+MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QString& object, const QString& xml,
+                                         bool view, controls::Prompter& prompter, QTextStream& err, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_object(object), m_prompter(prompter), m_err(err),
+      m_control(new mapeditor::ctlMappingControl(this))
+{
+    setObjectName(QStringLiteral("MappingEditorWindow"));
+    setWindowTitle(QStringLiteral("%1 - profile %2%3").arg(object).arg(session.profile).arg(view ? QStringLiteral(" (view)") : QString()));
+    m_control->setPrompter(&prompter);
+    const QSize designed = m_control->size();
+    setCentralWidget(m_control);
+
+    QToolBar* tools = addToolBar(QStringLiteral("Mapping object"));
+    tools->setObjectName(QStringLiteral("Tools"));
+    tools->setMovable(false);
+    m_save = tools->addAction(QStringLiteral("&Save"), this, [this] { save(); });
+    m_save->setObjectName(QStringLiteral("Save"));
+    m_save->setShortcut(QKeySequence::Save);
+    m_save->setEnabled(!view);
+    QAction* close = tools->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+    close->setShortcut(QKeySequence::Close);
+
+    connect(m_control, &mapeditor::ctlMappingControl::SaveDoneDisabled, this, [this] { m_save->setEnabled(false); });
+    connect(m_control, &mapeditor::ctlMappingControl::SaveDoneEnabled, this, [this, view] { m_save->setEnabled(!view); });
+    connect(m_control, &mapeditor::ctlMappingControl::ShowConditionBuilderPopUp, this,
+            [this](const QString& condition, const QString&) {
+                answerBuilder(QStringLiteral("Pre-condition"), condition, &mapeditor::ctlMappingControl::setPreCondition);
+            });
+    connect(m_control, &mapeditor::ctlMappingControl::ShowQueryBuilderPopUp, this,
+            [this](const QString& query, const QString&) {
+                answerBuilder(QStringLiteral("Main query"), query, &mapeditor::ctlMappingControl::setMainQuery);
+            });
+    connect(m_control, &mapeditor::ctlMappingControl::ShowFunctionBuilderPopUp, this,
+            [this](const QString& rule, const QString&) {
+                answerBuilder(QStringLiteral("Field rule"), rule, &mapeditor::ctlMappingControl::setFieldMapping);
+            });
+    connect(m_control, &mapeditor::ctlMappingControl::ShowSourceTablesPopUp, this, [this](const QString& tables) {
+        answerBuilder(QStringLiteral("Source tables"), tables, &mapeditor::ctlMappingControl::setSourceTables, false);
+    });
+
+    // Root element name: the 8-character table code the object's paths begin with.
+    const int start = int(xml.indexOf(QLatin1Char('<'))) + 1;
+    qsizetype end = start;
+    while (end < xml.size() && !xml.at(end).isSpace() && xml.at(end) != QLatin1Char('>') && xml.at(end) != QLatin1Char('/'))
+        ++end;
+    m_control->setTargetTable(xml.mid(start, end - start));
+    m_control->setMappingObjectXML(xml);
+    m_control->setEdit(!view);
+    m_control->setEditor(session.editorCommand);
+    m_control->ShowControl();
+    statusBar()->showMessage(QStringLiteral("%1 in profile %2, user %3").arg(object).arg(session.profile).arg(session.user));
+    resize(designed.width(), designed.height() + tools->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+void MappingEditorWindow::answerBuilder(const QString& title, const QString& text,
+                                        void (mapeditor::ctlMappingControl::*answer)(const QString&), bool multiLine)
+{
+    const std::optional<QString> built = m_prompter.input({title, title, text, multiLine});
+    if (!built)
+        return;
+    try {
+        (m_control->*answer)(*built);
+    } catch (const QorxError& e) {
+        m_prompter.notify(QStringLiteral("Error %1: %2").arg(e.number()).arg(e.description()), PromptIcon::Critical);
+    }
+}
+
+bool MappingEditorWindow::save()
+{
+    QString xml;
+    try {
+        xml = m_control->mappingObjectXML();
+    } catch (const QorxError& e) {
+        m_err << "qorx-editor: " << e.description() << "\n";
+        m_err.flush();
+        m_prompter.notify(e.description(), PromptIcon::Critical, QStringLiteral("Save"));
+        return false;
+    }
+    auto saver = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
+    late::setProperty(saver.get(), QStringLiteral("ConnectionString"), m_session.repo);
+    late::setProperty(saver.get(), QStringLiteral("MigrationProfile"), m_session.profile);
+    late::setProperty(saver.get(), QStringLiteral("User"), m_session.user);
+    late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), m_object);
+    late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
+    const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
+    const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
+    if (!saved) {
+        m_err << "qorx-editor: " << error << "\n";
+        m_err.flush();
+        m_prompter.notify(error, PromptIcon::Critical, QStringLiteral("Save"));
+        return false;
+    }
+    // A save can succeed with elements missing from the XML; say which.
+    if (!error.isEmpty()) {
+        m_err << "qorx-editor: warning: " << error << "\n";
+        m_err.flush();
+    }
+    statusBar()->showMessage(QStringLiteral("Saved %1 in profile %2").arg(m_object).arg(m_session.profile));
+    return true;
+}
+
+} // namespace qorx::editorapp

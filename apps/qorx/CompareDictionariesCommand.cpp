@@ -1,0 +1,216 @@
+#include "Commands.h"
+
+#include "CompareDDC.h"
+#include "QorxError.h"
+#include "RepoOption.h"
+#include "RunNumber.h"
+#include "db/BulkCopy.h"
+#include "db/Database.h"
+
+#include <QFileInfo>
+
+namespace qorx::host {
+namespace {
+
+const QString kCommand = QStringLiteral("qorx compare-dictionaries");
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: qorx compare-dictionaries --source APP --target APP --folder DIR [--run N] [--overwrite]\n"
+        << "           [--ignore-field-numbers] [--ignore-combined-fields] [--ignore-reference-modes]\n"
+        << "           [--legacy] [--separator SEP] [--database-type TYPE] [--repo CONNECTION]\n\n"
+        << "Compares the data dictionary of the source application with that of the target application\n"
+        << "in one comparison run: enumeration constants, domains, child fields, fields, indexes and\n"
+        << "tables (with --legacy: the legacy tables and fields, or flat-file definitions, of two legacy\n"
+        << "applications). Every object of either dictionary gets one row in the run's result tables,\n"
+        << "marked N (only in the target), R (only in the source), U (unchanged) or C (changed).\n"
+        << "The run's folder DIR/DDCRuns/RUN-SOURCE-TARGET holds its log (LogFileDDC.txt) and result\n"
+        << "files. Prints the run number, its status (S ended well, E ended with errors) and the count\n"
+        << "of rows per result table and change type.\n\n"
+        << "  --run N             the run's number (a new one when not given); a run that exists\n"
+        << "                      already is refused unless --overwrite replaces it\n"
+        << "  --overwrite         clear the run of that number first\n"
+        << "  --ignore-field-numbers, --ignore-combined-fields, --ignore-reference-modes\n"
+        << "                      do not count differences in field numbers, combined fields or\n"
+        << "                      reference modes\n"
+        << "  --separator SEP     field separator of the result files (default \"|\")\n"
+        << "  --database-type     \"SQL SERVER\" (default) or \"ORACLE\" (lines end with \"|\")\n"
+        << "Both applications must be in the repository: target-ERP dictionaries, or legacy ones\n"
+        << "with --legacy. Exits 0 when the run ended S, 1 when it ended E or could not run, 2 for\n"
+        << "wrong usage.\n"
+        << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
+}
+
+struct Options
+{
+    QString repo, source, target, folder, separator = QStringLiteral("|"),
+                                          type = QStringLiteral("SQL SERVER");
+    double run = 0;
+    bool overwrite = false, ignoreFieldNumbers = false, ignoreCombined = false, ignoreReferenceModes = false,
+         legacy = false;
+};
+
+// Reads the options; an empty result with `error` set is a usage error.
+bool readOptions(QStringList args, Options& o, QString& error)
+{
+    try {
+        o.repo = takeRepoOption(args);
+        o.source = takeOptionValue(args, QStringLiteral("--source"), kCommand);
+        o.target = takeOptionValue(args, QStringLiteral("--target"), kCommand);
+        o.folder = takeOptionValue(args, QStringLiteral("--folder"), kCommand);
+        if (args.contains(QStringLiteral("--separator")))
+            o.separator = takeOptionValue(args, QStringLiteral("--separator"), kCommand);
+        const QString type = takeOptionValue(args, QStringLiteral("--database-type"), kCommand);
+        if (!type.isEmpty())
+            o.type = type;
+        const QString run = takeOptionValue(args, QStringLiteral("--run"), kCommand);
+        if (!run.isEmpty()) {
+            bool ok = false;
+            o.run = run.toDouble(&ok);
+            if (!ok) {
+                error = QStringLiteral("--run needs a number, not '") + run + QLatin1Char('\'');
+                return false;
+            }
+        }
+        o.overwrite = takeFlag(args, QStringLiteral("--overwrite"));
+        o.ignoreFieldNumbers = takeFlag(args, QStringLiteral("--ignore-field-numbers"));
+        o.ignoreCombined = takeFlag(args, QStringLiteral("--ignore-combined-fields"));
+        o.ignoreReferenceModes = takeFlag(args, QStringLiteral("--ignore-reference-modes"));
+        o.legacy = takeFlag(args, QStringLiteral("--legacy"));
+    } catch (const QorxError& e) {
+        error = e.description();
+        return false;
+    }
+    if (!args.isEmpty())
+        error = QStringLiteral("unexpected argument '") + args.first() + QLatin1Char('\'');
+    else if (o.source.isEmpty() || o.target.isEmpty() || o.folder.isEmpty())
+        error = QStringLiteral("--source, --target and --folder are required");
+    return error.isEmpty();
+}
+
+// An application compared must be in the repository, and of the kind the run compares.
+void checkApplication(db::Connection& c, const QString& appl, bool legacy)
+{
+    const QVariant extn = c.scalar(QStringLiteral("select extn from zqddi100 where appl = ?"), {appl});
+    if (!extn.isValid())
+        throw QorxError(
+            err::InvalidCall, kCommand,
+            QStringLiteral("The application %1 is not in the repository (it has no dictionary header).")
+                .arg(appl));
+    const bool erp = !extn.isNull() && extn.toInt() == 1;
+    if (legacy && erp)
+        throw QorxError(
+            err::InvalidCall, kCommand,
+            QStringLiteral("The application %1 holds a target-ERP dictionary; compare it without --legacy.")
+                .arg(appl));
+    if (!legacy && !erp)
+        throw QorxError(
+            err::InvalidCall, kCommand,
+            QStringLiteral("The application %1 is a legacy application; compare it with --legacy.")
+                .arg(appl));
+}
+
+void printCounts(QTextStream& out, db::Connection& c, double run, bool legacy)
+{
+    static const QStringList dictionary{"zqddc230", "zqddc220", "zqddc160",
+                                        "zqddc150", "zqddc200", "zqddc140"};
+    static const QStringList legacyTables{"zqldc140", "zqldc150", "zqldc141"};
+    for (const QString& table : legacy ? legacyTables : dictionary) {
+        QMap<QString, qint64> counts;
+        db::Rows rows = c.query(
+            QStringLiteral("select ctyp, count(*) from %1 where runn = ? group by ctyp").arg(table), {run});
+        while (rows.next())
+            counts[rows.value(0).toString()] = rows.value(1).toLongLong();
+        out << table << ":";
+        for (const char* type : {"N", "R", "U", "C"})
+            out << " " << type << " " << counts.value(QLatin1String(type));
+        out << "\n";
+    }
+}
+
+} // namespace
+
+int runCompareDictionaries(const QStringList& args, Io& io)
+{
+    if (wantsHelp(args)) {
+        printHelp(io.out);
+        return 0;
+    }
+    Options o;
+    QString usage;
+    if (!readOptions(args, o, usage)) {
+        io.err << kCommand << ": " << usage << "\n";
+        printHelp(io.err);
+        return 2;
+    }
+
+    ddc::CompareDDC driver;
+    std::shared_ptr<db::Connection> connection;
+    try {
+        connection = db::Connection::open(o.repo);
+        checkApplication(*connection, o.source, o.legacy);
+        checkApplication(*connection, o.target, o.legacy);
+        const db::BcpTarget target = db::bcpTargetFor(o.repo, o.separator);
+        driver.setConnection(connection);
+        driver.setSourceApplication(o.source);
+        driver.setTargetApplication(o.target);
+        driver.setRunNumber(o.run);
+        driver.setFilesPath(QFileInfo(o.folder).absoluteFilePath());
+        driver.setSeparator(o.separator);
+        driver.setIgnoreFldNum(o.ignoreFieldNumbers ? 1 : 0);
+        driver.setIgnoreCombFld(o.ignoreCombined ? 1 : 0);
+        driver.setIgnoreRefMode(o.ignoreReferenceModes ? 1 : 0);
+        driver.setDatabaseName(target.database);
+        driver.setDatabaseServerName(target.server);
+        driver.setDatabaseUserName(target.user);
+        driver.setDatabasePassword(target.password);
+        driver.setDatabaseType(o.type);
+    } catch (const QorxError& e) {
+        io.err << kCommand << ": " << e.description() << "\n";
+        return 1;
+    }
+
+    io.err << "compare-dictionaries: comparing " << o.source << " with " << o.target << " ...\n";
+    io.err.flush();
+    const QString overWrite = o.overwrite ? QStringLiteral("Yes") : QStringLiteral("No");
+    bool ok = false;
+    try {
+        ok = o.legacy ? driver.CompareLgcyDD(overWrite) : driver.CompareDD(overWrite);
+    } catch (const QorxError& e) {
+        io.err << kCommand << ": error " << e.number() << ": " << e.description() << "\n";
+        return 1;
+    }
+    const auto printError = [&] {
+        if (driver.getErrorNumber() != 0 || !driver.getErrorDescription().isEmpty())
+            io.err << kCommand << ": error " << driver.getErrorNumber() << ": "
+                   << driver.getErrorDescription() << "\n";
+    };
+    if (!ok) {
+        printError();
+        if (driver.getErrorNumber() == 0 && driver.getErrorDescription().isEmpty())
+            io.err << kCommand << ": the run could not be made or ended\n";
+        return 1;
+    }
+    try {
+        const QString status =
+            connection
+                ->scalar(QStringLiteral("select stat from zqddc100 where runn = ? and spln = ? and tpln = ?"),
+                         {driver.runNumber(), o.source, o.target})
+                .toString();
+        io.out << "Run " << ddc::runNumberText(driver.runNumber()) << ": " << status << "\n";
+        io.out << "Folder: " << driver.filesPath() << "\n";
+        printCounts(io.out, *connection, driver.runNumber(), o.legacy);
+        if (status != QLatin1String("S")) {
+            io.err << kCommand << ": the run ended with errors; see " << driver.filesPath()
+                   << "/LogFileDDC.txt\n";
+            printError();
+            return 1;
+        }
+        return 0;
+    } catch (const QorxError& e) {
+        io.err << kCommand << ": " << e.description() << "\n";
+        return 1;
+    }
+}
+
+} // namespace qorx::host

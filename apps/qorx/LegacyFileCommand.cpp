@@ -1,0 +1,140 @@
+#include "Commands.h"
+#include "RepoOption.h"
+
+#include "FileCipher.h"
+#include "FileSystem.h"
+#include "QorxError.h"
+#include "RuleText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace qorx::host {
+
+namespace {
+
+const char* const kUsage =
+    "Usage: qorx legacy-file decipher FILE\n"
+    "       qorx legacy-file encipher FILE --out FILE [--salt HEX]\n"
+    "       qorx legacy-file check FILE...\n\n"
+    "The files that the legacy XML generator hands to the legacy script generator (documents and\n"
+    "xConversionCodes) are enciphered by the file cipher: a salt of 10 bytes, then the cipher text.\n"
+    "The key is the cipher setting ($QORX_CIPHER_KEY, else the original key).\n\n"
+    "  decipher FILE        write the plain bytes of FILE to standard output\n"
+    "  encipher FILE        encipher the bytes of FILE into the file --out names\n"
+    "    --salt HEX         the salt as 20 hexadecimal digits: 10 bytes, byte k being k or k + 1\n"
+    "                       (default: a new salt)\n"
+    "  check FILE...        decipher each file and check it is one well-formed XML document;\n"
+    "                       exit code 1 when any is not\n";
+
+const QString CommandName = QStringLiteral("qorx legacy-file");
+
+QByteArray readWhole(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo::exists(path))
+        throw QorxError(err::FileNotFound, path,
+                        runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    return f.readAll();
+}
+
+// The name of the root element of a well-formed document.
+QString rootName(const QString& text)
+{
+    static const QRegularExpression root(QStringLiteral("^\\s*<([^\\s/>?!]+)"));
+    return root.match(text).captured(1);
+}
+
+int decipher(const QStringList& args, Io& io)
+{
+    if (args.size() != 1) {
+        io.err << CommandName << ": decipher takes one file; see " << CommandName << " --help\n";
+        return 2;
+    }
+    const QByteArray plain = FileCipher().decipher(readWhole(args.first()));
+    io.out.flush();
+    if (QIODevice* device = io.out.device())
+        device->write(plain);
+    else
+        io.out << QString::fromLatin1(plain);
+    return 0;
+}
+
+int encipher(QStringList args, Io& io)
+{
+    const QString out = takeOptionValue(args, QStringLiteral("--out"), CommandName);
+    const QString saltHex = takeOptionValue(args, QStringLiteral("--salt"), CommandName);
+    if (args.size() != 1 || out.isEmpty()) {
+        io.err << CommandName << ": encipher takes one file and --out FILE; see " << CommandName
+               << " --help\n";
+        return 2;
+    }
+    QByteArray salt;
+    if (!saltHex.isEmpty()) {
+        static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{20}$"));
+        salt = QByteArray::fromHex(saltHex.toLatin1());
+        if (!hex.match(saltHex).hasMatch() || !FileCipher::isDrawnSalt(salt)) {
+            io.err << CommandName << ": --salt needs 20 hexadecimal digits, byte k being k or k + 1 (such as "
+                   << "0102030405060708090a)\n";
+            return 2;
+        }
+    }
+    const QByteArray plain = readWhole(args.first());
+    const FileCipher cipher;
+    fs::writeFileReplacing(out, salt.isEmpty() ? cipher.encipher(plain) : cipher.encipher(plain, salt));
+    return 0;
+}
+
+int check(const QStringList& files, Io& io)
+{
+    if (files.isEmpty()) {
+        io.err << CommandName << ": check needs at least one file; see " << CommandName << " --help\n";
+        return 2;
+    }
+    int failures = 0;
+    const FileCipher cipher;
+    for (const QString& file : files) {
+        try {
+            const QString text = QString::fromLatin1(cipher.decipher(readWhole(file)));
+            if (xmlgen::isValidXml(text)) {
+                io.out << file << ": well-formed, root <" << rootName(text) << ">\n";
+                continue;
+            }
+            io.out << file << ": NOT WELL-FORMED once deciphered\n";
+        } catch (const QorxError& e) {
+            io.out << file << ": " << e.description() << "\n";
+        }
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int runLegacyFile(const QStringList& arguments, Io& io)
+{
+    if (wantsHelp(arguments) || arguments.isEmpty()) {
+        io.out << kUsage;
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    const QString action = arguments.first();
+    try {
+        if (action == QLatin1String("decipher"))
+            return decipher(arguments.mid(1), io);
+        if (action == QLatin1String("encipher"))
+            return encipher(arguments.mid(1), io);
+        if (action == QLatin1String("check"))
+            return check(arguments.mid(1), io);
+    } catch (const QorxError& e) {
+        io.err << CommandName << ": " << e.description() << "\n";
+        return e.number() == err::InvalidCall && e.source() == CommandName ? 2 : 1;
+    }
+    io.err << CommandName << ": unknown action '" << action << "'; see " << CommandName << " --help\n";
+    return 2;
+}
+
+} // namespace qorx::host

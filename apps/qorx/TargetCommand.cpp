@@ -1,0 +1,397 @@
+#include "Commands.h"
+#include "PasswordCipher.h"
+#include "PasswordReader.h"
+#include "RepoOption.h"
+
+#include "EnvironmentListing.h"
+#include "KqcFiles.h"
+#include "QorxError.h"
+#include "TarvoServerFyloInfo.h"
+#include "db/Database.h"
+
+#include <QFileInfo>
+
+namespace qorx::host {
+namespace {
+
+const QString CommandName = QStringLiteral("qorx target");
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: qorx target list [--raw]\n"
+        << "       qorx target kqc create|modify|delete --env ENV --file NAME [--host H] [--dxr D] [--user U]\n"
+        << "                  [--procvm P] [--command C] [--protocol P] [--port N] [--password-stdin]\n"
+        << "       qorx target compile --env ENV --kqc NAME --scripts DIR --target DIR --profile N\n"
+        << "                  [--objects C,... | --range FROM TO] [--windows-target] [--package-comb PC]\n"
+        << "                  [--option N] [--flag F] [--count] [--split-info]\n"
+        << "                  [--password-stdin | --profile-password] [--repo CONNECTION]\n"
+        << "       qorx target run --env ENV --kqc NAME --command CMD [--parameters TEXT] [--package-comb PC]\n"
+        << "                  [--password-stdin]\n"
+        << "       qorx target split-info --profile N --out FILE [--repo CONNECTION]\n\n"
+        << "Works with the target-ERP environments of this machine (registry: $QORX_REGISTRY) and their client\n"
+        << "configuration files (<root>/Lib/User/*.kqc).\n"
+        << "  list      lists every environment and configuration file with its settings (--raw: the exact\n"
+        << "            listing string, records joined by ~^~)\n"
+        << "  kqc       creates (from the environment's first .kqc or empty.txt; refuses an existing file),\n"
+        << "            changes or deletes a configuration file; options not given keep the listed values;\n"
+        << "            create and modify always ask for the target-server password\n"
+        << "  compile   writes ListOfScripts, mscripts and (--split-info) splitinfo into the script folder\n"
+        << "            and compiles the scripts on the target server through the client (<root>/bin/rq);\n"
+        << "            without --objects or --range every script of the folder is compiled. The target\n"
+        << "            folder gets the profile number appended; --windows-target uses \"\\\" there.\n"
+        << "            --profile-password takes the profile's stored target-server password\n"
+        << "  run       runs one target-ERP command under a configuration file, then restores its command\n"
+        << "  split-info writes the split information of the repository's split definitions\n\n"
+        << "Passwords are asked for without echo, or read from standard input with --password-stdin.\n"
+        << "The client may run $QORX_CLIENT_TIMEOUT seconds (default 3600). Exits 0 on success, 1 on failure.\n";
+}
+
+QorxError usage(const QString& text)
+{
+    return QorxError(err::InvalidCall, CommandName, text);
+}
+
+QString takeValue(QStringList& args, const QString& option)
+{
+    return takeOptionValue(args, option, CommandName);
+}
+
+qint16 takeNumber(QStringList& args, const QString& option, qint16 fallback)
+{
+    const QString text = takeValue(args, option);
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < -32768 || n > 32767)
+        throw usage(option + QStringLiteral(" needs a whole number, not ") + text);
+    return static_cast<qint16>(n);
+}
+
+void noneLeft(const QStringList& args)
+{
+    if (!args.isEmpty())
+        throw usage(QStringLiteral("unexpected ") + args.first());
+}
+
+// One record of the environment listing: label -> value (the first of a label wins), with the
+// quotation marks the listing carried as character 1.
+using Record = QList<QPair<QString, QString>>;
+
+QString value(const Record& r, const QString& label)
+{
+    for (const auto& f : r)
+        if (f.first == label)
+            return f.second;
+    return {};
+}
+
+std::vector<Record> parseListing(QString listing)
+{
+    listing.replace(QChar(1), QLatin1Char('"'));
+    std::vector<Record> records;
+    for (const QString& text : listing.split(QStringLiteral("~^~"), Qt::SkipEmptyParts)) {
+        Record r;
+        for (const QString& field : text.split(QStringLiteral("~|~"), Qt::SkipEmptyParts)) {
+            const qsizetype colon = field.indexOf(QLatin1Char(':'));
+            r.append({field.left(colon + 1), field.mid(colon + 1)});
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+std::vector<Record> environmentRecords(serverinfo::TarvoServerFyloInfo& info, const QString& env)
+{
+    const QString listing = info.GetAllFYLOinfo();
+    if (listing.isEmpty())
+        throw QorxError(err::InvalidCall, CommandName, info.error());
+    std::vector<Record> found;
+    for (const Record& r : parseListing(listing))
+        if (value(r, QStringLiteral("ENVIRONMENT:")) == env)
+            found.push_back(r);
+    if (found.empty())
+        throw usage(QStringLiteral("no environment ") + env + QStringLiteral("; see qorx target list"));
+    return found;
+}
+
+const Record* findFile(const std::vector<Record>& records, const QString& file)
+{
+    for (const Record& r : records)
+        if (value(r, QStringLiteral("KQCFILENAME:")) == file)
+            return &r;
+    return nullptr;
+}
+
+// The settings string of a configuration file: the listed values, changed by the options given.
+QString settingsString(const Record& base, const QString& file, const QString& env, QStringList& args,
+                       const QString& password)
+{
+    QStringList fields{file, env, value(base, QStringLiteral("KQCFILEPATH:")), value(base, QStringLiteral("RQVERSION:")),
+                       value(base, QStringLiteral("SERVICE:"))};
+    struct Option
+    {
+        const char* option;
+        const char* label;
+    };
+    // The domain is listed but not an option (create and modify leave it as the file has it).
+    const Option options[] = {{"--host", "HOSTNAME:"}, {"--dxr", "DXR:"},         {nullptr, "DOMAIN:"},
+                              {"--user", "USERNAME:"}, {nullptr, nullptr},        {"--procvm", "PROCVM:"},
+                              {"--command", "COMMAND:"}, {"--protocol", "PROTOCOL:"}, {"--port", "PORTNUMBER:"}};
+    for (const Option& o : options) {
+        if (!o.option) {
+            fields << (o.label ? value(base, QLatin1String(o.label)) : password);
+            continue;
+        }
+        const QStringList given = takeOptionValues(args, QLatin1String(o.option), 1, CommandName);
+        fields << (given.isEmpty() ? value(base, QLatin1String(o.label)) : given.first());
+    }
+    bool numeric = false;
+    if (!fields[13].isEmpty() && (fields[13].toInt(&numeric), !numeric))
+        throw usage(QStringLiteral("--port needs a number, not ") + fields[13]);
+    for (const QString& f : fields)
+        if (f.contains(QStringLiteral("~|~")) || f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r')))
+            throw usage(QStringLiteral("a value may not hold ~|~ or a line break"));
+    return fields.join(QStringLiteral("~|~"));
+}
+
+int fail(serverinfo::TarvoServerFyloInfo& info, Io& io)
+{
+    io.err << "qorx target: " << info.error() << "\n";
+    return 1;
+}
+
+int list(QStringList args, Io& io)
+{
+    const bool raw = takeFlag(args, QStringLiteral("--raw"));
+    noneLeft(args);
+    serverinfo::TarvoServerFyloInfo info;
+    const QString listing = info.GetAllFYLOinfo();
+    if (listing.isEmpty())
+        return fail(info, io);
+    if (raw) {
+        io.out << listing << "\n";
+        return 0;
+    }
+    for (const Record& r : parseListing(listing)) {
+        io.out << value(r, QStringLiteral("ENVIRONMENT:")) << "  " << value(r, QStringLiteral("KQCFILENAME:"))
+               << (value(r, QStringLiteral("BOLD:")) == QLatin1String("True") ? "  (default)" : "") << "\n";
+        for (qsizetype i = 2; i < r.size(); ++i)
+            if (r[i].first != QLatin1String("ENVIRONMENT:") && r[i].first != QLatin1String("PASSWORD:"))
+                io.out << "    " << r[i].first.chopped(1).toLower() << ": " << r[i].second << "\n";
+    }
+    return 0;
+}
+
+int kqc(QStringList args, Io& io)
+{
+    if (args.isEmpty())
+        throw usage(QStringLiteral("kqc needs create, modify or delete"));
+    const QString action = args.takeFirst();
+    const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
+    const QString env = takeValue(args, QStringLiteral("--env"));
+    const QString file = takeValue(args, QStringLiteral("--file"));
+    if (env.isEmpty() || file.isEmpty())
+        throw usage(QStringLiteral("--env and --file are needed"));
+    serverinfo::TarvoServerFyloInfo info;
+    const std::vector<Record> records = environmentRecords(info, env);
+    const Record* existing = findFile(records, file);
+    if (action == QLatin1String("delete")) {
+        noneLeft(args);
+        if (!existing)
+            throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+        const QString settings =
+            QStringList{file, env, value(*existing, QStringLiteral("KQCFILEPATH:"))}.join(QStringLiteral("~|~"));
+        if (!info.DeleteKQC(settings))
+            return fail(info, io);
+        io.out << "Deleted " << file << "\n";
+        return 0;
+    }
+    if (action != QLatin1String("create") && action != QLatin1String("modify"))
+        throw usage(QStringLiteral("unknown kqc action ") + action);
+    const bool create = action == QLatin1String("create");
+    if (create && existing)
+        throw usage(file + QStringLiteral(" exists already in ") + env + QStringLiteral("; use kqc modify"));
+    if (!create && !existing)
+        throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+    // A new file starts from the values of the file it is derived from.
+    Record base = create ? records.front() : *existing;
+    if (create) {
+        const QString source = serverinfo::templateFile(value(base, QStringLiteral("KQCFILEPATH:")));
+        if (!source.isEmpty() && !findFile(records, QFileInfo(source).fileName())) {
+            const std::vector<Record> own = parseListing(serverinfo::configurationFields(source));
+            if (!own.empty())
+                base = own.front() + base; // the first of a label wins: the template's own values
+        }
+    }
+    QStringList rest = args;
+    QString settings = settingsString(base, file, env, rest, QString()); // checks the options first
+    noneLeft(rest);
+    const QString password = PasswordReader(fromStdin, io.err, CommandName).read(QStringLiteral("Target-server password: "));
+    settings = settingsString(base, file, env, args, password);
+    const bool ok = create ? info.CreateNewKQC(settings) : info.ModifyExisitingKQC(settings);
+    if (!ok)
+        return fail(info, io);
+    io.out << (create ? "Created " : "Changed ") << file << "\n";
+    return 0;
+}
+
+QString profilePassword(const QString& repo, qint16 profile)
+{
+    auto connection = db::Connection::open(repo);
+    const QVariant stored = connection->scalar(QStringLiteral("select pswd from zqmap100 where mprf = ?"), {profile});
+    if (!stored.isValid())
+        throw usage(QStringLiteral("no profile %1").arg(profile));
+    if (stored.isNull() || stored.toString().isEmpty())
+        throw usage(QStringLiteral("profile %1 has no stored target-server password").arg(profile));
+    return usermgt::PasswordCipher().CryptPassword(stored.toString(), false);
+}
+
+QString settingsOf(serverinfo::TarvoServerFyloInfo& info, const QString& env, const QString& file)
+{
+    const std::vector<Record> records = environmentRecords(info, env);
+    const Record* r = findFile(records, file);
+    if (!r)
+        throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+    return QStringList{file, env, value(*r, QStringLiteral("KQCFILEPATH:"))}.join(QStringLiteral("~|~"));
+}
+
+void printRun(const serverinfo::TarvoServerFyloInfo& info, Io& io)
+{
+    const serverinfo::ClientOutcome& run = info.lastClientRun();
+    if (!run.standardOutput.isEmpty())
+        io.out << run.standardOutput;
+    if (!run.standardError.isEmpty())
+        io.err << run.standardError;
+}
+
+int compile(QStringList args, Io& io)
+{
+    const QString repo = takeRepoOption(args);
+    const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
+    const bool fromProfile = takeFlag(args, QStringLiteral("--profile-password"));
+    const QString env = takeValue(args, QStringLiteral("--env"));
+    const QString file = takeValue(args, QStringLiteral("--kqc"));
+    // The compile program runs in the server's folder: the script folder goes to it absolute.
+    const QString scriptsGiven = takeValue(args, QStringLiteral("--scripts"));
+    const QString scripts = scriptsGiven.isEmpty() ? QString() : QFileInfo(scriptsGiven).absoluteFilePath();
+    const QString target = takeValue(args, QStringLiteral("--target"));
+    const QString objects = takeValue(args, QStringLiteral("--objects"));
+    const QStringList range = takeOptionValues(args, QStringLiteral("--range"), 2, CommandName);
+    const QString packageComb = takeValue(args, QStringLiteral("--package-comb"));
+    const QString flag = takeValue(args, QStringLiteral("--flag"));
+    const bool windows = takeFlag(args, QStringLiteral("--windows-target"));
+    const bool counting = takeFlag(args, QStringLiteral("--count"));
+    const bool splitInfo = takeFlag(args, QStringLiteral("--split-info"));
+    const qint16 option = takeNumber(args, QStringLiteral("--option"), 0);
+    const QString profileText = takeValue(args, QStringLiteral("--profile"));
+    noneLeft(args);
+    if (env.isEmpty() || file.isEmpty() || scripts.isEmpty() || target.isEmpty() || profileText.isEmpty())
+        throw usage(QStringLiteral("--env, --kqc, --scripts, --target and --profile are needed"));
+    if (!objects.isEmpty() && !range.isEmpty())
+        throw usage(QStringLiteral("--objects and --range exclude each other"));
+    if (fromStdin && fromProfile)
+        throw usage(QStringLiteral("--password-stdin and --profile-password exclude each other"));
+    QStringList profileArgs{QStringLiteral("--profile"), profileText};
+    const qint16 profile = takeNumber(profileArgs, QStringLiteral("--profile"), 0);
+    if (!QFileInfo(scripts).isDir())
+        throw usage(QStringLiteral("no script folder ") + scripts);
+
+    serverinfo::TarvoServerFyloInfo info;
+    const QString settings = settingsOf(info, env, file);
+    const QString password = fromProfile ? profilePassword(repo, profile)
+                                         : PasswordReader(fromStdin, io.err, CommandName).read(QStringLiteral("Target-server password: "));
+    info.setConnectionString(repo);
+    info.setConsiderSplitInfo(splitInfo);
+    info.setRecCounting(counting);
+    info.setProgress([&](const QString& text) {
+        io.err << text << "\n";
+        io.err.flush();
+    });
+    // Without codes or a range every script of the folder is listed.
+    const QString from = range.isEmpty() ? QStringLiteral("aaaaa000") : range[0];
+    const QString to = range.isEmpty() ? QStringLiteral("zzzzz999") : range[1];
+    const bool ok = info.CompileScripts(windows ? 1 : 0, {}, {}, password, settings, scripts, target, packageComb, from,
+                                        to, option, {}, flag, {}, profile, objects);
+    if (!info.lastClientRun().commandLine.isEmpty())
+        io.err << "Client: " << info.lastClientRun().commandLine << "\n";
+    printRun(info, io);
+    if (!ok)
+        return fail(info, io);
+    io.out << "Compiled " << info.listedScripts() << " scripts\n";
+    return 0;
+}
+
+int run(QStringList args, Io& io)
+{
+    const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
+    const QString env = takeValue(args, QStringLiteral("--env"));
+    const QString file = takeValue(args, QStringLiteral("--kqc"));
+    const QString command = takeValue(args, QStringLiteral("--command"));
+    const QString parameters = takeValue(args, QStringLiteral("--parameters"));
+    const QString packageComb = takeValue(args, QStringLiteral("--package-comb"));
+    noneLeft(args);
+    if (env.isEmpty() || file.isEmpty() || command.isEmpty())
+        throw usage(QStringLiteral("--env, --kqc and --command are needed"));
+    serverinfo::TarvoServerFyloInfo info;
+    const QString settings = settingsOf(info, env, file);
+    const QString password = PasswordReader(fromStdin, io.err, CommandName).read(QStringLiteral("Target-server password: "));
+    const bool ok = info.ExecuteCommand({}, {}, password, settings, {}, packageComb, command, parameters);
+    if (!info.lastClientRun().commandLine.isEmpty())
+        io.err << "Client: " << info.lastClientRun().commandLine << "\n";
+    printRun(info, io);
+    if (!ok)
+        return fail(info, io);
+    return 0;
+}
+
+int splitInfo(QStringList args, Io& io)
+{
+    const QString repo = takeRepoOption(args);
+    const qint16 profile = takeNumber(args, QStringLiteral("--profile"), -1);
+    const QString out = takeValue(args, QStringLiteral("--out"));
+    noneLeft(args);
+    if (profile < 0 || out.isEmpty())
+        throw usage(QStringLiteral("--profile and --out are needed"));
+    serverinfo::TarvoServerFyloInfo info;
+    info.setConnectionString(repo);
+    if (!info.ConstructSplitInfoFile(profile, out))
+        return fail(info, io);
+    io.out << "Wrote " << out << "\n";
+    return 0;
+}
+
+} // namespace
+
+int runTarget(const QStringList& arguments, Io& io)
+{
+    if (wantsHelp(arguments)) {
+        printHelp(io.out);
+        return 0;
+    }
+    if (arguments.isEmpty()) {
+        printHelp(io.err);
+        return 2;
+    }
+    QStringList args = arguments;
+    const QString action = args.takeFirst();
+    try {
+        if (action == QLatin1String("list"))
+            return list(args, io);
+        if (action == QLatin1String("kqc"))
+            return kqc(args, io);
+        if (action == QLatin1String("compile"))
+            return compile(args, io);
+        if (action == QLatin1String("run"))
+            return run(args, io);
+        if (action == QLatin1String("split-info"))
+            return splitInfo(args, io);
+        io.err << "qorx target: unknown action '" << action << "'; see qorx target --help\n";
+        return 2;
+    } catch (const QorxError& e) {
+        io.err << "qorx target: " << e.description() << "\n";
+        return e.source() == CommandName && e.number() == err::InvalidCall ? 2 : 1;
+    }
+}
+
+} // namespace qorx::host

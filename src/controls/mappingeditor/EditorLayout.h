@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Twips.h"
+
+#include <QString>
+
+#include <map>
+
+// Where the editor's controls stand, in twips within their containers, and how a resize moves
+// them: a pure function from the control's size and the positions now to the new positions.
+namespace qorx::mapeditor {
+
+struct EditorGeometry
+{
+    std::map<QString, controls::TwipsRect> rects;
+    int targetFieldsColumn0 = 441; // width of the empty first column of lstTargetFields
+    int gridColumn0 = 0;
+    int gridColumn1 = 0;
+
+    const controls::TwipsRect& at(const QString& name) const;
+    friend bool operator==(const EditorGeometry&, const EditorGeometry&) = default;
+};
+
+inline constexpr int InitialWidth = 11565;
+inline constexpr int InitialHeight = 7230;
+
+// The positions at creation: the designed ones, with the OK and Cancel buttons moved to the left
+// of the main-query buttons and the functions and variables boxes over the pre-condition.
+EditorGeometry initialGeometry();
+
+// The layout for a control of `width` by `height` twips showing `page` (0 conditions, 1 rules).
+// Each step is done on its own; a step that would give a negative width or height is skipped.
+EditorGeometry layoutEditor(EditorGeometry geometry, int width, int height, int page);
+
+} // namespace qorx::mapeditor

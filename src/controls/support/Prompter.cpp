@@ -1,0 +1,93 @@
+#include "Prompter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace qorx::controls {
+namespace {
+
+QString titleOf(const QString& title)
+{
+    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+}
+
+QMessageBox::Icon iconOf(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Critical:
+        return QMessageBox::Critical;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::Exclamation:
+        return QMessageBox::Warning;
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons buttonsOf(PromptButtons buttons)
+{
+    switch (buttons) {
+    case PromptButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case PromptButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case PromptButtons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+PromptAnswer WidgetPrompter::message(const PromptMessage& message)
+{
+    QMessageBox box(iconOf(message.icon), titleOf(message.title), message.text, buttonsOf(message.buttons),
+                    m_parent);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    case QMessageBox::Cancel:
+        return PromptAnswer::Cancel;
+    default:
+        // Closing a box that has a Cancel button counts as Cancel; one with OK only as OK.
+        return message.buttons == PromptButtons::Ok ? PromptAnswer::Ok
+               : message.buttons == PromptButtons::YesNo ? PromptAnswer::No
+                                                         : PromptAnswer::Cancel;
+    }
+}
+
+std::optional<QString> WidgetPrompter::input(const InputPrompt& prompt)
+{
+    bool ok = false;
+    const QString text =
+        prompt.multiLine
+            ? QInputDialog::getMultiLineText(m_parent, titleOf(prompt.title), prompt.prompt, prompt.defaultText, &ok)
+            : QInputDialog::getText(m_parent, titleOf(prompt.title), prompt.prompt, QLineEdit::Normal,
+                                    prompt.defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+int WidgetPrompter::dialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+QAction* WidgetPrompter::popup(QMenu& menu, const QPoint& globalPosition)
+{
+    return menu.exec(globalPosition);
+}
+
+} // namespace qorx::controls

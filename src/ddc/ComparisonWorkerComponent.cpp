@@ -1,0 +1,52 @@
+#include "ComparisonWorkerComponent.h"
+
+#include "QorxError.h"
+#include "ResultLine.h"
+#include "TextStream.h"
+#include "db/ConnectionProperty.h"
+
+namespace qorx::ddc {
+
+ComparisonWorkerComponent::ComparisonWorkerComponent(ComparisonWorker::Worker worker, QObject* parent)
+    : QObject(parent), m_worker(worker)
+{
+}
+
+ComparisonWorkerComponent::~ComparisonWorkerComponent() = default;
+
+void ComparisonWorkerComponent::setActiveConnection(const QVariant& connection)
+{
+    s().connection = db::connectionFromProperty(connection, QStringLiteral("ActiveConnection"));
+}
+
+void ComparisonWorkerComponent::setConnection(std::shared_ptr<db::Connection> connection)
+{
+    s().connection = std::move(connection);
+}
+
+QObject* ComparisonWorkerComponent::logFileStream() const
+{
+    return s().log;
+}
+
+void ComparisonWorkerComponent::setLogFileStream(QObject* stream)
+{
+    TextStream* log = qobject_cast<TextStream*>(stream);
+    if (stream && !log)
+        throw QorxError(err::TypeMismatch, QStringLiteral("LogFileStream"),
+                        QStringLiteral("Type mismatch: LogFileStream takes an open text stream"));
+    s().log = log;
+}
+
+void ComparisonWorkerComponent::setDatabaseType(const QString& v)
+{
+    m_databaseType = v;
+    s().terminator = lineTerminatorAfter(v, s().terminator);
+}
+
+bool ComparisonWorkerComponent::DoComparison()
+{
+    return m_worker.doComparison();
+}
+
+} // namespace qorx::ddc

@@ -1,0 +1,87 @@
+#pragma once
+
+// The comparison of two legacy applications' dictionaries: their database tables and fields, or,
+// when the target describes flat files, their file definitions and fields. It keeps its own run
+// folder, its own log and the run's header row, and loads its result files itself.
+
+#include "RowSet.h"
+#include "WorkerSettings.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <span>
+
+namespace qorx::ddc {
+
+class LegacyComparison
+{
+public:
+    LegacyComparison();
+    ~LegacyComparison();
+
+    // `ignoreFldNum`, `terminator` and the rest as the workers have them; no log is given: the
+    // comparison writes "DDCLOG.txt" or "DDCFilLOG.txt" in its own run folder.
+    WorkerSettings& settings() { return m_settings; }
+    const WorkerSettings& settings() const { return m_settings; }
+    const ErrorState& error() const { return m_error; }
+
+    // The whole run (CompareTables): True when it ended with its files loaded and its header row
+    // marked "S". A failure before the run is under way (the first read) raises to the caller.
+    bool compareTables();
+
+    // The run's folder: FilesPath, then run number, source and target joined by "-".
+    QString runFolder() const;
+
+private:
+    // Run steps.
+    double getNewRunNumber();
+    void findRun();
+    std::unique_ptr<TextStream> openRunFile(const QString& name);
+    bool prepareRun();
+    bool stopRun(double run);
+    bool uploadTable(const QString& table);
+
+    // The table comparison and its one-sided tables.
+    bool compareDatabaseTables();
+    bool writeFieldInfo(const QString& ctyp, const QString& cpac, const QString& cmod, const QString& flno);
+    // The fields of a table or file both applications have; True when none differs.
+    bool compareFields(const QString& cpac, const QString& cmod, const QString& flno);
+    // The file-definition comparison.
+    bool compareFileDefinitions();
+    bool compareFileDefinitionValues(const QVariantList& source, const RowSet& sourceSet,
+                                     const QVariantList& target, const RowSet& targetSet, QString& pairs);
+
+    // The fields of every table of one application, read once in table and name order, so that a
+    // run reads the same few times whatever the number of tables.
+    struct Fields
+    {
+        RowSet set;
+        // Positions of cpac, cmod, flno, flna, seqn, dsca, dtyp, nrdl, spos, epos.
+        std::vector<int> columns;
+        QHash<QStringList, std::pair<size_t, size_t>> tables;
+        std::span<const QVariantList> of(const QString& cpac, const QString& cmod, const QString& flno) const;
+    };
+    void readFields();
+    // The field line of a table only one side has: the missing side filled with 0 or one blank.
+    QStringList oneSidedField(const Fields& side, const QVariantList& row, bool fromSource) const;
+
+    db::Connection& connection();
+    // A line of the run log, when it is open: the legacy run may fail before its log exists.
+    void log(const QString& line);
+    QString stamp() const;
+    void closeAll();
+
+    WorkerSettings m_settings;
+    ErrorState m_error;
+    bool m_isNewRun = false;
+    Fields m_sourceFields;
+    Fields m_targetFields;
+    std::unique_ptr<TextStream> m_tableOut; // "ZQLDC140.dat" or "ZQLDC141.dat"
+    std::unique_ptr<TextStream> m_fieldOut; // "ZQLDC150.dat"
+    std::unique_ptr<TextStream> m_log;
+};
+
+} // namespace qorx::ddc

@@ -1,0 +1,84 @@
+#include "LegacyFieldRecords.h"
+
+#include "FieldDetails.h"
+#include "LegacyContext.h"
+#include "Vb.h"
+
+namespace qorx::xmlgen::legacy {
+
+namespace {
+constexpr qint32 MaxStringLength = 5000;
+
+QString quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+} // namespace
+
+LegacyFieldValues legacyFieldValues(const QString& type, const QString& lengthText, const QString& initial)
+{
+    const QString t = type.toUpper();
+    const bool isString = t == QLatin1String("S") || t == QLatin1String("M");
+    LegacyFieldValues v;
+    const QString trimmedLength = vb::Trim(lengthText);
+    if (!trimmedLength.isEmpty() || isString) {
+        if (!vb::IsNumeric(trimmedLength))
+            throw QorxError(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"),
+                            runtimeErrorText(err::TypeMismatch) + QStringLiteral(": the length \"") +
+                                lengthText + QStringLiteral("\" is not a number"));
+        v.length = vb::CLng(vb::Val(trimmedLength));
+    }
+    if (isString) {
+        v.length = std::min(v.length, MaxStringLength);
+        v.emptyValue = QStringLiteral("space(") + QString::number(v.length) + QLatin1Char(')');
+        v.defaultValue = initial.isEmpty()                    ? v.emptyValue
+                         : initial.contains(QLatin1Char('"')) ? initial
+                                                              : quoted(initial);
+        return v;
+    }
+    v.emptyValue = QStringLiteral("0");
+    static const QString numbers = QStringLiteral("BEILDF");
+    if (t.size() == 1 && numbers.contains(t))
+        v.defaultValue = initial.isEmpty() ? QStringLiteral("0") : vb::CStr(vb::Val(initial));
+    else if (t == QLatin1String("T") || t == QLatin1String("K"))
+        v.defaultValue = quoted(initial);
+    else if (t == QLatin1String("U"))
+        v.defaultValue = QStringLiteral("0");
+    else
+        v.defaultValue = initial.isEmpty() ? QStringLiteral("0") : initial;
+    return v;
+}
+
+void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fieldName,
+                             const QString& domain, const QString& initialValue, const QString& type,
+                             const QString& lengthText, const QString& align, const QString& fieldCase,
+                             const QString& tableCode)
+{
+    QString record = depth > 0 ? fieldName + QStringLiteral("(1)") : fieldName;
+    guarded(
+        ctx, Handler::StoreField,
+        [&] {
+            const LegacyFieldValues values = legacyFieldValues(type, lengthText, initialValue);
+            const qint16 storedDepth = toInt16(depth, QStringLiteral("Store_Field_Details_in_Dictionary"));
+            for (qint32 i = depth > 0 ? 1 : 0; i <= depth; ++i) {
+                record =
+                    i == 0 ? fieldName : fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+                CFieldInfo f;
+                f.StrTableName = tableCode;
+                f.StrFieldName = record;
+                f.StrDomainName = domain;
+                f.StrInitialValue = values.emptyValue;
+                f.StrDefaultValue = values.defaultValue;
+                f.IntDepth = storedDepth;
+                f.StrFieldAlign = align;
+                f.StrFieldCase = fieldCase;
+                f.IntFieldLength = values.length;
+                f.StrFieldType = type;
+                ctx.fieldDetails.add(tableCode + record, f);
+            }
+            return true;
+        },
+        [&] { return tableCode + record; });
+}
+
+} // namespace qorx::xmlgen::legacy

@@ -1,0 +1,396 @@
+#include "RuleTranslation.h"
+
+#include "LegacyContext.h"
+#include "RuleText.h"
+#include "Vb.h"
+#include "XmlRepository.h"
+
+#include <algorithm>
+
+namespace qorx::xmlgen::legacy {
+
+namespace {
+
+const QString Quot = QStringLiteral("&quot;");
+const QChar Blank = QLatin1Char(' ');
+const QChar DoubleQuote = QLatin1Char('"');
+
+// Blank in front of the first character of every run of operator characters; text between double
+// quotes is passed over, the last character is never looked at.
+QString forwardPass(const QString& t)
+{
+    const qsizetype n = t.size();
+    QString out;
+    out.reserve(n + n / 4 + 4);
+    QChar previous = Blank;
+    qsizetype i = 0;
+    while (i < n - 1) {
+        const QChar c = t[i];
+        if (c == DoubleQuote) {
+            const qsizetype close = t.indexOf(DoubleQuote, i + 1);
+            if (close < 0) {
+                out += QStringView(t).mid(i);
+                return out;
+            }
+            out += QStringView(t).mid(i, close - i + 1);
+            previous = DoubleQuote;
+            i = close + 1;
+            continue;
+        }
+        if (isLegacyOperatorChar(c) && !isLegacyOperatorChar(previous))
+            out += Blank;
+        out += c;
+        previous = c;
+        ++i;
+    }
+    if (i < n)
+        out += QStringView(t).mid(i);
+    return out;
+}
+
+// Blank after the last character of every run of operator characters, walking backwards; the
+// first character is never looked at. Built reversed, then turned round.
+QString backwardPass(const QString& t)
+{
+    QString reversed;
+    reversed.reserve(t.size() + t.size() / 4 + 4);
+    auto appendReversed = [&](qsizetype from, qsizetype to) { // inclusive, from <= to
+        for (qsizetype k = to; k >= from; --k)
+            reversed += t[k];
+    };
+    QChar next = Blank; // the character looked at just before, which stands after c
+    qsizetype i = t.size() - 1;
+    while (i >= 1) {
+        const QChar c = t[i];
+        if (c == DoubleQuote) {
+            const qsizetype open = t.lastIndexOf(DoubleQuote, i - 1);
+            if (open < 0) {
+                appendReversed(0, i);
+                i = -1;
+                break;
+            }
+            appendReversed(open, i);
+            next = DoubleQuote;
+            i = open - 1;
+            continue;
+        }
+        if (isLegacyOperatorChar(c) && !isLegacyOperatorChar(next))
+            reversed += Blank;
+        reversed += c;
+        next = c;
+        --i;
+    }
+    if (i == 0)
+        reversed += t[0];
+    std::reverse(reversed.begin(), reversed.end());
+    return reversed;
+}
+
+QString underscored(const QString& token)
+{
+    return QString(token).replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+QString fieldName(const QString& token)
+{
+    return underscored(token).remove(QLatin1Char('$'));
+}
+
+bool isSelectEnd(const QString& lower)
+{
+    return lower == QLatin1String("selectdo") || lower == QLatin1String("selectempty") ||
+           lower == QLatin1String("selecteos") || lower == QLatin1String("selecterror") ||
+           lower == QLatin1String("endselect");
+}
+
+bool endsFromList(const QString& lower)
+{
+    return lower == QLatin1String("select") || lower == QLatin1String("where") ||
+           lower == QLatin1String("group") || lower == QLatin1String("order") ||
+           lower == QLatin1String("selectdo") || lower == QLatin1String("selectempty") ||
+           lower == QLatin1String("selecterror") || lower == QLatin1String("endselect");
+}
+
+// The rows of a name whose flno is exactly one of `names`, in seqn order.
+std::vector<Record> exactRows(XmlRepository& repo, const QString& appl, const QStringList& names)
+{
+    std::vector<Record> rows;
+    for (const QString& name : names)
+        for (const Record& r : repo.legacyFields(appl, name))
+            if (text(r, "flno") == name)
+                rows.push_back(r);
+    std::stable_sort(rows.begin(), rows.end(), [](const Record& a, const Record& b) {
+        return a.value(QStringLiteral("seqn")).toLongLong() < b.value(QStringLiteral("seqn")).toLongLong();
+    });
+    return rows;
+}
+
+} // namespace
+
+bool isLegacyOperatorChar(QChar c)
+{
+    switch (c.unicode()) {
+    case '=':
+    case '!':
+    case '#':
+    case '>':
+    case '<':
+    case '*':
+    case '+':
+    case '(':
+    case ')':
+    case '-':
+    case '/':
+    case ':':
+    case '?':
+    case '\\':
+    case ',':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString normaliseLegacyText(const QString& text)
+{
+    QString t = QStringLiteral(" ") + text + CrLf + QStringLiteral(" ") + CrLf;
+    t.replace(QLatin1Char('|'), QStringLiteral(" | "));
+    t.replace(Tab, QStringLiteral(" \t "));
+    t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
+    t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
+    t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    while (t.contains(QStringLiteral("!~!!~!")))
+        t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
+    t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
+    t = backwardPass(forwardPass(t));
+    t.replace(QStringLiteral("\r\n "), CrLf);
+    t.replace(CrLf, QStringLiteral(" \r\n "));
+    t.chop(3);
+    t.replace(QStringLiteral(". *,"), QStringLiteral(".* ,"));
+    t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    return escapeWithQuotes(t);
+}
+
+QStringList RuleTranslation::tableFields(const QString& appl, const QString& table)
+{
+    QStringList out;
+    for (const Record& r : exactRows(m_ctx.repo(), appl, {table}))
+        out << table + QLatin1Char('.') + text(r, "flna") + QStringLiteral("  as ") + underscored(table) +
+                   QLatin1Char('_') + QString(text(r, "flna")).remove(QLatin1Char('$'));
+    return out;
+}
+
+QStringList RuleTranslation::fileFields(const QString& appl, const QString& file, const QString& name)
+{
+    QStringList out;
+    for (const Record& r : exactRows(m_ctx.repo(), appl, {file}))
+        out << name + QLatin1Char('_') + QString(text(r, "flna")).remove(QLatin1Char('$'));
+    return out;
+}
+
+QStringList RuleTranslation::tableFieldsAnyCase(const QString& appl, const QString& table)
+{
+    QStringList out;
+    for (const Record& r : m_ctx.repo().legacyFields(appl, table))
+        out << table + QLatin1Char('.') + text(r, "flna") + QStringLiteral("  as ") + underscored(table) +
+                   QLatin1Char('_') + QString(text(r, "flna")).remove(QLatin1Char('$'));
+    return out;
+}
+
+QStringList RuleTranslation::fileFieldsOfName(const QString& appl, const QString& name)
+{
+    QStringList out;
+    for (const Record& r :
+         exactRows(m_ctx.repo(), appl, {name + QStringLiteral(".txt"), name + QStringLiteral(".csv")}))
+        out << name + QLatin1Char('_') + QString(text(r, "flna")).remove(QLatin1Char('$'));
+    return out;
+}
+
+bool RuleTranslation::translateRuleText(const QString& text, const QString& sourceAppl, QString& out)
+{
+    return guarded(m_ctx, Handler::Standard, [&] {
+        out = rule(text, sourceAppl);
+        return true;
+    });
+}
+
+bool RuleTranslation::translateSelectText(const QString& statement, const QString& sourceAppl, QString& out)
+{
+    return guarded(m_ctx, Handler::Standard, [&] {
+        out = select(statement, sourceAppl);
+        return true;
+    });
+}
+
+QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
+{
+    const QStringList tokens = normaliseLegacyText(text).split(Blank);
+    const qsizetype n = tokens.size();
+    const QString& declared = m_ctx.declaredVariablesText;
+    QString out;
+    out.reserve(text.size() * 2);
+    // A token that opens a quoted string: it and the tokens up to the one that closes it pass
+    // unchanged.
+    auto passQuoted = [&](qsizetype& k) {
+        out += tokens[k] + Blank;
+        for (++k; k < n; ++k) {
+            out += tokens[k] + Blank;
+            if (tokens[k].contains(Quot)) {
+                ++k;
+                return;
+            }
+        }
+    };
+    qsizetype k = 0;
+    while (k < n) {
+        const QString& token = tokens[k];
+        const QString lower = token.toLower();
+        if (token.contains(QLatin1Char('.'))) {
+            const qsizetype quotes = token.count(Quot);
+            if (quotes == 1) {
+                passQuoted(k);
+                continue;
+            }
+            if (quotes >= 2)
+                out += token;
+            else if (lower.startsWith(QLatin1String("var.")) || lower.startsWith(QLatin1String("get.code")) ||
+                     declared.contains(lower))
+                out += underscored(token);
+            else if (vb::IsNumeric(token))
+                out += token;
+            else
+                out += fieldName(token);
+            out += Blank;
+            ++k;
+            continue;
+        }
+        if (lower == QLatin1String("select") &&
+            (k + 1 >= n || tokens[k + 1].toLower() != QLatin1String("case")) &&
+            (k == 0 || tokens[k - 1].toLower() != QLatin1String("end"))) {
+            qsizetype end = k + 1;
+            while (end < n && !isSelectEnd(tokens[end].toLower()))
+                ++end;
+            if (end >= n)
+                throw QorxError(
+                    err::SubscriptOutOfRange, QStringLiteral("Translate_Rule_Text"),
+                    runtimeErrorText(err::SubscriptOutOfRange) +
+                        QStringLiteral(": a select statement in the rule text is not followed by "
+                                       "selectdo, selectempty, selecteos, selecterror or endselect"));
+            QString statement;
+            for (qsizetype s = k; s < end; ++s)
+                statement += tokens[s] + Blank;
+            QString translated;
+            if (!translateSelectText(statement, sourceAppl, translated))
+                throw QorxError::runtime(125, QStringLiteral("Translate_Rule_Text"));
+            out += translated + Blank + tokens[end];
+            k = end + 1;
+            continue;
+        }
+        if (token.count(Quot) == 1) {
+            passQuoted(k);
+            continue;
+        }
+        out += token + Blank;
+        ++k;
+    }
+    return out;
+}
+
+QString RuleTranslation::select(const QString& statement, const QString& appl)
+{
+    QString t = normaliseLegacyText(statement);
+    t.replace(Quot, QStringLiteral("@@@"));
+    QStringList pieces = t.split(QStringLiteral("@@@"));
+    for (qsizetype p = 1; p < pieces.size(); p += 2)
+        pieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+    QStringList tokens = pieces.join(QStringLiteral("@@@")).split(Blank);
+
+    bool inFrom = false;
+    QString tables, files;
+    for (QString& token : tokens) {
+        const QString lower = token.toLower();
+        if (endsFromList(lower)) {
+            inFrom = false;
+        } else if (lower == QLatin1String("from")) {
+            inFrom = true;
+        } else if (token == CrLf || token == QString(Tab) || token == QLatin1String("\r") ||
+                   token == QLatin1String("\n")) {
+            token = Blank;
+        } else if (inFrom) {
+            if (token.contains(QLatin1String(".txt")) || token.contains(QLatin1String(".csv"))) {
+                token = QLatin1Char('[') + QString(token).replace(QLatin1Char('.'), QLatin1Char('#')) +
+                        QLatin1Char(']');
+                files += token + QLatin1Char(',');
+            } else {
+                tables += vb::Trim(token);
+            }
+        }
+    }
+    const bool fileMode = files.contains(QLatin1String("#txt")) || files.contains(QLatin1String("#csv"));
+    QString fromList = fileMode ? files : tables;
+    fromList.remove(QLatin1Char('[')).remove(QLatin1Char(']')).replace(QLatin1Char('#'), QLatin1Char('.'));
+
+    QString out;
+    out.reserve(t.size() * 2);
+    for (const QString& token : tokens) {
+        if (token.startsWith(QLatin1Char('*'))) {
+            QStringList all;
+            for (const QString& entry : fromList.split(QLatin1Char(','))) {
+                const QString e = vb::Trim(entry);
+                if (e.isEmpty())
+                    continue;
+                all << (fileMode ? fileFields(appl, e, e.left(e.indexOf(QLatin1Char('.'))))
+                                 : tableFields(appl, e));
+            }
+            out += all.join(QLatin1Char(','));
+        } else if (token.contains(QLatin1Char('*'))) {
+            const qsizetype star = token.indexOf(QLatin1String(".*"));
+            if (star < 0)
+                throw QorxError(
+                    err::InvalidCall, QStringLiteral("Translate_Select_Text"),
+                    runtimeErrorText(err::InvalidCall) + QStringLiteral(": \"") + token +
+                        QStringLiteral("\" in a select statement is neither * nor a name followed by .*"));
+            const QString x = token.left(star);
+            out +=
+                (fileMode ? fileFieldsOfName(appl, x) : tableFieldsAnyCase(appl, x)).join(QLatin1Char(','));
+        } else if (token.contains(QLatin1Char('.'))) {
+            if (token.toLower().startsWith(QLatin1String("var.")))
+                out += fieldName(token);
+            else if (fromList.contains(token.left(token.indexOf(QLatin1Char('.')))))
+                out += fileMode ? underscored(token) : token;
+            else
+                out += fieldName(token);
+        } else {
+            out += token;
+        }
+        out += Blank;
+    }
+
+    if (!fileMode) {
+        const QString padded = QStringLiteral(" ") + out + QStringLiteral(" ");
+        const QString lower = padded.toLower();
+        const qsizetype s = lower.indexOf(QLatin1String(" select ")) + 1;
+        const qsizetype f = lower.indexOf(QLatin1String(" from ")) + 1;
+        if (f == 0 || f - s - 8 < 0)
+            throw QorxError(
+                err::InvalidCall, QStringLiteral("Translate_Select_Text"),
+                runtimeErrorText(err::InvalidCall) +
+                    QStringLiteral(": the select statement has no \"from\" after its \"select\""));
+        QString list = padded.mid(s + 7, f - s - 8);
+        list.replace(CrLf, QStringLiteral(" ")).replace(Tab, Blank);
+        QStringList items = list.split(QLatin1Char(','));
+        for (QString& item : items) {
+            const QString l = item.toLower();
+            if (!l.contains(QLatin1String(" as ")) && !l.contains(QLatin1String("var.")))
+                item = item + QStringLiteral(" as ") + underscored(item);
+        }
+        out = QStringLiteral("select ") + items.join(QLatin1Char(',')) + Blank + out.mid(f - 1);
+    }
+    out.replace(QStringLiteral("~~~"), QStringLiteral("."));
+    return out;
+}
+
+} // namespace qorx::xmlgen::legacy

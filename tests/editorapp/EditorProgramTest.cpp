@@ -1,0 +1,208 @@
+#include "EditorLayout.h"
+#include "EditorProgram.h"
+#include "EditorSession.h"
+#include "MappingEditorWindow.h"
+#include "ScriptedPrompter.h"
+#include "TempDir.h"
+#include "ctlMappingControl.h"
+
+#include "ComponentRegistry.h"
+#include "RepositoryFixture.h"
+#include "TestRepository.h"
+#include "Twips.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace qorx;
+using controls::PromptIcon;
+
+namespace {
+
+struct ProgramRun
+{
+    int rc;
+    QString out;
+    QString err;
+};
+
+class EditorProgramTest : public test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        test::RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
+        test::fixture::buildRepositoryFixture(connection());
+        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"), {QStringLiteral("N"), 2});
+    }
+    QStringList target(const char* object, const char* user = "admin") const
+    {
+        return {QStringLiteral("--object"), QString::fromLatin1(object), QStringLiteral("--profile"), QStringLiteral("2"),
+                QStringLiteral("--user"),   QString::fromLatin1(user),   QStringLiteral("--repo"),    repoString()};
+    }
+    ProgramRun run(const QStringList& args)
+    {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int rc = editorapp::runEditorProgram(args, o, e, &prompter);
+        o.flush();
+        e.flush();
+        return {rc, out, err};
+    }
+    // The window the program opens, on the object read as the program reads it.
+    std::unique_ptr<editorapp::MappingEditorWindow> window(const char* object)
+    {
+        QStringList args = target(object);
+        args.removeAt(0);
+        args.removeAt(0);
+        editorapp::EditorSession session = editorapp::openSession(args);
+        auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+        late::setProperty(reader.get(), QStringLiteral("ConnectionString"), session.repo);
+        late::setProperty(reader.get(), QStringLiteral("MOProfile"), 2);
+        late::setProperty(reader.get(), QStringLiteral("MOName"), QString::fromLatin1(object));
+        late::setProperty(reader.get(), QStringLiteral("User"), session.user);
+        late::setProperty(reader.get(), QStringLiteral("MOEditMode"), 1);
+        EXPECT_TRUE(late::call(reader.get(), QStringLiteral("GetMOXML")).toBool());
+        auto w = std::make_unique<editorapp::MappingEditorWindow>(
+            session, QString::fromLatin1(object), late::property(reader.get(), QStringLiteral("MOXML")).toString(), false,
+            prompter, errors);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    static QString screenshot(const char* name)
+    {
+        QDir().mkpath(QStringLiteral(QORX_SCREENSHOT_DIR));
+        return QStringLiteral(QORX_SCREENSHOT_DIR) + QLatin1Char('/') + QString::fromLatin1(name);
+    }
+
+    test::TempDir temp;
+    test::ScriptedPrompter prompter;
+    QString errorText;
+    QTextStream errors{&errorText};
+};
+
+// Each child stands where the layout puts it for the control's size and page.
+void expectLayout(mapeditor::ctlMappingControl* control, int page, const QStringList& names)
+{
+    const controls::TwipsScale scale = controls::TwipsScale::of(control);
+    const mapeditor::EditorGeometry g = mapeditor::layoutEditor(
+        mapeditor::initialGeometry(), scale.toTwipsX(control->width()), scale.toTwipsY(control->height()), page);
+    for (const QString& name : names) {
+        QWidget* w = control->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        EXPECT_EQ(w->geometry(), scale.toPixels(g.at(name))) << name.toStdString();
+    }
+}
+
+TEST_P(EditorProgramTest, BothPagesStandAsLaidOutAndArePictured)
+{
+    auto items = window("tcibd001");
+    mapeditor::ctlMappingControl* control = items->control();
+    expectLayout(control, 0,
+                 {QStringLiteral("txtPreCondition"), QStringLiteral("txtMainQuery"), QStringLiteral("PicPreResize"),
+                  QStringLiteral("CmdBuildPre"), QStringLiteral("CmdPreEditor"), QStringLiteral("CmdPreDoc"),
+                  QStringLiteral("lstSourceTables"), QStringLiteral("lstMigrateSource"), QStringLiteral("CmdFunction")});
+    EXPECT_TRUE(items->grab().save(screenshot("editor-condition.png")));
+
+    auto orders = window("tdsls400");
+    orders->control()->findChild<QTabWidget*>(QStringLiteral("MainTab"))->setCurrentIndex(1);
+    expectLayout(orders->control(), 1,
+                 {QStringLiteral("lstTargetFields"), QStringLiteral("lstSourceFields"), QStringLiteral("Details"),
+                  QStringLiteral("CmbDump"), QStringLiteral("CmdGuess")});
+    QWidget* grid = orders->control()->findChild<QWidget*>(QStringLiteral("RulesGrid"));
+    EXPECT_EQ(grid->height(), controls::TwipsScale::of(grid).toPixelsY(2300));
+    EXPECT_TRUE(orders->control()->findChild<QWidget*>(QStringLiteral("CmdChange"))->isVisible());
+    EXPECT_TRUE(orders->grab().save(screenshot("editor-rules.png")));
+}
+
+TEST_P(EditorProgramTest, SavedEditReachesTheRepository)
+{
+    auto w = window("tcibd001");
+    const QString query = QStringLiteral("select tcibd001.*\r\nfrom tcibd001\r\nselectdo\r\n\ti = i + 2\r\nendselect");
+    prompter.expectInput(QStringLiteral("Main query")).answer(query);
+    QTest::mouseClick(w->control()->findChild<QWidget*>(QStringLiteral("cmdBuildMQ")), Qt::LeftButton);
+    ASSERT_TRUE(w->save()) << errorText.toStdString();
+    EXPECT_EQ(connection()
+                  .scalar(QStringLiteral("select qury from zqmap130 where mprf = ? and tcpac = ? and icod = ?"),
+                          {2, QStringLiteral("tc"), QStringLiteral("D")})
+                  .toString(),
+              QStringLiteral("\ti = i + 2"));
+}
+
+TEST_P(EditorProgramTest, SaveIsGreyedWhileAFunctionsOrVariablesBoxIsOpen)
+{
+    auto w = window("tcibd001");
+    QTest::mouseClick(w->control()->findChild<QWidget*>(QStringLiteral("CmdFunction")), Qt::LeftButton);
+    EXPECT_FALSE(w->saveAction()->isEnabled());
+    QTest::mouseClick(w->control()->findChild<QWidget*>(QStringLiteral("CmdCancel")), Qt::LeftButton);
+    EXPECT_TRUE(w->saveAction()->isEnabled());
+}
+
+TEST_P(EditorProgramTest, ScreenshotRunWritesThePicture)
+{
+    const QString png = temp.file(QStringLiteral("x.png"));
+    const ProgramRun r = run(target("tcibd001") + QStringList{QStringLiteral("--page"), QStringLiteral("rules"),
+                                                       QStringLiteral("--screenshot"), png});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_GT(QFileInfo(png).size(), 0);
+}
+
+TEST_P(EditorProgramTest, WrongObjectUserOrProfileExitsOneAndWritesNothing)
+{
+    const QString png = temp.file(QStringLiteral("x.png"));
+    const QStringList shot{QStringLiteral("--screenshot"), png};
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        int rc;
+        const char* error;
+    };
+    QStringList otherProfile = target("tcibd001");
+    otherProfile[3] = QStringLiteral("77");
+    const Case cases[] = {
+        {"unknown object", target("tcxxx999") + shot, 1, ""},
+        {"unknown user", target("tcibd001", "nobody") + shot, 1, "the user nobody does not exist"},
+        {"unknown profile", otherProfile + shot, 1, ""},
+        {"legacy object", target("CUSTOMER1") + shot, 1, "not legacy ones"},
+        {"no object", QStringList{QStringLiteral("--profile"), QStringLiteral("2")}, 2, "--object is required"},
+        {"bad page", target("tcibd001") + QStringList{QStringLiteral("--page"), QStringLiteral("x")}, 2, "--page"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.rc, c.rc) << c.name << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.error))) << c.name << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(png)) << c.name;
+    }
+}
+
+TEST_P(EditorProgramTest, ProgramRunsOffscreen)
+{
+    const QString png = temp.file(QStringLiteral("x.png"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QORX_EDITOR_BINARY), target("tcibd001") + QStringList{QStringLiteral("--page"), QStringLiteral("rules"),
+                                                                               QStringLiteral("--screenshot"), png});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(png).size(), 0);
+    QProcess help;
+    help.setProcessEnvironment(env);
+    help.start(QStringLiteral(QORX_EDITOR_BINARY), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(60000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().contains("--screenshot FILE"));
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(EditorProgramTest);
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "PrintRows.h"
+#include "QtPrinters.h"
+
+#include "Commands.h"
+#include "HostRun.h"
+#include "ListingDocument.h"
+#include "QorxPrintMORules.h"
+#include "TempDir.h"
+#include "TestRepository.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+using namespace qorx::test::print;
+namespace fixture = qorx::test::fixture;
+using qorx::test::HostRun;
+using qorx::test::runQorx;
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Runs a poppler tool; its standard output.
+QByteArray poppler(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+class PrintRulesCommandTest : public test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        test::RepositoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fixture::buildRepositoryFixture(connection());
+    }
+
+    QStringList args(const char* object = "tcibd001", const char* profile = "2") const
+    {
+        return {QStringLiteral("print-rules"), QStringLiteral("--repo"),     repoString(),
+                QStringLiteral("--profile"),   QString::fromLatin1(profile), QStringLiteral("--object"),
+                QString::fromLatin1(object)};
+    }
+
+    QString listingOf(const QString& code, bool mscript)
+    {
+        printrules::QorxPrintMORules p;
+        p.setActiveConnectionString(repoString());
+        p.setMigrationProfile(fixture::CustomerProfile);
+        p.setVersion(fixture::Version);
+        p.setRelease(fixture::Release);
+        p.setCustomer(fixture::Customer);
+        p.setPackageName(code.mid(0, 2));
+        p.setModuleName(code.mid(2, 3));
+        p.setTableName(code.mid(5));
+        p.setMscript(mscript);
+        EXPECT_TRUE(p.GenerateScript());
+        return p.getScripts();
+    }
+
+    // A function text that holds the characters HTML must escape, and as many further lines.
+    void addFunctionText(int extraLines)
+    {
+        QString func = QStringLiteral("if a<b then\r\n\tx = 1\r\nendif & a>c");
+        for (int i = 0; i < extraLines; ++i)
+            func += QStringLiteral("\r\nline = %1").arg(i);
+        connection().exec(QStringLiteral("update zqmap160 set func = ? where tflno = '001'"), {func});
+    }
+};
+
+QORX_INSTANTIATE_REPOSITORY_TEST(PrintRulesCommandTest);
+
+TEST_P(PrintRulesCommandTest, ListingIsTheTextTheComponentReturns)
+{
+    HostRun run = runQorx(args());
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, listingOf(QStringLiteral("tcibd001"), false));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\r\n")));
+
+    // tdsls401's header marks an M-script: its base table is printed unless told otherwise.
+    run = runQorx(args("tdsls401"));
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, listingOf(QStringLiteral("tdsls401"), true));
+    run = runQorx(args("tdsls401") << QStringLiteral("--no-mscript"));
+    EXPECT_EQ(run.out, listingOf(QStringLiteral("tdsls401"), false));
+
+    test::TempDir temp;
+    const QString file = temp.file(QStringLiteral("tcibd001.txt"));
+    run = runQorx(args() << QStringLiteral("--out") << file << QStringLiteral("--docs"));
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_TRUE(readAll(file).contains(QStringLiteral("\r\n\r\nItems</font>\r\n")));
+}
+
+TEST_P(PrintRulesCommandTest, RevisionCheckoutAndVrcAreHandedOver)
+{
+    header(connection(), object(QStringLiteral("tcibd001")), "dump 7", "", "", {}, {}, 1);
+    header(connection(), checkedOut(QStringLiteral("tcibd001")), "dump 8");
+    const QString banner = QStringLiteral("PreCondion Section *********</font>\r\n");
+    HostRun run = runQorx(args() << QStringLiteral("--revision") << QStringLiteral("1"));
+    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 7\r\n")))
+        << run.out.toStdString();
+    run = runQorx(args() << QStringLiteral("--revision") << QStringLiteral("checkout"));
+    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 8\r\n")))
+        << run.out.toStdString();
+    run = runQorx(args() << QStringLiteral("--vrc") << fixture::DevelopmentVersion
+                         << fixture::DevelopmentRelease << fixture::DevelopmentCustomer);
+    EXPECT_TRUE(run.out.contains(banner + QStringLiteral("<font Color=blue>dump</font> 8\r\n")))
+        << run.out.toStdString();
+}
+
+TEST_P(PrintRulesCommandTest, FailuresAndBadUsage)
+{
+    test::TempDir temp;
+    const QString pdf = temp.file(QStringLiteral("x.pdf"));
+    const struct
+    {
+        const char* name;
+        const char* profile;
+        const char* object;
+        QStringList extra;
+        int rc;
+        QString err;
+    } cases[] = {
+        {"MissingProfile", "99", "tcibd001", {}, 1, "qorx print-rules: Profile 99 doesn't exist. \n"},
+        {"RevisionNotANumber",
+         "2",
+         "tcibd001",
+         {"--revision", "abc"},
+         1,
+         "qorx print-rules: 13Type mismatch\n"},
+        {"ProfileNotANumber", "two", "tcibd001", {}, 2, ""},
+        {"ShortObject", "2", "tcibd01", {}, 2, ""},
+        {"UnknownFormat", "2", "tcibd001", {"--format", "rtf"}, 2, ""},
+        {"PdfWithoutOut", "2", "tcibd001", {"--format", "pdf"}, 2, ""},
+        {"BothMscriptFlags", "2", "tcibd001", {"--mscript", "--no-mscript"}, 2, ""},
+        {"UnexpectedArgument", "2", "tcibd001", {"extra"}, 2, ""},
+        {"UnwritablePdf",
+         "2",
+         "tcibd001",
+         {"--format", "pdf", "--out", temp.file(QStringLiteral("no/such/x.pdf"))},
+         1,
+         ""},
+        {"OutIsAFolder", "2", "tcibd001", {"--format", "html", "--out", temp.path()}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun run = runQorx(args(c.object, c.profile) + c.extra);
+        EXPECT_EQ(run.rc, c.rc) << run.err.toStdString();
+        if (!c.err.isEmpty()) {
+            EXPECT_EQ(run.err, c.err);
+        }
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_P(PrintRulesCommandTest, HtmlShowsScriptCharactersLiterally)
+{
+    addFunctionText(0);
+    test::TempDir temp;
+    const QString file = temp.file(QStringLiteral("rules.html"));
+    const HostRun run = runQorx(args() << QStringLiteral("--format") << QStringLiteral("html")
+                                       << QStringLiteral("--out") << file);
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    const QString html = readAll(file);
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>Rules of tcibd001</title>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<pre><font Color=teal>\n|****")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<font Color=blue>if</font> a&lt;b <font Color=blue>then</font>\n\tx = 1\n"
+                       "<font Color=blue>endif</font> &amp; a&gt;c\n</pre>")));
+    EXPECT_FALSE(html.contains(u'\r'));
+}
+
+TEST(ListingDocument, PassesListingTagsAndEscapesTheRest)
+{
+    const QString listing = QStringLiteral("<font style=Background-Color:#c0c0c0;Color:#000000>x</font>\r\n"
+                                           "<font Color=teal>|*&lt;a&gt; & <b></font>\r<font color=red>");
+    EXPECT_EQ(host::ListingDocument::preformatted(listing),
+              QStringLiteral("<font style=Background-Color:#c0c0c0;Color:#000000>x</font>\n"
+                             "<font Color=teal>|*&lt;a&gt; &amp; &lt;b&gt;</font>\r&lt;font color=red&gt;"));
+}
+
+TEST(ListingDocument, OnlyPdfOutputNeedsAGuiApplication)
+{
+    using host::needsGuiApplication;
+    EXPECT_TRUE(needsGuiApplication({"print-rules", "--profile", "2", "--format", "pdf", "--out", "x.pdf"}));
+    EXPECT_FALSE(needsGuiApplication({"print-rules", "--format", "html"}));
+    EXPECT_FALSE(needsGuiApplication({"print-rules", "--profile", "2"}));
+    EXPECT_FALSE(needsGuiApplication({"mo", "--format", "pdf"}));
+}
+
+TEST_P(PrintRulesCommandTest, PdfPaginatesAndKeepsTheColours)
+{
+    addFunctionText(300);
+    test::TempDir temp;
+    const QString pdf = temp.file(QStringLiteral("rules.pdf"));
+    const HostRun run = runQorx(args() << QStringLiteral("--format") << QStringLiteral("pdf")
+                                       << QStringLiteral("--out") << pdf);
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+
+    const QString text = QString::fromUtf8(
+        poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("\\|\\*\\*\\* +DLL to dump data for the target table - tcibd001"))))
+        << text.left(600).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("if a<b then")));
+    EXPECT_TRUE(text.contains(QStringLiteral("endif & a>c")));
+
+    const QString info = QString::fromUtf8(poppler(QStringLiteral("pdfinfo"), {pdf}));
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    EXPECT_GE(pages.captured(1).toInt(), 2);
+    EXPECT_TRUE(info.contains(QStringLiteral("Rules of tcibd001")));
+
+    const QString prefix = temp.file(QStringLiteral("page"));
+    poppler(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-aa"), QStringLiteral("no"),
+             QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf, prefix});
+    const QStringList pngs = QDir(temp.path()).entryList({QStringLiteral("page*.png")});
+    ASSERT_EQ(pngs.size(), 1);
+    const QImage page(temp.file(pngs.first()));
+    ASSERT_FALSE(page.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            colours.insert(page.pixel(x, y) & 0xffffff);
+    for (QRgb wanted : {0x008080u, 0x0000ffu, 0xff0000u, 0xc0c0c0u})
+        EXPECT_TRUE(colours.contains(wanted)) << std::hex << wanted;
+}
+
+TEST_P(PrintRulesCommandTest, InvokeRunsThePrinterByName)
+{
+    const HostRun run = runQorx(
+        {QStringLiteral("invoke"), QStringLiteral("Qorx20PrintMORules.QorxPrintMORules"),
+         QStringLiteral("ActiveConnectionString=") + repoString(), QStringLiteral("MigrationProfile=2"),
+         QStringLiteral("PackageName=tc"), QStringLiteral("ModuleName=ibd"), QStringLiteral("TableName=001"),
+         QStringLiteral("Version=B61A"), QStringLiteral("Release=01"), QStringLiteral("Customer=CUS1"),
+         QStringLiteral("GenerateScript"), QStringLiteral("--print"), QStringLiteral("GetScripts")});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("|***  DLL to dump data for the target table - tcibd001\r\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("tcibd001.pric(3)\tMissing rule\r\n")));
+}
+
+} // namespace

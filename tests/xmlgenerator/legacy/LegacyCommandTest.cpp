@@ -1,0 +1,265 @@
+#include "FileCipher.h"
+#include "HostRun.h"
+#include "RepositoryFixture.h"
+#include "TempDir.h"
+#include "TestRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace fx = qorx::test::fixture;
+
+namespace qorx::test {
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The repository fixture with its legacy conversion profile (4).
+class LegacyCommands : public RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fx::buildRepositoryFixture(connection());
+        fx::addLegacyProfile(connection());
+        out = temp.file(QStringLiteral("out"));
+        QDir().mkpath(out);
+    }
+    HostRun generate(const QStringList& more)
+    {
+        return runQorx(
+            QStringList{"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--out", out} +
+            more);
+    }
+    QString file(const QString& relative) const { return QDir(out).filePath(relative); }
+    QString document(const QString& relative) const
+    {
+        return QString::fromLatin1(FileCipher().decipher(readFile(file(relative))));
+    }
+
+    TempDir temp;
+    QString out;
+};
+
+TEST_P(LegacyCommands, TheLegacyProfileOfTheFixtureGivesEveryFile)
+{
+    const HostRun r =
+        generate({"--range", "a", "a", "000", "z", "zzz", "999", "--split", "--log", temp.file("run.log")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("Total No. Of Mapping Objects for which XML Generation was successful  =  2")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("qorx generate-legacy-xml: table 3 tdsls401")));
+    const QString log = QString::fromLatin1(readFile(temp.file(QStringLiteral("run.log"))));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Skipped Mapping object: tdsls401 as it is a part of an M-script. ")));
+
+    // The item object: the price list and, through the included function's table declaration,
+    // CUSTOMER; library functions of the parent and the object's own; the conversion-code rule.
+    const QString items = document(QStringLiteral("tcibd/xtcibd0010"));
+    EXPECT_TRUE(items.startsWith(QStringLiteral("<TCIBD001 TYPE = \"M\" TARGETTABLES = \"tcibd001\">\r\n")));
+    EXPECT_TRUE(items.contains(
+        QStringLiteral("<PRICES_CSV><NSKP></NSKP><SFLD>prices_ITEM|prices_PRICE$|prices_VALID|</SFLD>")));
+    EXPECT_TRUE(items.contains(
+        QStringLiteral("<CUSTOMER><DSN>LEGDSN</DSN>\r\n<LOGN>leguser</LOGN>\r\n<PSWD>legpass</PSWD>")));
+    EXPECT_TRUE(items.contains(QStringLiteral("GetFromToRange &quot;prices.csv&quot;"))) << "the split block";
+    EXPECT_TRUE(items.contains(QStringLiteral("from [prices#csv] where")));
+    EXPECT_TRUE(items.contains(QStringLiteral(" Function CalcPrice ( p ) ")));
+    EXPECT_TRUE(items.contains(QStringLiteral(" Function Half ( x ) ")));
+    EXPECT_TRUE(
+        items.contains(QStringLiteral("<KITM TYPE = \"1\" TVAR = \"var_tcibd001_kitm\"> get_code (")));
+    EXPECT_TRUE(items.contains(QStringLiteral("<KITM TYPE = \"0\">001  \r\n</KITM>")))
+        << "target(tckitm.purchased)";
+
+    const QString orders = document(QStringLiteral("tdsls/xtdsls4000"));
+    EXPECT_TRUE(
+        orders.startsWith(QStringLiteral("<TDSLS400 TYPE =\"M\" TARGETTABLES = \"tdsls400,tdsls401\">\r\n")));
+    EXPECT_TRUE(orders.contains(QStringLiteral("<SOURCETABLES>CUSTOMER , orders.txt</SOURCETABLES>")));
+    EXPECT_TRUE(orders.contains(QStringLiteral(" Function FmtName ( s ) ")));
+    EXPECT_TRUE(orders.contains(QStringLiteral("sName  =  &amp;quot; &amp;quot; ")))
+        << "empty() of a text variable";
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("tdsls/xtdsls4010"))));
+
+    const QByteArray codes = readFile(file(QStringLiteral("xConversionCodes.XML")));
+    EXPECT_EQ(codes, QByteArray("<CONVERSION-CODES><KITM>M-2~|~P-1</KITM></CONVERSION-CODES>"));
+    EXPECT_EQ(FileCipher().decipher(readFile(file(QStringLiteral("xConversionCodes")))), codes);
+    EXPECT_TRUE(
+        readFile(file(QStringLiteral("Schema.ini"))).contains("[prices.csv]\r\nFormat=Delimited(;)\r\n"));
+    EXPECT_EQ(readFile(file(QStringLiteral("LookupApplication.txt"))),
+              QByteArray("LEGDSN\r\nleguser\r\nlegpass\r\n"));
+    EXPECT_TRUE(readFile(file(QStringLiteral("splitinfo.xml"))).contains("<name>prices.csv</name>"));
+
+    const HostRun check = runQorx({"legacy-file", "check", file("tcibd/xtcibd0010"), file("tdsls/xtdsls4000"),
+                                   file("xConversionCodes")});
+    EXPECT_EQ(check.rc, 0) << check.out.toStdString();
+    EXPECT_EQ(check.out, file("tcibd/xtcibd0010") + ": well-formed, root <TCIBD001>\n" +
+                             file("tdsls/xtdsls4000") + ": well-formed, root <TDSLS400>\n" +
+                             file("xConversionCodes") + ": well-formed, root <CONVERSION-CODES>\n");
+}
+
+TEST_P(LegacyCommands, ListsSchemaFolderAndClearing)
+{
+    const QString schema = temp.file(QStringLiteral("schema"));
+    QDir().mkpath(schema);
+    writeFile(file(QStringLiteral("stale.txt")), "stale");
+    const HostRun r = generate({"--objects", "tcibd001", "--schema-dir", schema, "--clear"});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("stale.txt"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("tcibd/xtcibd0010"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("tdsls/xtdsls4000"))));
+    EXPECT_TRUE(QFile::exists(QDir(schema).filePath(QStringLiteral("Schema.ini"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Schema.ini"))));
+}
+
+TEST_P(LegacyCommands, BadInputIsRefusedBeforeAnythingIsWritten)
+{
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        int rc;
+        QString message;
+    } cases[] = {
+        {"BothSelections",
+         {"--range", "a", "a", "0", "z", "z", "9", "--objects", "x"},
+         2,
+         "give either --range or --objects"},
+        {"NoSelection", {}, 2, "give either --range or --objects"},
+        {"ShortRange", {"--range", "a", "a"}, 2, "--range needs 6 values"},
+        {"BadProfile", {"--objects", "x", "--profile", "four"}, 2, "--profile needs a whole number"},
+        {"UnknownOption", {"--objects", "x", "--fast"}, 2, "unexpected argument '--fast'"},
+        {"MissingProfile",
+         {"--objects", "tcibd001", "--profile", "77"},
+         1,
+         "Migration Profile No. 77 not available."},
+        {"EmptySelection", {"--objects", "zz"}, 1, "No Mapping Objects exists to generate XML Files"},
+    };
+    for (const auto& c : cases) {
+        QStringList args = c.args;
+        const qsizetype at = args.indexOf(QStringLiteral("--profile"));
+        HostRun r;
+        if (at >= 0)
+            r = runQorx(QStringList{"generate-legacy-xml", "--repo", repoString(), "--out", out} + args);
+        else
+            r = generate(args);
+        EXPECT_EQ(r.rc, c.rc) << c.name;
+        EXPECT_TRUE(r.err.contains(c.message)) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(QDir(out).isEmpty()) << c.name;
+    }
+    const HostRun noOut =
+        runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--objects", "x"});
+    EXPECT_EQ(noOut.rc, 2);
+    EXPECT_TRUE(noOut.err.contains(QStringLiteral("--out DIR is required")));
+    const HostRun missing = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "4",
+                                     "--objects", "tcibd001", "--out", temp.file("none")});
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("does not exist")));
+    EXPECT_FALSE(QFileInfo::exists(temp.file(QStringLiteral("none"))));
+}
+
+TEST_P(LegacyCommands, ASplitInformationFileThatCannotBeWrittenFailsTheCommand)
+{
+    connection().exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, NULL)"),
+                      {"tdzzz999", "x"});
+    const HostRun r = generate({"--objects", "tcibd001", "--split"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("splitinfo.xml was not written: ERROR in ConstructSplitInfoFile:-  94")))
+        << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("tcibd/xtcibd0010"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("splitinfo.xml"))));
+}
+
+TEST_P(LegacyCommands, TheComponentThroughInvoke)
+{
+    const QString log = temp.file(QStringLiteral("invoke.log"));
+    const QStringList properties = {"Qorx20XMLGenerator.ClsXMLLegacy", "ConnectionString=" + repoString(),
+                                    "MigrationProfile=4", "XMLPath=" + out,
+                                    "ListOfMappingObjectsSelected=tdsls400"};
+    const HostRun r = runQorx(QStringList{"invoke"} + properties +
+                              QStringList{"LogFileName=stream:" + log, "GenerateXMLFile"});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Result: True")));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("tdsls/xtdsls4000"))));
+    EXPECT_TRUE(readFile(log).contains("Completed exporting Mapping object: tdsls400 as XML SUCCESSFULLY."));
+
+    // Without a log stream the run cannot report: error 91, no crash.
+    const HostRun noLog = runQorx(QStringList{"invoke"} + properties + QStringList{"GenerateXMLFile"});
+    EXPECT_EQ(noLog.rc, 1);
+    EXPECT_TRUE(
+        noLog.out.contains(QStringLiteral("ErrorDescription: \t\tERROR:-  91 - Object variable or With block "
+                                          "variable not set")));
+
+    const HostRun target =
+        runQorx({"invoke", "Qorx20XMLGenerator.ClsXMLLegacy", "ConnectionString=" + repoString(),
+                 "LogFileName=stream:" + log, "Replace_Empty_Default_Target", "LEGACY1", "ERP62",
+                 "x = TARGET(tckitm.manufactured)"});
+    EXPECT_TRUE(target.out.contains(QStringLiteral("Result: x = 002"))) << target.out.toStdString();
+    const HostRun split =
+        runQorx({"invoke", "Qorx20XMLGenerator.ClsXMLLegacy", "ConnectionString=" + repoString(),
+                 "get_split_fields", "LEGACY1", "tcibd001", "prices.csv"});
+    EXPECT_TRUE(split.out.contains(QStringLiteral("Result: ITEM")));
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(LegacyCommands);
+
+TEST(LegacyFileCommand, DecipherEncipherAndCheck)
+{
+    TempDir temp;
+    const QString plain = temp.file(QStringLiteral("plain.xml"));
+    const QString enciphered = temp.file(QStringLiteral("doc"));
+    writeFile(plain, QByteArray("<A>\xe9\xff</A>"));
+    HostRun r =
+        runQorx({"legacy-file", "encipher", plain, "--out", enciphered, "--salt", "0203030405070708090b"});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QByteArray bytes = readFile(enciphered);
+    EXPECT_EQ(bytes.left(10).toHex(), QByteArray("0203030405070708090b"));
+    EXPECT_EQ(bytes, FileCipher().encipher(QByteArray("<A>\xe9\xff</A>"), bytes.left(10)));
+    r = runQorx({"legacy-file", "decipher", enciphered});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, QString::fromLatin1("<A>\xe9\xff</A>"));
+    r = runQorx({"legacy-file", "check", enciphered, plain, temp.file("none")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, enciphered + ": well-formed, root <A>\n" + plain +
+                         ": NOT WELL-FORMED once deciphered\n" + temp.file("none") +
+                         ": File not found: " + temp.file("none") + "\n");
+}
+
+TEST(LegacyFileCommand, BadSaltsAndMissingFiles)
+{
+    TempDir temp;
+    const QString plain = temp.file(QStringLiteral("plain.xml"));
+    writeFile(plain, "<A/>");
+    for (const char* salt : {"0102", "0101030405060708090a", "zz02030405060708090a"}) {
+        const HostRun r =
+            runQorx({"legacy-file", "encipher", plain, "--out", temp.file("x"), "--salt", salt});
+        EXPECT_EQ(r.rc, 2) << salt;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--salt needs 20 hexadecimal digits"))) << salt;
+    }
+    EXPECT_FALSE(QFile::exists(temp.file(QStringLiteral("x"))));
+    HostRun r = runQorx({"legacy-file", "decipher", temp.file("none")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("File not found")));
+    EXPECT_EQ(runQorx({"legacy-file", "shred", plain}).rc, 2);
+    EXPECT_EQ(runQorx({"legacy-file", "encipher", plain}).rc, 2);
+    EXPECT_EQ(runQorx({"legacy-file", "--help"}).rc, 0);
+}
+
+} // namespace
+} // namespace qorx::test

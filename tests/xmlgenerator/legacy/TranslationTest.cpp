@@ -1,0 +1,239 @@
+#include "LegacyFixture.h"
+#include "RuleTranslation.h"
+
+#include <gtest/gtest.h>
+
+namespace qorx::xmlgen::legacy::test {
+namespace {
+
+struct NormalCase
+{
+    const char* name;
+    QString text;
+    QString normalised;
+};
+
+class Normalise : public ::testing::TestWithParam<NormalCase>
+{
+};
+
+TEST_P(Normalise, GivesTheCanonicalSpacing)
+{
+    EXPECT_EQ(normaliseLegacyText(GetParam().text), GetParam().normalised);
+}
+
+// The texts of the format: a blank in front, the words, two blanks, CR LF and four blanks.
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Normalise,
+    ::testing::Values(
+        NormalCase{"Comparison", "a>b", " a &gt; b  \r\n    "}, NormalCase{"EmptyText", "", "   \r\n    "},
+        NormalCase{"GluedEquals", "a=b", " a = b  \r\n    "},
+        NormalCase{"SpacedEqualsGetsTwoBlanks", "a = b", " a  =  b  \r\n    "},
+        NormalCase{"CallWithArguments", "f(x,y)", " f ( x , y )   \r\n    "},
+        NormalCase{"RunOfOperators", "a>=b", " a &gt;= b  \r\n    "},
+        NormalCase{"QuotedTextIsNotSpaced", "x=\"a>b,c\"", " x = &quot;a&gt;b,c&quot;  \r\n    "},
+        NormalCase{"StarOfANameStaysWithItsPoint", "select t.*,u.* from t",
+                   " select t.* , u.*  from t  \r\n    "},
+        NormalCase{"EntitiesAreDecodedAndEscapedAgain", "a &amp;lt; b", " a  &lt;  b  \r\n    "},
+        NormalCase{"BarsAndTabsGetBlanks", "a|b\tc", " a | b \t c  \r\n    "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NormaliseLines, EveryLineBreakAndMarkerIsOneBreak)
+{
+    const QString expected = normaliseLegacyText(QStringLiteral("a\r\nb"));
+    EXPECT_EQ(expected, QStringLiteral(" a  \r\n b  \r\n    "));
+    for (const QString& text : {QStringLiteral("a!~!b"), QStringLiteral("a\r\n\r\n\r\nb"),
+                                QStringLiteral("a\nb"), QStringLiteral("a\rb")})
+        EXPECT_EQ(normaliseLegacyText(text), expected) << text.toStdString();
+}
+
+TEST(OperatorCharacters, AreTheFifteenOfTheFormat)
+{
+    const QString operators = QStringLiteral("=!#><*+()-/:?\\,");
+    for (const QChar c : operators)
+        EXPECT_TRUE(isLegacyOperatorChar(c)) << c.toLatin1();
+    for (const QChar c : QStringLiteral("&;.'a _\"|"))
+        EXPECT_FALSE(isLegacyOperatorChar(c)) << c.toLatin1();
+}
+
+// The results table of the translation, on every repository: the dictionary holds the fields name
+// and id$ for the table cust and for the file cust.txt.
+struct SelectCase
+{
+    const char* name;
+    QString statement;
+    QString translation; // blanks shown single
+};
+
+class TranslateSelect : public BackendTest
+{
+};
+
+TEST_P(TranslateSelect, TheResultsTableOfTheFormat)
+{
+    LegacyHarness h(repositoryWith(legacySourceRows()));
+    const SelectCase cases[] = {
+        {"StarOfATable", "select * from cust where cust.id > 10",
+         "select cust.name as cust_name,cust.id$ as cust_id from cust where cust.id &gt; 10 "},
+        {"StarOfAFile", "select * from cust.txt where cust.id > 10",
+         " select cust_name,cust_id from [cust#txt] where cust_id &gt; 10 "},
+        {"ListedFieldsOfATable", "select cust.name, cust.city from cust",
+         "select cust.name as cust_name , cust.city as cust_city from cust "},
+        {"NameStarOfAFileAndAQuotedPoint", "select cust.* from cust.txt where cust.name = \"a.b\"",
+         " select cust_name,cust_id from [cust#txt] where cust_name = @@@a.b@@@ "},
+    };
+    for (const SelectCase& c : cases) {
+        QString out;
+        ASSERT_TRUE(RuleTranslation(h.ctx).translateSelectText(c.statement, SourceAppl, out))
+            << h.ctx.errorDescription.toStdString();
+        EXPECT_EQ(singleBlanks(out).replace(QStringLiteral(" \r\n "), QStringLiteral(" ")), c.translation)
+            << c.name;
+    }
+    // Database-table mode starts with "select"; file mode keeps the normalised leading blank.
+    QString table, file;
+    RuleTranslation(h.ctx).translateSelectText(QStringLiteral("select * from cust"), SourceAppl, table);
+    RuleTranslation(h.ctx).translateSelectText(QStringLiteral("select * from cust.txt"), SourceAppl, file);
+    EXPECT_TRUE(table.startsWith(QStringLiteral("select ")));
+    EXPECT_TRUE(file.startsWith(QStringLiteral(" select ")));
+}
+
+TEST_P(TranslateSelect, FileFieldListsFollowTheFieldOrderOfTheTxtAndCsvFiles)
+{
+    RepositoryRows rows = legacySourceRows();
+    addLegacyField(rows, QStringLiteral("LEG"), QStringLiteral("fil"), QStringLiteral("orders.txt"), 2,
+                   QStringLiteral("extra$"), QStringLiteral("S"));
+    LegacyHarness h(repositoryWith(rows));
+    RuleTranslation t(h.ctx);
+    EXPECT_EQ(t.fileFieldsOfName(SourceAppl, QStringLiteral("orders")),
+              (QStringList{"orders_ono", "orders_extra", "orders_cust", "orders_odat"}));
+    // A table is found whatever the letter case of its name; the alias keeps the name as written.
+    EXPECT_EQ(t.tableFieldsAnyCase(SourceAppl, QStringLiteral("CUST")),
+              (QStringList{"CUST.name  as CUST_name", "CUST.id$  as CUST_id"}));
+    EXPECT_TRUE(t.tableFields(SourceAppl, QStringLiteral("CUST")).isEmpty());
+}
+
+QORX_INSTANTIATE_BACKEND_TEST(TranslateSelect);
+
+QString selectOf(LegacyHarness& h, const QString& statement)
+{
+    QString out;
+    EXPECT_TRUE(RuleTranslation(h.ctx).translateSelectText(statement, SourceAppl, out))
+        << h.log().toStdString();
+    return singleBlanks(out).replace(QStringLiteral(" \r\n "), QStringLiteral(" "));
+}
+
+QString ruleOf(LegacyHarness& h, const QString& text)
+{
+    QString out;
+    EXPECT_TRUE(RuleTranslation(h.ctx).translateRuleText(text, SourceAppl, out)) << h.log().toStdString();
+    return singleBlanks(out).replace(QStringLiteral(" \r\n "), QStringLiteral(" "));
+}
+
+TEST(TranslateSelectCases, NamesNumbersAndCase)
+{
+    LegacyHarness h;
+    // The from-list test is case-sensitive: the reference is rewritten, then aliased.
+    EXPECT_EQ(selectOf(h, QStringLiteral("SELECT Cust.Name FROM cust")),
+              QStringLiteral("select Cust_Name as Cust_Name FROM cust "));
+    // A number is a name with a point in a select statement, unless its first part is in the
+    // from list (database tables only).
+    EXPECT_EQ(selectOf(h, QStringLiteral("select a from cust where b > 1.5")),
+              QStringLiteral("select a as a from cust where b &gt; 1_5 "));
+    EXPECT_EQ(selectOf(h, QStringLiteral("select a from t1 where b > 1.5")),
+              QStringLiteral("select a as a from t1 where b &gt; 1.5 "));
+    // Every item gets an alias, a variable too.
+    EXPECT_EQ(selectOf(h, QStringLiteral("select var.x, cust.name from cust")),
+              QStringLiteral("select var_x as var_x , cust.name as cust_name from cust "));
+    // A file named with an upper-case extension is a table.
+    EXPECT_EQ(selectOf(h, QStringLiteral("select a from cust.TXT")),
+              QStringLiteral("select a as a from cust.TXT "));
+    // A multiplication sign is a token of its own and expands to the field list.
+    EXPECT_EQ(selectOf(h, QStringLiteral("select a*b from cust")),
+              QStringLiteral("select a cust.name as cust_name,cust.id$ as cust_id b from cust "));
+    // Inside quotes nothing is rewritten.
+    EXPECT_EQ(selectOf(h, QStringLiteral("select * from cust.txt where cust.name = \"x.y\"")),
+              QStringLiteral(" select cust_name,cust_id from [cust#txt] where cust_name = @@@x.y@@@ "));
+}
+
+TEST(TranslateSelectCases, StatementsThatCannotBeTranslatedFailWithTheirText)
+{
+    const struct
+    {
+        const char* name;
+        QString statement;
+        QString message;
+    } cases[] = {
+        {"CountOfStar", "select count(*) from cust", "\"(*)\" in a select statement"},
+        {"NoFrom", "select a where b = 1", "has no \"from\" after its \"select\""},
+    };
+    for (const auto& c : cases) {
+        LegacyHarness h;
+        QString out;
+        EXPECT_FALSE(RuleTranslation(h.ctx).translateSelectText(c.statement, SourceAppl, out)) << c.name;
+        EXPECT_TRUE(h.ctx.errorDescription.startsWith(QStringLiteral("\t\tERROR:-  5 - "))) << c.name;
+        EXPECT_TRUE(h.ctx.errorDescription.contains(c.message)) << h.ctx.errorDescription.toStdString();
+        EXPECT_TRUE(h.ctx.errorDescription.endsWith(QStringLiteral("\r\n")));
+        EXPECT_EQ(h.log(), h.ctx.errorDescription) << "written as it stands";
+    }
+}
+
+struct RuleCase
+{
+    const char* name;
+    QString declared; // DeclaredVariablesText
+    QString text;
+    QString translation; // blanks shown single, line breaks as blanks
+};
+
+class TranslateRule : public ::testing::TestWithParam<RuleCase>
+{
+};
+
+TEST_P(TranslateRule, RewritesNamesAndEmbeddedSelects)
+{
+    LegacyHarness h;
+    h.ctx.declaredVariablesText = GetParam().declared;
+    EXPECT_EQ(ruleOf(h, GetParam().text), GetParam().translation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TranslateRule,
+    ::testing::Values(
+        RuleCase{"FieldReferenceLosesPointAndDollar", "", "cust.name$ + 1", " cust_name + 1 "},
+        RuleCase{"VariablesAndConversionCodes", "", "var.total = get.code(\"KITM\", x)",
+                 " var_total = get_code ( &quot;KITM&quot; , x ) "},
+        RuleCase{"DeclaredNameKeepsItsDollar", "  qty.a$ ", "qty.a$ = 1", " qty_a$ = 1 "},
+        RuleCase{"UndeclaredNameLosesItsDollar", "  qty.b ", "qty.a$ = 1", " qty_a = 1 "},
+        RuleCase{"NumbersStay", "", "x = 1.5 * 10.25", " x = 1.5 * 10.25 "},
+        RuleCase{"QuotedTextStays", "", "x = \"a.b c.d\" & y.z", " x = &quot;a.b c.d&quot; &amp; y_z "},
+        RuleCase{"SelectCaseIsNotASelect", "", "select case a.b\r\nend select",
+                 " select case a_b end select "},
+        RuleCase{
+            "EmbeddedSelect", "", "select * from cust\r\nselectdo\r\nx = cust.name\r\nendselect",
+            " select cust.name as cust_name,cust.id$ as cust_id from cust selectdo x = cust_name endselect "},
+        RuleCase{"EmbeddedSelectOfAFile", "", "select * from cust.txt selecteos",
+                 " select cust_name,cust_id from [cust#txt] selecteos "},
+        RuleCase{"SelectWithTwoBlanksBeforeCaseIsASelect", "", "select  case from cust selectdo",
+                 " select case as case from cust selectdo "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TranslateRuleErrors, AFailingEmbeddedSelectLogsItsLineAndError125)
+{
+    LegacyHarness h;
+    QString out;
+    EXPECT_FALSE(RuleTranslation(h.ctx).translateRuleText(
+        QStringLiteral("select count(*) from cust selectdo"), SourceAppl, out));
+    EXPECT_TRUE(h.log().startsWith(QStringLiteral("\t\tERROR:-  5 - ")));
+    EXPECT_TRUE(h.log().endsWith(
+        QStringLiteral("\t\tERROR:-  125 - Application-defined or object-defined error\r\n")))
+        << h.log().toStdString();
+
+    LegacyHarness open;
+    EXPECT_FALSE(
+        RuleTranslation(open.ctx).translateRuleText(QStringLiteral("select * from cust"), SourceAppl, out));
+    EXPECT_TRUE(
+        open.ctx.errorDescription.startsWith(QStringLiteral("\t\tERROR:-  9 - Subscript out of range")));
+}
+
+} // namespace
+} // namespace qorx::xmlgen::legacy::test
