@@ -122,50 +122,60 @@ struct Times
     double cycle() const { return checkOut + checkIn; }
 };
 
-// Cycles on both objects of one repository, taking turns, so that both see the same state.
-std::map<int, Times> run(db::Engine engine, int history, int cycles)
+// Both objects of both repositories take turns in every cycle, so that a busy machine slows all
+// four alike and the ratios stay fair.
+std::map<std::pair<int, int>, Times> run(db::Engine engine, int cycles)
 {
-    test::TestRepository repo(engine);
-    generate(repo.connection(), history);
-    auto object = ComponentRegistry::instance().create(QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt"));
-    late::setProperty(object.get(), QStringLiteral("OpenConnection"), repo.connectionString());
-    auto* scm = qobject_cast<scm::QorxSConfigMgt*>(object.get());
-    std::map<int, std::vector<double>> outs, ins;
+    struct Repo
+    {
+        int history;
+        std::unique_ptr<test::TestRepository> repo;
+        std::unique_ptr<QObject> object;
+        scm::QorxSConfigMgt* scm = nullptr;
+    };
+    std::vector<Repo> repos;
+    for (int history : {0, 200000}) {
+        Repo r{history, std::make_unique<test::TestRepository>(engine), nullptr};
+        generate(r.repo->connection(), history);
+        r.object = ComponentRegistry::instance().create(QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt"));
+        late::setProperty(r.object.get(), QStringLiteral("OpenConnection"), r.repo->connectionString());
+        r.scm = qobject_cast<scm::QorxSConfigMgt*>(r.object.get());
+        repos.push_back(std::move(r));
+    }
+    std::map<std::pair<int, int>, std::vector<double>> outs, ins;
     QElapsedTimer timer;
     for (int cycle = 0; cycle < cycles; ++cycle) {
-        for (int rules : {1000, 4000}) {
-            const QString table = QString::number(rules / 1000).rightJustified(3, QLatin1Char('0'));
-            timer.restart();
-            if (!scm->Check_Out(1, "B61U", "a7", "bnch", "tb", "nch", table, "bench", QString(), false))
-                throw std::runtime_error(scm->errDescription().toStdString());
-            outs[rules].push_back(timer.nsecsElapsed() / 1e6);
-            // 10 % of the rules change.
-            repo.connection().exec(QStringLiteral("update zqmap140 set mrul = mrul || ? where vers = 'B61D' and "
-                                                  "cast(substr(fdnm, 2) as integer) % 10 = 0"),
-                                   {QStringLiteral("+%1").arg(cycle)});
-            timer.restart();
-            if (!scm->Check_In(1, "B61U", "a7", "bnch", "tb", "nch", table, "bench", "bench", "B", QString(), false))
-                throw std::runtime_error(scm->errDescription().toStdString());
-            ins[rules].push_back(timer.nsecsElapsed() / 1e6);
+        for (Repo& r : repos) {
+            for (int rules : {1000, 4000}) {
+                const QString table = QString::number(rules / 1000).rightJustified(3, QLatin1Char('0'));
+                timer.restart();
+                if (!r.scm->Check_Out(1, "B61U", "a7", "bnch", "tb", "nch", table, "bench", QString(), false))
+                    throw std::runtime_error(r.scm->errDescription().toStdString());
+                outs[{rules, r.history}].push_back(timer.nsecsElapsed() / 1e6);
+                // 10 % of the rules change.
+                r.repo->connection().exec(QStringLiteral("update zqmap140 set mrul = mrul || ? where vers = 'B61D' "
+                                                         "and cast(substr(fdnm, 2) as integer) % 10 = 0"),
+                                          {QStringLiteral("+%1").arg(cycle)});
+                timer.restart();
+                if (!r.scm->Check_In(1, "B61U", "a7", "bnch", "tb", "nch", table, "bench", "bench", "B", QString(),
+                                     false))
+                    throw std::runtime_error(r.scm->errDescription().toStdString());
+                ins[{rules, r.history}].push_back(timer.nsecsElapsed() / 1e6);
+            }
         }
     }
-    std::map<int, Times> times;
-    for (int rules : {1000, 4000})
-        times[rules] = {median(outs[rules]), median(ins[rules])};
+    std::map<std::pair<int, int>, Times> times;
+    for (const auto& [key, values] : outs)
+        times[key] = {median(values), median(ins[key])};
     return times;
 }
 
 void engine(db::Engine e, const char* name, int cycles)
 {
-    std::map<std::pair<int, int>, Times> t;
-    for (int history : {0, 200000}) {
-        const std::map<int, Times> times = run(e, history, cycles);
-        for (const auto& [rules, time] : times) {
-            t[{rules, history}] = time;
-            std::printf("%-10s %5d rules, %6d history rows: check-out %8.1f ms, check-in %8.1f ms, cycle %8.1f ms\n",
-                        name, rules, history, time.checkOut, time.checkIn, time.cycle());
-        }
-    }
+    std::map<std::pair<int, int>, Times> t = run(e, cycles);
+    for (const auto& [key, time] : t)
+        std::printf("%-10s %5d rules, %6d history rows: check-out %8.1f ms, check-in %8.1f ms, cycle %8.1f ms\n",
+                    name, key.first, key.second, time.checkOut, time.checkIn, time.cycle());
     for (int history : {0, 200000})
         std::printf("%-10s 4000/1000 rules (%6d history rows): %.2fx (target <= 4.5x)\n", name, history,
                     t[{4000, history}].cycle() / t[{1000, history}].cycle());
