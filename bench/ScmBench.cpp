@@ -27,7 +27,8 @@ namespace {
 const QVariantList kStandard = {1, QStringLiteral("B61U"), QStringLiteral("a7"), QStringLiteral("bnch")};
 
 // Inserts rows of `columns` values each, many to a statement.
-void insertMany(db::Connection& c, const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+void insertMany(db::Connection& c, const QString& table, const QStringList& columns,
+                const QList<QVariantList>& rows)
 {
     const qsizetype perStatement = std::max<qsizetype>(1, 256 / columns.size());
     for (qsizetype from = 0; from < rows.size(); from += perStatement) {
@@ -41,24 +42,26 @@ void insertMany(db::Connection& c, const QString& table, const QStringList& colu
             tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
             params << rows[from + r];
         }
-        c.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
-                   QStringLiteral(") values ") + tuples.join(QLatin1Char(',')),
+        c.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") +
+                   columns.join(QLatin1Char(',')) + QStringLiteral(") values ") +
+                   tuples.join(QLatin1Char(',')),
                params);
     }
 }
 
-const QStringList kKey = {QStringLiteral("mprf"),  QStringLiteral("vers"),  QStringLiteral("rele"),
-                         QStringLiteral("cust"),  QStringLiteral("tcpac"), QStringLiteral("tcmod"),
-                         QStringLiteral("tflno")};
+const QStringList kKey = {QStringLiteral("mprf"), QStringLiteral("vers"),  QStringLiteral("rele"),
+                          QStringLiteral("cust"), QStringLiteral("tcpac"), QStringLiteral("tcmod"),
+                          QStringLiteral("tflno")};
 
 // The object tb nch <table> with `rules` field rules, two main-query parts and its functions.
 void addObject(db::Connection& c, const QString& table, int rules)
 {
     const QStringList& key = kKey;
     const QVariantList object = kStandard + QVariantList{"tb", "nch", table};
-    c.exec(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, "
-                          "stbl, comt, isms, logn) values (?, ?, ?, ?, ?, ?, ?, 'a > 0', 'M', 'bench', 'long x', "
-                          "'srsrc001', 'bench', 0, '')"),
+    c.exec(QStringLiteral(
+               "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, "
+               "stbl, comt, isms, logn) values (?, ?, ?, ?, ?, ?, ?, 'a > 0', 'M', 'bench', 'long x', "
+               "'srsrc001', 'bench', 0, '')"),
            object);
     insertMany(c, QStringLiteral("zqmap130"),
                key + QStringList{QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
@@ -91,11 +94,14 @@ void generate(db::Connection& c, int history)
     // The history of other objects: 20 rules in each of 10 revisions per object.
     QList<QVariantList> infos, revisionRules;
     for (int n = 0; n < history; n += 200) {
-        const QVariantList other = kStandard + QVariantList{"ot", "her", QStringLiteral("%1").arg(n / 200, 5, 10, QLatin1Char('0'))};
+        const QVariantList other =
+            kStandard + QVariantList{"ot", "her", QStringLiteral("%1").arg(n / 200, 5, 10, QLatin1Char('0'))};
         for (int revi = 1; revi <= 10; ++revi) {
             infos << other + QVariantList{revi, "history", "", "2024-01-01", 0, "bench"};
             for (int r = 0; r < 20; ++r)
-                revisionRules << other + QVariantList{1, QStringLiteral("f%1").arg(r), revi, "a.x", 0, "bench", "A", "C"};
+                revisionRules << other +
+                                     QVariantList{
+                                         1, QStringLiteral("f%1").arg(r), revi, "a.x", 0, "bench", "A", "C"};
         }
     }
     insertMany(c, QStringLiteral("zqmap110"),
@@ -153,12 +159,13 @@ std::map<std::pair<int, int>, Times> run(db::Engine engine, int cycles)
                     throw std::runtime_error(r.scm->errDescription().toStdString());
                 outs[{rules, r.history}].push_back(timer.nsecsElapsed() / 1e6);
                 // 10 % of the rules change.
-                r.repo->connection().exec(QStringLiteral("update zqmap140 set mrul = mrul || ? where vers = 'B61D' "
-                                                         "and cast(substr(fdnm, 2) as integer) % 10 = 0"),
-                                          {QStringLiteral("+%1").arg(cycle)});
+                r.repo->connection().exec(
+                    QStringLiteral("update zqmap140 set mrul = mrul || ? where vers = 'B61D' "
+                                   "and cast(substr(fdnm, 2) as integer) % 10 = 0"),
+                    {QStringLiteral("+%1").arg(cycle)});
                 timer.restart();
-                if (!r.scm->Check_In(1, "B61U", "a7", "bnch", "tb", "nch", table, "bench", "bench", "B", QString(),
-                                     false))
+                if (!r.scm->Check_In(1, "B61U", "a7", "bnch", "tb", "nch", table, "bench", "bench", "B",
+                                     QString(), false))
                     throw std::runtime_error(r.scm->errDescription().toStdString());
                 ins[{rules, r.history}].push_back(timer.nsecsElapsed() / 1e6);
             }
@@ -174,8 +181,9 @@ void engine(db::Engine e, const char* name, int cycles)
 {
     std::map<std::pair<int, int>, Times> t = run(e, cycles);
     for (const auto& [key, time] : t)
-        std::printf("%-10s %5d rules, %6d history rows: check-out %8.1f ms, check-in %8.1f ms, cycle %8.1f ms\n",
-                    name, key.first, key.second, time.checkOut, time.checkIn, time.cycle());
+        std::printf(
+            "%-10s %5d rules, %6d history rows: check-out %8.1f ms, check-in %8.1f ms, cycle %8.1f ms\n",
+            name, key.first, key.second, time.checkOut, time.checkIn, time.cycle());
     for (int history : {0, 200000})
         std::printf("%-10s 4000/1000 rules (%6d history rows): %.2fx (target <= 4.5x)\n", name, history,
                     t[{4000, history}].cycle() / t[{1000, history}].cycle());

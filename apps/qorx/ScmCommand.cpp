@@ -83,7 +83,8 @@ struct Profile
 
 Profile profileOf(db::Connection& db, int number)
 {
-    db::Rows rows = db.query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {number});
+    db::Rows rows =
+        db.query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {number});
     if (!rows.next())
         throw QorxError(1, kCommand, QStringLiteral("Migration profile %1 does not exist").arg(number));
     return {number, rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString()};
@@ -102,17 +103,18 @@ ObjectShape shapeOf(db::Connection& db, const Profile& p, const QString& object)
     const QVariantList code = {object.left(2).toLower(), object.mid(2, 3).toLower(), object.mid(5).toLower()};
     QList<QVariantList> vrcs{{p.vers, p.rele, p.cust}};
     {
-        db::Rows rows = db.query(
-            QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? and vers = ? and rele = ? and cust = ?"),
-            {p.number, p.vers, p.rele, p.cust});
+        db::Rows rows = db.query(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? and "
+                                                "vers = ? and rele = ? and cust = ?"),
+                                 {p.number, p.vers, p.rele, p.cust});
         if (rows.next())
             vrcs << QVariantList{rows.value(0), rows.value(1), rows.value(2)};
     }
     ObjectShape shape;
     for (const QVariantList& vrc : vrcs) {
-        db::Rows rows = db.query(QStringLiteral("select isms from zqmap120 where mprf = ? and vers = ? and rele = ? and "
-                                                "cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
-                                 QVariantList{p.number} + vrc + code);
+        db::Rows rows =
+            db.query(QStringLiteral("select isms from zqmap120 where mprf = ? and vers = ? and rele = ? and "
+                                    "cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+                     QVariantList{p.number} + vrc + code);
         if (rows.next()) {
             shape.mscript = !rows.isNull(0) && rows.value(0).toLongLong() != 0;
             break;
@@ -123,10 +125,11 @@ ObjectShape shapeOf(db::Connection& db, const Profile& p, const QString& object)
     for (const QVariantList& vrc : vrcs) {
         QStringList members;
         db::Rows rows = db.query(
-            QStringLiteral("select m.cpac, m.cmod, m.cflno from zqmap170 m join zqmap170 c on c.mprf = m.mprf and "
-                           "c.vers = m.vers and c.rele = m.rele and c.cust = m.cust and c.bpac = m.bpac and c.bmod = "
-                           "m.bmod and c.bflno = m.bflno where c.mprf = ? and c.vers = ? and c.rele = ? and c.cust = ? "
-                           "and c.cpac = ? and c.cmod = ? and c.cflno = ? order by m.cpac, m.cmod, m.cflno"),
+            QStringLiteral(
+                "select m.cpac, m.cmod, m.cflno from zqmap170 m join zqmap170 c on c.mprf = m.mprf and "
+                "c.vers = m.vers and c.rele = m.rele and c.cust = m.cust and c.bpac = m.bpac and c.bmod = "
+                "m.bmod and c.bflno = m.bflno where c.mprf = ? and c.vers = ? and c.rele = ? and c.cust = ? "
+                "and c.cpac = ? and c.cmod = ? and c.cflno = ? order by m.cpac, m.cmod, m.cflno"),
             QVariantList{p.number} + vrc + code);
         while (rows.next())
             members << rows.value(0).toString() + rows.value(1).toString() + rows.value(2).toString();
@@ -144,7 +147,8 @@ std::unique_ptr<QObject> component(const QString& repo, scm::QorxSConfigMgt*& sc
     late::setProperty(object.get(), QStringLiteral("OpenConnection"), repo);
     scm = qobject_cast<scm::QorxSConfigMgt*>(object.get());
     if (!scm)
-        throw QorxError(err::CannotCreateObject, kCommand, QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt is not loaded"));
+        throw QorxError(err::CannotCreateObject, kCommand,
+                        QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt is not loaded"));
     return object;
 }
 
@@ -172,7 +176,8 @@ void noMoreArguments(const QStringList& args)
 
 int objectCommand(const QString& action, QStringList args, const QString& repo, Io& io)
 {
-    const int profileNumber = number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
+    const int profileNumber =
+        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
     const QString object = required(args, QStringLiteral("--object"));
     const QString user = required(args, QStringLiteral("--user"));
     const std::optional<QString> children = take(args, QStringLiteral("--children"));
@@ -195,20 +200,24 @@ int objectCommand(const QString& action, QStringList args, const QString& repo, 
     auto owner = component(repo, s);
     if (action == QLatin1String("checkout")) {
         const int r = revision ? number(*revision, QStringLiteral("--revision")) : 0;
-        return report(s->Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, shape.mscript, r), *s,
-                      QStringLiteral("Checked out %1 in profile %2 for %3").arg(object).arg(p.number).arg(user), io);
+        return report(
+            s->Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, shape.mscript, r),
+            *s, QStringLiteral("Checked out %1 in profile %2 for %3").arg(object).arg(p.number).arg(user),
+            io);
     }
     if (action == QLatin1String("checkin"))
-        return report(s->Check_In(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, *comment, issue, members,
-                                  shape.mscript),
+        return report(s->Check_In(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, *comment, issue,
+                                  members, shape.mscript),
                       *s, QStringLiteral("Checked in %1 in profile %2").arg(object).arg(p.number), io);
-    return report(s->Undo_Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, shape.mscript), *s,
-                  QStringLiteral("Check-out of %1 in profile %2 undone").arg(object).arg(p.number), io);
+    return report(
+        s->Undo_Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, shape.mscript), *s,
+        QStringLiteral("Check-out of %1 in profile %2 undone").arg(object).arg(p.number), io);
 }
 
 int profileCommand(const QString& action, QStringList args, const QString& repo, Io& io)
 {
-    const int profileNumber = number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
+    const int profileNumber =
+        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
     const QString user = required(args, QStringLiteral("--user"));
     const QString logs = required(args, QStringLiteral("--log-dir"));
     const QString comment = take(args, QStringLiteral("--comment")).value_or(QString());
@@ -250,7 +259,8 @@ int functionCommand(QStringList args, const QString& repo, Io& io)
     if (args.isEmpty())
         usage(QStringLiteral("function needs checkout, undo or checkin"));
     const QString action = args.takeFirst();
-    const int profileNumber = number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
+    const int profileNumber =
+        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
     const QString name = required(args, QStringLiteral("--name"));
     const QString user = required(args, QStringLiteral("--user"));
     const std::optional<QString> revision = take(args, QStringLiteral("--revision"));
@@ -289,7 +299,8 @@ int runScm(const QStringList& arguments, Io& io)
         QStringList args = arguments.mid(1);
         const QString repo = takeRepoOption(args);
         const QString action = arguments.first();
-        if (action == QLatin1String("checkout") || action == QLatin1String("checkin") || action == QLatin1String("undo"))
+        if (action == QLatin1String("checkout") || action == QLatin1String("checkin") ||
+            action == QLatin1String("undo"))
             return objectCommand(action, args, repo, io);
         if (action == QLatin1String("checkin-all") || action == QLatin1String("undo-all") ||
             action == QLatin1String("delete-revisions"))

@@ -20,9 +20,10 @@ QStringList structureMembers(db::Connection& db, const ObjectRequest& r)
 {
     QList<QVariantList> bases;
     {
-        db::Rows rows = db.query(QStringLiteral("select distinct bpac, bmod, bflno from zqmap170 where mprf = ? and "
-                                                "cpac = ? and cmod = ? and cflno = ?"),
-                                 QVariantList{r.profile} + codeParams({r.tcpac, r.tcmod, r.tflno}));
+        db::Rows rows =
+            db.query(QStringLiteral("select distinct bpac, bmod, bflno from zqmap170 where mprf = ? and "
+                                    "cpac = ? and cmod = ? and cflno = ?"),
+                     QVariantList{r.profile} + codeParams({r.tcpac, r.tcmod, r.tflno}));
         while (rows.next())
             bases << QVariantList{rows.value(0), rows.value(1), rows.value(2)};
     }
@@ -34,9 +35,10 @@ QStringList structureMembers(db::Connection& db, const ObjectRequest& r)
                             .arg(r.tcpac + r.tcmod + r.tflno)
                             .arg(r.profile));
     QStringList members;
-    db::Rows rows = db.query(QStringLiteral("select distinct cpac, cmod, cflno from zqmap170 where mprf = ? and "
-                                            "bpac = ? and bmod = ? and bflno = ? order by cpac, cmod, cflno"),
-                             QVariantList{r.profile} + bases.first());
+    db::Rows rows =
+        db.query(QStringLiteral("select distinct cpac, cmod, cflno from zqmap170 where mprf = ? and "
+                                "bpac = ? and bmod = ? and bflno = ? order by cpac, cmod, cflno"),
+                 QVariantList{r.profile} + bases.first());
     while (rows.next())
         members << joined(rows, 0);
     return members;
@@ -47,8 +49,8 @@ void deleteOrdinaryRevisions(db::Connection& db, qint16 profile, const TableCode
 {
     const QString table = QStringLiteral(" where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?");
     const QVariantList params = QVariantList{profile} + codeParams(code);
-    const QString ordinary = QStringLiteral(" and revi in (select revi from zqmap125") + table +
-                             QStringLiteral(" and isms = 0)");
+    const QString ordinary =
+        QStringLiteral(" and revi in (select revi from zqmap125") + table + QStringLiteral(" and isms = 0)");
     for (const char* t : {"zqmap110", "zqmap135", "zqmap145", "zqmap165"})
         db.exec(QStringLiteral("delete from ") + QString::fromLatin1(t) + table + ordinary, params + params);
     db.exec(QStringLiteral("delete from zqmap125") + table + QStringLiteral(" and isms = 0"), params);
@@ -112,7 +114,8 @@ void checkIn(db::Connection& db, const ObjectRequest& r, const QString& rinf, co
     } else {
         list = QStringList{r.tcpac + r.tcmod + r.tflno};
         lockComponents(db, r.profile, {TableCode{r.tcpac, r.tcmod, r.tflno}});
-        if (const auto max = highestRevision(db, r.profile, r.standard, TableCode{r.tcpac, r.tcmod, r.tflno})) {
+        if (const auto max =
+                highestRevision(db, r.profile, r.standard, TableCode{r.tcpac, r.tcmod, r.tflno})) {
             previous = true;
             highest = *max;
         }
@@ -122,7 +125,8 @@ void checkIn(db::Connection& db, const ObjectRequest& r, const QString& rinf, co
     bool standardCopy = false;
     if (!previous)
         for (const QString& code : list)
-            standardCopy = standardCopy || hasHeader(db, objectParams(r.profile, r.standard, TableCode::cut(code)));
+            standardCopy =
+                standardCopy || hasHeader(db, objectParams(r.profile, r.standard, TableCode::cut(code)));
 
     for (const QString& code : list) {
         const Component c{r.profile, r.standard, state.development, TableCode::cut(code)};
@@ -137,7 +141,8 @@ void checkIn(db::Connection& db, const ObjectRequest& r, const QString& rinf, co
             continue;
         }
         if (mode != QLatin1String("G") && *holder != r.user)
-            throw holderRefusal(db, *holder, QStringLiteral("Component has been checked out by : "), state.lockHolder);
+            throw holderRefusal(db, *holder, QStringLiteral("Component has been checked out by : "),
+                                state.lockHolder);
         log.lockedBy = *holder;
         if (!previous) {
             if (!standardCopy)
@@ -166,7 +171,8 @@ void undoCheckOut(db::Connection& db, const ObjectRequest& r, ScmState& state)
         if (!holder)
             throw Refusal{QStringLiteral("Component has not been checked out. ")};
         if (*holder != r.user)
-            throw holderRefusal(db, *holder, QStringLiteral("Component has been checked out by :"), state.lockHolder);
+            throw holderRefusal(db, *holder, QStringLiteral("Component has been checked out by :"),
+                                state.lockHolder);
         removeCheckoutCopy(db, c, LogContext{});
         if (r.mscript)
             db.exec(QStringLiteral("delete from zqmap170") + kVrcWhere +

@@ -27,8 +27,10 @@ struct Selection
             structure << QStringLiteral("(bpac = ? and bmod = ? and bflno = ?)");
             params << codeParams(c);
         }
-        componentFilter = QStringLiteral(" and (") + component.join(QStringLiteral(" or ")) + QLatin1Char(')');
-        structureFilter = QStringLiteral(" and (") + structure.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        componentFilter =
+            QStringLiteral(" and (") + component.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        structureFilter =
+            QStringLiteral(" and (") + structure.join(QStringLiteral(" or ")) + QLatin1Char(')');
     }
 };
 
@@ -56,17 +58,19 @@ QString membersAtRevision(db::Connection& db, const ObjectRequest& r, qint16 rev
     }
     QStringList members;
     {
-        db::Rows rows = db.query(QStringLiteral("select cpac, cmod, cflno from zqmap175 where mprf = ? and revi = ? and "
-                                                "bpac = ? and bmod = ? and bflno = ? order by cpac, cmod, cflno"),
-                                 QVariantList{r.profile, revision} + baseParams);
+        db::Rows rows =
+            db.query(QStringLiteral("select cpac, cmod, cflno from zqmap175 where mprf = ? and revi = ? and "
+                                    "bpac = ? and bmod = ? and bflno = ? order by cpac, cmod, cflno"),
+                     QVariantList{r.profile, revision} + baseParams);
         while (rows.next())
             members << joinedCode(rows, 0);
     }
     for (const QString& member : members) {
         const TableCode code = TableCode::cut(member);
-        db::Rows rows = db.query(QStringLiteral("select bpac, bmod, bflno from zqmap170 where mprf = ? and cpac = ? and "
-                                                "cmod = ? and cflno = ? order by vers, rele, cust"),
-                                 QVariantList{r.profile} + codeParams(code));
+        db::Rows rows =
+            db.query(QStringLiteral("select bpac, bmod, bflno from zqmap170 where mprf = ? and cpac = ? and "
+                                    "cmod = ? and cflno = ? order by vers, rele, cust"),
+                     QVariantList{r.profile} + codeParams(code));
         if (rows.next() && joinedCode(rows, 0) != base)
             throw Refusal{QStringLiteral("Some Childs are part of another M-Script. Cannot Checkout")};
     }
@@ -88,8 +92,9 @@ QList<TableCode> componentsOf(db::Connection& db, const ObjectRequest& r, qint16
     for (const QString& element : splitList(list))
         codes << TableCode{element.mid(0, 2), element.mid(2, 3), vb::Trim(element).mid(5)};
     if (codes.isEmpty())
-        throw QorxError(err::InvalidCall, QStringLiteral("Check_Out"),
-                        QStringLiteral("Invalid procedure call or argument: the M-script has no member tables"));
+        throw QorxError(
+            err::InvalidCall, QStringLiteral("Check_Out"),
+            QStringLiteral("Invalid procedure call or argument: the M-script has no member tables"));
     return codes;
 }
 
@@ -106,7 +111,8 @@ void refuseExistingCopy(db::Connection& db, const ObjectRequest& r, const Select
     }
     if (logText(logn) == r.user)
         throw Refusal{QStringLiteral("Script has already been checked out by you.")};
-    throw holderRefusal(db, logText(logn), QStringLiteral("Component has been checked out by :  "), state.lockHolder);
+    throw holderRefusal(db, logText(logn), QStringLiteral("Component has been checked out by :  "),
+                        state.lockHolder);
 }
 
 struct Source
@@ -127,9 +133,10 @@ std::vector<QVariantList> readRows(db::Connection& db, const QString& columns, c
                                    const QString& filter, const QVariantList& params, const QString& order)
 {
     std::vector<QVariantList> out;
-    db::Rows rows = db.query(QStringLiteral("select ") + columns + QStringLiteral(" from ") + source.table + kVrcWhere +
-                                 filter + source.revisionFilter + QStringLiteral(" order by ") + order,
-                             params + source.revisionParams);
+    db::Rows rows =
+        db.query(QStringLiteral("select ") + columns + QStringLiteral(" from ") + source.table + kVrcWhere +
+                     filter + source.revisionFilter + QStringLiteral(" order by ") + order,
+                 params + source.revisionParams);
     while (rows.next()) {
         QVariantList row;
         for (int i = 0; i < rows.columnCount(); ++i)
@@ -149,15 +156,16 @@ void copyHeaders(db::Connection& db, const ObjectRequest& r, const Selection& s,
 {
     const QString logn = r.user.toLower();
     const QString nowText = dateTimeText(now);
-    const QString insert = QStringLiteral(
-        "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, isms, prtx, vari, stbl, comt, logn, stat, "
-        "lusr, ldat, txtn) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'C', ?, ?, ?)");
+    const QString insert =
+        QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, isms, prtx, vari, "
+                       "stbl, comt, logn, stat, "
+                       "lusr, ldat, txtn) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'C', ?, ?, ?)");
     const QString lock = QStringLiteral("update zqmap120 set logn = ?") + kObjectWhere;
     // tcpac, tcmod, tflno, isms, prtx, vari, stbl, comt, then lusr (or the revision's author),
     // ldat, txtn.
-    const QString columns = revision == 0
-                                ? QStringLiteral("tcpac, tcmod, tflno, isms, prtx, vari, stbl, comt, lusr, ldat, txtn")
-                                : QStringLiteral("tcpac, tcmod, tflno, isms, prtx, vari, stbl, comt, logn, txtn");
+    const QString columns =
+        revision == 0 ? QStringLiteral("tcpac, tcmod, tflno, isms, prtx, vari, stbl, comt, lusr, ldat, txtn")
+                      : QStringLiteral("tcpac, tcmod, tflno, isms, prtx, vari, stbl, comt, logn, txtn");
     const std::vector<QVariantList> headers =
         readRows(db, columns, sourceOf("zqmap120", "zqmap125", revision), s.componentFilter, standardParams,
                  QStringLiteral("tcpac, tcmod, tflno"));
@@ -170,27 +178,29 @@ void copyHeaders(db::Connection& db, const ObjectRequest& r, const Selection& s,
         db.exec(insert, development + h.mid(0, 8) + QVariantList{logn, h[8], ldat, txtn});
     }
     if (headers.empty() && revision == 0)
-        db.exec(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, logn, stat, ldat, "
-                               "vari, comt, stbl, isms) values (?, ?, ?, ?, ?, ?, ?, ?, 'C', ?, '', '', '', 0)"),
+        db.exec(QStringLiteral(
+                    "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, logn, stat, ldat, "
+                    "vari, comt, stbl, isms) values (?, ?, ?, ?, ?, ?, ?, ?, 'C', ?, '', '', '', 0)"),
                 development + codeParams({r.tcpac, r.tcmod, r.tflno}) + QVariantList{logn, nowText});
 }
 
 // The rows of one table whose text (`textColumn`) holds something, copied in one statement; or,
 // with `firstOnly`, only the first row, when its text holds something.
-void copyRows(db::Connection& db, qint16 revision, const QVariantList& standardParams,
-              const Vrc& development, const char* table, const char* revisionTable, const QString& columns,
-              const QString& textColumn, const QString& filter, bool firstOnly)
+void copyRows(db::Connection& db, qint16 revision, const QVariantList& standardParams, const Vrc& development,
+              const char* table, const char* revisionTable, const QString& columns, const QString& textColumn,
+              const QString& filter, bool firstOnly)
 {
     const Source source = sourceOf(table, revisionTable, revision);
     const QString insert = QStringLiteral("insert into ") + QString::fromLatin1(table) +
                            QStringLiteral(" (mprf, vers, rele, cust, ") + columns + QLatin1Char(')');
     if (!firstOnly) {
-        const QString text = textColumn.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral(" and ") + textColumn + QStringLiteral(" is not null and ") +
-                                       textColumn + QStringLiteral(" <> ''");
-        db.exec(insert + QStringLiteral(" select mprf, cast(? as text), cast(? as text), cast(? as text), ") + columns +
-                    QStringLiteral(" from ") + source.table + kVrcWhere + filter + source.revisionFilter + text,
+        const QString text = textColumn.isEmpty() ? QString()
+                                                  : QStringLiteral(" and ") + textColumn +
+                                                        QStringLiteral(" is not null and ") + textColumn +
+                                                        QStringLiteral(" <> ''");
+        db.exec(insert + QStringLiteral(" select mprf, cast(? as text), cast(? as text), cast(? as text), ") +
+                    columns + QStringLiteral(" from ") + source.table + kVrcWhere + filter +
+                    source.revisionFilter + text,
                 vrcParams(development) + standardParams + source.revisionParams);
         return;
     }
@@ -207,7 +217,8 @@ void copyRows(db::Connection& db, qint16 revision, const QVariantList& standardP
 
 } // namespace
 
-void checkOut(db::Connection& db, const ObjectRequest& r, qint16 revision, ScmState& state, const QDateTime& now)
+void checkOut(db::Connection& db, const ObjectRequest& r, qint16 revision, ScmState& state,
+              const QDateTime& now)
 {
     if (vb::Trim(r.user).isEmpty())
         throw Refusal{QStringLiteral("User name should not be blank")};
@@ -221,20 +232,20 @@ void checkOut(db::Connection& db, const ObjectRequest& r, qint16 revision, ScmSt
 
     const QVariantList standardParams = QVariantList{r.profile} + vrcParams(r.standard) + s.params;
     // A revision is restored only from what its revision-information row stands for.
-    if (revision != 0 &&
-        !db.query(QStringLiteral("select revi from zqmap110") + kVrcWhere + s.componentFilter +
-                      QStringLiteral(" and revi = ?"),
-                  standardParams + QVariantList{revision})
-             .next())
+    if (revision != 0 && !db.query(QStringLiteral("select revi from zqmap110") + kVrcWhere +
+                                       s.componentFilter + QStringLiteral(" and revi = ?"),
+                                   standardParams + QVariantList{revision})
+                              .next())
         throw Refusal{QStringLiteral("Standard VRC info for this revision does not exist !")};
 
-    copyHeaders(db, r, s, revision, standardParams, QVariantList{r.profile} + vrcParams(state.development), now);
+    copyHeaders(db, r, s, revision, standardParams, QVariantList{r.profile} + vrcParams(state.development),
+                now);
     copyRows(db, revision, standardParams, state.development, "zqmap130", "zqmap135",
-             QStringLiteral("tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury, txtn"), QStringLiteral("qury"),
-             s.componentFilter, false);
+             QStringLiteral("tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury, txtn"),
+             QStringLiteral("qury"), s.componentFilter, false);
     copyRows(db, revision, standardParams, state.development, "zqmap140", "zqmap145",
-             QStringLiteral("tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat, txtn"), QStringLiteral("mrul"),
-             s.componentFilter, false);
+             QStringLiteral("tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat, txtn"),
+             QStringLiteral("mrul"), s.componentFilter, false);
     // One functions row for the whole object: the saver keeps all its local functions in one.
     copyRows(db, revision, standardParams, state.development, "zqmap160", "zqmap165",
              QStringLiteral("tcpac, tcmod, tflno, func"), QStringLiteral("func"), s.componentFilter, true);

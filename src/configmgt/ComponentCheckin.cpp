@@ -53,8 +53,9 @@ bool blank(const QVariant& text)
 void insertFunctionRevision(db::Connection& db, const Component& c, qint16 revision, const QVariant& func,
                             const QString& user, const QString& csta)
 {
-    db.exec(QStringLiteral("insert into zqmap165 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, func, logn, csta) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    db.exec(QStringLiteral(
+                "insert into zqmap165 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, func, logn, csta) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             c.standardKey() + QVariantList{revision, func, user.toLower(), csta});
 }
 
@@ -78,7 +79,8 @@ QString checkinFunctions(db::Connection& db, const Component& c, qint16 revision
             insertFunctionRevision(db, c, revision, d, user, QStringLiteral("U"));
             return QStringLiteral("U");
         }
-        db.exec(QStringLiteral("update zqmap160 set func = ?") + kObjectWhere, QVariantList{d} + c.standardKey());
+        db.exec(QStringLiteral("update zqmap160 set func = ?") + kObjectWhere,
+                QVariantList{d} + c.standardKey());
         insertFunctionRevision(db, c, revision, d, user, QStringLiteral("C"));
         return QStringLiteral("C");
     }
@@ -102,8 +104,8 @@ QString checkinFunctions(db::Connection& db, const Component& c, qint16 revision
 struct PartLog
 {
     QString title;
-    QString table;    // "IN TABLE ZQMAP140"
-    QString nothing;  // notice when no standard row is left
+    QString table;   // "IN TABLE ZQMAP140"
+    QString nothing; // notice when no standard row is left
 };
 
 void logParts(db::Connection& db, const PartTable& table, const ComponentCheckin& ci, bool changed,
@@ -117,7 +119,8 @@ void logParts(db::Connection& db, const PartTable& table, const ComponentCheckin
         return;
     }
     if (!changed) {
-        *log.lines << noticeBlock(QStringLiteral("NO CHANGES WERE MADE AGAINST THE COMPONENT :"), code, texts.table);
+        *log.lines << noticeBlock(QStringLiteral("NO CHANGES WERE MADE AGAINST THE COMPONENT :"), code,
+                                  texts.table);
         return;
     }
     *log.lines << blockHead(48, texts.title, code, QStringLiteral("Locked By  : "), log.lockedBy);
@@ -130,13 +133,15 @@ bool threePasses(db::Connection& db, const PartTable& table, const ComponentChec
 {
     bool changed = false;
     for (const char* mode : {"A", "M", "D"})
-        changed = checkinParts(db, table, ci.component, ci.revision, ci.user, QString::fromLatin1(mode)) || changed;
+        changed =
+            checkinParts(db, table, ci.component, ci.revision, ci.user, QString::fromLatin1(mode)) || changed;
     return changed;
 }
 
 } // namespace
 
-void checkinComponent(db::Connection& db, const ComponentCheckin& ci, const QDateTime& now, const LogContext& log)
+void checkinComponent(db::Connection& db, const ComponentCheckin& ci, const QDateTime& now,
+                      const LogContext& log)
 {
     const Component& c = ci.component;
     insertRevisionInfo(db, c.profile, c.standard, c.code, ci.revision, ci.rinf, ci.isid, ci.user, now);
@@ -153,7 +158,8 @@ void checkinComponent(db::Connection& db, const ComponentCheckin& ci, const QDat
     const bool queriesChanged = threePasses(db, queryTable(), ci);
     if (log.on())
         logParts(db, queryTable(), ci, queriesChanged,
-                 {QStringLiteral("Record of Table ZQMAP130(Dump-Section Table):  "), QStringLiteral("IN TABLE ZQMAP130"),
+                 {QStringLiteral("Record of Table ZQMAP130(Dump-Section Table):  "),
+                  QStringLiteral("IN TABLE ZQMAP130"),
                   QStringLiteral("NO MAIN QUERY MAINTAINED AGAINST THE COMPONENT :")},
                  log);
     db.exec(QStringLiteral("delete from zqmap130") + kObjectWhere, c.developmentKey());
@@ -168,10 +174,11 @@ void checkinComponent(db::Connection& db, const ComponentCheckin& ci, const QDat
                                     QStringLiteral("Locked By  : "), log.lockedBy);
             *log.lines << rowLine(prefix(c.profile, c.standard, c.code)) + kCrLf + logText(developmentText);
         } else if (kept == QLatin1String("U")) {
-            *log.lines << noticeBlock(QStringLiteral("NO CHANGES DONE FOR THE FUNCTIONS AGAINST THE COMPONENT :"), code,
-                                      table);
+            *log.lines << noticeBlock(
+                QStringLiteral("NO CHANGES DONE FOR THE FUNCTIONS AGAINST THE COMPONENT :"), code, table);
         } else {
-            *log.lines << noticeBlock(QStringLiteral("NO FUNCTIONS WERE DEFINED AGAINST THE COMPONENT :"), code, table);
+            *log.lines << noticeBlock(QStringLiteral("NO FUNCTIONS WERE DEFINED AGAINST THE COMPONENT :"),
+                                      code, table);
         }
     }
     db.exec(QStringLiteral("delete from zqmap160") + kObjectWhere, c.developmentKey());
@@ -193,33 +200,36 @@ void createInitialRevision(db::Connection& db, const Component& c, const Vrc& so
                            vb::GeneralDate(now),
                        isid, user, now);
 
-    const QString insertHeader = QStringLiteral(
-        "insert into zqmap125 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, prtx, logn, vari, csta, stbl, isms, "
-        "txtn, comt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'C', ?, ?, ?, ?)");
+    const QString insertHeader =
+        QStringLiteral("insert into zqmap125 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, prtx, logn, "
+                       "vari, csta, stbl, isms, "
+                       "txtn, comt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'C', ?, ?, ?, ?)");
     QVariantList header;
     QStringList headerLine;
     {
-        db::Rows rows = db.query(
-            QStringLiteral("select prtx, logn, stat, lusr, ldat, vari, stbl, isms, txtn, comt from zqmap120") +
-                kObjectWhere,
-            sourceKey);
+        db::Rows rows =
+            db.query(QStringLiteral(
+                         "select prtx, logn, stat, lusr, ldat, vari, stbl, isms, txtn, comt from zqmap120") +
+                         kObjectWhere,
+                     sourceKey);
         if (rows.next()) {
-            header = {rows.value(0), logn, rows.value(5), rows.value(6), rows.value(7), rows.value(8), rows.value(9)};
-            headerLine = head + texts({rows.value(0), rows.value(1), rows.value(2), rows.value(3), rows.value(4),
-                                       rows.value(5)});
+            header = {rows.value(0), logn,          rows.value(5), rows.value(6),
+                      rows.value(7), rows.value(8), rows.value(9)};
+            headerLine = head + texts({rows.value(0), rows.value(1), rows.value(2), rows.value(3),
+                                       rows.value(4), rows.value(5)});
         }
     }
     if (!header.isEmpty()) {
         db.exec(insertHeader, c.standardKey() + QVariantList{revision} + header);
         if (log.on()) {
-            *log.lines << blockHead(48, QStringLiteral("Record of Table ZQMAP120(Pre-Conditions Table):"), code,
-                                    QStringLiteral("Locked By :"), log.lockedBy);
+            *log.lines << blockHead(48, QStringLiteral("Record of Table ZQMAP120(Pre-Conditions Table):"),
+                                    code, QStringLiteral("Locked By :"), log.lockedBy);
             *log.lines << rowLine(headerLine);
         }
     } else {
-        db.exec(insertHeader, c.standardKey() + QVariantList{revision, QStringLiteral(" "), logn, QStringLiteral(""),
-                                                            QStringLiteral(""), 0, QStringLiteral(""),
-                                                            QStringLiteral("")});
+        db.exec(insertHeader, c.standardKey() + QVariantList{revision, QStringLiteral(" "), logn,
+                                                             QStringLiteral(""), QStringLiteral(""), 0,
+                                                             QStringLiteral(""), QStringLiteral("")});
     }
 
     struct Block
@@ -238,8 +248,8 @@ void createInitialRevision(db::Connection& db, const Component& c, const Vrc& so
         if (rows.empty())
             continue;
         if (log.on())
-            *log.lines << blockHead(b.stars, QString::fromLatin1(b.title), code, QString::fromLatin1(b.lockedByLabel),
-                                    log.lockedBy);
+            *log.lines << blockHead(b.stars, QString::fromLatin1(b.title), code,
+                                    QString::fromLatin1(b.lockedByLabel), log.lockedBy);
         for (const PartRow& r : rows) {
             if (log.on())
                 *log.lines << partLine(head, b.table, r);
@@ -258,17 +268,19 @@ void createInitialRevision(db::Connection& db, const Component& c, const Vrc& so
 
     QVariantList base;
     {
-        db::Rows rows = db.query(QStringLiteral("select bpac, bmod, bflno from zqmap170") + kVrcWhere +
-                                     QStringLiteral(" and cpac = ? and cmod = ? and cflno = ? order by bpac, bmod, bflno"),
-                                 QVariantList{c.profile} + vrcParams(source) + codeParams(c.code));
+        db::Rows rows = db.query(
+            QStringLiteral("select bpac, bmod, bflno from zqmap170") + kVrcWhere +
+                QStringLiteral(" and cpac = ? and cmod = ? and cflno = ? order by bpac, bmod, bflno"),
+            QVariantList{c.profile} + vrcParams(source) + codeParams(c.code));
         if (rows.next())
             base = {rows.value(0), rows.value(1), rows.value(2)};
     }
     if (!base.isEmpty())
-        db.exec(QStringLiteral("insert into zqmap175 (mprf, vers, rele, cust, bpac, bmod, bflno, revi, cpac, cmod, "
-                               "cflno, logn, csta) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'C')"),
-                QVariantList{c.profile} + vrcParams(c.standard) + base + QVariantList{revision} + codeParams(c.code) +
-                    QVariantList{logn});
+        db.exec(QStringLiteral(
+                    "insert into zqmap175 (mprf, vers, rele, cust, bpac, bmod, bflno, revi, cpac, cmod, "
+                    "cflno, logn, csta) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'C')"),
+                QVariantList{c.profile} + vrcParams(c.standard) + base + QVariantList{revision} +
+                    codeParams(c.code) + QVariantList{logn});
 }
 
 void removeCheckoutCopy(db::Connection& db, const Component& c, const LogContext& log)
@@ -297,8 +309,8 @@ void removeCheckoutCopy(db::Connection& db, const Component& c, const LogContext
         if (log.on()) {
             const std::vector<PartRow> rows = readParts(db, b.table, c.developmentKey());
             if (!rows.empty())
-                *log.lines << blockHead(b.stars, QString::fromLatin1(b.title), code, QStringLiteral("Locked By  : "),
-                                        log.lockedBy);
+                *log.lines << blockHead(b.stars, QString::fromLatin1(b.title), code,
+                                        QStringLiteral("Locked By  : "), log.lockedBy);
             for (const PartRow& r : rows)
                 *log.lines << partLine(head, b.table, r);
         }
@@ -307,12 +319,13 @@ void removeCheckoutCopy(db::Connection& db, const Component& c, const LogContext
     QStringList standardLine;
     bool standardFound = false;
     {
-        db::Rows rows = db.query(QStringLiteral("select prtx, stat, logn, ldat, lusr, vari from zqmap120") + kObjectWhere,
-                                 c.standardKey());
+        db::Rows rows =
+            db.query(QStringLiteral("select prtx, stat, logn, ldat, lusr, vari from zqmap120") + kObjectWhere,
+                     c.standardKey());
         if (rows.next()) {
             standardFound = true;
-            standardLine = head + texts({rows.value(0), rows.value(1), rows.value(2), rows.value(3), rows.value(4),
-                                         rows.value(5)});
+            standardLine = head + texts({rows.value(0), rows.value(1), rows.value(2), rows.value(3),
+                                         rows.value(4), rows.value(5)});
         }
     }
     if (standardFound && log.on()) {

@@ -34,12 +34,14 @@ struct ComponentCheckin
 // Writes revision `revision` of the component: its zqmap110 row, the deltas of its field rules,
 // main-query parts and functions text, its structure row (M-script) and header; the development
 // copy is gone afterwards and the lock released.
-void checkinComponent(db::Connection& db, const ComponentCheckin& checkin, const QDateTime& now, const LogContext& log);
+void checkinComponent(db::Connection& db, const ComponentCheckin& checkin, const QDateTime& now,
+                      const LogContext& log);
 
 // Writes revision `revision` as a complete copy ("C") of the component's rows under `source`,
 // filed under the component's standard VRC.
-void createInitialRevision(db::Connection& db, const Component& component, const Vrc& source, const QString& isid,
-                           const QString& user, qint16 revision, const QDateTime& now, const LogContext& log);
+void createInitialRevision(db::Connection& db, const Component& component, const Vrc& source,
+                           const QString& isid, const QString& user, qint16 revision, const QDateTime& now,
+                           const LogContext& log);
 
 // Deletes the component's development rows and header and frees its standard header.
 void removeCheckoutCopy(db::Connection& db, const Component& component, const LogContext& log);

@@ -37,8 +37,8 @@ std::vector<CheckedOut> checkedOutObjects(db::Connection& db, qint16 profile, co
                               Vrc{logText(rows.value(1)), logText(rows.value(2)), logText(rows.value(3))});
     }
     for (const auto& [rowProfile, development] : vrcs) {
-        db::Rows rows = db.query(QStringLiteral("select tcpac, tcmod, tflno, isms from zqmap120") + kVrcWhere +
-                                     QStringLiteral(" order by tcpac, tcmod, tflno"),
+        db::Rows rows = db.query(QStringLiteral("select tcpac, tcmod, tflno, isms from zqmap120") +
+                                     kVrcWhere + QStringLiteral(" order by tcpac, tcmod, tflno"),
                                  QVariantList{rowProfile} + vrcParams(development));
         while (rows.next())
             out.push_back({rowProfile, development,
@@ -93,7 +93,8 @@ bool walk(db::Connection& db, qint16 profile, const Vrc& standard, const QString
         if (failed) {
             // What the failed object began was rolled back, so its lines are not written.
             log->write({QStringLiteral("Errors Occured while Global Operation"),
-                        vb::CStr(state.errorNumber) + QLatin1Char('-') + state.errDescription, QString(), endBanner});
+                        vb::CStr(state.errorNumber) + QLatin1Char('-') + state.errDescription, QString(),
+                        endBanner});
             log->close();
             return false;
         }
@@ -106,14 +107,15 @@ bool walk(db::Connection& db, qint16 profile, const Vrc& standard, const QString
 
 } // namespace
 
-bool globalCheckIn(db::Connection& db, qint16 profile, const Vrc& standard, const QString& user, const QString& rinf,
-                   const QString& path, const QString& isid, ScmState& state, const QDateTime& now)
+bool globalCheckIn(db::Connection& db, qint16 profile, const Vrc& standard, const QString& user,
+                   const QString& rinf, const QString& path, const QString& isid, ScmState& state,
+                   const QDateTime& now)
 {
     const bool done = walk(db, profile, standard, user, path, LogKind::GlobalCheckIn,
-                           QStringLiteral("***********End of Log Report for Global Check In **************"), state,
-                           now, [&](const CheckedOut& o, QStringList& lines) {
-                               const ObjectRequest r{o.profile, standard, o.code.pac, o.code.mod, o.code.flno,
-                                                     user,      QString(), o.mscript};
+                           QStringLiteral("***********End of Log Report for Global Check In **************"),
+                           state, now, [&](const CheckedOut& o, QStringList& lines) {
+                               const ObjectRequest r{o.profile,   standard, o.code.pac, o.code.mod,
+                                                     o.code.flno, user,     QString(),  o.mscript};
                                checkIn(db, r, rinf, isid, QStringLiteral("G"), state, now, &lines);
                            });
     if (!done)
@@ -126,13 +128,13 @@ bool globalUndoCheckOut(db::Connection& db, qint16 profile, const Vrc& standard,
                         const QString& path, ScmState& state, const QDateTime& now)
 {
     return walk(db, profile, standard, user, path, LogKind::GlobalUndo,
-                QStringLiteral("******************End of Log Report for Global Undo Check Out *********"), state,
-                now, [&](const CheckedOut& o, QStringList& lines) {
+                QStringLiteral("******************End of Log Report for Global Undo Check Out *********"),
+                state, now, [&](const CheckedOut& o, QStringList& lines) {
                     const Component c{o.profile, standard, o.development, o.code};
                     QString holder;
                     {
-                        db::Rows rows =
-                            db.query(QStringLiteral("select logn from zqmap120") + kObjectWhere, c.developmentKey());
+                        db::Rows rows = db.query(QStringLiteral("select logn from zqmap120") + kObjectWhere,
+                                                 c.developmentKey());
                         if (rows.next())
                             holder = logText(rows.value(0));
                     }

@@ -49,9 +49,10 @@ QString commentValue(const Header& d)
 void insertHeaderRevision(db::Connection& db, const Component& c, qint16 revision, const QString& user,
                           const QVariantList& values /* prtx vari stbl isms txtn comt */, const QString& csta)
 {
-    db.exec(QStringLiteral("insert into zqmap125 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, prtx, logn, "
-                           "vari, csta, stbl, isms, txtn, comt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                           "?, ?)"),
+    db.exec(QStringLiteral(
+                "insert into zqmap125 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, prtx, logn, "
+                "vari, csta, stbl, isms, txtn, comt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?)"),
             c.standardKey() + QVariantList{revision, values[0], user.toLower(), values[1], csta, values[2],
                                            values[3], values[4], values[5]});
 }
@@ -60,10 +61,12 @@ void insertHeaderRevision(db::Connection& db, const Component& c, qint16 revisio
 
 QString recomputedStatus(const QVariant& prtx, const QVariant& comt)
 {
-    return emptyIfNull(prtx).isEmpty() && !emptyIfNull(comt).isEmpty() ? QStringLiteral("D") : QStringLiteral("M");
+    return emptyIfNull(prtx).isEmpty() && !emptyIfNull(comt).isEmpty() ? QStringLiteral("D")
+                                                                       : QStringLiteral("M");
 }
 
-void checkinHeader(db::Connection& db, const Component& c, qint16 revision, const QString& user, const QDateTime& now)
+void checkinHeader(db::Connection& db, const Component& c, qint16 revision, const QString& user,
+                   const QDateTime& now)
 {
     const QString lusr = user.toLower();
     const QString ldat = dateTimeText(now);
@@ -75,12 +78,13 @@ void checkinHeader(db::Connection& db, const Component& c, qint16 revision, cons
         // is no header to record (the original failed here and its M-script stayed checked out).
         if (!standard)
             return;
-        insertHeaderRevision(db, c, revision, user,
-                             {QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), 0, QVariant(),
-                              QStringLiteral("")},
-                             QStringLiteral("C"));
-        db.exec(QStringLiteral("update zqmap120 set prtx = '', isms = 0, stbl = '', logn = '', lusr = ?, ldat = ?, "
-                               "stat = 'M', vari = '', comt = ''") +
+        insertHeaderRevision(
+            db, c, revision, user,
+            {QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), 0, QVariant(), QStringLiteral("")},
+            QStringLiteral("C"));
+        db.exec(QStringLiteral(
+                    "update zqmap120 set prtx = '', isms = 0, stbl = '', logn = '', lusr = ?, ldat = ?, "
+                    "stat = 'M', vari = '', comt = ''") +
                     kObjectWhere,
                 QVariantList{lusr, ldat} + c.standardKey());
         return;
@@ -97,23 +101,27 @@ void checkinHeader(db::Connection& db, const Component& c, qint16 revision, cons
                      : recomputedStatus(d.prtx, d.comt);
         csta = same ? QStringLiteral("U") : QStringLiteral("C");
         // A NULL development text number leaves the standard one as it was.
-        db.exec(QStringLiteral("update zqmap120 set prtx = ?, logn = '', lusr = ?, ldat = ?, stat = ?, vari = ?, "
-                               "stbl = ?, isms = ?, comt = ?, txtn = coalesce(?, txtn)") +
-                    kObjectWhere,
-                QVariantList{d.prtx, lusr, ldat, status, d.vari, d.stbl, d.isms, commentValue(d), d.txtn} +
-                    c.standardKey());
+        db.exec(
+            QStringLiteral("update zqmap120 set prtx = ?, logn = '', lusr = ?, ldat = ?, stat = ?, vari = ?, "
+                           "stbl = ?, isms = ?, comt = ?, txtn = coalesce(?, txtn)") +
+                kObjectWhere,
+            QVariantList{d.prtx, lusr, ldat, status, d.vari, d.stbl, d.isms, commentValue(d), d.txtn} +
+                c.standardKey());
     } else {
         const QString devStat = d.stat.isNull() ? QString() : d.stat.toString();
-        status = d.stat.isNull() || devStat == QLatin1String("C") ? recomputedStatus(d.prtx, d.comt) : devStat;
+        status =
+            d.stat.isNull() || devStat == QLatin1String("C") ? recomputedStatus(d.prtx, d.comt) : devStat;
         csta = !emptyIfNull(d.prtx).isEmpty() || !emptyIfNull(d.comt).isEmpty() ? QStringLiteral("C")
-                                                                                   : QStringLiteral("U");
-        db.exec(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, logn, lusr, "
-                               "ldat, stat, vari, stbl, isms, txtn, comt) values (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, "
-                               "?, ?, ?, ?, ?)"),
-                c.standardKey() +
-                    QVariantList{d.prtx, lusr, ldat, status, d.vari, d.stbl, d.isms, d.txtn, commentValue(d)});
+                                                                                : QStringLiteral("U");
+        db.exec(QStringLiteral(
+                    "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, logn, lusr, "
+                    "ldat, stat, vari, stbl, isms, txtn, comt) values (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, "
+                    "?, ?, ?, ?, ?)"),
+                c.standardKey() + QVariantList{d.prtx, lusr, ldat, status, d.vari, d.stbl, d.isms, d.txtn,
+                                               commentValue(d)});
     }
-    insertHeaderRevision(db, c, revision, user, {d.prtx, d.vari, d.stbl, d.isms, d.txtn, commentValue(d)}, csta);
+    insertHeaderRevision(db, c, revision, user, {d.prtx, d.vari, d.stbl, d.isms, d.txtn, commentValue(d)},
+                         csta);
     db.exec(QStringLiteral("delete from zqmap120") + kObjectWhere, c.developmentKey());
 }
 
@@ -124,8 +132,8 @@ void checkinStructure(db::Connection& db, const Component& c, qint16 revision, c
     const QVariantList standard = QVariantList{c.profile} + vrcParams(c.standard) + codeParams(c.code);
     QVariantList base, child;
     {
-        db::Rows rows = db.query(QStringLiteral("select bpac, bmod, bflno, cpac, cmod, cflno from zqmap170") + where,
-                                 development);
+        db::Rows rows = db.query(
+            QStringLiteral("select bpac, bmod, bflno, cpac, cmod, cflno from zqmap170") + where, development);
         if (rows.next()) {
             base = {rows.value(0), rows.value(1), rows.value(2)};
             child = {rows.value(3), rows.value(4), rows.value(5)};
@@ -137,11 +145,13 @@ void checkinStructure(db::Connection& db, const Component& c, qint16 revision, c
     }
     const bool inStandard = db.query(QStringLiteral("select cpac from zqmap170") + where, standard).next();
     if (!inStandard)
-        db.exec(QStringLiteral("insert into zqmap170 (mprf, vers, rele, cust, bpac, bmod, bflno, cpac, cmod, cflno) "
-                               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        db.exec(QStringLiteral(
+                    "insert into zqmap170 (mprf, vers, rele, cust, bpac, bmod, bflno, cpac, cmod, cflno) "
+                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 QVariantList{c.profile} + vrcParams(c.standard) + base + child);
-    db.exec(QStringLiteral("insert into zqmap175 (mprf, vers, rele, cust, bpac, bmod, bflno, revi, cpac, cmod, cflno, "
-                           "logn, csta) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    db.exec(QStringLiteral(
+                "insert into zqmap175 (mprf, vers, rele, cust, bpac, bmod, bflno, revi, cpac, cmod, cflno, "
+                "logn, csta) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             QVariantList{c.profile} + vrcParams(c.standard) + base + QVariantList{revision} + child +
                 QVariantList{user, inStandard ? QStringLiteral("U") : QStringLiteral("C")});
     db.exec(QStringLiteral("delete from zqmap170") + where, development);

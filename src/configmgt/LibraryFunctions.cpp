@@ -31,8 +31,8 @@ bool developmentVrc(db::Connection& db, const FunctionRequest& r, ScmState& stat
 {
     Vrc own;
     {
-        db::Rows rows =
-            db.query(QStringLiteral("select vers, rele, cust, scme from zqmap100 where mprf = ?"), {r.profile});
+        db::Rows rows = db.query(QStringLiteral("select vers, rele, cust, scme from zqmap100 where mprf = ?"),
+                                 {r.profile});
         if (!rows.next()) {
             state.errDescription = QStringLiteral("This migration profile does not exist !");
             return false;
@@ -90,8 +90,9 @@ bool functionCheckOut(db::Connection& db, const FunctionRequest& r, qint16 revis
                                  functionKey(r, state.development));
         if (rows.next() && !rows.isNull(0) && vb::UCase(rows.value(0).toString()) == QLatin1String("C")) {
             if (revision > 0)
-                state.errDescription = QStringLiteral("Corresponding Main Function is in Checked out status.") + kCrLf +
-                                       QStringLiteral("First Checkin that function !");
+                state.errDescription =
+                    QStringLiteral("Corresponding Main Function is in Checked out status.") + kCrLf +
+                    QStringLiteral("First Checkin that function !");
             else if (revision == 0)
                 state.errDescription = QStringLiteral("Function is already in Checked out status.") + kCrLf +
                                        QStringLiteral("CheckOut Operation not possible!");
@@ -101,8 +102,8 @@ bool functionCheckOut(db::Connection& db, const FunctionRequest& r, qint16 revis
     QVariantList copy; // dsca, lurn, ldat, fdef, comt
     if (revision > 0) {
         {
-            db::Rows rows = db.query(QStringLiteral("select usrn, cdat, fdef, comt from zqlib105") + kFunctionWhere +
-                                         QStringLiteral(" and revi = ?"),
+            db::Rows rows = db.query(QStringLiteral("select usrn, cdat, fdef, comt from zqlib105") +
+                                         kFunctionWhere + QStringLiteral(" and revi = ?"),
                                      functionKey(r, r.standard) + QVariantList{revision});
             if (!rows.next()) {
                 state.errDescription = QStringLiteral("Standard VRC info for this revision does not exist !");
@@ -125,9 +126,11 @@ bool functionCheckOut(db::Connection& db, const FunctionRequest& r, qint16 revis
     }
     db.exec(QStringLiteral("update zqlib100 set curn = ?") + kFunctionWhere,
             QVariantList{r.user} + functionKey(r, r.standard));
-    db.exec(QStringLiteral("insert into zqlib100 (mprf, vers, rele, cust, fnam, dsca, lurn, ldat, fdef, curn, stat, comt) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'C', ?)"),
-            functionKey(r, state.development) + copy.mid(0, 4) + QVariantList{r.user, copy[4]});
+    db.exec(
+        QStringLiteral(
+            "insert into zqlib100 (mprf, vers, rele, cust, fnam, dsca, lurn, ldat, fdef, curn, stat, comt) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'C', ?)"),
+        functionKey(r, state.development) + copy.mid(0, 4) + QVariantList{r.user, copy[4]});
     tx.commit();
     return true;
 }
@@ -150,7 +153,8 @@ bool functionUndoCheckOut(db::Connection& db, const FunctionRequest& r, ScmState
         return false;
     const Vrc& where = developmentBranch ? state.development : r.standard;
     {
-        db::Rows rows = db.query(QStringLiteral("select curn, stat from zqlib100") + kFunctionWhere, functionKey(r, where));
+        db::Rows rows = db.query(QStringLiteral("select curn, stat from zqlib100") + kFunctionWhere,
+                                 functionKey(r, where));
         if (!rows.next()) {
             state.errDescription = QStringLiteral("No Checkout information present!");
             return false;
@@ -161,8 +165,8 @@ bool functionUndoCheckOut(db::Connection& db, const FunctionRequest& r, ScmState
             return false;
         }
         if (!sameUser(logText(rows.value(0)), r.user)) {
-            state.errDescription =
-                QStringLiteral("Function checked out by another user") + kCrLf + QStringLiteral("so can not be undo checked out!");
+            state.errDescription = QStringLiteral("Function checked out by another user") + kCrLf +
+                                   QStringLiteral("so can not be undo checked out!");
             return false;
         }
     }
@@ -183,18 +187,21 @@ bool functionCheckIn(db::Connection& db, const FunctionRequest& r, const QString
     QVariant body, comment;
     QString status;
     {
-        db::Rows rows = db.query(QStringLiteral("select curn, stat, fdef, comt from zqlib100") + kFunctionWhere,
-                                 functionKey(r, state.development));
+        db::Rows rows =
+            db.query(QStringLiteral("select curn, stat, fdef, comt from zqlib100") + kFunctionWhere,
+                     functionKey(r, state.development));
         if (!rows.next()) {
             state.errDescription = QStringLiteral("No Checkout information present!");
             return false;
         }
         if (!checkedOutStatus(logText(rows.value(1)))) {
-            state.errDescription = QStringLiteral("Can not perform Check In operation. First checkout the function");
+            state.errDescription =
+                QStringLiteral("Can not perform Check In operation. First checkout the function");
             return false;
         }
         if (!sameUser(logText(rows.value(0)), r.user)) {
-            state.errDescription = QStringLiteral("Function checked out by another user , so can not be checked in.");
+            state.errDescription =
+                QStringLiteral("Function checked out by another user , so can not be checked in.");
             return false;
         }
         status = logText(rows.value(1));
@@ -205,20 +212,24 @@ bool functionCheckIn(db::Connection& db, const FunctionRequest& r, const QString
                                    functionKey(r, r.standard));
     const qint16 revision =
         max.isNull() ? qint16(1) : addInt16(toInt16(max.toLongLong()), 1, QStringLiteral("Func_Check_In"));
-    db.exec(QStringLiteral("insert into zqlib105 (mprf, vers, rele, cust, fnam, revi, rinf, isid, cdat, pexp, usrn, fdef, "
-                           "comt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
-            functionKey(r, r.standard) +
-                QVariantList{revision, rinf, isid, now.toString(QStringLiteral("yyyy-MM-dd HH:mm")), r.user, body, comment});
-    const qint64 updated =
-        db.exec(QStringLiteral("update zqlib100 set lurn = ?, ldat = ?, stat = ?, fdef = ?, curn = '', comt = ?") +
-                    kFunctionWhere,
-                QVariantList{r.user, dateTimeText(now), status == QLatin1String("C") ? QStringLiteral("M") : status, body,
-                             comment} +
-                    functionKey(r, r.standard));
+    db.exec(
+        QStringLiteral(
+            "insert into zqlib105 (mprf, vers, rele, cust, fnam, revi, rinf, isid, cdat, pexp, usrn, fdef, "
+            "comt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+        functionKey(r, r.standard) + QVariantList{revision, rinf, isid,
+                                                  now.toString(QStringLiteral("yyyy-MM-dd HH:mm")), r.user,
+                                                  body, comment});
+    const qint64 updated = db.exec(
+        QStringLiteral("update zqlib100 set lurn = ?, ldat = ?, stat = ?, fdef = ?, curn = '', comt = ?") +
+            kFunctionWhere,
+        QVariantList{r.user, dateTimeText(now), status == QLatin1String("C") ? QStringLiteral("M") : status,
+                     body, comment} +
+            functionKey(r, r.standard));
     if (updated == 0)
-        throw QorxError(3021, QStringLiteral("Func_Check_In"),
-                        QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. Requested "
-                                       "operation requires a current record."));
+        throw QorxError(
+            3021, QStringLiteral("Func_Check_In"),
+            QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. Requested "
+                           "operation requires a current record."));
     db.exec(QStringLiteral("delete from zqlib100") + kFunctionWhere, functionKey(r, state.development));
     tx.commit();
     return true;
@@ -244,7 +255,8 @@ bool checkCheckOut(db::Connection& db, qint16 profile, const QString& user, ScmS
         development = {logText(rows.value(0)), logText(rows.value(1)), logText(rows.value(2))};
     }
     state.development = development;
-    if (db.query(QStringLiteral("select tcpac from zqmap120") + kVrcWhere, QVariantList{profile} + vrcParams(development))
+    if (db.query(QStringLiteral("select tcpac from zqmap120") + kVrcWhere,
+                 QVariantList{profile} + vrcParams(development))
             .next()) {
         state.errDescription = QStringLiteral("Some components are checked out under this Profile.");
         return false;

@@ -71,8 +71,8 @@ void updateContent(db::Connection& db, const PartTable& table, const Component& 
         sets << table.contents[i] + QStringLiteral(" = ?");
         values << development.content[i];
     }
-    db.exec(QStringLiteral("update ") + table.table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
-                keyWhere(table),
+    db.exec(QStringLiteral("update ") + table.table + QStringLiteral(" set ") +
+                sets.join(QStringLiteral(", ")) + keyWhere(table),
             values + c.standardKey() + standard.key);
 }
 

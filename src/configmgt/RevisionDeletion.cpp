@@ -29,11 +29,12 @@ const RevisionTable kTables[] = {
      "tcpac, tcmod, tflno, scpac, scmod, sflno, icod, revi, qury, logn, csta",
      "tcpac, tcmod, tflno, revi, scpac, scmod, sflno, icod"},
     {"zqmap145", 55, "Record of Table ZQMAP145(Field Dump Information SCM Table): ",
-     "tcpac, tcmod, tflno, dnum, fdnm, mrul, type, logn, stat, csta", "tcpac, tcmod, tflno, revi, dnum, fdnm"},
+     "tcpac, tcmod, tflno, dnum, fdnm, mrul, type, logn, stat, csta",
+     "tcpac, tcmod, tflno, revi, dnum, fdnm"},
     {"zqmap165", 55, "Record of Table ZQMAP165(Funtion SCM Table): ", "tcpac, tcmod, tflno, revi, logn, func",
      "tcpac, tcmod, tflno, revi"},
-    {"zqmap175", 55, "Record of Table ZQMAP175(Funtion SCM Table): ", "bpac, bmod, bflno, cpac, cmod, cflno, revi, logn",
-     "bpac, bmod, bflno, cpac, cmod, cflno, revi"},
+    {"zqmap175", 55, "Record of Table ZQMAP175(Funtion SCM Table): ",
+     "bpac, bmod, bflno, cpac, cmod, cflno, revi, logn", "bpac, bmod, bflno, cpac, cmod, cflno, revi"},
     {"zqmap110", 55, "Record of Table ZQMAP110(Revision Information Table): ",
      "tcpac, tcmod, tflno, revi, rinf, isid, sdat, logn, pexp", "tcpac, tcmod, tflno, revi"},
 };
@@ -51,32 +52,36 @@ QStringList checkedOutLines(db::Connection& db, qint16 profile, const Vrc& stand
                              QVariantList{profile} + vrcParams(development));
     while (rows.next()) {
         if (lines.isEmpty())
-            lines << QStringLiteral("COMPONENTS CHECKED OUT WHILE PERFORMING GLOBAL DELETION OF REVISIONS") << QString()
-                  << stars(68) << QStringLiteral("Component           |    Locked By             |     VRC & Profile *")
+            lines << QStringLiteral("COMPONENTS CHECKED OUT WHILE PERFORMING GLOBAL DELETION OF REVISIONS")
+                  << QString() << stars(68)
+                  << QStringLiteral("Component           |    Locked By             |     VRC & Profile *")
                   << stars(68);
-        lines << logText(rows.value(0)) + logText(rows.value(1)) + logText(rows.value(2)) + QString(17, QLatin1Char(' ')) +
-                     logText(rows.value(3)) + QString(20, QLatin1Char(' ')) + vrcText(standard) +
-                     QStringLiteral(" : ") + QString::number(profile);
+        lines << logText(rows.value(0)) + logText(rows.value(1)) + logText(rows.value(2)) +
+                     QString(17, QLatin1Char(' ')) + logText(rows.value(3)) + QString(20, QLatin1Char(' ')) +
+                     vrcText(standard) + QStringLiteral(" : ") + QString::number(profile);
     }
     if (!lines.isEmpty())
         lines << QString() << stars(68) << QString()
-              << QStringLiteral("********End of  Log Report for  Checked Out Components of a Profile **********");
+              << QStringLiteral(
+                     "********End of  Log Report for  Checked Out Components of a Profile **********");
     return lines;
 }
 
 // Logs and deletes the revision rows of one table; false when it had none.
-bool deleteTable(db::Connection& db, const RevisionTable& t, qint16 profile, const Vrc& standard, QStringList& lines)
+bool deleteTable(db::Connection& db, const RevisionTable& t, qint16 profile, const Vrc& standard,
+                 QStringList& lines)
 {
     const QVariantList key = QVariantList{profile} + vrcParams(standard);
     const QString table = QString::fromLatin1(t.name);
     const bool functions = table == QLatin1String("zqmap165");
-    const QString head = QString::number(profile) + QLatin1Char(',') + standard.vers + QLatin1Char(',') + standard.rele +
-                         QLatin1Char(',') + standard.cust + QLatin1Char(',');
+    const QString head = QString::number(profile) + QLatin1Char(',') + standard.vers + QLatin1Char(',') +
+                         standard.rele + QLatin1Char(',') + standard.cust + QLatin1Char(',');
     bool found = false;
     {
-        db::Rows rows = db.query(QStringLiteral("select ") + QString::fromLatin1(t.columns) + QStringLiteral(" from ") +
-                                     table + kVrcWhere + QStringLiteral(" order by ") + QString::fromLatin1(t.order),
-                                 key);
+        db::Rows rows =
+            db.query(QStringLiteral("select ") + QString::fromLatin1(t.columns) + QStringLiteral(" from ") +
+                         table + kVrcWhere + QStringLiteral(" order by ") + QString::fromLatin1(t.order),
+                     key);
         while (rows.next()) {
             if (!found)
                 lines << QString() << stars(t.stars) << QString::fromLatin1(t.title)
@@ -115,12 +120,16 @@ bool deleteRevisions(db::Connection& db, qint16 profile, const Vrc& standard, co
     for (const RevisionTable& t : kTables)
         any = deleteTable(db, t, profile, standard, deleted) || any;
     if (any)
-        deleted << QString() << QStringLiteral("*************End of  Log Report for  Deleted Revision of a Profile **************")
+        deleted << QString()
+                << QStringLiteral(
+                       "*************End of  Log Report for  Deleted Revision of a Profile **************")
                 << QString();
     else
         deleted << QStringLiteral("          No Revision Information Available against this Profile :") +
                        QString::number(profile)
-                << QString() << QStringLiteral("*************End of  Log Report for  Deleted Revision of a Profile **************");
+                << QString()
+                << QStringLiteral(
+                       "*************End of  Log Report for  Deleted Revision of a Profile **************");
 
     // The logs are the only copy of what is deleted: they are complete before the deletion
     // commits, and taken back when it does not.

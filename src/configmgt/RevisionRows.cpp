@@ -8,8 +8,8 @@ namespace qorx::scm {
 
 namespace {
 
-const QStringList kObjectColumns = {QStringLiteral("mprf"),  QStringLiteral("vers"),  QStringLiteral("rele"),
-                                    QStringLiteral("cust"),  QStringLiteral("tcpac"), QStringLiteral("tcmod"),
+const QStringList kObjectColumns = {QStringLiteral("mprf"), QStringLiteral("vers"),  QStringLiteral("rele"),
+                                    QStringLiteral("cust"), QStringLiteral("tcpac"), QStringLiteral("tcmod"),
                                     QStringLiteral("tflno")};
 
 QString marks(qsizetype n)
@@ -22,16 +22,18 @@ QString marks(qsizetype n)
 
 QString insertStatement(const QString& table, const QStringList& columns)
 {
-    return QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-           QStringLiteral(") values (") + marks(columns.size()) + QLatin1Char(')');
+    return QStringLiteral("insert into ") + table + QStringLiteral(" (") +
+           columns.join(QStringLiteral(", ")) + QStringLiteral(") values (") + marks(columns.size()) +
+           QLatin1Char(')');
 }
 
 } // namespace
 
-std::optional<qint16> highestRevision(db::Connection& db, qint16 profile, const Vrc& standard, const TableCode& code)
+std::optional<qint16> highestRevision(db::Connection& db, qint16 profile, const Vrc& standard,
+                                      const TableCode& code)
 {
-    const QVariant max =
-        db.scalar(QStringLiteral("select max(revi) from zqmap110") + kObjectWhere, objectParams(profile, standard, code));
+    const QVariant max = db.scalar(QStringLiteral("select max(revi) from zqmap110") + kObjectWhere,
+                                   objectParams(profile, standard, code));
     if (!max.isValid() || max.isNull())
         return std::nullopt;
     return static_cast<qint16>(max.toInt());
@@ -51,34 +53,34 @@ void insertRevisionInfo(db::Connection& db, qint16 profile, const Vrc& standard,
 
 const PartTable& ruleTable()
 {
-    static const PartTable t{QStringLiteral("zqmap140"),
-                             QStringLiteral("zqmap145"),
-                             {QStringLiteral("dnum"), QStringLiteral("fdnm")},
-                             {QStringLiteral("mrul"), QStringLiteral("type"), QStringLiteral("stat"),
-                              QStringLiteral("txtn")},
-                             {QStringLiteral(""), 0, QStringLiteral("")},
-                             false};
+    static const PartTable t{
+        QStringLiteral("zqmap140"),
+        QStringLiteral("zqmap145"),
+        {QStringLiteral("dnum"), QStringLiteral("fdnm")},
+        {QStringLiteral("mrul"), QStringLiteral("type"), QStringLiteral("stat"), QStringLiteral("txtn")},
+        {QStringLiteral(""), 0, QStringLiteral("")},
+        false};
     return t;
 }
 
 const PartTable& queryTable()
 {
-    static const PartTable t{QStringLiteral("zqmap130"),
-                             QStringLiteral("zqmap135"),
-                             {QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
-                              QStringLiteral("icod")},
-                             {QStringLiteral("qury"), QStringLiteral("txtn")},
-                             {QStringLiteral("")},
-                             true};
+    static const PartTable t{
+        QStringLiteral("zqmap130"),
+        QStringLiteral("zqmap135"),
+        {QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"), QStringLiteral("icod")},
+        {QStringLiteral("qury"), QStringLiteral("txtn")},
+        {QStringLiteral("")},
+        true};
     return t;
 }
 
 std::vector<PartRow> readParts(db::Connection& db, const PartTable& table, const QVariantList& objectKey)
 {
     const QStringList columns = table.keys + table.contents;
-    db::Rows rows = db.query(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
-                                 table.table + kObjectWhere + QStringLiteral(" order by ") +
-                                 table.keys.join(QStringLiteral(", ")),
+    db::Rows rows = db.query(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" from ") + table.table + kObjectWhere +
+                                 QStringLiteral(" order by ") + table.keys.join(QStringLiteral(", ")),
                              objectKey);
     std::vector<PartRow> parts;
     const int keys = int(table.keys.size());
@@ -101,7 +103,8 @@ QString partKeyText(const PartRow& row)
 
 void insertPart(db::Connection& db, const PartTable& table, const QVariantList& objectKey, const PartRow& row)
 {
-    db.exec(insertStatement(table.table, kObjectColumns + table.keys + table.contents), objectKey + row.key + row.content);
+    db.exec(insertStatement(table.table, kObjectColumns + table.keys + table.contents),
+            objectKey + row.key + row.content);
 }
 
 void insertParts(db::Connection& db, const PartTable& table, const QVariantList& objectKey,
@@ -120,7 +123,8 @@ void insertPartRevision(db::Connection& db, const PartTable& table, const QVaria
 }
 
 void insertPartRevisions(db::Connection& db, const PartTable& table, const QVariantList& standardKey,
-                         const std::vector<PartRow>& rows, qint16 revision, const QString& logn, const QString& csta)
+                         const std::vector<PartRow>& rows, qint16 revision, const QString& logn,
+                         const QString& csta)
 {
     QList<QVariantList> values;
     for (const PartRow& row : rows)
@@ -131,7 +135,8 @@ void insertPartRevisions(db::Connection& db, const PartTable& table, const QVari
                values);
 }
 
-void insertRows(db::Connection& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+void insertRows(db::Connection& db, const QString& table, const QStringList& columns,
+                const QList<QVariantList>& rows)
 {
     // A few hundred values to a statement: the SQLite driver looks each parameter up among all of
     // the statement's, so much longer statements get slower per row.
@@ -145,8 +150,9 @@ void insertRows(db::Connection& db, const QString& table, const QStringList& col
             tuples << tuple;
             params << rows[from + r];
         }
-        db.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                    QStringLiteral(") values ") + tuples.join(QStringLiteral(", ")),
+        db.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") +
+                    columns.join(QStringLiteral(", ")) + QStringLiteral(") values ") +
+                    tuples.join(QStringLiteral(", ")),
                 params);
     }
 }

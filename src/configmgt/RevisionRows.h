@@ -29,7 +29,8 @@ struct Component
 
 // The highest revision recorded in zqmap110 for the component under `standard`; none when it has
 // none.
-std::optional<qint16> highestRevision(db::Connection& db, qint16 profile, const Vrc& standard, const TableCode& code);
+std::optional<qint16> highestRevision(db::Connection& db, qint16 profile, const Vrc& standard,
+                                      const TableCode& code);
 
 // Appends the component's zqmap110 row: sdat the date of `now`, logn the user in lower case,
 // pexp 0.
@@ -64,16 +65,19 @@ struct PartRow
 std::vector<PartRow> readParts(db::Connection& db, const PartTable& table, const QVariantList& objectKey);
 // A text of the key that tells parts apart.
 QString partKeyText(const PartRow& row);
-void insertPart(db::Connection& db, const PartTable& table, const QVariantList& objectKey, const PartRow& row);
+void insertPart(db::Connection& db, const PartTable& table, const QVariantList& objectKey,
+                const PartRow& row);
 void insertParts(db::Connection& db, const PartTable& table, const QVariantList& objectKey,
                  const std::vector<PartRow>& rows);
 // Appends a revision row of the part under the standard key: logn and csta as given.
 void insertPartRevision(db::Connection& db, const PartTable& table, const QVariantList& standardKey,
                         const PartRow& row, qint16 revision, const QString& logn, const QString& csta);
 void insertPartRevisions(db::Connection& db, const PartTable& table, const QVariantList& standardKey,
-                         const std::vector<PartRow>& rows, qint16 revision, const QString& logn, const QString& csta);
+                         const std::vector<PartRow>& rows, qint16 revision, const QString& logn,
+                         const QString& csta);
 
 // Appends rows of `columns` values each, many rows to a statement.
-void insertRows(db::Connection& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
+void insertRows(db::Connection& db, const QString& table, const QStringList& columns,
+                const QList<QVariantList>& rows);
 
 } // namespace qorx::scm

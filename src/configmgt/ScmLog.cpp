@@ -27,10 +27,12 @@ KindText textOf(LogKind kind)
         return {"GCheckIn-", "************Start Log Report for Global Check In***************",
                 "Date on Which Global Check In was Done : "};
     case LogKind::CheckedOutComponents:
-        return {"CheckOutComp-", "*************Start Log Report for  Checked Out Components of a Profile *******",
+        return {"CheckOutComp-",
+                "*************Start Log Report for  Checked Out Components of a Profile *******",
                 "Date on Which Checked Out Components Log Generated: "};
     case LogKind::DeletedRevisions:
-        return {"GDelRevi-", "*************Start Log Report for  Deleted Revision of a Profile ****************",
+        return {"GDelRevi-",
+                "*************Start Log Report for  Deleted Revision of a Profile ****************",
                 "Date on Which Deletion of Revisions for a  Profile was Done : "};
     case LogKind::GlobalUndo:
         break;
@@ -46,8 +48,8 @@ QString stars(int n)
     return QString(n, QLatin1Char('*'));
 }
 
-QStringList blockHead(int starCount, const QString& title, const QString& component, const QString& lockedByLabel,
-                      const QString& lockedBy)
+QStringList blockHead(int starCount, const QString& title, const QString& component,
+                      const QString& lockedByLabel, const QString& lockedBy)
 {
     return {QString(),
             stars(starCount),
@@ -60,7 +62,8 @@ QStringList blockHead(int starCount, const QString& title, const QString& compon
 QStringList noticeBlock(const QString& notice, const QString& component, const QString& table)
 {
     return {QString(),
-            notice + QStringLiteral("\r\n") + stars(8) + component + stars(11) + QStringLiteral("\r\n") + table,
+            notice + QStringLiteral("\r\n") + stars(8) + component + stars(11) + QStringLiteral("\r\n") +
+                table,
             QString()};
 }
 
@@ -87,8 +90,12 @@ QStringList logHeader(LogKind kind, const QString& login, const QDateTime& now)
     const KindText t = textOf(kind);
     const QString banner = QString::fromLatin1(t.banner);
     // The closing line is as long as the banner.
-    return {QString(), banner, QStringLiteral("Login :") + login,
-            QString::fromLatin1(t.dateLabel) + vb::GeneralDate(now), stars(int(banner.size())), QString()};
+    return {QString(),
+            banner,
+            QStringLiteral("Login :") + login,
+            QString::fromLatin1(t.dateLabel) + vb::GeneralDate(now),
+            stars(int(banner.size())),
+            QString()};
 }
 
 std::unique_ptr<ScmLogFile> ScmLogFile::open(const QString& folder, LogKind kind, const QString& login,

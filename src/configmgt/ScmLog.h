@@ -15,8 +15,7 @@ class TextStream;
 
 namespace qorx::scm {
 
-enum class LogKind
-{
+enum class LogKind {
     GlobalCheckIn,        // "GC"
     CheckedOutComponents, // "CO"
     DeletedRevisions,     // "DR"
@@ -35,8 +34,8 @@ QString stars(int n);
 
 // The head of a block of rows in a global operation's log: an empty line, the asterisks, the
 // title, "Component : " with the table code, the lock-holder label with the holder, the asterisks.
-QStringList blockHead(int starCount, const QString& title, const QString& component, const QString& lockedByLabel,
-                      const QString& lockedBy);
+QStringList blockHead(int starCount, const QString& title, const QString& component,
+                      const QString& lockedByLabel, const QString& lockedBy);
 // A notice block: an empty line, the notice, the table code between asterisks and the table's
 // closing text in one write (three lines in the file), an empty line.
 QStringList noticeBlock(const QString& notice, const QString& component, const QString& table);

@@ -14,8 +14,8 @@ namespace qorx::scm {
 // What outlives one call on the component: the members the operations set.
 struct ScmState
 {
-    Vrc development;  // of the last profile whose development VRC was read
-    Vrc checkInVrc;   // the profile VRC of the last check-in
+    Vrc development;    // of the last profile whose development VRC was read
+    Vrc checkInVrc;     // the profile VRC of the last check-in
     QString lockHolder; // lower-cased holder of the last lock another user held
     double errorNumber = 0;
     QString errDescription;
@@ -49,8 +49,9 @@ void undoCheckOut(db::Connection& db, const ObjectRequest& request, ScmState& st
 // Checks in, or discards, every checked-out object of a profile, each in a transaction of its
 // own, and logs it. False (with the state's error members set) when an object failed; the objects
 // handled before it stay done.
-bool globalCheckIn(db::Connection& db, qint16 profile, const Vrc& standard, const QString& user, const QString& rinf,
-                   const QString& path, const QString& isid, ScmState& state, const QDateTime& now);
+bool globalCheckIn(db::Connection& db, qint16 profile, const Vrc& standard, const QString& user,
+                   const QString& rinf, const QString& path, const QString& isid, ScmState& state,
+                   const QDateTime& now);
 bool globalUndoCheckOut(db::Connection& db, qint16 profile, const Vrc& standard, const QString& user,
                         const QString& path, ScmState& state, const QDateTime& now);
 
@@ -73,7 +74,7 @@ struct FunctionRequest
 bool functionCheckOut(db::Connection& db, const FunctionRequest& request, qint16 revision, ScmState& state,
                       const QDateTime& now);
 bool functionUndoCheckOut(db::Connection& db, const FunctionRequest& request, ScmState& state);
-bool functionCheckIn(db::Connection& db, const FunctionRequest& request, const QString& isid, const QString& rinf,
-                     ScmState& state, const QDateTime& now);
+bool functionCheckIn(db::Connection& db, const FunctionRequest& request, const QString& isid,
+                     const QString& rinf, ScmState& state, const QDateTime& now);
 
 } // namespace qorx::scm

@@ -38,7 +38,8 @@ std::thread runOn(const QString& repo, std::function<void(const QString&)> hook,
     return std::thread([repo, hook, call, &outcome] {
         try {
             db::Connection::setStatementHookOfNewConnections(hook);
-            auto object = ComponentRegistry::instance().create(QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt"));
+            auto object =
+                ComponentRegistry::instance().create(QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt"));
             late::setProperty(object.get(), QStringLiteral("OpenConnection"), repo);
             db::Connection::setStatementHookOfNewConnections({});
             auto* s = qobject_cast<scm::QorxSConfigMgt*>(object.get());
@@ -55,7 +56,8 @@ class ConcurrencyTest : public ScmTest
 protected:
     QString ownSession() const
     {
-        return engine() == db::Engine::PostgreSQL ? repoString() + QStringLiteral(";Pooling=false") : repoString();
+        return engine() == db::Engine::PostgreSQL ? repoString() + QStringLiteral(";Pooling=false")
+                                                  : repoString();
     }
 
     // The first call pauses at its first statement that starts with `pauseAt`; the second runs
@@ -108,7 +110,8 @@ protected:
             return;
         }
         while (connection()
-                       .scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and not granted"))
+                       .scalar(QStringLiteral(
+                           "select count(*) from pg_locks where locktype = 'advisory' and not granted"))
                        .toLongLong() == 0 &&
                waited.elapsed() < 20000)
             QThread::msleep(2);
@@ -119,14 +122,16 @@ protected:
 Call checkOutBy(const char* user)
 {
     return [user](scm::QorxSConfigMgt& s) {
-        return s.Check_Out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"), QStringLiteral("ibd"),
-                           QStringLiteral("001"), QString::fromLatin1(user), QString(), false);
+        return s.Check_Out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"),
+                           QStringLiteral("ibd"), QStringLiteral("001"), QString::fromLatin1(user), QString(),
+                           false);
     };
 }
 
 TEST_P(ConcurrencyTest, OfTwoCheckOutsOneWinsAndTheOtherIsToldWho)
 {
-    const auto [a, b] = race(QStringLiteral("select logn from zqmap120"), checkOutBy("admin"), checkOutBy("jdoe"));
+    const auto [a, b] =
+        race(QStringLiteral("select logn from zqmap120"), checkOutBy("admin"), checkOutBy("jdoe"));
     EXPECT_TRUE(a.result) << a.description.toStdString() << a.failure.toStdString();
     EXPECT_FALSE(b.result);
     EXPECT_EQ(b.description, QStringLiteral("Component has been checked out by :  Administrator."));
@@ -138,9 +143,9 @@ TEST_P(ConcurrencyTest, OfTwoCheckInsOneWinsAndTheOtherFindsNothingCheckedOut)
 {
     ASSERT_TRUE(checkOut(QStringLiteral("tcibd001")));
     const Call checkIn = [](scm::QorxSConfigMgt& s) {
-        return s.Check_In(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"), QStringLiteral("ibd"),
-                          QStringLiteral("001"), QStringLiteral("admin"), QStringLiteral("r"), QStringLiteral("i"),
-                          QString(), false);
+        return s.Check_In(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"),
+                          QStringLiteral("ibd"), QStringLiteral("001"), QStringLiteral("admin"),
+                          QStringLiteral("r"), QStringLiteral("i"), QString(), false);
     };
     const auto [a, b] = race(QStringLiteral("select logn from zqmap120"), checkIn, checkIn);
     EXPECT_TRUE(a.result) << a.description.toStdString() << a.failure.toStdString();
@@ -194,9 +199,10 @@ TEST_P(ConcurrencyTest, AReadSeesTheObjectBeforeOrAfterACheckInNeverBetween)
     std::thread writer = runOn(
         ownSession(), {},
         [&](scm::QorxSConfigMgt& s) {
-            const bool done = s.Check_In(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"),
-                                         QStringLiteral("ibd"), QStringLiteral("001"), QStringLiteral("admin"),
-                                         QStringLiteral("r"), QStringLiteral("i"), QString(), false);
+            const bool done =
+                s.Check_In(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"),
+                           QStringLiteral("ibd"), QStringLiteral("001"), QStringLiteral("admin"),
+                           QStringLiteral("r"), QStringLiteral("i"), QString(), false);
             checkedIn = true;
             return done;
         },

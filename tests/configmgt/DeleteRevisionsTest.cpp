@@ -41,14 +41,15 @@ QStringList section(int n, const char* title)
             stars(n)};
 }
 
-const QStringList kDrHeader = {QString(),
-                               QStringLiteral("*************Start Log Report for  Deleted Revision of a Profile "
-                                              "****************"),
-                               QStringLiteral("Login :admin"),
-                               QStringLiteral("Date on Which Deletion of Revisions for a  Profile was Done : "
-                                              "12/13/2024 3:04:05 PM"),
-                               stars(81),
-                               QString()};
+const QStringList kDrHeader = {
+    QString(),
+    QStringLiteral("*************Start Log Report for  Deleted Revision of a Profile "
+                   "****************"),
+    QStringLiteral("Login :admin"),
+    QStringLiteral("Date on Which Deletion of Revisions for a  Profile was Done : "
+                   "12/13/2024 3:04:05 PM"),
+    stars(81),
+    QString()};
 const QString kDrEnd =
     QStringLiteral("*************End of  Log Report for  Deleted Revision of a Profile **************");
 
@@ -60,27 +61,36 @@ protected:
     {
         for (const char* cust : {"CUS1", "STND"}) {
             const QVariantList key = {2, "B61A", "01", QString::fromLatin1(cust), "tc", "ibd", "001"};
-            exec(QStringLiteral("insert into zqmap125 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, prtx, logn, "
-                                "vari, csta, stbl, isms) values (?, ?, ?, ?, ?, ?, ?, 1, 'pre', null, 'v', 'C', 's', 0)"),
+            exec(
+                QStringLiteral(
+                    "insert into zqmap125 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, prtx, logn, "
+                    "vari, csta, stbl, isms) values (?, ?, ?, ?, ?, ?, ?, 1, 'pre', null, 'v', 'C', 's', 0)"),
+                key);
+            exec(
+                QStringLiteral(
+                    "insert into zqmap135 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, sflno, "
+                    "icod, revi, qury, logn, csta) values (?, ?, ?, ?, ?, ?, ?, 'tc', 'ibd', '001', 'S', 1, "
+                    "'select x', 'admin', 'C')"),
+                key);
+            exec(QStringLiteral(
+                     "insert into zqmap145 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, revi, "
+                     "mrul, type, logn, stat, csta) values (?, ?, ?, ?, ?, ?, ?, 1, 'item', 1, 'r', 0, "
+                     "'admin', 'A', 'U')"),
                  key);
-            exec(QStringLiteral("insert into zqmap135 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, sflno, "
-                                "icod, revi, qury, logn, csta) values (?, ?, ?, ?, ?, ?, ?, 'tc', 'ibd', '001', 'S', 1, "
-                                "'select x', 'admin', 'C')"),
-                 key);
-            exec(QStringLiteral("insert into zqmap145 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, revi, "
-                                "mrul, type, logn, stat, csta) values (?, ?, ?, ?, ?, ?, ?, 1, 'item', 1, 'r', 0, "
-                                "'admin', 'A', 'U')"),
-                 key);
-            exec(QStringLiteral("insert into zqmap165 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, func, logn, "
-                                "csta) values (?, ?, ?, ?, ?, ?, ?, 1, ?, 'admin', 'C')"),
+            exec(QStringLiteral(
+                     "insert into zqmap165 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, func, logn, "
+                     "csta) values (?, ?, ?, ?, ?, ?, ?, 1, ?, 'admin', 'C')"),
                  key + QVariantList{QStringLiteral("f()\r\n{}")});
-            exec(QStringLiteral("insert into zqmap175 (mprf, vers, rele, cust, bpac, bmod, bflno, revi, cpac, cmod, "
-                                "cflno, logn, csta) values (2, 'B61A', '01', ?, 'td', 'sls', '400', 1, 'td', 'sls', "
-                                "'401', 'admin', 'C')"),
+            exec(QStringLiteral(
+                     "insert into zqmap175 (mprf, vers, rele, cust, bpac, bmod, bflno, revi, cpac, cmod, "
+                     "cflno, logn, csta) values (2, 'B61A', '01', ?, 'td', 'sls', '400', 1, 'td', 'sls', "
+                     "'401', 'admin', 'C')"),
                  {QString::fromLatin1(cust)});
-            exec(QStringLiteral("insert into zqmap110 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, rinf, isid, "
-                                "sdat, logn, pexp) values (?, ?, ?, ?, ?, ?, ?, 1, null, 'I', '2024-12-13', 'admin', 0)"),
-                 key);
+            exec(
+                QStringLiteral(
+                    "insert into zqmap110 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi, rinf, isid, "
+                    "sdat, logn, pexp) values (?, ?, ?, ?, ?, ?, ?, 1, null, 'I', '2024-12-13', 'admin', 0)"),
+                key);
         }
     }
     bool deleteRevisions(const QString& path)
@@ -109,13 +119,14 @@ TEST_P(DeleteRevisionsTest, EveryRowIsLoggedThenDeletedAndCheckedOutObjectsAreLi
         stars(68),
         QStringLiteral("Component           |    Locked By             |     VRC & Profile *"),
         stars(68),
-        QStringLiteral("tcibd001") + QString(17, QLatin1Char(' ')) + QStringLiteral("jdoe") + QString(20, QLatin1Char(' ')) +
-            QStringLiteral("B61A_01_CUS1 : 2"),
+        QStringLiteral("tcibd001") + QString(17, QLatin1Char(' ')) + QStringLiteral("jdoe") +
+            QString(20, QLatin1Char(' ')) + QStringLiteral("B61A_01_CUS1 : 2"),
         QString(),
         stars(68),
         QString(),
         QStringLiteral("********End of  Log Report for  Checked Out Components of a Profile **********")};
-    EXPECT_EQ(file(logs.file(QStringLiteral("SCMLogs/CheckOutComp-12-13-2024-3-04-05.log"))), text(checkedOut));
+    EXPECT_EQ(file(logs.file(QStringLiteral("SCMLogs/CheckOutComp-12-13-2024-3-04-05.log"))),
+              text(checkedOut));
 
     QStringList deleted = kDrHeader;
     deleted << section(51, "Record of Table ZQMAP125(Pre-Conditions SCM Table):                      ")
@@ -134,7 +145,8 @@ TEST_P(DeleteRevisionsTest, EveryRowIsLoggedThenDeletedAndCheckedOutObjectsAreLi
     EXPECT_EQ(file(logs.file(QStringLiteral("SCMLogs/GDelRevi-12-13-2024-3-04-05.log"))), text(deleted));
 
     for (const char* t : {"zqmap110", "zqmap125", "zqmap135", "zqmap145", "zqmap165", "zqmap175"})
-        EXPECT_EQ(rows(QStringLiteral("select cust from %1").arg(QLatin1String(t))), QStringList{"STND"}) << t;
+        EXPECT_EQ(rows(QStringLiteral("select cust from %1").arg(QLatin1String(t))), QStringList{"STND"})
+            << t;
     // The checked-out copy is not touched.
     EXPECT_EQ(rows(QStringLiteral("select logn from zqmap120 where vers = 'DEV1'")), QStringList{"jdoe"});
 }
@@ -142,10 +154,11 @@ TEST_P(DeleteRevisionsTest, EveryRowIsLoggedThenDeletedAndCheckedOutObjectsAreLi
 TEST_P(DeleteRevisionsTest, AProfileWithoutRevisionsIsToldSoInTheLog)
 {
     EXPECT_FALSE(deleteRevisions(logs.path()));
-    EXPECT_EQ(scm().errDescription(), QStringLiteral("No revision information is available for this Profile."));
+    EXPECT_EQ(scm().errDescription(),
+              QStringLiteral("No revision information is available for this Profile."));
     QStringList expected = kDrHeader;
-    expected << QStringLiteral("          No Revision Information Available against this Profile :2") << QString()
-             << kDrEnd;
+    expected << QStringLiteral("          No Revision Information Available against this Profile :2")
+             << QString() << kDrEnd;
     EXPECT_EQ(file(logs.file(QStringLiteral("SCMLogs/GDelRevi-12-13-2024-3-04-05.log"))), text(expected));
     EXPECT_EQ(QDir(logs.file(QStringLiteral("SCMLogs"))).entryList(QDir::Files).size(), 1);
 }

@@ -40,8 +40,8 @@ struct Operation
 bool checkInItems(scm::QorxSConfigMgt& s, const QString&)
 {
     return s.Check_In(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"), QStringLiteral("ibd"),
-                      QStringLiteral("001"), QStringLiteral("admin"), QStringLiteral("edited"), QStringLiteral("I-1"),
-                      QString(), false);
+                      QStringLiteral("001"), QStringLiteral("admin"), QStringLiteral("edited"),
+                      QStringLiteral("I-1"), QString(), false);
 }
 
 // A check-out, and an edit of its copy that a check-in would carry over.
@@ -60,16 +60,19 @@ bool raising(const std::function<bool()>& call)
     try {
         return call();
     } catch (const QorxError& e) {
-        EXPECT_TRUE(e.description().contains(QStringLiteral("Injected failure"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Injected failure")))
+            << e.description().toStdString();
         return false;
     }
 }
 
 const Operation kOperations[] = {
-    {"CheckOut", {},
+    {"CheckOut",
+     {},
      [](scm::QorxSConfigMgt& s, const QString&) {
-         return s.Check_Out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("td"), QStringLiteral("sls"),
-                            QStringLiteral("400"), QStringLiteral("admin"), QStringLiteral("tdsls400,tdsls401"), true);
+         return s.Check_Out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("td"),
+                            QStringLiteral("sls"), QStringLiteral("400"), QStringLiteral("admin"),
+                            QStringLiteral("tdsls400,tdsls401"), true);
      }},
     {"CheckOutOfARevision",
      [](FaultsTest& t) {
@@ -77,8 +80,9 @@ const Operation kOperations[] = {
          ASSERT_TRUE(t.checkIn(QStringLiteral("tcibd001")));
      },
      [](scm::QorxSConfigMgt& s, const QString&) {
-         return s.Check_Out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"), QStringLiteral("ibd"),
-                            QStringLiteral("001"), QStringLiteral("admin"), QString(), false, 1);
+         return s.Check_Out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"),
+                            QStringLiteral("ibd"), QStringLiteral("001"), QStringLiteral("admin"), QString(),
+                            false, 1);
      }},
     {"FirstCheckIn", checkedOutAndEdited, checkInItems},
     {"LaterCheckIn",
@@ -96,18 +100,20 @@ const Operation kOperations[] = {
          t.exec(QStringLiteral("update zqmap140 set mrul = 'x' where vers = 'DEV1'"));
      },
      [](scm::QorxSConfigMgt& s, const QString&) {
-         return s.Check_In(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("td"), QStringLiteral("sls"),
-                           QStringLiteral("400"), QStringLiteral("admin"), QString(), QString(), QString(), true);
+         return s.Check_In(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("td"),
+                           QStringLiteral("sls"), QStringLiteral("400"), QStringLiteral("admin"), QString(),
+                           QString(), QString(), true);
      }},
     {"Undo", checkedOutAndEdited,
      [](scm::QorxSConfigMgt& s, const QString&) {
-         return s.Undo_Check_Out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"), QStringLiteral("ibd"),
-                                 QStringLiteral("001"), QStringLiteral("admin"), QString(), false);
+         return s.Undo_Check_Out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"),
+                                 QStringLiteral("ibd"), QStringLiteral("001"), QStringLiteral("admin"),
+                                 QString(), false);
      }},
     {"GlobalCheckIn", checkedOutAndEdited,
      [](scm::QorxSConfigMgt& s, const QString& logs) {
-         return s.Global_Check_In(QStringLiteral("admin"), QString(), 2, fx::Version, fx::Release, fx::Customer, logs,
-                                  QString());
+         return s.Global_Check_In(QStringLiteral("admin"), QString(), 2, fx::Version, fx::Release,
+                                  fx::Customer, logs, QString());
      }},
     {"GlobalUndo", checkedOutAndEdited,
      [](scm::QorxSConfigMgt& s, const QString& logs) {
@@ -123,7 +129,8 @@ const Operation kOperations[] = {
      [](scm::QorxSConfigMgt& s, const QString& logs) {
          return s.Delete_Revisions(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("admin"), logs);
      }},
-    {"FunctionCheckOut", {},
+    {"FunctionCheckOut",
+     {},
      [](scm::QorxSConfigMgt& s, const QString&) {
          return raising([&] {
              return s.Func_Check_out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("calc.price"),
@@ -132,19 +139,19 @@ const Operation kOperations[] = {
      }},
     {"FunctionUndo",
      [](FaultsTest& t) {
-         ASSERT_TRUE(t.scm().Func_Check_out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("calc.price"),
-                                            QStringLiteral("admin")));
+         ASSERT_TRUE(t.scm().Func_Check_out(2, fx::Version, fx::Release, fx::Customer,
+                                            QStringLiteral("calc.price"), QStringLiteral("admin")));
      },
      [](scm::QorxSConfigMgt& s, const QString&) {
          return raising([&] {
-             return s.Func_UnDoChekOut(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("calc.price"),
-                                       QStringLiteral("admin"));
+             return s.Func_UnDoChekOut(2, fx::Version, fx::Release, fx::Customer,
+                                       QStringLiteral("calc.price"), QStringLiteral("admin"));
          });
      }},
     {"FunctionCheckIn",
      [](FaultsTest& t) {
-         ASSERT_TRUE(t.scm().Func_Check_out(2, fx::Version, fx::Release, fx::Customer, QStringLiteral("calc.price"),
-                                            QStringLiteral("admin")));
+         ASSERT_TRUE(t.scm().Func_Check_out(2, fx::Version, fx::Release, fx::Customer,
+                                            QStringLiteral("calc.price"), QStringLiteral("admin")));
          t.exec(QStringLiteral("update zqlib100 set fdef = 'new body' where vers = 'DEV1'"));
      },
      [](scm::QorxSConfigMgt& s, const QString&) {
@@ -183,10 +190,12 @@ TEST_P(FaultsTest, AFailureAtAnyStatementLeavesEveryTableAsItWas)
             auto component = newComponent();
             auto* s = qobject_cast<scm::QorxSConfigMgt*>(component.get());
             const bool done = op.run(*s, logs.path());
-            const std::string statement =
-                fault.statements().size() >= qsizetype(k) ? fault.statements()[qsizetype(k - 1)].toStdString() : "?";
+            const std::string statement = fault.statements().size() >= qsizetype(k)
+                                              ? fault.statements()[qsizetype(k - 1)].toStdString()
+                                              : "?";
             EXPECT_FALSE(done) << "statement " << k << " of " << n << ": " << statement;
-            EXPECT_FALSE(s->errDescription().isEmpty() && !QString::fromLatin1(op.name).startsWith(QLatin1String("Function")))
+            EXPECT_FALSE(s->errDescription().isEmpty() &&
+                         !QString::fromLatin1(op.name).startsWith(QLatin1String("Function")))
                 << "statement " << k;
             EXPECT_EQ(dump(), before) << "statement " << k << " of " << n << ": " << statement;
         }
@@ -198,17 +207,21 @@ TEST_P(FaultsTest, AnEngineErrorDuringACheckInLeavesEveryTableAsItWas)
 {
     checkedOutAndEdited(*this);
     if (engine() == db::Engine::SQLite) {
-        exec(QStringLiteral("create trigger frozen before insert on zqmap145 begin select raise(abort, 'rules are "
-                            "frozen'); end"));
+        exec(QStringLiteral(
+            "create trigger frozen before insert on zqmap145 begin select raise(abort, 'rules are "
+            "frozen'); end"));
     } else {
-        exec(QStringLiteral("create function frozen() returns trigger as $$ begin raise exception 'rules are frozen'; "
-                            "end $$ language plpgsql"));
-        exec(QStringLiteral("create trigger frozen before insert on zqmap145 for each row execute function frozen()"));
+        exec(QStringLiteral(
+            "create function frozen() returns trigger as $$ begin raise exception 'rules are frozen'; "
+            "end $$ language plpgsql"));
+        exec(QStringLiteral(
+            "create trigger frozen before insert on zqmap145 for each row execute function frozen()"));
     }
     const QStringList before = dump();
     EXPECT_FALSE(checkIn(QStringLiteral("tcibd001")));
     EXPECT_EQ(scm().errorNumber(), db::DatabaseError);
-    EXPECT_TRUE(scm().errDescription().contains(QStringLiteral("rules are frozen"))) << scm().errDescription().toStdString();
+    EXPECT_TRUE(scm().errDescription().contains(QStringLiteral("rules are frozen")))
+        << scm().errDescription().toStdString();
     EXPECT_EQ(dump(), before);
 }
 

@@ -58,7 +58,8 @@ TEST_P(FrameTest, BadCallsFailWithTheRunTimesErrors)
     // A profile number outside 16 bits: the operations that catch errors report 6, the library
     // functions' operations raise it.
     EXPECT_FALSE(scm().Check_Out(40000, fx::Version, fx::Release, fx::Customer, QStringLiteral("tc"),
-                                 QStringLiteral("ibd"), QStringLiteral("001"), QStringLiteral("admin"), QString(), false));
+                                 QStringLiteral("ibd"), QStringLiteral("001"), QStringLiteral("admin"),
+                                 QString(), false));
     EXPECT_EQ(scm().errorNumber(), 6);
     try {
         scm().Func_Check_out(40000, fx::Version, fx::Release, fx::Customer, QStringLiteral("calc.price"),

@@ -11,28 +11,32 @@ namespace fx = qorx::test::fixture;
 namespace qorx::test {
 namespace {
 
-const QString kBody = QStringLiteral("function extern double calc.price(double p)\r\n{\r\n\treturn(p * 1.1)\r\n}");
+const QString kBody =
+    QStringLiteral("function extern double calc.price(double p)\r\n{\r\n\treturn(p * 1.1)\r\n}");
 
 class LibraryFunctionsTest : public ScmTest
 {
 public:
     bool checkOutFunction(const QString& user = QStringLiteral("admin"), int revision = 0, int profile = 2)
     {
-        return scm().Func_Check_out(profile, fx::Version, fx::Release, fx::Customer, QStringLiteral("calc.price"), user,
-                                    revision);
+        return scm().Func_Check_out(profile, fx::Version, fx::Release, fx::Customer,
+                                    QStringLiteral("calc.price"), user, revision);
     }
     bool undoFunction(const QString& user = QStringLiteral("admin"), int profile = 2)
     {
-        return scm().Func_UnDoChekOut(profile, fx::Version, fx::Release, fx::Customer, QStringLiteral("calc.price"), user);
+        return scm().Func_UnDoChekOut(profile, fx::Version, fx::Release, fx::Customer,
+                                      QStringLiteral("calc.price"), user);
     }
     bool checkInFunction(const QString& user = QStringLiteral("admin"), int profile = 2)
     {
-        return scm().Func_Check_In(profile, fx::Version, fx::Release, fx::Customer, QStringLiteral("calc.price"), user,
-                                   QStringLiteral("ISS-7"), QStringLiteral("faster"));
+        return scm().Func_Check_In(profile, fx::Version, fx::Release, fx::Customer,
+                                   QStringLiteral("calc.price"), user, QStringLiteral("ISS-7"),
+                                   QStringLiteral("faster"));
     }
     QStringList copy()
     {
-        return rows(QStringLiteral("select dsca, lurn, ldat, fdef, curn, stat, comt from zqlib100 where vers = 'DEV1'"));
+        return rows(QStringLiteral(
+            "select dsca, lurn, ldat, fdef, curn, stat, comt from zqlib100 where vers = 'DEV1'"));
     }
 };
 
@@ -57,9 +61,10 @@ TEST_P(LibraryFunctionsTest, CheckOutCopiesTheStandardRowAndCheckInMakesARevisio
 
 TEST_P(LibraryFunctionsTest, ARevisionIsCheckedOutWithItsAuthorAndTime)
 {
-    exec(QStringLiteral("insert into zqlib105 (mprf, vers, rele, cust, fnam, revi, rinf, isid, cdat, pexp, usrn, fdef, "
-                        "comt) values (2, 'B61A', '01', 'CUS1', 'calc.price', 3, 'r', 'i', '2024-01-02 10:11', 0, "
-                        "'jdoe', 'old body', null)"));
+    exec(QStringLiteral(
+        "insert into zqlib105 (mprf, vers, rele, cust, fnam, revi, rinf, isid, cdat, pexp, usrn, fdef, "
+        "comt) values (2, 'B61A', '01', 'CUS1', 'calc.price', 3, 'r', 'i', '2024-01-02 10:11', 0, "
+        "'jdoe', 'old body', null)"));
     ASSERT_TRUE(checkOutFunction(QStringLiteral("admin"), 3));
     EXPECT_EQ(copy(), QStringList{"|jdoe|2024-01-02 10:11|old body|admin|C|"});
     EXPECT_EQ(rows(QStringLiteral("select curn from zqlib100 where vers = 'B61A'")), QStringList{"admin"});
@@ -79,9 +84,11 @@ TEST_P(LibraryFunctionsTest, UndoAndCheckInCompareTheHolderWithoutCaseAndBlanks)
     } statuses[] = {{"C", "M"}, {"X", "X"}, {"c", "c"}};
     for (const auto& s : statuses) {
         ASSERT_TRUE(checkOutFunction());
-        exec(QStringLiteral("update zqlib100 set stat = ? where vers = 'DEV1'"), {QString::fromLatin1(s.copyStat)});
+        exec(QStringLiteral("update zqlib100 set stat = ? where vers = 'DEV1'"),
+             {QString::fromLatin1(s.copyStat)});
         ASSERT_TRUE(checkInFunction(QStringLiteral("Admin")));
-        EXPECT_EQ(rows(QStringLiteral("select stat from zqlib100")), QStringList{QString::fromLatin1(s.standardStat)});
+        EXPECT_EQ(rows(QStringLiteral("select stat from zqlib100")),
+                  QStringList{QString::fromLatin1(s.standardStat)});
     }
 }
 
@@ -99,19 +106,30 @@ TEST_P(LibraryFunctionsTest, RefusalsGiveTheirMessageAndChangeNothing)
     const Case cases[] = {
         {"CheckedOutTwice", checkedOut, [](T& t) { return t.checkOutFunction(); },
          QStringLiteral("Function is already in Checked out status.\r\nCheckOut Operation not possible!")},
-        {"RevisionOfACheckedOutFunction", checkedOut, [](T& t) { return t.checkOutFunction(QStringLiteral("admin"), 1); },
-         QStringLiteral("Corresponding Main Function is in Checked out status.\r\nFirst Checkin that function !")},
-        {"NoSuchRevision", {}, [](T& t) { return t.checkOutFunction(QStringLiteral("admin"), 4); },
+        {"RevisionOfACheckedOutFunction", checkedOut,
+         [](T& t) { return t.checkOutFunction(QStringLiteral("admin"), 1); },
+         QStringLiteral(
+             "Corresponding Main Function is in Checked out status.\r\nFirst Checkin that function !")},
+        {"NoSuchRevision",
+         {},
+         [](T& t) { return t.checkOutFunction(QStringLiteral("admin"), 4); },
          QStringLiteral("Standard VRC info for this revision does not exist !")},
         {"NoStandardRow", [](T& t) { t.exec(QStringLiteral("update zqlib100 set fnam = 'other'")); },
          [](T& t) { return t.checkOutFunction(); }, QStringLiteral("Standard VRC does not exist !")},
-        {"NoSuchProfile", {}, [](T& t) { return t.checkOutFunction(QStringLiteral("admin"), 0, 9); },
+        {"NoSuchProfile",
+         {},
+         [](T& t) { return t.checkOutFunction(QStringLiteral("admin"), 0, 9); },
          QStringLiteral("This migration profile does not exist !")},
-        {"NoRevisionControl", {}, [](T& t) { return t.checkOutFunction(QStringLiteral("admin"), 0, 1); },
+        {"NoRevisionControl",
+         {},
+         [](T& t) { return t.checkOutFunction(QStringLiteral("admin"), 0, 1); },
          QStringLiteral("No revision control exist for this migration profile!")},
         {"NoDevelopmentVrc", [](T& t) { t.exec(QStringLiteral("delete from zqmap105")); },
          [](T& t) { return t.checkOutFunction(); }, QStringLiteral("Developement VRC does not exist !")},
-        {"UndoWithoutCopy", {}, [](T& t) { return t.undoFunction(); }, QStringLiteral("No Checkout information present!")},
+        {"UndoWithoutCopy",
+         {},
+         [](T& t) { return t.undoFunction(); },
+         QStringLiteral("No Checkout information present!")},
         {"UndoByAnother", checkedOut, [](T& t) { return t.undoFunction(QStringLiteral("jdoe")); },
          QStringLiteral("Function checked out by another user\r\nso can not be undo checked out!")},
         {"UndoOfACopyNotCheckedOut",
@@ -121,9 +139,14 @@ TEST_P(LibraryFunctionsTest, RefusalsGiveTheirMessageAndChangeNothing)
          },
          [](T& t) { return t.undoFunction(); },
          QStringLiteral("Can not perform Undo Check Out operation. First checkout the function")},
-        {"UndoInAMissingProfile", {}, [](T& t) { return t.undoFunction(QStringLiteral("admin"), 9); },
+        {"UndoInAMissingProfile",
+         {},
+         [](T& t) { return t.undoFunction(QStringLiteral("admin"), 9); },
          QStringLiteral("Migration Profile does not exist.Operation cancelled !")},
-        {"CheckInWithoutCopy", {}, [](T& t) { return t.checkInFunction(); }, QStringLiteral("No Checkout information present!")},
+        {"CheckInWithoutCopy",
+         {},
+         [](T& t) { return t.checkInFunction(); },
+         QStringLiteral("No Checkout information present!")},
         {"CheckInByAnother", checkedOut, [](T& t) { return t.checkInFunction(QStringLiteral("jdoe")); },
          QStringLiteral("Function checked out by another user , so can not be checked in.")},
     };
@@ -138,14 +161,16 @@ TEST_P(LibraryFunctionsTest, RefusalsGiveTheirMessageAndChangeNothing)
         EXPECT_EQ(scm().errDescription(), c.message);
         EXPECT_EQ(dump(), before);
         if (QLatin1String(c.name) == QLatin1String("NoDevelopmentVrc"))
-            exec(QStringLiteral("insert into zqmap105 values (2, 'B61A', '01', 'CUS1', 'DEV1', '01', 'CUS1')"));
+            exec(QStringLiteral(
+                "insert into zqmap105 values (2, 'B61A', '01', 'CUS1', 'DEV1', '01', 'CUS1')"));
     }
 }
 
 TEST_P(LibraryFunctionsTest, ErrorsReachTheCaller)
 {
-    exec(QStringLiteral("insert into zqlib105 (mprf, vers, rele, cust, fnam, revi) values (2, 'B61A', '01', 'CUS1', "
-                        "'calc.price', 32767)"));
+    exec(QStringLiteral(
+        "insert into zqlib105 (mprf, vers, rele, cust, fnam, revi) values (2, 'B61A', '01', 'CUS1', "
+        "'calc.price', 32767)"));
     ASSERT_TRUE(checkOutFunction());
     const QStringList before = dump();
     try {

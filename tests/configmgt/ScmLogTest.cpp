@@ -32,8 +32,10 @@ TEST(ScmLog, FileNamesCarryTheDateAndTheTimeWithoutSeparators)
         const char* name;
     } cases[] = {
         {LogKind::GlobalCheckIn, kAfternoon, "GCheckIn-12-13-2024-3-04-05.log"},
-        {LogKind::CheckedOutComponents, QDateTime(QDate(2025, 1, 2), QTime(9, 0, 7)), "CheckOutComp-1-2-2025-9-00-07.log"},
-        {LogKind::DeletedRevisions, QDateTime(QDate(2025, 7, 31), QTime(0, 0, 0)), "GDelRevi-7-31-2025-12-00-00.log"},
+        {LogKind::CheckedOutComponents, QDateTime(QDate(2025, 1, 2), QTime(9, 0, 7)),
+         "CheckOutComp-1-2-2025-9-00-07.log"},
+        {LogKind::DeletedRevisions, QDateTime(QDate(2025, 7, 31), QTime(0, 0, 0)),
+         "GDelRevi-7-31-2025-12-00-00.log"},
         {LogKind::GlobalUndo, kAfternoon, "GUndoCheckO-12-13-2024-3-04-05.log"},
     };
     for (const auto& c : cases)
@@ -52,9 +54,11 @@ TEST(ScmLog, EachKindHasItsBannerDateLabelAndClosingLine)
     } cases[] = {
         {LogKind::GlobalCheckIn, "************Start Log Report for Global Check In***************",
          "Date on Which Global Check In was Done : ", 63},
-        {LogKind::CheckedOutComponents, "*************Start Log Report for  Checked Out Components of a Profile *******",
+        {LogKind::CheckedOutComponents,
+         "*************Start Log Report for  Checked Out Components of a Profile *******",
          "Date on Which Checked Out Components Log Generated: ", 78},
-        {LogKind::DeletedRevisions, "*************Start Log Report for  Deleted Revision of a Profile ****************",
+        {LogKind::DeletedRevisions,
+         "*************Start Log Report for  Deleted Revision of a Profile ****************",
          "Date on Which Deletion of Revisions for a  Profile was Done : ", 81},
         {LogKind::GlobalUndo, "*************Start Log Report for Global Undo Check Out***************",
          "Date on Which Global Undo Check Out was Done : ", 70},
@@ -62,20 +66,23 @@ TEST(ScmLog, EachKindHasItsBannerDateLabelAndClosingLine)
     for (const auto& c : cases)
         EXPECT_EQ(scm::logHeader(c.kind, QString(), kAfternoon),
                   (QStringList{QString(), QString::fromLatin1(c.banner), QStringLiteral("Login :"),
-                               QString::fromLatin1(c.label) + date, QString(c.stars, QLatin1Char('*')), QString()}));
+                               QString::fromLatin1(c.label) + date, QString(c.stars, QLatin1Char('*')),
+                               QString()}));
 }
 
 TEST(ScmLog, ASecondLogWithinTheSameSecondIsAppendedToTheFirst)
 {
     TempDir dir;
     for (const char* login : {"admin", "jdoe"}) {
-        auto log = scm::ScmLogFile::open(dir.path(), LogKind::GlobalCheckIn, QString::fromLatin1(login), kAfternoon);
+        auto log =
+            scm::ScmLogFile::open(dir.path(), LogKind::GlobalCheckIn, QString::fromLatin1(login), kAfternoon);
         log->write({QStringLiteral("line of ") + QString::fromLatin1(login)});
     }
     const QString path = dir.file(QStringLiteral("SCMLogs/GCheckIn-12-13-2024-3-04-05.log"));
-    const QString header = QStringLiteral("\r\n************Start Log Report for Global Check In***************\r\n"
-                                          "Login :%1\r\nDate on Which Global Check In was Done : 12/13/2024 3:04:05 PM\r\n") +
-                           QString(63, QLatin1Char('*')) + QStringLiteral("\r\n\r\n");
+    const QString header =
+        QStringLiteral("\r\n************Start Log Report for Global Check In***************\r\n"
+                       "Login :%1\r\nDate on Which Global Check In was Done : 12/13/2024 3:04:05 PM\r\n") +
+        QString(63, QLatin1Char('*')) + QStringLiteral("\r\n\r\n");
     EXPECT_EQ(bytesOf(path), header.arg(QStringLiteral("admin")) + QStringLiteral("line of admin\r\n") +
                                  header.arg(QStringLiteral("jdoe")) + QStringLiteral("line of jdoe\r\n"));
 }
@@ -112,7 +119,8 @@ TEST(ScmLog, AFolderThatCannotHoldTheLogsIsAnErrorAndLeavesNothing)
 TEST(ScmLog, DiscardPutsTheFolderBackAsOpenFoundIt)
 {
     TempDir dir;
-    auto first = scm::ScmLogFile::open(dir.path(), LogKind::DeletedRevisions, QStringLiteral("a"), kAfternoon);
+    auto first =
+        scm::ScmLogFile::open(dir.path(), LogKind::DeletedRevisions, QStringLiteral("a"), kAfternoon);
     first->discard();
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("SCMLogs"))));
 
@@ -120,7 +128,8 @@ TEST(ScmLog, DiscardPutsTheFolderBackAsOpenFoundIt)
     kept->write({QStringLiteral("kept")});
     kept->close();
     const QString before = bytesOf(kept->path());
-    auto appended = scm::ScmLogFile::open(dir.path(), LogKind::DeletedRevisions, QStringLiteral("b"), kAfternoon);
+    auto appended =
+        scm::ScmLogFile::open(dir.path(), LogKind::DeletedRevisions, QStringLiteral("b"), kAfternoon);
     appended->write({QStringLiteral("taken back")});
     appended->close();
     appended->discard();

@@ -42,11 +42,12 @@ bool ScmTest::checkOut(const QString& object, const QString& user, int revision,
                            object.mid(2, 3), object.mid(5), user, children, mscript, revision);
 }
 
-bool ScmTest::checkIn(const QString& object, const QString& user, const QString& comment, const QString& children,
-                      bool mscript)
+bool ScmTest::checkIn(const QString& object, const QString& user, const QString& comment,
+                      const QString& children, bool mscript)
 {
     return scm().Check_In(fx::CustomerProfile, fx::Version, fx::Release, fx::Customer, object.left(2),
-                          object.mid(2, 3), object.mid(5), user, comment, QStringLiteral("ISS-1"), children, mscript);
+                          object.mid(2, 3), object.mid(5), user, comment, QStringLiteral("ISS-1"), children,
+                          mscript);
 }
 
 bool ScmTest::undo(const QString& object, const QString& user, const QString& children, bool mscript)

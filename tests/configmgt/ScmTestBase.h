@@ -22,9 +22,10 @@ inline const QDateTime kScmNow(QDate(2024, 12, 13), QTime(15, 4, 5));
 
 // The tables that every operation of the component may change.
 inline const QStringList kScmTables = {
-    QStringLiteral("zqmap110"), QStringLiteral("zqmap120"), QStringLiteral("zqmap125"), QStringLiteral("zqmap130"),
-    QStringLiteral("zqmap135"), QStringLiteral("zqmap140"), QStringLiteral("zqmap145"), QStringLiteral("zqmap160"),
-    QStringLiteral("zqmap165"), QStringLiteral("zqmap170"), QStringLiteral("zqmap175"), QStringLiteral("zqlib100"),
+    QStringLiteral("zqmap110"), QStringLiteral("zqmap120"), QStringLiteral("zqmap125"),
+    QStringLiteral("zqmap130"), QStringLiteral("zqmap135"), QStringLiteral("zqmap140"),
+    QStringLiteral("zqmap145"), QStringLiteral("zqmap160"), QStringLiteral("zqmap165"),
+    QStringLiteral("zqmap170"), QStringLiteral("zqmap175"), QStringLiteral("zqlib100"),
     QStringLiteral("zqlib105")};
 
 class ScmTest : public RepositoryTest
@@ -45,8 +46,8 @@ public:
     bool checkIn(const QString& object, const QString& user = QStringLiteral("admin"),
                  const QString& comment = QStringLiteral("rules reviewed"), const QString& children = {},
                  bool mscript = false);
-    bool undo(const QString& object, const QString& user = QStringLiteral("admin"), const QString& children = {},
-              bool mscript = false);
+    bool undo(const QString& object, const QString& user = QStringLiteral("admin"),
+              const QString& children = {}, bool mscript = false);
 
     // Rows of a query, each as its values joined by "|" (NULL as <null>).
     QStringList rows(const QString& sql, const QVariantList& params = {});

@@ -48,8 +48,10 @@ TEST_P(UndoTest, RefusalsGiveTheirMessageAndChangeNothing)
         QString message;
     };
     const Case cases[] = {
-        {"NotCheckedOut", nullptr, nullptr, "admin", 2, QStringLiteral("Component has not been checked out. ")},
-        {"AnotherHolder", "jdoe", "jdoe", "admin", 2, QStringLiteral("Component has been checked out by :John Doe.")},
+        {"NotCheckedOut", nullptr, nullptr, "admin", 2,
+         QStringLiteral("Component has not been checked out. ")},
+        {"AnotherHolder", "jdoe", "jdoe", "admin", 2,
+         QStringLiteral("Component has been checked out by :John Doe.")},
         {"HolderInOtherCase", "admin", "admin", "ADMIN", 2,
          QStringLiteral("Component has been checked out by :Administrator.")},
         {"HolderDeleted", "ghost", "ghost", "admin", 2,
@@ -72,9 +74,9 @@ TEST_P(UndoTest, RefusalsGiveTheirMessageAndChangeNothing)
         }
         const QStringList before = dump();
         EXPECT_FALSE(scm().Undo_Check_Out(c.profile, fx::Version, fx::Release,
-                                          c.profile == 1 ? fx::StandardCustomer : fx::Customer, QStringLiteral("td"),
-                                          QStringLiteral("sls"), QStringLiteral("400"), QString::fromLatin1(c.user),
-                                          members, true));
+                                          c.profile == 1 ? fx::StandardCustomer : fx::Customer,
+                                          QStringLiteral("td"), QStringLiteral("sls"), QStringLiteral("400"),
+                                          QString::fromLatin1(c.user), members, true));
         EXPECT_EQ(scm().errDescription(), c.message);
         EXPECT_EQ(scm().errorNumber(), 0);
         EXPECT_EQ(dump(), before);

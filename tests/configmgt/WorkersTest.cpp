@@ -11,7 +11,8 @@
 namespace qorx::test {
 namespace {
 
-const scm::Component kComponent{2, {QStringLiteral("B61A"), QStringLiteral("01"), QStringLiteral("CUS1")},
+const scm::Component kComponent{2,
+                                {QStringLiteral("B61A"), QStringLiteral("01"), QStringLiteral("CUS1")},
                                 {QStringLiteral("DEV1"), QStringLiteral("01"), QStringLiteral("CUS1")},
                                 {QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("009")}};
 const QDateTime kNow(QDate(2024, 12, 13), QTime(15, 4, 5));
@@ -36,9 +37,10 @@ protected:
         QStringList marks;
         for (int i = 0; i < 7 + int(values.size()); ++i)
             marks << QStringLiteral("?");
-        connection().exec(QStringLiteral("insert into %1 (mprf, vers, rele, cust, tcpac, tcmod, tflno, %2) values (%3)")
-                              .arg(table, columns, marks.join(QLatin1Char(','))),
-                          QVariantList{2, vers, "01", "CUS1", "tc", "ibd", "009"} + values);
+        connection().exec(
+            QStringLiteral("insert into %1 (mprf, vers, rele, cust, tcpac, tcmod, tflno, %2) values (%3)")
+                .arg(table, columns, marks.join(QLatin1Char(','))),
+            QVariantList{2, vers, "01", "CUS1", "tc", "ibd", "009"} + values);
     }
 };
 
@@ -49,23 +51,46 @@ TEST_P(WorkersTest, PartDeltasCompareAsEachTableDoes)
     struct Case
     {
         const char* name;
-        bool rules;                 // else main-query parts
-        QVariantList standard;      // content (txtn last); empty: no standard part
-        QVariantList development;   // empty: no development part
-        const char* standardAfter;  // content of the standard part afterwards, "-" when gone
-        const char* revision;       // content, csta of its revision row
+        bool rules;                // else main-query parts
+        QVariantList standard;     // content (txtn last); empty: no standard part
+        QVariantList development;  // empty: no development part
+        const char* standardAfter; // content of the standard part afterwards, "-" when gone
+        const char* revision;      // content, csta of its revision row
         bool changed;
     };
     const Case cases[] = {
-        {"QueryDiffersOnlyInBlanks", false, {"select a ", "7"}, {" select a", "7"}, "select a |7", "select a |7|U", false},
+        {"QueryDiffersOnlyInBlanks",
+         false,
+         {"select a ", "7"},
+         {" select a", "7"},
+         "select a |7",
+         "select a |7|U",
+         false},
         {"QueryTextNumberNullOnOneSide", false, {"q", Null}, {"q", "3"}, "q|3", "q|3|C", true},
         {"QueryRemoved", false, {"q", "3"}, {}, "-", "|3|C", true},
         {"QueryAdded", false, {}, {"q", Null}, "q|<null>", "q|<null>|C", true},
-        {"RuleDiffersOnlyInBlanks", true, {"r", 0, "A", Null}, {"r ", 0, "A", Null}, "r |0|A|<null>", "r |0|A|<null>|C", true},
-        {"RuleKeepsItsTextNumberWhenTheCopyHasNone", true, {"r", 0, "A", "5"}, {"r", 0, "A", Null}, "r|0|A|5",
-         "r|0|A|<null>|C", true},
+        {"RuleDiffersOnlyInBlanks",
+         true,
+         {"r", 0, "A", Null},
+         {"r ", 0, "A", Null},
+         "r |0|A|<null>",
+         "r |0|A|<null>|C",
+         true},
+        {"RuleKeepsItsTextNumberWhenTheCopyHasNone",
+         true,
+         {"r", 0, "A", "5"},
+         {"r", 0, "A", Null},
+         "r|0|A|5",
+         "r|0|A|<null>|C",
+         true},
         {"RuleRemoved", true, {"r", 1, "A", "5"}, {}, "-", "|0||5|C", true},
-        {"RuleUnchanged", true, {"r", 1, "A", Null}, {"r", 1, "A", Null}, "r|1|A|<null>", "r|1|A|<null>|U", false},
+        {"RuleUnchanged",
+         true,
+         {"r", 1, "A", Null},
+         {"r", 1, "A", Null},
+         "r|1|A|<null>",
+         "r|1|A|<null>|U",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,15 +111,17 @@ TEST_P(WorkersTest, PartDeltasCompareAsEachTableDoes)
                                         QString::fromLatin1(mode)) ||
                       changed;
         EXPECT_EQ(changed, c.changed);
-        const QString content = c.rules ? QStringLiteral("mrul, type, stat, txtn") : QStringLiteral("qury, txtn");
+        const QString content =
+            c.rules ? QStringLiteral("mrul, type, stat, txtn") : QStringLiteral("qury, txtn");
         const QStringList after =
             rows(QStringLiteral("select %1 from %2 where vers = 'B61A'").arg(content, table));
         EXPECT_EQ(after, QString::fromLatin1(c.standardAfter) == QLatin1String("-")
                              ? QStringList()
                              : QStringList{QString::fromLatin1(c.standardAfter)});
-        EXPECT_EQ(rows(QStringLiteral("select %1, csta from %2 where revi = 4 and vers = 'B61A' and logn = 'admin'")
-                           .arg(content, parts.revisionTable)),
-                  QStringList{QString::fromLatin1(c.revision)});
+        EXPECT_EQ(
+            rows(QStringLiteral("select %1, csta from %2 where revi = 4 and vers = 'B61A' and logn = 'admin'")
+                     .arg(content, parts.revisionTable)),
+            QStringList{QString::fromLatin1(c.revision)});
     }
 }
 
@@ -104,8 +131,10 @@ TEST_P(WorkersTest, PassMOfAnotherLetterCaseAndItsRepeatAddNothingTwice)
            {1, "item", "r", 0, "A"});
     insert(QStringLiteral("zqmap140"), QStringLiteral("DEV1"), QStringLiteral("dnum, fdnm, mrul, type, stat"),
            {1, "item", "s", 0, "A"});
-    EXPECT_TRUE(scm::checkinParts(connection(), scm::ruleTable(), kComponent, 4, QStringLiteral("a"), QStringLiteral("a")));
-    EXPECT_FALSE(scm::checkinParts(connection(), scm::ruleTable(), kComponent, 4, QStringLiteral("a"), QStringLiteral("M")));
+    EXPECT_TRUE(scm::checkinParts(connection(), scm::ruleTable(), kComponent, 4, QStringLiteral("a"),
+                                  QStringLiteral("a")));
+    EXPECT_FALSE(scm::checkinParts(connection(), scm::ruleTable(), kComponent, 4, QStringLiteral("a"),
+                                   QStringLiteral("M")));
     EXPECT_EQ(rows(QStringLiteral("select mrul, csta from zqmap145")), QStringList{"s|C"});
 }
 
@@ -120,23 +149,51 @@ TEST_P(WorkersTest, HeaderStatusAndChangeCode)
         const char* revision;     // prtx|txtn|comt|isms|csta
     };
     const Case cases[] = {
-        {"TrailingBlankIsNoChange", {"p ", "s", "v", Null, "c", 0}, {"p", "s", "v", Null, "c", 0, "M"},
-         "p|M|<null>|c|0||admin", "p|<null>|c|0|U"},
-        {"OtherLetterCaseIsAChange", {"p", "s", "v", Null, "c", 0}, {"P", "s", "v", Null, "c", 0, "V"},
-         "P|M|<null>|c|0||admin", "P|<null>|c|0|C"},
-        {"OnlyTheMScriptFlagDiffers", {"p", "s", "v", Null, "c", 0}, {"p", "s", "v", Null, "c", 1, "V"},
-         "p|V|<null>|c|1||admin", "p|<null>|c|1|U"},
-        {"CommentOnly", {Null, "s", "v", Null, "c", 0}, {Null, "s", "v", Null, "c", 0, "C"},
-         "<null>|D|<null>|c|0||admin", "<null>|<null>|c|0|U"},
-        {"NeitherTextNorComment", {Null, "s", "v", Null, "", 0}, {Null, "s", "v", Null, "", 0, "C"},
-         "<null>|M|<null>||0||admin", "<null>|<null>||0|U"},
-        {"ABlankPreConditionCounts", {" ", "s", "v", Null, "c", 0}, {" ", "s", "v", Null, "c", 0, "C"},
-         " |M|<null>|c|0||admin", " |<null>|c|0|U"},
-        {"NullTextNumberKeepsTheStandardOne", {"p", "s", "v", "5", "c", 0}, {"p", "s", "v", Null, "c", 0, "M"},
-         "p|M|5|c|0||admin", "p|<null>|c|0|C"},
-        {"NullCommentBecomesEmpty", {"p", "s", "v", Null, Null, 0}, {"p", "s", "v", Null, Null, 0, "M"},
-         "p|M|<null>||0||admin", "p|<null>||0|U"},
-        {"NoStandardHeader", {}, {Null, "s", "v", Null, Null, 0, "C"}, "<null>|M|<null>||0||admin", "<null>|<null>||0|U"},
+        {"TrailingBlankIsNoChange",
+         {"p ", "s", "v", Null, "c", 0},
+         {"p", "s", "v", Null, "c", 0, "M"},
+         "p|M|<null>|c|0||admin",
+         "p|<null>|c|0|U"},
+        {"OtherLetterCaseIsAChange",
+         {"p", "s", "v", Null, "c", 0},
+         {"P", "s", "v", Null, "c", 0, "V"},
+         "P|M|<null>|c|0||admin",
+         "P|<null>|c|0|C"},
+        {"OnlyTheMScriptFlagDiffers",
+         {"p", "s", "v", Null, "c", 0},
+         {"p", "s", "v", Null, "c", 1, "V"},
+         "p|V|<null>|c|1||admin",
+         "p|<null>|c|1|U"},
+        {"CommentOnly",
+         {Null, "s", "v", Null, "c", 0},
+         {Null, "s", "v", Null, "c", 0, "C"},
+         "<null>|D|<null>|c|0||admin",
+         "<null>|<null>|c|0|U"},
+        {"NeitherTextNorComment",
+         {Null, "s", "v", Null, "", 0},
+         {Null, "s", "v", Null, "", 0, "C"},
+         "<null>|M|<null>||0||admin",
+         "<null>|<null>||0|U"},
+        {"ABlankPreConditionCounts",
+         {" ", "s", "v", Null, "c", 0},
+         {" ", "s", "v", Null, "c", 0, "C"},
+         " |M|<null>|c|0||admin",
+         " |<null>|c|0|U"},
+        {"NullTextNumberKeepsTheStandardOne",
+         {"p", "s", "v", "5", "c", 0},
+         {"p", "s", "v", Null, "c", 0, "M"},
+         "p|M|5|c|0||admin",
+         "p|<null>|c|0|C"},
+        {"NullCommentBecomesEmpty",
+         {"p", "s", "v", Null, Null, 0},
+         {"p", "s", "v", Null, Null, 0, "M"},
+         "p|M|<null>||0||admin",
+         "p|<null>||0|U"},
+        {"NoStandardHeader",
+         {},
+         {Null, "s", "v", Null, Null, 0, "C"},
+         "<null>|M|<null>||0||admin",
+         "<null>|<null>||0|U"},
         {"NoDevelopmentHeader", {"p", "s", "v", "5", "c", 1}, {}, "|M|5||0||admin", "|<null>||0|C"},
     };
     const QString columns = QStringLiteral("prtx, stbl, vari, txtn, comt, isms, logn");
@@ -145,14 +202,16 @@ TEST_P(WorkersTest, HeaderStatusAndChangeCode)
         for (const char* t : {"zqmap120", "zqmap125"})
             connection().exec(QStringLiteral("delete from ") + QLatin1String(t));
         if (!c.standard.isEmpty())
-            insert(QStringLiteral("zqmap120"), QStringLiteral("B61A"), columns, c.standard + QVariantList{"admin"});
+            insert(QStringLiteral("zqmap120"), QStringLiteral("B61A"), columns,
+                   c.standard + QVariantList{"admin"});
         if (!c.development.isEmpty())
             insert(QStringLiteral("zqmap120"), QStringLiteral("DEV1"), columns + QStringLiteral(", stat"),
                    c.development.mid(0, 6) + QVariantList{"admin", c.development[6]});
         scm::checkinHeader(connection(), kComponent, 4, QStringLiteral("Admin"), kNow);
         EXPECT_EQ(rows(QStringLiteral("select prtx, stat, txtn, comt, isms, logn, lusr from zqmap120")),
                   QStringList{QString::fromLatin1(c.after)});
-        EXPECT_EQ(rows(QStringLiteral("select prtx, txtn, comt, isms, csta from zqmap125 where revi = 4 and logn = 'admin'")),
+        EXPECT_EQ(rows(QStringLiteral(
+                      "select prtx, txtn, comt, isms, csta from zqmap125 where revi = 4 and logn = 'admin'")),
                   QStringList{QString::fromLatin1(c.revision)});
     }
 }
@@ -178,8 +237,9 @@ TEST_P(WorkersTest, StructureRowOfAChild)
         SCOPED_TRACE(c.name);
         for (const char* t : {"zqmap170", "zqmap175"})
             connection().exec(QStringLiteral("delete from ") + QLatin1String(t));
-        const QString insert = QStringLiteral("insert into zqmap170 (mprf, vers, rele, cust, bpac, bmod, bflno, cpac, "
-                                              "cmod, cflno) values (2, ?, '01', 'CUS1', 'td', 'sls', ?, 'tc', 'ibd', '009')");
+        const QString insert =
+            QStringLiteral("insert into zqmap170 (mprf, vers, rele, cust, bpac, bmod, bflno, cpac, "
+                           "cmod, cflno) values (2, ?, '01', 'CUS1', 'td', 'sls', ?, 'tc', 'ibd', '009')");
         if (c.standardBase)
             connection().exec(insert, {"B61A", QString::fromLatin1(c.standardBase)});
         if (c.developmentBase)
@@ -188,10 +248,12 @@ TEST_P(WorkersTest, StructureRowOfAChild)
         const QString after = QString::fromLatin1(c.after);
         EXPECT_EQ(rows(QStringLiteral("select bflno from zqmap170 where vers = 'B61A'")),
                   after.isEmpty() ? QStringList() : QStringList{after});
-        EXPECT_EQ(rows(QStringLiteral("select count(*) from zqmap170 where vers = 'DEV1'")), QStringList{"0"});
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from zqmap170 where vers = 'DEV1'")),
+                  QStringList{"0"});
         const QString revision = QString::fromLatin1(c.revision);
-        EXPECT_EQ(rows(QStringLiteral("select bflno, csta, logn from zqmap175 where revi = 4 and vers = 'B61A'")),
-                  revision.isEmpty() ? QStringList() : QStringList{revision});
+        EXPECT_EQ(
+            rows(QStringLiteral("select bflno, csta, logn from zqmap175 where revi = 4 and vers = 'B61A'")),
+            revision.isEmpty() ? QStringList() : QStringList{revision});
     }
 }
 
