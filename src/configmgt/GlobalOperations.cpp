@@ -75,8 +75,9 @@ bool walk(db::Connection& db, qint16 profile, const Vrc& standard, const QString
         bool failed = false;
         try {
             db::WriteTransaction tx(db);
-            lockProfile(db, o.profile, db::LockMode::Shared);
-            lockComponents(db, o.profile, {o.code});
+            // The profile to itself for the moment: an M-script's check-in takes tables whose
+            // locks could not be taken here in their order.
+            lockProfile(db, o.profile, db::LockMode::Exclusive);
             // The check-in of an M-script takes its other tables with it.
             if (!stillCheckedOut(db, o, standard))
                 continue;

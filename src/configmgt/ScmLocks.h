@@ -14,7 +14,7 @@
 namespace qorx::scm {
 
 // Shared for work on some objects of the profile; exclusive for work on all of it (deleting its
-// revisions).
+// revisions) and for each object of a global operation, whose tables are known only once it runs.
 void lockProfile(db::Connection& db, qint16 profile, db::LockMode mode);
 // The components' keys in sorted order (a code listed twice is locked once).
 void lockComponents(db::Connection& db, qint16 profile, const QList<TableCode>& codes);
