@@ -7,7 +7,9 @@
 #include "QorxError.h"
 #include "TempDir.h"
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,9 @@ public:
         fx::addLibraryFunctions(connection());
     }
     TempDir logs;
+
+protected:
+    void failEveryStatement(std::initializer_list<const char*> names);
 };
 
 struct Operation
@@ -162,9 +167,12 @@ const Operation kOperations[] = {
      }},
 };
 
-TEST_P(FaultsTest, AFailureAtAnyStatementLeavesEveryTableAsItWas)
+void FaultsTest::failEveryStatement(std::initializer_list<const char*> names)
 {
     for (const Operation& op : kOperations) {
+        if (std::find_if(names.begin(), names.end(),
+                         [&](const char* n) { return qstrcmp(n, op.name) == 0; }) == names.end())
+            continue;
         SCOPED_TRACE(op.name);
         reset();
         if (op.setup)
@@ -200,6 +208,27 @@ TEST_P(FaultsTest, AFailureAtAnyStatementLeavesEveryTableAsItWas)
             EXPECT_EQ(dump(), before) << "statement " << k << " of " << n << ": " << statement;
         }
     }
+}
+
+// Split so that the operations' runs go side by side.
+TEST_P(FaultsTest, ACheckOutOrUndoFailingAnywhereChangesNothing)
+{
+    failEveryStatement({"CheckOut", "CheckOutOfARevision", "Undo"});
+}
+
+TEST_P(FaultsTest, ACheckInFailingAnywhereChangesNothing)
+{
+    failEveryStatement({"FirstCheckIn", "LaterCheckIn", "MScriptCheckIn"});
+}
+
+TEST_P(FaultsTest, AGlobalOperationOrDeletionFailingAnywhereChangesNothing)
+{
+    failEveryStatement({"GlobalCheckIn", "GlobalUndo", "DeleteRevisions"});
+}
+
+TEST_P(FaultsTest, ALibraryFunctionOperationFailingAnywhereChangesNothing)
+{
+    failEveryStatement({"FunctionCheckOut", "FunctionUndo", "FunctionCheckIn"});
 }
 
 // An error of the engine itself, not one of ours, rolls the check-in back the same way.
