@@ -52,6 +52,13 @@ step "Mapping editor: the demo object on its two pages, pictured without a displ
 QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --screenshot "$work/editor-condition.png"
 QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --page rules --screenshot "$work/editor-rules.png"
 
+step "Object browsers: the demo profile's conversion objects and includes, pictured without a display"
+sqlite3 "$work/qorx.db" "insert into zqlib100 (mprf, vers, rele, cust, fnam, dsca, lurn, ldat, fdef, curn, stat, comt)
+  values (1, 'B61U', 'a7', 'demo', 'calc.total', 'Order total', 'demo', '1/5/2027 10:00:00 AM', '', '', 'M', 'Sums lines')"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor --repo "$work/qorx.db" --user demo --screenshot "$work/browser-objects.png"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor --repo "$work/qorx.db" --user demo --includes \
+  --screenshot "$work/browser-functions.png"
+
 step "Dictionary import: a target ERP's run-time dictionary and a legacy source database"
 cp -r samples/dictionary/erp6 "$work/erp6"   # the loader writes its bulk-load files into the folder
 "$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --description "Sample ERP 6"
