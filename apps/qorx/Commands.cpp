@@ -25,6 +25,7 @@ const std::vector<Command>& commands()
         {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", &runCompareProfiles},
         {"export-profile", "Write a migration profile into an export folder for another repository", &runExportProfile},
         {"run-script", "Run a generated legacy conversion script headless", &runRunScript},
+        {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
     };
     return table;
 }
