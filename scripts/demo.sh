@@ -155,5 +155,26 @@ ls -R "$work/legacy-xml"
 "$qorx" legacy-file decipher "$work/legacy-xml/tcibd/xtcibd0010" | tr -d '\r'; echo
 tr -d '\r' < "$work/legacy-xml/Schema.ini"
 
+step "Source configuration management: check out, edit, check in, back to revision 1, global check-in, deletion of revisions"
+sqlite3 "$work/qorx.db" < samples/configmgt/demo.sql
+scm=(--repo "$work/qorx.db" --profile 31)
+"$qorx" scm checkout "${scm[@]}" --object tcibd001 --user scm
+"$qorx" mo read "${scm[@]}" --object tcibd001 --user scm > "$work/tcibd001-scm.xml"
+sed -i 's|>a.text<|>upper$(a.text)<|' "$work/tcibd001-scm.xml"
+"$qorx" mo save "${scm[@]}" --object tcibd001 --user scm "$work/tcibd001-scm.xml"
+"$qorx" scm checkin "${scm[@]}" --object tcibd001 --user scm --comment "description in capitals" --issue DEMO-1
+echo "-- revisions of the rules (C: added, changed or removed in that revision; U: unchanged)"
+sqlite3 -separator ' | ' "$work/qorx.db" "select revi, fdnm, mrul, csta from zqmap145 where mprf = 31 order by revi, fdnm"
+"$qorx" scm checkout "${scm[@]}" --object tcibd001 --user scm --revision 1
+"$qorx" scm checkin "${scm[@]}" --object tcibd001 --user scm --comment "back to revision 1"
+echo "-- the rules after checking revision 1 out and in again"
+sqlite3 -separator ' | ' "$work/qorx.db" "select fdnm, mrul from zqmap140 where mprf = 31 order by fdnm"
+"$qorx" scm checkout "${scm[@]}" --object tcibd001 --user scm
+"$qorx" scm status --repo "$work/qorx.db" --profile 31 || true
+"$qorx" scm checkin-all "${scm[@]}" --user scm --log-dir "$work" --comment "end of sprint" --issue DEMO-2
+sqlite3 -separator ' | ' "$work/qorx.db" "select revi, rinf, isid, sdat, logn from zqmap110 where mprf = 31 order by revi"
+"$qorx" scm delete-revisions "${scm[@]}" --user scm --log-dir "$work"
+for f in "$work"/SCMLogs/*.log; do echo "-- $f"; tr -d '\r' < "$f" | head -n 40; done
+
 echo
 echo "demo: finished"

@@ -650,6 +650,13 @@ void Connection::beginWrite()
     m_impl->inTransaction = true;
 }
 
+void Connection::beginSnapshot()
+{
+    begin();
+    if (m_impl->info.engine == Engine::PostgreSQL)
+        exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+}
+
 void Connection::commit()
 {
     if (!m_impl->inTransaction)

@@ -109,6 +109,10 @@ public:
     // A transaction that writes: BEGIN IMMEDIATE on SQLite, which takes the write lock at once
     // (waiting up to SqliteBusyTimeoutMs for another writer), BEGIN on PostgreSQL.
     void beginWrite();
+    // A transaction that only reads and sees one state of the repository throughout, whatever
+    // others commit meanwhile: REPEATABLE READ on PostgreSQL; on SQLite (a write-ahead-log
+    // repository) the state of its first read.
+    void beginSnapshot();
     void commit();
     void rollback();
     bool inTransaction() const;
