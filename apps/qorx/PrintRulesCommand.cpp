@@ -75,7 +75,7 @@ Request takeRequest(QStringList args)
         throw usage(QStringLiteral("--profile needs a number"));
     if (r.rules.legacy ? r.rules.object.size() < 6 : r.rules.object.size() != 8)
         throw usage(r.rules.legacy ? QStringLiteral("--object needs a package, a module and a name")
-                             : QStringLiteral("--object needs a table code of 8 characters"));
+                                   : QStringLiteral("--object needs a table code of 8 characters"));
     if (!format.isEmpty())
         r.format = format;
     if (r.format != QLatin1String("listing") && r.format != QLatin1String("html") &&

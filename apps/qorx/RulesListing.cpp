@@ -27,11 +27,13 @@ QVariantList objectKey(const RulesRequest& r, const QStringList& vrc)
 // M-script. Without a header the object is printed as it is.
 bool headerSaysMscript(db::Connection& c, const RulesRequest& r, QStringList vrc)
 {
-    const QString where = QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and "
-                                         "tcmod = ? and tflno = ?");
+    const QString where =
+        QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and "
+                       "tcmod = ? and tflno = ?");
     if (r.revision == kCheckout) {
         db::Rows dev = c.query(
-            QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? order by vers, rele, cust"), {r.profile});
+            QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? order by vers, rele, cust"),
+            {r.profile});
         if (!dev.next())
             return false;
         vrc = {dev.value(0).toString(), dev.value(1).toString(), dev.value(2).toString()};
@@ -54,8 +56,8 @@ void settleFromRepository(RulesRequest& r)
 {
     auto connection = db::Connection::open(r.repo);
     if (r.vrc.isEmpty()) {
-        db::Rows profile =
-            connection->query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {r.profile});
+        db::Rows profile = connection->query(
+            QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {r.profile});
         // A missing profile is the printer's to report.
         r.vrc = profile.next() ? QStringList{profile.value(0).toString(), profile.value(1).toString(),
                                              profile.value(2).toString()}
@@ -70,8 +72,9 @@ void settleFromRepository(RulesRequest& r)
 RulesListing printRules(RulesRequest r)
 {
     settleFromRepository(r);
-    auto printer = ComponentRegistry::instance().create(r.legacy ? QStringLiteral("Qorx20PrintMORules.QorxPrintLgyMORules")
-                                                                 : QStringLiteral("Qorx20PrintMORules.QorxPrintMORules"));
+    auto printer = ComponentRegistry::instance().create(
+        r.legacy ? QStringLiteral("Qorx20PrintMORules.QorxPrintLgyMORules")
+                 : QStringLiteral("Qorx20PrintMORules.QorxPrintMORules"));
     QObject* p = printer.get();
     late::setProperty(p, QStringLiteral("ActiveConnectionString"), r.repo);
     late::setProperty(p, QStringLiteral("MigrationProfile"), r.profile);

@@ -145,8 +145,8 @@ int objectCommand(const QString& action, QStringList args, const QString& repo, 
                                   members, target.mscript),
                       *s, QStringLiteral("Checked in %1 in profile %2").arg(object).arg(p.number), io);
     return report(
-        s->Undo_Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, target.mscript), *s,
-        QStringLiteral("Check-out of %1 in profile %2 undone").arg(object).arg(p.number), io);
+        s->Undo_Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, target.mscript),
+        *s, QStringLiteral("Check-out of %1 in profile %2 undone").arg(object).arg(p.number), io);
 }
 
 int profileCommand(const QString& action, QStringList args, const QString& repo, Io& io)

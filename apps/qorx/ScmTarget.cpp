@@ -11,7 +11,8 @@ namespace qorx::host {
 
 ProfileVrc profileVrcOf(db::Connection& db, int number, const QString& source)
 {
-    db::Rows rows = db.query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {number});
+    db::Rows rows =
+        db.query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {number});
     if (!rows.next())
         throw QorxError(1, source, QStringLiteral("Migration profile %1 does not exist").arg(number));
     return {number, rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString()};
@@ -30,9 +31,10 @@ ScmObject scmObjectOf(db::Connection& db, const ProfileVrc& p, const QString& ob
             vrcs << QVariantList{rows.value(0), rows.value(1), rows.value(2)};
     }
     for (const QVariantList& vrc : vrcs) {
-        db::Rows rows = db.query(QStringLiteral("select isms from zqmap120 where mprf = ? and vers = ? and rele = ? and "
-                                                "cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
-                                 QVariantList{p.number} + vrc + code);
+        db::Rows rows =
+            db.query(QStringLiteral("select isms from zqmap120 where mprf = ? and vers = ? and rele = ? and "
+                                    "cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+                     QVariantList{p.number} + vrc + code);
         if (rows.next()) {
             target.mscript = !rows.isNull(0) && rows.value(0).toLongLong() != 0;
             break;
@@ -43,10 +45,11 @@ ScmObject scmObjectOf(db::Connection& db, const ProfileVrc& p, const QString& ob
     for (const QVariantList& vrc : vrcs) {
         QStringList members;
         db::Rows rows = db.query(
-            QStringLiteral("select m.cpac, m.cmod, m.cflno from zqmap170 m join zqmap170 c on c.mprf = m.mprf and "
-                           "c.vers = m.vers and c.rele = m.rele and c.cust = m.cust and c.bpac = m.bpac and c.bmod = "
-                           "m.bmod and c.bflno = m.bflno where c.mprf = ? and c.vers = ? and c.rele = ? and c.cust = ? "
-                           "and c.cpac = ? and c.cmod = ? and c.cflno = ? order by m.cpac, m.cmod, m.cflno"),
+            QStringLiteral(
+                "select m.cpac, m.cmod, m.cflno from zqmap170 m join zqmap170 c on c.mprf = m.mprf and "
+                "c.vers = m.vers and c.rele = m.rele and c.cust = m.cust and c.bpac = m.bpac and c.bmod = "
+                "m.bmod and c.bflno = m.bflno where c.mprf = ? and c.vers = ? and c.rele = ? and c.cust = ? "
+                "and c.cpac = ? and c.cmod = ? and c.cflno = ? order by m.cpac, m.cmod, m.cflno"),
             QVariantList{p.number} + vrc + code);
         while (rows.next())
             members << rows.value(0).toString() + rows.value(1).toString() + rows.value(2).toString();
