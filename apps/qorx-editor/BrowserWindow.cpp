@@ -167,9 +167,7 @@ void BrowserWindow::functionEvent(const QString& event)
 
 void BrowserWindow::runScm(const QString& event, bool function)
 {
-    browsers::BrowserControl& control = function ? static_cast<browsers::BrowserControl&>(*m_functions)
-                                                 : static_cast<browsers::BrowserControl&>(*m_objects);
-    const browsers::SelectedRow row = control.presenter().selected();
+    const browsers::SelectedRow row = function ? m_functions->presenter().selected() : selectedObject();
     CommandOutcome outcome;
     try {
         outcome = function ? m_commands->functionScm(event, row) : m_commands->objectScm(event, row);
@@ -189,9 +187,23 @@ void BrowserWindow::runScm(const QString& event, bool function)
         report(outcome.text);
 }
 
+browsers::SelectedRow BrowserWindow::selectedObject() const
+{
+    const browsers::BrowserPresenter& p = m_objects->presenter();
+    browsers::SelectedRow row = p.selected();
+    // The table code as the record carries it: the list shows a legacy profile's objects by name
+    // alone and selects them as "zqtbl" + name, which misses the package and module of others.
+    if (p.current() >= 0 && std::size_t(p.current()) < p.rows().size()) {
+        const QStringList& f = p.rows()[std::size_t(p.current())].fields;
+        if (f.size() > 7)
+            row.object = f[5] + f[6] + f[7];
+    }
+    return row;
+}
+
 void BrowserWindow::printRules()
 {
-    const browsers::SelectedRow row = m_objects->presenter().selected();
+    const browsers::SelectedRow row = selectedObject();
     try {
         const host::RulesListing listing = m_commands->rules(row, m_objects->profileType() == 2);
         if (!listing.printed) {

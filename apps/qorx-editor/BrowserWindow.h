@@ -20,6 +20,7 @@ namespace controls {
 class Prompter;
 }
 namespace browsers {
+struct SelectedRow;
 class BrowserControl;
 class FunctionControl;
 class ShowMapObjectCtl;
@@ -62,6 +63,8 @@ private:
     void objectEvent(const QString& event);
     void functionEvent(const QString& event);
     void openObject(bool view);
+    // The object browser's selected row, its object named by the code its record holds.
+    browsers::SelectedRow selectedObject() const;
     void runScm(const QString& event, bool function);
     void printRules();
     void notAvailable(const QString& event, browsers::BrowserControl& control, const QString& name);

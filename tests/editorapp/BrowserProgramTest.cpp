@@ -399,6 +399,21 @@ TEST_P(BrowserProgramTest, FunctionCheckOutCheckInAndUndoFromTheIncludesBrowser)
     EXPECT_TRUE(takeErrors().isEmpty());
 }
 
+// The list of a legacy profile shows an object by its table number alone and selects it as
+// "zqtbl" + that number; the command still reaches the object the record names.
+TEST_P(BrowserProgramTest, ObjectOfALegacyProfileIsCheckedOutByItsRecordsTableCode)
+{
+    test::fixture::addLegacyProfile(connection());
+    editorapp::BrowserWindow w(session("admin", 4), false, prompter, errors);
+    ASSERT_TRUE(w.objects()->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
+    EXPECT_EQ(w.objects()->selectedMappingObject(), QStringLiteral("zqtbl001"));
+    trigger(w.objects(), "ToolBarImage:Check Out");
+    EXPECT_EQ(status(w), QStringLiteral("Checked out tcibd001 in profile 4 for admin"));
+    EXPECT_EQ(rows("select tcpac, tcmod, tflno from zqmap120 where vers = 'DEV2'"),
+              QStringList{QStringLiteral("tc|ibd|001")});
+    EXPECT_TRUE(takeErrors().isEmpty());
+}
+
 // jdoe's list was filled while the row was free; admin has checked it out since. jdoe's command
 // reaches the component, which refuses with its own text; the list then shows admin's lock.
 TEST_P(BrowserProgramTest, RefusalShowsTheComponentsTextAndTheListShowsTheRepositoryAgain)
@@ -448,25 +463,29 @@ TEST_P(BrowserProgramTest, RefusalShowsTheComponentsTextAndTheListShowsTheReposi
 
 TEST_P(BrowserProgramTest, PrintShowsTheRuleListingReadOnlyOrThePrintersMessage)
 {
-    auto w = window();
-    browsers::ShowMapObjectCtl* objects = w->objects();
+    test::fixture::addLegacyProfile(connection());
     const struct
     {
         const char* name;
+        int profile;
         const char* row;
         const char* shows; // a line of the listing, or the printer's message when there is no dialog
         bool dialog;
     } cases[] = {
-        {"an ordinary object", "tcibd001", "tcibd001.dsca", true},
+        {"an ordinary object", 2, "tcibd001", "tcibd001.dsca", true},
         // tdsls401's header marks an M-script: the base's listing holds the rules of both tables.
-        {"a table of an M-script", "tdsls401", "tdsls401.pono", true},
-        {"a profile without its development VRC", "tcibd001", "No Development VRC present for this Profile:2", false},
+        {"a table of an M-script", 2, "tdsls401", "tdsls401.pono", true},
+        // Only the legacy printer finds a main query on a legacy file.
+        {"an object of a legacy profile", 4, "tcibd001", "select * from prices.csv where prices.price$ > 0", true},
+        {"a profile without its development VRC", 2, "tcibd001", "No Development VRC present for this Profile:2",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.dialog)
             connection().exec(QStringLiteral("delete from zqmap105 where mprf = 2"));
-        ASSERT_TRUE(objects->SearchMappingObject(QString::fromLatin1(c.row), {}, {}, {}, 0));
+        editorapp::BrowserWindow w(session("admin", c.profile), false, prompter, errors);
+        ASSERT_TRUE(w.objects()->SearchMappingObject(QString::fromLatin1(c.row), {}, {}, {}, 0));
         const QString shows = QString::fromLatin1(c.shows);
         if (c.dialog)
             prompter.expectDialog(QStringLiteral("Rules of ") + QString::fromLatin1(c.row)).then([&](QDialog& d) {
@@ -483,7 +502,7 @@ TEST_P(BrowserProgramTest, PrintShowsTheRuleListingReadOnlyOrThePrintersMessage)
             });
         else
             prompter.expect(PromptIcon::Critical, shows);
-        trigger(objects, "ToolBarMenu:File:Print");
+        trigger(w.objects(), "ToolBarMenu:File:Print");
         prompter.verify();
     }
 }
