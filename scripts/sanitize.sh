@@ -19,12 +19,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 unset QORX_TEST_PG
 
 started=$(date +%s)
+# The code under test and the fuzz targets at -O1; the test programs themselves at -O0, which
+# compiles them in a quarter of the time (the build is most of the stage).
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DQORX_BUILD_BENCH=OFF -DQORX_FUZZ=ON >/dev/null
+  -DQORX_TEST_CXX_FLAGS=-O0 -DQORX_BUILD_BENCH=OFF -DQORX_FUZZ=ON >/dev/null
 
 fuzzers=(fuzz_mapping_object_xml fuzz_conversion_object_xml fuzz_dictionary_folder)
 cmake --build build-asan -j "$jobs"
