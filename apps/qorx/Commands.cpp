@@ -26,6 +26,7 @@ const std::vector<Command>& commands()
         {"export-profile", "Write a migration profile into an export folder for another repository", &runExportProfile},
         {"run-script", "Run a generated legacy conversion script headless", &runRunScript},
         {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
+        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", &runRecode},
     };
     return table;
 }
