@@ -55,6 +55,8 @@ public:
     const QList<ProfileEntry>& profiles() const { return m_profiles; }
     const QStringList& codes() const { return m_codes; }
     std::shared_ptr<db::Connection> connection() const { return m_connection; }
+    // Releases the window's connection.
+    void close() { m_connection.reset(); }
 
     // A profile picked: SelProfile (error 6 above 16 bits), and from its zqmap100 row
     // SelTargetAppl, SelScme, SelVers, SelRele and SelCust (unchanged when it has no row). Returns
