@@ -19,6 +19,12 @@ namespace {
 const QString kSource = QStringLiteral("UpdateRules");
 const QString kObjectCode = QStringLiteral(" where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?");
 
+const QStringList kRevisionRuleColumns = {
+    QStringLiteral("mprf"),  QStringLiteral("vers"),  QStringLiteral("rele"),  QStringLiteral("cust"),
+    QStringLiteral("tcpac"), QStringLiteral("tcmod"), QStringLiteral("tflno"), QStringLiteral("dnum"),
+    QStringLiteral("fdnm"),  QStringLiteral("revi"),  QStringLiteral("mrul"),  QStringLiteral("type"),
+    QStringLiteral("stat"),  QStringLiteral("logn"),  QStringLiteral("csta")};
+
 QString text(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
@@ -72,8 +78,7 @@ void RuleApplier::UpdateRules(db::Connection& db, const std::vector<ApplyRow>& r
     lockObjects(db, rows);
     QString lastObject;
     QString handledGroups;
-    qint16 revision = 0;
-    std::optional<Pending> pending;
+    std::optional<ObjectRevision> recorded;
     for (const ApplyRow& row : rows) {
         if (!applied(row))
             continue;
@@ -82,17 +87,17 @@ void RuleApplier::UpdateRules(db::Connection& db, const std::vector<ApplyRow>& r
         if (keepsRevisions() && tableCode != lastObject) {
             // The completion of an object's revision runs once, when its run of applied rows
             // ends: after its first run it finds nothing more to add.
-            if (pending)
-                completionStep(db, *pending);
-            revision = revisionStep(db, tableCode, handledGroups);
+            if (recorded)
+                completionStep(db, *recorded);
+            const qint16 revision = revisionStep(db, tableCode, handledGroups);
+            recorded = readRevision(db, tableCode, revision);
             lastObject = tableCode;
         }
-        ruleStep(db, tableCode, fieldNameOfKey(row.fieldKey), dump, row.proposedRule, revision);
-        if (keepsRevisions())
-            pending = Pending{tableCode, revision};
+        ruleStep(db, tableCode, fieldNameOfKey(row.fieldKey), dump, row.proposedRule,
+                 keepsRevisions() ? &*recorded : nullptr);
     }
-    if (pending)
-        completionStep(db, *pending);
+    if (recorded)
+        completionStep(db, *recorded);
     transaction.commit();
 }
 
@@ -219,67 +224,65 @@ qint16 RuleApplier::revisionStep(db::Connection& db, const QString& tableCode, Q
     return revision;
 }
 
-void RuleApplier::ruleStep(db::Connection& db, const QString& tableCode, const QString& fieldName,
-                           qint16 dump, const QString& rule, qint16 revision) const
+RuleApplier::ObjectRevision RuleApplier::readRevision(db::Connection& db, const QString& tableCode,
+                                                      qint16 revision) const
 {
-    const QVariantList code = TableParts::cut(tableCode).bound();
-    struct Rule
-    {
-        QVariantList vrc;
-        QVariant type, stat;
-    };
-    std::vector<Rule> rules;
-    {
-        db::Rows rows =
-            db.query(QStringLiteral("select vers, rele, cust, type, stat from zqmap140") + kObjectCode +
-                         QStringLiteral(" and fdnm = ? and dnum = ? order by vers, rele, cust"),
-                     QVariantList{m_session.SelProfile} + code + QVariantList{fieldName, dump});
-        while (rows.next())
-            rules.push_back({{rows.value(0), rows.value(1), rows.value(2)}, rows.value(3), rows.value(4)});
+    ObjectRevision recorded{tableCode, revision, {}};
+    db::Rows rows = db.query(
+        QStringLiteral("select dnum, fdnm, vers, rele, cust from zqmap145") + kObjectCode +
+            QStringLiteral(" and revi = ? order by dnum, fdnm, vers, rele, cust"),
+        QVariantList{m_session.SelProfile} + TableParts::cut(tableCode).bound() + QVariantList{revision});
+    while (rows.next()) {
+        const QString key = ruleKey(rows.value(0), rows.value(1));
+        if (!recorded.firstVrc.contains(key))
+            recorded.firstVrc.insert(key, {rows.value(2), rows.value(3), rows.value(4)});
     }
-    const QString revisionKey = kObjectCode + QStringLiteral(" and fdnm = ? and dnum = ? and revi = ?");
-    const QVariantList revisionParams =
-        QVariantList{m_session.SelProfile} + code + QVariantList{fieldName, dump, revision};
-    for (const Rule& r : rules) {
-        db.exec(QStringLiteral(
-                    "update zqmap140 set mrul = ? where mprf = ? and vers = ? and rele = ? and cust = ? "
-                    "and tcpac = ? and tcmod = ? and tflno = ? and dnum = ? and fdnm = ?"),
-                QVariantList{rule, m_session.SelProfile} + r.vrc + code + QVariantList{dump, fieldName});
-        if (!keepsRevisions())
-            continue;
-        QVariantList found;
-        {
-            db::Rows rows = db.query(QStringLiteral("select vers, rele, cust from zqmap145") + revisionKey +
-                                         QStringLiteral(" order by vers, rele, cust"),
-                                     revisionParams);
-            if (rows.next())
-                found = {rows.value(0), rows.value(1), rows.value(2)};
-        }
-        if (found.isEmpty())
-            scm::insertRows(db, QStringLiteral("zqmap145"),
-                            {QStringLiteral("mprf"), QStringLiteral("vers"), QStringLiteral("rele"),
-                             QStringLiteral("cust"), QStringLiteral("tcpac"), QStringLiteral("tcmod"),
-                             QStringLiteral("tflno"), QStringLiteral("dnum"), QStringLiteral("fdnm"),
-                             QStringLiteral("revi"), QStringLiteral("mrul"), QStringLiteral("type"),
-                             QStringLiteral("stat"), QStringLiteral("logn"), QStringLiteral("csta")},
-                            {QVariantList{m_session.SelProfile} +
-                             scm::vrcParams({m_session.SelVers, m_session.SelRele, m_session.SelCust}) +
-                             code +
-                             QVariantList{dump, fieldName, revision, rule, r.type, r.stat,
-                                          m_session.WindowsUser.toLower(), QStringLiteral("C")}});
-        else
-            db.exec(
-                QStringLiteral("update zqmap145 set mrul = ?, csta = 'C' where mprf = ? and vers = ? and "
-                               "rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ? and fdnm = ? "
-                               "and dnum = ? and revi = ?"),
-                QVariantList{rule, m_session.SelProfile} + found + code +
-                    QVariantList{fieldName, dump, revision});
-    }
+    return recorded;
 }
 
-void RuleApplier::completionStep(db::Connection& db, const Pending& pending) const
+void RuleApplier::ruleStep(db::Connection& db, const QString& tableCode, const QString& fieldName,
+                           qint16 dump, const QString& rule, ObjectRevision* recorded) const
 {
-    const QVariantList code = TableParts::cut(pending.tableCode).bound();
+    // The rule under every VRC of the profile takes the new text.
+    const QVariantList code = TableParts::cut(tableCode).bound();
+    const QVariantList ruleKeyParams =
+        QVariantList{m_session.SelProfile} + code + QVariantList{dump, fieldName};
+    const qint64 rewritten = db.exec(QStringLiteral("update zqmap140 set mrul = ?") + kObjectCode +
+                                         QStringLiteral(" and dnum = ? and fdnm = ?"),
+                                     QVariantList{rule} + ruleKeyParams);
+    if (!recorded || rewritten == 0)
+        return;
+    // Its row in the revision, whatever its VRC, is marked as changed; one that is missing is added
+    // under the profile's VRC from the rule's first row.
+    const QString key = ruleKey(dump, fieldName);
+    if (const auto found = recorded->firstVrc.constFind(key); found != recorded->firstVrc.constEnd()) {
+        db.exec(QStringLiteral(
+                    "update zqmap145 set mrul = ?, csta = 'C' where mprf = ? and vers = ? and rele = ? and "
+                    "cust = ? and tcpac = ? and tcmod = ? and tflno = ? and dnum = ? and fdnm = ? and "
+                    "revi = ?"),
+                QVariantList{rule, m_session.SelProfile} + *found + code +
+                    QVariantList{dump, fieldName, recorded->revision});
+        return;
+    }
+    QVariantList first;
+    {
+        db::Rows rows = db.query(QStringLiteral("select type, stat from zqmap140") + kObjectCode +
+                                     QStringLiteral(" and dnum = ? and fdnm = ? order by vers, rele, cust"),
+                                 ruleKeyParams);
+        rows.next();
+        first = {rows.value(0), rows.value(1)};
+    }
+    const QVariantList vrc = scm::vrcParams({m_session.SelVers, m_session.SelRele, m_session.SelCust});
+    scm::insertRows(db, QStringLiteral("zqmap145"), kRevisionRuleColumns,
+                    {QVariantList{m_session.SelProfile} + vrc + code +
+                     QVariantList{dump, fieldName, recorded->revision, rule, first[0], first[1],
+                                  m_session.WindowsUser.toLower(), QStringLiteral("C")}});
+    recorded->firstVrc.insert(key, vrc);
+}
+
+void RuleApplier::completionStep(db::Connection& db, const ObjectRevision& recorded) const
+{
+    const QVariantList code = TableParts::cut(recorded.tableCode).bound();
     const QVariantList vrc = scm::vrcParams({m_session.SelVers, m_session.SelRele, m_session.SelCust});
     QSet<QString> present;
     {
@@ -287,7 +290,7 @@ void RuleApplier::completionStep(db::Connection& db, const Pending& pending) con
             db.query(QStringLiteral("select dnum, fdnm from zqmap145 where mprf = ? and vers = ? and "
                                     "rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ? and "
                                     "revi = ?"),
-                     QVariantList{m_session.SelProfile} + vrc + code + QVariantList{pending.revision});
+                     QVariantList{m_session.SelProfile} + vrc + code + QVariantList{recorded.revision});
         while (rows.next())
             present.insert(ruleKey(rows.value(0), rows.value(1)));
     }
@@ -303,18 +306,12 @@ void RuleApplier::completionStep(db::Connection& db, const Pending& pending) con
                 continue;
             present.insert(key);
             missing << QVariantList{m_session.SelProfile} + vrc + code +
-                           QVariantList{rows.value(0), rows.value(1),      pending.revision,
+                           QVariantList{rows.value(0), rows.value(1),      recorded.revision,
                                         rows.value(2), rows.value(3),      rows.value(4),
                                         logn,          QStringLiteral("U")};
         }
     }
-    scm::insertRows(db, QStringLiteral("zqmap145"),
-                    {QStringLiteral("mprf"), QStringLiteral("vers"), QStringLiteral("rele"),
-                     QStringLiteral("cust"), QStringLiteral("tcpac"), QStringLiteral("tcmod"),
-                     QStringLiteral("tflno"), QStringLiteral("dnum"), QStringLiteral("fdnm"),
-                     QStringLiteral("revi"), QStringLiteral("mrul"), QStringLiteral("type"),
-                     QStringLiteral("stat"), QStringLiteral("logn"), QStringLiteral("csta")},
-                    missing);
+    scm::insertRows(db, QStringLiteral("zqmap145"), kRevisionRuleColumns, missing);
 }
 
 } // namespace qorx::recoding

@@ -7,7 +7,9 @@
 
 #include "RecodingSession.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 #include <vector>
@@ -52,19 +54,24 @@ public:
                                          QString& base);
 
 private:
-    struct Pending
+    // The object revision the applied rows are recorded in: its rule rows at that revision, each
+    // key (dump number and field name) with the VRC of its first row, read once and kept up to
+    // date by the rule steps.
+    struct ObjectRevision
     {
         QString tableCode;
         qint16 revision = 0;
+        QHash<QString, QVariantList> firstVrc;
     };
     bool keepsRevisions() const;
     void lockObjects(db::Connection& db, const std::vector<ApplyRow>& rows) const;
     qint16 revisionStep(db::Connection& db, const QString& tableCode, QString& handledGroups) const;
     std::optional<qint16> maxRevision(db::Connection& db, const QString& tableCode) const;
     void copyToRevision(db::Connection& db, const QString& tableCode, qint16 revision) const;
+    ObjectRevision readRevision(db::Connection& db, const QString& tableCode, qint16 revision) const;
     void ruleStep(db::Connection& db, const QString& tableCode, const QString& fieldName, qint16 dump,
-                  const QString& rule, qint16 revision) const;
-    void completionStep(db::Connection& db, const Pending& pending) const;
+                  const QString& rule, ObjectRevision* recorded) const;
+    void completionStep(db::Connection& db, const ObjectRevision& recorded) const;
 
     const RecodingSession& m_session;
 };
