@@ -23,6 +23,8 @@ const std::vector<Command>& commands()
         {"ftp", "Move files and folder trees by FTP", &runFtp},
         {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
         {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", &runCompareProfiles},
+        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
+         &runGenerateLegacyScripts},
     };
     return table;
 }

@@ -43,6 +43,7 @@ int runTarget(const QStringList& args, Io& io);
 int runFtp(const QStringList& args, Io& io);
 int runPrintRules(const QStringList& args, Io& io);
 int runCompareProfiles(const QStringList& args, Io& io);
+int runGenerateLegacyScripts(const QStringList& args, Io& io);
 
 // True when the command line (without the program name) writes a PDF, which needs a GUI
 // application object.
