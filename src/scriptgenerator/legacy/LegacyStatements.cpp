@@ -169,7 +169,7 @@ bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const
             218, ScriptGeneration,
             QStringLiteral("XML File Corrupt. The select query has no selectdo, selecteos, selectempty, "
                            "selecterror or endselect: ") +
-                vb::Trim(query));
+                query.trimmed());
     QString opening, loop, nullCheck;
     if (!LegacyRecordset(s).Construct_code_to_open_recordset(query, kind, opening, loop, nullCheck))
         return false;
