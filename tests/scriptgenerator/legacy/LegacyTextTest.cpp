@@ -89,6 +89,20 @@ TEST_F(FunctionTag, OnlyBodiesWithARuleStatementAreTranslated)
     EXPECT_EQ(script.count(QStringLiteral("End Sub")), 1);
 }
 
+TEST_F(FunctionTag, LiteralsOfNormalisedFunctionsStayAsTheyAre)
+{
+    // The split subs beside a function with a rule statement: the whole text is normalised, and
+    // split(strtmp,"|") must still split at "|", an apostrophe in a literal must not cut its line.
+    QString script;
+    ASSERT_TRUE(
+        process(QStringLiteral("sub GetFromToRange(s)\r\n arrFromTo = split(strtmp,&quot;|&quot;)\r\n"
+                               " n = &quot;O'Brien&quot;\r\nend sub\r\nsub D()\r\n dump 1\r\nend sub"),
+                script))
+        << state.ErrorMessage.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("arrFromTo  =  split(strtmp,\"|\")"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("n  =  \"O'Brien\"")));
+}
+
 TEST_F(FunctionTag, AnEndAndSubApartIsNoEndAndFails)
 {
     QString script;
