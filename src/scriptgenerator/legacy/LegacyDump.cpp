@@ -193,7 +193,8 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 if (!vb::Trim(record).isEmpty())
                     record.truncate(record.lastIndexOf(QLatin1String("Str_Record_Value =")));
                 out = fieldCode + CRLF;
-                out += CRLF + CRLF + i + QStringLiteral("Str_Record_Value = ") + record;
+                out += CRLF + CRLF + i + QStringLiteral("Str_Record_Value = ");
+                out += record;
                 out += CRLF + CRLF + i + QStringLiteral("IntRetValue = Obj") + table_ +
                        QStringLiteral("Tarvo.AddRecord(Str_Record_Value, Asc(") + QUOTE +
                        quotedValue(s.legacy.Column_Separator) + QUOTE + QStringLiteral("))");
@@ -210,8 +211,9 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 out += recordErrorBlock(i, QStringLiteral("If ERR then "));
             } else if (isL2Driver(driver)) {
                 out = fieldCode;
-                out += CRLF + CRLF + i + QStringLiteral(" Str_Record_Value = ") + record +
-                       QStringLiteral("0") + separator + QStringLiteral(" & ") + QStringLiteral("0");
+                out += CRLF + CRLF + i + QStringLiteral(" Str_Record_Value = ");
+                out += record;
+                out += QStringLiteral("0") + separator + QStringLiteral(" & ") + QStringLiteral("0");
                 if (driver != SQLL2)
                     out += separator;
                 if (driver == DB2L2)
@@ -220,13 +222,20 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                        QStringLiteral("DatFile.WriteLine(Str_Record_Value)");
             } else {
                 const QString keys = keyList(table, separator, i);
-                out = fieldCode + CRLF + CRLF + i + hash;
-                out += CRLF + CRLF + i + QStringLiteral(" Str_Record_Value = ") + record +
-                       QStringLiteral("0") + separator + QStringLiteral(" & ") + QStringLiteral("0") +
-                       separator;
+                out.clear();
+                out.reserve(fieldCode.size() + hash.size() + record.size() + keys.size() + 1024);
+                out += fieldCode;
+                out += CRLF + CRLF + i;
+                out += hash;
+                out += CRLF + CRLF + i + QStringLiteral(" Str_Record_Value = ");
+                out += record;
+                out +=
+                    QStringLiteral("0") + separator + QStringLiteral(" & ") + QStringLiteral("0") + separator;
                 // No index, no key columns: a trailing " & " would not run.
-                if (!keys.isEmpty())
-                    out += QStringLiteral(" & ") + keys;
+                if (!keys.isEmpty()) {
+                    out += QStringLiteral(" & ");
+                    out += keys;
+                }
                 if (driver == DB2L1)
                     out += correctionBlock(i);
                 out += CRLF + CRLF + i + QStringLiteral("Obj") + table_ +

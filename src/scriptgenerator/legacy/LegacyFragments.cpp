@@ -4,6 +4,7 @@
 #include "Vb.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace qorx::scriptgen::legacy {
 
@@ -175,10 +176,21 @@ QChar previousVisible(const QString& text, qsizetype at)
 
 QString AddFunctions(const QString& script, const QString& functionList, const QString& objectName)
 {
-    QHash<QString, QString> names; // lower case -> as the list spells it
-    for (const QString& name : functionList.split(QLatin1Char(',')))
-        if (!name.isEmpty())
-            names.insert(name.toLower(), name);
+    return addObjectPrefixes(script, {{functionList, objectName}});
+}
+
+QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, QString>>& listsAndObjects)
+{
+    QHash<QString, QString> names; // lower case -> the object, ".", the name as the list spells it
+    QSet<qsizetype> lengths;       // most words of a script are no listed name by their length alone
+    for (const auto& [list, object] : listsAndObjects) {
+        for (const QString& name : list.split(QLatin1Char(','))) {
+            if (!name.isEmpty()) {
+                names.insert(name.toLower(), object + QLatin1Char('.') + name);
+                lengths.insert(name.size());
+            }
+        }
+    }
     if (names.isEmpty())
         return script;
 
@@ -203,9 +215,10 @@ QString AddFunctions(const QString& script, const QString& functionList, const Q
             while (j < n && isNameCharacter(script[j]))
                 ++j;
             const QStringView word = QStringView(script).mid(i, j - i);
-            const auto found = names.constFind(word.toString().toLower());
+            const auto found =
+                lengths.contains(word.size()) ? names.constFind(word.toString().toLower()) : names.constEnd();
             if (found != names.constEnd() && previousVisible(script, i) != QLatin1Char('.'))
-                out += objectName + QLatin1Char('.') + *found;
+                out += *found;
             else
                 out += word;
             i = j;

@@ -43,5 +43,7 @@ bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& fi
 // and not inside a literal or a comment) gets the object name in front, the name spelled as
 // the list spells it.
 QString AddFunctions(const QString& script, const QString& functionList, const QString& objectName);
+// AddFunctions for several lists and their objects in one pass over the script.
+QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, QString>>& listsAndObjects);
 
 } // namespace qorx::scriptgen::legacy

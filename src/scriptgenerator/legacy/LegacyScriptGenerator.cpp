@@ -222,10 +222,11 @@ bool LegacyScriptGenerator::run(QString& script)
         }
         script = layout(precondition, functions, variables);
     }
-    script = legacy::AddFunctions(script, QStringLiteral("GetValue,GetSum,GetAvg,GetMax,GetMin,GetCount"),
-                                  QStringLiteral("ObjLF"));
-    script =
-        legacy::AddFunctions(script, QStringLiteral("PelvarToDate,PelvarToUTC"), QStringLiteral("ObjCnv"));
+    // One pass for both lists: a name behind an object is never prefixed, so the order of the
+    // lists does not matter.
+    script = addObjectPrefixes(
+        script, {{QStringLiteral("GetValue,GetSum,GetAvg,GetMax,GetMin,GetCount"), QStringLiteral("ObjLF")},
+                 {QStringLiteral("PelvarToDate,PelvarToUTC"), QStringLiteral("ObjCnv")}});
 
     fs::writeFileReplacing(paths::join(paths::tempFolder(), m_scriptFileName),
                            FileCipher::latin1Bytes(script), true);
@@ -240,8 +241,18 @@ QString LegacyScriptGenerator::layout(const QString& precondition, const QString
 {
     LegacyState& s = m_state;
     const QString t = elementName(s.ObjRootNode).toLower().replace(QLatin1Char('.'), QLatin1Char('_'));
-    QString text = QStringLiteral("Dim fso") + CRLF + QStringLiteral("Dim strCancelFileName") + CRLF +
-                   QStringLiteral("Dim nCancelCheck") + CRLF;
+    // The subs that close the script depend on what the body opened, and CheckAndCommit makes the
+    // counter declarations that head the script: both come first, the text is then written in
+    // its final order.
+    const QString handleErrors = handleErrorsCode(s);
+    const QString checkAndCommit = legacy::CheckAndCommit(s);
+    QString text;
+    text.reserve(precondition.size() + functions.size() + variables.size() + 8192);
+    text += QStringLiteral("'TargetTables:") + s.TargetTableList + CRLF;
+    text += s.counterDeclarations + CRLF;
+    text += s.connectionDeclarations + CRLF;
+    text += QStringLiteral("Dim fso") + CRLF + QStringLiteral("Dim strCancelFileName") + CRLF +
+            QStringLiteral("Dim nCancelCheck") + CRLF;
     text += QStringLiteral("Sub ") + t + QStringLiteral("()") + CRLF + TAB +
             QStringLiteral("On Error Resume Next") + CRLF + TAB + QStringLiteral("call ") + t +
             QStringLiteral("_dump") + CRLF + TAB + QStringLiteral("if err then") + CRLF + TAB + TAB +
@@ -250,23 +261,27 @@ QString LegacyScriptGenerator::layout(const QString& precondition, const QString
     text += QStringLiteral("Sub ") + t + QStringLiteral("_dump()") + CRLF +
             QStringLiteral("set fso = CreateObject(") + QUOTE + QStringLiteral("Scripting.FileSystemObject") +
             QUOTE + QStringLiteral(")") + CRLF + QStringLiteral("nCancelCheck = 0");
-    text = s.connectionDeclarations + CRLF + text;
-    if (!isBlank(variables))
+    if (!isBlank(variables)) {
         text += CRLF + QStringLiteral(" '") + QString(25, QLatin1Char('*')) +
-                QStringLiteral("  Declared Variables  ") + QString(33, QLatin1Char('*')) + CRLF + variables +
-                CRLF + QStringLiteral("' ") + QString(81, QLatin1Char('*')) + QStringLiteral(" ");
-    text += CRLF + s.connectionOpening + CRLF + precondition + CRLF + s.connectionClosing + CRLF +
-            legacy::CodeToCommitRecords(0) + CRLF + QStringLiteral("End Sub") + CRLF;
-    if (!isBlank(functions))
+                QStringLiteral("  Declared Variables  ") + QString(33, QLatin1Char('*')) + CRLF;
+        text += variables;
+        text += CRLF + QStringLiteral("' ") + QString(81, QLatin1Char('*')) + QStringLiteral(" ");
+    }
+    text += CRLF + s.connectionOpening + CRLF;
+    text += precondition;
+    text += CRLF + s.connectionClosing + CRLF + legacy::CodeToCommitRecords(0) + CRLF +
+            QStringLiteral("End Sub") + CRLF;
+    if (!isBlank(functions)) {
         text += CRLF + QStringLiteral("'") + QString(32, QLatin1Char('*')) +
-                QStringLiteral("  Function Part ") + QString(29, QLatin1Char('*')) + CRLF + functions;
-    text += CRLF + handleErrorsCode(s);
-    text += CRLF + legacy::CheckAndCommit(s);
+                QStringLiteral("  Function Part ") + QString(29, QLatin1Char('*')) + CRLF;
+        text += functions;
+    }
+    text += CRLF + handleErrors;
+    text += CRLF + checkAndCommit;
     text += CRLF + legacy::CheckForCancel();
-    text = s.counterDeclarations + CRLF + text;
     text += CRLF + legacy::LogErrorFunction();
-    text = QStringLiteral("'TargetTables:") + s.TargetTableList + CRLF + text;
-    return text + CRLF + QStringLiteral("'") + Stars77;
+    text += CRLF + QStringLiteral("'") + Stars77;
+    return text;
 }
 
 QString LegacyScriptGenerator::AddFunctions(const QString& script, const QString& functionList,

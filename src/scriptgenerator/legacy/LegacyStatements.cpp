@@ -242,7 +242,8 @@ bool LegacyStatements::ProcessMigrateTag(const QString& table, const QString& ki
             QString body, inner;
             if (!ProcessSelectStatement(part("D"), kind, nullCheck, body, inner))
                 return false;
-            out += CRLF + body;
+            out += CRLF;
+            out += body;
             out += closeLoop(s, loop, LoopKind::Migrate);
             return true;
         },
@@ -367,9 +368,13 @@ bool LegacyStatements::translateWords(const QString& text, const QString& kind, 
             if (!ok)
                 return false;
             if (w == QLatin1String("migrate")) {
-                out += CRLF + indent + code;
+                out += CRLF + indent;
+                out += code;
             } else {
-                out += CRLF + indent + nullCheck + CRLF + indent + code;
+                // Piece by piece: the dump's code can be long, and a joined temporary would copy it
+                // once more.
+                out += CRLF + indent + nullCheck + CRLF + indent;
+                out += code;
                 nullCheck.clear();
             }
         } else if (words[i] == CRLF) {
