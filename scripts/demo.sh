@@ -52,6 +52,13 @@ step "Mapping editor: the demo object on its two pages, pictured without a displ
 QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --screenshot "$work/editor-condition.png"
 QT_QPA_PLATFORM=offscreen build/bin/qorx-editor "${mo[@]}" --page rules --screenshot "$work/editor-rules.png"
 
+step "Object browsers: the demo profile's conversion objects and includes, pictured without a display"
+sqlite3 "$work/qorx.db" "insert into zqlib100 (mprf, vers, rele, cust, fnam, dsca, lurn, ldat, fdef, curn, stat, comt)
+  values (1, 'B61U', 'a7', 'demo', 'calc.total', 'Order total', 'demo', '1/5/2027 10:00:00 AM', '', '', 'M', 'Sums lines')"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor --repo "$work/qorx.db" --user demo --screenshot "$work/browser-objects.png"
+QT_QPA_PLATFORM=offscreen build/bin/qorx-editor --repo "$work/qorx.db" --user demo --includes \
+  --screenshot "$work/browser-functions.png"
+
 step "Dictionary import: a target ERP's run-time dictionary and a legacy source database"
 cp -r samples/dictionary/erp6 "$work/erp6"   # the loader writes its bulk-load files into the folder
 "$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --description "Sample ERP 6"
@@ -146,6 +153,27 @@ ls -R "$work/legacy-xml"
 "$qorx" legacy-file check "$work"/legacy-xml/*/x* "$work/legacy-xml/xConversionCodes"
 "$qorx" legacy-file decipher "$work/legacy-xml/tcibd/xtcibd0010" | tr -d '\r'; echo
 tr -d '\r' < "$work/legacy-xml/Schema.ini"
+
+step "Source configuration management: check out, edit, check in, back to revision 1, global check-in, deletion of revisions"
+sqlite3 "$work/qorx.db" < samples/configmgt/demo.sql
+scm=(--repo "$work/qorx.db" --profile 31)
+"$qorx" scm checkout "${scm[@]}" --object tcibd001 --user scm
+"$qorx" mo read "${scm[@]}" --object tcibd001 --user scm > "$work/tcibd001-scm.xml"
+sed -i 's|>a.text<|>upper$(a.text)<|' "$work/tcibd001-scm.xml"
+"$qorx" mo save "${scm[@]}" --object tcibd001 --user scm "$work/tcibd001-scm.xml"
+"$qorx" scm checkin "${scm[@]}" --object tcibd001 --user scm --comment "description in capitals" --issue DEMO-1
+echo "-- revisions of the rules (C: added, changed or removed in that revision; U: unchanged)"
+sqlite3 -separator ' | ' "$work/qorx.db" "select revi, fdnm, mrul, csta from zqmap145 where mprf = 31 order by revi, fdnm"
+"$qorx" scm checkout "${scm[@]}" --object tcibd001 --user scm --revision 1
+"$qorx" scm checkin "${scm[@]}" --object tcibd001 --user scm --comment "back to revision 1"
+echo "-- the rules after checking revision 1 out and in again"
+sqlite3 -separator ' | ' "$work/qorx.db" "select fdnm, mrul from zqmap140 where mprf = 31 order by fdnm"
+"$qorx" scm checkout "${scm[@]}" --object tcibd001 --user scm
+"$qorx" scm status --repo "$work/qorx.db" --profile 31 || true
+"$qorx" scm checkin-all "${scm[@]}" --user scm --log-dir "$work" --comment "end of sprint" --issue DEMO-2
+sqlite3 -separator ' | ' "$work/qorx.db" "select revi, rinf, isid, sdat, logn from zqmap110 where mprf = 31 order by revi"
+"$qorx" scm delete-revisions "${scm[@]}" --user scm --log-dir "$work"
+for f in "$work"/SCMLogs/*.log; do echo "-- $f"; tr -d '\r' < "$f" | head -n 40; done
 
 echo
 echo "demo: finished"

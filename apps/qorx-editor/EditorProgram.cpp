@@ -1,6 +1,6 @@
 #include "EditorProgram.h"
 
-#include "ComponentRegistry.h"
+#include "BrowserWindow.h"
 #include "EditorSession.h"
 #include "MappingEditorWindow.h"
 #include "Prompter.h"
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QTabWidget>
 #include <QTextStream>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -21,18 +20,26 @@ namespace qorx::editorapp {
 namespace {
 
 const char* const kUsage =
-    "Usage: qorx-editor --object CODE --profile N --user NAME [--view] [--repo CONNECTION]\n"
+    "Usage: qorx-editor --user NAME [--profile N] [--repo CONNECTION] [--includes] [--screenshot FILE.png]\n"
+    "       qorx-editor --object CODE --user NAME [--profile N] [--view] [--repo CONNECTION]\n"
     "                   [--page condition|rules] [--screenshot FILE.png]\n\n"
-    "Opens the mapping object CODE of migration profile N in the mapping editor: the condition page\n"
+    "Without --object: lists the mapping objects (\"Conversion Objects\") and the library functions\n"
+    "(\"Includes\") of the profile and its parents in the two object browsers. Opening or viewing an\n"
+    "object from the list shows it in the mapping editor; the view buttons switch between all\n"
+    "objects and only the latest of each. Commands that need check-out/check-in and the other\n"
+    "subsystems not built yet are printed on stderr as \"event NAME profile version release\n"
+    "customer object\" and reported as not available yet.\n\n"
+    "With --object: opens the mapping object CODE in the mapping editor: the condition page\n"
     "(pre-condition, main queries, source tables) and the rules page (dumps and field rules).\n"
     "Save writes the edited object back into the repository as `qorx mo save` does; the external\n"
     "editor is the user's (zqusr100), else $QORX_EDITOR, else notepad.\n\n"
-    "  --object CODE      the object's 8-character table code (legacy objects are not edited here)\n"
-    "  --profile N        the migration profile number\n"
     "  --user NAME        the user who reads and saves\n"
-    "  --view             open for reading only\n"
+    "  --profile N        the migration profile number (default: the user's working profile)\n"
     "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                     else ./qorx.db)\n"
+    "  --includes         open the browser window on the \"Includes\" tab\n"
+    "  --object CODE      the object's 8-character table code (legacy objects are not edited here)\n"
+    "  --view             open for reading only\n"
     "  --page PAGE        the page to show first: condition (default) or rules\n"
     "  --screenshot FILE  show the window, write its picture as PNG to FILE and exit\n";
 
@@ -62,58 +69,6 @@ bool wantsHelp(const QStringList& args)
     return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
 }
 
-// The XML of one object, or the reader's error.
-QString readObject(const EditorSession& s, const QString& object, bool view)
-{
-    auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
-    late::setProperty(reader.get(), QStringLiteral("ConnectionString"), s.repo);
-    late::setProperty(reader.get(), QStringLiteral("MOProfile"), s.profile);
-    late::setProperty(reader.get(), QStringLiteral("MOName"), object);
-    late::setProperty(reader.get(), QStringLiteral("User"), s.user);
-    late::setProperty(reader.get(), QStringLiteral("MOEditMode"), view ? 0 : 1);
-    if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool())
-        throw QorxError(1, QStringLiteral("qorx-editor"), late::property(reader.get(), QStringLiteral("MOError")).toString());
-    return late::property(reader.get(), QStringLiteral("MOXML")).toString();
-}
-
-// True when the document names a target table with fields: a code the dictionary does not know
-// and no object defines gives a document without any.
-bool hasTargetTable(const QString& xml)
-{
-    QXmlStreamReader reader(xml);
-    int depth = 0;
-    int tartab = -1;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            if (tartab > 0 && depth == tartab + 1)
-                return true;
-            if (depth == 2 && reader.name() == QLatin1String("TARTAB"))
-                tartab = depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            if (depth == tartab)
-                tartab = -1;
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
-// The table code of the root element.
-QString rootName(const QString& xml)
-{
-    const qsizetype start = xml.indexOf(QLatin1Char('<')) + 1;
-    qsizetype end = start;
-    while (end < xml.size() && !xml.at(end).isSpace() && xml.at(end) != QLatin1Char('>') && xml.at(end) != QLatin1Char('/'))
-        ++end;
-    return xml.mid(start, end - start);
-}
-
 int editObject(QStringList args, QTextStream& out, QTextStream& err, controls::Prompter* given)
 {
     const QString command = QStringLiteral("qorx-editor");
@@ -127,26 +82,7 @@ int editObject(QStringList args, QTextStream& out, QTextStream& err, controls::P
     if (!args.isEmpty())
         throw QorxError(err::InvalidCall, command, QStringLiteral("unexpected argument '%1'").arg(args.first()));
 
-    // Legacy objects have longer, mixed-case names that the editor's 8-character paths cannot
-    // reach; they are refused before anything is shown.
-    if (object.size() != 8)
-        throw QorxError(1, command,
-                        QStringLiteral("%1 is no standard mapping object: the editor edits objects of 8-character "
-                                       "table codes, not legacy ones")
-                            .arg(object));
-    const QString xml = readObject(session, object, view);
-    const QString root = rootName(xml);
-    if (root.size() != 8)
-        throw QorxError(1, command,
-                        QStringLiteral("%1 is a legacy mapping object (root %2); the editor edits standard objects of "
-                                       "8-character table codes")
-                            .arg(object, root));
-
-    if (!hasTargetTable(xml))
-        throw QorxError(1, command,
-                        QStringLiteral("profile %1 has no mapping object %2 and the dictionary no such target table")
-                            .arg(session.profile)
-                            .arg(object));
+    const QString xml = readMappingObject(session, object, view);
 
     PrintingPrompter printing(err);
     std::unique_ptr<controls::WidgetPrompter> widgets;
@@ -172,6 +108,37 @@ int editObject(QStringList args, QTextStream& out, QTextStream& err, controls::P
     return 0;
 }
 
+int browse(QStringList args, QTextStream& out, QTextStream& err, controls::Prompter* given)
+{
+    const QString command = QStringLiteral("qorx-editor");
+    const bool includes = host::takeFlag(args, QStringLiteral("--includes"));
+    const QString screenshot = host::takeOptionValue(args, QStringLiteral("--screenshot"), command);
+    const EditorSession session = openSession(args);
+    if (!args.isEmpty())
+        throw QorxError(err::InvalidCall, command, QStringLiteral("unexpected argument '%1'").arg(args.first()));
+
+    PrintingPrompter printing(err);
+    std::unique_ptr<controls::WidgetPrompter> widgets;
+    controls::Prompter* prompter = given;
+    if (!prompter && !screenshot.isEmpty())
+        prompter = &printing;
+    if (!prompter) {
+        widgets = std::make_unique<controls::WidgetPrompter>();
+        prompter = widgets.get();
+    }
+    BrowserWindow window(session, includes, *prompter, err);
+    if (widgets)
+        widgets->setParent(&window);
+    window.show();
+    if (screenshot.isEmpty())
+        return QApplication::exec();
+    QApplication::processEvents();
+    if (!window.grab().save(screenshot, "PNG"))
+        throw QorxError(err::PathFileAccess, command, QStringLiteral("cannot write %1").arg(screenshot));
+    out << "Wrote " << screenshot << "\n";
+    return 0;
+}
+
 } // namespace
 
 int runEditorProgram(const QStringList& args, QTextStream& out, QTextStream& err, controls::Prompter* prompter)
@@ -181,10 +148,8 @@ int runEditorProgram(const QStringList& args, QTextStream& out, QTextStream& err
         return 0;
     }
     try {
-        if (!args.contains(QStringLiteral("--object"))) {
-            err << "qorx-editor: --object is required; see qorx-editor --help\n";
-            return 2;
-        }
+        if (!args.contains(QStringLiteral("--object")))
+            return browse(args, out, err, prompter);
         return editObject(args, out, err, prompter);
     } catch (const QorxError& e) {
         err << "qorx-editor: " << e.description() << "\n";

@@ -1,11 +1,70 @@
 #include "EditorSession.h"
 
+#include "ComponentRegistry.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "UserAccounts.h"
 #include "db/Database.h"
 
+#include <QXmlStreamReader>
+
 namespace qorx::editorapp {
+
+namespace {
+
+// The XML of one object, or the reader's error.
+QString readObject(const EditorSession& s, const QString& object, bool view)
+{
+    auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+    late::setProperty(reader.get(), QStringLiteral("ConnectionString"), s.repo);
+    late::setProperty(reader.get(), QStringLiteral("MOProfile"), s.profile);
+    late::setProperty(reader.get(), QStringLiteral("MOName"), object);
+    late::setProperty(reader.get(), QStringLiteral("User"), s.user);
+    late::setProperty(reader.get(), QStringLiteral("MOEditMode"), view ? 0 : 1);
+    if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool())
+        throw QorxError(1, QStringLiteral("qorx-editor"), late::property(reader.get(), QStringLiteral("MOError")).toString());
+    return late::property(reader.get(), QStringLiteral("MOXML")).toString();
+}
+
+// True when the document names a target table with fields: a code the dictionary does not know
+// and no object defines gives a document without any.
+bool hasTargetTable(const QString& xml)
+{
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    int tartab = -1;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (tartab > 0 && depth == tartab + 1)
+                return true;
+            if (depth == 2 && reader.name() == QLatin1String("TARTAB"))
+                tartab = depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == tartab)
+                tartab = -1;
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The table code of the root element.
+QString rootName(const QString& xml)
+{
+    const qsizetype start = xml.indexOf(QLatin1Char('<')) + 1;
+    qsizetype end = start;
+    while (end < xml.size() && !xml.at(end).isSpace() && xml.at(end) != QLatin1Char('>') && xml.at(end) != QLatin1Char('/'))
+        ++end;
+    return xml.mid(start, end - start);
+}
+
+} // namespace
 
 EditorSession openSession(QStringList& args)
 {
@@ -14,18 +73,52 @@ EditorSession openSession(QStringList& args)
     s.repo = host::takeRepoOption(args);
     const QString profile = host::takeOptionValue(args, QStringLiteral("--profile"), command);
     s.user = host::takeOptionValue(args, QStringLiteral("--user"), command);
-    bool ok = false;
-    s.profile = profile.toInt(&ok);
-    if (!ok)
-        throw QorxError(err::InvalidCall, command, QStringLiteral("--profile needs a number"));
     if (s.user.isEmpty())
         throw QorxError(err::InvalidCall, command, QStringLiteral("--user is required"));
+    bool ok = true;
+    if (!profile.isEmpty())
+        s.profile = profile.toInt(&ok);
+    if (!ok)
+        throw QorxError(err::InvalidCall, command, QStringLiteral("--profile needs a number"));
     const std::shared_ptr<db::Connection> connection = db::Connection::open(s.repo);
     usermgt::UserAccounts users(*connection);
     if (!users.exists(s.user))
         throw QorxError(1, command, QStringLiteral("the user %1 does not exist").arg(s.user));
     s.editorCommand = users.editorOf(s.user);
+    if (profile.isEmpty()) {
+        const std::optional<qint32> working = users.workingProfileOf(s.user);
+        if (!working)
+            throw QorxError(1, command, QStringLiteral("the user %1 has no working profile; give --profile").arg(s.user));
+        s.profile = *working;
+    }
+    if (!connection->scalar(QStringLiteral("select mprf from zqmap100 where mprf = ?"), {s.profile}).isValid())
+        throw QorxError(1, command, QStringLiteral("the profile %1 does not exist").arg(s.profile));
     return s;
+}
+
+QString readMappingObject(const EditorSession& session, const QString& object, bool view)
+{
+    const QString command = QStringLiteral("qorx-editor");
+    // Legacy objects have longer, mixed-case names that the editor's 8-character paths cannot
+    // reach; they are refused before anything is shown.
+    if (object.size() != 8)
+        throw QorxError(1, command,
+                        QStringLiteral("%1 is no standard mapping object: the editor edits objects of 8-character "
+                                       "table codes, not legacy ones")
+                            .arg(object));
+    const QString xml = readObject(session, object, view);
+    const QString root = rootName(xml);
+    if (root.size() != 8)
+        throw QorxError(1, command,
+                        QStringLiteral("%1 is a legacy mapping object (root %2); the editor edits standard objects of "
+                                       "8-character table codes")
+                            .arg(object, root));
+    if (!hasTargetTable(xml))
+        throw QorxError(1, command,
+                        QStringLiteral("profile %1 has no mapping object %2 and the dictionary no such target table")
+                            .arg(session.profile)
+                            .arg(object));
+    return xml;
 }
 
 } // namespace qorx::editorapp

@@ -15,8 +15,14 @@ struct EditorSession
     QString editorCommand;
 };
 
-// Takes --repo, --profile and --user out of args and checks the user; throws QorxError 5 for a
-// missing or malformed option and QorxError with the reason when the user has no row.
+// Takes --repo, --profile and --user out of args and checks them. Without --profile the user's
+// working profile is taken. Throws QorxError 5 for a missing or malformed option and QorxError 1
+// with the reason when the user or the profile has no row.
 EditorSession openSession(QStringList& args);
+
+// The XML of one standard mapping object of the session's profile, read for editing or, with
+// `view`, for reading. Throws QorxError 1 with the reason: a legacy object (the editor's paths
+// need 8-character table codes), an unknown object, or the reader's error.
+QString readMappingObject(const EditorSession& session, const QString& object, bool view);
 
 } // namespace qorx::editorapp

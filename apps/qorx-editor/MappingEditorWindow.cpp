@@ -110,6 +110,7 @@ bool MappingEditorWindow::save()
         m_err.flush();
     }
     statusBar()->showMessage(QStringLiteral("Saved %1 in profile %2").arg(m_object).arg(m_session.profile));
+    emit objectSaved();
     return true;
 }
 

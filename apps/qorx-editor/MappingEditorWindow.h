@@ -31,6 +31,10 @@ public:
     // Writes the edited object back; false (the error printed and shown) when the saver refused.
     bool save();
 
+signals:
+    // The object was written back (the browser window shows its new state).
+    void objectSaved();
+
 private:
     void answerBuilder(const QString& title, const QString& text, void (mapeditor::ctlMappingControl::*answer)(const QString&),
                        bool multiLine = true);

@@ -2,6 +2,7 @@
 
 #include "ComponentRegistry.h"
 #include "CreateXML.h"
+#include "RepositoryKeys.h"
 #include "Vb.h"
 #include "db/Database.h"
 
@@ -145,14 +146,12 @@ MappingObjectReader::TableCode MappingObjectReader::cut(const QString& code) con
 
 QVariant MappingObjectReader::bound(const QString& fixedWidth)
 {
-    return vb::RTrim(fixedWidth);
+    return schema::boundVrc(fixedWidth);
 }
 
 QVariant MappingObjectReader::codeBound(const QString& part) const
 {
-    // Table codes are stored in lower case; the original server ignored case when comparing.
-    const QString value = vb::RTrim(part);
-    return m_options.keepCase ? value : value.toLower();
+    return schema::boundCode(part, m_options.keepCase);
 }
 
 void MappingObjectReader::setName(const QString& name)
@@ -192,8 +191,11 @@ void MappingObjectReader::raiseRecorded(const QString& description) const
 std::optional<db::Rows> MappingObjectReader::executeQuery(const QString& sql, const QVariantList& params)
 {
     try {
-        if (!m_connection)
+        if (!m_connection) {
             m_connection = db::Connection::open(m_connectionString);
+            // A check-in or save that commits while the object is read is seen whole or not at all.
+            m_connection->beginSnapshot();
+        }
         return m_connection->query(sql, params);
     } catch (const QorxError& e) {
         setError(1999, QStringLiteral("Error Executing Query. The Error is: ") + e.description(),

@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "MappingObjectReader.h"
 #include "MoXml.h"
+#include "RepositoryKeys.h"
 #include "Vb.h"
 #include "db/Database.h"
 
@@ -271,11 +272,10 @@ bool MappingObjectSaver::saveMappingObject()
                             QStringLiteral("User Cannot save Mapping Object"));
         m_mscript = checkMscripts();
         tx.emplace(*connection);
-        // Two saves of one object must not interleave their deletes and inserts.
-        QStringList lockKey{QStringLiteral("mapping object")};
-        for (const QVariant& part : objectKey())
-            lockKey << part.toString();
-        connection->lock(lockKey.join(QLatin1Char('|')));
+        // Two saves of one object, or a save and its check-in, must not interleave.
+        connection->lock(schema::componentLockKey(m_profile, m_package, m_module, m_table));
+        if (m_revisionControl)
+            checkCheckedOut(*connection);
         clearMappingObject(*connection);
         if (!m_errors.isEmpty())
             throw QorxError(2021, QStringLiteral("SaveMappingObjects"),
@@ -335,8 +335,8 @@ void MappingObjectSaver::getWorkingVRC(db::Connection& connection)
         m_version = fixed(rows.value(0).toString(), 4);
         m_release = fixed(rows.value(1).toString(), 2);
         m_customer = fixed(rows.value(2).toString(), 4);
-        const bool underRevisionControl = rows.value(3).toString() == QLatin1String("Y");
-        if (underRevisionControl)
+        m_revisionControl = rows.value(3).toString() == QLatin1String("Y");
+        if (m_revisionControl)
             getDevelopmentVRC(connection);
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("GetWorking VCR"));
@@ -360,6 +360,24 @@ void MappingObjectSaver::getDevelopmentVRC(db::Connection& connection)
         setError(e.number(), e.description(), QStringLiteral("GetDevelopmentVRC"));
         throw;
     }
+}
+
+// Under revision control a save writes the development copy, which only its holder may change:
+// a save without one would make a check-out that nobody made.
+void MappingObjectSaver::checkCheckedOut(db::Connection& connection)
+{
+    const QString object = m_package + m_module + m_table;
+    db::Rows rows = executeQuery(QStringLiteral("select logn from zqmap120") + kObjectWhere, objectKey(), connection);
+    QString description;
+    if (!rows.next())
+        description = QStringLiteral("Mapping object %1 is not checked out; check it out before saving it").arg(object);
+    else if (rows.value(0).toString() != m_user.toLower())
+        description = QStringLiteral("Mapping object %1 is checked out by %2; only that user can save it")
+                          .arg(object, rows.value(0).toString());
+    if (description.isEmpty())
+        return;
+    setError(2022, description, QStringLiteral("Check Out"));
+    throw QorxError(2022, QStringLiteral("Check Out"), description);
 }
 
 bool MappingObjectSaver::checkMscripts()

@@ -85,6 +85,7 @@ private:
     bool checkUser(db::Connection& connection);
     void getWorkingVRC(db::Connection& connection);
     void getDevelopmentVRC(db::Connection& connection);
+    void checkCheckedOut(db::Connection& connection);
     bool checkMscripts();
     void clearMappingObject(db::Connection& connection);
     void rememberNulls(const QVariantList& key, const QString& ruleWhere, const QVariantList& ruleParams,
@@ -126,6 +127,7 @@ private:
     QString m_package, m_module, m_table;
     QString m_version, m_release, m_customer;
     bool m_mscript = false;
+    bool m_revisionControl = false;
     QString m_targetTables;
     std::unique_ptr<pugi::xml_document> m_document;
     std::unique_ptr<QObject> m_parser;

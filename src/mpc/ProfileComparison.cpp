@@ -17,6 +17,8 @@ namespace {
 const QString kSource = QStringLiteral("CompMPRF");
 const QString kRunFolderRoot = QStringLiteral("MPCRun");
 const QString kLogName = QStringLiteral("LogFileMPC.txt");
+// Every comparison takes its run number under this one lock.
+const QString kRunHeaderLock = QStringLiteral("zqmpc100");
 
 // zqmpc100 keeps its dates as the mapping-object saver writes them.
 QString storedNow()
@@ -56,9 +58,11 @@ void ProfileComparison::closeLog()
 bool ProfileComparison::doCompare()
 {
     m_summaryOk = true;
+    m_reserved = false;
     m_log.reset();
 
-    // Up to the log: a failure is recorded and returned, and what was made so far stays.
+    // Up to the log: a failure is recorded and returned; what was made so far stays, but a reserved
+    // run number is given back.
     try {
         if (!setCompareParameters()) {
             CurrentError::set(1, kSource, PreconditionFailed);
@@ -80,6 +84,7 @@ bool ProfileComparison::doCompare()
     try {
         bool result = false;
         if (!createMpcRun()) {
+            dropReservedRun();
             logLine(QStringLiteral("Errors:In Creating the Run. No/Description: ") +
                     numberAndDescription(m_errorNumber, m_errorDescription));
             logLine(QStringLiteral("Run could not be created."));
@@ -108,7 +113,10 @@ bool ProfileComparison::doCompare()
         }
         closeLog();
         m_summaryOk = false;
-        updateMpcRun();
+        if (m_reserved)
+            dropReservedRun();
+        else
+            updateMpcRun();
         return false;
     }
 }
@@ -195,37 +203,67 @@ void ProfileComparison::prepareRunFolder()
     if (!fs::folderExists(root))
         fs::createFolder(root);
 
+    reserveRun();
+
+    try {
+        const QString name = QStringList{QString::number(m_run), m_standardSource, m_standardTarget,
+                                         m_customizedSource, m_customizedTarget}
+                                 .join(QLatin1Char('-'));
+        const QString folder = paths::join(root, name);
+        m_settings.filesPath = folder;
+        if (fs::exists(folder))
+            fs::deleteTree(folder, root);
+        fs::createFolder(folder);
+
+        try {
+            m_log = TextStream::open(paths::join(folder, kLogName), TextStream::Mode::Write);
+        } catch (const QorxError& e) {
+            throw QorxError(e.number(), kSource,
+                            QStringLiteral("Logfile could not be created in ") + folder + QLatin1Char('.'));
+        }
+    } catch (const QorxError&) {
+        dropReservedRun();
+        throw;
+    }
+}
+
+void ProfileComparison::reserveRun()
+{
+    // Clearing, numbering and the header row under one lock, before the run folder is made: two
+    // runs never take one number, so neither removes the other's folder or mixes rows with it.
+    db::Connection& c = *m_connection;
+    db::WriteTransaction t(c);
+    c.lock(kRunHeaderLock);
     if (m_settings.overWrite == QLatin1String("Yes"))
         removeRunRows();
     takeRunNumber();
+    c.exec(
+        QStringLiteral("insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, stat) values (?, ?, ?, ?, ?, ?)"),
+        {int(m_run), m_settings.sourceProfile, m_standardDescription, m_settings.targetProfile,
+         m_customizedDescription, QStringLiteral("R")});
+    t.commit();
+    m_reserved = true;
+}
 
-    const QString name = QStringList{QString::number(m_run), m_standardSource, m_standardTarget,
-                                     m_customizedSource, m_customizedTarget}
-                             .join(QLatin1Char('-'));
-    const QString folder = paths::join(root, name);
-    m_settings.filesPath = folder;
-    if (fs::exists(folder))
-        fs::deleteTree(folder, root);
-    fs::createFolder(folder);
-
+void ProfileComparison::dropReservedRun()
+{
+    m_reserved = false;
     try {
-        m_log = TextStream::open(paths::join(folder, kLogName), TextStream::Mode::Write);
-    } catch (const QorxError& e) {
-        throw QorxError(e.number(), kSource,
-                        QStringLiteral("Logfile could not be created in ") + folder + QLatin1Char('.'));
+        m_connection->exec(QStringLiteral("delete from zqmpc100 where mpcr = ? and sdat is null"),
+                           {int(m_run)});
+    } catch (const QorxError&) {
+        // The run's own failure is the one to report.
     }
 }
 
 void ProfileComparison::removeRunRows()
 {
-    // The host's number, before a new one is taken; all three tables or none.
+    // The host's number, before a new one is taken.
     const int run = m_settings.runNumber;
     db::Connection& c = *m_connection;
-    db::WriteTransaction t(c);
     c.exec(QStringLiteral("delete from zqmpc150 where mpcr = ?"), {run});
     c.exec(QStringLiteral("delete from zqmpc110 where mpcr = ?"), {run});
     c.exec(QStringLiteral("delete from zqmpc100 where mpcr = ?"), {run});
-    t.commit();
 }
 
 void ProfileComparison::takeRunNumber()
@@ -253,11 +291,13 @@ void ProfileComparison::takeRunNumber()
 bool ProfileComparison::createMpcRun()
 {
     try {
-        m_connection->exec(QStringLiteral("insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, sdat, stat) "
-                                          "values (?, ?, ?, ?, ?, ?, ?)"),
-                           {int(m_run), m_settings.sourceProfile, m_standardDescription,
-                            m_settings.targetProfile, m_customizedDescription, storedNow(),
-                            QStringLiteral("R")});
+        // The reserved row gets the values a new header row always had.
+        m_connection->exec(
+            QStringLiteral("update zqmpc100 set sprf = ?, spds = ?, tprf = ?, tpds = ?, sdat = ?, "
+                           "stat = ? where mpcr = ?"),
+            {m_settings.sourceProfile, m_standardDescription, m_settings.targetProfile,
+             m_customizedDescription, storedNow(), QStringLiteral("R"), int(m_run)});
+        m_reserved = false;
         return true;
     } catch (const QorxError& e) {
         logLine(QStringLiteral("Errors: In DDC Create Run. No/Description: ") +

@@ -2,7 +2,7 @@
 
 // One migration profile comparison run: a standard and a customised profile compared through the
 // two dictionary comparison runs of their source and of their target applications. The driver
-// finds both runs, numbers the run, writes its header row in zqmpc100, makes the run folder
+// finds both runs, numbers the run and reserves its header row in zqmpc100, makes the run folder
 // "<FilesPath>/MPCRun/<run>-<sapp>-<tapp>-<sapp>-<tapp>" with its log LogFileMPC.txt, and hands
 // the work to an ActionSummary. CompMPRF is its component face.
 
@@ -51,8 +51,9 @@ public:
 
     // The run. False when the two profiles or their dictionary comparison runs are not found
     // (error properties untouched, the current-error record holds 1 and PreconditionFailed), or on
-    // a failure before the run's header row exists, or when the driver's own work fails later. A
-    // run whose summary failed ends with status "E" and still returns True.
+    // a failure before the run is created (its reserved header row is removed again), or when the
+    // driver's own work fails later. A run whose summary failed ends with status "E" and still
+    // returns True.
     bool doCompare();
 
     // What the last run found; a value a failed lookup did not reach keeps its previous value.
@@ -73,6 +74,8 @@ private:
     bool setCompareParameters();
     void checkNames() const;
     void prepareRunFolder();
+    void reserveRun();
+    void dropReservedRun();
     void removeRunRows();
     void takeRunNumber();
     bool createMpcRun();
@@ -99,6 +102,7 @@ private:
     qint16 m_targetDdcRun = 0;
     qint16 m_run = 0;
     bool m_summaryOk = true;
+    bool m_reserved = false; // the header row of m_run exists and the run is not created yet
     long m_errorNumber = 0;
     QString m_errorDescription;
 };

@@ -216,52 +216,71 @@ QVariant property(QObject* object, const QString& name)
     return meta->property(index).read(object);
 }
 
-QVariant call(QObject* object, const QString& operation, const QVariantList& args)
+// Searched from the most derived class down, as properties are.
+int findOperation(const QObject* object, const QString& operation, int argumentCount)
 {
     const QMetaObject* meta = object->metaObject();
     bool nameFound = false;
     for (int i = meta->methodCount() - 1; i >= firstOwnMethod(); --i) {
-        QMetaMethod m = meta->method(i);
+        const QMetaMethod m = meta->method(i);
         if (!isInvokable(m) || QString::fromLatin1(m.name()).compare(operation, Qt::CaseInsensitive) != 0)
             continue;
         nameFound = true;
-        if (m.parameterCount() != args.size())
-            continue;
-        // One slot per parameter after the return slot, as the moc-generated dispatcher reads
-        // them: any number of parameters works, unlike the ten of QGenericArgument.
-        QVariantList converted;
-        converted.reserve(args.size());
-        for (int p = 0; p < m.parameterCount(); ++p) {
-            QVariant v = args[p];
-            const QMetaType type = m.parameterMetaType(p);
-            if (type.id() != QMetaType::QVariant && v.metaType() != type && !v.convert(type))
-                throw QorxError(err::TypeMismatch, operation, runtimeErrorText(err::TypeMismatch));
-            converted << v;
-        }
-        std::vector<void*> argv(static_cast<size_t>(converted.size()) + 1, nullptr);
-        for (qsizetype p = 0; p < converted.size(); ++p)
-            argv[static_cast<size_t>(p) + 1] =
-                m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant
-                    ? static_cast<void*>(&converted[p])
-                    : converted[p].data();
-        QVariant result;
-        const QMetaType returnType = m.returnMetaType();
-        if (returnType.id() != QMetaType::Void && returnType.isValid()) {
-            if (returnType.id() == QMetaType::QVariant) {
-                argv[0] = &result;
-            } else {
-                result = QVariant(returnType);
-                argv[0] = result.data();
-            }
-        }
-        // A negative answer means the object's dispatcher took the call.
-        if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m.methodIndex(), argv.data()) >= 0)
-            throw notSupported(object, operation);
-        return result;
+        if (m.parameterCount() == argumentCount)
+            return i;
     }
     if (nameFound)
         throw QorxError(err::InvalidCall, operation, QStringLiteral("Wrong number of arguments: ") + operation);
     throw notSupported(object, operation);
+}
+
+QVariant callOperation(QObject* object, int methodIndex, const QVariantList& args)
+{
+    const QMetaMethod m = object->metaObject()->method(methodIndex);
+    auto operation = [&] { return QString::fromLatin1(m.name()); };
+    if (m.parameterCount() != args.size())
+        throw QorxError(err::InvalidCall, operation(), QStringLiteral("Wrong number of arguments: ") + operation());
+    // Arguments that already have the parameter's type are passed as they are; the list is only
+    // copied when one needs converting.
+    QVariantList converted;
+    const QVariantList* use = &args;
+    for (int p = 0; p < m.parameterCount(); ++p) {
+        const QMetaType type = m.parameterMetaType(p);
+        if (type.id() == QMetaType::QVariant || args[p].metaType() == type)
+            continue;
+        if (use == &args) {
+            converted = args;
+            use = &converted;
+        }
+        if (!converted[p].convert(type))
+            throw QorxError(err::TypeMismatch, operation(), runtimeErrorText(err::TypeMismatch));
+    }
+    // One slot per parameter after the return slot, as the moc-generated dispatcher reads them:
+    // any number of parameters works, unlike the ten of QGenericArgument.
+    std::vector<void*> argv(static_cast<size_t>(use->size()) + 1, nullptr);
+    for (qsizetype p = 0; p < use->size(); ++p)
+        argv[static_cast<size_t>(p) + 1] = m.parameterMetaType(static_cast<int>(p)).id() == QMetaType::QVariant
+                                               ? const_cast<void*>(static_cast<const void*>(&(*use)[p]))
+                                               : const_cast<void*>((*use)[p].constData());
+    QVariant result;
+    const QMetaType returnType = m.returnMetaType();
+    if (returnType.id() != QMetaType::Void && returnType.isValid()) {
+        if (returnType.id() == QMetaType::QVariant) {
+            argv[0] = &result;
+        } else {
+            result = QVariant(returnType);
+            argv[0] = result.data();
+        }
+    }
+    // A negative answer means the object's dispatcher took the call.
+    if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, m.methodIndex(), argv.data()) >= 0)
+        throw notSupported(object, operation());
+    return result;
+}
+
+QVariant call(QObject* object, const QString& operation, const QVariantList& args)
+{
+    return callOperation(object, findOperation(object, operation, int(args.size())), args);
 }
 
 QStringList propertyNames(const QObject* object)

@@ -82,6 +82,12 @@ QMetaType propertyType(const QObject* object, const QString& name);
 // does not convert.
 QVariant call(QObject* object, const QString& operation, const QVariantList& args = {});
 
+// call() in two steps, for callers that call one operation many times (a script's call site):
+// findOperation looks the name up once and throws as call() does; callOperation takes the index
+// it returned and converts the arguments as call() does.
+int findOperation(const QObject* object, const QString& operation, int argumentCount);
+QVariant callOperation(QObject* object, int methodIndex, const QVariantList& args);
+
 // Names of properties and invokable operations, as declared.
 QStringList propertyNames(const QObject* object);
 QStringList operationNames(const QObject* object);

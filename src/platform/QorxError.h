@@ -10,6 +10,7 @@ namespace err {
 inline constexpr long InvalidCall = 5;
 inline constexpr long Overflow = 6;
 inline constexpr long SubscriptOutOfRange = 9;
+inline constexpr long DivisionByZero = 11;
 inline constexpr long TypeMismatch = 13;
 inline constexpr long FileNotFound = 53;
 inline constexpr long FileAlreadyExists = 58;
@@ -19,6 +20,7 @@ inline constexpr long PathNotFound = 76;
 inline constexpr long ObjectNotSet = 91;
 // A NULL read where a value was needed.
 inline constexpr long InvalidUseOfNull = 94;
+inline constexpr long ObjectRequired = 424;
 inline constexpr long CannotCreateObject = 429;
 inline constexpr long MemberNotSupported = 438;
 } // namespace err

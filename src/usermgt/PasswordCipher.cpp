@@ -1,6 +1,7 @@
 #include "PasswordCipher.h"
 
 #include "QorxError.h"
+#include "Vb.h"
 
 #include <QRandomGenerator>
 
@@ -152,7 +153,8 @@ bool PasswordCipher::EncryptPasswordSafe(const QString& text, QString& result) c
 {
     for (int attempt = 1;; ++attempt) {
         QString r = CryptPassword(text, true);
-        if (isSafe(r)) {
+        // A blank result could not be told from no value where it is stored.
+        if (!vb::Trim(r).isEmpty() && isSafe(r)) {
             result = r;
             return true;
         }

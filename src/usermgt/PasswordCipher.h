@@ -44,9 +44,9 @@ public:
     // outside Latin-1.
     QString CryptPassword(const QString& text, bool encipher) const;
 
-    // Enciphers `text` again and again until the cipher characters hold no code 0, no apostrophe
-    // and no line feed directly followed by a carriage return; puts it into `result`. Failures
-    // of the cipher are thrown to the caller.
+    // Enciphers `text` again and again until the result is not blank and its cipher characters
+    // hold no code 0, no apostrophe and no line feed directly followed by a carriage return; puts
+    // it into `result`. Failures of the cipher are thrown to the caller.
     bool EncryptPasswordSafe(const QString& text, QString& result) const;
 
     // The cipher of `body` under the given salt, salt first; throws QorxError 6 when the

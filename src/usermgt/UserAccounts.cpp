@@ -67,6 +67,17 @@ QString UserAccounts::editorOf(const QString& user)
     return m_connection.scalar(QStringLiteral("select edtr from zqusr100 where usrn = ?"), {userKey(user)}).toString();
 }
 
+std::optional<qint32> UserAccounts::workingProfileOf(const QString& user)
+{
+    const QVariant defa = m_connection.scalar(QStringLiteral("select defa from zqusr100 where usrn = ?"), {userKey(user)});
+    if (!defa.isValid() || defa.isNull())
+        return std::nullopt;
+    const QByteArray bytes = db::varbinary::bytesOf(defa);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return db::varbinary::toInt(bytes);
+}
+
 void UserAccounts::addUser(const QString& user, const QString& fullName, qint32 profile,
                            const QString& editor, const QString& enciphered)
 {

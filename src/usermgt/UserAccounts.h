@@ -41,6 +41,9 @@ public:
     // The user's editor command (edtr); empty when none is set or the user has no row.
     QString editorOf(const QString& user);
 
+    // The user's working profile (defa); nothing when it is not set or the user has no row.
+    std::optional<qint32> workingProfileOf(const QString& user);
+
 private:
     db::Connection& m_connection;
 };

@@ -167,6 +167,34 @@ TEST_P(BulkLoaderTest, LoadsInsideTheCallersTransaction)
     EXPECT_EQ(count("zqddi140"), 1);
 }
 
+// Rows produced in memory: typed values as given, and nothing of the call when a row is refused or
+// the producer fails.
+TEST_P(BulkLoaderTest, InsertedRowsAreAllOrNothing)
+{
+    connection().exec(QStringLiteral("create table \"odd#name\" (a text not null, b integer, c double precision)"));
+    auto producer = [](std::vector<QVariantList> rows) {
+        return [rows, i = size_t(0)](QVariantList& values) mutable {
+            if (i >= rows.size())
+                return false;
+            values = rows[i++];
+            if (values.value(0).toString() == QLatin1String("throw"))
+                throw QorxError(5, QStringLiteral("test"), QStringLiteral("the producer failed"));
+            return true;
+        };
+    };
+    EXPECT_EQ(qorx::db::insertRows(connection(), QStringLiteral("odd#name"), 3,
+                                   producer({{QStringLiteral("x"), 1, 1.5}, {QStringLiteral("caf\u00e9"), QVariant(), QVariant()}})),
+              2);
+    EXPECT_THROW(qorx::db::insertRows(connection(), QStringLiteral("odd#name"), 3,
+                                      producer({{QStringLiteral("y"), 2, 0.0}, {QVariant(), 3, 0.0}})),
+                 QorxError);
+    EXPECT_THROW(qorx::db::insertRows(connection(), QStringLiteral("odd#name"), 3,
+                                      producer({{QStringLiteral("z"), 4, 0.0}, {QStringLiteral("throw"), 5, 0.0}})),
+                 QorxError);
+    EXPECT_EQ(rows(QStringLiteral("select a, b, c from \"odd#name\" order by a")),
+              (QStringList{QStringLiteral("caf\u00e9,<null>,<null>"), QStringLiteral("x,1,1.5")}));
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(BulkLoaderTest);
 
 } // namespace

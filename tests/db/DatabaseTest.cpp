@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 using qorx::QorxError;
 using qorx::db::Connection;
 using qorx::db::Engine;
@@ -209,7 +212,41 @@ TEST_P(DatabaseTest, DialectTextsRunOnTheEngine)
     EXPECT_EQ(joined, (QStringList{"tcibd001Bz", "tcibd001bx"}));
 }
 
+TEST_P(DatabaseTest, ReadOnlyConnectionReadsButNeitherWritesNorRunsAppendedStatements)
+{
+    Connection& c = connection();
+    c.exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+    auto reader = Connection::openReadOnly(qorx::db::ConnectionInfo::parse(repoString()));
+    EXPECT_TRUE(reader->isReadOnly());
+    EXPECT_EQ(reader->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
+    EXPECT_THROW(reader->exec(QStringLiteral("delete from zqmap100")), QorxError);
+    EXPECT_THROW(reader->query(QStringLiteral("select 1; delete from zqmap100")), QorxError);
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(DatabaseTest);
+
+TEST(DatabaseOpenTest, ReadOnlyOpenNeverCreatesAnSqliteFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("absent.db"));
+    EXPECT_THROW(Connection::openReadOnly(qorx::db::ConnectionInfo::parse(path)), QorxError);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(DatabaseOpenTest, SqliteDeclaredTypesReachTheReader)
+{
+    QTemporaryDir dir;
+    auto c = Connection::open(dir.filePath(QStringLiteral("t.db")));
+    c->exec(QStringLiteral("create table t (d DATE, ts timestamp, n integer)"));
+    c->exec(QStringLiteral("insert into t values ('2003-02-11', '2003-02-11 09:30:00', 1)"));
+    auto rows = c->query(QStringLiteral("select d as x, ts, n, n + 1 from t"));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.declaredType(0), QStringLiteral("DATE"));
+    EXPECT_EQ(rows.declaredType(1), QStringLiteral("TIMESTAMP"));
+    EXPECT_EQ(rows.declaredType(2), QStringLiteral("INTEGER"));
+    EXPECT_EQ(rows.declaredType(3), QString());
+}
 
 TEST(DatabaseOpenTest, UnreachableServerNamesTheServerWithoutPassword)
 {

@@ -258,19 +258,6 @@ TEST_P(Driver, RunsStartedTogetherTakeDifferentNumbers)
     EXPECT_EQ(numbers, std::vector<double>({1, 1.1, 1.2, 1.3}));
 }
 
-// The statements of a run up to the commit of its first write transaction, and the index of that
-// commit (1-based), from a clean run counted once.
-int firstCommitAfter(const QStringList& statements, const QString& write)
-{
-    qsizetype i = 0;
-    while (i < statements.size() && !statements[i].startsWith(write, Qt::CaseInsensitive))
-        ++i;
-    for (; i < statements.size(); ++i)
-        if (statements[i].startsWith("COMMIT", Qt::CaseInsensitive))
-            return int(i + 1);
-    return 0;
-}
-
 TEST_P(Driver, AFailedReservationLeavesTheEarlierRunAsItWas)
 {
     const QStringList tables{"zqddc100", "zqddc150", "zqddc140"};
@@ -291,7 +278,7 @@ TEST_P(Driver, AFailedReservationLeavesTheEarlierRunAsItWas)
         auto d = driver(1);
         d->setConnection(c);
         ASSERT_TRUE(d->CompareDD("Yes")) << d->getErrorDescription().toStdString();
-        commit = firstCommitAfter(count.statements(), "delete from zqddc141");
+        commit = test::firstCommitAfter(count.statements(), "delete from zqddc141");
     }
     ASSERT_GT(commit, 0);
     for (int k = 1; k <= commit; ++k) {

@@ -172,7 +172,7 @@ TEST_P(EditorProgramTest, WrongObjectUserOrProfileExitsOneAndWritesNothing)
         {"unknown user", target("tcibd001", "nobody") + shot, 1, "the user nobody does not exist"},
         {"unknown profile", otherProfile + shot, 1, ""},
         {"legacy object", target("CUSTOMER1") + shot, 1, "not legacy ones"},
-        {"no object", QStringList{QStringLiteral("--profile"), QStringLiteral("2")}, 2, "--object is required"},
+        {"no user", QStringList{QStringLiteral("--profile"), QStringLiteral("2")}, 2, "--user is required"},
         {"bad page", target("tcibd001") + QStringList{QStringLiteral("--page"), QStringLiteral("x")}, 2, "--page"},
     };
     for (const Case& c : cases) {

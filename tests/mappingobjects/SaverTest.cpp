@@ -273,6 +273,35 @@ TEST_P(MappingObjectSaverTest, CheckedOutObjectIsSavedUnderTheDevelopmentVrc)
               QStringList{QStringLiteral("profile copy")});
 }
 
+// Under revision control a save writes the development copy, so it needs a check-out held by the
+// saving user; otherwise it would make a check-out nobody made.
+TEST_P(MappingObjectSaverTest, UnderRevisionControlOnlyTheHolderOfTheCheckOutSaves)
+{
+    const QString xml = read(8, QStringLiteral("tdsls400"), QStringLiteral("bob"));
+    const struct
+    {
+        const char* name;
+        const char* change;
+        QString error;
+    } cases[] = {
+        {"HeldByAnother", "update zqmap120 set logn = 'carol' where mprf = 8 and vers = 'B61D'",
+         QStringLiteral("2022:Check Out;\r\nSaveMapping Object:Mapping object tdsls400 is checked out by carol; only "
+                        "that user can save it;\r\nError Saving Mapping Object")},
+        {"NotCheckedOut", "delete from zqmap120 where mprf = 8 and vers = 'B61D'",
+         QStringLiteral("2022:Check Out;\r\nSaveMapping Object:Mapping object tdsls400 is not checked out; check it "
+                        "out before saving it;\r\nError Saving Mapping Object")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec(QString::fromLatin1(c.change));
+        const QStringList before = test::mo::snapshot(connection());
+        const auto [ok, error] = save(8, QStringLiteral("tdsls400"), QStringLiteral("bob"), xml);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(test::mo::snapshot(connection()), before);
+    }
+}
+
 // Whichever statement of a save fails, the save reports failure and every mapping-object row is
 // as it was. Each faulted save writes an edited text over the object as read, so that any part of
 // it that stayed would show.

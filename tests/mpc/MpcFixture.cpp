@@ -1,6 +1,8 @@
 #include "MpcFixture.h"
 
+#include "QorxError.h"
 #include "RepositoryFixture.h"
+#include "db/BulkLoader.h"
 
 #include <QFile>
 #include <QStringList>
@@ -159,6 +161,22 @@ QByteArray fileBytes(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return "<missing " + path.toLocal8Bit() + ">";
     return f.readAll();
+}
+
+db::BcpRunner loadInProcess(const QString& connectionString)
+{
+    return [connectionString](const db::BcpTarget& target, const QString& table, const QString& folder,
+                              const QString&) -> db::BcpOutcome {
+        try {
+            auto c = db::Connection::open(connectionString);
+            db::BulkLoadOptions options;
+            options.separator = target.separator;
+            db::bulkLoad(*c, table, db::bulkLoadFilePath(folder, table), options);
+            return {true, 0, {}};
+        } catch (const QorxError& e) {
+            return {false, 1, e.description()};
+        }
+    };
 }
 
 } // namespace qorx::test::mpcfixture

@@ -30,6 +30,7 @@
 //
 // The comparison of 11 with 12 as the first run gives the golden texts below.
 
+#include "db/BulkCopy.h"
 #include "db/Database.h"
 
 #include <QByteArray>
@@ -57,5 +58,9 @@ QByteArray goldenFieldsFile();
 
 // The whole content of a file.
 QByteArray fileBytes(const QString& path);
+
+// A bulk-copy runner that loads the file through a connection of its own in this process rather
+// than through the bcp program, so that tests making many runs stay fast.
+db::BcpRunner loadInProcess(const QString& connectionString);
 
 } // namespace qorx::test::mpcfixture

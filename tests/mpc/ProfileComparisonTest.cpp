@@ -11,10 +11,14 @@
 #include "StatementFaults.h"
 #include "TempDir.h"
 #include "TestRepository.h"
-#include "db/BulkLoader.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -360,27 +364,14 @@ TEST_P(ProfileComparisonTest, AFailureAtAnyStatementIsNeverReportedAsASuccessful
     const QStringList readBefore = test::tableRows(connection(), readTables);
     const QStringList otherRun =
         rows("select * from zqmpc100 where mpcr = 9") + rows("select * from zqmpc110 where mpcr = 9");
-    const QString repository = repoString();
-    // The bulk copies run here, on a connection of their own, so that the loop stays fast.
-    auto copyHere = [repository](const db::BcpTarget& target, const QString& table, const QString& folder,
-                                 const QString&) -> db::BcpOutcome {
-        try {
-            auto c = db::Connection::open(repository);
-            db::BulkLoadOptions options;
-            options.separator = target.separator;
-            db::bulkLoad(*c, table, db::bulkLoadFilePath(folder, table), options);
-            return {true, 0, {}};
-        } catch (const QorxError& e) {
-            return {false, 1, e.description()};
-        }
-    };
     auto run = [&](quint64 failAt, quint64* count = nullptr) {
         connection().exec("delete from zqmpc150 where mpcr <> 9");
         connection().exec("delete from zqmpc110 where mpcr <> 9");
         connection().exec("delete from zqmpc100 where mpcr <> 9");
         auto d = driver();
         d->setRunNumber(3);
-        d->comparison().setBulkCopyRunner(copyHere);
+        // The bulk copies run here, so that the loop stays fast.
+        d->comparison().setBulkCopyRunner(mf::loadInProcess(repoString()));
         test::StatementFaults faults(failAt);
         faults.coverNewConnections();
         const bool ok = d->DoCompare();
@@ -402,6 +393,149 @@ TEST_P(ProfileComparisonTest, AFailureAtAnyStatementIsNeverReportedAsASuccessful
                       rows("select * from zqmpc110 where mpcr = 9"),
                   otherRun);
     }
+}
+
+// Two comparisons started together: the first is held inside its reservation of the next number
+// until the second has finished or stands still, waiting for it. Each must get a number and a run
+// folder of its own; the first one's files are the golden ones, untouched by the second.
+TEST_P(ProfileComparisonTest, ComparisonsStartedTogetherTakeDifferentNumbersAndKeepBothFolders)
+{
+    using Steady = std::chrono::steady_clock;
+    std::mutex m;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    bool secondDone = false;
+    int secondStatements = 0;
+    Steady::time_point secondLast;
+
+    struct Outcome
+    {
+        bool ok = false;
+        int run = -1;
+        QString error;
+    };
+    const QString repository = repoString();
+    auto compare = [&](db::StatementHook hook, Outcome& out) {
+        db::Connection::setStatementHookOfNewConnections(std::move(hook));
+        {
+            auto d = driver();
+            d->comparison().setBulkCopyRunner(mf::loadInProcess(repository));
+            out.ok = d->DoCompare();
+            out.run = d->getRunNumber();
+            out.error = d->getErrorDescription();
+        }
+        db::Connection::setStatementHookOfNewConnections({});
+        db::releaseIdleConnections();
+    };
+    auto holdAtHeader = [&](const QString& sql) {
+        if (!sql.startsWith("insert into zqmpc100", Qt::CaseInsensitive))
+            return;
+        std::unique_lock<std::mutex> lock(m);
+        if (held)
+            return;
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    auto watch = [&](const QString&) {
+        std::lock_guard<std::mutex> lock(m);
+        ++secondStatements;
+        secondLast = Steady::now();
+    };
+    auto release = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        changed.notify_all();
+    };
+
+    Outcome first;
+    Outcome second;
+    std::thread firstThread([&] { compare(holdAtHeader, first); });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; });
+    }
+    std::thread secondThread([&] {
+        compare(watch, second);
+        std::lock_guard<std::mutex> lock(m);
+        secondDone = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        // Standing still cannot be signalled: it is looked for every few milliseconds.
+        const auto still = std::chrono::milliseconds(100);
+        const auto deadline = Steady::now() + std::chrono::seconds(20);
+        while (!secondDone && !(secondStatements > 0 && Steady::now() - secondLast > still) &&
+               Steady::now() < deadline)
+            changed.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    release();
+    firstThread.join();
+    secondThread.join();
+
+    EXPECT_TRUE(held);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    ASSERT_TRUE(second.ok) << second.error.toStdString();
+    EXPECT_EQ(first.run, 1);
+    EXPECT_EQ(second.run, 2);
+    EXPECT_EQ(rows("select mpcr, stat from zqmpc100 order by mpcr"), (QStringList{"1|S", "2|S"}));
+    EXPECT_EQ(rows("select mpcr, count(*) from zqmpc110 group by mpcr order by mpcr"),
+              (QStringList{"1|7", "2|7"}));
+    const QString firstFolder = runRoot() + "/" + mf::RunFolderName;
+    EXPECT_EQ(mf::fileBytes(firstFolder + "/LogFileMPC.txt"), mf::goldenLog());
+    EXPECT_EQ(mf::fileBytes(firstFolder + "/zqmpc110.dat"), mf::goldenTablesFile());
+    EXPECT_EQ(mf::fileBytes(firstFolder + "/zqmpc150.dat"), mf::goldenFieldsFile());
+    EXPECT_EQ(QDir(runRoot() + "/2-SRC61-ERP61-SRC62-ERP62").entryList(QDir::Files),
+              (QStringList{"LogFileMPC.txt", "zqmpc110.dat", "zqmpc150.dat"}));
+}
+
+// A failure anywhere up to the first statement after the run number is reserved, or a run folder
+// that cannot be made, leaves no header row of the run behind; another run stays as it was.
+TEST_P(ProfileComparisonTest, AFailureAfterTheReservationLeavesNoHeaderRow)
+{
+    connection().exec(
+        "insert into zqmpc100 (mpcr, sprf, spds, tprf, tpds, sdat, stat, edat) "
+        "values (9, 1, 'other', 2, 'other', '2026-01-01 00:00:00', 'S', '2026-01-01 00:00:01')");
+    const QStringList before = test::tableRows(connection(), kRunTables);
+    const QString folder = runRoot() + "/10-SRC61-ERP61-SRC62-ERP62";
+    auto run = [&](quint64 failAt, QStringList* statements = nullptr) {
+        connection().exec("delete from zqmpc150 where mpcr <> 9");
+        connection().exec("delete from zqmpc110 where mpcr <> 9");
+        connection().exec("delete from zqmpc100 where mpcr <> 9");
+        QDir(runRoot()).removeRecursively();
+        auto d = driver();
+        d->comparison().setBulkCopyRunner(mf::loadInProcess(repoString()));
+        test::StatementFaults faults(failAt);
+        faults.coverNewConnections();
+        const bool ok = d->DoCompare();
+        if (statements)
+            *statements = faults.statements();
+        return ok;
+    };
+    QStringList clean;
+    ASSERT_TRUE(run(0, &clean));
+    const int reserved = test::firstCommitAfter(clean, "insert into zqmpc100");
+    ASSERT_GT(reserved, 0);
+    ASSERT_LT(reserved, clean.size());
+    for (int k = 1; k <= reserved + 1; ++k) {
+        SCOPED_TRACE("statement " + std::to_string(k) + ": " + clean[k - 1].toStdString());
+        EXPECT_FALSE(run(quint64(k)));
+        EXPECT_EQ(test::tableRows(connection(), kRunTables), before);
+        if (k <= reserved) {
+            EXPECT_FALSE(QDir(folder).exists());
+        } else {
+            EXPECT_TRUE(mf::fileBytes(folder + "/LogFileMPC.txt").endsWith("Run could not be created.\r\n"));
+        }
+    }
+
+    // A name too long for the file system: the folder cannot be made once the number is taken.
+    const QString longCode(300, 'E');
+    connection().exec("update zqmap100 set tapp = ? where mprf = 12", {longCode});
+    connection().exec("update zqddc100 set tpln = ? where tpln = 'ERP62'", {longCode});
+    EXPECT_FALSE(run(0));
+    EXPECT_EQ(test::tableRows(connection(), kRunTables), before);
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(ProfileComparisonTest);

@@ -53,6 +53,17 @@ const QStringList& StatementFaults::statements() const
     return m_state->statements;
 }
 
+int firstCommitAfter(const QStringList& statements, const QString& write)
+{
+    qsizetype i = 0;
+    while (i < statements.size() && !statements[i].startsWith(write, Qt::CaseInsensitive))
+        ++i;
+    for (; i < statements.size(); ++i)
+        if (statements[i].startsWith(QStringLiteral("COMMIT"), Qt::CaseInsensitive))
+            return int(i + 1);
+    return 0;
+}
+
 QStringList tableRows(db::Connection& connection, const QStringList& tables)
 {
     QStringList out;

@@ -46,6 +46,10 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// The index (1-based) of the COMMIT that ends the write transaction holding the first statement
+// that starts with `write`, in the statements of a clean run counted once; 0 when there is none.
+int firstCommitAfter(const QStringList& statements, const QString& write);
+
 // Every row of the tables, each as "table: value|value|..." (NULL shown as <null>), sorted.
 QStringList tableRows(db::Connection& connection, const QStringList& tables);
 

@@ -19,24 +19,9 @@ namespace qorx::mapeditor {
 
 QORX_REGISTER_COMPONENT("QorxMapRuleEditor.ctlMappingControl", ctlMappingControl);
 
-// The presenter keeps one prompter for its life; the host may point the control at another.
-class ctlMappingControl::ForwardingPrompter : public controls::Prompter
-{
-public:
-    explicit ForwardingPrompter(controls::Prompter* target) : m_target(target) {}
-    void setTarget(controls::Prompter* target) { m_target = target; }
-    controls::PromptAnswer message(const controls::PromptMessage& m) override { return m_target->message(m); }
-    std::optional<QString> input(const controls::InputPrompt& p) override { return m_target->input(p); }
-    int dialog(QDialog& d) override { return m_target->dialog(d); }
-    QAction* popup(QMenu& menu, const QPoint& at) override { return m_target->popup(menu, at); }
-
-private:
-    controls::Prompter* m_target;
-};
-
 ctlMappingControl::ctlMappingControl(QWidget* parent)
     : QWidget(parent), m_widgetPrompter(std::make_unique<controls::WidgetPrompter>(this)),
-      m_prompter(std::make_unique<ForwardingPrompter>(m_widgetPrompter.get())),
+      m_prompter(std::make_unique<controls::ForwardingPrompter>(m_widgetPrompter.get())),
       m_dialogs(std::make_unique<WidgetEditorDialogs>(*m_prompter, this)),
       m_presenter(std::make_unique<EditorPresenter>(*m_prompter, *m_dialogs, static_cast<EditorHost&>(*this), m_externalEditor))
 {

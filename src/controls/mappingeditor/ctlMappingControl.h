@@ -129,9 +129,8 @@ private:
     // The frames stand within the tab control; their pages move when it lays itself out.
     void placeFrames();
 
-    class ForwardingPrompter;
     std::unique_ptr<controls::WidgetPrompter> m_widgetPrompter;
-    std::unique_ptr<ForwardingPrompter> m_prompter;
+    std::unique_ptr<controls::ForwardingPrompter> m_prompter;
     std::unique_ptr<WidgetEditorDialogs> m_dialogs;
     ProcessEditor m_externalEditor;
     std::unique_ptr<EditorPresenter> m_presenter;

@@ -55,6 +55,22 @@ public:
     }
 };
 
+// A control keeps one prompter for its life and hands it to its presenter; the host may point it
+// at another (tests: a scripted one) at any time.
+class ForwardingPrompter : public Prompter
+{
+public:
+    explicit ForwardingPrompter(Prompter* target) : m_target(target) {}
+    void setTarget(Prompter* target) { m_target = target; }
+    PromptAnswer message(const PromptMessage& m) override { return m_target->message(m); }
+    std::optional<QString> input(const InputPrompt& p) override { return m_target->input(p); }
+    int dialog(QDialog& d) override { return m_target->dialog(d); }
+    QAction* popup(QMenu& menu, const QPoint& at) override { return m_target->popup(menu, at); }
+
+private:
+    Prompter* m_target;
+};
+
 // The prompter of a running program: Qt's message box, input dialog, exec() and menu.
 class WidgetPrompter : public Prompter
 {

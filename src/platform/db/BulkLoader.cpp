@@ -412,4 +412,126 @@ BulkLoadResult bulkLoad(Connection& connection, const QString& table, const QStr
     return result;
 }
 
+namespace {
+
+QString quotedIdentifier(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString insertStatement(const QString& table, int columns)
+{
+    QStringList marks;
+    for (int i = 0; i < columns; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quotedIdentifier(table), marks.join(QLatin1Char(',')));
+}
+
+qint64 insertSqliteRows(Connection& connection, const QString& table, int columns,
+                        const std::function<bool(QVariantList&)>& nextRow)
+{
+    sqlite3* db = nativeHandle<sqlite3*>(connection, {"sqlite3*"});
+    auto fail = [&](const QString& what) {
+        return QorxError(DatabaseError, kSource,
+                         QStringLiteral("%1 into %2: %3").arg(what, table, QString::fromUtf8(sqlite3_errmsg(db))));
+    };
+    if (sqlite3_exec(db, "SAVEPOINT qorx_insert_rows", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw fail(QStringLiteral("Cannot start the insert"));
+    sqlite3_stmt* stmt = nullptr;
+    auto abandon = [&] {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        sqlite3_exec(db, "ROLLBACK TO SAVEPOINT qorx_insert_rows", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE SAVEPOINT qorx_insert_rows", nullptr, nullptr, nullptr);
+    };
+    const QByteArray sql = insertStatement(table, columns).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        QorxError e = fail(QStringLiteral("Cannot prepare the insert"));
+        abandon();
+        throw e;
+    }
+    qint64 inserted = 0;
+    QVariantList values;
+    try {
+        for (;;) {
+            values.clear();
+            if (!nextRow(values))
+                break;
+            for (int c = 0; c < columns; ++c) {
+                const QVariant& v = c < values.size() ? values[c] : QVariant();
+                if (v.isNull()) {
+                    sqlite3_bind_null(stmt, c + 1);
+                    continue;
+                }
+                switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::Bool: sqlite3_bind_int64(stmt, c + 1, v.toLongLong()); break;
+                case QMetaType::Double: sqlite3_bind_double(stmt, c + 1, v.toDouble()); break;
+                default: {
+                    const QByteArray text = v.toString().toUtf8();
+                    sqlite3_bind_text(stmt, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                }
+                }
+            }
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                throw fail(QStringLiteral("Row %1 was refused").arg(inserted + 1));
+            sqlite3_reset(stmt);
+            ++inserted;
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (sqlite3_exec(db, "RELEASE SAVEPOINT qorx_insert_rows", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        QorxError e = fail(QStringLiteral("Cannot commit the insert"));
+        abandon();
+        throw e;
+    }
+    return inserted;
+}
+
+} // namespace
+
+qint64 insertRows(Connection& connection, const QString& table, int columns,
+                  const std::function<bool(QVariantList& values)>& nextRow)
+{
+    if (connection.engine() == Engine::SQLite)
+        return insertSqliteRows(connection, table, columns, nextRow);
+    const bool own = !connection.inTransaction();
+    if (own)
+        connection.begin();
+    else
+        connection.exec(QStringLiteral("SAVEPOINT qorx_insert_rows"));
+    qint64 inserted = 0;
+    try {
+        const QString sql = insertStatement(table, columns);
+        QVariantList values;
+        for (;;) {
+            values.clear();
+            if (!nextRow(values))
+                break;
+            while (values.size() < columns)
+                values << QVariant();
+            connection.exec(sql, values);
+            ++inserted;
+        }
+    } catch (...) {
+        if (own)
+            connection.rollback();
+        else
+            connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qorx_insert_rows"));
+        throw;
+    }
+    if (own)
+        connection.commit();
+    else
+        connection.exec(QStringLiteral("RELEASE SAVEPOINT qorx_insert_rows"));
+    return inserted;
+}
+
 } // namespace qorx::db

@@ -5,6 +5,9 @@
 //
 
 #include <QString>
+#include <QVariantList>
+
+#include <functional>
 
 namespace qorx::db {
 
@@ -28,5 +31,13 @@ struct BulkLoadResult
 // it throws QorxError and loads no row of it.
 BulkLoadResult bulkLoad(Connection& connection, const QString& table, const QString& file,
                         const BulkLoadOptions& options = {});
+
+// Inserts rows that the caller produces into `table` (a name of the caller's own, quoted here) by
+// position, all or nothing: `nextRow` fills the values of one row (null, whole number, double or
+// text) and returns false after the last; a row the engine refuses, or an exception of
+// `nextRow`, undoes every row of the call and is thrown. SQLite binds through one prepared insert
+// on its own handle; PostgreSQL inserts row by row through the connection.
+qint64 insertRows(Connection& connection, const QString& table, int columns,
+                  const std::function<bool(QVariantList& values)>& nextRow);
 
 } // namespace qorx::db

@@ -13,6 +13,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 #include <deque>
 
@@ -411,6 +414,7 @@ struct Connection::Impl
     ConnectionInfo info;
     QString name;
     bool inTransaction = false;
+    bool readOnly = false;
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
     mutable StatementHook hook;
     mutable quint64 statements = 0;
@@ -439,7 +443,7 @@ struct Connection::Impl
         beforeStatement(sql);
         auto q = std::make_unique<QSqlQuery>(db());
         q->setForwardOnly(true);
-        if (params.isEmpty()) {
+        if (params.isEmpty() && !readOnly) {
             // PostgreSQL cannot PREPARE utility statements (DDL, SET, SAVEPOINT ...).
             if (!q->exec(sql))
                 failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
@@ -484,9 +488,19 @@ std::shared_ptr<Connection> Connection::open(const QString& connectionString)
 
 std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info)
 {
+    return openConnection(info, false);
+}
+
+std::shared_ptr<Connection> Connection::openReadOnly(const ConnectionInfo& info)
+{
+    return openConnection(info, true);
+}
+
+std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& info, bool readOnly)
+{
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
-    if (poolingEnabled(info)) {
+    if (!readOnly && poolingEnabled(info)) {
         const QString reused = takeIdle(info.toString());
         if (!reused.isEmpty()) {
             c->m_impl->name = reused;
@@ -504,7 +518,8 @@ std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info)
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, c->m_impl->name);
         if (info.engine == Engine::SQLite) {
             db.setDatabaseName(info.dataSource);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs) +
+                                 (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         } else {
             db.setHostName(info.host());
             db.setPort(info.port());
@@ -528,12 +543,16 @@ std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info)
     if (info.engine == Engine::PostgreSQL) {
         // Notices ("relation already exists, skipping") are not errors and must not reach stderr.
         c->exec(QStringLiteral("SET client_min_messages = warning"));
+        if (readOnly)
+            c->exec(QStringLiteral("SET default_transaction_read_only = on"));
     }
     if (info.engine == Engine::SQLite) {
         // Positional loads and the comparisons of the Parts expect case-sensitive LIKE and
         // ordinal text order; BINARY is SQLite's default collation already.
         c->exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
     }
+    // From here on every statement is prepared; the settings above are utility statements.
+    c->m_impl->readOnly = readOnly;
     c->m_impl->hook = t_hookOfNewConnections;
     c->m_impl->statements = 0;
     return c;
@@ -542,6 +561,11 @@ std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info)
 Engine Connection::engine() const
 {
     return m_impl->info.engine;
+}
+
+bool Connection::isReadOnly() const
+{
+    return m_impl->readOnly;
 }
 
 const ConnectionInfo& Connection::info() const
@@ -601,6 +625,13 @@ void Connection::beginWrite()
     if (!q.exec(sql))
         m_impl->failWith(QStringLiteral("Cannot begin a write transaction"), q.lastError());
     m_impl->inTransaction = true;
+}
+
+void Connection::beginSnapshot()
+{
+    begin();
+    if (m_impl->info.engine == Engine::PostgreSQL)
+        exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
 }
 
 void Connection::commit()
@@ -760,6 +791,21 @@ int Rows::columnCount() const
 QString Rows::columnName(int column) const
 {
     return columnNames().value(column);
+}
+
+QString Rows::declaredType(int column) const
+{
+    if (!m_query || column < 0 || column >= columnNames().size())
+        return {};
+    // SQLite keeps the declared type with the statement only; the driver's record reports
+    // every column it does not know as text.
+    const QVariant handle = m_query->result()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+        sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+        const char* type = stmt ? sqlite3_column_decltype(stmt, column) : nullptr;
+        return type ? QString::fromUtf8(type).toUpper() : QString();
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------

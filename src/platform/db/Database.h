@@ -73,9 +73,15 @@ public:
     // for an existing-only open ...) naming what failed, without the password.
     static std::shared_ptr<Connection> open(const QString& connectionString);
     static std::shared_ptr<Connection> open(const ConnectionInfo& info);
+    // Opens a connection that only reads: an SQLite file must exist and is neither created nor
+    // written; a PostgreSQL session refuses writes. Every statement goes to the engine as one
+    // prepared statement, so text spliced into a query cannot append statements of its own.
+    // Never pooled.
+    static std::shared_ptr<Connection> openReadOnly(const ConnectionInfo& info);
     ~Connection();
 
     Engine engine() const;
+    bool isReadOnly() const;
     const ConnectionInfo& info() const;
     QSqlDatabase database() const;
 
@@ -93,6 +99,10 @@ public:
     // A transaction that writes: BEGIN IMMEDIATE on SQLite, which takes the write lock at once
     // (waiting up to SqliteBusyTimeoutMs for another writer), BEGIN on PostgreSQL.
     void beginWrite();
+    // A transaction that only reads and sees one state of the repository throughout, whatever
+    // others commit meanwhile: REPEATABLE READ on PostgreSQL; on SQLite (a write-ahead-log
+    // repository) the state of its first read.
+    void beginSnapshot();
     void commit();
     void rollback();
     bool inTransaction() const;
@@ -119,6 +129,7 @@ public:
 
 private:
     Connection();
+    static std::shared_ptr<Connection> openConnection(const ConnectionInfo& info, bool readOnly);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     friend class Rows;
@@ -140,6 +151,10 @@ public:
     bool isNull(const QString& column) const;
     int columnCount() const;
     QString columnName(int column) const;
+    // SQLite: the type the column was declared with ("DATE", "TIMESTAMP" ...), upper-cased; empty
+    // for an expression. SQLite returns dates as text, so readers that need dates look here.
+    // PostgreSQL returns typed values and gives the empty text.
+    QString declaredType(int column) const;
 
 private:
     friend class Connection;

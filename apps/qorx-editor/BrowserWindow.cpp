@@ -1,0 +1,181 @@
+#include "BrowserWindow.h"
+
+#include "BrowserRecords.h"
+#include "ComponentRegistry.h"
+#include "FunctionControl.h"
+#include "MappingEditorWindow.h"
+#include "Prompter.h"
+#include "QorxError.h"
+#include "ShowMapObjectCtl.h"
+#include "db/Database.h"
+
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextStream>
+
+namespace qorx::editorapp {
+
+namespace {
+
+// Events are the control class's own signals; the sink also hears the widget's.
+bool ownEvent(const QMetaObject& meta, const QString& event)
+{
+    const int index = meta.indexOfSignal(QMetaObject::normalizedSignature((event + QStringLiteral("()")).toLatin1()));
+    return index >= meta.methodOffset();
+}
+
+template <typename Control>
+void applySettings(Control* control, const BrowserSettings& s, const EditorSession& session)
+{
+    control->setScm(s.scm);
+    control->setLoggedInUser(session.user);
+    control->setRuxUserName(s.owner);
+    control->setWorkingProfile(qint16(session.profile));
+    control->setProfileType(s.profileType);
+    control->setShowAll(0);
+}
+
+} // namespace
+
+BrowserWindow::BrowserWindow(const EditorSession& session, bool includes, controls::Prompter& prompter,
+                             QTextStream& err, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_connection(db::Connection::open(session.repo)), m_prompter(prompter),
+      m_err(err), m_tabs(new QTabWidget(this)), m_objects(new browsers::ShowMapObjectCtl),
+      m_functions(new browsers::FunctionControl)
+{
+    setObjectName(QStringLiteral("BrowserWindow"));
+    setWindowTitle(QStringLiteral("Profile %1 - %2").arg(session.profile).arg(session.user));
+    m_tabs->setObjectName(QStringLiteral("BrowserTabs"));
+    const QSize designed = m_objects->size().expandedTo(m_functions->size());
+    m_tabs->addTab(m_objects, QStringLiteral("Conversion Objects"));
+    m_tabs->addTab(m_functions, QStringLiteral("Includes"));
+    setCentralWidget(m_tabs);
+    m_objects->setPrompter(&prompter);
+    m_functions->setPrompter(&prompter);
+
+    const BrowserSettings settings = BrowserRecords(*m_connection, session.profile).settings();
+    applySettings(m_objects, settings, session);
+    applySettings(m_functions, settings, session);
+    m_objectEvents = std::make_unique<EventSink>(m_objects, [this](const QString& event, const QVariantList&) {
+        if (ownEvent(browsers::ShowMapObjectCtl::staticMetaObject, event))
+            objectEvent(event);
+    });
+    m_functionEvents = std::make_unique<EventSink>(m_functions, [this](const QString& event, const QVariantList&) {
+        if (ownEvent(browsers::FunctionControl::staticMetaObject, event))
+            functionEvent(event);
+    });
+
+    fillObjects();
+    fillFunctions();
+    m_tabs->setCurrentIndex(includes ? 1 : 0);
+    statusBar()->showMessage(QStringLiteral("Profile %1, user %2").arg(session.profile).arg(session.user));
+    resize(designed.width() + 8, designed.height() + m_tabs->tabBar()->sizeHint().height() + 8 +
+                                     statusBar()->sizeHint().height());
+}
+
+BrowserWindow::~BrowserWindow()
+{
+    // The sinks go before the controls they listen to.
+    m_objectEvents.reset();
+    m_functionEvents.reset();
+    for (const QPointer<MappingEditorWindow>& w : std::as_const(m_editors))
+        delete w.data();
+}
+
+QList<MappingEditorWindow*> BrowserWindow::editors() const
+{
+    QList<MappingEditorWindow*> open;
+    for (const QPointer<MappingEditorWindow>& w : m_editors)
+        if (w)
+            open << w.data();
+    return open;
+}
+
+void BrowserWindow::showError(const QorxError& error)
+{
+    m_err << "qorx-editor: " << error.description() << "\n";
+    m_err.flush();
+    statusBar()->showMessage(error.description());
+    m_prompter.notify(error.description(), controls::PromptIcon::Critical);
+}
+
+bool BrowserWindow::fillObjects()
+{
+    try {
+        BrowserRecords records(*m_connection, m_session.profile);
+        m_objects->Populate_Mapping_Object(records.objects(m_objects->showAll() != 0), m_objects->selectedMappingObject(),
+                                           m_objects->selectedVersion(), m_objects->selectedRelease(),
+                                           m_objects->selectedCustomer(), m_objects->selectedProfile());
+        return true;
+    } catch (const QorxError& e) {
+        showError(e);
+        return false;
+    }
+}
+
+bool BrowserWindow::fillFunctions()
+{
+    try {
+        BrowserRecords records(*m_connection, m_session.profile);
+        m_functions->Populate_Mapping_Object(records.functions(m_functions->showAll() != 0),
+                                             m_functions->selectedFunction(), m_functions->selectedVersion(),
+                                             m_functions->selectedRelease(), m_functions->selectedCustomer(),
+                                             m_functions->selectedProfile());
+        return true;
+    } catch (const QorxError& e) {
+        showError(e);
+        return false;
+    }
+}
+
+void BrowserWindow::objectEvent(const QString& event)
+{
+    if (event == QLatin1String("EditMappingObject"))
+        openObject(false);
+    else if (event == QLatin1String("ViewMappingObject"))
+        openObject(true);
+    else if (event == QLatin1String("ShowAllMappingObjects") || event == QLatin1String("ShowLatestMappingObjects")) {
+        m_objects->setShowAll(event == QLatin1String("ShowAllMappingObjects") ? 0 : 1);
+        fillObjects();
+    } else
+        notAvailable(event, *m_objects, m_objects->selectedMappingObject());
+}
+
+void BrowserWindow::functionEvent(const QString& event)
+{
+    if (event == QLatin1String("ShowAllFunctionObjects") || event == QLatin1String("ShowLatestFunctionObjects")) {
+        m_functions->setShowAll(event == QLatin1String("ShowAllFunctionObjects") ? 0 : 1);
+        fillFunctions();
+    } else
+        notAvailable(event, *m_functions, m_functions->selectedFunction());
+}
+
+void BrowserWindow::notAvailable(const QString& event, browsers::BrowserControl& control, const QString& name)
+{
+    const browsers::SelectedRow& s = control.presenter().selected();
+    m_err << "event " << event << ' ' << s.profile << ' ' << s.version << ' ' << s.release << ' ' << s.customer << ' '
+          << name << "\n";
+    m_err.flush();
+    statusBar()->showMessage(QStringLiteral("%1: not available yet").arg(event));
+}
+
+void BrowserWindow::openObject(bool view)
+{
+    EditorSession session = m_session;
+    session.profile = m_objects->selectedProfile();
+    const QString object = m_objects->selectedMappingObject();
+    try {
+        const QString xml = readMappingObject(session, object, view);
+        auto* window = new MappingEditorWindow(session, object, xml, view, m_prompter, m_err);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window, &MappingEditorWindow::objectSaved, this, [this] { fillObjects(); });
+        m_editors << window;
+        window->show();
+        statusBar()->showMessage(QStringLiteral("%1 opened%2").arg(object, view ? QStringLiteral(" for reading") : QString()));
+    } catch (const QorxError& e) {
+        showError(e);
+    }
+}
+
+} // namespace qorx::editorapp

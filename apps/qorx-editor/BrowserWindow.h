@@ -1,0 +1,77 @@
+#pragma once
+
+#include "EditorSession.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QTabWidget;
+class QTextStream;
+
+namespace qorx {
+class EventSink;
+class QorxError;
+namespace db {
+class Connection;
+}
+namespace controls {
+class Prompter;
+}
+namespace browsers {
+class BrowserControl;
+class FunctionControl;
+class ShowMapObjectCtl;
+} // namespace browsers
+} // namespace qorx
+
+namespace qorx::editorapp {
+
+class MappingEditorWindow;
+
+// The window that lists a profile's mapping objects ("Conversion Objects") and library functions
+// ("Includes") in the two browser controls. It builds their record strings from the repository,
+// opens an object in the editor window when the browser asks to edit or view it, and re-fills a
+// list for its show-all and show-latest commands. Commands of subsystems that do not exist yet
+// are reported as such.
+class BrowserWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Throws QorxError when the profile cannot be read.
+    BrowserWindow(const EditorSession& session, bool includes, controls::Prompter& prompter, QTextStream& err,
+                  QWidget* parent = nullptr);
+    ~BrowserWindow() override;
+
+    browsers::ShowMapObjectCtl* objects() const { return m_objects; }
+    browsers::FunctionControl* functions() const { return m_functions; }
+    QTabWidget* tabs() const { return m_tabs; }
+    // The editor windows opened from the list and still open.
+    QList<MappingEditorWindow*> editors() const;
+
+    // Fill a list from the repository, keeping its selected row; false when the fill failed (the
+    // error printed and shown).
+    bool fillObjects();
+    bool fillFunctions();
+
+private:
+    void objectEvent(const QString& event);
+    void functionEvent(const QString& event);
+    void openObject(bool view);
+    void notAvailable(const QString& event, browsers::BrowserControl& control, const QString& name);
+    void showError(const QorxError& error);
+
+    EditorSession m_session;
+    std::shared_ptr<db::Connection> m_connection;
+    controls::Prompter& m_prompter;
+    QTextStream& m_err;
+    QTabWidget* m_tabs;
+    browsers::ShowMapObjectCtl* m_objects;
+    browsers::FunctionControl* m_functions;
+    std::unique_ptr<EventSink> m_objectEvents;
+    std::unique_ptr<EventSink> m_functionEvents;
+    QList<QPointer<MappingEditorWindow>> m_editors;
+};
+
+} // namespace qorx::editorapp

@@ -1,0 +1,107 @@
+#include "Commands.h"
+
+#include "QorxError.h"
+#include "RepoOption.h"
+#include "clsExport.h"
+#include "db/Database.h"
+
+#include <QFileInfo>
+
+namespace qorx::host {
+namespace {
+
+const QString kCommand = QStringLiteral("qorx export-profile");
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: qorx export-profile --profile N [--single [--new-number M]] [--traverse] [--revisions]\n"
+        << "                           [--overwrite] [--root DIR] [--repo CONNECTION]\n\n"
+        << "Writes migration profile N into an export folder that a profile import reads:\n"
+        << "ROOT/ExportedRules/N-SOURCE-TARGET-M with the profile and every parent profile, each a profile\n"
+        << "of its own, or with --single ROOT/ExportedRules/N-SOURCE-TARGET-S with the profile alone,\n"
+        << "flattened: no parent, depth 1, the objects of every table of its target application under its\n"
+        << "own number and VRC. Both carry the dictionaries of the applications, the mapping objects, the\n"
+        << "global functions, the legacy conversion codes and the function library; checked-out working\n"
+        << "copies stay behind. ExportMR.log in the folder says SUCCESS or ERRORS and lists every file.\n\n"
+        << "  --profile N        the profile to export\n"
+        << "  --single           one flattened profile instead of the profile with its parents\n"
+        << "  --new-number M     with --single: the profile number the import is asked to give it\n"
+        << "  --traverse         with --single: a table without a mapping object in the profile takes the\n"
+        << "                     nearest parent's, and the library takes the parents' functions too\n"
+        << "  --revisions        also the revisions, development VRCs and library revisions, when the\n"
+        << "                     profile is under revision control\n"
+        << "  --overwrite        export into a folder that exists: the files written are replaced, older\n"
+        << "                     ones stay (unlisted)\n"
+        << "  --root DIR         the root of the export folders (default $QORX_EXPORT_ROOT, else\n"
+        << "                     ~/ImpExpMR, created when missing)\n"
+        << "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO, else\n"
+        << "                     ./qorx.db)\n\n"
+        << "The repository is only read. The folder and its files are readable by their owner only:\n"
+        << "they carry the legacy applications' passwords and the profiles' owners in plain text.\n\n"
+        << "Exit status: 0 exported (the folder is printed), 1 the export failed (its error number and\n"
+        << "text are shown; ExportMR.log ends with them once the folder was made), 2 bad usage.\n";
+}
+
+int number(const QString& text, const char* option)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        throw QorxError(err::InvalidCall, kCommand,
+                        QStringLiteral("%1 needs a number").arg(QLatin1String(option)));
+    return n;
+}
+
+} // namespace
+
+int runExportProfile(const QStringList& argsIn, Io& io)
+{
+    if (wantsHelp(argsIn)) {
+        printHelp(io.out);
+        return 0;
+    }
+    QStringList args = argsIn;
+    impexp::clsExport exporter;
+    QString repo;
+    try {
+        repo = takeRepoOption(args);
+        const QString profile = takeOptionValue(args, QStringLiteral("--profile"), kCommand);
+        const QString newNumber = takeOptionValue(args, QStringLiteral("--new-number"), kCommand);
+        const QString root = takeOptionValue(args, QStringLiteral("--root"), kCommand);
+        const bool single = takeFlag(args, QStringLiteral("--single"));
+        exporter.settraveseparent(takeFlag(args, QStringLiteral("--traverse")));
+        exporter.setExportRevisionInformation(takeFlag(args, QStringLiteral("--revisions")));
+        exporter.setOverWrite(takeFlag(args, QStringLiteral("--overwrite")));
+        if (!args.isEmpty())
+            throw QorxError(err::InvalidCall, kCommand,
+                            QStringLiteral("unexpected argument '%1'").arg(args.first()));
+        if (profile.isEmpty())
+            throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--profile is required"));
+        if (!newNumber.isEmpty() && !single)
+            throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--new-number goes with --single"));
+        exporter.setMigrationProfileTobeExported(number(profile, "--profile"));
+        if (!newNumber.isEmpty())
+            exporter.setNewProfileNumber(number(newNumber, "--new-number"));
+        exporter.setExportToSingleProfile(single);
+        exporter.setPath(root.isEmpty() ? QString() : QFileInfo(root).absoluteFilePath());
+    } catch (const QorxError& e) {
+        io.err << "qorx export-profile: " << e.description() << "\n";
+        printHelp(io.err);
+        return 2;
+    }
+    try {
+        exporter.setConnection(db::Connection::open(repo));
+    } catch (const QorxError& e) {
+        io.err << "qorx export-profile: " << e.description() << "\n";
+        return 1;
+    }
+    if (!exporter.ExportMigrationProfiles()) {
+        io.err << "qorx export-profile: error " << exporter.errorNumber() << ": "
+               << exporter.errorDescription() << "\n";
+        return 1;
+    }
+    io.out << exporter.path() << "\n";
+    return 0;
+}
+
+} // namespace qorx::host

@@ -1,0 +1,119 @@
+#include "Commands.h"
+
+#include "QorxError.h"
+#include "RepoOption.h"
+#include "ScriptRunner.h"
+
+namespace qorx::host {
+namespace {
+
+const QString kCommand = QStringLiteral("qorx run-script");
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: qorx run-script SCRIPT [--data DIR] [--out DIR] [--log FILE] [--bad FILE] [--target CONNECTION]\n"
+        << "                       [--lookup FILE] [--split FILE] [--cancel FILE] [--target-db N] [--entry NAME] [--check]\n\n"
+        << "Runs a generated legacy conversion script headless. The whole script is checked first; then its\n"
+        << "script-level statements run and its entry Sub (the first Sub of the text) is called with the\n"
+        << "run-time objects the scripts expect: ObjLog, ObjBadFile, Objerr, ObjCnv (the conversion\n"
+        << "functions), ObjHash, ObjLF, objsplitdict and, per table of the script's first line, its data\n"
+        << "file writer and its target loader. Legacy sources are opened read-only.\n\n"
+        << "  --data DIR      flat files and their Schema.ini (default: the folder the script's text-driver\n"
+        << "                  connection names when it exists, else the script's folder)\n"
+        << "  --out DIR       where OUT/<table>.dat data files go (default: the script's folder)\n"
+        << "  --log FILE      the run's log, appended (default: OUT/<script>.log)\n"
+        << "  --bad FILE      rejected records, created empty (default: OUT/<script>.bad)\n"
+        << "  --target CONN   the database the target loaders insert into (SQLite file or connection\n"
+        << "                  string); each table of the script's first line must exist there\n"
+        << "  --lookup FILE   LookupApplication.txt: data source, login and password of ObjLF\n"
+        << "  --split FILE    a filled-in splitinfo.xml: the key ranges objsplitdict gives\n"
+        << "  --cancel FILE   the run stops at its next cancel check when this file exists\n"
+        << "                  (default: $QORX_TEMP/<script>.cancel)\n"
+        << "  --target-db N   ObjCnv.TargetDb: 1 Oracle, 2 MSSQL, 3 Db2, 4 Informix, 5 Others\n"
+        << "  --entry NAME    the Sub to call instead of the first one\n"
+        << "  --check         only check the script; nothing is run or written\n\n"
+        << "A data source in a script is a connection string, an SQLite file or host[:port]/database\n"
+        << "(PostgreSQL, with the login and password the script gives).\n"
+        << "Exit status: 0 when the script left no error message, 1 when it did (a cancelled run\n"
+        << "included), 2 when the script or an option was refused before anything was touched.\n";
+}
+
+} // namespace
+
+int runRunScript(const QStringList& argsIn, Io& io)
+{
+    if (wantsHelp(argsIn)) {
+        printHelp(io.out);
+        return 0;
+    }
+    QStringList args = argsIn;
+    script::RunOptions o;
+    try {
+        const std::pair<const char*, QString*> options[] = {
+            {"--data", &o.dataFolder}, {"--out", &o.outFolder},       {"--log", &o.logFile},
+            {"--bad", &o.badFile},     {"--target", &o.target},       {"--lookup", &o.lookupFile},
+            {"--split", &o.splitFile}, {"--cancel", &o.cancelFile},   {"--entry", &o.entry},
+        };
+        for (const auto& [name, value] : options) {
+            const QString option = QLatin1String(name);
+            const bool given = args.contains(option);
+            *value = takeOptionValue(args, option, kCommand);
+            if (given && (value->trimmed().isEmpty() || value->startsWith(QLatin1String("--"))))
+                throw QorxError(err::InvalidCall, kCommand, option + QStringLiteral(" needs a value"));
+        }
+        const bool targetDbGiven = args.contains(QStringLiteral("--target-db"));
+        const QString targetDb = takeOptionValue(args, QStringLiteral("--target-db"), kCommand);
+        if (targetDbGiven) {
+            bool ok = false;
+            o.targetDb = targetDb.toInt(&ok);
+            if (!ok || o.targetDb < 0 || o.targetDb > 5)
+                throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--target-db takes 0 to 5"));
+        }
+        o.checkOnly = takeFlag(args, QStringLiteral("--check"));
+    } catch (const QorxError& e) {
+        io.err << kCommand << ": " << e.description() << "\n";
+        return 2;
+    }
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
+        io.err << kCommand << ": "
+               << (args.isEmpty() ? QStringLiteral("the script to run is missing")
+                                  : QStringLiteral("unexpected argument '%1'").arg(args.size() > 1 ? args.at(1) : args.first()))
+               << "\n";
+        printHelp(io.err);
+        return 2;
+    }
+    o.script = args.first();
+
+    const script::RunReport r = script::runScript(o);
+    if (r.outcome == script::RunReport::Outcome::Refused) {
+        for (const QString& line : r.refusals)
+            io.err << line << "\n";
+        io.err << kCommand << ": refused; nothing was run\n";
+        return 2;
+    }
+    if (o.checkOnly) {
+        io.out << o.script << ": no errors\n";
+        return 0;
+    }
+    io.out << "Cancel file: " << r.cancelFile << "\n";
+    for (const auto& f : r.dataFiles)
+        io.out << "Data file " << f.path << ": " << f.lines << " line(s)\n";
+    for (const auto& t : r.targetTables)
+        io.out << "Target table " << t.table << ": " << t.added << " record(s) added, " << t.rejected
+               << " rejected\n";
+    if (!r.lastRejection.isEmpty())
+        io.out << "Last rejection: " << r.lastRejection << "\n";
+    if (!r.badFile.isEmpty())
+        io.out << "Bad lines: " << r.badLines << " (" << r.badFile << ")\n";
+    if (!r.logFile.isEmpty())
+        io.out << "Log: " << r.logFile << "\n";
+    if (r.outcome == script::RunReport::Outcome::Completed) {
+        io.out << "Completed without error\n";
+        return 0;
+    }
+    io.out << "Error: " << r.errorMessage << "\n";
+    io.err << kCommand << ": " << r.errorMessage << "\n";
+    return 1;
+}
+
+} // namespace qorx::host

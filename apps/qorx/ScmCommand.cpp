@@ -1,0 +1,323 @@
+#include "Commands.h"
+#include "RepoOption.h"
+
+#include "ComponentRegistry.h"
+#include "QorxError.h"
+#include "QorxSConfigMgt.h"
+#include "db/Database.h"
+
+#include <optional>
+
+namespace qorx::host {
+
+namespace {
+
+const char* const kUsage =
+    "Usage: qorx scm checkout|checkin|undo --profile N --object CODE --user NAME [--children C1,C2]\n"
+    "                [--revision R] [--comment TEXT] [--issue ID] [--repo CONNECTION]\n"
+    "       qorx scm checkin-all|undo-all|delete-revisions --profile N --user NAME --log-dir DIR\n"
+    "                [--comment TEXT] [--issue ID] [--repo CONNECTION]\n"
+    "       qorx scm status (--profile N | --user NAME) [--repo CONNECTION]\n"
+    "       qorx scm function checkout|undo|checkin --profile N --name F --user NAME [--revision R]\n"
+    "                [--comment TEXT] [--issue ID] [--repo CONNECTION]\n\n"
+    "Source configuration management of a migration profile under revision control\n"
+    "(Qorx20ConfigMgt.QorxSConfigMgt). Each command is one transaction: when it fails, nothing\n"
+    "has changed.\n\n"
+    "checkout          copies a mapping object (or stored revision R) into the profile's development\n"
+    "                  VRC and locks it for NAME; `qorx mo read` and `qorx mo save` then work on that\n"
+    "                  copy\n"
+    "checkin           writes the copy back as the object's next revision (--comment is required;\n"
+    "                  the first check-in of an object first records it as revision 1) and frees it\n"
+    "undo              throws the copy away and frees the object\n"
+    "checkin-all       checks in every checked-out object of the profile, whoever holds it, each in\n"
+    "                  its own transaction, stopping at the first that fails\n"
+    "undo-all          throws every copy of the profile away\n"
+    "delete-revisions  deletes every revision of the profile, after writing each row to a log\n"
+    "status            tells whether anything is checked out in the profile, or by the user\n"
+    "function ...      the same three for a library function\n\n"
+    "  --profile N        the migration profile; its VRC comes from the profile\n"
+    "  --object CODE      the object's table code (8 characters); an M-script's tables come from\n"
+    "                     its structure unless --children lists them\n"
+    "  --log-dir DIR      the folder that holds (or gets) the SCMLogs folder of the log files;\n"
+    "                     the paths of the logs written are printed\n"
+    "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
+    "                     else ./qorx.db)\n\n"
+    "Exit status: 0 done, 1 refused or failed (the reason is printed), 2 bad usage.\n";
+
+const QString kCommand = QStringLiteral("qorx scm");
+
+[[noreturn]] void usage(const QString& message)
+{
+    throw QorxError(err::InvalidCall, kCommand, message);
+}
+
+std::optional<QString> take(QStringList& args, const QString& option)
+{
+    if (!args.contains(option))
+        return std::nullopt;
+    return takeOptionValue(args, option, kCommand);
+}
+
+QString required(QStringList& args, const QString& option)
+{
+    const std::optional<QString> value = take(args, option);
+    if (!value || value->isEmpty())
+        usage(option + QStringLiteral(" is required"));
+    return *value;
+}
+
+int number(const QString& text, const QString& option)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        usage(option + QStringLiteral(" needs a number"));
+    return n;
+}
+
+struct Profile
+{
+    int number = 0;
+    QString vers, rele, cust;
+};
+
+Profile profileOf(db::Connection& db, int number)
+{
+    db::Rows rows =
+        db.query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {number});
+    if (!rows.next())
+        throw QorxError(1, kCommand, QStringLiteral("Migration profile %1 does not exist").arg(number));
+    return {number, rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString()};
+}
+
+// Whether the object is an M-script (its header's isms, under the profile's VRC or else under its
+// development VRC) and, if so, its tables as its structure lists them.
+struct ObjectShape
+{
+    bool mscript = false;
+    QString members;
+};
+
+ObjectShape shapeOf(db::Connection& db, const Profile& p, const QString& object)
+{
+    const QVariantList code = {object.left(2).toLower(), object.mid(2, 3).toLower(), object.mid(5).toLower()};
+    QList<QVariantList> vrcs{{p.vers, p.rele, p.cust}};
+    {
+        db::Rows rows = db.query(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? and "
+                                                "vers = ? and rele = ? and cust = ?"),
+                                 {p.number, p.vers, p.rele, p.cust});
+        if (rows.next())
+            vrcs << QVariantList{rows.value(0), rows.value(1), rows.value(2)};
+    }
+    ObjectShape shape;
+    for (const QVariantList& vrc : vrcs) {
+        db::Rows rows =
+            db.query(QStringLiteral("select isms from zqmap120 where mprf = ? and vers = ? and rele = ? and "
+                                    "cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+                     QVariantList{p.number} + vrc + code);
+        if (rows.next()) {
+            shape.mscript = !rows.isNull(0) && rows.value(0).toLongLong() != 0;
+            break;
+        }
+    }
+    if (!shape.mscript)
+        return shape;
+    for (const QVariantList& vrc : vrcs) {
+        QStringList members;
+        db::Rows rows = db.query(
+            QStringLiteral(
+                "select m.cpac, m.cmod, m.cflno from zqmap170 m join zqmap170 c on c.mprf = m.mprf and "
+                "c.vers = m.vers and c.rele = m.rele and c.cust = m.cust and c.bpac = m.bpac and c.bmod = "
+                "m.bmod and c.bflno = m.bflno where c.mprf = ? and c.vers = ? and c.rele = ? and c.cust = ? "
+                "and c.cpac = ? and c.cmod = ? and c.cflno = ? order by m.cpac, m.cmod, m.cflno"),
+            QVariantList{p.number} + vrc + code);
+        while (rows.next())
+            members << rows.value(0).toString() + rows.value(1).toString() + rows.value(2).toString();
+        if (!members.isEmpty()) {
+            shape.members = members.join(QLatin1Char(','));
+            break;
+        }
+    }
+    return shape;
+}
+
+std::unique_ptr<QObject> component(const QString& repo, scm::QorxSConfigMgt*& scm)
+{
+    auto object = ComponentRegistry::instance().create(QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt"));
+    late::setProperty(object.get(), QStringLiteral("OpenConnection"), repo);
+    scm = qobject_cast<scm::QorxSConfigMgt*>(object.get());
+    if (!scm)
+        throw QorxError(err::CannotCreateObject, kCommand,
+                        QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt is not loaded"));
+    return object;
+}
+
+int report(bool done, const scm::QorxSConfigMgt& s, const QString& success, Io& io)
+{
+    if (done) {
+        io.out << success << "\n";
+        for (const QString& log : s.logFiles())
+            io.out << "Log: " << log << "\n";
+        return 0;
+    }
+    io.err << "qorx scm: " << s.errDescription() << "\n";
+    if (s.errorNumber() != 0)
+        io.err << "qorx scm: error " << QString::number(s.errorNumber(), 'f', 0) << "\n";
+    for (const QString& log : s.logFiles())
+        io.err << "Log: " << log << "\n";
+    return 1;
+}
+
+void noMoreArguments(const QStringList& args)
+{
+    if (!args.isEmpty())
+        usage(QStringLiteral("unexpected argument '%1'; see qorx scm --help").arg(args.first()));
+}
+
+int objectCommand(const QString& action, QStringList args, const QString& repo, Io& io)
+{
+    const int profileNumber =
+        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
+    const QString object = required(args, QStringLiteral("--object"));
+    const QString user = required(args, QStringLiteral("--user"));
+    const std::optional<QString> children = take(args, QStringLiteral("--children"));
+    const std::optional<QString> revision = take(args, QStringLiteral("--revision"));
+    const std::optional<QString> comment = take(args, QStringLiteral("--comment"));
+    const QString issue = take(args, QStringLiteral("--issue")).value_or(QString());
+    noMoreArguments(args);
+    if (revision && action != QLatin1String("checkout"))
+        usage(QStringLiteral("--revision is for checkout only"));
+    if (action == QLatin1String("checkin") && !comment)
+        usage(QStringLiteral("--comment is required"));
+
+    auto db = db::Connection::open(repo);
+    const Profile p = profileOf(*db, profileNumber);
+    const ObjectShape shape = shapeOf(*db, p, object);
+    db.reset();
+    const QString members = children.value_or(shape.members);
+    const QString pac = object.left(2), mod = object.mid(2, 3), flno = object.mid(5);
+    scm::QorxSConfigMgt* s = nullptr;
+    auto owner = component(repo, s);
+    if (action == QLatin1String("checkout")) {
+        const int r = revision ? number(*revision, QStringLiteral("--revision")) : 0;
+        return report(
+            s->Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, shape.mscript, r),
+            *s, QStringLiteral("Checked out %1 in profile %2 for %3").arg(object).arg(p.number).arg(user),
+            io);
+    }
+    if (action == QLatin1String("checkin"))
+        return report(s->Check_In(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, *comment, issue,
+                                  members, shape.mscript),
+                      *s, QStringLiteral("Checked in %1 in profile %2").arg(object).arg(p.number), io);
+    return report(
+        s->Undo_Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, shape.mscript), *s,
+        QStringLiteral("Check-out of %1 in profile %2 undone").arg(object).arg(p.number), io);
+}
+
+int profileCommand(const QString& action, QStringList args, const QString& repo, Io& io)
+{
+    const int profileNumber =
+        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
+    const QString user = required(args, QStringLiteral("--user"));
+    const QString logs = required(args, QStringLiteral("--log-dir"));
+    const QString comment = take(args, QStringLiteral("--comment")).value_or(QString());
+    const QString issue = take(args, QStringLiteral("--issue")).value_or(QString());
+    noMoreArguments(args);
+    auto db = db::Connection::open(repo);
+    const Profile p = profileOf(*db, profileNumber);
+    db.reset();
+    scm::QorxSConfigMgt* s = nullptr;
+    auto owner = component(repo, s);
+    if (action == QLatin1String("checkin-all"))
+        return report(s->Global_Check_In(user, comment, p.number, p.vers, p.rele, p.cust, logs, issue), *s,
+                      QStringLiteral("Checked in every object of profile %1").arg(p.number), io);
+    if (action == QLatin1String("undo-all"))
+        return report(s->Global_Undo_Check_Out(user, p.number, p.vers, p.rele, p.cust, logs), *s,
+                      QStringLiteral("Every check-out of profile %1 undone").arg(p.number), io);
+    return report(s->Delete_Revisions(p.number, p.vers, p.rele, p.cust, user, logs), *s,
+                  QStringLiteral("Deleted the revisions of profile %1").arg(p.number), io);
+}
+
+int statusCommand(QStringList args, const QString& repo, Io& io)
+{
+    const std::optional<QString> profile = take(args, QStringLiteral("--profile"));
+    const std::optional<QString> user = take(args, QStringLiteral("--user"));
+    noMoreArguments(args);
+    if (profile.has_value() == user.has_value() || (user && user->isEmpty()))
+        usage(QStringLiteral("give either --profile or --user"));
+    const int n = profile ? number(*profile, QStringLiteral("--profile")) : 0;
+    scm::QorxSConfigMgt* s = nullptr;
+    auto owner = component(repo, s);
+    return report(s->Check_Check_Out(n, user.value_or(QString())), *s,
+                  user ? QStringLiteral("Nothing is checked out by %1").arg(*user)
+                       : QStringLiteral("Nothing is checked out in profile %1").arg(n),
+                  io);
+}
+
+int functionCommand(QStringList args, const QString& repo, Io& io)
+{
+    if (args.isEmpty())
+        usage(QStringLiteral("function needs checkout, undo or checkin"));
+    const QString action = args.takeFirst();
+    const int profileNumber =
+        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
+    const QString name = required(args, QStringLiteral("--name"));
+    const QString user = required(args, QStringLiteral("--user"));
+    const std::optional<QString> revision = take(args, QStringLiteral("--revision"));
+    const QString comment = take(args, QStringLiteral("--comment")).value_or(QString());
+    const QString issue = take(args, QStringLiteral("--issue")).value_or(QString());
+    noMoreArguments(args);
+    if (revision && action != QLatin1String("checkout"))
+        usage(QStringLiteral("--revision is for checkout only"));
+    auto db = db::Connection::open(repo);
+    const Profile p = profileOf(*db, profileNumber);
+    db.reset();
+    scm::QorxSConfigMgt* s = nullptr;
+    auto owner = component(repo, s);
+    if (action == QLatin1String("checkout"))
+        return report(s->Func_Check_out(p.number, p.vers, p.rele, p.cust, name, user,
+                                        revision ? number(*revision, QStringLiteral("--revision")) : 0),
+                      *s, QStringLiteral("Checked out function %1 for %2").arg(name, user), io);
+    if (action == QLatin1String("undo"))
+        return report(s->Func_UnDoChekOut(p.number, p.vers, p.rele, p.cust, name, user), *s,
+                      QStringLiteral("Check-out of function %1 undone").arg(name), io);
+    if (action == QLatin1String("checkin"))
+        return report(s->Func_Check_In(p.number, p.vers, p.rele, p.cust, name, user, issue, comment), *s,
+                      QStringLiteral("Checked in function %1").arg(name), io);
+    usage(QStringLiteral("unknown function action '%1'").arg(action));
+}
+
+} // namespace
+
+int runScm(const QStringList& arguments, Io& io)
+{
+    if (arguments.isEmpty() || wantsHelp(arguments)) {
+        io.out << kUsage;
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    try {
+        QStringList args = arguments.mid(1);
+        const QString repo = takeRepoOption(args);
+        const QString action = arguments.first();
+        if (action == QLatin1String("checkout") || action == QLatin1String("checkin") ||
+            action == QLatin1String("undo"))
+            return objectCommand(action, args, repo, io);
+        if (action == QLatin1String("checkin-all") || action == QLatin1String("undo-all") ||
+            action == QLatin1String("delete-revisions"))
+            return profileCommand(action, args, repo, io);
+        if (action == QLatin1String("status"))
+            return statusCommand(args, repo, io);
+        if (action == QLatin1String("function"))
+            return functionCommand(args, repo, io);
+        usage(QStringLiteral("unknown action '%1'; see qorx scm --help").arg(action));
+    } catch (const QorxError& e) {
+        io.err << "qorx scm: " << e.description() << "\n";
+        if (e.number() == err::InvalidCall && (e.source() == kCommand || e.source() == QLatin1String("qorx")))
+            return 2;
+        if (e.number() != 1 && e.number() != 0)
+            io.err << "qorx scm: error " << e.number() << "\n";
+        return 1;
+    }
+}
+
+} // namespace qorx::host

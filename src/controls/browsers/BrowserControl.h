@@ -1,0 +1,49 @@
+#pragma once
+
+#include "BrowserPresenter.h"
+#include "Prompter.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace qorx::browsers {
+
+class BrowserView;
+
+// What the two browser controls share: the children built from the browser's definition, the
+// presenter behind them, the prompter, and events raised as the control's signals of the same
+// name. The controls add their own members and events.
+class BrowserControl : public QWidget
+{
+    Q_OBJECT
+public:
+    ~BrowserControl() override;
+
+    // Where message boxes and the popup menu go; the control's own widget prompter when none is
+    // set. The prompter must outlive the control.
+    void setPrompter(controls::Prompter* prompter);
+    BrowserPresenter& presenter() { return *m_presenter; }
+    const BrowserPresenter& presenter() const { return *m_presenter; }
+    BrowserView& view() { return *m_view; }
+
+protected:
+    BrowserControl(const BrowserDefinition& def, BrowserPresenter::Enablement enable, QWidget* parent);
+    void resizeEvent(QResizeEvent* event) override;
+
+    // The host's calls: errors reach the host as QorxError.
+    void populate(const QString& recordSet, const QString& object, const QString& version, const QString& release,
+                  const QString& customer, qint16 profile);
+    bool search(const QString& object, const QString& version, const QString& release, const QString& customer,
+                qint16 profile);
+
+private:
+    void raiseEvent(const QString& event);
+
+    std::unique_ptr<controls::WidgetPrompter> m_widgetPrompter;
+    std::unique_ptr<controls::ForwardingPrompter> m_prompter;
+    BrowserView* m_view;
+    std::unique_ptr<BrowserPresenter> m_presenter;
+};
+
+} // namespace qorx::browsers

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "BrowserControl.h"
+
+namespace qorx::browsers {
+
+// The function browser ("Qorx21FunctionControl.FunctionControl"): the library functions
+// (includes) of one or more profiles, built like the mapping-object browser and sharing its
+// search, sort, key and mouse handling.
+class FunctionControl : public BrowserControl
+{
+    Q_OBJECT
+    Q_PROPERTY(QString BaseMappingObject READ baseMappingObject)
+    Q_PROPERTY(QString SelectedFunction READ selectedFunction)
+    Q_PROPERTY(QString SelectedVersion READ selectedVersion)
+    Q_PROPERTY(QString SelectedRelease READ selectedRelease)
+    Q_PROPERTY(QString SelectedCustomer READ selectedCustomer)
+    Q_PROPERTY(QString SelectedStatus READ selectedStatus)
+    Q_PROPERTY(qint16 SelectedProfile READ selectedProfile)
+    Q_PROPERTY(QString SelectedUser READ selectedUser)
+    Q_PROPERTY(QString DownloadScriptofObject READ downloadScriptofObject WRITE setDownloadScriptofObject)
+    Q_PROPERTY(qint16 ShowAll READ showAll WRITE setShowAll)
+    Q_PROPERTY(qint16 ProfileType READ profileType WRITE setProfileType)
+    Q_PROPERTY(QString RuxUserName READ ruxUserName WRITE setRuxUserName)
+    Q_PROPERTY(QString LoggedInUser READ loggedInUser WRITE setLoggedInUser)
+    Q_PROPERTY(QString SCM READ scm WRITE setScm)
+    Q_PROPERTY(qint16 WorkingProfile READ workingProfile WRITE setWorkingProfile)
+
+public:
+    explicit FunctionControl(QWidget* parent = nullptr);
+
+    // Always empty.
+    QString baseMappingObject() const { return {}; }
+    QString selectedFunction() const { return presenter().selected().object; }
+    QString selectedVersion() const { return presenter().selected().version; }
+    QString selectedRelease() const { return presenter().selected().release; }
+    QString selectedCustomer() const { return presenter().selected().customer; }
+    QString selectedStatus() const { return presenter().selected().status; }
+    qint16 selectedProfile() const { return presenter().selected().profile; }
+    QString selectedUser() const { return presenter().selected().user; }
+    // Always empty; a text set is discarded.
+    QString downloadScriptofObject() const { return {}; }
+    void setDownloadScriptofObject(const QString&) {}
+    qint16 showAll() const { return presenter().showAll; }
+    void setShowAll(qint16 value) { presenter().showAll = value; }
+    qint16 profileType() const { return presenter().profileType; }
+    void setProfileType(qint16 value) { presenter().profileType = value; }
+    // Kept; nothing in this control depends on it.
+    QString ruxUserName() const { return presenter().ruxUserName; }
+    void setRuxUserName(const QString& value) { presenter().ruxUserName = value; }
+    QString loggedInUser() const { return presenter().loggedInUser; }
+    void setLoggedInUser(const QString& value) { presenter().loggedInUser = value; }
+    QString scm() const { return presenter().scm(); }
+    void setScm(const QString& value) { presenter().setScm(value); }
+    qint16 workingProfile() const { return presenter().workingProfile; }
+    void setWorkingProfile(qint16 value) { presenter().workingProfile = value; }
+
+    Q_INVOKABLE bool SearchMappingObject(const QString& StrMapObject, const QString& StrVersion,
+                                         const QString& StrRelease, const QString& StrCustomer, qint16 IntProfile);
+    Q_INVOKABLE void Populate_Mapping_Object(const QString& StrRecordSet, const QString& StrMapObject,
+                                             const QString& StrVersion, const QString& StrRelease,
+                                             const QString& StrCustomer, qint16 IntProfile);
+
+signals:
+    void ShowAllFunctionObjects();
+    void ShowLatestFunctionObjects();
+    void EditFunctionObject();
+    void NewInclude();
+    void CopyToCurrentVRC();
+    void CheckOutMappingObject();
+    void CheckInMappingObject();
+    void UndoCheckOutMappingObject();
+    void ViewMappingObject();
+    void ViewRevisions();
+    void ViewComment();
+    void EditComment();
+    void DeleteMappingObject();
+    void ExpireMappingObject();
+    void UnExpireMappingObject();
+    // Declared as the original declared it; never raised.
+    void CopyMappingObject();
+    void ViewHelp();
+    void PrintMappingObject();
+};
+
+} // namespace qorx::browsers

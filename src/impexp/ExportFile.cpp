@@ -1,0 +1,161 @@
+#include "ExportFile.h"
+
+#include "FileSystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qorx::impexp {
+
+namespace {
+
+constexpr qsizetype FlushAt = 1 << 16;
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString above255(QChar c)
+{
+    return QStringLiteral("holds the character U+%1, which a single-byte file cannot hold")
+        .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+} // namespace
+
+ExportFile::ExportFile(const QString& folder, const QString& name)
+    : m_path(paths::join(folder, name)), m_file(m_path)
+{
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate, OwnerOnly)) {
+        const long number = m_file.error() == QFileDevice::PermissionsError ? err::PermissionDenied
+                            : QFileInfo(m_path).absoluteDir().exists()      ? err::PathFileAccess
+                                                                            : err::PathNotFound;
+        throw QorxError(number, m_path, runtimeErrorText(number) + QStringLiteral(": ") + m_path);
+    }
+    // A file replaced keeps the permissions it had; the export's files are its owner's alone.
+    m_file.setPermissions(OwnerOnly);
+    m_buffer.reserve(FlushAt + 4096);
+}
+
+ExportFile::~ExportFile()
+{
+    if (m_file.isOpen()) {
+        m_file.write(m_buffer);
+        m_file.close();
+    }
+}
+
+void ExportFile::write(QStringView text)
+{
+    if (!m_file.isOpen())
+        throw QorxError(54, m_path, QStringLiteral("Bad file mode: ") + m_path);
+    // One byte per character: callers have refused characters above 255.
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + text.size());
+    char* out = m_buffer.data() + at;
+    const char16_t* in = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = char(in[i] > 0xFF ? u'?' : in[i]);
+    if (m_buffer.size() >= FlushAt)
+        flush();
+}
+
+void ExportFile::write(QLatin1String text)
+{
+    if (!m_file.isOpen())
+        throw QorxError(54, m_path, QStringLiteral("Bad file mode: ") + m_path);
+    m_buffer.append(text.data(), text.size());
+    if (m_buffer.size() >= FlushAt)
+        flush();
+}
+
+void ExportFile::writeLine(QStringView text)
+{
+    write(text);
+    m_buffer += "\r\n";
+}
+
+void ExportFile::flush()
+{
+    if (m_file.write(m_buffer) != m_buffer.size())
+        throw QorxError(57, m_path,
+                        QStringLiteral("Device I/O error: ") + m_path + QStringLiteral(": ") +
+                            m_file.errorString());
+    m_buffer.clear();
+}
+
+void ExportFile::close()
+{
+    if (!m_file.isOpen())
+        return;
+    flush();
+    if (!m_file.flush())
+        throw QorxError(57, m_path, QStringLiteral("Device I/O error: ") + m_path);
+    m_file.close();
+}
+
+namespace fit {
+
+QString line(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return QStringLiteral("holds a line break");
+        if (c.unicode() > 0xFF)
+            return above255(c);
+    }
+    return {};
+}
+
+QString flat(const QString& value)
+{
+    for (const QChar c : value)
+        if (c.unicode() == 1)
+            return QStringLiteral("holds the character of code 1, the column separator");
+    return line(value);
+}
+
+QString block(const QString& value, const QString& endLine)
+{
+    // One pass: the characters, and each line (split at CR LF only) against the end line.
+    const QStringView v(value);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= v.size(); ++i) {
+        const bool end = i == v.size();
+        if (!end && v[i].unicode() > 0xFF)
+            return above255(v[i]);
+        if (end || (v[i] == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n')) {
+            if (v.sliced(start, i - start) == endLine)
+                return QStringLiteral("holds a line equal to the block's end line \"%1\"").arg(endLine);
+            start = i + 2;
+            ++i;
+        }
+    }
+    return {};
+}
+
+QString vrcPart(const QString& value)
+{
+    if (value.contains(QLatin1Char('_')) || value.contains(QLatin1Char('\'')))
+        return QStringLiteral("holds \"_\" or \"'\", which a VRC part cannot hold");
+    return {};
+}
+
+bool isVrcColumn(const QString& column)
+{
+    static const QStringList names = {QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust"),
+                                      QStringLiteral("verf"), QStringLiteral("relf"), QStringLiteral("cusf"),
+                                      QStringLiteral("dver"), QStringLiteral("drel"), QStringLiteral("dcus")};
+    return names.contains(column);
+}
+
+} // namespace fit
+
+QorxError unfitValue(const QString& table, const QString& key, const QString& column, const QString& why)
+{
+    return QorxError(
+        err::TypeMismatch, table,
+        QStringLiteral("Type mismatch: the value of %1.%2 in the row (%3) %4; an export file cannot "
+                       "carry it")
+            .arg(table, column, key, why));
+}
+
+} // namespace qorx::impexp

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "QorxError.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace qorx::impexp {
+
+// One file of an export folder, created anew (an existing file of the name is replaced) and
+// readable and writable by its owner only: the folder may carry the legacy applications' plain
+// passwords and the profiles' owners. Text is written as Latin-1; callers make sure it holds
+// nothing above 255 (see fit::). A failure throws QorxError (75/70 when the file cannot be
+// created, 57 when it cannot be written).
+class ExportFile
+{
+public:
+    ExportFile(const QString& folder, const QString& name);
+    ~ExportFile();
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    void write(QStringView text);
+    void write(QLatin1String text);
+    // The text and CR LF.
+    void writeLine(QStringView text);
+    // Flushes and closes; a closed file takes no more text.
+    void close();
+    const QString& path() const { return m_path; }
+
+private:
+    void flush();
+
+    QString m_path;
+    QFile m_file;
+    QByteArray m_buffer;
+};
+
+// Why a value cannot stand where the export files put it; empty when it can.
+namespace fit {
+// In a tag line: no CR or LF (a reader splits lines there), nothing above 255 (the files are
+// single-byte).
+QString line(const QString& value);
+// In a flat file: as in a line, and no character of code 1 (the column separator).
+QString flat(const QString& value);
+// In a block: nothing above 255 and no line (split at CR LF) equal to the block's end line.
+QString block(const QString& value, const QString& endLine);
+// A VRC part: no "_" (the import joins a profile key with it) and no "'".
+QString vrcPart(const QString& value);
+// Whether a column holds a VRC part.
+bool isVrcColumn(const QString& column);
+} // namespace fit
+
+// The error of a row value that its file cannot carry: 13, naming table, key, column and why.
+QorxError unfitValue(const QString& table, const QString& key, const QString& column, const QString& why);
+
+} // namespace qorx::impexp

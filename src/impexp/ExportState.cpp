@@ -1,0 +1,111 @@
+#include "ExportState.h"
+
+#include "Clock.h"
+#include "ExportFile.h"
+#include "ExportFormat.h"
+#include "FileSystem.h"
+#include "QorxError.h"
+#include "Vb.h"
+
+#include <QTemporaryFile>
+
+namespace qorx::impexp {
+
+ExportState::ExportState(db::Connection& connection, ExportOptions options, QString folder)
+    : m_connection(connection), m_options(options), m_folder(std::move(folder))
+{
+}
+
+ExportState::~ExportState() = default;
+
+void ExportState::log(const QString& text)
+{
+    append(format::Tab3 + text + logTime() + format::LineEnd);
+}
+
+void ExportState::note(const QString& text)
+{
+    append(format::Tab3 + text + format::LineEnd);
+}
+
+void ExportState::append(const QString& text)
+{
+    m_pending += text.toLatin1();
+    if (m_pending.size() < (1 << 16))
+        return;
+    if (!m_progress) {
+        m_progress = std::make_unique<QTemporaryFile>(
+            paths::join(paths::tempFolder(), QStringLiteral("export-XXXXXX.log")));
+        if (!m_progress->open())
+            throw QorxError(err::PathFileAccess, m_progress->fileTemplate(),
+                            QStringLiteral("Path/File access error: cannot create a temporary file in ") +
+                                paths::tempFolder());
+    }
+    if (m_progress->write(m_pending) != m_pending.size())
+        throw QorxError(57, m_progress->fileName(),
+                        QStringLiteral("Device I/O error: ") + m_progress->fileName());
+    m_pending.clear();
+}
+
+void ExportState::copyProgressTo(ExportFile& file)
+{
+    if (m_progress) {
+        m_progress->seek(0);
+        while (!m_progress->atEnd())
+            file.write(QString::fromLatin1(m_progress->read(1 << 16)));
+    }
+    file.write(QString::fromLatin1(m_pending));
+}
+
+std::unique_ptr<ExportFile> ExportState::createProfileFile(const QString& name)
+{
+    auto file = std::make_unique<ExportFile>(m_folder, name);
+    m_profileFiles += name + format::LineEnd;
+    return file;
+}
+
+std::unique_ptr<ExportFile> ExportState::createDictionaryFile(const QString& name)
+{
+    auto file = std::make_unique<ExportFile>(m_folder, name);
+    m_dictionaryFiles += name + format::LineEnd;
+    return file;
+}
+
+void ExportState::addApplication(const QString& code)
+{
+    m_applications += code + format::LineEnd;
+}
+
+void ExportState::setError(qint16 number, const QString& description)
+{
+    m_errorNumber = number;
+    m_errorDescription = description;
+}
+
+bool ExportState::step(const QString& head, const std::function<bool()>& body)
+{
+    try {
+        return body();
+    } catch (const QorxError& e) {
+        setError(999, head + QString::number(e.number()) + QStringLiteral("   ") + e.description());
+        return false;
+    }
+}
+
+QString logTime()
+{
+    const QDateTime now = Clock::now();
+    return vb::ShortDate(now.date()) + QStringLiteral("   ") + vb::LongTime(now.time());
+}
+
+void checkNamePart(const QString& code)
+{
+    if (!fs::isSafeNamePart(code))
+        throw QorxError(
+            err::InvalidCall, QStringLiteral("clsExport"),
+            QStringLiteral("Invalid procedure call or argument: the application code \"%1\" cannot be "
+                           "part of a file or folder name")
+                .arg(code));
+}
+
+} // namespace qorx::impexp

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "HostObject.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace qorx::db {
+class Connection;
+}
+
+namespace qorx::script {
+
+class TextDriver;
+struct RecordsetState;
+
+// Where flat files are read from: `dataFolder` (the runner's --data) when given, else the
+// connection's Dbq folder when it exists, else the script's folder.
+struct TextFolders
+{
+    QString dataFolder;
+    QString scriptFolder;
+};
+
+// The stand-in of "ADODB.Connection": Open with a data source (and login, password) or with the
+// text driver's connection string, Execute(sql) giving a forward-only recordset, Close. Every
+// source is opened read-only.
+class AdoConnection : public NativeObject<AdoConnection>
+{
+public:
+    explicit AdoConnection(TextFolders folders);
+    ~AdoConnection() override;
+
+    static const std::vector<Member>& members();
+    QString typeName() const override { return QStringLiteral("Connection"); }
+
+    void open(const QString& connection, const QString& login, const QString& password);
+    ObjectRef execute(const QString& sql);
+    void close();
+
+private:
+    TextFolders m_folders;
+    std::shared_ptr<db::Connection> m_db;
+    std::shared_ptr<TextDriver> m_text;
+    std::vector<std::weak_ptr<RecordsetState>> m_recordsets;
+};
+
+// The recordset of a query: BOF, EOF, Fields(index or name), MoveNext, Close. Rows are read one
+// at a time; the current row's values are held until MoveNext. Dates come back as Dates.
+class AdoRecordset : public NativeObject<AdoRecordset>
+{
+public:
+    explicit AdoRecordset(std::shared_ptr<RecordsetState> state);
+    static const std::vector<Member>& members();
+    QString typeName() const override { return QStringLiteral("Recordset"); }
+    MemberId defaultMember() override;
+
+    RecordsetState& state() { return *m_state; }
+    const std::shared_ptr<RecordsetState>& shared() const { return m_state; }
+
+private:
+    std::shared_ptr<RecordsetState> m_state;
+};
+
+// A field of a recordset: Value reads the column of the recordset's current row, whatever row
+// that is when it is read (scripts bind a field once and read it in every pass of the loop).
+class AdoField : public NativeObject<AdoField>
+{
+public:
+    AdoField(std::shared_ptr<RecordsetState> state, int column);
+    static const std::vector<Member>& members();
+    QString typeName() const override { return QStringLiteral("Field"); }
+    MemberId defaultMember() override { return 0; }
+
+    Value value() const;
+    QString name() const;
+
+private:
+    std::shared_ptr<RecordsetState> m_state;
+    int m_column;
+};
+
+} // namespace qorx::script

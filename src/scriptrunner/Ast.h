@@ -1,0 +1,243 @@
+#pragma once
+
+#include "HostObject.h"
+#include "ScriptError.h"
+#include "Value.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The syntax tree of a script. The parser builds it; the resolver fills in what every name
+// stands for (a variable slot, a procedure, a built-in); the evaluator walks it.
+namespace qorx::script {
+
+// Where a variable lives: the script's globals or the running procedure's locals.
+struct Slot
+{
+    enum class Frame { Global, Local };
+    Frame frame = Frame::Global;
+    int index = -1;
+};
+
+enum class ExprKind { Literal, Name, Member, Call, Unary, Binary, Paren };
+
+struct Expr
+{
+    explicit Expr(ExprKind k, SourcePos p) : kind(k), pos(p) {}
+    virtual ~Expr() = default;
+    ExprKind kind;
+    SourcePos pos;
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct LiteralExpr : Expr
+{
+    LiteralExpr(Value v, SourcePos p) : Expr(ExprKind::Literal, p), value(std::move(v)) {}
+    Value value;
+};
+
+// What a name stands for, once resolved.
+enum class NameRole { Unresolved, Variable, Procedure, Builtin, ErrObject };
+
+struct NameExpr : Expr
+{
+    NameExpr(QString n, SourcePos p) : Expr(ExprKind::Name, p), name(std::move(n)) {}
+    QString name;
+    NameRole role = NameRole::Unresolved;
+    Slot slot;      // Variable
+    int index = -1; // Procedure or Builtin
+};
+
+// A member cache of one call site: the member bound for the last object class seen there.
+struct MemberCache
+{
+    const void* key = nullptr;
+    MemberId member = NoMember;
+};
+
+// `object.name`; without object, `.name` inside a With block (withSlot holds its object).
+struct MemberExpr : Expr
+{
+    MemberExpr(ExprPtr o, QString n, SourcePos p) : Expr(ExprKind::Member, p), object(std::move(o)), name(std::move(n)) {}
+    ExprPtr object;
+    QString name;
+    Slot withSlot;
+    mutable MemberCache cache;
+};
+
+// `callee(args)`: a procedure or built-in call, an array index, or a member with arguments.
+// A null argument was left out.
+struct CallExpr : Expr
+{
+    CallExpr(ExprPtr c, std::vector<ExprPtr> a, SourcePos p) : Expr(ExprKind::Call, p), callee(std::move(c)), args(std::move(a)) {}
+    ExprPtr callee;
+    std::vector<ExprPtr> args;
+};
+
+enum class UnaryOp { Negate, Not };
+
+struct UnaryExpr : Expr
+{
+    UnaryExpr(UnaryOp o, ExprPtr e, SourcePos p) : Expr(ExprKind::Unary, p), op(o), operand(std::move(e)) {}
+    UnaryOp op;
+    ExprPtr operand;
+};
+
+enum class BinaryOp {
+    Concat, Add, Subtract, Multiply, Divide, IntDivide, Mod,
+    Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Is,
+    And, Or, Xor
+};
+
+struct BinaryExpr : Expr
+{
+    BinaryExpr(BinaryOp o, ExprPtr l, ExprPtr r, SourcePos p) : Expr(ExprKind::Binary, p), op(o), left(std::move(l)), right(std::move(r)) {}
+    BinaryOp op;
+    ExprPtr left;
+    ExprPtr right;
+};
+
+// "(x)": a value, never a variable passed by reference.
+struct ParenExpr : Expr
+{
+    ParenExpr(ExprPtr e, SourcePos p) : Expr(ExprKind::Paren, p), inner(std::move(e)) {}
+    ExprPtr inner;
+};
+
+enum class StmtKind { Dim, Assign, Call, If, Select, Do, For, With, Exit, OnError };
+
+struct Stmt
+{
+    explicit Stmt(StmtKind k, SourcePos p) : kind(k), pos(p) {}
+    virtual ~Stmt() = default;
+    StmtKind kind;
+    SourcePos pos;
+};
+using StmtPtr = std::unique_ptr<Stmt>;
+using Block = std::vector<StmtPtr>;
+
+struct DimStmt : Stmt
+{
+    struct Item
+    {
+        std::unique_ptr<NameExpr> name;
+        int upperBound = -1; // -1: not an array
+    };
+    explicit DimStmt(SourcePos p) : Stmt(StmtKind::Dim, p) {}
+    std::vector<Item> items;
+};
+
+struct AssignStmt : Stmt
+{
+    AssignStmt(ExprPtr t, ExprPtr v, bool s, SourcePos p) : Stmt(StmtKind::Assign, p), target(std::move(t)), value(std::move(v)), isSet(s) {}
+    ExprPtr target;
+    ExprPtr value;
+    bool isSet;
+};
+
+struct CallStmt : Stmt
+{
+    CallStmt(ExprPtr c, std::vector<ExprPtr> a, SourcePos p) : Stmt(StmtKind::Call, p), callee(std::move(c)), args(std::move(a)) {}
+    ExprPtr callee; // a NameExpr or MemberExpr
+    std::vector<ExprPtr> args;
+};
+
+struct IfStmt : Stmt
+{
+    struct Branch
+    {
+        ExprPtr condition;
+        Block body;
+    };
+    explicit IfStmt(SourcePos p) : Stmt(StmtKind::If, p) {}
+    std::vector<Branch> branches;
+    Block elseBody;
+};
+
+struct SelectStmt : Stmt
+{
+    struct Case
+    {
+        std::vector<ExprPtr> labels;
+        Block body;
+    };
+    explicit SelectStmt(SourcePos p) : Stmt(StmtKind::Select, p) {}
+    ExprPtr subject;
+    std::vector<Case> cases;
+    bool hasElse = false;
+    Block elseBody;
+};
+
+struct DoStmt : Stmt
+{
+    enum class Test { None, WhileBefore, UntilBefore, WhileAfter, UntilAfter };
+    explicit DoStmt(SourcePos p) : Stmt(StmtKind::Do, p) {}
+    Test test = Test::None;
+    ExprPtr condition;
+    Block body;
+};
+
+struct ForStmt : Stmt
+{
+    explicit ForStmt(SourcePos p) : Stmt(StmtKind::For, p) {}
+    std::unique_ptr<NameExpr> counter;
+    ExprPtr from;
+    ExprPtr to;
+    ExprPtr step; // may be null
+    Block body;
+};
+
+struct WithStmt : Stmt
+{
+    explicit WithStmt(SourcePos p) : Stmt(StmtKind::With, p) {}
+    ExprPtr object;
+    Slot slot; // holds the object while the block runs
+    Block body;
+};
+
+enum class ExitKind { Sub, Function, Do, For };
+
+struct ExitStmt : Stmt
+{
+    ExitStmt(ExitKind k, SourcePos p) : Stmt(StmtKind::Exit, p), what(k) {}
+    ExitKind what;
+};
+
+struct OnErrorStmt : Stmt
+{
+    OnErrorStmt(bool r, SourcePos p) : Stmt(StmtKind::OnError, p), resumeNext(r) {}
+    bool resumeNext;
+};
+
+struct Parameter
+{
+    QString name;
+    bool byRef = true;
+    SourcePos pos;
+};
+
+struct Procedure
+{
+    QString name;
+    bool isFunction = false;
+    std::vector<Parameter> params;
+    Block body;
+    SourcePos pos;
+    // Filled by the resolver: locals are the parameters first, then (for a function) the
+    // result, then the procedure's other variables and With slots.
+    int localCount = 0;
+    int resultSlot = -1;
+};
+
+// A whole script: its script-level statements and its procedures in text order.
+struct Program
+{
+    Block statements;
+    std::vector<std::unique_ptr<Procedure>> procedures;
+    // Filled by the resolver.
+    std::vector<QString> globalNames;
+};
+
+} // namespace qorx::script

@@ -1,0 +1,161 @@
+#include "ComponentObject.h"
+
+#include "ComponentRegistry.h"
+#include "QorxError.h"
+#include "ValueOps.h"
+
+#include <QMetaMethod>
+#include <QMutex>
+
+#include <map>
+
+namespace qorx::script {
+
+namespace {
+
+} // namespace
+
+// The members of one class that scripts have bound so far; MemberIds index it.
+struct ComponentObject::ClassMembers
+{
+    struct Method
+    {
+        int index = -1;
+        std::vector<QMetaType> parameters;
+    };
+    struct Entry
+    {
+        QString name;
+        bool property = false;
+        std::map<int, Method> methodByArity; // argument count -> method
+    };
+    std::vector<Entry> entries;
+};
+
+namespace {
+
+ComponentObject::ClassMembers& membersOf(const QMetaObject* meta)
+{
+    static QMutex mutex;
+    static std::map<const QMetaObject*, ComponentObject::ClassMembers> classes;
+    QMutexLocker lock(&mutex);
+    return classes[meta];
+}
+
+QVariant argument(const Value& v, const QMetaType& type)
+{
+    switch (type.id()) {
+    case QMetaType::QVariant:
+        if (v.isNull())
+            return QVariant();
+        return QVariant(ops::toString(v));
+    case QMetaType::QString: return QVariant(ops::toString(v));
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short: return QVariant(ops::toLong(v));
+    case QMetaType::Double:
+    case QMetaType::Float: return QVariant(ops::toDouble(v));
+    case QMetaType::Bool: return QVariant(ops::toBoolean(v));
+    default: break;
+    }
+    return QVariant(ops::toString(v));
+}
+
+Value resultOf(const QVariant& v)
+{
+    if (!v.isValid())
+        return Value();
+    if (v.isNull())
+        return v.typeId() == QMetaType::QString ? Value(QString()) : Value::null();
+    switch (v.typeId()) {
+    case QMetaType::QString: return Value(v.toString());
+    case QMetaType::Bool: return Value(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt: return Value::number(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return Value(v.toDouble());
+    case QMetaType::QDateTime: return Value(ops::dateFrom(v.toDateTime()));
+    case QMetaType::QDate: return Value(ops::dateFrom(v.toDate(), QTime(0, 0)));
+    default: return Value(v.toString());
+    }
+}
+
+} // namespace
+
+ComponentObject::ComponentObject(std::unique_ptr<QObject> object)
+    : m_object(std::move(object)), m_members(&membersOf(m_object->metaObject()))
+{
+}
+
+ComponentObject::~ComponentObject() = default;
+
+QString ComponentObject::typeName() const
+{
+    return QString::fromLatin1(m_object->metaObject()->className()).section(QStringLiteral("::"), -1);
+}
+
+const void* ComponentObject::bindingKey() const
+{
+    return m_object->metaObject();
+}
+
+MemberId ComponentObject::bind(const QString& name)
+{
+    ClassMembers& members = *m_members;
+    for (size_t i = 0; i < members.entries.size(); ++i)
+        if (members.entries[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return MemberId(i);
+    ClassMembers::Entry entry;
+    entry.name = name;
+    if (late::hasProperty(m_object.get(), name)) {
+        entry.property = true;
+    } else {
+        bool found = false;
+        for (const QString& op : late::operationNames(m_object.get()))
+            found = found || op.compare(name, Qt::CaseInsensitive) == 0;
+        if (!found)
+            return NoMember;
+    }
+    members.entries.push_back(std::move(entry));
+    return MemberId(members.entries.size() - 1);
+}
+
+Value ComponentObject::invoke(MemberId member, Access access, const ArgList& args, const Value* assigned)
+{
+    ClassMembers::Entry& entry = m_members->entries[size_t(member)];
+    QObject* o = m_object.get();
+    if (entry.property) {
+        if (assigned) {
+            late::setProperty(o, entry.name, assigned->isNull() ? QVariant() : QVariant(ops::toString(*assigned)));
+            return Value();
+        }
+        return resultOf(late::property(o, entry.name));
+    }
+    auto known = entry.methodByArity.find(args.count);
+    if (known == entry.methodByArity.end()) {
+        ClassMembers::Method method;
+        method.index = late::findOperation(o, entry.name, args.count);
+        const QMetaMethod meta = o->metaObject()->method(method.index);
+        for (int i = 0; i < args.count; ++i)
+            method.parameters.push_back(meta.parameterMetaType(i));
+        known = entry.methodByArity.emplace(args.count, std::move(method)).first;
+    }
+    const ClassMembers::Method& method = known->second;
+    QVariantList converted;
+    converted.reserve(args.count);
+    for (int i = 0; i < args.count; ++i) {
+        const QMetaType& type = method.parameters[size_t(i)];
+        const Value& v = args[i];
+        if (v.isNull() && type.id() != QMetaType::QVariant)
+            throw QorxError::runtime(err::InvalidUseOfNull);
+        converted << argument(v, type);
+    }
+    (void)access;
+    return resultOf(late::callOperation(o, method.index, converted));
+}
+
+} // namespace qorx::script

@@ -1,0 +1,586 @@
+#include "Interpreter.h"
+
+#include "Builtins.h"
+#include "ErrObject.h"
+#include "QorxError.h"
+#include "ValueOps.h"
+
+#include <array>
+
+namespace qorx::script {
+
+namespace {
+
+// Deep enough for any generated script; a runaway recursion stops with "Out of stack space".
+constexpr int kMaxDepth = 2000;
+
+QString where(SourcePos pos)
+{
+    return QStringLiteral(" (line %1, column %2)").arg(pos.line).arg(pos.column);
+}
+
+[[noreturn]] void fail(long number, SourcePos pos, const QString& detail = {})
+{
+    QString text = errorText(number);
+    if (!detail.isEmpty())
+        text += QStringLiteral(": ") + detail;
+    throw ScriptError(number, text + where(pos), pos);
+}
+
+// A ScriptError thrown without a place (a host object's, Err.Raise) gets the node's.
+[[noreturn]] void placed(const ScriptError& e, SourcePos pos)
+{
+    if (e.pos().isKnown())
+        throw e;
+    const QString description = e.raisedByScript() ? e.description() : e.description() + where(pos);
+    throw ScriptError(e.number(), description, pos, e.source(), e.raisedByScript());
+}
+
+} // namespace
+
+struct Interpreter::Frame
+{
+    std::vector<Value> storage;
+    std::vector<Value*> refs;
+    bool resumeNext = false;
+};
+
+// The argument slots of one call; a few live on the stack.
+class Interpreter::Arguments
+{
+public:
+    explicit Arguments(size_t count) : m_count(count)
+    {
+        if (count > kInline) {
+            m_moreTemps.resize(count);
+            m_moreSlots.resize(count);
+        }
+    }
+    Value& temp(size_t i) { return m_count > kInline ? m_moreTemps[i] : m_temps[i]; }
+    Value*& slot(size_t i) { return m_count > kInline ? m_moreSlots[i] : m_slots[i]; }
+    ArgList list() { return ArgList{m_count > kInline ? m_moreSlots.data() : m_slots.data(), int(m_count)}; }
+
+private:
+    static constexpr size_t kInline = 6;
+    size_t m_count;
+    std::array<Value, kInline> m_temps;
+    std::array<Value*, kInline> m_slots{};
+    std::vector<Value> m_moreTemps;
+    std::vector<Value*> m_moreSlots;
+};
+
+Interpreter::Interpreter(const Program& program)
+    : m_program(program), m_globals(program.globalNames.size()), m_scriptFrame(std::make_unique<Frame>()),
+      m_errObject(std::make_shared<ErrObject>())
+{
+    m_err = m_errObject.get();
+    m_errRef = m_errObject;
+    m_frame = m_scriptFrame.get();
+}
+
+Interpreter::~Interpreter() = default;
+
+ObjectRef Interpreter::createObject(const QString& progId)
+{
+    ObjectRef o = m_factory ? m_factory(progId) : nullptr;
+    if (!o)
+        throw QorxError(err::CannotCreateObject, QString(),
+                        errorText(err::CannotCreateObject) + QStringLiteral(": '%1'").arg(progId));
+    return o;
+}
+
+Value* Interpreter::global(const QString& name)
+{
+    for (size_t i = 0; i < m_program.globalNames.size(); ++i)
+        if (m_program.globalNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return &m_globals[i];
+    return nullptr;
+}
+
+int Interpreter::procedureIndex(const QString& name) const
+{
+    for (size_t i = 0; i < m_program.procedures.size(); ++i)
+        if (m_program.procedures[i]->name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void Interpreter::runScriptLevel()
+{
+    m_frame = m_scriptFrame.get();
+    execBlock(m_program.statements);
+}
+
+Value Interpreter::call(int procedureIndex)
+{
+    return callProcedure(procedureIndex, ArgList{}, m_program.procedures[size_t(procedureIndex)]->pos);
+}
+
+Value* Interpreter::slot(const Slot& s)
+{
+    return s.frame == Slot::Frame::Global ? &m_globals[size_t(s.index)] : m_frame->refs[size_t(s.index)];
+}
+
+void Interpreter::located(const QorxError& e, SourcePos pos)
+{
+    throw ScriptError(e.number(), e.description() + where(pos), pos, e.source());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+
+Interpreter::Flow Interpreter::execBlock(const Block& block)
+{
+    for (const StmtPtr& s : block) {
+        Flow flow = Flow::Normal;
+        try {
+            try {
+                flow = exec(*s);
+            } catch (const QorxError& e) {
+                located(e, s->pos);
+            }
+        } catch (const ScriptError& e) {
+            if (!m_frame->resumeNext)
+                throw;
+            m_err->set(e);
+            continue;
+        }
+        if (flow != Flow::Normal)
+            return flow;
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::exec(const Stmt& s)
+{
+    switch (s.kind) {
+    case StmtKind::Dim:
+        for (const DimStmt::Item& item : static_cast<const DimStmt&>(s).items) {
+            if (item.upperBound < 0)
+                continue;
+            Value* v = slot(item.name->slot);
+            if (!v->isArray())
+                *v = Value::array(std::vector<Value>(size_t(item.upperBound) + 1));
+        }
+        return Flow::Normal;
+    case StmtKind::Assign: execAssign(static_cast<const AssignStmt&>(s)); return Flow::Normal;
+    case StmtKind::Call: execCall(static_cast<const CallStmt&>(s)); return Flow::Normal;
+    case StmtKind::If: {
+        const auto& i = static_cast<const IfStmt&>(s);
+        for (const IfStmt::Branch& b : i.branches) {
+            bool taken;
+            try {
+                taken = ops::isTrue(eval(*b.condition));
+            } catch (const QorxError& e) {
+                located(e, b.condition->pos);
+            }
+            if (taken)
+                return execBlock(b.body);
+        }
+        return execBlock(i.elseBody);
+    }
+    case StmtKind::Select: {
+        const auto& sel = static_cast<const SelectStmt&>(s);
+        const Value subject = eval(*sel.subject);
+        for (const SelectStmt::Case& c : sel.cases) {
+            for (const ExprPtr& label : c.labels) {
+                bool hit;
+                try {
+                    hit = ops::matches(subject, eval(*label));
+                } catch (const QorxError& e) {
+                    located(e, label->pos);
+                }
+                if (hit)
+                    return execBlock(c.body);
+            }
+        }
+        return execBlock(sel.elseBody);
+    }
+    case StmtKind::Do: return execDo(static_cast<const DoStmt&>(s));
+    case StmtKind::For: return execFor(static_cast<const ForStmt&>(s));
+    case StmtKind::With: {
+        const auto& w = static_cast<const WithStmt&>(s);
+        Value* holder = slot(w.slot);
+        *holder = eval(*w.object);
+        // The block keeps the object it started with, whatever happens to the variable.
+        struct Release
+        {
+            Value* v;
+            ~Release() { *v = Value(); }
+        } release{holder};
+        return execBlock(w.body);
+    }
+    case StmtKind::Exit:
+        switch (static_cast<const ExitStmt&>(s).what) {
+        case ExitKind::Do: return Flow::ExitDo;
+        case ExitKind::For: return Flow::ExitFor;
+        default: return Flow::ExitProcedure;
+        }
+    case StmtKind::OnError:
+        m_frame->resumeNext = static_cast<const OnErrorStmt&>(s).resumeNext;
+        m_err->clear();
+        return Flow::Normal;
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execDo(const DoStmt& d)
+{
+    using Test = DoStmt::Test;
+    auto holds = [&] {
+        try {
+            return ops::isTrue(eval(*d.condition));
+        } catch (const QorxError& e) {
+            located(e, d.condition->pos);
+        }
+    };
+    for (;;) {
+        if ((d.test == Test::WhileBefore && !holds()) || (d.test == Test::UntilBefore && holds()))
+            return Flow::Normal;
+        const Flow flow = execBlock(d.body);
+        if (flow == Flow::ExitDo)
+            return Flow::Normal;
+        if (flow != Flow::Normal)
+            return flow;
+        if ((d.test == Test::WhileAfter && !holds()) || (d.test == Test::UntilAfter && holds()))
+            return Flow::Normal;
+    }
+}
+
+Interpreter::Flow Interpreter::execFor(const ForStmt& f)
+{
+    const Value from = eval(*f.from);
+    const Value to = eval(*f.to);
+    const Value step = f.step ? eval(*f.step) : Value(qint32(1));
+    try {
+        for (const Value* v : {&from, &to, &step})
+            if (!v->isNumeric() && !v->isEmpty())
+                (void)ops::toDouble(*v);
+        const bool down = ops::toDouble(step) < 0;
+        const ops::Comparison beyond = down ? ops::Comparison::Less : ops::Comparison::Greater;
+        Value* counter = slot(f.counter->slot);
+        *counter = ops::add(from, Value(qint32(0)));
+        for (;;) {
+            if (ops::isTrue(ops::compare(beyond, *counter, to)))
+                return Flow::Normal;
+            const Flow flow = execBlock(f.body);
+            if (flow == Flow::ExitFor)
+                return Flow::Normal;
+            if (flow != Flow::Normal)
+                return flow;
+            counter = slot(f.counter->slot);
+            *counter = ops::add(*counter, step);
+        }
+    } catch (const QorxError& e) {
+        located(e, f.pos);
+    }
+}
+
+void Interpreter::execAssign(const AssignStmt& a)
+{
+    Value v = eval(*a.value);
+    try {
+        if (a.isSet) {
+            if (!v.isObject())
+                fail(err::ObjectRequired, a.value->pos);
+        } else if (v.isObject()) {
+            v = ops::scalar(v);
+        }
+    } catch (const QorxError& e) {
+        located(e, a.value->pos);
+    }
+    const Access access = a.isSet ? Access::Set : Access::Let;
+    const Expr& target = *a.target;
+    switch (target.kind) {
+    case ExprKind::Name: *slot(static_cast<const NameExpr&>(target).slot) = std::move(v); return;
+    case ExprKind::Member: {
+        const auto& m = static_cast<const MemberExpr&>(target);
+        member(objectOf(m), m, access, ArgList{}, &v);
+        return;
+    }
+    case ExprKind::Call: {
+        const auto& c = static_cast<const CallExpr&>(target);
+        Arguments args(c.args.size());
+        evalArgs(c.args, args, nullptr);
+        if (c.callee->kind == ExprKind::Member) {
+            const auto& m = static_cast<const MemberExpr&>(*c.callee);
+            member(objectOf(m), m, access, args.list(), &v);
+            return;
+        }
+        Value* array = slot(static_cast<const NameExpr&>(*c.callee).slot);
+        index(*array, args.list(), access, &v, c.pos);
+        if (array->isArray()) {
+            ArrayData& data = array->mutableArray();
+            const qint32 i = ops::toLong(args.list()[0]);
+            data.items[size_t(i)] = std::move(v);
+        }
+        return;
+    }
+    default: fail(err::TypeMismatch, target.pos);
+    }
+}
+
+void Interpreter::execCall(const CallStmt& c)
+{
+    if (c.callee->kind == ExprKind::Name) {
+        const auto& n = static_cast<const NameExpr&>(*c.callee);
+        if (n.role == NameRole::Procedure) {
+            Arguments args(c.args.size());
+            evalArgs(c.args, args, m_program.procedures[size_t(n.index)].get());
+            callProcedure(n.index, args.list(), n.pos);
+            return;
+        }
+        if (n.role == NameRole::Builtin) {
+            Arguments args(c.args.size());
+            evalArgs(c.args, args, nullptr);
+            callBuiltin(n.index, args.list(), n.pos);
+            return;
+        }
+        fail(err::TypeMismatch, n.pos, n.name);
+    }
+    const auto& m = static_cast<const MemberExpr&>(*c.callee);
+    const Value object = objectOf(m);
+    Arguments args(c.args.size());
+    evalArgs(c.args, args, nullptr);
+    member(object, m, Access::Call, args.list(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expressions
+
+Value Interpreter::eval(const Expr& e)
+{
+    switch (e.kind) {
+    case ExprKind::Literal: return static_cast<const LiteralExpr&>(e).value;
+    case ExprKind::Name: return nameValue(static_cast<const NameExpr&>(e));
+    case ExprKind::Member: {
+        const auto& m = static_cast<const MemberExpr&>(e);
+        return member(objectOf(m), m, Access::Get, ArgList{}, nullptr);
+    }
+    case ExprKind::Call: return evalCall(static_cast<const CallExpr&>(e));
+    case ExprKind::Unary: {
+        const auto& u = static_cast<const UnaryExpr&>(e);
+        Value v = eval(*u.operand);
+        try {
+            return u.op == UnaryOp::Negate ? ops::negate(v) : ops::logicalNot(v);
+        } catch (const QorxError& x) {
+            located(x, u.pos);
+        }
+    }
+    case ExprKind::Binary: return evalBinary(static_cast<const BinaryExpr&>(e));
+    case ExprKind::Paren: return eval(*static_cast<const ParenExpr&>(e).inner);
+    }
+    return Value();
+}
+
+Value Interpreter::nameValue(const NameExpr& n)
+{
+    switch (n.role) {
+    case NameRole::Variable: return *slot(n.slot);
+    case NameRole::Procedure: return callProcedure(n.index, ArgList{}, n.pos);
+    case NameRole::Builtin: return callBuiltin(n.index, ArgList{}, n.pos);
+    case NameRole::ErrObject: return Value(m_errRef);
+    case NameRole::Unresolved: break;
+    }
+    fail(err::TypeMismatch, n.pos, n.name);
+}
+
+Value Interpreter::evalBinary(const BinaryExpr& b)
+{
+    Value left = eval(*b.left);
+    Value right = eval(*b.right);
+    try {
+        switch (b.op) {
+        case BinaryOp::Concat: return ops::concat(std::move(left), right);
+        case BinaryOp::Add: return ops::add(left, right);
+        case BinaryOp::Subtract: return ops::subtract(left, right);
+        case BinaryOp::Multiply: return ops::multiply(left, right);
+        case BinaryOp::Divide: return ops::divide(left, right);
+        case BinaryOp::IntDivide: return ops::intDivide(left, right);
+        case BinaryOp::Mod: return ops::modulo(left, right);
+        case BinaryOp::Equal: return ops::compare(ops::Comparison::Equal, left, right);
+        case BinaryOp::NotEqual: return ops::compare(ops::Comparison::NotEqual, left, right);
+        case BinaryOp::Less: return ops::compare(ops::Comparison::Less, left, right);
+        case BinaryOp::Greater: return ops::compare(ops::Comparison::Greater, left, right);
+        case BinaryOp::LessEqual: return ops::compare(ops::Comparison::LessOrEqual, left, right);
+        case BinaryOp::GreaterEqual: return ops::compare(ops::Comparison::GreaterOrEqual, left, right);
+        case BinaryOp::Is: return Value(ops::sameObject(left, right));
+        case BinaryOp::And: return ops::logicalAnd(left, right);
+        case BinaryOp::Or: return ops::logicalOr(left, right);
+        case BinaryOp::Xor: return ops::logicalXor(left, right);
+        }
+    } catch (const QorxError& e) {
+        located(e, b.pos);
+    }
+    return Value();
+}
+
+Value Interpreter::objectOf(const MemberExpr& m)
+{
+    return m.object ? eval(*m.object) : *slot(m.withSlot);
+}
+
+void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo)
+{
+    for (size_t i = 0; i < exprs.size(); ++i) {
+        const Expr* e = exprs[i].get();
+        if (!e) {
+            args.slot(i) = nullptr;
+            continue;
+        }
+        // A variable passed on its own is passed by reference (unless the procedure takes the
+        // parameter ByVal, which copies it anyway).
+        if (e->kind == ExprKind::Name) {
+            const auto& n = static_cast<const NameExpr&>(*e);
+            const bool byRef = !byRefTo || (i < byRefTo->params.size() && byRefTo->params[i].byRef);
+            if (n.role == NameRole::Variable && byRef) {
+                args.slot(i) = slot(n.slot);
+                continue;
+            }
+        }
+        args.temp(i) = eval(*e);
+        args.slot(i) = &args.temp(i);
+    }
+}
+
+Value Interpreter::evalCall(const CallExpr& c)
+{
+    const Expr& callee = *c.callee;
+    if (callee.kind == ExprKind::Name) {
+        const auto& n = static_cast<const NameExpr&>(callee);
+        switch (n.role) {
+        case NameRole::Procedure: {
+            Arguments args(c.args.size());
+            evalArgs(c.args, args, m_program.procedures[size_t(n.index)].get());
+            return callProcedure(n.index, args.list(), n.pos);
+        }
+        case NameRole::Builtin: {
+            Arguments args(c.args.size());
+            evalArgs(c.args, args, nullptr);
+            return callBuiltin(n.index, args.list(), n.pos);
+        }
+        case NameRole::Variable: {
+            Arguments args(c.args.size());
+            evalArgs(c.args, args, nullptr);
+            return index(*slot(n.slot), args.list(), Access::Get, nullptr, c.pos);
+        }
+        default: fail(err::TypeMismatch, n.pos, n.name);
+        }
+    }
+    if (callee.kind == ExprKind::Member) {
+        const auto& m = static_cast<const MemberExpr&>(callee);
+        const Value object = objectOf(m);
+        Arguments args(c.args.size());
+        evalArgs(c.args, args, nullptr);
+        return member(object, m, Access::Get, args.list(), nullptr);
+    }
+    const Value target = eval(callee);
+    Arguments args(c.args.size());
+    evalArgs(c.args, args, nullptr);
+    return index(target, args.list(), Access::Get, nullptr, c.pos);
+}
+
+// An element of an array, or the default member of an object called with arguments. For a Let
+// on an array only the index is checked here; the caller stores the value.
+Value Interpreter::index(const Value& target, const ArgList& args, Access access, const Value* assigned, SourcePos pos)
+{
+    try {
+        if (target.isArray()) {
+            if (args.count != 1)
+                fail(err::SubscriptOutOfRange, pos);
+            const qint32 i = ops::toLong(args[0]);
+            const std::vector<Value>& items = target.array()->items;
+            if (i < 0 || size_t(i) >= items.size())
+                fail(err::SubscriptOutOfRange, pos);
+            return assigned ? Value() : items[size_t(i)];
+        }
+        if (target.isObject() && target.object()) {
+            HostObject& o = *target.object();
+            const MemberId member = o.defaultMember();
+            if (member == NoMember)
+                fail(err::MemberNotSupported, pos);
+            try {
+                return o.invoke(member, access, args, assigned);
+            } catch (const ScriptError& e) {
+                placed(e, pos);
+            }
+        }
+    } catch (const QorxError& e) {
+        located(e, pos);
+    }
+    fail(err::TypeMismatch, pos);
+}
+
+Value Interpreter::member(const Value& object, const MemberExpr& m, Access access, const ArgList& args, const Value* assigned)
+{
+    if (!object.isObject())
+        fail(err::ObjectRequired, m.pos, QLatin1Char('\'') + m.name + QLatin1Char('\''));
+    HostObject* o = object.object().get();
+    if (!o)
+        fail(err::ObjectNotSet, m.pos);
+    const void* key = o->bindingKey();
+    if (m.cache.key != key) {
+        const MemberId id = o->bind(m.name);
+        if (id == NoMember)
+            fail(err::MemberNotSupported, m.pos, QLatin1Char('\'') + m.name + QLatin1Char('\''));
+        m.cache.key = key;
+        m.cache.member = id;
+    }
+    try {
+        return o->invoke(m.cache.member, access, args, assigned);
+    } catch (const QorxError& e) {
+        located(e, m.pos);
+    } catch (const ScriptError& e) {
+        placed(e, m.pos);
+    }
+}
+
+Value Interpreter::callProcedure(int procedureIndex, const ArgList& args, SourcePos pos)
+{
+    const Procedure& p = *m_program.procedures[size_t(procedureIndex)];
+    if (m_depth >= kMaxDepth)
+        fail(28, pos);
+    Frame frame;
+    frame.storage.resize(size_t(p.localCount));
+    frame.refs.resize(size_t(p.localCount));
+    for (size_t i = 0; i < frame.refs.size(); ++i)
+        frame.refs[i] = &frame.storage[i];
+    for (size_t i = 0; i < p.params.size() && i < size_t(args.count); ++i) {
+        if (!args.items[i])
+            continue;
+        if (p.params[i].byRef)
+            frame.refs[i] = args.items[i];
+        else
+            frame.storage[i] = *args.items[i];
+    }
+    struct Enter
+    {
+        Interpreter& self;
+        Frame* previous;
+        Enter(Interpreter& s, Frame* f) : self(s), previous(s.m_frame)
+        {
+            self.m_frame = f;
+            ++self.m_depth;
+        }
+        ~Enter()
+        {
+            self.m_frame = previous;
+            --self.m_depth;
+        }
+    } enter(*this, &frame);
+    execBlock(p.body);
+    return p.isFunction ? std::move(frame.storage[size_t(p.resultSlot)]) : Value();
+}
+
+Value Interpreter::callBuiltin(int builtinIndex, const ArgList& args, SourcePos pos)
+{
+    try {
+        return builtins()[size_t(builtinIndex)].call(*this, args);
+    } catch (const QorxError& e) {
+        located(e, pos);
+    } catch (const ScriptError& e) {
+        placed(e, pos);
+    }
+}
+
+} // namespace qorx::script

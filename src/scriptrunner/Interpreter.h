@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Ast.h"
+#include "HostObject.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qorx {
+class QorxError;
+}
+
+namespace qorx::script {
+
+class ErrObject;
+
+// Walks a resolved program. Variables live in slots (the script's globals, or the locals of the
+// running procedure); no name is looked up while the script runs. A run-time error is a
+// ScriptError thrown by the failing node; a procedure running under On Error Resume Next puts it
+// into Err and goes on with its next statement, any other lets it pass to its caller.
+class Interpreter
+{
+public:
+    using ObjectFactory = std::function<ObjectRef(const QString& progId)>;
+
+    explicit Interpreter(const Program& program);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    // What CreateObject makes of a class name; null (or no factory) gives error 429.
+    void setObjectFactory(ObjectFactory factory) { m_factory = std::move(factory); }
+    ObjectRef createObject(const QString& progId);
+
+    // The global of that name (any letter case), or null.
+    Value* global(const QString& name);
+    int procedureIndex(const QString& name) const;
+
+    // Runs the script-level statements; an error that none of them handles is thrown.
+    void runScriptLevel();
+    // Calls a procedure without arguments; an error that it does not handle is thrown.
+    Value call(int procedureIndex);
+
+    // The script's Err object.
+    ErrObject& err() { return *m_err; }
+    const ObjectRef& errValue() const { return m_errRef; }
+
+private:
+    enum class Flow { Normal, ExitDo, ExitFor, ExitProcedure };
+    struct Frame;
+    class Arguments;
+
+    const Program& m_program;
+    std::vector<Value> m_globals;
+    Frame* m_frame = nullptr;
+    std::unique_ptr<Frame> m_scriptFrame;
+    std::shared_ptr<ErrObject> m_errObject;
+    ErrObject* m_err = nullptr;
+    ObjectRef m_errRef;
+    ObjectFactory m_factory;
+    int m_depth = 0;
+
+    Value* slot(const Slot& s);
+
+    Flow execBlock(const Block& block);
+    Flow exec(const Stmt& s);
+    void execAssign(const AssignStmt& a);
+    void execCall(const CallStmt& c);
+    Flow execFor(const ForStmt& f);
+    Flow execDo(const DoStmt& d);
+
+    Value eval(const Expr& e);
+    Value evalCall(const CallExpr& c);
+    Value evalBinary(const BinaryExpr& b);
+    Value nameValue(const NameExpr& n);
+    Value objectOf(const MemberExpr& m);
+    void evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo);
+    Value member(const Value& object, const MemberExpr& m, Access access, const ArgList& args, const Value* assigned);
+    Value index(const Value& target, const ArgList& args, Access access, const Value* assigned, SourcePos pos);
+    Value callProcedure(int procedureIndex, const ArgList& args, SourcePos pos);
+    Value callBuiltin(int builtinIndex, const ArgList& args, SourcePos pos);
+
+    // A QorxError of the run time or a host object, placed at the node that failed.
+    [[noreturn]] void located(const QorxError& e, SourcePos pos);
+};
+
+} // namespace qorx::script

@@ -1,0 +1,157 @@
+#include "LookupObjects.h"
+
+#include "AdoObjects.h"
+#include "DataSources.h"
+#include "QorxError.h"
+#include "TextStream.h"
+#include "ValueOps.h"
+#include "db/Database.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <pugixml.hpp>
+
+namespace qorx::script {
+
+namespace {
+
+QString plainName(const Value& v, const char* what)
+{
+    const QString name = ops::toString(v).trimmed();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
+    if (!plain.match(name).hasMatch())
+        throw QorxError(err::InvalidCall, QStringLiteral("ObjLF"),
+                        QStringLiteral("Invalid procedure call or argument: '%1' is not a plain %2 name")
+                            .arg(name, QLatin1String(what)));
+    return name;
+}
+
+} // namespace
+
+LookupSource LookupSource::read(const QString& path)
+{
+    const QStringList lines = readLatin1File(path).split(QLatin1Char('\n'));
+    auto line = [&](int i) { return i < lines.size() ? lines[i].trimmed() : QString(); };
+    LookupSource s{line(0), line(1), line(2)};
+    if (s.dsn.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("ObjLF"),
+                        QStringLiteral("%1 names no data source on its first line").arg(path));
+    return s;
+}
+
+LookupObject::LookupObject(LookupSource source) : m_source(std::move(source)) {}
+
+LookupObject::~LookupObject() = default;
+
+Value LookupObject::lookup(const QString& function, const ArgList& args)
+{
+    const bool count = function == QLatin1String("count");
+    const QString table = plainName(args[0], "table");
+    QString select;
+    int conditionArg = 2;
+    if (count) {
+        select = QStringLiteral("count(*)");
+        conditionArg = 1;
+    } else {
+        const QString column = plainName(args[1], "column");
+        select = function == QLatin1String("value") ? column : function + QLatin1Char('(') + column + QLatin1Char(')');
+    }
+    QString sql = QStringLiteral("select %1 from %2").arg(select, table);
+    if (args.has(conditionArg)) {
+        const QString condition = ops::toString(args[conditionArg]).trimmed();
+        if (!condition.isEmpty())
+            sql += QStringLiteral(" where ") + condition;
+    }
+    if (!m_db)
+        m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
+    db::Rows rows = m_db->query(sql);
+    if (!rows.next())
+        return Value();
+    const QVariant v = rows.value(0);
+    if (v.isNull())
+        return Value::null();
+    switch (v.typeId()) {
+    case QMetaType::LongLong: return Value::number(v.toLongLong());
+    case QMetaType::Double: return Value(v.toDouble());
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: return Value(ops::dateFrom(v.toDateTime()));
+    default: return Value(v.toString());
+    }
+}
+
+const std::vector<LookupObject::Member>& LookupObject::members()
+{
+    auto row = [](const char* name, const char* function, int min, int max) {
+        return Member{name, [function, min, max](LookupObject& o, Access, const ArgList& a, const Value*) {
+                          if (a.count < min || a.count > max)
+                              throw QorxError::runtime(450);
+                          return o.lookup(QLatin1String(function), a);
+                      }};
+    };
+    static const std::vector<Member> table = {
+        row("GetValue", "value", 2, 3), row("GetSum", "sum", 2, 3), row("GetAvg", "avg", 2, 3),
+        row("GetMax", "max", 2, 3),     row("GetMin", "min", 2, 3), row("GetCount", "count", 1, 2),
+    };
+    return table;
+}
+
+std::shared_ptr<SplitDictionary> SplitDictionary::read(const QString& path, const QStringList& targetTables)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QorxError(err::FileNotFound, QStringLiteral("objsplitdict"),
+                        QStringLiteral("Cannot read the split file %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                                           pugi::parse_default, pugi::encoding_latin1);
+    if (!parsed)
+        throw QorxError(err::TypeMismatch, QStringLiteral("objsplitdict"),
+                        QStringLiteral("The split file %1 is not XML: %2 at offset %3")
+                            .arg(path, QString::fromUtf8(parsed.description()))
+                            .arg(qlonglong(parsed.offset)));
+    auto text = [](const pugi::xml_node& n) { return QString::fromUtf8(n.child_value()).trimmed(); };
+    auto dictionary = std::make_shared<SplitDictionary>();
+    for (const pugi::xml_node& object : doc.child("conversionobjects").children("conversionobject")) {
+        const QString name = text(object.child("name"));
+        const bool ours = std::any_of(targetTables.begin(), targetTables.end(), [&](const QString& t) {
+            return t.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!ours)
+            continue;
+        for (const pugi::xml_node& source : object.child("sourcetables").children("sourcetable")) {
+            QStringList from, to;
+            for (const pugi::xml_node& field : source.child("fields").children("field")) {
+                from << text(field.child("from"));
+                to << text(field.child("to"));
+            }
+            // A range whose values are all empty is no range.
+            const bool noFrom = std::all_of(from.begin(), from.end(), [](const QString& s) { return s.isEmpty(); });
+            const bool noTo = std::all_of(to.begin(), to.end(), [](const QString& s) { return s.isEmpty(); });
+            const QString key = text(source.child("name")).toLower();
+            if (!dictionary->m_ranges.contains(key))
+                dictionary->m_ranges.insert(key, (noFrom ? QString() : from.join(QLatin1Char(','))) + QLatin1Char('|') +
+                                                     (noTo ? QString() : to.join(QLatin1Char(','))));
+        }
+    }
+    return dictionary;
+}
+
+Value SplitDictionary::item(const QString& sourceTable) const
+{
+    const auto it = m_ranges.constFind(sourceTable.toLower());
+    return it == m_ranges.constEnd() ? Value() : Value(*it);
+}
+
+const std::vector<SplitDictionary::Member>& SplitDictionary::members()
+{
+    static const std::vector<Member> table = {
+        {"Item", [](SplitDictionary& d, Access, const ArgList& a, const Value*) {
+             return d.item(ops::toString(a[0]));
+         }},
+    };
+    return table;
+}
+
+} // namespace qorx::script

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "HostObject.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace qorx {
+class TextStream;
+}
+
+namespace qorx::script {
+
+// "Scripting.FileSystemObject": FileExists(path).
+class FileSystemObject : public NativeObject<FileSystemObject>
+{
+public:
+    static const std::vector<Member>& members();
+    QString typeName() const override { return QStringLiteral("FileSystemObject"); }
+};
+
+// A text file the script writes line by line (ObjLog, ObjBadFile, Obj<table>DatFile):
+// WriteLine(text), Close. Latin-1, every line ended by CR LF. The file is opened when the
+// writer is made, or at the first line.
+class LineWriter : public NativeObject<LineWriter>
+{
+public:
+    enum class Open { Append, Create, CreateAtFirstLine };
+    LineWriter(QString path, Open mode);
+    ~LineWriter() override;
+
+    static const std::vector<Member>& members();
+    QString typeName() const override { return QStringLiteral("TextStream"); }
+
+    void writeLine(const QString& text);
+    void close();
+    const QString& path() const { return m_path; }
+    qint64 lines() const { return m_lines; }
+    bool created() const { return m_stream != nullptr || m_closed; }
+
+private:
+    void ensureOpen();
+
+    QString m_path;
+    Open m_mode;
+    std::unique_ptr<TextStream> m_stream;
+    qint64 m_lines = 0;
+    bool m_closed = false;
+};
+
+// Objerr: the error text the script leaves for the runner (ErrorMessage).
+class ErrorHolder : public NativeObject<ErrorHolder>
+{
+public:
+    static const std::vector<Member>& members();
+    QString typeName() const override { return QStringLiteral("ErrorHolder"); }
+    const QString& errorMessage() const { return m_message; }
+    void setErrorMessage(const QString& text) { m_message = text; }
+
+private:
+    QString m_message;
+};
+
+} // namespace qorx::script

@@ -1,0 +1,196 @@
+#include "TextDriver.h"
+
+#include "DateText.h"
+#include "FileSystem.h"
+#include "QorxError.h"
+#include "TextStream.h"
+#include "db/BulkLoader.h"
+#include "db/Database.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace qorx::script {
+
+namespace {
+
+const QString kSource = QStringLiteral("Text driver");
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw QorxError(db::DatabaseError, kSource, message);
+}
+
+QString quoted(const QString& identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+const char* typeWord(TextColumn::Type t)
+{
+    switch (t) {
+    case TextColumn::Type::Bit: return "Bit";
+    case TextColumn::Type::Byte: return "Byte";
+    case TextColumn::Type::Short: return "Short";
+    case TextColumn::Type::Long: return "Long";
+    case TextColumn::Type::Currency: return "Currency";
+    case TextColumn::Type::Single: return "Single";
+    case TextColumn::Type::Double: return "Double";
+    case TextColumn::Type::Datetime: return "Datetime";
+    case TextColumn::Type::Text: return "Text";
+    case TextColumn::Type::Memo: return "Memo";
+    }
+    return "";
+}
+
+// The value a field gives its column, or nothing when it is not of the column's type.
+std::optional<QVariant> typed(const QString& text, TextColumn::Type type)
+{
+    const QString t = text.trimmed();
+    switch (type) {
+    case TextColumn::Type::Text:
+    case TextColumn::Type::Memo: return QVariant(text);
+    case TextColumn::Type::Bit: {
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
+            return QVariant(1);
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
+            return QVariant(0);
+        bool ok = false;
+        const qlonglong n = t.toLongLong(&ok);
+        return ok ? std::optional<QVariant>(QVariant(n != 0 ? 1 : 0)) : std::nullopt;
+    }
+    case TextColumn::Type::Byte:
+    case TextColumn::Type::Short:
+    case TextColumn::Type::Long: {
+        bool ok = false;
+        const qlonglong n = t.toLongLong(&ok);
+        const qlonglong lo = type == TextColumn::Type::Byte ? 0 : type == TextColumn::Type::Short ? -32768 : std::numeric_limits<qint32>::min();
+        const qlonglong hi = type == TextColumn::Type::Byte ? 255 : type == TextColumn::Type::Short ? 32767 : std::numeric_limits<qint32>::max();
+        if (!ok || n < lo || n > hi)
+            return std::nullopt;
+        return QVariant(n);
+    }
+    case TextColumn::Type::Currency:
+    case TextColumn::Type::Single:
+    case TextColumn::Type::Double: {
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return std::nullopt;
+        return QVariant(d);
+    }
+    case TextColumn::Type::Datetime:
+        try {
+            const DateTimeValue v = readDateTime(t);
+            return QVariant(v.date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+                            v.time.toString(QStringLiteral("hh:mm:ss")));
+        } catch (const QorxError&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TextDriver::TextDriver(QString folder) : m_folder(std::move(folder)) {}
+
+TextDriver::~TextDriver() = default;
+
+QString TextDriver::storageType(TextColumn::Type type)
+{
+    switch (type) {
+    case TextColumn::Type::Bit: return QStringLiteral("BIT");
+    case TextColumn::Type::Byte:
+    case TextColumn::Type::Short:
+    case TextColumn::Type::Long: return QStringLiteral("INTEGER");
+    case TextColumn::Type::Currency:
+    case TextColumn::Type::Single:
+    case TextColumn::Type::Double: return QStringLiteral("REAL");
+    case TextColumn::Type::Datetime: return QStringLiteral("DATETIME");
+    case TextColumn::Type::Text:
+    case TextColumn::Type::Memo: return QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+
+db::Rows TextDriver::query(const QString& sql)
+{
+    if (!m_db) {
+        m_db = db::Connection::open(QStringLiteral("Provider=SQLite;Data Source=:memory:"));
+        setQueryOnly(true);
+    }
+    static const QRegularExpression bracket(QStringLiteral(R"(\[([^\]\r\n]+#[^\]\r\n]+)\])"));
+    for (auto it = bracket.globalMatch(sql); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!m_loaded.contains(name.toLower()))
+            load(name);
+    }
+    return m_db->query(sql);
+}
+
+void TextDriver::setQueryOnly(bool on)
+{
+    m_db->exec(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
+}
+
+void TextDriver::load(const QString& bracketed)
+{
+    QString fileName = bracketed;
+    fileName.replace(QLatin1Char('#'), QLatin1Char('.'));
+    const QString path = fs::findNoCase(m_folder, fileName);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        fail(QStringLiteral("The file '%1' does not exist in %2").arg(fileName, m_folder));
+    const QString schemaPath = fs::findNoCase(m_folder, QStringLiteral("Schema.ini"));
+    if (schemaPath.isEmpty())
+        fail(QStringLiteral("%1 has no Schema.ini to describe '%2'").arg(m_folder, fileName));
+    const TextFileSchema schema = readSchema(readLatin1File(schemaPath), fileName, schemaPath);
+
+    QStringList definitions;
+    for (const TextColumn& c : schema.columns)
+        definitions << quoted(c.name) + QLatin1Char(' ') + storageType(c.type);
+    const QString shownName = QFileInfo(path).fileName();
+
+    setQueryOnly(false);
+    try {
+        db::WriteTransaction tx(*m_db);
+        m_db->exec(QStringLiteral("create table %1 (%2)").arg(quoted(bracketed), definitions.join(QStringLiteral(", "))));
+        TextFileReader reader(readLatin1File(path), schema);
+        std::vector<TextField> fields;
+        int line = 0;
+        const size_t columns = schema.columns.size();
+        db::insertRows(*m_db, bracketed, int(columns), [&](QVariantList& values) {
+            if (!reader.next(fields, line))
+                return false;
+            if (fields.size() > columns)
+                fail(QStringLiteral("%1 line %2: %3 fields, the schema declares %4 columns")
+                         .arg(shownName).arg(line).arg(fields.size()).arg(columns));
+            for (size_t c = 0; c < columns; ++c) {
+                if (c >= fields.size() || !fields[c]) {
+                    values << QVariant();
+                    continue;
+                }
+                const std::optional<QVariant> v = typed(*fields[c], schema.columns[c].type);
+                if (!v)
+                    fail(QStringLiteral("%1 line %2, column %3 (%4): '%5' is not a %6 value")
+                             .arg(shownName).arg(line).arg(c + 1)
+                             .arg(schema.columns[c].name, *fields[c], QLatin1String(typeWord(schema.columns[c].type))));
+                values << *v;
+            }
+            return true;
+        });
+        tx.commit();
+    } catch (...) {
+        setQueryOnly(true);
+        throw;
+    }
+    setQueryOnly(true);
+    m_loaded.insert(bracketed.toLower());
+}
+
+} // namespace qorx::script

@@ -1,0 +1,436 @@
+#include "ValueOps.h"
+
+#include "DateText.h"
+#include "HostObject.h"
+#include "QorxError.h"
+#include "Vb.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qorx::script::ops {
+
+namespace {
+
+using Kind = Value::Kind;
+
+[[noreturn]] void raise(long number)
+{
+    throw QorxError::runtime(number);
+}
+
+const QDate kDayZero(1899, 12, 30);
+
+bool fitsLong(qint64 n)
+{
+    return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+}
+
+// A number as arithmetic sees it: whole (Long, Boolean, Empty) or not.
+struct Number
+{
+    bool whole = true;
+    qint64 integer = 0;
+    double real = 0;
+    bool date = false;
+
+    double asDouble() const { return whole ? double(integer) : real; }
+};
+
+Number numberOf(const Value& v)
+{
+    switch (v.kind()) {
+    case Kind::Empty: return {};
+    case Kind::Boolean: return {true, v.boolean() ? -1 : 0, 0, false};
+    case Kind::Long: return {true, v.longValue(), 0, false};
+    case Kind::Double: return {false, 0, v.doubleValue(), false};
+    case Kind::Date: return {false, 0, v.date().serial, true};
+    case Kind::String: {
+        double d = 0;
+        if (!readsAsNumber(v.string(), &d))
+            raise(err::TypeMismatch);
+        return {false, 0, d, false};
+    }
+    case Kind::Object: return numberOf(scalar(v));
+    case Kind::Null:
+    case Kind::Array: break;
+    }
+    raise(err::TypeMismatch);
+}
+
+Value fromDouble(double d, bool date)
+{
+    if (std::isinf(d) || std::isnan(d))
+        raise(err::Overflow);
+    return date ? Value(DateValue{d}) : Value(d);
+}
+
+enum class Arith { Add, Subtract, Multiply };
+
+Value arithmetic(Arith op, const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const Number x = numberOf(a), y = numberOf(b);
+    if (x.whole && y.whole) {
+        const qint64 r = op == Arith::Add ? x.integer + y.integer
+                         : op == Arith::Subtract ? x.integer - y.integer
+                                                 : x.integer * y.integer;
+        return fitsLong(r) ? Value(qint32(r)) : Value(double(r));
+    }
+    const double r = op == Arith::Add ? x.asDouble() + y.asDouble()
+                     : op == Arith::Subtract ? x.asDouble() - y.asDouble()
+                                             : x.asDouble() * y.asDouble();
+    // A date moved by a number stays a date; two dates apart give a number of days.
+    const bool date = op != Arith::Multiply && (x.date != y.date) && (op == Arith::Add || x.date);
+    return fromDouble(r, date);
+}
+
+qint32 roundedLong(const Value& v)
+{
+    return toLong(v);
+}
+
+// Bitwise and Boolean operators: two Booleans (Null counting as unknown) give a Boolean,
+// anything else works on 32-bit whole numbers.
+bool isLogical(const Value& v)
+{
+    return v.kind() == Kind::Boolean || v.isNull();
+}
+
+Value booleanOrNumber(const Value& a, const Value& b, qint32 n)
+{
+    if (isLogical(a) && isLogical(b))
+        return Value(n != 0);
+    return Value(n);
+}
+
+} // namespace
+
+Value scalar(const Value& v)
+{
+    if (!v.isObject())
+        return v;
+    const ObjectRef& o = v.object();
+    if (!o)
+        raise(err::ObjectNotSet);
+    const MemberId member = o->defaultMember();
+    if (member == NoMember)
+        raise(err::MemberNotSupported);
+    return scalar(o->invoke(member, Access::Get, ArgList{}, nullptr));
+}
+
+bool readsAsNumber(const QString& text, double* number)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok && number)
+        *number = d;
+    return ok && std::isfinite(d);
+}
+
+QString toString(const Value& v)
+{
+    switch (v.kind()) {
+    case Kind::Empty: return QString(QLatin1String(""));
+    case Kind::Null: raise(err::InvalidUseOfNull);
+    case Kind::Boolean: return v.boolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case Kind::Long: return QString::number(v.longValue());
+    case Kind::Double: return vb::CStr(v.doubleValue());
+    case Kind::String: return v.string();
+    case Kind::Date: return vb::GeneralDate(dateTimeOf(v.date()));
+    case Kind::Object: return toString(scalar(v));
+    case Kind::Array: break;
+    }
+    raise(err::TypeMismatch);
+}
+
+double toDouble(const Value& v)
+{
+    if (v.isNull())
+        raise(err::InvalidUseOfNull);
+    return numberOf(v).asDouble();
+}
+
+qint32 toLong(const Value& v)
+{
+    if (v.isNull())
+        raise(err::InvalidUseOfNull);
+    const Number n = numberOf(v);
+    if (n.whole) {
+        if (!fitsLong(n.integer))
+            raise(err::Overflow);
+        return qint32(n.integer);
+    }
+    return vb::CLng(n.real);
+}
+
+qint32 toInteger(const Value& v)
+{
+    const qint32 n = toLong(v);
+    if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max())
+        raise(err::Overflow);
+    return n;
+}
+
+bool toBoolean(const Value& v)
+{
+    switch (v.kind()) {
+    case Kind::Null: raise(err::InvalidUseOfNull);
+    case Kind::Boolean: return v.boolean();
+    case Kind::String: {
+        const QString t = v.string().trimmed();
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+        return numberOf(v).asDouble() != 0;
+    }
+    default: return numberOf(v).asDouble() != 0;
+    }
+}
+
+bool isTrue(const Value& v)
+{
+    if (v.isNull())
+        return false;
+    return toBoolean(v);
+}
+
+DateValue toDate(const Value& v)
+{
+    switch (v.kind()) {
+    case Kind::Null: raise(err::InvalidUseOfNull);
+    case Kind::Date: return v.date();
+    case Kind::String: {
+        const DateTimeValue d = readDateTime(v.string());
+        return dateFrom(d.date, d.time);
+    }
+    case Kind::Object: return toDate(scalar(v));
+    case Kind::Array: raise(err::TypeMismatch);
+    default: return DateValue{numberOf(v).asDouble()};
+    }
+}
+
+Value concat(Value left, const Value& right)
+{
+    if (left.isNull() && right.isNull())
+        return Value::null();
+    if (!left.isString())
+        left = left.isNull() ? Value(QString()) : Value(toString(left));
+    if (!right.isNull())
+        left.string().append(right.isString() ? right.string() : toString(right));
+    return left;
+}
+
+Value add(const Value& a, const Value& b)
+{
+    if (a.isString() && (b.isString() || b.isEmpty()))
+        return concat(a, b);
+    if (a.isEmpty() && b.isString())
+        return b;
+    return arithmetic(Arith::Add, a, b);
+}
+
+Value subtract(const Value& a, const Value& b)
+{
+    return arithmetic(Arith::Subtract, a, b);
+}
+
+Value multiply(const Value& a, const Value& b)
+{
+    return arithmetic(Arith::Multiply, a, b);
+}
+
+Value divide(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const double y = numberOf(b).asDouble();
+    if (y == 0)
+        raise(err::DivisionByZero);
+    return fromDouble(numberOf(a).asDouble() / y, false);
+}
+
+Value intDivide(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const qint32 x = roundedLong(a), y = roundedLong(b);
+    if (y == 0)
+        raise(err::DivisionByZero);
+    return Value::number(qint64(x) / y);
+}
+
+Value modulo(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const qint32 x = roundedLong(a), y = roundedLong(b);
+    if (y == 0)
+        raise(err::DivisionByZero);
+    return Value::number(qint64(x) % y);
+}
+
+Value negate(const Value& a)
+{
+    if (a.isNull())
+        return Value::null();
+    const Number n = numberOf(a);
+    if (n.whole)
+        return Value::number(-n.integer);
+    return fromDouble(-n.real, n.date);
+}
+
+namespace {
+
+// -1, 0 or 1.
+int order(double x, double y)
+{
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+int compareValues(const Value& a0, const Value& b0)
+{
+    const Value a = scalar(a0), b = scalar(b0);
+    if (a.isArray() || b.isArray())
+        raise(err::TypeMismatch);
+    const bool aText = a.isString(), bText = b.isString();
+    if (aText && bText) {
+        const int c = a.string().compare(b.string(), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (a.isEmpty() && b.isEmpty())
+        return 0;
+    if (aText || bText) {
+        const Value& text = aText ? a : b;
+        const Value& other = aText ? b : a;
+        if (other.isEmpty()) {
+            const int c = text.string().isEmpty() ? 0 : 1;
+            return aText ? c : -c;
+        }
+        double d = 0;
+        if (readsAsNumber(text.string(), &d)) {
+            const int c = order(d, numberOf(other).asDouble());
+            return aText ? c : -c;
+        }
+        return aText ? 1 : -1;
+    }
+    const Number x = numberOf(a), y = numberOf(b);
+    if (x.whole && y.whole)
+        return x.integer < y.integer ? -1 : (x.integer > y.integer ? 1 : 0);
+    return order(x.asDouble(), y.asDouble());
+}
+
+} // namespace
+
+Value compare(Comparison op, const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    const int c = compareValues(a, b);
+    switch (op) {
+    case Comparison::Equal: return Value(c == 0);
+    case Comparison::NotEqual: return Value(c != 0);
+    case Comparison::Less: return Value(c < 0);
+    case Comparison::Greater: return Value(c > 0);
+    case Comparison::LessOrEqual: return Value(c <= 0);
+    case Comparison::GreaterOrEqual: return Value(c >= 0);
+    }
+    return Value(false);
+}
+
+bool matches(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return false;
+    return compareValues(a, b) == 0;
+}
+
+bool sameObject(const Value& a, const Value& b)
+{
+    if (!a.isObject() || !b.isObject())
+        raise(err::ObjectRequired);
+    return a.object() == b.object();
+}
+
+Value logicalNot(const Value& a)
+{
+    const Value v = scalar(a);
+    if (v.isNull())
+        return Value::null();
+    if (v.kind() == Kind::Boolean)
+        return Value(!v.boolean());
+    return Value(qint32(~toLong(v)));
+}
+
+namespace {
+
+// The operand of a bitwise operator: Booleans as -1 and 0.
+qint32 bits(const Value& v)
+{
+    return v.kind() == Kind::Boolean ? (v.boolean() ? -1 : 0) : toLong(v);
+}
+
+} // namespace
+
+Value logicalAnd(const Value& a0, const Value& b0)
+{
+    const Value a = scalar(a0), b = scalar(b0);
+    if (a.isNull() || b.isNull()) {
+        const Value& other = a.isNull() ? b : a;
+        if (!other.isNull() && bits(other) == 0)
+            return isLogical(other) ? Value(false) : Value(qint32(0));
+        return Value::null();
+    }
+    return booleanOrNumber(a, b, bits(a) & bits(b));
+}
+
+Value logicalOr(const Value& a0, const Value& b0)
+{
+    const Value a = scalar(a0), b = scalar(b0);
+    if (a.isNull() || b.isNull()) {
+        const Value& other = a.isNull() ? b : a;
+        if (!other.isNull() && bits(other) == -1)
+            return isLogical(other) ? Value(true) : Value(qint32(-1));
+        return Value::null();
+    }
+    return booleanOrNumber(a, b, bits(a) | bits(b));
+}
+
+Value logicalXor(const Value& a0, const Value& b0)
+{
+    const Value a = scalar(a0), b = scalar(b0);
+    if (a.isNull() || b.isNull())
+        return Value::null();
+    return booleanOrNumber(a, b, bits(a) ^ bits(b));
+}
+
+DateValue dateFrom(const QDate& date, const QTime& time)
+{
+    const qint64 days = kDayZero.daysTo(date);
+    const double fraction = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
+    return DateValue{days < 0 ? double(days) - fraction : double(days) + fraction};
+}
+
+DateValue dateFrom(const QDateTime& value)
+{
+    return dateFrom(value.date(), value.time());
+}
+
+QDateTime dateTimeOf(DateValue value)
+{
+    const double days = std::trunc(value.serial);
+    qint64 ms = std::llround(std::fabs(value.serial - days) * 86400000.0);
+    QDate date = kDayZero.addDays(qint64(days));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        date = date.addDays(value.serial < 0 ? -1 : 1);
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+} // namespace qorx::script::ops

@@ -1,0 +1,190 @@
+#include "ScmTestBase.h"
+
+#include "HostRun.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace qorx::test {
+namespace {
+
+class ScmCommandTest : public ScmTest
+{
+protected:
+    HostRun qorx(QStringList args) { return runQorx(args << QStringLiteral("--repo") << repoString()); }
+    HostRun scmCommand(const QString& action, const QStringList& args)
+    {
+        return qorx(QStringList{QStringLiteral("scm"), action} + args);
+    }
+    QStringList object(const QString& code, const QString& user = QStringLiteral("admin"))
+    {
+        return {QStringLiteral("--profile"), QStringLiteral("2"),
+                QStringLiteral("--object"),  code,
+                QStringLiteral("--user"),    user};
+    }
+    TempDir temp;
+};
+
+// The road of an edit under revision control: check out, read, save an edited rule, check in.
+TEST_P(ScmCommandTest, CheckOutEditAndCheckInThroughTheHost)
+{
+    const QStringList target = object(QStringLiteral("tcibd001"));
+    const QStringList mo = {QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--object"),
+                            QStringLiteral("tcibd001"),  QStringLiteral("--user"), QStringLiteral("admin")};
+    HostRun r = scmCommand(QStringLiteral("checkout"), target);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Checked out tcibd001 in profile 2 for admin\n"));
+
+    r = qorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + mo);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    QString xml = r.out;
+    ASSERT_TRUE(xml.contains(QStringLiteral(">tcibd001.dsca<")));
+    xml.replace(QStringLiteral(">tcibd001.dsca<"), QStringLiteral(">upper$(tcibd001.dsca)<"));
+    const QString file = temp.file(QStringLiteral("tcibd001.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml.toUtf8());
+    f.close();
+    r = qorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + mo + QStringList{file});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+
+    r = scmCommand(QStringLiteral("checkin"), target);
+    EXPECT_EQ(r.rc, 2) << "a check-in needs its comment";
+    r = scmCommand(QStringLiteral("checkin"),
+                   target + QStringList{QStringLiteral("--comment"), QStringLiteral("upper case"),
+                                        QStringLiteral("--issue"), QStringLiteral("ISS-3")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select revi, csta from zqmap145 where fdnm = 'dsca' order by revi")),
+              (QStringList{"1|C", "2|C"}));
+    EXPECT_EQ(rows(QStringLiteral("select mrul from zqmap140 where vers = 'B61A' and fdnm = 'dsca'")),
+              QStringList{"upper$(tcibd001.dsca)"});
+    EXPECT_EQ(rows(QStringLiteral("select rinf, isid from zqmap110 where revi = 2")),
+              QStringList{"upper case|ISS-3"});
+}
+
+TEST_P(ScmCommandTest, AnMScriptTakesItsTablesFromItsStructure)
+{
+    HostRun r = scmCommand(QStringLiteral("checkout"), object(QStringLiteral("tdsls401")));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select tflno from zqmap120 where vers = 'DEV1' order by tflno")),
+              (QStringList{"400", "401"}));
+    r = scmCommand(QStringLiteral("undo"), object(QStringLiteral("tdsls400")));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from zqmap120 where vers = 'DEV1'")), QStringList{"0"});
+}
+
+TEST_P(ScmCommandTest, RefusalsExitOneAndBadUsageTwo)
+{
+    ASSERT_EQ(scmCommand(QStringLiteral("checkout"), object(QStringLiteral("tcibd001"))).rc, 0);
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        int rc;
+        const char* err;
+    } cases[] = {
+        {"Refused",
+         {"checkout", "--profile", "2", "--object", "tcibd001", "--user", "jdoe"},
+         1,
+         "qorx scm: Component has been checked out by :  Administrator.\n"},
+        {"RefusedWithAnError",
+         {"checkout", "--profile", "2", "--object", "tcibd001", "--user", "jdoe", "--revision", "40000"},
+         1,
+         "qorx scm: Overflow\nqorx scm: error 6\n"},
+        {"NoSuchProfile",
+         {"checkout", "--profile", "12", "--object", "tcibd001", "--user", "jdoe"},
+         1,
+         "qorx scm: Migration profile 12 does not exist\n"},
+        {"MissingUser",
+         {"checkout", "--profile", "2", "--object", "tcibd001"},
+         2,
+         "qorx scm: --user is required\n"},
+        {"UnknownAction", {"merge"}, 2, "qorx scm: unknown action 'merge'; see qorx scm --help\n"},
+        {"StatusOfBoth",
+         {"status", "--profile", "2", "--user", "admin"},
+         2,
+         "qorx scm: give either --profile or --user\n"},
+        {"CheckedOutInTheProfile",
+         {"status", "--profile", "2"},
+         1,
+         "qorx scm: Some components are checked out under this Profile.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = qorx(QStringList{QStringLiteral("scm")} + c.args);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.err, QString::fromLatin1(c.err));
+    }
+    const HostRun free =
+        scmCommand(QStringLiteral("status"), {QStringLiteral("--user"), QStringLiteral("jdoe")});
+    EXPECT_EQ(free.rc, 0);
+    EXPECT_EQ(free.out, QStringLiteral("Nothing is checked out by jdoe\n"));
+}
+
+TEST_P(ScmCommandTest, GlobalCommandsPrintTheirLogs)
+{
+    ASSERT_EQ(scmCommand(QStringLiteral("checkout"), object(QStringLiteral("tcibd001"))).rc, 0);
+    const QStringList global = {QStringLiteral("--profile"), QStringLiteral("2"),
+                                QStringLiteral("--user"),    QStringLiteral("admin"),
+                                QStringLiteral("--log-dir"), temp.path()};
+    HostRun r = scmCommand(QStringLiteral("checkin-all"),
+                           global + QStringList{QStringLiteral("--comment"), QStringLiteral("all")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString gc =
+        QDir::toNativeSeparators(temp.file(QStringLiteral("SCMLogs/GCheckIn-12-13-2024-3-04-05.log")));
+    EXPECT_EQ(r.out, QStringLiteral("Checked in every object of profile 2\nLog: ") + gc + QLatin1Char('\n'));
+    r = scmCommand(QStringLiteral("undo-all"), global);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, QStringLiteral("qorx scm: No components are checked out against this Profile.\n"));
+    r = scmCommand(QStringLiteral("delete-revisions"), global);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("GDelRevi-12-13-2024-3-04-05.log\n"))) << r.out.toStdString();
+}
+
+TEST_P(ScmCommandTest, LibraryFunctionsFromTheCommandLine)
+{
+    const QStringList function = {QStringLiteral("--profile"), QStringLiteral("2"),
+                                  QStringLiteral("--name"),    QStringLiteral("calc.price"),
+                                  QStringLiteral("--user"),    QStringLiteral("admin")};
+    HostRun r = scmCommand(QStringLiteral("function"), QStringList{QStringLiteral("checkout")} + function);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    r = scmCommand(QStringLiteral("function"), QStringList{QStringLiteral("checkout")} + function);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err,
+              QStringLiteral("qorx scm: Function is already in Checked out status.\r\nCheckOut Operation not "
+                             "possible!\n"));
+    r = scmCommand(QStringLiteral("function"),
+                   QStringList{QStringLiteral("checkin")} + function +
+                       QStringList{QStringLiteral("--comment"), QStringLiteral("c")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select revi, rinf from zqlib105")), QStringList{"1|c"});
+}
+
+// Every member is reached by name, the check-in with all thirteen arguments.
+TEST_P(ScmCommandTest, InvokeReachesTheMembersByName)
+{
+    ASSERT_TRUE(checkOut(QStringLiteral("tcibd001")));
+    const HostRun r = runQorx({QStringLiteral("invoke"), QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt"),
+                               QStringLiteral("OpenConnection=") + repoString(), QStringLiteral("Check_In"),
+                               QStringLiteral("2"), QStringLiteral("B61A"), QStringLiteral("01"),
+                               QStringLiteral("CUS1"), QStringLiteral("tc"), QStringLiteral("ibd"),
+                               QStringLiteral("001"), QStringLiteral("admin"), QStringLiteral("by name"),
+                               QStringLiteral("ISS-4"), QString(), QStringLiteral("false"), QString()});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Result: True\n"));
+    EXPECT_EQ(rows(QStringLiteral("select rinf from zqmap110 where revi = 2")), QStringList{"by name"});
+
+    const HostRun refused =
+        runQorx({QStringLiteral("invoke"), QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt"),
+                 QStringLiteral("OpenConnection=") + repoString(), QStringLiteral("Check_Check_Out"),
+                 QStringLiteral("2")});
+    EXPECT_EQ(refused.rc, 0) << refused.out.toStdString();
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(ScmCommandTest);
+
+} // namespace
+} // namespace qorx::test

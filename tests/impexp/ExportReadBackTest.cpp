@@ -1,0 +1,189 @@
+// Every file an export lists, read back by position the way an import reads it, holds the rows it
+// was written from.
+
+#include "ExportFolderReader.h"
+#include "ExportTestSupport.h"
+#include "QtPrinters.h"
+#include "RepositorySchema.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+using namespace qorx::test;
+namespace format = qorx::impexp::format;
+
+namespace {
+
+const std::map<QString, const format::RecordLayout*>& layouts()
+{
+    static const std::map<QString, const format::RecordLayout*> byFile = {
+        {"zqmap120.dat", &format::Mo},          {"zqmap130.dat", &format::Qry},
+        {"zqmap140.dat", &format::Dmp},         {"zqmap160.dat", &format::Func160},
+        {"zqmap170.dat", &format::Mscripts170}, {"zqmap110.dat", &format::Scm110},
+        {"zqmap125.dat", &format::Scm125},      {"zqmap135.dat", &format::Scm135},
+        {"zqmap145.dat", &format::Scm145},      {"zqmap165.dat", &format::Scm165},
+        {"zqmap175.dat", &format::Mscripts175}, {"zqlib100.dat", &format::Lib100},
+        {"zqlib105.dat", &format::Lib105},      {"zqmap150.dat", &format::GlobalFunction},
+    };
+    return byFile;
+}
+
+QString text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+// The rows of a table as the files carry them: every value as text, NULL as nothing.
+QList<QStringList> repositoryRows(db::Connection& c, const QString& table, const QString& where,
+                                  const QVariantList& params = {})
+{
+    const schema::Table* t = schema::findTable(table);
+    QList<QStringList> out;
+    db::Rows rows = c.query(
+        QStringLiteral("select %1 from %2 %3").arg(t->columnNames().join(", "), table, where), params);
+    while (rows.next()) {
+        QStringList values;
+        for (int i = 0; i < rows.columnCount(); ++i)
+            values << text(rows.value(i));
+        out << values;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The values of records on the layout's value lines, in table column order; dates and constant
+// lines are left to the golden texts.
+QList<QStringList> recordRows(const QList<Record>& records, const format::RecordLayout& layout)
+{
+    const schema::Table* t = schema::findTable(QString::fromLatin1(layout.table));
+    QList<QStringList> out;
+    for (const Record& r : records) {
+        QStringList values;
+        for (const QString& column : t->columnNames())
+            values << r.value(column, QStringLiteral("<not in file>"));
+        out << values;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QList<QStringList> withoutColumns(QList<QStringList> rows, const format::RecordLayout& layout)
+{
+    const schema::Table* t = schema::findTable(QString::fromLatin1(layout.table));
+    QList<int> drop;
+    for (int i = 0; i < int(t->columns.size()); ++i) {
+        bool carried = false;
+        for (const format::Line& l : layout.lines)
+            if (l.column && t->columns[size_t(i)].name == QLatin1String(l.column) &&
+                l.kind != format::LineKind::Date)
+                carried = true;
+        if (!carried)
+            drop.prepend(i);
+    }
+    for (QStringList& row : rows) {
+        for (int i : drop)
+            row.removeAt(i);
+        // A NULL isms reads back as "0".
+        const int isms = t->columnIndex(QStringLiteral("isms"));
+        if (isms >= 0) {
+            int shifted = isms;
+            for (int i : drop)
+                if (i < isms)
+                    --shifted;
+            if (row[shifted].isEmpty())
+                row[shifted] = QStringLiteral("0");
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+class ExportReadBack : public ExportTest
+{
+};
+
+TEST_P(ExportReadBack, EveryListedFileOfAProfileSetHoldsItsRows)
+{
+    const ExportRun run = runExport({.single = false, .revisions = true});
+    ASSERT_TRUE(run.ok) << run.errorDescription.toStdString();
+    const ExportLog log = readExportLog(run.folder);
+    ASSERT_EQ(log.error, QString());
+    const QString set = QStringLiteral("where mprf in (10, 11, 12)");
+    const QString setWithoutCopies = set + QStringLiteral(" and vers <> 'DEV1'");
+    const QRegularExpression dictionary(QStringLiteral("^(zqddi\\d{3}|zqlgy1[45]\\d)(.+)\\.dat$"));
+
+    for (const QString& name : log.files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = QDir(run.folder).filePath(name);
+        ASSERT_TRUE(QFileInfo::exists(path));
+        const QString lower = name.toLower();
+        if (const QRegularExpressionMatch m = dictionary.match(name); m.hasMatch()) {
+            EXPECT_EQ(readFlatFile(path), repositoryRows(shared(), m.captured(1),
+                                                         QStringLiteral("where appl = ?"), {m.captured(2)}));
+        } else if (lower == QLatin1String("zqmap100.dat")) {
+            QList<QStringList> rows = readFlatFile(path);
+            ASSERT_EQ(rows.size(), 3);
+            EXPECT_EQ(rows[0][12], QStringLiteral("jsmith"));
+            for (QStringList& r : rows)
+                r.removeAt(12);
+            QList<QStringList> expected = repositoryRows(shared(), QStringLiteral("zqmap100"), set);
+            for (QStringList& r : expected)
+                r.removeAt(12);
+            std::sort(rows.begin(), rows.end());
+            EXPECT_EQ(rows, expected);
+        } else if (lower == QLatin1String("zqmap101.dat") || lower == QLatin1String("zqmap105.dat")) {
+            EXPECT_EQ(readFlatFile(path), repositoryRows(shared(), lower.left(8), set));
+        } else if (lower == QLatin1String("zqlgy115.dat")) {
+            EXPECT_EQ(readFlatFile(path), repositoryRows(shared(), QStringLiteral("zqlgy115"), QString()));
+        } else {
+            ASSERT_TRUE(layouts().count(lower)) << "no layout";
+            const format::RecordLayout& layout = *layouts().at(lower);
+            QString error;
+            const QList<Record> records = readTaggedFile(path, layout, &error);
+            EXPECT_EQ(error, QString());
+            const bool revisions = QString::fromLatin1(layout.table) >= QLatin1String("zqmap110") &&
+                                   QString::fromLatin1(layout.table) < QLatin1String("zqmap120");
+            const bool revisionCopy = QRegularExpression(QStringLiteral("^zqmap1[2-7]5$"))
+                                          .match(QString::fromLatin1(layout.table))
+                                          .hasMatch();
+            const QString where = layout.table == QLatin1String("zqmap150") ? QString()
+                                  : (revisions || revisionCopy)             ? set
+                                                                            : setWithoutCopies;
+            EXPECT_EQ(
+                withoutColumns(recordRows(records, layout), layout),
+                withoutColumns(repositoryRows(shared(), QString::fromLatin1(layout.table), where), layout));
+        }
+    }
+}
+
+TEST_P(ExportReadBack, EveryRecordOfAFlattenedProfileCarriesItsHead)
+{
+    const ExportRun run = runExport({.single = true, .revisions = true});
+    ASSERT_TRUE(run.ok) << run.errorDescription.toStdString();
+    const ExportLog log = readExportLog(run.folder);
+    ASSERT_EQ(log.error, QString());
+    int records = 0;
+    for (const QString& name : log.files) {
+        const QString lower = name.toLower();
+        if (!layouts().count(lower) || lower.startsWith(QLatin1String("zqlib")) ||
+            lower == QLatin1String("zqmap150.dat"))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        for (const Record& r :
+             readTaggedFile(QDir(run.folder).filePath(name), *layouts().at(lower), &error)) {
+            EXPECT_EQ((QStringList{r.value("mprf"), r.value("vers"), r.value("rele"), r.value("cust")}),
+                      (QStringList{"12", "B70A", "01", "CUST"}));
+            ++records;
+        }
+        EXPECT_EQ(error, QString());
+    }
+    EXPECT_EQ(records, 16);
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(ExportReadBack);
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "ScriptHarness.h"
+#include "QtPrinters.h"
+
+#include "Clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qorx::script::test::runSnippet;
+
+struct LanguageCase
+{
+    const char* name;
+    const char* script;
+    const char* expected;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LanguageTest : public ::testing::TestWithParam<LanguageCase>
+{
+protected:
+    void SetUp() override { qorx::Clock::setFixed(QDateTime(QDate(2004, 3, 5), QTime(7, 8, 9))); }
+    void TearDown() override { qorx::Clock::reset(); }
+};
+
+TEST_P(LanguageTest, GivesWhatTheScriptRecorded)
+{
+    const LanguageCase& c = GetParam();
+    EXPECT_EQ(runSnippet(QString::fromLatin1(c.script)), QString::fromLatin1(c.expected));
+}
+
+const LanguageCase kCases[] = {
+    // Values
+    {"EmptyActsAsZeroAndAsEmptyText", "Out.Write x + 1, x & \"a\", IsEmpty(x), x = 0, x = \"\"",
+     "Long:1,String:a,Boolean:True,Boolean:True,Boolean:True"},
+    {"NullPropagatesExceptThroughConcatenation", "Out.Write Null + 1, Null & \"a\", Null & Null, Null = Null, Len(Null)",
+     "Null,String:a,Null,Null,Null"},
+    {"IfNullIsFalse", "If Null Then\n Out.Write 1\nElse\n Out.Write 2\nEnd If", "Long:2"},
+    {"NotNullIsNull", "Out.Write Not Null, Null And False, Null Or True", "Null,Boolean:False,Boolean:True"},
+    {"LongOverflowsToDouble", "Out.Write 2147483647 + 1, 65536 * 65536, -(-2147483647 - 1)",
+     "Double:2147483648,Double:4294967296,Double:2147483648"},
+    {"WholeNumbersStayLong", "Out.Write 7 \\ 2, 7 Mod 3, 6 / 3, 1 + True", "Long:3,Long:1,Double:2,Long:0"},
+    {"TextPlusNumberAddsAndTextPlusTextJoins", "Out.Write \"1\" + 1, \"1\" + \"1\"", "Double:2,String:11"},
+    {"NumberAgainstTextComparesAsNumbersWhenTheTextReadsAsOne", "Out.Write 10 < \"9\", 10 = \"10.0\", 10 < \"abc\"",
+     "Boolean:False,Boolean:True,Boolean:True"},
+    {"TextComparesByCharacterCode", "Out.Write \"a\" < \"B\", \"abc\" = \"ABC\"", "Boolean:False,Boolean:False"},
+    {"BooleansAreMinusOneAndZero", "Out.Write CLng(True), True And 3, Not 0", "Long:-1,Long:3,Long:-1"},
+    {"ConversionsRoundHalvesToEven", "Out.Write CLng(2.5), CLng(3.5), CInt(\"12\"), CDbl(\"1.5\")",
+     "Long:2,Long:4,Long:12,Double:1.5"},
+    {"DatesReadAndPrintInTheRegionalFormat", "Out.Write CDate(\"2003-02-11 09:30:00\"), CDate(\"2003-02-11\") + 1, Now",
+     "Date:2/11/2003 9:30:00 AM,Date:2/12/2003,Date:3/5/2004 7:08:09 AM"},
+    {"ConstantsOfTheLanguage", "Out.Write Asc(vbTab), Len(vbCrLf), Asc(vbCr), Asc(vbLf), IsNull(Null), Nothing Is Nothing",
+     "Long:9,Long:2,Long:13,Long:10,Boolean:True,Boolean:True"},
+    {"TextFunctions",
+     "Out.Write UCase(\"ab\"), LCase(\"AB\"), Mid(\"abcdef\", 2, 3), Left(\"abc\", 2), Right(\"abc\", 2), "
+     "Trim(\"  a  \"), LTrim(\" a\"), RTrim(\"a \"), InStr(\"abc\", \"c\"), InStr(2, \"abab\", \"a\"), "
+     "Replace(\"a-b-c\", \"-\", \"+\"), Space(2) & \"|\", Chr(65), Len(123)",
+     "String:AB,String:ab,String:bcd,String:ab,String:bc,String:a,String:a,String:a,Long:3,Long:3,"
+     "String:a+b+c,String:  |,String:A,Long:3"},
+    {"SplitUBoundAndJoin", "a = Split(\"x|y|z\", \"|\")\nOut.Write UBound(a), LBound(a), a(1), Join(a, \",\"), UBound(Split(\"\", \"|\"))",
+     "Long:2,Long:0,String:y,String:x,y,z,Long:-1"},
+    {"IsNumericOfTextsAndValues", "Out.Write IsNumeric(\" 12 \"), IsNumeric(\"1a\"), IsNumeric(Empty), IsNumeric(Null)",
+     "Boolean:True,Boolean:False,Boolean:True,Boolean:False"},
+    {"ArraysAreValues", "Dim a(1)\na(0) = 1\nb = a\nb(0) = 2\nOut.Write a(0), b(0), UBound(a)", "Long:1,Long:2,Long:1"},
+    // Procedures
+    {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
+    {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},
+    {"ParenthesesPassAValue", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns (x)\nCall s(x)\nOut.Write x", "Long:2"},
+    {"ByRefThroughCallWithParentheses", "Sub s(a, b)\n b = a & \"!\"\nEnd Sub\nCall s(\"x\", y)\nOut.Write y", "String:x!"},
+    {"FunctionReturnsByItsName", "Function f(a)\n f = a * 2\nEnd Function\nOut.Write f(3), f(f(1))", "Long:6,Long:4"},
+    {"ImplicitNamesInAProcedureAreLocal",
+     "Dim g\nSub s\n g = 1\n l = 2\nEnd Sub\ns\nOut.Write g, l", "Long:1,Empty"},
+    {"ScriptLevelNamesAreGlobalWithoutDim", "t = 5\nSub s\n t = t + 1\nEnd Sub\ns\nOut.Write t", "Long:6"},
+    {"ExitSubLeavesTheProcedure", "Sub s\n Out.Write 1\n Exit Sub\n Out.Write 2\nEnd Sub\nCall s", "Long:1"},
+    {"ExitFunctionKeepsTheResultSoFar", "Function f\n f = 3\n Exit Function\n f = 4\nEnd Function\nOut.Write f",
+     "Long:3"},
+    {"EmptyArgumentsAreLeftOut", "On Error Resume Next\nErr.Raise 665,,\"Execution of Batch Cancelled\"\n"
+                                 "Out.Write Err.Number, Err.Description, Err.Source",
+     "Long:665,String:Execution of Batch Cancelled,String:"},
+    // Control flow
+    {"BlockAndOneLineIf", "x = 2\nIf x = 1 Then\n y = \"a\"\nElseIf x = 2 Then\n y = \"b\"\nElse\n y = \"c\"\nEnd If\n"
+                          "If x = 2 Then z = 1 : w = 2 Else z = 3\nOut.Write y, z, w",
+     "String:b,Long:1,Long:2"},
+    {"SelectCaseWithColonAfterTheLabel", "Sub s(v)\nSelect Case v\nCase \"M\":\n\tr = 1\nCase \"F\", \"W\":\n\tr = 2\n"
+                                         "Case Else\n\tr = 3\nEnd Select\nOut.Write r\nEnd Sub\ns \"M\"\ns \"W\"\ns \"X\"",
+     "Long:1|Long:2|Long:3"},
+    {"DoLoopsTestBeforeOrAfter",
+     "i = 0\nDo While i < 3\n i = i + 1\nLoop\nj = 5\nDo\n j = j + 1\nLoop Until j > 0\n"
+     "k = 0\nDo Until k = 2\n k = k + 1\nLoop\nOut.Write i, j, k",
+     "Long:3,Long:6,Long:2"},
+    {"ForCountsUpAndDownWithStep", "For i = 1 To 3\n s = s & i\nNext\nFor i = 10 To 1 Step -4\n s = s & \",\" & i\nNext i\n"
+                                   "Out.Write s, i",
+     "String:123,10,6,2,Long:-2"},
+    {"ExitDoAndExitFor", "For i = 1 To 10\n If i = 3 Then Exit For\nNext\nDo\n j = j + 1\n If j = 4 Then Exit Do\nLoop\n"
+                         "Out.Write i, j",
+     "Long:3,Long:4"},
+    {"WithKeepsItsObjectWhenTheVariableIsReassigned",
+     "Set b = CreateObject(\"Test.Box\")\nb.Value = 1\nSet c = CreateObject(\"Test.Box\")\nc.Value = 2\n"
+     "With b\n Set b = c\n Out.Write .Value\n .Value = 3\nEnd With\nOut.Write b.Value, c.Value",
+     "Long:1|Long:2,Long:2"},
+    {"ObjectsStandForTheirDefaultMember", "Set b = CreateObject(\"Test.Box\")\nb.Value = 4\nx = b\nOut.Write x + b, b Is b",
+     "Long:8,Boolean:True"},
+    // Errors
+    {"ResumeNextGoesOnWithTheNextStatement", "On Error Resume Next\nx = 1 / 0\nOut.Write Err.Number\nErr.Clear\nOut.Write CLng(Err)",
+     "Long:11|Long:0"},
+    {"ResumeNextCatchesWhatLeavesACalledProcedure",
+     "Sub inner\n x = 1 / 0\n Out.Write \"after\"\nEnd Sub\nSub outer\n On Error Resume Next\n inner\n"
+     " Out.Write Err.Number\nEnd Sub\nouter",
+     "Long:11"},
+    {"AnErrorLeavesProceduresWithoutResumeNext", "Sub inner\n Err.Raise 999,, \"stop\"\nEnd Sub\nSub outer\n inner\n"
+                                                 " Out.Write \"not here\"\nEnd Sub\nouter",
+     "999 at 2:6"},
+    {"ResumeNextInsideABlockGoesOnInTheBlock",
+     "On Error Resume Next\nFor i = 1 To 2\n x = \"a\" * i\n Out.Write i\nNext", "Long:1|Long:2"},
+    {"OnErrorGoToZeroStopsResuming", "On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\nOut.Write CLng(Err)\ny = 1 / 0",
+     "Long:0|11 at 5:7"},
+    {"TypeMismatchNamesTheOperator", "x = \"abc\" * 2", "13 at 1:11"},
+    {"NullWhereAValueIsNeeded", "x = CLng(Null)", "94 at 1:5"},
+    {"SubscriptOutOfRange", "Dim a(2)\nx = a(3)", "9 at 2:6"},
+    {"UnknownMember", "Set b = CreateObject(\"Test.Box\")\nb.Nope 1", "438 at 2:3"},
+    {"MemberOfAnEmptyVariable", "x.Close", "424 at 1:3"},
+    {"MemberOfNothing", "Set x = Nothing\nx.Close", "91 at 2:3"},
+    {"UnknownClassCannotBeCreated", "Set x = CreateObject(\"Scripting.Dictionary\")", "429 at 1:9"},
+    {"SetNeedsAnObject", "Set x = 1", "424 at 1:9"},
+    {"RunawayRecursionStops", "Sub s\n s\nEnd Sub\ns", "28 at 2:2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, LanguageTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LanguageCase>& i) { return std::string(i.param.name); });
+
+TEST(LanguageErrorTest, RuntimeErrorDescriptionNamesTheLine)
+{
+    using namespace qorx::script;
+    CompiledScript compiled = compileScript(QStringLiteral("x = 1\ny = x / 0"), {});
+    ASSERT_TRUE(compiled.errors.empty());
+    Interpreter interpreter(compiled.program);
+    try {
+        interpreter.runScriptLevel();
+        FAIL() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Division by zero (line 2, column 7)"));
+    }
+}
+
+} // namespace

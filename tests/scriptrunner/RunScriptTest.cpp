@@ -1,0 +1,509 @@
+// qorx run-script end to end: scripts assembled from the generator's fixed texts, run over the
+// sample legacy database (SQLite and PostgreSQL) and the sample flat file.
+
+#include "Clock.h"
+#include "HostRun.h"
+#include "LegacyScripts.h"
+#include "QtPrinters.h"
+#include "StatementFaults.h"
+#include "TempDir.h"
+#include "TestRepository.h"
+#include "TextStream.h"
+#include "db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qorx;
+using qorx::script::test::buildLegacyScript;
+using qorx::script::test::LegacyScriptSpec;
+using qorx::test::runQorx;
+
+const QString kSamples = QStringLiteral(QORX_SAMPLES_DIR);
+const QString kNow = QStringLiteral("3/5/2004 7:08:09 AM");
+
+// The sample legacy database; PostgreSQL gets the types it knows for the same columns.
+void loadLegacySource(db::Connection& c)
+{
+    QString sql = readLatin1File(kSamples + QStringLiteral("/legacy/source.sql"));
+    if (c.engine() == db::Engine::PostgreSQL)
+        sql.replace(QStringLiteral("DOUBLE,"), QStringLiteral("DOUBLE PRECISION,"))
+            .replace(QStringLiteral("BLOB"), QStringLiteral("BYTEA"))
+            .replace(QStringLiteral("BOOLEAN"), QStringLiteral("SMALLINT"));
+    QStringList statements;
+    for (QString statement : sql.split(QLatin1Char(';'))) {
+        QStringList lines;
+        for (const QString& l : statement.split(QLatin1Char('\n')))
+            if (!l.trimmed().startsWith(QLatin1String("--")))
+                lines << l;
+        statement = lines.join(QLatin1Char('\n')).trimmed();
+        if (!statement.isEmpty())
+            c.exec(statement);
+    }
+}
+
+QString padded(const QString& s, int n)
+{
+    return s.trimmed().leftJustified(n, QLatin1Char(' '), true);
+}
+
+// The customers conversion: five fields as the legacy XML generator wraps string, date and
+// number fields.
+LegacyScriptSpec customersSpec(int driver)
+{
+    LegacyScriptSpec spec;
+    spec.driver = driver;
+    spec.source.fromPart = QStringLiteral("customers");
+    spec.source.columns = {QStringLiteral("customers.cust_no as customers_cust_no"),
+                           QStringLiteral("customers.name as customers_name"),
+                           QStringLiteral("customers.city as customers_city"),
+                           QStringLiteral("customers.created_on as customers_created_on"),
+                           QStringLiteral("customers.credit_limit as customers_credit_limit")};
+    spec.fieldRules = {QStringLiteral("ObjCnv.CheckEmpty(ObjCnv.Left_Align(customers_cust_no,6))"),
+                       QStringLiteral("ObjCnv.CheckEmpty(ObjCnv.Left_Align(Ucase(customers_name),35))"),
+                       QStringLiteral("ObjCnv.CheckEmpty(ObjCnv.Left_Align(customers_city,30))"),
+                       QStringLiteral("ObjCnv.to_date(customers_created_on)"),
+                       QStringLiteral("customers_credit_limit")};
+    return spec;
+}
+
+// The record of a customer as the five fields give it, each followed by the separator.
+QString customerRecord(const QString& no, const QString& name, const QString& city, const QString& date, const QString& credit)
+{
+    return padded(no, 6) + QLatin1Char('|') + padded(name.toUpper(), 35) + QLatin1Char('|') + padded(city, 30) +
+           QLatin1Char('|') + date + QStringLiteral(" 00:00:00|") + credit + QLatin1Char('|');
+}
+
+const QStringList kCustomerRecords = {
+    customerRecord(QStringLiteral("C00010"), QStringLiteral("Meridian Tools Ltd"), QStringLiteral("Leeds"),
+                   QStringLiteral("1998-03-02"), QStringLiteral("25000")),
+    customerRecord(QStringLiteral("C00020"), QStringLiteral("Van Dijk Bouwmaterialen"), QStringLiteral("Zwolle"),
+                   QStringLiteral("1999-11-15"), QStringLiteral("12000")),
+    customerRecord(QStringLiteral("C00030"), QStringLiteral("Nordlicht Handel GmbH"), QStringLiteral("Kiel"),
+                   QStringLiteral("2001-06-30"), QStringLiteral("0")),
+};
+
+QString readText(const QString& path)
+{
+    return QFileInfo(path).isFile() ? readLatin1File(path) : QStringLiteral("<missing>");
+}
+
+class RunFixture
+{
+protected:
+    qorx::test::TempDir m_dir;
+
+    RunFixture() { Clock::setFixed(QDateTime(QDate(2004, 3, 5), QTime(7, 8, 9))); }
+    ~RunFixture() { Clock::reset(); }
+
+    QString path(const QString& name) const { return m_dir.file(name); }
+
+    QString writeScript(const QString& name, const QString& text)
+    {
+        writeLatin1File(path(name), text);
+        return path(name);
+    }
+
+    // An SQLite copy of the sample legacy database.
+    QString sqliteSource()
+    {
+        const QString file = path(QStringLiteral("legacy.db"));
+        if (!QFileInfo::exists(file)) {
+            auto c = db::Connection::open(file);
+            loadLegacySource(*c);
+        }
+        return file;
+    }
+
+    QString dataFile(const QString& table = QStringLiteral("tccom010")) const
+    {
+        return readText(path(table + QStringLiteral(".dat")));
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Database sources on both engines
+
+class SourceRunTest : public qorx::test::RepositoryTest, protected RunFixture
+{
+protected:
+    bool initialiseRepository() const override { return false; }
+
+    // The DSN, login and password the source import stores for this database.
+    void pointAtSource(LegacyScriptSpec& spec)
+    {
+        loadLegacySource(connection());
+        const db::ConnectionInfo info = db::ConnectionInfo::parse(repoString());
+        if (engine() == db::Engine::SQLite) {
+            spec.source.dsn = info.dataSource;
+        } else {
+            spec.source.dsn = info.dataSource + QLatin1Char('/') + info.initialCatalog;
+            spec.source.login = info.userId;
+            spec.source.password = info.password;
+        }
+    }
+};
+
+TEST_P(SourceRunTest, L2DriverWritesTheRecordsAndTheLog)
+{
+    LegacyScriptSpec spec = customersSpec(8);
+    pointAtSource(spec);
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    QStringList lines;
+    for (const QString& record : kCustomerRecords)
+        lines << record + QStringLiteral("0|0\r\n");
+    EXPECT_EQ(dataFile(), lines.join(QString()));
+    EXPECT_EQ(readText(path(QStringLiteral("tccom010.log"))),
+              QStringLiteral("Start Execution \t") + kNow + QStringLiteral("\r\nEND Execution \t") + kNow + QStringLiteral("\r\n"));
+    EXPECT_EQ(readText(path(QStringLiteral("tccom010.bad"))), QString());
+    EXPECT_TRUE(r.out.contains(QStringLiteral("tccom010.dat: 3 line(s)"))) << r.out.toStdString();
+}
+
+TEST_P(SourceRunTest, OtherL2DriversEndTheLineWithAFurtherSeparator)
+{
+    LegacyScriptSpec spec = customersSpec(2); // OracleL2
+    pointAtSource(spec);
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    ASSERT_EQ(runQorx({QStringLiteral("run-script"), script}).rc, 0);
+    EXPECT_TRUE(dataFile().startsWith(kCustomerRecords[0] + QStringLiteral("0|0|\r\n"))) << dataFile().toStdString();
+}
+
+TEST_P(SourceRunTest, AMissingTableRaisesInTheScriptWhichLogsIt)
+{
+    LegacyScriptSpec spec = customersSpec(8);
+    pointAtSource(spec);
+    spec.source.fromPart = QStringLiteral("clients");
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, 1);
+    const QString log = readText(path(QStringLiteral("tccom010.log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR: -2147467259 - "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("clients"))) << log.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Error: "))) << r.out.toStdString();
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(SourceRunTest);
+
+// ---------------------------------------------------------------------------------------------
+// Flat files, the target loader, cancel and split
+
+class RunScriptTest : public ::testing::Test, protected RunFixture
+{
+protected:
+    LegacyScriptSpec sqliteCustomers(int driver)
+    {
+        LegacyScriptSpec spec = customersSpec(driver);
+        spec.source.dsn = sqliteSource();
+        return spec;
+    }
+};
+
+TEST_F(RunScriptTest, FlatFileIsReadThroughItsSchemaAndSkipsItsLeadingLines)
+{
+    const QString data = path(QStringLiteral("data"));
+    QDir().mkpath(data);
+    QFile::copy(kSamples + QStringLiteral("/legacy/item_prices.csv"), data + QStringLiteral("/item_prices.csv"));
+    writeLatin1File(data + QStringLiteral("/Schema.ini"),
+                    QStringLiteral("[item_prices.csv]\r\nFormat=CSVDelimited\r\nColNameHeader=False\r\nCharacterSet=ANSI\r\n"
+                                   "Col1 = item_prices_item_no Text width  255\r\nCol2 = item_prices_valid_from Datetime width  255\r\n"
+                                   "Col3 = item_prices_price Double width  255\r\nCol4 = item_prices_currency Text width  255\r\n\r\n"));
+    LegacyScriptSpec spec;
+    spec.table = QStringLiteral("tdipu010");
+    spec.source.flatFile = true;
+    spec.source.dataFolder = data;
+    spec.source.skip = 1;
+    spec.source.fromPart = QStringLiteral("[item_prices#csv]");
+    spec.source.columns = {QStringLiteral("item_prices_item_no"), QStringLiteral("item_prices_valid_from"),
+                           QStringLiteral("item_prices_price"), QStringLiteral("item_prices_currency")};
+    spec.fieldRules = {QStringLiteral("ObjCnv.CheckEmpty(ObjCnv.Left_Align(item_prices_item_no,16))"),
+                       QStringLiteral("ObjCnv.to_date(item_prices_valid_from)"), QStringLiteral("item_prices_price"),
+                       QStringLiteral("ObjCnv.CheckEmpty(ObjCnv.Left_Align(item_prices_currency,3))")};
+    const QString script = writeScript(QStringLiteral("tdipu010.vbs"), buildLegacyScript(spec));
+
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    auto line = [](const char* item, const char* date, const char* price) {
+        return padded(QString::fromLatin1(item), 16) + QLatin1Char('|') + QString::fromLatin1(date) +
+               QStringLiteral(" 00:00:00|") + QString::fromLatin1(price) + QStringLiteral("|EUR|0|0\r\n");
+    };
+    EXPECT_EQ(dataFile(QStringLiteral("tdipu010")), line("BOLT-M8-40", "2004-01-01", "0.19") +
+                                                         line("NUT-M8", "2003-01-01", "0.05") +
+                                                         line("DRILL-HSS-8", "2003-01-01", "3.95") +
+                                                         line("DRILL-HSS-8", "2003-07-01", "4.1"));
+}
+
+TEST_F(RunScriptTest, AMissingFlatFileRaisesInTheScript)
+{
+    LegacyScriptSpec spec;
+    spec.source.flatFile = true;
+    spec.source.dataFolder = m_dir.path();
+    spec.source.fromPart = QStringLiteral("[nowhere#csv]");
+    spec.source.columns = {QStringLiteral("nowhere_a")};
+    spec.fieldRules = {QStringLiteral("nowhere_a")};
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(readText(path(QStringLiteral("tccom010.log"))).contains(QStringLiteral("'nowhere.csv' does not exist")))
+        << readText(path(QStringLiteral("tccom010.log"))).toStdString();
+}
+
+// The target loader on both engines: the target is the test's database.
+class TargetRunTest : public qorx::test::RepositoryTest, protected RunFixture
+{
+protected:
+    bool initialiseRepository() const override { return false; }
+
+    QString target()
+    {
+        connection().exec(QStringLiteral("drop table if exists tccom010"));
+        connection().exec(QStringLiteral("create table tccom010 (cust_no varchar(6) primary key, name varchar(35), "
+                                         "city varchar(30), created varchar(19), credit numeric check (credit > 0))"));
+        return repoString();
+    }
+
+    QStringList targetRows()
+    {
+        auto c = db::Connection::open(repoString());
+        QStringList rows;
+        auto q = c->query(QStringLiteral("select cust_no from tccom010 order by cust_no"));
+        while (q.next())
+            rows << q.value(0).toString();
+        return rows;
+    }
+
+    LegacyScriptSpec sqliteCustomers()
+    {
+        LegacyScriptSpec spec = customersSpec(0);
+        spec.source.dsn = sqliteSource();
+        return spec;
+    }
+};
+
+TEST_P(TargetRunTest, RecordsGoToTheTargetAndARefusedOneToTheBadFile)
+{
+    LegacyScriptSpec spec = sqliteCustomers();
+    spec.commitRate = 1;
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), target()});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(targetRows(), (QStringList{QStringLiteral("C00010"), QStringLiteral("C00020")}));
+    // C00030 has no credit: the target refuses it.
+    EXPECT_EQ(readText(path(QStringLiteral("tccom010.bad"))), kCustomerRecords[2] + QStringLiteral("\r\n"));
+    EXPECT_EQ(readText(path(QStringLiteral("tccom010.log"))),
+              QStringLiteral("Start Execution \t") + kNow + QStringLiteral("\r\nERROR: -2147467259 -  Tarvo KVD Error.\r\n") +
+                  QStringLiteral("END Execution \t") + kNow + QStringLiteral("\r\n"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("tccom010: 2 record(s) added, 1 rejected"))) << r.out.toStdString();
+}
+
+// The third record fails while it is built (1 / credit 0): what was committed before stays,
+// what was pending goes. Commits come every CommitRate + 1 records.
+TEST_P(TargetRunTest, ARaisedErrorRollsBackTheRecordsNotYetCommitted)
+{
+    for (const auto& [rate, kept] : std::vector<std::pair<int, QStringList>>{
+             {1, {QStringLiteral("C00010"), QStringLiteral("C00020")}}, {5, {}}}) {
+        LegacyScriptSpec spec = sqliteCustomers();
+        spec.commitRate = rate;
+        spec.fieldRules[4] = QStringLiteral("customers_credit_limit / customers_credit_limit");
+        const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+        const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), target()});
+        EXPECT_EQ(r.rc, 1) << rate;
+        EXPECT_EQ(targetRows(), kept) << rate;
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Division by zero"))) << r.out.toStdString();
+    }
+}
+
+// A statement that fails anywhere in a run (sources, the target's catalogue, savepoints, inserts,
+// the commit) either sends its record to the bad file or ends the run with nothing of it in the
+// target: a record is never lost, and never both in the target and in the bad file.
+TEST_P(TargetRunTest, AFailingStatementNeitherLosesNorDoublesARecord)
+{
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(sqliteCustomers()));
+    const QString db = target();
+    const QStringList all = {QStringLiteral("C00010"), QStringLiteral("C00020"), QStringLiteral("C00030")};
+    quint64 statements = 0;
+    {
+        test::StatementFaults count;
+        count.coverNewConnections();
+        ASSERT_EQ(runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db}).rc, 0);
+        statements = count.count();
+    }
+    for (quint64 k = 1; k <= statements; ++k) {
+        connection().exec(QStringLiteral("delete from tccom010"));
+        int rc = 0;
+        {
+            test::StatementFaults fault(k);
+            fault.coverNewConnections();
+            rc = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db}).rc;
+        }
+        const QStringList inTarget = targetRows();
+        QStringList bad;
+        for (const QString& line : readText(path(QStringLiteral("tccom010.bad"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            bad << line.left(6);
+        if (rc != 0) {
+            EXPECT_EQ(inTarget, QStringList()) << "statement " << k;
+            continue;
+        }
+        QStringList both = inTarget + bad;
+        both.sort();
+        EXPECT_EQ(both, all) << "statement " << k;
+    }
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(TargetRunTest);
+
+TEST_F(RunScriptTest, ACancelFileStopsTheRunAfterThe101stRecord)
+{
+    const QString source = path(QStringLiteral("many.db"));
+    {
+        auto c = db::Connection::open(source);
+        c->exec(QStringLiteral("create table customers (cust_no text, name text, city text, created_on date, credit_limit numeric)"));
+        db::Transaction tx(*c);
+        for (int i = 0; i < 250; ++i)
+            c->exec(QStringLiteral("insert into customers values (?, ?, ?, ?, ?)"),
+                    {QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("n"), QStringLiteral("c"),
+                     QStringLiteral("2001-01-01"), 1});
+        tx.commit();
+    }
+    LegacyScriptSpec spec = customersSpec(8);
+    spec.source.dsn = source;
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const QString cancel = path(QStringLiteral("stop.cancel"));
+    writeLatin1File(cancel, QString());
+
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--cancel"), cancel});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(dataFile().count(QStringLiteral("\r\n")), 101);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Execution of Batch Cancelled\n"))) << r.out.toStdString();
+    EXPECT_TRUE(readText(path(QStringLiteral("tccom010.log"))).contains(QStringLiteral("ERROR: 665 - Execution of Batch Cancelled")));
+}
+
+TEST_F(RunScriptTest, WithoutTheCancelFileAllRecordsAreWrittenAndTheDefaultCancelFileIsPrinted)
+{
+    LegacyScriptSpec spec = sqliteCustomers(8);
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Cancel file: ") + qEnvironmentVariable("QORX_TEMP") +
+                               QStringLiteral("/tccom010.cancel")))
+        << r.out.toStdString();
+}
+
+class SplitRunTest : public RunScriptTest
+{
+protected:
+    QString script()
+    {
+        LegacyScriptSpec spec = sqliteCustomers(8);
+        spec.beforeMigrate = script::test::splitRangeBlock(QStringLiteral("customers"), QStringLiteral("cust_no"));
+        spec.source.where = script::test::splitWherePart(QStringLiteral("customers"), QStringLiteral("cust_no"));
+        spec.functions = script::test::splitFunctions();
+        return writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    }
+
+    QString splitFile(const QString& from, const QString& to)
+    {
+        const QString file = path(QStringLiteral("splitinfo.xml"));
+        writeLatin1File(file, QStringLiteral("<conversionobjects>\r\n\r\n<conversionobject>\r\n\t<name>tccom010</name>\r\n"
+                                             "\r\n\t\t<sourcetables>\r\n\r\n<sourcetable>\r\n\r\n<name>customers</name>\r\n"
+                                             "\r\n\r\n<fields>\r\n\r\n<field>\r\n\r\n<name>cust_no</name>\r\n\r\n<from>%1</from>"
+                                             "\r\n\r\n<to>%2</to>\r\n\r\n</field>\r\n\r\n</fields>\r\n\r\n</sourcetable>"
+                                             "\r\n\r\n\t\t</sourcetables>\r\n\r\n</conversionobject>\r\n</conversionobjects>\r\n")
+                                  .arg(from, to));
+        return file;
+    }
+};
+
+TEST_F(SplitRunTest, TheSplitFileLimitsTheRowsToItsRange)
+{
+    const auto r = runQorx({QStringLiteral("run-script"), script(), QStringLiteral("--split"),
+                            splitFile(QStringLiteral("C00010"), QStringLiteral("C00030"))});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(dataFile(), kCustomerRecords[1] + QStringLiteral("0|0\r\n") + kCustomerRecords[2] + QStringLiteral("0|0\r\n"));
+}
+
+TEST_F(SplitRunTest, AMissingRangeStopsTheRun)
+{
+    for (const QString& split : {splitFile(QString(), QStringLiteral("C00030")), QString()}) {
+        QStringList args = {QStringLiteral("run-script"), script()};
+        if (!split.isEmpty())
+            args << QStringLiteral("--split") << split;
+        const auto r = runQorx(args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Error: From Range Not found for table customers\n"))) << r.out.toStdString();
+        EXPECT_EQ(dataFile(), QStringLiteral("<missing>"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refusals: nothing is touched
+
+struct RefusalCase
+{
+    const char* name;
+    const char* script;  // the text of t.vbs; null: no script file
+    const char* options; // blank-separated; {dir} stands for the test folder
+    const char* message; // a part of what standard error says
+};
+
+class RefusalTest : public ::testing::TestWithParam<RefusalCase>, protected RunFixture
+{
+};
+
+TEST_P(RefusalTest, ExitsWithTwoAndTouchesNothing)
+{
+    const RefusalCase& c = GetParam();
+    QStringList args = {QStringLiteral("run-script"), path(QStringLiteral("t.vbs"))};
+    if (c.script)
+        writeScript(QStringLiteral("t.vbs"), QString::fromLatin1(c.script));
+    for (const QString& o : QString::fromLatin1(c.options).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        args << QString(o).replace(QStringLiteral("{dir}"), m_dir.path());
+    const auto r = runQorx(args);
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("t.log"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("t.bad"))));
+}
+
+const RefusalCase kRefusals[] = {
+    {"SyntaxErrorsAreAllListed", "Sub t()\n x = (1\n While y\nEnd Sub\n", "",
+     "t.vbs:2:8: expected ')'\n"},
+    {"UnsupportedConstruct", "Sub t()\nEnd Sub\nClass C\n", "", "t.vbs:3:1: 'Class' is not supported"},
+    {"MissingScript", nullptr, "", "cannot read the script"},
+    {"OptionWithoutValue", "Sub t()\nEnd Sub\n", "--log", "--log needs a value"},
+    {"AddRecordWithoutTarget", "'TargetTables:a.b\nSub t()\n x = Obja_bTarvo.AddRecord(\"1|\", 124)\nEnd Sub\n", "",
+     "give --target"},
+    {"LookupWithoutLookupFile", "Sub t()\n x = ObjLF.GetValue(\"t\", \"c\")\nEnd Sub\n", "", "give --lookup"},
+    {"UnreadableSplitFile", "Sub t()\nEnd Sub\n", "--split {dir}/none.xml", "none.xml"},
+    {"SplitFileThatIsNoXml", "Sub t()\nEnd Sub\n", "--split {dir}/t.vbs", "is not XML"},
+    {"UnreadableLookupFile", "Sub t()\n x = ObjLF.GetCount(\"t\")\nEnd Sub\n", "--lookup {dir}/none.txt", "none.txt"},
+    {"NoSubToRun", "x = 1\n", "", "has no Sub to run"},
+    {"UnknownEntry", "Sub t()\nEnd Sub\n", "--entry nope", "no Sub 'nope'"},
+    {"TargetDbOutOfRange", "Sub t()\nEnd Sub\n", "--target-db 9", "--target-db takes 0 to 5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Input, RefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+TEST_F(RunScriptTest, CheckOnlyParsesAndWritesNothing)
+{
+    LegacyScriptSpec spec = sqliteCustomers(0);
+    spec.beforeMigrate = script::test::splitRangeBlock(QStringLiteral("customers"), QStringLiteral("cust_no"));
+    spec.functions = script::test::splitFunctions();
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--check"), QStringLiteral("--target"),
+                            path(QStringLiteral("t.db"))});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("no errors")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.log"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("t.db"))));
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+// The run-time objects on their own: the flat-file reader and text driver, hash keys, the
+// component adapter, data sources, lookups, and recordsets read after their connection moved on.
+
+#include "ComponentObject.h"
+#include "ComponentRegistry.h"
+#include "DataSources.h"
+#include "HashKeys.h"
+#include "HostRun.h"
+#include "QorxError.h"
+#include "QtPrinters.h"
+#include "TempDir.h"
+#include "TextDriver.h"
+#include "TextStream.h"
+#include "ValueOps.h"
+#include "db/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qorx;
+using namespace qorx::script;
+
+// ---------------------------------------------------------------------------------------------
+// Flat files
+
+struct TextFileCase
+{
+    const char* name;
+    const char* section; // the Schema.ini lines after the section line
+    const char* file;
+    const char* expected; // "LINE:field,field;..." with ~ for a field that is empty or missing
+};
+
+class TextFileReaderTest : public ::testing::TestWithParam<TextFileCase>
+{
+};
+
+TEST_P(TextFileReaderTest, ReadsTheRecordsInFileOrder)
+{
+    const TextFileCase& c = GetParam();
+    const TextFileSchema schema = readSchema(QStringLiteral("[f.txt]\r\n") + QString::fromLatin1(c.section), QStringLiteral("F.TXT"),
+                                             QStringLiteral("Schema.ini"));
+    TextFileReader reader(QString::fromLatin1(c.file), schema);
+    std::vector<TextField> fields;
+    int line = 0;
+    QStringList records;
+    while (reader.next(fields, line)) {
+        QStringList shown;
+        for (const TextField& f : fields)
+            shown << (f ? *f : QStringLiteral("~"));
+        records << QString::number(line) + QLatin1Char(':') + shown.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(records.join(QLatin1Char(';')), QString::fromLatin1(c.expected));
+}
+
+const TextFileCase kTextFiles[] = {
+    {"QuotesKeepSeparatorsQuotesAndLineBreaks", "Format=CSVDelimited\r\nCol1=a Text\r\n",
+     "x,\"b,c\",\"say \"\"hi\"\"\",\"l1\r\nl2\"\r\n2,,\"\",z\r\n", "1:x,b,c,say \"hi\",l1\r\nl2;3:2,~,,z"},
+    {"LfOrCrLfEndRecordsAndEmptyLinesAreSkipped", "Format=CSVDelimited\r\nCol1=a Text\r\n", "a\n\r\nb\r\n\nc", "1:a;3:b;5:c"},
+    {"HeaderLineIsSkipped", "Format=CSVDelimited\r\nColNameHeader=True\r\nCol1=a Text\r\n", "name\r\nv1\r\nv2\r\n", "2:v1;3:v2"},
+    {"TabDelimited", "Format=TabDelimited\r\nCol1=a Text\r\n", "a\tb c\t\r\n", "1:a,b c,~"},
+    {"DelimitedByAnyCharacter", "Format=Delimited(;)\r\nCol1=a Text\r\n", "a;b,c\r\n", "1:a,b,c"},
+    {"FixedWidthsLoseTheirPadding", "Format=FixedLength\r\nCol1=a Text width 3\r\nCol2=b Long width 4\r\n",
+     "ab 12  \r\nxyz\r\nabcd567x\r\n", "1:ab,12;2:xyz,~;3:abc,d567,x"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, TextFileReaderTest, ::testing::ValuesIn(kTextFiles),
+                         [](const ::testing::TestParamInfo<TextFileCase>& i) { return std::string(i.param.name); });
+
+class TextDriverTest : public ::testing::Test
+{
+protected:
+    test::TempDir m_dir;
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(m_dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QString failure(const QString& sql)
+    {
+        try {
+            TextDriver driver(m_dir.path());
+            driver.query(sql);
+            return QStringLiteral("no error");
+        } catch (const QorxError& e) {
+            EXPECT_EQ(e.number(), db::DatabaseError);
+            return e.description();
+        }
+    }
+};
+
+TEST_F(TextDriverTest, LoadsTypedValuesUnderTheBracketedNameWhateverItsLetterCase)
+{
+    write(QStringLiteral("schema.INI"), "[Prices.CSV]\r\nFormat=CSVDelimited\r\nColNameHeader=False\r\nCharacterSet=ANSI\r\n"
+                                        "Col1 = p_item Text width  255\r\nCol2 = p_from Datetime width  255\r\n"
+                                        "Col3 = p_price Currency width  255\r\nCol4 = p_ok Bit width  255\r\n"
+                                        "Col5 = p_qty Short width  255\r\n");
+    write(QStringLiteral("prices.csv"), "caf\xe9,2003-01-01,0.5,True,7\r\nB,,-1,0\r\n");
+    TextDriver driver(m_dir.path());
+    db::Rows rows = driver.query(QStringLiteral("select * from [prices#csv] order by p_item desc"));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toString(), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(rows.value(1).toString(), QStringLiteral("2003-01-01 00:00:00"));
+    EXPECT_EQ(rows.declaredType(1), QStringLiteral("DATETIME"));
+    EXPECT_DOUBLE_EQ(rows.value(2).toDouble(), 0.5);
+    EXPECT_EQ(rows.declaredType(3), QStringLiteral("BIT"));
+    EXPECT_EQ(rows.value(3).toLongLong(), 1);
+    EXPECT_EQ(rows.value(4).toLongLong(), 7);
+    ASSERT_TRUE(rows.next());
+    EXPECT_TRUE(rows.isNull(1));
+    EXPECT_TRUE(rows.isNull(4)); // a field the record lacks
+    EXPECT_FALSE(rows.next());
+}
+
+TEST_F(TextDriverTest, BadFilesAndValuesAreNamedWithLineAndColumn)
+{
+    write(QStringLiteral("Schema.ini"), "[a.csv]\r\nFormat=CSVDelimited\r\nCol1=a_x Text\r\nCol2=a_n Long\r\n"
+                                        "[b.txt]\r\nFormat=Weird\r\nCol1=b_x Text\r\n"
+                                        "[c.txt]\r\nFormat=CSVDelimited\r\nCol1=c_x Number\r\n");
+    write(QStringLiteral("a.csv"), "x,1\r\ny,abc\r\n");
+    write(QStringLiteral("b.txt"), "x\r\n");
+    write(QStringLiteral("c.txt"), "x\r\n");
+    write(QStringLiteral("d.csv"), "x\r\n");
+    EXPECT_EQ(failure(QStringLiteral("select * from [a#csv]")),
+              QStringLiteral("a.csv line 2, column 2 (a_n): 'abc' is not a Long value"));
+    write(QStringLiteral("a.csv"), "x,1\r\ny,2,3\r\n");
+    EXPECT_EQ(failure(QStringLiteral("select * from [a#csv]")),
+              QStringLiteral("a.csv line 2: 3 fields, the schema declares 2 columns"));
+    EXPECT_TRUE(failure(QStringLiteral("select * from [b#txt]")).contains(QStringLiteral("unknown format 'Weird'")));
+    EXPECT_TRUE(failure(QStringLiteral("select * from [c#txt]")).contains(QStringLiteral("unknown type 'Number'")));
+    EXPECT_TRUE(failure(QStringLiteral("select * from [d#csv]")).contains(QStringLiteral("no section [d.csv]")));
+    EXPECT_TRUE(failure(QStringLiteral("select * from [e#csv]")).contains(QStringLiteral("'e.csv' does not exist")));
+}
+
+TEST_F(TextDriverTest, TheScriptsStatementsCannotWrite)
+{
+    write(QStringLiteral("Schema.ini"), "[a.csv]\r\nFormat=CSVDelimited\r\nCol1=a_x Text\r\n");
+    write(QStringLiteral("a.csv"), "x\r\n");
+    TextDriver driver(m_dir.path());
+    driver.query(QStringLiteral("select * from [a#csv]"));
+    EXPECT_THROW(driver.query(QStringLiteral("delete from [a#csv]")), QorxError);
+    db::Rows rows = driver.query(QStringLiteral("select count(*) from [a#csv]"));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toLongLong(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hash keys
+
+struct HashCase
+{
+    const char* name;
+    const char* member;
+    std::vector<Value> args;
+    const char* expected; // the key, or "error N"
+};
+
+class HashKeysTest : public ::testing::TestWithParam<HashCase>
+{
+};
+
+TEST_P(HashKeysTest, KeysSortAsTheValues)
+{
+    const HashCase& c = GetParam();
+    HashKeys keys;
+    std::vector<Value> args = c.args;
+    std::vector<Value*> refs;
+    for (Value& v : args)
+        refs.push_back(&v);
+    QString result;
+    try {
+        result = ops::toString(keys.invoke(keys.bind(QString::fromLatin1(c.member)), Access::Get,
+                                           ArgList{refs.data(), int(refs.size())}, nullptr));
+    } catch (const QorxError& e) {
+        result = QStringLiteral("error %1").arg(e.number());
+    }
+    EXPECT_EQ(result, QString::fromLatin1(c.expected));
+}
+
+const HashCase kHashes[] = {
+    {"LongShiftedToTenDigits", "Get_Hash_Long", {Value(qint32(-5))}, "2147483643"},
+    {"ShortFromText", "get_hash_short", {Value(QStringLiteral("12"))}, "2147483660"},
+    {"ByteLowest", "Get_Hash_Byte", {Value(qint32(0))}, "2147483648"},
+    {"DoubleRoundedAndShifted", "Get_Hash_Double", {Value(-1.25), Value(qint32(3)), Value(qint32(1))}, "09988"},
+    {"DoubleHalvesToEven", "Get_Hash_Double", {Value(2.25), Value(qint32(2)), Value(qint32(1))}, "1022"},
+    {"DoubleTooWide", "Get_Hash_Double", {Value(9000.0), Value(qint32(3)), Value(qint32(0))}, "error 6"},
+    {"DoubleTooFarBelowZero", "Get_Hash_Double", {Value(-1001.0), Value(qint32(3)), Value(qint32(0))}, "error 6"},
+    {"StringPadded", "Get_Hash_String", {Value(QStringLiteral("ab")), Value(qint32(4))}, "ab  "},
+    {"MultiByteCut", "Get_Hash_m", {Value(QStringLiteral("abcdef")), Value(qint32(3))}, "abc"},
+    {"DateOfTheConversionFunctions", "Get_Hash_Date", {Value(QStringLiteral("2003-02-11 09:30:05"))}, "20030211093005"},
+    {"UtcOfADate", "Get_Hash_Utc", {Value(DateValue{37663.5})}, "20030211120000"},
+    {"NullIsNoKey", "Get_Hash_Long", {Value::null()}, "error 94"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, HashKeysTest, ::testing::ValuesIn(kHashes),
+                         [](const ::testing::TestParamInfo<HashCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Registry components
+
+TEST(ComponentObjectTest, ConvertsScriptValuesToTheOperationsParameters)
+{
+    ComponentObject conv(ComponentRegistry::instance().create(QStringLiteral("Qorx20Convdll.ClsConvdll")));
+    auto call = [&](const char* member, std::vector<Value> args) {
+        std::vector<Value*> refs;
+        for (Value& v : args)
+            refs.push_back(&v);
+        const MemberId id = conv.bind(QString::fromLatin1(member));
+        return conv.invoke(id, Access::Get, ArgList{refs.data(), int(refs.size())}, nullptr);
+    };
+    EXPECT_EQ(ops::toString(call("LEFT_ALIGN", {Value(qint32(12)), Value(qint32(4))})), QStringLiteral("12  "));
+    EXPECT_EQ(ops::toString(call("Left_Align", {Value(), Value()})), QString());
+    EXPECT_EQ(ops::toString(call("CheckEmpty", {Value()})), QStringLiteral(" "));
+    EXPECT_EQ(ops::toString(call("to_date", {Value::null()})), QStringLiteral("1970-01-01 00:00:00"));
+    EXPECT_EQ(ops::toString(call("to_date", {Value(DateValue{37663.5})})), QStringLiteral("2003-02-11 12:00:00"));
+    try {
+        call("left_align", {Value::null(), Value(qint32(3))});
+        FAIL() << "no error";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), err::InvalidUseOfNull);
+    }
+    EXPECT_EQ(conv.bind(QStringLiteral("NoSuchFunction")), NoMember);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data sources
+
+TEST(DataSourceTest, NamesAreConnectionStringsFilesOrServerDatabases)
+{
+    test::TempDir dir;
+    const QString file = dir.file(QStringLiteral("src.db"));
+    db::Connection::open(file)->exec(QStringLiteral("create table t (a integer)"));
+    EXPECT_TRUE(openDataSource(file, QString(), QString())->isReadOnly());
+    EXPECT_TRUE(openDataSource(QStringLiteral("Provider=SQLite;Data Source=") + file, QString(), QString())->isReadOnly());
+    try {
+        openDataSource(dir.file(QStringLiteral("missing.db")), QString(), QString());
+        FAIL() << "no error";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), db::DatabaseError);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("not found"))) << e.description().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("missing.db"))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scripts over a small source
+
+class ScriptObjectsTest : public ::testing::Test
+{
+protected:
+    test::TempDir m_dir;
+    QString m_db;
+
+    void SetUp() override
+    {
+        m_db = m_dir.file(QStringLiteral("src.db"));
+        auto c = db::Connection::open(m_db);
+        c->exec(QStringLiteral("create table customers (cust_no text, name text, credit integer)"));
+        c->exec(QStringLiteral("insert into customers values ('C1', 'Ann', 10), ('C2', 'Bob', 30)"));
+    }
+
+    test::HostRun run(const QString& body, const QStringList& options = {})
+    {
+        writeLatin1File(m_dir.file(QStringLiteral("t.vbs")), QStringLiteral("Sub t()\r\n") + body + QStringLiteral("\r\nEnd Sub\r\n"));
+        return test::runQorx(QStringList{QStringLiteral("run-script"), m_dir.file(QStringLiteral("t.vbs"))} + options);
+    }
+
+    QString log() { return readLatin1File(m_dir.file(QStringLiteral("t.log"))); }
+};
+
+TEST_F(ScriptObjectsTest, LookupFunctionsReadTheLookupApplication)
+{
+    writeLatin1File(m_dir.file(QStringLiteral("LookupApplication.txt")), m_db + QStringLiteral("\r\n\r\n\r\n"));
+    const auto r = run(QStringLiteral(
+                           "ObjLog.WriteLine ObjLF.GetValue(\"customers\", \"name\", \"cust_no = 'C2'\")\r\n"
+                           "ObjLog.WriteLine ObjLF.GetSum(\"customers\", \"credit\") & \",\" & ObjLF.GetMax(\"customers\", \"credit\")"
+                           " & \",\" & ObjLF.GetCount(\"customers\", \"credit > 10\")\r\n"
+                           "ObjLog.WriteLine IsEmpty(ObjLF.GetValue(\"customers\", \"name\", \"cust_no = 'C9'\"))\r\n"
+                           "ObjLog.WriteLine ObjLF.GetMin(\"customers; drop table customers\", \"credit\")"),
+                       {QStringLiteral("--lookup"), m_dir.file(QStringLiteral("LookupApplication.txt"))});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(log(), QStringLiteral("Bob\r\n40,30,1\r\nTrue\r\n"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("'customers; drop table customers' is not a plain table name"))) << r.out.toStdString();
+}
+
+// Nested loops over one source share the recordset variable and the bound fields: the outer
+// loop then reads a closed recordset.
+TEST_F(ScriptObjectsTest, AFieldOfAClosedRecordsetNamesTheLine)
+{
+    const auto r = run(QStringLiteral("Set cn = CreateObject(\"ADODB.Connection\")\r\n"
+                                      "cn.Open \"%1\"\r\n"
+                                      "Set VarRs_c = cn.Execute(\"select cust_no from customers\")\r\n"
+                                      "With VarRs_c\r\n"
+                                      " Set fldA = .Fields(0)\r\n"
+                                      " Do While Not .EOF\r\n"
+                                      "  a = fldA.value\r\n"
+                                      "  Set VarRs_c = cn.Execute(\"select cust_no from customers\")\r\n"
+                                      "  With VarRs_c\r\n"
+                                      "   Set fldA = .Fields(0)\r\n"
+                                      "   .Close\r\n"
+                                      "  End With\r\n"
+                                      "  .MoveNext\r\n"
+                                      " Loop\r\n"
+                                      "End With")
+                           .arg(m_db));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Operation is not allowed when the object is closed. (line 8, column 12)")))
+        << r.out.toStdString();
+}
+
+TEST_F(ScriptObjectsTest, RecordsetsReadForwardAndRefuseAMoveBeyondTheEnd)
+{
+    const auto r = run(QStringLiteral("Set cn = CreateObject(\"ADODB.Connection\")\r\n"
+                                      "cn.Open \"%1\"\r\n"
+                                      "Set rs = cn.Execute(\"select cust_no, credit from customers where credit > 20\")\r\n"
+                                      "ObjLog.WriteLine rs.BOF & \",\" & rs.EOF & \",\" & rs(\"CUST_NO\") & \",\" & rs.Fields(1).Value\r\n"
+                                      "rs.MoveNext\r\n"
+                                      "ObjLog.WriteLine rs.BOF & \",\" & rs.EOF\r\n"
+                                      "Set none = cn.Execute(\"select cust_no from customers where 1 = 0\")\r\n"
+                                      "ObjLog.WriteLine none.BOF & \",\" & none.EOF\r\n"
+                                      "rs.MoveNext")
+                           .arg(m_db));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(log(), QStringLiteral("False,False,C2,30\r\nFalse,True\r\nTrue,True\r\n"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Either BOF or EOF is True"))) << r.out.toStdString();
+}
+
+} // namespace
