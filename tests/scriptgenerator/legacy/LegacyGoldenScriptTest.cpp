@@ -36,6 +36,15 @@ protected:
     qorx::test::TempDir temp;
 };
 
+// The script runner accepts the script: it parses and every name binds.
+void expectRunnable(const QString& path)
+{
+    // The check reads no target; the scripts that add records must still name one.
+    const qorx::test::HostRun r =
+        qorx::test::runQorx({"run-script", path, "--check", "--target", QStringLiteral("unused.db")});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+}
+
 void expectSameText(const QString& actual, const QString& expected)
 {
     const QStringList a = actual.split(CRLF);
@@ -67,6 +76,7 @@ TEST_F(GoldenScripts, AnMScriptOfTwoComponentsWithAConversionCode)
     const qorx::test::HostRun r = generate(QStringLiteral("direct"));
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     expectSameText(script(QStringLiteral("direct"), QStringLiteral("tdsls400.vbs")), golden(MScriptDirect));
+    expectRunnable(temp.file(QStringLiteral("direct/tdsls400.vbs")));
 }
 
 struct DriverCase
@@ -89,6 +99,7 @@ TEST_P(DriverScripts, DataFileDriversOverADatabaseTable)
     if (c.record)
         expected.replace(golden(TableDumpSqlL1), golden(c.record));
     expectSameText(script(QStringLiteral("out"), QStringLiteral("tccom010.vbs")), expected);
+    expectRunnable(temp.file(QStringLiteral("out/tccom010.vbs")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverScripts,
