@@ -169,6 +169,25 @@ TEST_F(Dump, L1DriversHashTheKeyFieldsAndAppendTheComposedKeys)
               1);
 }
 
+TEST_F(Dump, KeysOfIndexesAreScriptExpressionsWithoutDanglingJoins)
+{
+    // An index allowing duplicates before the primary one has no primary key to add: its key
+    // stays a whole expression; a combined key field contributes its children; no declarations.
+    load(QStringLiteral(R"(<R TYPE="M" TARGETTABLES="t"><INFO><T><TFLD><A COMB="N"/><B COMB="N"/>
+<K COMB="Y" CHLD="A|B"/></TFLD><IND><IND-2 NUMB="2" PART="B" DUPL="Y" ACTI="Y"/>
+<IND-1 NUMB="1.4" PART="K" DUPL="N" ACTI="Y"/><IND-3 NUMB="x" PART="A" DUPL="y" ACTI="Y"/></IND></T></INFO></R>)"),
+         SQLL1);
+    ASSERT_TRUE(qorx::scriptgen::InfoStep(state, qorx::scriptgen::InfoStep::Variant::Legacy)
+                    .ProcessInfoNode(QStringLiteral("t")));
+    ASSERT_EQ(state.ArrIndexInfo.size(), 3u);
+    EXPECT_EQ(state.ArrIndexInfo[0].StrKeyExpression, QStringLiteral("mk_str1"));
+    EXPECT_EQ(state.ArrIndexInfo[1].LngNumber, 1);
+    EXPECT_EQ(state.ArrIndexInfo[1].StrKeyExpression, QStringLiteral("mk_str2 & mk_str1"));
+    EXPECT_EQ(state.ArrIndexInfo[2].LngNumber, 0); // a number that does not read as one is 0
+    EXPECT_EQ(state.ArrIndexInfo[2].StrKeyExpression, QStringLiteral("mk_str2 & mk_str2 & mk_str1"));
+    EXPECT_EQ(state.StrMkStrDeclarations, QString());
+}
+
 TEST_F(Dump, AnInactiveIndexGivesAnEmptyColumnAndNoIndexNoKeyColumns)
 {
     EXPECT_TRUE(dump(7, OracleL1).contains(QStringLiteral(" & 0 & \"|\" & \"\" & \"|\"")));

@@ -201,6 +201,20 @@ TEST_F(Run, AnIndexFieldTheTargetTableLacksFailsAnL1Run)
                        "target table TCCOM010 has no field Z in TFLD"));
 }
 
+TEST_F(Run, ATargetTableWithoutItsInfoElementFailsAnL1Run)
+{
+    ASSERT_TRUE(generator.BuildConversionCode());
+    generator.settings().Database = OracleL1;
+    QString text = QString::fromLatin1(TableDocument);
+    text.replace(QStringLiteral("TARGETTABLES = \"tccom010\""),
+                 QStringLiteral("TARGETTABLES = \"tccom010,tccom011\""));
+    QString script;
+    EXPECT_FALSE(generate(text, script));
+    EXPECT_EQ(generator.state().ErrorMessage,
+              QStringLiteral("ERROR in ProcessInfoNode :91 - The INFO node has no element "
+                             "for the target table TCCOM011"));
+}
+
 TEST_F(Run, ADriverOutsideTheListIsRefused)
 {
     generator.settings().Database = 9;

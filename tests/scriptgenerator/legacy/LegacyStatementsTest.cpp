@@ -21,6 +21,7 @@ dump 1</D></CUST>
 <CUST.TXT><S>select a from [cust#txt]</S><D>dump 2</D></CUST.TXT>
 <NOBODY><S>select a from cust</S></NOBODY>
 <EMPTYBODY><S>select a from cust</S><D></D></EMPTYBODY>
+<BADDUMP><S>select a from cust</S><D>dump x</D></BADDUMP>
 <DUMP-1 TARGET="tcibd001"><A TYPE="0">one</A></DUMP-1>
 <DUMP-2 TARGET="tcibd001"><A TYPE="0">two</A></DUMP-2>
 </TCIBD001>)X";
@@ -158,6 +159,7 @@ TEST_F(Statements, FailuresNameTheirProcedure)
          "element NOBODY has no D element\r\nHint : Table nobody"},
         {"migrate emptybody", "ERROR: the text to translate is empty\r\nHint : Query : "},
         {"dump x", "ERROR in Process_Migrate_Dump_keywords :13 - Type mismatch: dump x\r\nHint : dump x"},
+        {"migrate baddump", "ERROR:13 - Type mismatch: dump x\r\nHint : Query : dump x"},
         {"select a from cust",
          "ERROR in Process_Migrate_Dump_keywords :218 - XML File Corrupt. The select query has no "
          "selectdo, selecteos, selectempty, selecterror or endselect: select a from cust\r\nHint : "
