@@ -13,6 +13,8 @@ step() { echo; echo "== $*"; }
 
 step "Create the repository"
 "$qorx" init --repo "$work/qorx.db"
+# The demo's migration profile (a user's working profile must exist) and mapping objects.
+sqlite3 "$work/qorx.db" < samples/mappingobjects/demo.sql
 
 step "Components are created by class name"
 "$qorx" invoke QorxSample.Greeter Name=Demo Greet Hello --print Name
@@ -29,7 +31,6 @@ printf 'Start#1\nNext#2\n' | "$qorx" user passwd jane --password-stdin --repo "$
 printf 'Start#1\n' | "$qorx" user check jane --password-stdin --repo "$work/qorx.db" || echo "(the old password is refused)"
 
 step "Mapping objects: read one as XML, save it unchanged, change a rule, save it, read it again"
-sqlite3 "$work/qorx.db" < samples/mappingobjects/demo.sql
 mo=(--repo "$work/qorx.db" --profile 1 --object tdsls400 --user demo)
 "$qorx" mo read "${mo[@]}" > "$work/tdsls400.xml"
 cat "$work/tdsls400.xml"
