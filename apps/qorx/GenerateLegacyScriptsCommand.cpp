@@ -122,6 +122,14 @@ int generate(QStringList args, Io& io)
     generator.setDataFileFullPath(QFileInfo(dataDir.isEmpty() ? xmlDir : dataDir).absoluteFilePath());
     settings.ConversionCodeXMLPath = QDir(xmlDir).filePath(QStringLiteral("xConversionCodes"));
 
+    if (!logPath.isEmpty()) {
+        // A log named after a database would write over it.
+        try {
+            fs::refuseToOverwrite(logPath, {}, {});
+        } catch (const QorxError& e) {
+            throw usage(e.description());
+        }
+    }
     std::unique_ptr<TextStream> log =
         logPath.isEmpty() ? TextStream::memory() : TextStream::open(logPath, TextStream::Mode::Append);
     generator.setLog(log.get());

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,13 @@ TEST_F(GenerateLegacyScripts, BadCommandLinesAreRefusedBeforeAnythingIsRead)
         EXPECT_EQ(r.err.toStdString(), std::string("qorx generate-legacy-scripts: ") + c.error + "\n");
         EXPECT_FALSE(QDir(out()).exists());
     }
+    // A log that names a database would write over it.
+    const QString repo = temp.file(QStringLiteral("qorx.db"));
+    ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
+    const qint64 size = QFileInfo(repo).size();
+    EXPECT_EQ(generate({"--log", repo}).rc, 2);
+    EXPECT_EQ(QFileInfo(repo).size(), size);
+    EXPECT_FALSE(QDir(out()).exists());
     const HostRun noOut = runQorx({"generate-legacy-scripts", "--xml", temp.file(QStringLiteral("xml"))});
     EXPECT_EQ(noOut.rc, 2);
     EXPECT_EQ(runQorx({"generate-legacy-scripts", "--help"}).rc, 0);

@@ -60,7 +60,8 @@ TEST(LegacyEndToEnd, TheSampleProfileFromRepositoryToDataFiles)
         runQorx({"load-dictionary", "--repo", repo, "--application", "ERP6", "--folder",
                  temp.file(QStringLiteral("erp6")), "--description", "Sample ERP 6"});
     ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
-    execFile(*qorx::db::Connection::open(source), Samples + QStringLiteral("/legacy/source.sql"));
+    execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
+             Samples + QStringLiteral("/legacy/source.sql"));
     const HostRun imported = runQorx({"import-source", "--repo", repo, "--application", "LEGACY", "--source",
                                       source, "--all", "--files", temp.path()});
     ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
