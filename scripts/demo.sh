@@ -155,6 +155,16 @@ ls -R "$work/legacy-xml"
 "$qorx" legacy-file decipher "$work/legacy-xml/tcibd/xtcibd0010" | tr -d '\r'; echo
 tr -d '\r' < "$work/legacy-xml/Schema.ini"
 
+step "Legacy conversion scripts: the documents become scripts, checked by the script runner and run"
+"$qorx" generate-legacy-scripts --xml "$work/legacy-xml" --out "$work/legacy-scripts" --log "$work/legacy-scripts.log"
+cat "$work/legacy-scripts.log"
+for f in "$work"/legacy-scripts/*.vbs; do "$qorx" run-script "$f" --check --target "$work/unused.db"; done
+tr -d '\r' < "$work/legacy-scripts/tdsls040.vbs" | sed -n '1,40p'
+# Data-file lines (driver SQLL2) instead of the target loader: the runner writes one file per table.
+"$qorx" generate-legacy-scripts --xml "$work/legacy-xml" --out "$work/legacy-sqll2" --driver SQLL2 > /dev/null
+for f in "$work"/legacy-sqll2/*.vbs; do "$qorx" run-script "$f" --data "$work/legacy-xml" --out "$work/legacy-run"; done
+for f in "$work"/legacy-run/*.dat; do echo "-- $f"; tr -d '\r' < "$f"; done
+
 step "Source configuration management: check out, edit, check in, back to revision 1, global check-in, deletion of revisions"
 sqlite3 "$work/qorx.db" < samples/configmgt/demo.sql
 scm=(--repo "$work/qorx.db" --profile 31)

@@ -29,6 +29,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=
 tests=(platform_tests db_tests dictionary_file_tests dictionary_tests queryparser_tests
        mappingobjects_tests lgymappingobjects_tests mo_command_tests xmlgenerator_tests
        xmlgenerator_legacy_tests scriptgenerator_tests scriptgenerator_command_tests convdll_tests
+       scriptgenerator_legacy_tests scriptgenerator_legacy_command_tests
        scriptrunner_tests ddc_tests mpc_tests usermgt_tests usermgt_cipher_tests
        usermgt_command_tests host_tests)
 fuzzers=(fuzz_mapping_object_xml fuzz_conversion_object_xml fuzz_dictionary_folder)

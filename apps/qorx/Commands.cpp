@@ -26,6 +26,8 @@ const std::vector<Command>& commands()
         {"export-profile", "Write a migration profile into an export folder for another repository", &runExportProfile},
         {"run-script", "Run a generated legacy conversion script headless", &runRunScript},
         {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
+        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
+         &runGenerateLegacyScripts},
     };
     return table;
 }
