@@ -53,6 +53,26 @@ template <typename W> W* child(QWidget* parent, const char* name)
     return w;
 }
 
+// Fails the test on every complaint of the model tester, for as long as it lives.
+class ModelTesterComplaintsFail
+{
+public:
+    ModelTesterComplaintsFail() { s_previous = qInstallMessageHandler(&handle); }
+    ~ModelTesterComplaintsFail() { qInstallMessageHandler(s_previous); }
+    ModelTesterComplaintsFail(const ModelTesterComplaintsFail&) = delete;
+    ModelTesterComplaintsFail& operator=(const ModelTesterComplaintsFail&) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && QByteArray(context.category).startsWith("qt.modeltest"))
+            ADD_FAILURE() << message.toStdString();
+        else if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 class RecodingWindowsTest : public RecodingTest
 {
 public:
@@ -157,6 +177,7 @@ TEST_P(RecodingWindowsTest, LoginSearchMapAndApply)
 
     prompter.expectDialog(QStringLiteral("Recording(3) - Change Field Mappings")).then([&](QDialog& d) {
         auto& map = static_cast<FrmMap&>(d);
+        ModelTesterComplaintsFail complaints;
         QAbstractItemModelTester tester(map.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
         map.show();
         waitFilled(map);
