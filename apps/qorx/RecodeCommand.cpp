@@ -4,7 +4,6 @@
 #include "LoginDefaults.h"
 #include "MappingObjectLocaliser.h"
 #include "QorxError.h"
-#include "RecodingRepository.h"
 #include "RuleApplier.h"
 #include "RuleGrid.h"
 #include "SearchCriteria.h"
@@ -153,7 +152,7 @@ int recode(QStringList args, Io& io)
             s, {o.code, o.domains, o.range[0], o.range[3], o.range[1], o.range[4], o.range[2], o.range[5]}))
         refuse(*message);
 
-    auto connection = recoding::openRepository(repo);
+    auto connection = db::Connection::open(repo);
     choose(*connection, s, o);
     recoding::MappingObjectLocaliser(s, connection).LocaliseMappingObjects();
     connection.reset();

@@ -68,7 +68,7 @@ std::vector<Table> buildTables()
     t.push_back(table("zqmap130", ok + "scpac scmod sflno icod qury txtn", okn + "scpac scmod sflno icod"));
     // The recoding utility finds a field's rule under every VRC of a profile at once.
     t.push_back(table("zqmap140", ok + "dnum:i fdnm mrul type:i stat txtn", okn + "dnum fdnm",
-                      {"mprf tcpac tcmod tflno dnum fdnm vers rele cust"}));
+                      {"mprf tcpac tcmod tflno fdnm dnum vers rele cust"}));
     t.push_back(table("zqmap150", "func defn help", "func"));
     t.push_back(table("zqmap160", ok + "func txtn", kObjectKeyNames));
     t.push_back(table("zqmap170", "mprf:i vers rele cust bpac bmod bflno cpac cmod cflno",

@@ -2,8 +2,8 @@
 
 #include "ComponentRegistry.h"
 #include "QorxError.h"
-#include "RecodingRepository.h"
 #include "ScmTypes.h"
+#include "TableParts.h"
 #include "db/ConnectionProperty.h"
 #include "db/Database.h"
 

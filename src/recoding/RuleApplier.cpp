@@ -1,12 +1,12 @@
 #include "RuleApplier.h"
 
 #include "QorxError.h"
-#include "RecodingRepository.h"
 #include "RevisionRows.h"
 #include "RevisionSnapshot.h"
 #include "RuleGrid.h"
 #include "ScmLocks.h"
 #include "ScmTypes.h"
+#include "TableParts.h"
 #include "Vb.h"
 #include "db/Database.h"
 
@@ -68,7 +68,7 @@ bool RuleApplier::keepsRevisions() const
 
 void RuleApplier::UpdateRules(const std::vector<ApplyRow>& rows)
 {
-    auto connection = openRepository(m_session.RepositoryConnString);
+    auto connection = db::Connection::open(m_session.RepositoryConnString);
     UpdateRules(*connection, rows);
 }
 

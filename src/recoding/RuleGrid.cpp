@@ -1,8 +1,8 @@
 #include "RuleGrid.h"
 
 #include "QorxError.h"
-#include "RecodingRepository.h"
 #include "RecodingRule.h"
+#include "TableParts.h"
 #include "db/Database.h"
 
 namespace qorx::recoding {
@@ -37,7 +37,7 @@ const QList<int>& RuleGrid::columnWidths()
 
 void RuleGrid::FillFieldsGrid(const RecodingSession& session, const std::function<void()>& progress)
 {
-    auto connection = openRepository(session.RepositoryConnString);
+    auto connection = db::Connection::open(session.RepositoryConnString);
     db::Connection& db = *connection;
     const QString code = db::Dialect::concat(
         db.engine(), {QStringLiteral("m.tcpac"), QStringLiteral("m.tcmod"), QStringLiteral("m.tflno")});

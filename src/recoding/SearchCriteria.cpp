@@ -2,7 +2,7 @@
 
 #include "QorxError.h"
 #include "QorxUserDetails.h"
-#include "RecodingRepository.h"
+#include "TableParts.h"
 #include "Vb.h"
 #include "db/Database.h"
 
@@ -31,7 +31,7 @@ SearchCriteria::~SearchCriteria() = default;
 
 void SearchCriteria::load()
 {
-    auto connection = openRepository(m_session.RepositoryConnString);
+    auto connection = db::Connection::open(m_session.RepositoryConnString);
     if (connection->engine() == db::Engine::SQLite)
         validateUser(connection, m_session);
     QList<ProfileEntry> profiles;
