@@ -287,12 +287,14 @@ TEST_P(RecodingWindowsTest, AWrongLoginKeepsTheLoginWindowFilled)
     RecordingPrompter recorder;
     RecodingProgram program(recorder);
     ASSERT_TRUE(program.start(registry()));
+    if (engine() == db::Engine::SQLite)
+        child<QLineEdit>(program.login(), "txtUserName")->setText(QStringLiteral("nobody"));
     logIn(program, password + QStringLiteral("-wrong"));
     ASSERT_EQ(recorder.shown.size(), 1);
     if (engine() == db::Engine::SQLite)
-        EXPECT_EQ(recorder.shown.front(),
-                  QStringLiteral("critical|Zelk Utilities|Login Failed !Incorrect Password "
-                                 "Entered,Check Your Password."));
+        EXPECT_EQ(
+            recorder.shown.front(),
+            QStringLiteral("critical|Zelk Utilities|Login Failed !Unknown User Name,Check Your User Name."));
     else
         EXPECT_TRUE(recorder.shown.front().startsWith(QStringLiteral("critical|Zelk Utilities|")))
             << recorder.shown.front().toStdString();
