@@ -78,7 +78,7 @@ QList<QStringList> withoutColumns(QList<QStringList> rows, const format::RecordL
         bool carried = false;
         for (const format::Line& l : layout.lines)
             if (l.column && t->columns[size_t(i)].name == QLatin1String(l.column) &&
-                l.kind != format::LineKind::Date)
+                l.kind != format::LineKind::Date && l.kind != format::LineKind::Constant)
                 carried = true;
         if (!carried)
             drop.prepend(i);

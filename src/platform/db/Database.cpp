@@ -598,6 +598,37 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
     return rows.value(0);
 }
 
+Statement Connection::prepare(const QString& sql)
+{
+    auto q = std::make_unique<QSqlQuery>(m_impl->db());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        m_impl->failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q->lastError());
+    return Statement(*this, sql, std::move(q));
+}
+
+Statement::Statement(const Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query)
+    : m_connection(&connection), m_sql(std::move(sql)), m_query(std::move(query))
+{
+}
+
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::~Statement() = default;
+
+qint64 Statement::exec(const QVariantList& params)
+{
+    const Connection::Impl& impl = *m_connection->m_impl;
+    impl.beforeStatement(m_sql);
+    for (int i = 0; i < params.size(); ++i)
+        m_query->bindValue(i, bindable(params[i]));
+    if (!m_query->exec())
+        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_sql.simplified()), m_query->lastError());
+    const qint64 n = m_query->numRowsAffected();
+    m_query->finish();
+    return n < 0 ? 0 : n;
+}
+
 void Connection::begin()
 {
     if (m_impl->inTransaction)
