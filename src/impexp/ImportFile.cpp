@@ -42,11 +42,12 @@ QString ImportFile::next()
         ++m_line;
         return line;
     }
-    if (m_stream->atEndOfStream())
-        throw QorxError(62, m_name,
-                        QStringLiteral("Input past end of file: %1 ends inside the record that begins on line %2")
-                            .arg(m_name)
-                            .arg(m_recordStart));
+    if (m_stream->atEndOfStream()) {
+        QString text = QStringLiteral("Input past end of file: %1 ends after line %2").arg(m_name).arg(m_line);
+        if (m_recordStart > 0)
+            text += QStringLiteral(", inside the record that begins on line %1").arg(m_recordStart);
+        throw QorxError(62, m_name, text);
+    }
     ++m_line;
     return m_stream->readLineCrLf();
 }

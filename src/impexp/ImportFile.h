@@ -28,7 +28,7 @@ public:
     ImportFile& operator=(const ImportFile&) = delete;
 
     bool atEnd() const;
-    // The next line; past the last one 62, naming the record that began on `recordLine`.
+    // The next line; past the last one 62, naming the record being read.
     QString next();
     // Gives a line back; the next call of next() returns it again.
     void pushBack(QString line);

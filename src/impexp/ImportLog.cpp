@@ -23,7 +23,6 @@ ImportLog readImportLog(const QString& folder)
     if (folderFile(folder, format::LogName).isEmpty())
         throw ImportStop(2, QStringLiteral("ValidateAndImport - Log File Missing ExportMR.log"));
     ImportFile log(folder, format::LogName);
-    log.setRecordStart(1);
     ImportLog out;
 
     const QString first = vb::UCase(log.next());
