@@ -11,6 +11,12 @@ class TextStream;
 
 namespace qorx::impexp {
 
+// A value as the import stores it: an empty text stays a text (a null QString binds as NULL).
+inline QString nonNull(QString s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
 // The path of a file of the export folder, found without regard to letter case (the two kinds
 // of export spell some names differently); empty when the folder has no such file.
 QString folderFile(const QString& folder, const QString& name);

@@ -1,6 +1,7 @@
 #include "ProfileCreation.h"
 
 #include "ImportErrors.h"
+#include "ImportFile.h"
 #include "ModImpExp.h"
 #include "QorxError.h"
 #include "Vb.h"
@@ -79,14 +80,16 @@ void insertProfileRow(db::Connection& db, const ProfileLine& line, const Profile
 {
     QString owner;
     EncryptPasswordSafe(line.at(ProfileLine::Owner), owner);
+    auto value = [&](ProfileLine::Column c) { return nonNull(line.at(c)); };
+    // A profile without parent has empty texts there, as every profile the import creates.
     db.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, verf, relf, cusf, dsca, scme, "
                            "deph, ownr, dxrn, rhos, busr, pswd, apln) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {int(key.number), line.at(ProfileLine::Sapp), line.at(ProfileLine::Tapp), key.vers, key.rele, key.cust,
-             parent.vers, parent.rele, parent.cust, line.at(ProfileLine::Dsca),
-             scme ? QStringLiteral("Y") : QStringLiteral("N"), int(deph), db::varbinary::fromText(owner),
-             line.at(ProfileLine::Dxrn), line.at(ProfileLine::Rhos), line.at(ProfileLine::Busr),
-             line.at(ProfileLine::Pswd), line.at(ProfileLine::Apln)});
+            {int(key.number), value(ProfileLine::Sapp), value(ProfileLine::Tapp), nonNull(key.vers), nonNull(key.rele),
+             nonNull(key.cust), nonNull(parent.vers), nonNull(parent.rele), nonNull(parent.cust),
+             value(ProfileLine::Dsca), scme ? QStringLiteral("Y") : QStringLiteral("N"), int(deph),
+             db::varbinary::fromText(owner), value(ProfileLine::Dxrn), value(ProfileLine::Rhos),
+             value(ProfileLine::Busr), value(ProfileLine::Pswd), value(ProfileLine::Apln)});
 }
 
 void grantOwnerAccess(db::Connection& db, const QString& owner, qint16 profile)
@@ -112,7 +115,8 @@ void insertInMap101(db::Connection& db, const ProfileKey& profile, qint16 deph, 
             throw ImportStop(801, QStringLiteral("Error : --InsertInMap101-- Profile By Parent Profile Duplicate "
                                                  "records not allowed"));
         db.exec(QStringLiteral("insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) values (?, ?, ?, ?, ?, ?)"),
-                {int(profile.number), level, current.vers, current.rele, current.cust, int(current.number)});
+                {int(profile.number), level, nonNull(current.vers), nonNull(current.rele), nonNull(current.cust),
+                 int(current.number)});
         // Once the chain has no parent, the remaining levels repeat its topmost profile.
         if (!complete(parent))
             continue;

@@ -155,9 +155,9 @@ QVariant keyValue(const ProfileKey& k, int part)
 {
     switch (part) {
     case 0: return int(k.number);
-    case 1: return k.vers;
-    case 2: return k.rele;
-    default: return k.cust;
+    case 1: return nonNull(k.vers);
+    case 2: return nonNull(k.rele);
+    default: return nonNull(k.cust);
     }
 }
 
@@ -276,7 +276,8 @@ void loadDevelopmentVrcs(const LoaderContext& c)
             const ProfileKey to = c.keys.map(k, file.name(), file.line(), &replaced);
             // A checked-out copy's version follows its profile's new version.
             const QString dver = replaced ? QStringLiteral("D") + to.vers.mid(1) : v[4];
-            insert.exec({int(to.number), to.vers, to.rele, to.cust, dver, v[5], v[6]});
+            insert.exec({int(to.number), nonNull(to.vers), nonNull(to.rele), nonNull(to.cust), nonNull(dver),
+                         nonNull(v[5]), nonNull(v[6])});
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), file.line());
         }

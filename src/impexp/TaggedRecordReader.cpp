@@ -12,12 +12,6 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 const QString IsmsTag = QStringLiteral(":ISMS:");
 
-// A value bound as NULL only where it is meant to be: an empty text stays a text.
-QString nonNull(QString s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
 QorxError misplaced(const ImportFile& file, const QString& line, const QString& due)
 {
     return QorxError(InvalidFileFormat, file.name(),

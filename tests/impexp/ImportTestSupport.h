@@ -50,6 +50,25 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// A copy of a folder's files, to break one of them.
+inline QString copyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+    return to;
+}
+
+// Replaces `from` by `to` in a file of a folder.
+inline void editFile(const QString& folder, const QString& name, const QByteArray& from, const QByteArray& to)
+{
+    const QString path = QDir(folder).filePath(name);
+    QByteArray bytes = fileBytes(path);
+    if (!bytes.contains(from))
+        ADD_FAILURE() << name.toStdString() << " holds no " << from.toStdString();
+    writeBytes(path, bytes.replace(from, to));
+}
+
 // Every table of the repository, for snapshots before and after a failed import.
 inline QStringList allTables()
 {

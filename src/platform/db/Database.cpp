@@ -418,6 +418,11 @@ struct Connection::Impl
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
     mutable StatementHook hook;
     mutable quint64 statements = 0;
+    // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
+    // a failed statement has aborted the transaction, so they go once it has ended.
+    std::vector<std::unique_ptr<QSqlQuery>> retired;
+
+    void releaseRetired() { retired.clear(); }
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 
@@ -471,6 +476,7 @@ Connection::~Connection()
             bool clean = true;
             if (m_impl->inTransaction)
                 clean = db.rollback();
+            m_impl->releaseRetired();
             if (clean && poolingEnabled(m_impl->info)) {
                 giveBack(m_impl->info.toString(), m_impl->name);
                 return;
@@ -607,14 +613,19 @@ Statement Connection::prepare(const QString& sql)
     return Statement(*this, sql, std::move(q));
 }
 
-Statement::Statement(const Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query)
+Statement::Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query)
     : m_connection(&connection), m_sql(std::move(sql)), m_query(std::move(query))
 {
 }
 
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
-Statement::~Statement() = default;
+
+Statement::~Statement()
+{
+    if (m_query && m_connection && m_connection->m_impl->inTransaction)
+        m_connection->m_impl->retired.push_back(std::move(m_query));
+}
 
 qint64 Statement::exec(const QVariantList& params)
 {
@@ -678,6 +689,7 @@ void Connection::commit()
         m_impl->failWith(QStringLiteral("Cannot commit the transaction"), e);
     }
     m_impl->inTransaction = false;
+    m_impl->releaseRetired();
 }
 
 void Connection::rollback()
@@ -686,7 +698,9 @@ void Connection::rollback()
         return;
     QSqlDatabase db = m_impl->db();
     m_impl->inTransaction = false;
-    if (!db.rollback())
+    const bool rolledBack = db.rollback();
+    m_impl->releaseRetired();
+    if (!rolledBack)
         m_impl->failWith(QStringLiteral("Cannot roll back the transaction"), db.lastError());
 }
 

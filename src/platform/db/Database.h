@@ -93,7 +93,8 @@ public:
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // A statement with positional "?" parameters, prepared once for many runs (one insert per
-    // row of a long file). It must not outlive the connection.
+    // row of a long file). It must not outlive the connection; given up inside a transaction, it
+    // is released when the transaction ends.
     Statement prepare(const QString& sql);
 
     // A transaction that only reads, or whose writes cannot meet another writer's: SQLite takes
@@ -185,8 +186,8 @@ public:
 
 private:
     friend class Connection;
-    Statement(const Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query);
-    const Connection* m_connection;
+    Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query);
+    Connection* m_connection;
     QString m_sql;
     std::unique_ptr<QSqlQuery> m_query;
 };
