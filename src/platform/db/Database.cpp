@@ -420,9 +420,18 @@ struct Connection::Impl
     mutable quint64 statements = 0;
     // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
     // a failed statement has aborted the transaction, so they go once it has ended.
-    std::vector<std::unique_ptr<QSqlQuery>> retired;
+    mutable std::vector<std::unique_ptr<QSqlQuery>> retired;
 
     void releaseRetired() { retired.clear(); }
+
+    // A statement that failed inside a transaction waits for its end to be released.
+    [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const
+    {
+        const QSqlError e = q->lastError();
+        if (inTransaction)
+            retired.push_back(std::move(q));
+        failWith(what, e);
+    }
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 
@@ -455,11 +464,11 @@ struct Connection::Impl
             return q;
         }
         if (!q->prepare(sql))
-            failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q->lastError());
+            failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q);
         for (const QVariant& p : params)
             q->addBindValue(bindable(p));
         if (!q->exec())
-            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
+            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q);
         return q;
     }
 };
