@@ -49,6 +49,7 @@ void generateDictionary(const QString& root, int tables, int fieldsPerTable)
                       << QStringLiteral("x:ACTI:1") << QStringLiteral("x:DUPL:%1").arg(i - 1)
                       << QStringLiteral("x:KEYF:") + entry(code, QStringLiteral("f000")) +
                              entry(code, QStringLiteral("f00%1").arg(i));
+            lines << QStringLiteral("S");
             put(folder + QStringLiteral("/d") + code, lines);
         }
     }
@@ -87,7 +88,7 @@ Repository createRepository(db::Engine engine, const QString& folder, const QStr
         r.connectionString = info.toString();
         r.admin = admin;
     }
-    auto c = db::Connection::open(r.connectionString);
+    auto c = db::Connection::open(r.connectionString, db::OpenMode::CreateIfMissing);
     schema::initRepository(*c, false);
     return r;
 }

@@ -54,7 +54,7 @@ void writeFile(const QString& path, qint64 rows)
 
 double load(const QString& connectionString, const QString& file, qint64 rows, const char* engine)
 {
-    auto c = db::Connection::open(connectionString);
+    auto c = db::Connection::open(connectionString, db::OpenMode::CreateIfMissing);
     schema::initRepository(*c, false);
     QElapsedTimer t;
     t.start();

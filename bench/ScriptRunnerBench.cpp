@@ -43,7 +43,7 @@ QString cell(int row, int c)
 
 void makeSources(const QString& folder, int rows)
 {
-    auto db = db::Connection::open(folder + QStringLiteral("/src.db"));
+    auto db = db::Connection::open(folder + QStringLiteral("/src.db"), db::OpenMode::CreateIfMissing);
     QStringList defs, marks;
     for (int c = 0; c < kColumns; ++c) {
         defs << column(c) + QStringLiteral(" text");

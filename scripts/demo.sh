@@ -13,6 +13,8 @@ step() { echo; echo "== $*"; }
 
 step "Create the repository"
 "$qorx" init --repo "$work/qorx.db"
+# The demo's migration profile (a user's working profile must exist) and mapping objects.
+sqlite3 "$work/qorx.db" < samples/mappingobjects/demo.sql
 
 step "Components are created by class name"
 "$qorx" invoke QorxSample.Greeter Name=Demo Greet Hello --print Name
@@ -29,7 +31,6 @@ printf 'Start#1\nNext#2\n' | "$qorx" user passwd jane --password-stdin --repo "$
 printf 'Start#1\n' | "$qorx" user check jane --password-stdin --repo "$work/qorx.db" || echo "(the old password is refused)"
 
 step "Mapping objects: read one as XML, save it unchanged, change a rule, save it, read it again"
-sqlite3 "$work/qorx.db" < samples/mappingobjects/demo.sql
 mo=(--repo "$work/qorx.db" --profile 1 --object tdsls400 --user demo)
 "$qorx" mo read "${mo[@]}" > "$work/tdsls400.xml"
 cat "$work/tdsls400.xml"
@@ -153,6 +154,16 @@ ls -R "$work/legacy-xml"
 "$qorx" legacy-file check "$work"/legacy-xml/*/x* "$work/legacy-xml/xConversionCodes"
 "$qorx" legacy-file decipher "$work/legacy-xml/tcibd/xtcibd0010" | tr -d '\r'; echo
 tr -d '\r' < "$work/legacy-xml/Schema.ini"
+
+step "Legacy conversion scripts: the documents become scripts, checked by the script runner and run"
+"$qorx" generate-legacy-scripts --xml "$work/legacy-xml" --out "$work/legacy-scripts" --log "$work/legacy-scripts.log"
+cat "$work/legacy-scripts.log"
+for f in "$work"/legacy-scripts/*.vbs; do "$qorx" run-script "$f" --check --target "$work/unused.db"; done
+tr -d '\r' < "$work/legacy-scripts/tdsls040.vbs" | sed -n '1,40p'
+# Data-file lines (driver SQLL2) instead of the target loader: the runner writes one file per table.
+"$qorx" generate-legacy-scripts --xml "$work/legacy-xml" --out "$work/legacy-sqll2" --driver SQLL2 > /dev/null
+for f in "$work"/legacy-sqll2/*.vbs; do "$qorx" run-script "$f" --data "$work/legacy-xml" --out "$work/legacy-run"; done
+for f in "$work"/legacy-run/*.dat; do echo "-- $f"; tr -d '\r' < "$f"; done
 
 step "Source configuration management: check out, edit, check in, back to revision 1, global check-in, deletion of revisions"
 sqlite3 "$work/qorx.db" < samples/configmgt/demo.sql

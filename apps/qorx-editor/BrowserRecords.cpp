@@ -165,6 +165,7 @@ QString BrowserRecords::functions(bool latest)
     QStringList records;
     QSet<QString> seen;
     for (const Level& level : levels()) {
+        const bool scm = underScm(level.profile);
         db::Rows rows = m_connection.query(
             QStringLiteral("select fnam, dsca, lurn, ldat, curn, stat, comt from zqlib100 where mprf = ? and vers = ? "
                            "and rele = ? and cust = ?") +
@@ -175,16 +176,25 @@ QString BrowserRecords::functions(bool latest)
             if (latest && seen.contains(name))
                 continue;
             seen.insert(name);
+            QString status = text(rows, "stat");
+            QString user = text(rows, "lurn");
+            // As for objects: a function checked out under revision control (its standard row
+            // names the holder; the copy carries "C") is the holder's, who alone may check it in.
+            const QString holder = text(rows, "curn");
+            if (scm && !vb::Trim(holder).isEmpty()) {
+                status = QStringLiteral("C");
+                user = holder;
+            }
             const QStringList fields = {QString::number(level.profile),
                                         level.version,
                                         level.release,
                                         level.customer,
                                         name,
                                         text(rows, "dsca"),
-                                        text(rows, "lurn"),
+                                        user,
                                         text(rows, "ldat"),
-                                        text(rows, "curn"),
-                                        text(rows, "stat"),
+                                        holder,
+                                        status,
                                         yesWhenSet(text(rows, "comt"))};
             QStringList safe;
             for (const QString& f : fields)

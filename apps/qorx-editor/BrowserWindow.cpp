@@ -1,11 +1,13 @@
 #include "BrowserWindow.h"
 
+#include "BrowserCommands.h"
 #include "BrowserRecords.h"
 #include "ComponentRegistry.h"
 #include "FunctionControl.h"
 #include "MappingEditorWindow.h"
 #include "Prompter.h"
 #include "QorxError.h"
+#include "RulesDialog.h"
 #include "ShowMapObjectCtl.h"
 #include "db/Database.h"
 
@@ -41,7 +43,8 @@ void applySettings(Control* control, const BrowserSettings& s, const EditorSessi
 BrowserWindow::BrowserWindow(const EditorSession& session, bool includes, controls::Prompter& prompter,
                              QTextStream& err, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_connection(db::Connection::open(session.repo)), m_prompter(prompter),
-      m_err(err), m_tabs(new QTabWidget(this)), m_objects(new browsers::ShowMapObjectCtl),
+      m_err(err), m_commands(std::make_unique<BrowserCommands>(session, prompter)), m_tabs(new QTabWidget(this)),
+      m_objects(new browsers::ShowMapObjectCtl),
       m_functions(new browsers::FunctionControl)
 {
     setObjectName(QStringLiteral("BrowserWindow"));
@@ -94,10 +97,15 @@ QList<MappingEditorWindow*> BrowserWindow::editors() const
 
 void BrowserWindow::showError(const QorxError& error)
 {
-    m_err << "qorx-editor: " << error.description() << "\n";
+    report(error.description());
+}
+
+void BrowserWindow::report(const QString& text)
+{
+    m_err << "qorx-editor: " << text << "\n";
     m_err.flush();
-    statusBar()->showMessage(error.description());
-    m_prompter.notify(error.description(), controls::PromptIcon::Critical);
+    statusBar()->showMessage(text);
+    m_prompter.notify(text, controls::PromptIcon::Critical);
 }
 
 bool BrowserWindow::fillObjects()
@@ -138,7 +146,11 @@ void BrowserWindow::objectEvent(const QString& event)
     else if (event == QLatin1String("ShowAllMappingObjects") || event == QLatin1String("ShowLatestMappingObjects")) {
         m_objects->setShowAll(event == QLatin1String("ShowAllMappingObjects") ? 0 : 1);
         fillObjects();
-    } else
+    } else if (BrowserCommands::isScmEvent(event))
+        runScm(event, false);
+    else if (event == QLatin1String("PrintMappingObject"))
+        printRules();
+    else
         notAvailable(event, *m_objects, m_objects->selectedMappingObject());
 }
 
@@ -147,8 +159,62 @@ void BrowserWindow::functionEvent(const QString& event)
     if (event == QLatin1String("ShowAllFunctionObjects") || event == QLatin1String("ShowLatestFunctionObjects")) {
         m_functions->setShowAll(event == QLatin1String("ShowAllFunctionObjects") ? 0 : 1);
         fillFunctions();
-    } else
+    } else if (BrowserCommands::isScmEvent(event))
+        runScm(event, true);
+    else
         notAvailable(event, *m_functions, m_functions->selectedFunction());
+}
+
+void BrowserWindow::runScm(const QString& event, bool function)
+{
+    const browsers::SelectedRow row = function ? m_functions->presenter().selected() : selectedObject();
+    CommandOutcome outcome;
+    try {
+        outcome = function ? m_commands->functionScm(event, row) : m_commands->objectScm(event, row);
+    } catch (const QorxError& e) {
+        outcome = {CommandOutcome::Result::Refused, e.description()};
+    }
+    if (outcome.result == CommandOutcome::Result::Cancelled) {
+        statusBar()->showMessage(QStringLiteral("%1 cancelled").arg(event));
+        return;
+    }
+    // The list shows what the repository holds now, also after a refusal: another user may have
+    // changed the row since the last fill.
+    function ? fillFunctions() : fillObjects();
+    if (outcome.result == CommandOutcome::Result::Done)
+        statusBar()->showMessage(outcome.text);
+    else
+        report(outcome.text);
+}
+
+browsers::SelectedRow BrowserWindow::selectedObject() const
+{
+    const browsers::BrowserPresenter& p = m_objects->presenter();
+    browsers::SelectedRow row = p.selected();
+    // The table code as the record carries it: the list shows a legacy profile's objects by name
+    // alone and selects them as "zqtbl" + name, which misses the package and module of others.
+    if (p.current() >= 0 && std::size_t(p.current()) < p.rows().size()) {
+        const QStringList& f = p.rows()[std::size_t(p.current())].fields;
+        if (f.size() > 7)
+            row.object = f[5] + f[6] + f[7];
+    }
+    return row;
+}
+
+void BrowserWindow::printRules()
+{
+    const browsers::SelectedRow row = selectedObject();
+    try {
+        const host::RulesListing listing = m_commands->rules(row, m_objects->profileType() == 2);
+        if (!listing.printed) {
+            report(listing.errorMessage);
+            return;
+        }
+        RulesDialog dialog(row.object, listing.listing, this);
+        m_prompter.dialog(dialog);
+    } catch (const QorxError& e) {
+        showError(e);
+    }
 }
 
 void BrowserWindow::notAvailable(const QString& event, browsers::BrowserControl& control, const QString& name)

@@ -20,6 +20,7 @@ namespace controls {
 class Prompter;
 }
 namespace browsers {
+struct SelectedRow;
 class BrowserControl;
 class FunctionControl;
 class ShowMapObjectCtl;
@@ -28,13 +29,16 @@ class ShowMapObjectCtl;
 
 namespace qorx::editorapp {
 
+class BrowserCommands;
 class MappingEditorWindow;
 
 // The window that lists a profile's mapping objects ("Conversion Objects") and library functions
 // ("Includes") in the two browser controls. It builds their record strings from the repository,
 // opens an object in the editor window when the browser asks to edit or view it, and re-fills a
-// list for its show-all and show-latest commands. Commands of subsystems that do not exist yet
-// are reported as such.
+// list for its show-all and show-latest commands. Check-out, check-in and undo of both browsers
+// run through the configuration-management component and re-fill the list; the object browser's
+// Print shows the object's rule listing. Commands of subsystems that do not exist yet are
+// reported as such.
 class BrowserWindow : public QMainWindow
 {
     Q_OBJECT
@@ -59,13 +63,20 @@ private:
     void objectEvent(const QString& event);
     void functionEvent(const QString& event);
     void openObject(bool view);
+    // The object browser's selected row, its object named by the code its record holds.
+    browsers::SelectedRow selectedObject() const;
+    void runScm(const QString& event, bool function);
+    void printRules();
     void notAvailable(const QString& event, browsers::BrowserControl& control, const QString& name);
     void showError(const QorxError& error);
+    // Printed, shown in the status bar and through the Prompter.
+    void report(const QString& text);
 
     EditorSession m_session;
     std::shared_ptr<db::Connection> m_connection;
     controls::Prompter& m_prompter;
     QTextStream& m_err;
+    std::unique_ptr<BrowserCommands> m_commands;
     QTabWidget* m_tabs;
     browsers::ShowMapObjectCtl* m_objects;
     browsers::FunctionControl* m_functions;

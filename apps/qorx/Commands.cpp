@@ -27,6 +27,8 @@ const std::vector<Command>& commands()
         {"import-profile", "Load an export folder's profiles into the repository, all or nothing", &runImportProfile},
         {"run-script", "Run a generated legacy conversion script headless", &runRunScript},
         {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
+        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
+         &runGenerateLegacyScripts},
     };
     return table;
 }
@@ -46,7 +48,9 @@ static void printUsage(QTextStream& out)
     out << "\nOptions:\n"
         << "  --help            Show this help, or a command's help after its name\n"
         << "  --version         Show the version\n\n"
-        << "The repository comes from --repo CONNECTION or $QORX_REPO (default ./qorx.db).\n";
+        << "The repository comes from --repo CONNECTION or $QORX_REPO (default ./qorx.db). Leave the\n"
+        << "password out of CONNECTION, where every user of the machine can read it: it is taken from\n"
+        << "$QORX_REPO_PASSWORD, or for PostgreSQL from PGPASSWORD or ~/.pgpass.\n";
     out.flush();
 }
 

@@ -98,6 +98,9 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
         const QString outPath = QDir(out).absolutePath();
         const QString schemaPath = schemaDir.isEmpty() ? outPath : QDir(schemaDir).absolutePath();
         xmlgen::ClsXMLLegacy generator;
+        // Neither the log nor clearing the output may take the repository (or the log, or the
+        // folder the user stands in) with it.
+        refuseToLoseFiles(repo, logFile, clear ? outPath : QString());
         std::unique_ptr<TextStream> log =
             logFile.isEmpty() ? TextStream::memory() : TextStream::open(logFile, TextStream::Mode::Write);
         generator.setConnectionString(repo);

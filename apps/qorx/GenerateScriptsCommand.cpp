@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "RepoOption.h"
 
+#include "FileSystem.h"
 #include "QorxClsScriptGen.h"
 #include "QorxError.h"
 #include "TextStream.h"
@@ -18,8 +19,9 @@ void printHelp(QTextStream& out)
         << "                             [--count] [--l1-driver] [--driver DB2_L1|SQL_L1|Others]\n"
         << "                             [--replace-select-star] [--split-2gb] [--log FILE]\n\n"
         << "Turns conversion-object XML files (x<code>0.xml) into target-ERP library scripts.\n"
-        << "Without --objects every XML file found under --xml is generated into --out, in a\n"
-        << "subfolder named by the package and module of its table code. With --objects and\n"
+        << "Without --objects every XML file found under --xml (or the one file --xml names) is\n"
+        << "generated into --out, in a subfolder named by the package and module of its table\n"
+        << "code. With --objects and\n"
         << "--profile the files are taken from DIR/<profile>/<package and module>/ and written to\n"
         << "OUT/<profile>/<package and module>/.\n\n"
         << "  --simulate             M-scripts open every data file, without the zqgct985 selection\n"
@@ -28,7 +30,8 @@ void printHelp(QTextStream& out)
         << "  --driver NAME          byte and enumeration conversions: DB2_L1, SQL_L1 or Others (default)\n"
         << "  --replace-select-star  replace \"select <table>.*\" lists by the fields used\n"
         << "  --split-2gb            split data files before they reach 2 GB\n"
-        << "  --log FILE             append the generation log to FILE (default: print it)\n\n"
+        << "  --log FILE             append the generation log to FILE (default: print it; never a\n"
+        << "                         database)\n\n"
         << "Exits 0 when every script was written, 1 when any document failed.\n";
 }
 
@@ -47,11 +50,18 @@ int driverNumber(const QString& name)
                     QStringLiteral("--driver takes DB2_L1, SQL_L1 or Others, not ") + name);
 }
 
-// The conversion-object documents under a folder, in name order.
+// The conversion-object documents under a folder, in name order; a document named itself is the
+// one document. Its name (x<code>0.xml) gives the table code the script is placed by.
 QStringList findDocuments(const QString& folder)
 {
     static const QRegularExpression name(QStringLiteral("^x.{8}0\\.xml$"),
                                          QRegularExpression::CaseInsensitiveOption);
+    if (QFileInfo(folder).isFile()) {
+        if (!name.match(QFileInfo(folder).fileName()).hasMatch())
+            throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
+                            folder + QStringLiteral(" is not named as a conversion-object document (x<code>0.xml)"));
+        return {folder};
+    }
     QStringList found;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -89,6 +99,8 @@ int generate(QStringList args, Io& io)
         throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
                         QStringLiteral("--objects and --profile go together"));
 
+    if (!logPath.isEmpty())
+        fs::refuseToOverwrite(logPath, {}, {});
     std::unique_ptr<TextStream> log =
         logPath.isEmpty() ? TextStream::memory() : TextStream::open(logPath, TextStream::Mode::Append);
     generator.setLogFileObject(log.get());

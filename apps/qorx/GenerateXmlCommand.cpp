@@ -2,6 +2,7 @@
 #include "RepoOption.h"
 
 #include "ClsXMLGenerator.h"
+#include "FileSystem.h"
 #include "QorxError.h"
 #include "TextStream.h"
 
@@ -31,12 +32,14 @@ const char* const kUsage =
     "  --checked-out USER   take checked-out copies (status C) of a profile under revision control\n"
     "  --split              add the code that splits a conversion over run-time processes\n"
     "  --include-2gb-check  declare the row size of each target table\n"
-    "  --clear              empty the output folder first\n"
-    "  --log FILE           write the run's log to FILE (default: not kept)\n"
+    "  --clear              empty the output folder first (refused when it holds the repository,\n"
+    "                       the log file or the current folder)\n"
+    "  --log FILE           write the run's log to FILE (default: not kept; never a database)\n"
     "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                       else ./qorx.db)\n\n"
     "Progress goes to standard error, the summary to standard output. The exit code is 1 when\n"
-    "the run stops on an error, 0 otherwise (objects that failed are counted in the summary).\n";
+    "the run stops on an error or writes none of the documents it tries, 0 otherwise (objects\n"
+    "that failed are counted in the summary).\n";
 
 QString takeValue(QStringList& args, const QString& name, int count = 1, QStringList* values = nullptr)
 {
@@ -90,12 +93,15 @@ int runGenerateXml(const QStringList& arguments, Io& io)
         int optionValue = -1;
         if (!option.isEmpty()) {
             optionValue = option.toInt(&ok);
-            if (!ok) {
-                io.err << "qorx generate-xml: --option needs a number\n";
+            if (!ok || optionValue < 0 || optionValue > 5) {
+                io.err << "qorx generate-xml: --option needs a number from 0 to 5\n";
                 return 2;
             }
         }
 
+        // Neither the log nor clearing the output may take the repository (or the log, or the
+        // folder the user stands in) with it.
+        refuseToLoseFiles(repo, logFile, clear ? out : QString());
         std::unique_ptr<TextStream> log =
             logFile.isEmpty() ? TextStream::memory() : TextStream::open(logFile, TextStream::Mode::Write);
         xmlgen::ClsXMLGenerator generator;
@@ -155,10 +161,12 @@ int runGenerateXml(const QStringList& arguments, Io& io)
             io.out << line << "\n";
         io.out << "Mapping objects found: " << generator.noOfXMLGenerated() << "\n";
         io.out << "Generated: " << generator.listOfXMLGenerated() << "\n";
-        if (generator.lastCounts().errors > 0)
-            io.err << "qorx generate-xml: " << generator.lastCounts().errors
+        const xmlgen::RunCounts& counts = generator.lastCounts();
+        if (counts.errors > 0)
+            io.err << "qorx generate-xml: " << counts.errors
                    << " object(s) were not written; last error: " << generator.errorDescription().trimmed() << "\n";
-        return 0;
+        // Not one of the documents it tried could be written: the run did not do its work.
+        return counts.errors > 0 && counts.written == 0 ? 1 : 0;
     } catch (const QorxError& e) {
         io.err << "qorx generate-xml: " << e.description() << "\n";
         return 1;

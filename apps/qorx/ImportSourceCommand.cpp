@@ -7,6 +7,7 @@
 #include "RepoOption.h"
 #include "db/Database.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace qorx::host {
@@ -15,11 +16,15 @@ namespace {
 void printHelp(QTextStream& out)
 {
     out << "Usage: qorx import-source --application APP --source CONNECTION (--tables T1,T2 | --all)\n"
-        << "                          [--legacy-type L|B] [--files DIR] [--repo CONNECTION]\n\n"
+        << "                          [--legacy-type L|B] [--files DIR] [--repo CONNECTION]\n"
+        << "       qorx import-source --recover APP [--repo CONNECTION]\n\n"
         << "Describes the tables of a legacy source database in the repository's legacy dictionary\n"
         << "under the application code APP: one row per table and one per column, with the column's\n"
         << "type letter and length. CONNECTION is a SQLite file or a connection string\n"
-        << "(\"Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u;Password=p\").\n\n"
+        << "(\"Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u\"); without --source\n"
+        << "it comes from $QORX_SOURCE. Give its password in $QORX_SOURCE_PASSWORD (or, for PostgreSQL,\n"
+        << "PGPASSWORD or ~/.pgpass) rather than as Password= on the command line, where every user of\n"
+        << "the machine can read it.\n\n"
         << "  --tables       tables to import, as NAME or SCHEMA.NAME, separated by commas\n"
         << "  --all          every table of the source\n"
         << "  --legacy-type  L (default): the table code is the name; B: its last three characters\n"
@@ -27,12 +32,42 @@ void printHelp(QTextStream& out)
         << "  --files DIR    where the application folder with its log and bulk-load files goes\n"
         << "                 (default: the temporary folder)\n"
         << "A table imported again replaces its earlier import only when the new one loaded fully.\n"
+        << "One import of an application runs at a time; a second one is refused while the first runs.\n"
+        << "An import that was killed or interrupted is undone by the next import of the application\n"
+        << "before it starts, or by --recover APP, which does only that.\n"
         << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
 }
 
 QString takeValue(QStringList& args, const QString& option)
 {
     return takeOptionValue(args, option, QStringLiteral("qorx import-source"));
+}
+
+void printNotice(Io& io, const QString& line)
+{
+    io.err << "import-source: " << line << "\n";
+    io.err.flush();
+}
+
+int recoverApplication(const QString& repo, const QString& application, Io& io)
+{
+    dict::SourceDatabaseImporter importer;
+    importer.settings().application = application;
+    try {
+        importer.setRepository(db::Connection::open(repo));
+    } catch (const QorxError& e) {
+        io.err << "qorx import-source: " << e.description() << "\n";
+        return 1;
+    }
+    importer.setNoticeObserver([&io](const QString& line) { printNotice(io, line); });
+    if (!importer.recover()) {
+        io.err << "qorx import-source: error " << static_cast<qint64>(importer.errNumber()) << ": "
+               << importer.errDescription() << "\n";
+        return 1;
+    }
+    io.out << (importer.recovered() ? "Recovered legacy application " + application + ": the interrupted import was undone\n"
+                                    : "Nothing to recover for legacy application " + application + "\n");
+    return 0;
 }
 
 } // namespace
@@ -44,12 +79,16 @@ int runImportSource(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
-    QString repo, application, source, tables, legacyType, files;
+    QString repo, application, source, tables, legacyType, files, recover;
     bool all = false;
     try {
         repo = takeRepoOption(args);
+        recover = takeValue(args, QStringLiteral("--recover"));
         application = takeValue(args, QStringLiteral("--application"));
         source = takeValue(args, QStringLiteral("--source"));
+        if (source.isEmpty() && recover.isEmpty())
+            source = qEnvironmentVariable("QORX_SOURCE");
+        source = db::ConnectionInfo::withDefaultPassword(source, qEnvironmentVariable("QORX_SOURCE_PASSWORD"));
         tables = takeValue(args, QStringLiteral("--tables"));
         legacyType = takeValue(args, QStringLiteral("--legacy-type"));
         files = takeValue(args, QStringLiteral("--files"));
@@ -58,10 +97,15 @@ int runImportSource(const QStringList& argsIn, Io& io)
         io.err << "qorx import-source: " << e.description() << "\n";
         return 2;
     }
-    if (!args.isEmpty() || application.isEmpty() || source.isEmpty() || (tables.isEmpty() == !all)) {
+    if (!recover.isEmpty() && args.isEmpty() && application.isEmpty() && source.isEmpty() && tables.isEmpty() &&
+        !all && legacyType.isEmpty() && files.isEmpty())
+        return recoverApplication(repo, recover, io);
+    if (!args.isEmpty() || application.isEmpty() || source.isEmpty() || (tables.isEmpty() == !all) ||
+        !recover.isEmpty()) {
         io.err << "qorx import-source: "
-               << (!args.isEmpty() ? QStringLiteral("unexpected argument '") + args.first() + QLatin1Char('\'')
-                                   : QStringLiteral("--application, --source and one of --tables or --all are required"))
+               << (!args.isEmpty()        ? QStringLiteral("unexpected argument '") + args.first() + QLatin1Char('\'')
+                   : !recover.isEmpty() ? QStringLiteral("--recover takes no other option but --repo")
+                                        : QStringLiteral("--application, --source and one of --tables or --all are required"))
                << "\n";
         printHelp(io.err);
         return 2;
@@ -80,6 +124,12 @@ int runImportSource(const QStringList& argsIn, Io& io)
             files = paths::tempFolder();
         fs::createFolder(files);
         importer.setFilesPath(QFileInfo(files).absoluteFilePath());
+        // The import deletes the application folder with everything in it.
+        const QString applicationFolder =
+            paths::join(paths::join(QFileInfo(files).absoluteFilePath(), QStringLiteral("Applications")), application);
+        fs::refuseToRemoveWith(applicationFolder, sqliteFileOf(repo), QStringLiteral("the repository"));
+        fs::refuseToRemoveWith(applicationFolder, sqliteFileOf(source), QStringLiteral("the source database"));
+        fs::refuseToRemoveWith(applicationFolder, QDir::currentPath(), QStringLiteral("the current folder"));
     } catch (const QorxError& e) {
         io.err << "qorx import-source: " << e.description() << "\n";
         return 1;
@@ -119,6 +169,7 @@ int runImportSource(const QStringList& argsIn, Io& io)
         io.err << "qorx import-source: the source holds no tables\n";
         return 1;
     }
+    importer.importer().setNoticeObserver([&io](const QString& line) { printNotice(io, line); });
     io.err << "import-source: importing " << items.size() << " table(s) from " << sourceInfo.redacted() << "\n";
     io.err.flush();
     const bool ok = importer.ImportTablesAndFields(items.join(QLatin1Char(';')));

@@ -27,7 +27,7 @@ int runInit(const QStringList& arguments, Io& io)
             io.err << "qorx init: unexpected argument '" << args.first() << "'; see qorx init --help\n";
             return 2;
         }
-        auto connection = db::Connection::open(repo);
+        auto connection = db::Connection::open(repo, db::OpenMode::CreateIfMissing);
         const schema::InitResult r = schema::initRepository(*connection, addMissing);
         io.out << "Repository " << connection->info().redacted() << ": " << r.created.size() << " tables created";
         if (!r.existing.isEmpty())

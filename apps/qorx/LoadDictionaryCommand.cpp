@@ -15,7 +15,8 @@ void printHelp(QTextStream& out)
 {
     out << "Usage: qorx load-dictionary --application APP --folder DIR [--description TEXT] [--overwrite]\n"
         << "                            [--remote-server NAME] [--remote-directory DIR]\n"
-        << "                            [--database-type TYPE] [--repo CONNECTION]\n\n"
+        << "                            [--database-type TYPE] [--repo CONNECTION]\n"
+        << "       qorx load-dictionary --recover APP [--repo CONNECTION]\n\n"
         << "Loads a target ERP's run-time data dictionary folder into the repository under the\n"
         << "application code APP: tables, fields, child fields, indexes, domains and constants.\n"
         << "The bulk-load files are written into DIR and loaded with the bulk-copy program.\n\n"
@@ -24,13 +25,43 @@ void printHelp(QTextStream& out)
         << "  --database-type    \"SQL SERVER\" (default and the only type that loads; \"ORACLE\",\n"
         << "                     \"DB2\" and \"INFORMIX\" are refused before anything changes)\n"
         << "Progress goes to standard error as the sub-folders are read, and so does the bulk-copy\n"
-        << "program's own account of a table that did not load.\n"
+        << "program's own account of a table that did not load.\n\n"
+        << "One load of an application runs at a time; a second one is refused while the first runs.\n"
+        << "A load that was killed or interrupted is undone by the next load of the application before\n"
+        << "it starts, or by --recover APP, which does only that: the dictionary from before the\n"
+        << "interrupted load comes back.\n"
         << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
 }
 
 QString takeValue(QStringList& args, const QString& option)
 {
     return takeOptionValue(args, option, QStringLiteral("qorx load-dictionary"));
+}
+
+void printLogLine(Io& io, const QString& line)
+{
+    io.err << "load-dictionary: " << line << "\n";
+    io.err.flush();
+}
+
+int recoverApplication(const QString& repo, const QString& application, Io& io)
+{
+    dict::DictionaryLoader loader;
+    loader.settings().application = application;
+    try {
+        loader.setConnection(db::Connection::open(repo));
+    } catch (const QorxError& e) {
+        io.err << "qorx load-dictionary: " << e.description() << "\n";
+        return 1;
+    }
+    loader.setLogObserver([&io](const QString& line) { printLogLine(io, line); });
+    if (!loader.recover()) {
+        io.err << "qorx load-dictionary: " << loader.error() << "\n";
+        return 1;
+    }
+    io.out << (loader.recovered() ? "Recovered dictionary " + application + ": the interrupted load was undone\n"
+                                  : "Nothing to recover for dictionary " + application + "\n");
+    return 0;
 }
 
 } // namespace
@@ -42,10 +73,11 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
-    QString repo, application, folder, description, remoteServer, remoteDirectory, type;
+    QString repo, application, folder, description, remoteServer, remoteDirectory, type, recover;
     bool overwrite = false;
     try {
         repo = takeRepoOption(args);
+        recover = takeValue(args, QStringLiteral("--recover"));
         application = takeValue(args, QStringLiteral("--application"));
         folder = takeValue(args, QStringLiteral("--folder"));
         description = takeValue(args, QStringLiteral("--description"));
@@ -57,10 +89,13 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
         io.err << "qorx load-dictionary: " << e.description() << "\n";
         return 2;
     }
-    if (!args.isEmpty() || application.isEmpty() || folder.isEmpty()) {
+    if (!recover.isEmpty() && args.isEmpty() && application.isEmpty() && folder.isEmpty())
+        return recoverApplication(repo, recover, io);
+    if (!args.isEmpty() || application.isEmpty() || folder.isEmpty() || !recover.isEmpty()) {
         io.err << "qorx load-dictionary: "
-               << (args.isEmpty() ? QStringLiteral("--application and --folder are required")
-                                  : QStringLiteral("unexpected argument '") + args.first() + QLatin1Char('\''))
+               << (!args.isEmpty()        ? QStringLiteral("unexpected argument '") + args.first() + QLatin1Char('\'')
+                   : !recover.isEmpty() ? QStringLiteral("--recover takes no other option but --repo")
+                                        : QStringLiteral("--application and --folder are required"))
                << "\n";
         printHelp(io.err);
         return 2;
@@ -89,10 +124,7 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
         io.err << "load-dictionary: " << done << "/" << total << " sub-folders read (" << status << "%)\n";
         io.err.flush();
     });
-    loader.loader().setLogObserver([&io](const QString& line) {
-        io.err << "load-dictionary: " << line << "\n";
-        io.err.flush();
-    });
+    loader.loader().setLogObserver([&io](const QString& line) { printLogLine(io, line); });
     if (!loader.LoadToDB()) {
         io.err << "qorx load-dictionary: " << loader.error() << "\n";
         return 1;

@@ -3,6 +3,7 @@
 
 #include "ComponentRegistry.h"
 #include "QorxError.h"
+#include "XmlCheck.h"
 
 #include <QFile>
 
@@ -17,7 +18,8 @@ const char* const kUsage =
     "      under revision control, the copy checked out by NAME when there is one).\n"
     "save  writes the mapping-object XML in FILE (\"-\" for standard input) back into the\n"
     "      repository in one transaction; on failure nothing is changed and the error chain\n"
-    "      is printed.\n\n"
+    "      is printed. FILE is read in the encoding its XML declaration names, else as UTF-8;\n"
+    "      a document whose root element is not CODE is refused.\n\n"
     "  --profile N        the migration profile number\n"
     "  --object CODE      the object's table code as in the XML's root element (8 characters)\n"
     "  --user NAME        the user who reads or saves\n"
@@ -88,6 +90,12 @@ int saveObject(QStringList args, Io& io)
         io.err << "qorx mo save: give exactly one FILE; see qorx mo --help\n";
         return 2;
     }
+    // The saver ignores a name of another length and would save under none.
+    if (t.object.size() != 8) {
+        io.err << "qorx mo save: --object needs the object's 8-character table code, as in the XML's root "
+                  "element; see qorx mo --help\n";
+        return 2;
+    }
     QFile file;
     const bool opened = args.first() == QLatin1String("-")
                             ? file.open(stdin, QIODevice::ReadOnly)
@@ -96,7 +104,11 @@ int saveObject(QStringList args, Io& io)
         io.err << "qorx mo save: cannot read " << args.first() << ": " << file.errorString() << "\n";
         return 1;
     }
-    const QString xml = QString::fromUtf8(file.readAll());
+    QString xml, why;
+    if (!decodeXmlDocument(file.readAll(), "UTF-8", xml, why)) {
+        io.err << "qorx mo save: cannot read " << args.first() << ": " << why << "; nothing was saved\n";
+        return 1;
+    }
     auto saver = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
     late::setProperty(saver.get(), QStringLiteral("ConnectionString"), t.repo);
     late::setProperty(saver.get(), QStringLiteral("MigrationProfile"), t.profile);

@@ -1,6 +1,10 @@
 #include "RepoOption.h"
 
+#include "FileSystem.h"
 #include "QorxError.h"
+
+#include <QDir>
+#include "db/Database.h"
 
 namespace qorx::host {
 
@@ -27,10 +31,33 @@ QString takeRepoOption(QStringList& args)
     if (given) {
         if (repo.trimmed().isEmpty())
             throw QorxError(err::InvalidCall, QStringLiteral("qorx"), QStringLiteral("--repo needs a connection"));
-        return repo;
+    } else {
+        const QString env = qEnvironmentVariable("QORX_REPO");
+        repo = env.trimmed().isEmpty() ? QStringLiteral("./qorx.db") : env;
     }
-    const QString env = qEnvironmentVariable("QORX_REPO");
-    return env.trimmed().isEmpty() ? QStringLiteral("./qorx.db") : env;
+    return db::ConnectionInfo::withDefaultPassword(repo, qEnvironmentVariable("QORX_REPO_PASSWORD"));
+}
+
+QString sqliteFileOf(const QString& connection)
+{
+    try {
+        const db::ConnectionInfo info = db::ConnectionInfo::parse(connection);
+        return info.engine == db::Engine::SQLite ? info.dataSource : QString();
+    } catch (const QorxError&) {
+        return {};
+    }
+}
+
+void refuseToLoseFiles(const QString& repo, const QString& logFile, const QString& folderToClear)
+{
+    const QString repositoryFile = sqliteFileOf(repo);
+    if (!logFile.isEmpty())
+        fs::refuseToOverwrite(logFile, repositoryFile, QStringLiteral("the repository"));
+    if (!folderToClear.isEmpty()) {
+        fs::refuseToRemoveWith(folderToClear, repositoryFile, QStringLiteral("the repository"));
+        fs::refuseToRemoveWith(folderToClear, logFile, QStringLiteral("the log file"));
+        fs::refuseToRemoveWith(folderToClear, QDir::currentPath(), QStringLiteral("the current folder"));
+    }
 }
 
 bool takeFlag(QStringList& args, const QString& flag)

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "FileSystem.h"
 
 #include "QorxError.h"
 #include "RepoOption.h"
@@ -70,6 +71,10 @@ int runRunScript(const QStringList& argsIn, Io& io)
                 throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--target-db takes 0 to 5"));
         }
         o.checkOnly = takeFlag(args, QStringLiteral("--check"));
+        // The log is appended to and the bad file made empty: neither may be a database.
+        for (const QString* file : {&o.logFile, &o.badFile})
+            if (!file->isEmpty())
+                fs::refuseToOverwrite(*file, sqliteFileOf(o.target), QStringLiteral("the target database"));
     } catch (const QorxError& e) {
         io.err << kCommand << ": " << e.description() << "\n";
         return 2;

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "RepoOption.h"
+#include "ScmTarget.h"
 
 #include "ComponentRegistry.h"
 #include "QorxError.h"
@@ -75,72 +76,6 @@ int number(const QString& text, const QString& option)
     return n;
 }
 
-struct Profile
-{
-    int number = 0;
-    QString vers, rele, cust;
-};
-
-Profile profileOf(db::Connection& db, int number)
-{
-    db::Rows rows =
-        db.query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {number});
-    if (!rows.next())
-        throw QorxError(1, kCommand, QStringLiteral("Migration profile %1 does not exist").arg(number));
-    return {number, rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString()};
-}
-
-// Whether the object is an M-script (its header's isms, under the profile's VRC or else under its
-// development VRC) and, if so, its tables as its structure lists them.
-struct ObjectShape
-{
-    bool mscript = false;
-    QString members;
-};
-
-ObjectShape shapeOf(db::Connection& db, const Profile& p, const QString& object)
-{
-    const QVariantList code = {object.left(2).toLower(), object.mid(2, 3).toLower(), object.mid(5).toLower()};
-    QList<QVariantList> vrcs{{p.vers, p.rele, p.cust}};
-    {
-        db::Rows rows = db.query(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? and "
-                                                "vers = ? and rele = ? and cust = ?"),
-                                 {p.number, p.vers, p.rele, p.cust});
-        if (rows.next())
-            vrcs << QVariantList{rows.value(0), rows.value(1), rows.value(2)};
-    }
-    ObjectShape shape;
-    for (const QVariantList& vrc : vrcs) {
-        db::Rows rows =
-            db.query(QStringLiteral("select isms from zqmap120 where mprf = ? and vers = ? and rele = ? and "
-                                    "cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
-                     QVariantList{p.number} + vrc + code);
-        if (rows.next()) {
-            shape.mscript = !rows.isNull(0) && rows.value(0).toLongLong() != 0;
-            break;
-        }
-    }
-    if (!shape.mscript)
-        return shape;
-    for (const QVariantList& vrc : vrcs) {
-        QStringList members;
-        db::Rows rows = db.query(
-            QStringLiteral(
-                "select m.cpac, m.cmod, m.cflno from zqmap170 m join zqmap170 c on c.mprf = m.mprf and "
-                "c.vers = m.vers and c.rele = m.rele and c.cust = m.cust and c.bpac = m.bpac and c.bmod = "
-                "m.bmod and c.bflno = m.bflno where c.mprf = ? and c.vers = ? and c.rele = ? and c.cust = ? "
-                "and c.cpac = ? and c.cmod = ? and c.cflno = ? order by m.cpac, m.cmod, m.cflno"),
-            QVariantList{p.number} + vrc + code);
-        while (rows.next())
-            members << rows.value(0).toString() + rows.value(1).toString() + rows.value(2).toString();
-        if (!members.isEmpty()) {
-            shape.members = members.join(QLatin1Char(','));
-            break;
-        }
-    }
-    return shape;
-}
-
 std::unique_ptr<QObject> component(const QString& repo, scm::QorxSConfigMgt*& scm)
 {
     auto object = ComponentRegistry::instance().create(QStringLiteral("Qorx20ConfigMgt.QorxSConfigMgt"));
@@ -191,27 +126,27 @@ int objectCommand(const QString& action, QStringList args, const QString& repo, 
         usage(QStringLiteral("--comment is required"));
 
     auto db = db::Connection::open(repo);
-    const Profile p = profileOf(*db, profileNumber);
-    const ObjectShape shape = shapeOf(*db, p, object);
+    const ScmObject target = scmObjectOf(*db, profileVrcOf(*db, profileNumber, kCommand), object);
     db.reset();
-    const QString members = children.value_or(shape.members);
-    const QString pac = object.left(2), mod = object.mid(2, 3), flno = object.mid(5);
+    const ProfileVrc& p = target.profile;
+    const QString members = children.value_or(target.members);
+    const QString &pac = target.pac, &mod = target.mod, &flno = target.flno;
     scm::QorxSConfigMgt* s = nullptr;
     auto owner = component(repo, s);
     if (action == QLatin1String("checkout")) {
         const int r = revision ? number(*revision, QStringLiteral("--revision")) : 0;
         return report(
-            s->Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, shape.mscript, r),
+            s->Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, target.mscript, r),
             *s, QStringLiteral("Checked out %1 in profile %2 for %3").arg(object).arg(p.number).arg(user),
             io);
     }
     if (action == QLatin1String("checkin"))
         return report(s->Check_In(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, *comment, issue,
-                                  members, shape.mscript),
+                                  members, target.mscript),
                       *s, QStringLiteral("Checked in %1 in profile %2").arg(object).arg(p.number), io);
     return report(
-        s->Undo_Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, shape.mscript), *s,
-        QStringLiteral("Check-out of %1 in profile %2 undone").arg(object).arg(p.number), io);
+        s->Undo_Check_Out(p.number, p.vers, p.rele, p.cust, pac, mod, flno, user, members, target.mscript),
+        *s, QStringLiteral("Check-out of %1 in profile %2 undone").arg(object).arg(p.number), io);
 }
 
 int profileCommand(const QString& action, QStringList args, const QString& repo, Io& io)
@@ -224,7 +159,7 @@ int profileCommand(const QString& action, QStringList args, const QString& repo,
     const QString issue = take(args, QStringLiteral("--issue")).value_or(QString());
     noMoreArguments(args);
     auto db = db::Connection::open(repo);
-    const Profile p = profileOf(*db, profileNumber);
+    const ProfileVrc p = profileVrcOf(*db, profileNumber, kCommand);
     db.reset();
     scm::QorxSConfigMgt* s = nullptr;
     auto owner = component(repo, s);
@@ -270,7 +205,7 @@ int functionCommand(QStringList args, const QString& repo, Io& io)
     if (revision && action != QLatin1String("checkout"))
         usage(QStringLiteral("--revision is for checkout only"));
     auto db = db::Connection::open(repo);
-    const Profile p = profileOf(*db, profileNumber);
+    const ProfileVrc p = profileVrcOf(*db, profileNumber, kCommand);
     db.reset();
     scm::QorxSConfigMgt* s = nullptr;
     auto owner = component(repo, s);

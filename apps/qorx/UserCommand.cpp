@@ -60,6 +60,11 @@ int add(const QString& repo, const QString& user, QStringList& args, PasswordRea
     QString enciphered;
     usermgt::PasswordCipher().EncryptPasswordSafe(password, enciphered);
     auto connection = db::Connection::open(repo);
+    // The working profile is where the user's reads and saves go: one that does not exist would
+    // leave the user unable to work.
+    if (connection->scalar(QStringLiteral("select count(*) from zqmap100 where mprf = ?"), {profile}).toLongLong() == 0)
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
+                        QStringLiteral("the migration profile %1 does not exist").arg(profile));
     usermgt::UserAccounts(*connection).addUser(user, fullName, profile, editor, enciphered);
     io.out << "User " << user << " added\n";
     return 0;

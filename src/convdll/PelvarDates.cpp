@@ -58,6 +58,9 @@ int twoDigits(const QString& text, qsizetype from, double timeNumber)
 
 QString pelvarToDate(double dayNumber)
 {
+    // No day at all: a script's "nan" is no number, as the platform's own conversion would say.
+    if (std::isnan(dayNumber))
+        throw QorxError::runtime(err::TypeMismatch, QStringLiteral("PelvarToDate"));
     if (dayNumber == 99 || dayNumber == 32767)
         return kHighestDate;
     if (!isValidDay(dayNumber, true, -8401))
@@ -88,6 +91,8 @@ QString formatPelvarTime(double timeNumber)
 
 QString pelvarToUtc(double dayNumber, double timeNumber)
 {
+    if (std::isnan(dayNumber) || std::isnan(timeNumber))
+        throw QorxError::runtime(err::TypeMismatch, QStringLiteral("PelvarToUTC"));
     const QString time = formatPelvarTime(timeNumber);
     if (dayNumber == 99)
         return kUtcEnd;

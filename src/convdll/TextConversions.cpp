@@ -12,11 +12,17 @@ QorxError invalidArgument(const char* member)
     return QorxError::runtime(err::InvalidCall, QString::fromLatin1(member));
 }
 
-// The trimmed text and the width, checked: a negative width is a negative character count.
+// The widest field a target-ERP dictionary describes: its lengths are 16-bit whole numbers.
+constexpr qint32 kWidestField = 32767;
+
+// The trimmed text and the width, checked: a negative width is a negative character count, and a
+// width past any field's is an overflow rather than a text of gigabytes.
 QString prepare(const QString& text, qint32 width, const char* member)
 {
     if (width < 0)
         throw invalidArgument(member);
+    if (width > kWidestField)
+        throw QorxError::runtime(err::Overflow, QString::fromLatin1(member));
     return vb::Trim(text);
 }
 

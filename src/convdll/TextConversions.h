@@ -7,7 +7,8 @@
 namespace qorx::convdll {
 
 // Fixed-width alignment of a text trimmed of blanks (tabs stay). A width below the text's
-// length keeps its first `width` characters; a negative width raises 5.
+// length keeps its first `width` characters; a negative width raises 5, one above 32,767 (the
+// largest field length of a dictionary) raises 6.
 QString rightAlign(const QString& text, qint32 width);
 QString leftAlign(const QString& text, qint32 width);
 // Centres with the left margin d/2 rounded half to even (d = width - length). Every width at

@@ -10,6 +10,8 @@
 #include "TextStream.h"
 #include "Vb.h"
 #include "db/Database.h"
+#include "db/RunLock.h"
+#include "ApplicationCode.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,10 +36,16 @@ QString notLoadedText(DdTable table)
 }
 
 // The code under which an application's old rows wait while its new rows load. "~" never starts
-// an application code the host gives, so parked rows are never mistaken for a dictionary.
+// an application code (applicationCodeProblem), so parked rows are never mistaken for a dictionary.
 QString parkCode(const QString& application)
 {
-    return QStringLiteral("~") + application;
+    return QString(QChar(ParkingPrefix)) + application;
+}
+
+// The repository lock of an application's dictionary.
+QString runKey(const QString& application)
+{
+    return QStringLiteral("dictionary:") + application;
 }
 
 // SQL text holds only our own table names; values are bound.
@@ -99,6 +107,11 @@ bool DictionaryLoader::load()
         return false;
     }
     const bool loads = type == QLatin1String("SQL SERVER");
+    const QString problem = applicationCodeProblem(s.application);
+    if (!problem.isEmpty()) {
+        m_error = QStringLiteral("Error : ") + problem;
+        return false;
+    }
 
     if (!m_connection) {
         m_error = errorText(err::ObjectNotSet, runtimeErrorText(err::ObjectNotSet));
@@ -107,23 +120,111 @@ bool DictionaryLoader::load()
 
     // Two loads of one folder at the same time would overwrite each other's bulk-load files; the
     // second one is told so, as when the original met the first one's open file.
-    QLockFile lock(lockPathFor(s.sourceDirectory));
+    QString lockPath;
+    try {
+        lockPath = lockPathFor(s.sourceDirectory);
+    } catch (const QorxError& e) {
+        m_error = errorText(e.number(), e.description());
+        return false;
+    }
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        m_error = QStringLiteral("Error : Either Some Other user is already importing Data Dictionary") +
-                  QStringLiteral(" or Some Other User directly Accessing the Run Time Data Dictionary Files at the Folder ") +
-                  s.sourceDirectory;
+        m_error = lock.error() == QLockFile::LockFailedError
+                      ? busyText()
+                      : errorText(err::PermissionDenied, runtimeErrorText(err::PermissionDenied) +
+                                                             QStringLiteral(": the lock file ") + lockPath +
+                                                             QStringLiteral(" cannot be created"));
         return false;
     }
 
     m_counts.fill(0);
     try {
+        db::RunLock run(*m_connection, runKey(s.application));
+        if (!lockApplication(run))
+            return false;
         if (!readFolder(loads))
             return false;
-        return replaceAndLoad(loads);
+        return replaceAndLoad(loads, run);
     } catch (const QorxError& e) {
         m_error = errorText(e.number(), e.description());
         return false;
+    }
+}
+
+bool DictionaryLoader::recover()
+{
+    m_recovered = false;
+    const QString problem = applicationCodeProblem(m_settings.application);
+    if (!problem.isEmpty()) {
+        m_error = QStringLiteral("Error : ") + problem;
+        return false;
+    }
+    if (!m_connection) {
+        m_error = errorText(err::ObjectNotSet, runtimeErrorText(err::ObjectNotSet));
+        return false;
+    }
+    try {
+        db::RunLock run(*m_connection, runKey(m_settings.application));
+        return lockApplication(run);
+    } catch (const QorxError& e) {
+        m_error = errorText(e.number(), e.description());
+        return false;
+    }
+}
+
+QString DictionaryLoader::busyText() const
+{
+    return QStringLiteral("Error : Either Some Other user is already importing Data Dictionary") +
+           QStringLiteral(" or Some Other User directly Accessing the Run Time Data Dictionary Files at the Folder ") +
+           m_settings.sourceDirectory;
+}
+
+bool DictionaryLoader::lockApplication(db::RunLock& run)
+{
+    if (!run.tryAcquire()) {
+        m_error = busyText();
+        if (!run.holder().host.isEmpty())
+            log(QStringLiteral("The dictionary of ") + m_settings.application +
+                QStringLiteral(" is being loaded by ") + run.holder().text());
+        return false;
+    }
+    undoInterruptedLoad(run);
+    return true;
+}
+
+void DictionaryLoader::undoInterruptedLoad(db::RunLock& run)
+{
+    const db::LeftRun& left = run.leftOver();
+    const bool inFlux = left.found && left.phase != db::RunLock::Reading;
+    QVariantList parked;
+    QString sum;
+    for (int t = 0; t < DdTableCount; ++t) {
+        sum += (t ? QStringLiteral(" + ") : QString()) + QStringLiteral("(") + countSql(ddTableAt(t)) +
+               QStringLiteral(")");
+        parked << parkCode(m_settings.application);
+    }
+    const bool hasParked = m_connection->scalar(QStringLiteral("select ") + sum, parked).toLongLong() > 0;
+    if (!inFlux && !hasParked)
+        return;
+    // Whatever the load got to, its rows go and the dictionary from before it comes back.
+    db::WriteTransaction tx(*m_connection);
+    restoreParked(true);
+    tx.commit();
+    m_recovered = true;
+    log(QStringLiteral("A load of ") + m_settings.application + QStringLiteral(" that did not finish") +
+        (left.found ? QStringLiteral(" (") + left.holder.text() + QLatin1Char(')') : QString()) +
+        QStringLiteral(" was undone: the dictionary is back as it was before that load"));
+}
+
+void DictionaryLoader::restoreParked(bool moveBack)
+{
+    db::Connection& conn = *m_connection;
+    const QString& application = m_settings.application;
+    for (int t = DdTableCount - 1; t >= 0; --t) {
+        conn.exec(deleteSql(ddTableAt(t)), {application});
+        if (moveBack)
+            conn.exec(moveSql(ddTableAt(t)), {application, parkCode(application)});
     }
 }
 
@@ -149,9 +250,7 @@ bool DictionaryLoader::readFolder(bool writeRows)
         writer.writeHeader(s.description, loadTimeText(Clock::now()), s.remoteServer, s.remoteDirectory);
     } catch (const QorxError& e) {
         if (e.number() == err::PermissionDenied)
-            m_error = QStringLiteral("Error : Either Some Other user is already importing Data Dictionary") +
-                      QStringLiteral(" or Some Other User directly Accessing the Run Time Data Dictionary Files at the Folder ") +
-                      s.sourceDirectory;
+            m_error = busyText();
         else
             m_error = QStringLiteral("Error : --zqddi100-- ") + QString::number(e.number()) + QStringLiteral("  ") +
                       e.description();
@@ -188,19 +287,20 @@ bool DictionaryLoader::readFolder(bool writeRows)
     return true;
 }
 
-bool DictionaryLoader::replaceAndLoad(bool loadFiles)
+bool DictionaryLoader::replaceAndLoad(bool loadFiles, db::RunLock& run)
 {
     const DictionaryLoadSettings& s = m_settings;
     db::Connection& conn = *m_connection;
     const QString park = parkCode(s.application);
 
+    // The old rows are parked and the run marked as loading in one transaction: a load killed
+    // from here on is undone by the next one.
     if (s.overWrite) {
         try {
             db::WriteTransaction tx(conn);
-            for (int t = DdTableCount - 1; t >= 0; --t) {
-                conn.exec(deleteSql(ddTableAt(t)), {park});
+            for (int t = DdTableCount - 1; t >= 0; --t)
                 conn.exec(moveSql(ddTableAt(t)), {park, s.application});
-            }
+            run.mark(db::RunLock::Loading);
             tx.commit();
         } catch (const QorxError& e) {
             m_error = QStringLiteral("Error : Error In Connection Object ") + kCrLf + QString::number(e.number()) +
@@ -213,6 +313,8 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
     // parked dictionary comes back.
     int failed = -1;
     try {
+        if (!s.overWrite)
+            run.mark(db::RunLock::Loading);
         if (loadFiles) {
             const db::BcpTarget target{s.dataBaseName, s.dataBaseServer, s.dataBaseUserName, s.password, s.separator,
                                        QString()};
@@ -237,40 +339,37 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles)
             }
         }
         if (failed < 0) {
-            if (s.overWrite) {
-                db::WriteTransaction tx(conn);
+            db::WriteTransaction tx(conn);
+            if (s.overWrite)
                 for (int t = DdTableCount - 1; t >= 0; --t)
                     conn.exec(deleteSql(ddTableAt(t)), {park});
-                tx.commit();
-            }
+            run.finish();
+            tx.commit();
             return true;
         }
         m_error = errorText(999, notLoadedText(ddTableAt(failed)));
     } catch (const QorxError& e) {
         m_error = errorText(e.number(), e.description());
     }
-    putBack();
+    putBack(run);
     return false;
 }
 
-void DictionaryLoader::putBack()
+void DictionaryLoader::putBack(db::RunLock& run)
 {
     const DictionaryLoadSettings& s = m_settings;
     db::Connection& conn = *m_connection;
-    const QString park = parkCode(s.application);
     try {
         db::WriteTransaction tx(conn);
-        for (int t = DdTableCount - 1; t >= 0; --t) {
-            conn.exec(deleteSql(ddTableAt(t)), {s.application});
-            if (s.overWrite)
-                conn.exec(moveSql(ddTableAt(t)), {s.application, park});
-        }
+        restoreParked(s.overWrite);
+        run.finish();
         tx.commit();
     } catch (const QorxError& e) {
-        // A second failure: the new rows may stay, the old ones wait under the parking code.
+        // A second failure: the run stays marked as loading, and the next load of the application
+        // (or a recovery) undoes it.
         m_error += kCrLf + errorText(e.number(), e.description());
         log(QStringLiteral("The earlier dictionary of ") + s.application +
-            QStringLiteral(" could not be put back; its rows wait under the code ") + park);
+            QStringLiteral(" could not be put back yet; the next load of it puts it back"));
     }
 }
 

@@ -10,6 +10,7 @@
 
 namespace qorx::db {
 class Connection;
+class RunLock;
 }
 
 namespace qorx::dict {
@@ -32,7 +33,9 @@ struct DictionaryLoadSettings
 
 // Loads one run-time dictionary folder into the seven dictionary tables under one application
 // code. Replacing an application is all or nothing: the old rows are parked under a private code
-// while the new ones load, and come back when any table fails to load or to count out.
+// while the new ones load, and come back when any table fails to load or to count out. One load
+// of an application runs at a time, whatever its folder (a lock in the repository, held for the
+// whole load), and a load that was killed halfway is undone by the next one before it starts.
 class DictionaryLoader
 {
 public:
@@ -55,6 +58,10 @@ public:
     void setLogObserver(std::function<void(const QString& line)> observer) { m_log = std::move(observer); }
 
     bool load();
+    // Only undoes what an interrupted load of the application left: the earlier dictionary comes
+    // back. True when there was nothing to undo or it was undone; recovered() says which.
+    bool recover();
+    bool recovered() const { return m_recovered; }
 
     const QString& error() const { return m_error; }
     qint16 status() const { return m_status; }
@@ -66,10 +73,17 @@ public:
     static QString lockPathFor(const QString& sourceDirectory);
 
 private:
+    // Takes the application's lock and undoes an interrupted earlier load; false with m_error set
+    // when another load holds it.
+    bool lockApplication(db::RunLock& run);
+    void undoInterruptedLoad(db::RunLock& run);
     bool readFolder(bool writeRows);
-    bool replaceAndLoad(bool loadFiles);
+    bool replaceAndLoad(bool loadFiles, db::RunLock& run);
     // Removes what arrived of the application and brings the parked dictionary back.
-    void putBack();
+    void putBack(db::RunLock& run);
+    // Deletes the application's rows and, with moveBack, brings its parked rows back.
+    void restoreParked(bool moveBack);
+    QString busyText() const;
     void log(const QString& line);
     bool applicationExists();
 
@@ -79,6 +93,7 @@ private:
     std::function<void(int, int, qint16)> m_progress;
     std::function<void(const QString&)> m_log;
     QString m_error;
+    bool m_recovered = false;
     qint16 m_status = 0;
     std::array<qint32, DdTableCount> m_counts{};
 };

@@ -19,9 +19,32 @@ QStringList splitLines(const QString& content)
     return lines;
 }
 
+namespace {
+constexpr long kInputPastEnd = 62;
+
+[[noreturn]] void unreadable(const QString& path, const QString& why)
+{
+    throw QorxError(kInputPastEnd, path, QStringLiteral("The file ") + path + QLatin1Char(' ') + why);
+}
+} // namespace
+
 QStringList readLines(const QString& path)
 {
-    return splitLines(readLatin1File(path));
+    const QStringList lines = splitLines(readLatin1File(path));
+    if (lines.isEmpty())
+        unreadable(path, QStringLiteral("is empty"));
+    for (const QString& line : lines)
+        if (line.contains(QLatin1Char('\r')))
+            unreadable(path, QStringLiteral("does not end its lines with line feeds"));
+    return lines;
+}
+
+QStringList readTableDefinitionLines(const QString& path)
+{
+    const QStringList lines = readLines(path);
+    if (lines.last() != QLatin1String("S"))
+        unreadable(path, QStringLiteral("does not end with its \"S\" line: it is incomplete"));
+    return lines;
 }
 
 static double number(const QString& v)

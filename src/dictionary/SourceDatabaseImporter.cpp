@@ -6,9 +6,17 @@
 #include "SourceCatalog.h"
 #include "TextStream.h"
 #include "Vb.h"
+#include "ApplicationCode.h"
+#include "SecretFiles.h"
 #include "db/Database.h"
+#include "db/RunLock.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -37,6 +45,44 @@ QString whereTable()
     return QStringLiteral(" where appl = ? and cpac = ? and cmod = ? and flno = ?");
 }
 
+QString parkCode(const QString& application)
+{
+    return QString(QChar(ParkingPrefix)) + application;
+}
+
+// What a later run needs to clean up after this one: the folder of the bulk-load file that holds
+// the password and, once the rows are in flux, the table codes being replaced.
+QString runDetail(const QString& folder, const QStringList& codes = {})
+{
+    QJsonObject o{{QStringLiteral("folder"), folder}};
+    if (!codes.isEmpty())
+        o.insert(QStringLiteral("codes"), QJsonArray::fromStringList(codes));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void checkApplicationCode(const QString& app)
+{
+    // The application code names a folder that is deleted with everything in it: it must be one
+    // plain folder name inside "Applications".
+    if (vb::Trim(app).isEmpty() || app.contains(QLatin1Char('/')) || app.contains(QLatin1Char('\\')) ||
+        app.contains(QStringLiteral("..")))
+        throw QorxError(err::InvalidCall, kSource,
+                        QStringLiteral("The application code '") + app +
+                            QStringLiteral("' cannot name an application folder"));
+    const QString problem = applicationCodeProblem(app);
+    if (!problem.isEmpty())
+        throw QorxError(err::InvalidCall, kSource, problem);
+}
+
+void checkLegacyType(const QString& type)
+{
+    // Any other type gives every table an empty code, stored as NULL, which no later import or
+    // clean-up of the table finds again.
+    if (type != QLatin1String("L") && type != QLatin1String("B"))
+        throw QorxError(err::InvalidCall, kSource,
+                        QStringLiteral("The legacy type '") + type + QStringLiteral("' is neither L nor B"));
+}
+
 } // namespace
 
 SourceDatabaseImporter::SourceDatabaseImporter() : m_runner(&db::runBulkCopy) {}
@@ -44,6 +90,110 @@ SourceDatabaseImporter::SourceDatabaseImporter() : m_runner(&db::runBulkCopy) {}
 SourceDatabaseImporter::~SourceDatabaseImporter()
 {
     removePasswordFile();
+}
+
+void SourceDatabaseImporter::notice(const QString& line)
+{
+    if (m_notice)
+        m_notice(line);
+}
+
+QString SourceDatabaseImporter::applicationFolder() const
+{
+    return paths::join(paths::join(m_settings.filesPath, QStringLiteral("Applications")), m_settings.application);
+}
+
+bool SourceDatabaseImporter::lockApplication()
+{
+    const QString& app = m_settings.application;
+    try {
+        m_run = std::make_unique<db::RunLock>(*m_repository, QStringLiteral("legacy:") + app);
+        if (!m_run->tryAcquire(runDetail(applicationFolder()))) {
+            const QString holder = m_run->holder().host.isEmpty() ? QString()
+                                                                  : QStringLiteral(" (") + m_run->holder().text() +
+                                                                        QLatin1Char(')');
+            m_run.reset();
+            setError(err::PermissionDenied, QStringLiteral("Some Other user is already importing the tables of "
+                                                           "application ") +
+                                                app + holder);
+            return false;
+        }
+        undoInterruptedImport();
+        return true;
+    } catch (const QorxError& e) {
+        m_run.reset();
+        setError(e.number(), e.description());
+        return false;
+    }
+}
+
+void SourceDatabaseImporter::undoInterruptedImport()
+{
+    db::Connection& conn = *m_repository;
+    const QString& app = m_settings.application;
+    const QString park = parkCode(app);
+    const db::LeftRun& left = m_run->leftOver();
+    QStringList codes;
+    if (left.found) {
+        const QJsonObject o = QJsonDocument::fromJson(left.detail.toUtf8()).object();
+        // A killed import leaves its bulk-load file with the source's password behind.
+        const QString folder = o.value(QStringLiteral("folder")).toString();
+        if (!folder.isEmpty() && QFile::remove(db::bulkLoadFilePath(folder, kTables)))
+            notice(QStringLiteral("Removed the bulk-load file of an import of ") + app +
+                   QStringLiteral(" that did not finish (") + left.holder.text() + QLatin1Char(')'));
+        if (left.phase != db::RunLock::Reading)
+            for (const QJsonValue& v : o.value(QStringLiteral("codes")).toArray())
+                codes << v.toString();
+    }
+    db::Rows parked = conn.query(QStringLiteral("select flno from zqlgy140 where appl = ? union "
+                                                "select flno from zqlgy150 where appl = ?"),
+                                 {park, park});
+    while (parked.next())
+        if (!parked.isNull(0))
+            codes << parked.value(0).toString();
+    codes.removeDuplicates();
+    if (codes.isEmpty())
+        return;
+    // Whatever the import got to, its rows go and the tables' rows from before it come back.
+    db::WriteTransaction tx(conn);
+    restoreTables(codes);
+    tx.commit();
+    m_recovered = true;
+    notice(QStringLiteral("An import of ") + app + QStringLiteral(" that did not finish") +
+           (left.found ? QStringLiteral(" (") + left.holder.text() + QLatin1Char(')') : QString()) +
+           QStringLiteral(" was undone: tables ") + codes.join(QStringLiteral(", ")) +
+           QStringLiteral(" are back as they were before it"));
+}
+
+void SourceDatabaseImporter::restoreTables(const QStringList& codes)
+{
+    db::Connection& conn = *m_repository;
+    const QString& app = m_settings.application;
+    const QString park = parkCode(app);
+    for (const QString& code : codes)
+        for (const QString& t : {kTables, kColumns}) {
+            conn.exec(QStringLiteral("delete from ") + t + whereTable(), {app, kPackage, kModule, code});
+            conn.exec(QStringLiteral("update ") + t + QStringLiteral(" set appl = ?") + whereTable(),
+                      {app, park, kPackage, kModule, code});
+        }
+}
+
+bool SourceDatabaseImporter::recover()
+{
+    m_recovered = false;
+    try {
+        checkApplicationCode(m_settings.application);
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description());
+        return false;
+    }
+    if (!m_repository) {
+        setError(err::ObjectNotSet, runtimeErrorText(err::ObjectNotSet) + QStringLiteral(" (OpenConnection)"));
+        return false;
+    }
+    const bool ok = lockApplication();
+    m_run.reset();
+    return ok;
 }
 
 void SourceDatabaseImporter::setDatabaseType(const QString& type)
@@ -108,8 +258,9 @@ QString SourceDatabaseImporter::getTableDetails()
 QString SourceDatabaseImporter::getFieldDetails(const QString& tables, bool externalOrLocal)
 {
     if (externalOrLocal) {
-        importTablesAndFields(tables);
-        return QStringLiteral("Success");
+        // A failed import answers as every failure of this operation does, not "Success" beside
+        // error properties that say otherwise.
+        return importTablesAndFields(tables) ? QStringLiteral("Success") : QStringLiteral("!Error!");
     }
     try {
         if (tables.isEmpty())
@@ -146,6 +297,18 @@ bool SourceDatabaseImporter::importTablesAndFields(const QString& tables)
 {
     m_importedCodes.clear();
     m_columnCounts.clear();
+    m_recovered = false;
+    // Refused before the application folder or any row is touched.
+    try {
+        checkApplicationCode(m_settings.application);
+        checkLegacyType(m_settings.legacyType);
+    } catch (const QorxError& e) {
+        setError(e.number(), e.description());
+        return false;
+    }
+    const auto release = qScopeGuard([this] { m_run.reset(); });
+    if (m_repository && !lockApplication())
+        return false;
     if (!createRecordSetsAndFiles()) {
         log(QStringLiteral("Unable to creat Recordsets and Files") + now());
         removePasswordFile();
@@ -180,14 +343,8 @@ bool SourceDatabaseImporter::createRecordSetsAndFiles()
         if (!fs::folderExists(path))
             fs::createFolder(path);
         const QString applications = path;
-        // The application code names a folder that is deleted with everything in it: it must be one
-        // plain folder name inside "Applications".
         const QString& app = m_settings.application;
-        if (vb::Trim(app).isEmpty() || app.contains(QLatin1Char('/')) || app.contains(QLatin1Char('\\')) ||
-            app.contains(QStringLiteral("..")))
-            throw QorxError(err::InvalidCall, kSource,
-                            QStringLiteral("The application code '") + app +
-                                QStringLiteral("' cannot name an application folder"));
+        checkApplicationCode(app);
         path = paths::join(path, app);
         m_applicationFolder = path;
         if (fs::folderExists(path))
@@ -195,9 +352,11 @@ bool SourceDatabaseImporter::createRecordSetsAndFiles()
         fs::createFolder(path);
 
         m_log = TextStream::open(paths::join(path, QStringLiteral("LogFile.txt")), TextStream::Mode::Write);
+        // The table lines carry the source's password: the file is its owner's alone from the
+        // start, and an interrupt removes it.
         const QString tablesFile = db::bulkLoadFilePath(path, kTables);
-        m_tables = TextStream::open(tablesFile, TextStream::Mode::Write);
-        QFile::setPermissions(tablesFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        secrets::track(tablesFile);
+        m_tables = TextStream::createPrivate(tablesFile);
         m_columns = TextStream::open(db::bulkLoadFilePath(path, kColumns), TextStream::Mode::Write);
         if (!m_repository)
             notSet(QStringLiteral("OpenConnection"));
@@ -220,14 +379,18 @@ bool SourceDatabaseImporter::getTablesAndFields(const QString& tables)
         if (!m_external)
             notSet(QStringLiteral("ExtConnection"));
         const SourceImportSettings& s = m_settings;
+        checkLegacyType(s.legacyType);
         for (const QString& item : tables.split(QLatin1Char(';'))) {
+            const QString code = catalog::tableCodePart(item, s.legacyType);
+            // A table named twice is imported once: its rows would be stored twice otherwise.
+            if (m_importedCodes.contains(code))
+                continue;
             QString schema, name;
             catalog::splitItem(item, schema, name);
             const std::vector<CatalogColumn> columns = catalog::columns(*m_external, schema, name);
             if (columns.empty())
                 throw QorxError(db::DatabaseError, kSource,
                                 QStringLiteral("The table ") + item + QStringLiteral(" was not found in the source database"));
-            const QString code = catalog::tableCodePart(item, s.legacyType);
             m_tables->writeLine(db::bulkLoadLine({s.application, kPackage, kModule, code, code, s.sourceDsn, s.userName,
                                               s.password},
                                              s.separator, true, s.terminator));
@@ -272,20 +435,22 @@ void SourceDatabaseImporter::uploadOrRestore()
         notSet(QStringLiteral("OpenConnection"));
     db::Connection& conn = *m_repository;
     const SourceImportSettings& s = m_settings;
-    const QString park = QStringLiteral("~") + s.application;
+    const QString park = parkCode(s.application);
     QStringList codes = m_importedCodes;
     codes.removeDuplicates();
     const QStringList repositoryTables{kTables, kColumns};
 
-    // Earlier imports of these tables wait under the parking code until the new rows are in.
+    // Earlier imports of these tables wait under the parking code until the new rows are in; the
+    // run is marked as loading in the same transaction, so that a killed import is undone by the
+    // next one.
     {
         db::WriteTransaction tx(conn);
         for (const QString& code : codes)
-            for (const QString& t : repositoryTables) {
-                conn.exec(QStringLiteral("delete from ") + t + whereTable(), {park, kPackage, kModule, code});
+            for (const QString& t : repositoryTables)
                 conn.exec(QStringLiteral("update ") + t + QStringLiteral(" set appl = ?") + whereTable(),
                           {park, s.application, kPackage, kModule, code});
-            }
+        if (m_run)
+            m_run->mark(db::RunLock::Loading, runDetail(m_applicationFolder, codes));
         tx.commit();
     }
 
@@ -293,12 +458,9 @@ void SourceDatabaseImporter::uploadOrRestore()
     // rows come back.
     const auto putBack = [&] {
         db::WriteTransaction tx(conn);
-        for (const QString& code : codes)
-            for (const QString& t : repositoryTables) {
-                conn.exec(QStringLiteral("delete from ") + t + whereTable(), {s.application, kPackage, kModule, code});
-                conn.exec(QStringLiteral("update ") + t + QStringLiteral(" set appl = ?") + whereTable(),
-                          {s.application, park, kPackage, kModule, code});
-            }
+        restoreTables(codes);
+        if (m_run)
+            m_run->finish();
         tx.commit();
     };
 
@@ -342,6 +504,8 @@ void SourceDatabaseImporter::uploadOrRestore()
             for (const QString& code : codes)
                 for (const QString& t : repositoryTables)
                     conn.exec(QStringLiteral("delete from ") + t + whereTable(), {park, kPackage, kModule, code});
+            if (m_run)
+                m_run->finish();
             tx.commit();
             return;
         }
@@ -363,8 +527,11 @@ void SourceDatabaseImporter::removePasswordFile()
 {
     if (m_tables)
         m_tables->close();
-    if (!m_applicationFolder.isEmpty())
-        QFile::remove(db::bulkLoadFilePath(m_applicationFolder, kTables));
+    if (!m_applicationFolder.isEmpty()) {
+        const QString file = db::bulkLoadFilePath(m_applicationFolder, kTables);
+        QFile::remove(file);
+        secrets::untrack(file);
+    }
 }
 
 } // namespace qorx::dict

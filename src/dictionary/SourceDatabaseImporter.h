@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace qorx {
@@ -12,6 +13,7 @@ class TextStream;
 }
 namespace qorx::db {
 class Connection;
+class RunLock;
 }
 
 namespace qorx::dict {
@@ -31,6 +33,8 @@ struct SourceImportSettings
 // Lists the tables of a legacy source database and imports chosen ones, with their columns, into
 // the legacy dictionary (zqlgy140, zqlgy150) through bulk-load files. Re-importing a table is all
 // or nothing: its earlier rows are parked while the new ones load and come back on any failure.
+// One import of an application runs at a time (a lock in the repository, held for the whole
+// import), and an import that was killed halfway is undone by the next one before it starts.
 class SourceDatabaseImporter
 {
 public:
@@ -50,12 +54,27 @@ public:
     QString getFieldDetails(const QString& tables, bool externalOrLocal);
     bool importTablesAndFields(const QString& tables);
     bool getTablesAndFields(const QString& tables);
+    // Only undoes what an interrupted import of the application left: the tables' earlier rows
+    // come back and the bulk-load file with the password goes. True when there was nothing to
+    // undo or it was undone; recovered() says which. Failures set the error properties.
+    bool recover();
+    bool recovered() const { return m_recovered; }
+    // Lines for the host about the lock and recoveries (the log file is the import's own).
+    void setNoticeObserver(std::function<void(const QString&)> observer) { m_notice = std::move(observer); }
 
     double errNumber() const { return m_errNumber; }
     const QString& errDescription() const { return m_errDescription; }
     void setError(long number, const QString& description);
 
 private:
+    // Takes the application's lock and undoes an interrupted earlier import; false with the
+    // error properties set when that fails or another import holds the lock.
+    bool lockApplication();
+    void undoInterruptedImport();
+    // Deletes the application's rows of these tables and brings their parked rows back.
+    void restoreTables(const QStringList& codes);
+    QString applicationFolder() const;
+    void notice(const QString& line);
     bool createRecordSetsAndFiles();
     bool closeAndUploadFiles();
     void uploadOrRestore();
@@ -71,6 +90,9 @@ private:
     QString m_applicationFolder;
     QStringList m_importedCodes; // table code parts written in this import, in order
     QList<qint64> m_columnCounts; // columns written per entry of m_importedCodes
+    std::unique_ptr<db::RunLock> m_run;
+    std::function<void(const QString&)> m_notice;
+    bool m_recovered = false;
     double m_errNumber = 0;
     QString m_errDescription;
 };

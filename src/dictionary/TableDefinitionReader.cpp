@@ -25,8 +25,9 @@ bool TableDefinitionReader::readFile(const QString& path)
 {
     start(path);
     try {
+        const QStringList lines = text::readTableDefinitionLines(path);
         m_writer.writeTable(m_filePackage, m_fileModule, m_fileTable);
-        readLines(text::readLines(path));
+        readLines(lines);
         return true;
     } catch (const QorxError& e) {
         m_error = failure(e.number(), e.description());

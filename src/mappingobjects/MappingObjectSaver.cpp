@@ -7,6 +7,7 @@
 #include "MoXml.h"
 #include "RepositoryKeys.h"
 #include "Vb.h"
+#include "XmlCheck.h"
 #include "db/Database.h"
 
 #include <QFile>
@@ -123,13 +124,16 @@ void MappingObjectSaver::setMappingObject(const QString& xmlText)
     m_document = std::make_unique<pugi::xml_document>();
     if (xml::parse(*m_document, xmlText))
         return;
+    // What a failed parse left is no document to save from.
+    m_document.reset();
     try {
         // A copy for the user to mend, readable only by its owner: the text may hold anything.
         m_badXmlPath = fs::createPrivateTempFile(QStringLiteral("bad_XML"), QString());
         QFile file(m_badXmlPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw QorxError::runtime(err::PathFileAccess, QStringLiteral("WriteToFile"));
-        file.write(xmlText.toLatin1());
+        // The bytes the text came as: in the encoding its declaration names, else UTF-8.
+        file.write(encodeXmlDocument(xmlText));
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("WriteToFile"));
     }
@@ -260,6 +264,7 @@ bool MappingObjectSaver::saveMappingObject()
     std::shared_ptr<db::Connection> connection;
     std::optional<db::WriteTransaction> tx;
     try {
+        checkDocumentNamesObject();
         try {
             connection = db::Connection::open(m_connectionString);
         } catch (const QorxError& e) {
@@ -299,6 +304,34 @@ bool MappingObjectSaver::saveMappingObject()
         setError(2000, QStringLiteral("Error Saving Mapping Object"), QStringLiteral("SaveMapping Object"));
         return false;
     }
+}
+
+void MappingObjectSaver::checkDocumentNamesObject()
+{
+    // Every element is looked for under a root of the object's own name, and a missing one counts
+    // as empty: a document of another object, or with its root spelled otherwise, would clear
+    // every main query, rule and function of this one.
+    if (!m_document)
+        return;
+    const pugi::xml_node root = m_document->document_element();
+    const QString rootName = root ? xml::name(root) : QString();
+    if (m_name.isEmpty() || rootName != m_name) {
+        const QString description =
+            m_name.isEmpty()
+                ? QStringLiteral("No mapping object name of 8 characters was given")
+                : QStringLiteral("The document's root element '%1' does not name the mapping object %2")
+                      .arg(rootName, m_name);
+        setError(2000, description, QStringLiteral("Check Document"));
+        throw QorxError(2000, QStringLiteral("Check Document"), description);
+    }
+    static const char* const elements[] = {"PREC", "VAR", "SRCTBL", "MSCRIPT", "QUERY", "DUMP", "FUNCTIONS"};
+    for (const char* element : elements)
+        if (root.child(element))
+            return;
+    const QString description =
+        QStringLiteral("The document holds none of the elements of a mapping object under its root %1").arg(m_name);
+    setError(2000, description, QStringLiteral("Check Document"));
+    throw QorxError(2000, QStringLiteral("Check Document"), description);
 }
 
 bool MappingObjectSaver::checkUser(db::Connection& connection)

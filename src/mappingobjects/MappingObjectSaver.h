@@ -82,6 +82,9 @@ private:
     QString getText(const pugi::xml_node& element);
     QString getPreConditionText();
 
+    // Refuses (2000, recorded and thrown) a document whose root element does not name the object
+    // exactly as the reader writes it, or that holds none of a mapping object's elements.
+    void checkDocumentNamesObject();
     bool checkUser(db::Connection& connection);
     void getWorkingVRC(db::Connection& connection);
     void getDevelopmentVRC(db::Connection& connection);

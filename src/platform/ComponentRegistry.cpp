@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 
+#include <cmath>
 #include <vector>
 
 namespace qorx {
@@ -179,6 +180,54 @@ bool isInvokable(const QMetaMethod& m)
     return m.methodType() == QMetaMethod::Method || m.methodType() == QMetaMethod::Slot;
 }
 
+// The range of a whole-number type, when `type` is one.
+bool wholeNumberRange(const QMetaType& type, double& low, double& high)
+{
+    switch (type.id()) {
+    case QMetaType::Short: low = -32768.0; high = 32767.0; return true;
+    case QMetaType::UShort: low = 0.0; high = 65535.0; return true;
+    case QMetaType::Int:
+    case QMetaType::Long: low = -2147483648.0; high = 2147483647.0; return true;
+    case QMetaType::UInt:
+    case QMetaType::ULong: low = 0.0; high = 4294967295.0; return true;
+    case QMetaType::SChar:
+    case QMetaType::Char: low = -128.0; high = 127.0; return true;
+    case QMetaType::UChar: low = 0.0; high = 255.0; return true;
+    default: return false;
+    }
+}
+
+// A value converted for a parameter or property of `type`, as the scripting language converts it:
+// a number outside a whole-number type's range raises 6 (overflow) instead of wrapping, and a
+// text that reads as no finite number raises 13 (type mismatch) instead of NaN or infinity.
+QVariant convertedFor(const QVariant& value, const QMetaType& type, const QString& name)
+{
+    if (type.id() == QMetaType::QVariant || value.metaType() == type)
+        return value;
+    const bool fromText = value.metaType().id() == QMetaType::QString;
+    double low = 0, high = 0;
+    const bool whole = wholeNumberRange(type, low, high);
+    if (whole || type.id() == QMetaType::Double || type.id() == QMetaType::Float) {
+        bool ok = true;
+        double number = 0;
+        if (fromText) {
+            const QString text = value.toString().trimmed();
+            const qlonglong n = text.toLongLong(&ok);
+            number = ok ? static_cast<double>(n) : text.toDouble(&ok);
+            if (ok && !std::isfinite(number))
+                throw QorxError(err::TypeMismatch, name, runtimeErrorText(err::TypeMismatch));
+        } else {
+            number = value.toDouble(&ok);
+        }
+        if (ok && whole && (number < low - 0.5 || number >= high + 0.5))
+            throw QorxError(err::Overflow, name, runtimeErrorText(err::Overflow));
+    }
+    QVariant v = value;
+    if (!v.convert(type))
+        throw QorxError(err::TypeMismatch, name, runtimeErrorText(err::TypeMismatch));
+    return v;
+}
+
 } // namespace
 
 bool hasProperty(const QObject* object, const QString& name)
@@ -199,11 +248,7 @@ void setProperty(QObject* object, const QString& name, const QVariant& value)
     if (index < 0 || !meta->property(index).isWritable())
         throw notSupported(object, name);
     QMetaProperty prop = meta->property(index);
-    QVariant converted = value;
-    if (converted.metaType() != prop.metaType() && prop.metaType().id() != QMetaType::QVariant &&
-        !converted.convert(prop.metaType()))
-        throw QorxError(err::TypeMismatch, name, runtimeErrorText(err::TypeMismatch));
-    if (!prop.write(object, converted))
+    if (!prop.write(object, convertedFor(value, prop.metaType(), name)))
         throw QorxError(err::TypeMismatch, name, runtimeErrorText(err::TypeMismatch));
 }
 
@@ -252,8 +297,7 @@ QVariant callOperation(QObject* object, int methodIndex, const QVariantList& arg
             converted = args;
             use = &converted;
         }
-        if (!converted[p].convert(type))
-            throw QorxError(err::TypeMismatch, operation(), runtimeErrorText(err::TypeMismatch));
+        converted[p] = convertedFor(args[p], type, operation());
     }
     // One slot per parameter after the return slot, as the moc-generated dispatcher reads them:
     // any number of parameters works, unlike the ten of QGenericArgument.

@@ -8,6 +8,11 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qorx {
 
 namespace paths {
@@ -18,11 +23,47 @@ static QString fromEnvOr(const char* name, const QString& fallback)
     return value.isEmpty() ? fallback : value;
 }
 
+// The default temporary folder lies in a folder every user may write to: another user could have
+// put a folder, or a link to one of the victim's folders, there first. It is the user's own,
+// created readable by the user alone, and refused when anything else stands at its place.
+static void ensurePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) == 0)
+        return;
+    const auto refuse = [&](const QString& why) {
+        throw QorxError(err::PermissionDenied, folder,
+                        QStringLiteral("The temporary folder %1 %2; remove it or set QORX_TEMP").arg(folder, why));
+    };
+    if (errno != EEXIST)
+        refuse(QStringLiteral("cannot be created: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) != 0)
+        refuse(QStringLiteral("cannot be examined: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        refuse(QStringLiteral("is a link"));
+    if (!S_ISDIR(st.st_mode))
+        refuse(QStringLiteral("is not a folder"));
+    if (st.st_uid != ::getuid())
+        refuse(QStringLiteral("belongs to another user"));
+    if (st.st_mode & 077)
+        refuse(QStringLiteral("can be used by other users"));
+}
+
 QString tempFolder()
 {
-    const QString folder = fromEnvOr("QORX_TEMP", QDir::tempPath() + QStringLiteral("/qorx"));
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
+    const QString configured = qEnvironmentVariable("QORX_TEMP");
+    if (configured.isEmpty()) {
+        const QString folder = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/qorx-") + QString::number(::getuid()));
+        ensurePrivateFolder(folder);
+        return folder;
+    }
+    if (!QDir().mkpath(configured) || !QFileInfo(configured).isDir())
+        throw QorxError(err::PathNotFound, configured,
+                        QStringLiteral("The temporary folder %1 (QORX_TEMP) cannot be created").arg(configured));
+    return QDir::cleanPath(configured);
 }
 
 QString exportRoot()
@@ -109,6 +150,16 @@ static void refuseDangerous(const QString& path, const QString& within)
         const QString root = canonicalOrClean(within);
         if (target == root || !target.startsWith(root + QLatin1Char('/')))
             refuse(QStringLiteral("it is not inside ") + within);
+        // A link on the way from `within` to the folder (`within` itself included) would take the
+        // deletion to wherever it points; the folder itself, when it is a link, only loses the link.
+        QString step = QDir::cleanPath(QFileInfo(within).absoluteFilePath());
+        const QStringList below =
+            QDir(step).relativeFilePath(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < below.size(); ++i) {
+            if (QFileInfo(step).isSymLink())
+                refuse(step + QStringLiteral(" is a link"));
+            step += QLatin1Char('/') + below[i];
+        }
     }
 }
 
@@ -146,6 +197,43 @@ void clearFolder(const QString& path)
             throw QorxError(err::PermissionDenied, entry.filePath(),
                             runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + entry.filePath());
     }
+}
+
+void refuseToRemoveWith(const QString& folder, const QString& kept, const QString& what)
+{
+    if (folder.trimmed().isEmpty() || kept.trimmed().isEmpty())
+        return;
+    const QString target = canonicalOrClean(folder);
+    const QString keep = canonicalOrClean(kept);
+    if (keep == target || keep.startsWith(target == QLatin1String("/") ? target : target + QLatin1Char('/')))
+        throw QorxError(err::InvalidCall, folder,
+                        QStringLiteral("Refusing to clear '%1': it holds %2 (%3)").arg(folder, what, kept));
+}
+
+static bool isSqliteDatabase(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+void refuseToOverwrite(const QString& file, const QString& kept, const QString& what)
+{
+    const auto refuse = [&](const QString& why) {
+        throw QorxError(err::InvalidCall, file, QStringLiteral("Refusing to write '%1': %2").arg(file, why));
+    };
+    if (!kept.isEmpty()) {
+        struct stat a
+        {
+        };
+        struct stat b
+        {
+        };
+        if (::stat(QFile::encodeName(file).constData(), &a) == 0 &&
+            ::stat(QFile::encodeName(kept).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            refuse(QStringLiteral("it is ") + what);
+    }
+    if (isSqliteDatabase(file))
+        refuse(QStringLiteral("it is a database"));
 }
 
 void copyFile(const QString& from, const QString& to, bool overwrite)

@@ -7,7 +7,9 @@ namespace qorx {
 
 // The fixed Windows folders of the original system, mapped to settings.
 namespace paths {
-// "C:\temp": $QORX_TEMP, default the system temporary folder + "/qorx". Created on first use.
+// "C:\temp": $QORX_TEMP, default the system temporary folder + "/qorx-<user id>", which is created
+// readable by its user alone and refused (QorxError 70) when it is a link, another user's folder
+// or open to others. Created on first use; throws QorxError when it cannot be.
 QString tempFolder();
 // "C:\ImpExpMR": $QORX_EXPORT_ROOT, default ~/ImpExpMR.
 QString exportRoot();
@@ -32,13 +34,21 @@ void createFolder(const QString& path);
 bool isSafeNamePart(const QString& part);
 
 // Deletes a folder and everything under it, without following symbolic links. Refuses (QorxError 5)
-// an empty path, "/", the home folder, a path that is not inside `within` when that is given, and
-// `within` itself is never deleted by a call that names it as the path. Returns false when the
-// folder did not exist.
+// an empty path, "/", the home folder, a path that is not inside `within` when that is given or
+// that is reached from `within` through a link, and `within` itself is never deleted by a call
+// that names it as the path. Returns false when the folder did not exist.
 bool deleteTree(const QString& path, const QString& within = {});
 
 // Deletes what a folder holds but keeps the folder; same refusals as deleteTree.
 void clearFolder(const QString& path);
+
+// Throws QorxError 5 when deleting or clearing `folder` would take `kept` (a file or folder that
+// must stay, described by `what`: "the repository") with it: `kept` is that folder or lies below
+// it, links resolved. An empty `kept` is no concern.
+void refuseToRemoveWith(const QString& folder, const QString& kept, const QString& what);
+// Throws QorxError 5 when writing `file` would overwrite a database: an SQLite database file, or
+// `kept` itself (the same file, through links or hard links).
+void refuseToOverwrite(const QString& file, const QString& kept, const QString& what);
 
 // Copies a file, replacing the target when asked; throws QorxError 53 or 58 or 70.
 void copyFile(const QString& from, const QString& to, bool overwrite = true);

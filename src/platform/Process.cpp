@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace qorx {
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
@@ -21,6 +25,14 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
         process.setWorkingDirectory(workingFolder);
     process.setProgram(program);
     process.setArguments(arguments);
+    // A program that is waited for ends with its waiter: a bulk copy must not go on writing after
+    // a killed load, whose next run undoes what the load left.
+    const pid_t waiter = ::getpid();
+    process.setChildProcessModifier([waiter] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != waiter)
+            ::_exit(127);
+    });
     process.start();
     if (!process.waitForStarted(timeoutMs < 0 ? 30000 : timeoutMs)) {
         result.errorText = process.errorString();

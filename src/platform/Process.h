@@ -17,7 +17,8 @@ struct ProcessResult
 };
 
 // Runs a program with an argument vector (never through a shell), without a window, and waits for
-// it up to `timeoutMs` (negative: no limit). A program that outlives the limit is killed.
+// it up to `timeoutMs` (negative: no limit). A program that outlives the limit is killed, and so
+// is one whose waiter dies first.
 // `environment` adds to or replaces variables of the current environment; secrets such as the
 // bulk-copy password travel this way, never on the command line.
 ProcessResult runProcess(const QString& program, const QStringList& arguments,

@@ -45,6 +45,16 @@ std::unique_ptr<TextStream> TextStream::open(const QString& path, Mode mode)
     return std::unique_ptr<TextStream>(new TextStream(std::move(file), path));
 }
 
+std::unique_ptr<TextStream> TextStream::createPrivate(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
+        QFile::remove(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw openError(path, *file, Mode::Write);
+    return std::unique_ptr<TextStream>(new TextStream(std::move(file), path));
+}
+
 std::unique_ptr<TextStream> TextStream::memory()
 {
     auto buffer = std::make_unique<QBuffer>();

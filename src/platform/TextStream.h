@@ -21,6 +21,10 @@ public:
 
     // Throws QorxError 53 (read of a missing file), 76 (missing folder) or 70 (no access).
     static std::unique_ptr<TextStream> open(const QString& path, Mode mode);
+    // A new file for writing that only its owner may read, for text that holds a secret: it is
+    // created with those rights (an earlier file of that name is removed first), so that no other
+    // user can open it in between. Same errors as open.
+    static std::unique_ptr<TextStream> createPrivate(const QString& path);
     // An in-memory stream, for logs that tests or hosts read back.
     static std::unique_ptr<TextStream> memory();
     // A stream over text that is read from the start.

@@ -28,4 +28,13 @@ bool isWellFormedXml(const QString& text);
 // the bytes are single-byte text (Latin-1), as the generators write their documents.
 XmlCheckResult checkXmlDocument(const QByteArray& bytes);
 
+// The text of a document read from a file: in the encoding its byte-order mark or its XML
+// declaration names, else in `fallback` (an encoding name such as "UTF-8"). False, with `error`
+// saying why, when the encoding is not known or the bytes are not valid in it: no character is
+// ever replaced by another.
+bool decodeXmlDocument(const QByteArray& bytes, const char* fallback, QString& text, QString& error);
+// The bytes of a document's text in the encoding its XML declaration names, else (or when that
+// encoding cannot hold the text) UTF-8: decodeXmlDocument's bytes again.
+QByteArray encodeXmlDocument(const QString& text);
+
 } // namespace qorx

@@ -108,21 +108,20 @@ std::optional<Record> SqlXmlRepository::developmentVrc(qint64 mprf)
 
 std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
 {
-    QStringList terms;
-    QVariantList params{appl};
-    for (const QString& c : codes) {
-        if (c.size() != 8)
-            continue; // the concatenated code of a dictionary table has 8 characters
-        const CodeParts p = splitCode(c);
-        terms << QStringLiteral("(cpac = ? and cmod = ? and flno = ?)");
-        params << p.pac << p.mod << p.tbl;
-    }
-    if (terms.isEmpty())
+    QStringList wanted;
+    for (const QString& c : codes)
+        if (c.size() == 8) // the concatenated code of a dictionary table has 8 characters
+            wanted << c;
+    if (wanted.isEmpty())
         return {};
-    return select(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and (") +
-                      terms.join(QStringLiteral(" or ")) + QStringLiteral(")") +
+    // The list travels as one bound JSON array, whatever its length; the code is compared part by
+    // part, each part without its trailing blanks, and each table comes once.
+    return select(QStringLiteral("select cpac, cmod, flno from zqddi140 t where appl = ? and exists (select 1 from ") +
+                      db::Dialect::jsonTexts(connection().engine(), QStringLiteral("j")) +
+                      QStringLiteral(" where t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
+                                     "and t.flno = rtrim(substr(j.value, 6, 3)))") +
                       ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
-                  params);
+                  {appl, db::Dialect::jsonArray(wanted)});
 }
 
 std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)

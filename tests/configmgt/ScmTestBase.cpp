@@ -58,15 +58,7 @@ bool ScmTest::undo(const QString& object, const QString& user, const QString& ch
 
 QStringList ScmTest::rows(const QString& sql, const QVariantList& params)
 {
-    QStringList out;
-    db::Rows r = connection().query(sql, params);
-    while (r.next()) {
-        QStringList values;
-        for (int i = 0; i < r.columnCount(); ++i)
-            values << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString());
-        out << values.join(QLatin1Char('|'));
-    }
-    return out;
+    return queryRows(connection(), sql, params);
 }
 
 void ScmTest::exec(const QString& sql, const QVariantList& params)

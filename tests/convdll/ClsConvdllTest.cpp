@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace qorx;
 
 namespace {
@@ -72,6 +74,44 @@ TEST(ClsConvdll, ErrorReachesTheCallerAndTheObjectStaysUsable)
     EXPECT_THROW(late::call(cnv.get(), q("to_byte_db2"), {-1}), QorxError);
     EXPECT_THROW(late::call(cnv.get(), q("to_utc"), {q("not a date")}), QorxError);
     EXPECT_EQ(late::call(cnv.get(), q("left_align"), {q("ab"), 3}).toString(), q("ab "));
+}
+
+// A number that its parameter's type cannot hold is an overflow, not a wrapped value; a width
+// past the largest field is an overflow, not gigabytes of blanks; no number is a type mismatch.
+TEST(ClsConvdll, ArgumentsOutsideWhatTheirTypesHoldRaise)
+{
+    const std::unique_ptr<QObject> cnv = createConverter();
+    const struct
+    {
+        const char* name;
+        const char* member;
+        QVariantList args;
+        long error; // 0: no error
+        const char* result;
+    } cases[] = {
+        {"byte past 32 bits", "to_byte_mssql", {q("4294967297")}, err::Overflow, ""},
+        {"byte below 32 bits", "to_byte_mssql", {q("-2147483649")}, err::Overflow, ""},
+        {"a wide number", "to_enum_db2", {qlonglong(2147483648LL)}, err::Overflow, ""},
+        {"largest 32-bit value", "to_byte_mssql", {q("2147483647")}, 0, "7FFFFFFF"},
+        {"width of two billion", "left_align", {q("x"), q("2000000000")}, err::Overflow, ""},
+        {"width one past a field", "right_align", {q("x"), 32768}, err::Overflow, ""},
+        {"centred past a field", "center_align", {q("x"), q("40000")}, err::Overflow, ""},
+        {"day nan", "PelvarToDate", {q("nan")}, err::TypeMismatch, ""},
+        {"day infinite", "PelvarToDate", {q("inf")}, err::TypeMismatch, ""},
+        {"day nan as a number", "PelvarToDate", {std::nan("")}, err::TypeMismatch, ""},
+        {"time nan", "PelvarToUTC", {q("429"), q("nan")}, err::TypeMismatch, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const QString result = late::call(cnv.get(), q(c.member), c.args).toString();
+            EXPECT_EQ(c.error, 0) << "no error raised";
+            EXPECT_EQ(result, q(c.result));
+        } catch (const QorxError& e) {
+            EXPECT_EQ(e.number(), c.error) << e.description().toStdString();
+        }
+    }
+    EXPECT_EQ(late::call(cnv.get(), q("left_align"), {q("x"), 32767}).toString().size(), 32767);
 }
 
 TEST(ClsConvdll, HostInvokeConvertsCommandLineArguments)

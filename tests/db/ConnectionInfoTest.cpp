@@ -107,6 +107,35 @@ TEST(ConnectionInfoTest, RedactedNeverShowsThePassword)
     EXPECT_TRUE(info.redacted().contains(QStringLiteral("Password=****")));
 }
 
+// A password from the environment joins only a connection string that gives none, and arrives
+// whole whatever characters it holds.
+TEST(ConnectionInfoTest, APasswordFromElsewhereIsAddedOnlyWhenNoneIsGiven)
+{
+    const QString pg = QStringLiteral("Provider=PostgreSQL;Data Source=h;Initial Catalog=r;User ID=u");
+    const struct
+    {
+        const char* name;
+        QString connection;
+        QString password;
+        QString expectedPassword;
+    } cases[] = {
+        {"none given", pg, QStringLiteral("env"), QStringLiteral("env")},
+        {"one given", pg + QStringLiteral(";Password=own"), QStringLiteral("env"), QStringLiteral("own")},
+        {"one given as Pwd", pg + QStringLiteral(";PWD=own"), QStringLiteral("env"), QStringLiteral("own")},
+        {"an empty one given", pg + QStringLiteral(";Password="), QStringLiteral("env"), QString()},
+        {"nothing in the environment", pg, QString(), QString()},
+        {"a trailing separator", pg + QStringLiteral(";"), QStringLiteral("env"), QStringLiteral("env")},
+        {"separators and quotes in it", pg, QStringLiteral("a;b\"c' d "), QStringLiteral("a;b\"c' d ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ConnectionInfo::parse(ConnectionInfo::withDefaultPassword(c.connection, c.password)).password,
+                  c.expectedPassword);
+    }
+    EXPECT_EQ(ConnectionInfo::withDefaultPassword(QStringLiteral("/var/repo.db"), QStringLiteral("env")),
+              QStringLiteral("/var/repo.db"));
+}
+
 TEST(ConnectionInfoTest, KeysMapKeepsEveryKeyLowerCased)
 {
     const ConnectionInfo info = ConnectionInfo::parse("Provider=SQLite;Data Source=/x.db;Persist Security Info=False");

@@ -4,6 +4,9 @@
 #include "db/Database.h"
 #include "db/StoredProcedure.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -278,7 +281,7 @@ TEST(DatabaseOpenTest, ReadOnlyOpenNeverCreatesAnSqliteFile)
 TEST(DatabaseOpenTest, SqliteDeclaredTypesReachTheReader)
 {
     QTemporaryDir dir;
-    auto c = Connection::open(dir.filePath(QStringLiteral("t.db")));
+    auto c = Connection::open(dir.filePath(QStringLiteral("t.db")), qorx::db::OpenMode::CreateIfMissing);
     c->exec(QStringLiteral("create table t (d DATE, ts timestamp, n integer)"));
     c->exec(QStringLiteral("insert into t values ('2003-02-11', '2003-02-11 09:30:00', 1)"));
     auto rows = c->query(QStringLiteral("select d as x, ts, n, n + 1 from t"));
@@ -304,6 +307,24 @@ TEST(DatabaseOpenTest, UnreachableServerNamesTheServerWithoutPassword)
 TEST(DatabaseOpenTest, SqliteFileInMissingFolderFails)
 {
     EXPECT_THROW(Connection::open(QStringLiteral("/nonexistent-folder-qorx/sub/repo.db")), QorxError);
+}
+
+// Opening is not creating: a mistyped path is an error naming it, and leaves no empty database.
+TEST(DatabaseOpenTest, AMissingSqliteFileIsAnErrorUnlessCreationIsAsked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("repo.db"));
+    try {
+        Connection::open(path);
+        FAIL() << "no error";
+    } catch (const QorxError& e) {
+        EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_THROW(Connection::open(dir.path()), QorxError);
+    Connection::open(path, qorx::db::OpenMode::CreateIfMissing);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_NO_THROW(Connection::open(QStringLiteral("Provider=SQLite;Data Source=") + path));
 }
 
 TEST(DatabaseOpenTest, WrongPasswordIsRefusedWithoutShowingIt)

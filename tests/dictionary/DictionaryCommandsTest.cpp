@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,85 @@ TEST_P(DictionaryCommands, ImportSourceOfTheSampleDatabase)
               8);
 }
 
+// Restores an environment variable when dropped.
+class EnvironmentVariable
+{
+public:
+    explicit EnvironmentVariable(const char* name) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {}
+    ~EnvironmentVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    void set(const QString& value) { qputenv(m_name, value.toLocal8Bit()); }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// Connection strings on the command line without their passwords, which `ps` would show: the
+// repository's from QORX_REPO_PASSWORD or libpq's PGPASSWORD (the bulk-copy program finds it too),
+// the source's from QORX_SOURCE_PASSWORD, the source itself from QORX_SOURCE.
+TEST_P(DictionaryCommands, PasswordsComeFromTheEnvironmentInsteadOfTheCommandLine)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "an SQLite file has no password";
+    db::ConnectionInfo info = db::ConnectionInfo::parse(repoString());
+    const QString password = info.password;
+    info.password.clear();
+    const QString withoutPassword = info.toString() + ";Pooling=false";
+    const QString folder = repo().folder() + "/erp6";
+    copyTree(kSamples + "/dictionary/erp6", folder);
+    const QStringList load{"load-dictionary", "--repo", withoutPassword, "--application", "ERP6", "--folder", folder,
+                           "--overwrite"};
+    EnvironmentVariable repoPassword("QORX_REPO_PASSWORD"), pgPassword("PGPASSWORD"), pgPassFile("PGPASSFILE");
+    pgPassFile.set(repo().folder() + "/no-pgpass");
+    {
+        const HostRun none = runQorx(load);
+        EXPECT_EQ(none.rc, 1);
+        EXPECT_TRUE(none.err.contains("password")) << none.err.toStdString();
+    }
+    for (const char* variable : {"QORX_REPO_PASSWORD", "PGPASSWORD"}) {
+        SCOPED_TRACE(variable);
+        EnvironmentVariable v(variable);
+        v.set(password);
+        const HostRun r = runQorx(load);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    }
+    EXPECT_EQ(connection().scalar("select count(*) from zqddi150 where appl = ?", {"ERP6"}).toLongLong(), 90);
+
+    repoPassword.set(password);
+    EnvironmentVariable source("QORX_SOURCE"), sourcePassword("QORX_SOURCE_PASSWORD");
+    source.set(withoutPassword);
+    sourcePassword.set(password);
+    const HostRun imported = runQorx({"import-source", "--repo", withoutPassword, "--application", "LEG",
+                                      "--tables", "zqmap100", "--files", repo().folder()});
+    ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
+    EXPECT_EQ(connection().scalar("select pswd from zqlgy140 where appl = ?", {"LEG"}).toString(), password);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(DictionaryCommands);
+
+// The import deletes its application folder: never one that holds the repository or the source.
+TEST(DictionaryCommandsFiles, ImportSourceKeepsTheDatabasesOutOfItsApplicationFolder)
+{
+    QTemporaryDir dir;
+    const QString appFolder = dir.filePath("files/Applications/LEG");
+    QDir().mkpath(appFolder);
+    const QString repo = appFolder + "/repo.db";
+    ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
+    const QString source = dir.filePath("source.db");
+    ASSERT_EQ(runQorx({"init", "--repo", source}).rc, 0);
+    const HostRun r = runQorx({"import-source", "--repo", repo, "--application", "LEG", "--source", source,
+                               "--tables", "zqmap100", "--files", dir.filePath("files")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("Refusing to clear") && r.err.contains("the repository")) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(repo));
+}
 
 TEST(DictionaryCommandsUsage, MissingOptionsAreUsageErrors)
 {
@@ -96,7 +175,10 @@ TEST(DictionaryCommandsUsage, MissingOptionsAreUsageErrors)
                                  {"load-dictionary", "--application", "A", "--folder", "/x", "stray"},
                                  {"import-source", "--application", "A", "--source", "x.db"},
                                  {"import-source", "--application", "A", "--source", "x.db", "--all", "--tables", "t"},
-                                 {"import-source", "--application"}};
+                                 {"import-source", "--application"},
+                                 {"load-dictionary", "--recover", "A", "--folder", "/x"},
+                                 {"load-dictionary", "--recover"},
+                                 {"import-source", "--recover", "A", "--all"}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
         EXPECT_EQ(runQorx(args).rc, 2);

@@ -295,7 +295,7 @@ TEST(DictionaryFolderNames, OnlyTableDefinitionFilesOfAPackageModuleFolderAreRea
     const auto put = [&](const QString& name, const QString& text) {
         qorx::writeLatin1File(folderPath + "/" + name, text);
     };
-    put("dtccom001", "F\r\nx:NAME:tccom001.a\r\n");
+    put("dtccom001", "F\r\nx:NAME:tccom001.a\r\nS\r\n");
     put("dtccom.old", "garbage without colon\r\n");
     put("dtcco.old", "garbage without colon\r\n");
     put("dtccom0011", "garbage without colon\r\n");
@@ -306,7 +306,7 @@ TEST(DictionaryFolderNames, OnlyTableDefinitionFilesOfAPackageModuleFolderAreRea
     EXPECT_TRUE(folder::readPackageModuleFolder(folderPath, reader, error)) << error.toStdString();
     EXPECT_EQ(cap.of(DdTable::Fields), QStringList{field("tc|com|001", "a", 1)});
 
-    put("dtccom002", "F\r\nx:NAME:tccom002.a\r\nno colon\r\n");
+    put("dtccom002", "F\r\nx:NAME:tccom002.a\r\nno colon\r\nS\r\n");
     EXPECT_FALSE(folder::readPackageModuleFolder(folderPath, reader, error));
     EXPECT_EQ(error, QStringLiteral("Error : Unable to Load the DD of Table - tccom002\r\n9 -- Subscript out of range"));
 }

@@ -13,10 +13,13 @@
 #include "TextStream.h"
 #include "clsIDDLoader.h"
 #include "db/BulkLoader.h"
+#include "db/RunLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +42,10 @@ void writeFixture(const QString& dir, const QString& defaultOfNama = QStringLite
         {"R", "x:VERS:6", "F", "x:NAME:tccom001.cuno", "x:DOMA:tccuno", "x:FILL:1", "F", "x:NAME:tccom001.nama",
          "x:DEFA:" + defaultOfNama, "F", "x:NAME:tccom001.refcnt", "F", "x:NAME:tccom001.keyc", "x:DBAS:0",
          "x:CHIL:tccom001.cuno    tccom001.nama", "A", "I", "x:IDNO:1", "x:ACTI:1", "x:DUPL:0",
-         "x:KEYF:tccom001.cuno"});
+         "x:KEYF:tccom001.cuno", "S"});
     put(dir + "/tccom/dtcco.old", {"not read"});
     put(dir + "/tdsls/dtdsls040",
-        {"F", "x:NAME:tdsls040.orno", "x:DEPT:2", "x:REFR:tccom001", "x:REFM:1"});
+        {"F", "x:NAME:tdsls040.orno", "x:DEPT:2", "x:REFR:tccom001", "x:REFM:1", "S"});
     put(dir + "/dtc.pd/dtc.pd",
         {"D", "tc:NAME:tccuno", "tc:TYPE:s", "tc:CLEN:6", "tc:CONV:upper", "D", "tc:NAME:tcyesno", "tc:TYPE:E",
          "tc:BSET:2", "X001yes~Yes", "X002no~No"});
@@ -278,10 +281,27 @@ TEST_P(DictionaryLoad, ReaderAndFolderFailuresTouchNothing)
         {"missing folder", [](const QString&) {}, "/nonexistent/dd", "Error : --LoadToDB-- SourcePath Not found /nonexistent/dd"},
         {"root folder", [](const QString&) {}, "/", "Error opening DD folder."},
         {"empty line in a table file",
-         [](const QString& dir) { put(dir + "/tdsls/dtdsls041", {"F", "x:NAME:tdsls041.pono", ""}); }, "",
+         [](const QString& dir) { put(dir + "/tdsls/dtdsls041", {"F", "x:NAME:tdsls041.pono", "", "S"}); }, "",
          "Error : Unable to Load the DD of Table - tdsls041\r\n9 -- Subscript out of range"},
         {"domain folder without its file",
          [](const QString& dir) { QDir().mkpath(dir + "/dtd.pd"); }, "", "Error : Domain File Doesn't Exists"},
+        // Files cut short or written elsewhere would otherwise load as smaller tables.
+        {"table file cut short",
+         [](const QString& dir) { put(dir + "/tdsls/dtdsls041", {"F", "x:NAME:tdsls041.pono", "F", "x:NAME:tdsls0"}); },
+         "", "Error : Unable to Load the DD of Table - tdsls041\r\n62 -- The file " + m_folder +
+                 "/tdsls/dtdsls041 does not end with its \"S\" line: it is incomplete"},
+        {"empty table file", [](const QString& dir) { writeLatin1File(dir + "/tdsls/dtdsls041", ""); }, "",
+         "Error : Unable to Load the DD of Table - tdsls041\r\n62 -- The file " + m_folder + "/tdsls/dtdsls041 is empty"},
+        {"table file with CR line ends",
+         [](const QString& dir) { writeLatin1File(dir + "/tdsls/dtdsls041", "F\rx:NAME:tdsls041.pono\rS\r"); }, "",
+         "Error : Unable to Load the DD of Table - tdsls041\r\n62 -- The file " + m_folder +
+             "/tdsls/dtdsls041 does not end its lines with line feeds"},
+        {"empty domain file",
+         [](const QString& dir) {
+             QDir().mkpath(dir + "/dtd.pd");
+             writeLatin1File(dir + "/dtd.pd/dtd.pd", "");
+         },
+         "", "Error : Unable to load the Domain Information of Package \r\n62 -- The file " + m_folder + "/dtd.pd/dtd.pd is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +329,21 @@ TEST_P(DictionaryLoad, ASecondLoadOfTheSameFolderAtTheSameTimeIsTurnedAway)
     EXPECT_TRUE(rowsOf(connection(), DdTable::Header, "APP").isEmpty());
     running.unlock();
     EXPECT_TRUE(l->load()) << l->error().toStdString();
+}
+
+// A temporary folder that cannot hold the lock file is not another user's load.
+TEST_P(DictionaryLoad, AnUnusableTemporaryFolderIsReportedAsSuch)
+{
+    const QByteArray temp = qgetenv("QORX_TEMP");
+    const QString file = repo().folder() + "/not-a-folder";
+    writeLatin1File(file, "x");
+    qputenv("QORX_TEMP", QFile::encodeName(file + "/temp"));
+    auto l = loader();
+    EXPECT_FALSE(l->load());
+    qputenv("QORX_TEMP", temp);
+    EXPECT_TRUE(l->error().contains("The temporary folder " + file + "/temp (QORX_TEMP) cannot be created"))
+        << l->error().toStdString();
+    EXPECT_TRUE(rowsOf(connection(), DdTable::Header, "APP").isEmpty());
 }
 
 TEST_P(DictionaryLoad, FolderWithoutSubFoldersLoadsTheHeaderOnly)
@@ -420,6 +455,146 @@ TEST_P(DictionaryLoad, AReplacementThatFailsAnywhereLeavesEveryTableAsItWas)
     for (const QString& table : allCopies) {
         EXPECT_FALSE(replace(0, table).first) << "copy of " << table.toStdString();
         EXPECT_EQ(test::tableRows(connection(), tables), before) << "copy of " << table.toStdString();
+    }
+}
+
+// A second load of the application, from another folder and with another temporary folder, that
+// starts while the first one's bulk copies run, is turned away: the first one's parked rows and
+// new rows stay its own, and the result is wholly the first one's.
+TEST_P(DictionaryLoad, ASecondLoadOfTheApplicationWhileOneRunsIsTurnedAway)
+{
+    ASSERT_TRUE(loader()->load());
+    const QString otherFolder = repo().folder() + "/dd2";
+    writeFixture(otherFolder, "from the second load");
+    QDir(m_folder + "/tdsls").removeRecursively();
+
+    auto first = loader(true);
+    std::unique_ptr<DictionaryLoader> second;
+    bool secondLoaded = true;
+    first->setBulkCopyRunner([&](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                 const QString& errorFile) {
+        if (table == "zqddi150" && !second) {
+            const QByteArray temp = qgetenv("QORX_TEMP");
+            qputenv("QORX_TEMP", QFile::encodeName(repo().folder() + "/othertemp"));
+            second = loader(true);
+            second->settings().sourceDirectory = otherFolder;
+            secondLoaded = second->load();
+            qputenv("QORX_TEMP", temp);
+        }
+        return db::runBulkCopy(t, table, folder, errorFile);
+    });
+    ASSERT_TRUE(first->load()) << first->error().toStdString();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(secondLoaded);
+    EXPECT_EQ(second->error(), "Error : Either Some Other user is already importing Data Dictionary or Some Other User "
+                               "directly Accessing the Run Time Data Dictionary Files at the Folder " + otherFolder);
+    EXPECT_EQ(rowsOf(connection(), DdTable::Tables, "APP"), QStringList{"APP|tc|com|001"});
+    EXPECT_EQ(rowsOf(connection(), DdTable::Fields, "APP").size(), 3);
+    EXPECT_EQ(parkedRows(connection()), 0);
+}
+
+// The process number of a process that has ended: the holder of a run that was killed.
+qint64 endedProcess()
+{
+    QProcess p;
+    p.start("true", QStringList{});
+    p.waitForStarted();
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
+// What a killed replacement leaves (its new rows in part, the old ones parked, its run marked as
+// loading, or only some of these when an earlier version was killed) is undone before anything
+// else by the next load, whatever that one does, or by a recovery.
+TEST_P(DictionaryLoad, WhatAnInterruptedLoadLeftIsUndoneFirst)
+{
+    struct Case
+    {
+        const char* name;
+        bool parked;     // the old dictionary waits under the parking code
+        bool runRow;     // the killed run's row says it was loading
+        bool overwrite;  // the next load
+        QString failingCopy;
+        bool nextLoads;  // the next load succeeds
+        bool recoverOnly;
+    } cases[] = {
+        {"next replacement fails too", true, true, true, "zqddi200", false, false},
+        {"parked by an earlier version, next replacement fails", true, false, true, "zqddi200", false, false},
+        {"next replacement succeeds", true, true, true, {}, true, false},
+        {"first load killed, loaded again", false, true, false, {}, true, false},
+        {"recovery only", true, true, false, {}, false, true},
+    };
+    {
+        db::RunLock first(connection(), "dictionary:OTHER"); // creates the table of runs
+        ASSERT_TRUE(first.tryAcquire());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int t = DdTableCount - 1; t >= 0; --t)
+            connection().exec("delete from " + ddTableName(ddTableAt(t)));
+        writeFixture(m_folder);
+        if (c.parked) {
+            auto old = loader();
+            old->setBulkCopyRunner([&](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                       const QString&) { return copyHere(repoString(), t, table, folder); });
+            ASSERT_TRUE(old->load());
+            for (int t = 0; t < DdTableCount; ++t)
+                connection().exec("update " + ddTableName(ddTableAt(t)) + " set appl = ? where appl = ?", {"~APP", "APP"});
+        }
+        // Part of the killed run's new dictionary.
+        connection().exec("insert into zqddi100 (appl, dsca) values (?, ?)", {"APP", "half loaded"});
+        connection().exec("insert into zqddi140 (appl, cpac, cmod, flno) values (?, ?, ?, ?)", {"APP", "xx", "new", "001"});
+        if (c.runRow)
+            connection().exec("insert into qorx_runs (rkey, phase, ownr, host, pid, proc, strt) values (?, ?, ?, ?, ?, ?, ?)",
+                              {"dictionary:APP", "loading", "someone", QSysInfo::machineHostName(), endedProcess(),
+                               "ended", "2024-01-01T00:00:00Z"});
+
+        auto next = loader(c.overwrite);
+        QStringList log;
+        next->setLogObserver([&log](const QString& line) { log << line; });
+        const QString failing = c.failingCopy;
+        next->setBulkCopyRunner([&](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                    const QString&) {
+            if (table == failing)
+                return db::BcpOutcome{false, 1, "injected failure"};
+            return copyHere(repoString(), t, table, folder);
+        });
+        const bool ok = c.recoverOnly ? next->recover() : next->load();
+        EXPECT_EQ(ok, c.nextLoads || c.recoverOnly) << next->error().toStdString();
+        EXPECT_TRUE(log.join("\n").contains("was undone")) << log.join("\n").toStdString();
+        EXPECT_EQ(next->recovered(), true);
+        if (c.parked || c.nextLoads) {
+            expectFixtureLoaded();
+        } else {
+            for (int t = 0; t < DdTableCount; ++t)
+                EXPECT_TRUE(rowsOf(connection(), ddTableAt(t), "APP").isEmpty());
+        }
+        EXPECT_EQ(connection().scalar("select count(*) from qorx_runs").toLongLong(), 0);
+        // Looked at once, nothing is left to undo.
+        auto after = loader();
+        EXPECT_TRUE(after->recover());
+        EXPECT_FALSE(after->recovered());
+    }
+}
+
+TEST_P(DictionaryLoad, ApplicationCodesThatCannotBeStoredAreRefused)
+{
+    ASSERT_TRUE(loader()->load());
+    const QString cases[][2] = {
+        {" ", "Error : The application code is blank"},
+        {"", "Error : The application code is blank"},
+        {QString::fromUtf8("\u5E94\u7528"), QString::fromUtf8("Error : The application code '\u5E94\u7528' holds characters outside Latin-1")},
+        {"~APP", "Error : The application code '~APP' begins with '~', which marks the rows of an application being replaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0].toStdString());
+        auto l = loader(true);
+        l->settings().application = c[0];
+        EXPECT_FALSE(l->load());
+        EXPECT_EQ(l->error(), c[1]);
+        expectFixtureLoaded();
+        EXPECT_EQ(connection().scalar("select count(*) from zqddi100").toLongLong(), 1);
     }
 }
 

@@ -239,6 +239,10 @@ TEST_P(SourceImport, ImportFailuresReportThroughErrorProperties)
          "The application code 'a/b' cannot name an application folder"},
         {"table missing in the source", "", "LEG", "customers;nosuch", -2147467259,
          "The table nosuch was not found in the source database"},
+        {"application outside Latin-1", "", QString::fromUtf8("\u5E94"), "customers", 5,
+         QString::fromUtf8("The application code '\u5E94' holds characters outside Latin-1")},
+        {"application with the parking mark", "", "~LEG", "customers", 5,
+         "The application code '~LEG' begins with '~', which marks the rows of an application being replaced"},
     };
     QDir().mkpath(m_files + "/keep");
     QDir().mkpath(m_files + "/Applications/b");
@@ -251,8 +255,8 @@ TEST_P(SourceImport, ImportFailuresReportThroughErrorProperties)
         EXPECT_FALSE(imp->ImportTablesAndFields(c.tables));
         EXPECT_EQ(imp->errNumber(), c.number);
         EXPECT_EQ(imp->errDescription(), c.description);
-        // The import with errors still answers "Success" when asked through the field list.
-        EXPECT_EQ(imp->GetFieldDetails(c.tables, true), "Success");
+        // Asked through the field list, the failed import answers as a failure.
+        EXPECT_EQ(imp->GetFieldDetails(c.tables, true), "!Error!");
     }
     EXPECT_TRUE(QDir(m_files + "/keep").exists());
     EXPECT_TRUE(QDir(m_files + "/Applications/b").exists());
@@ -284,6 +288,68 @@ TEST_P(SourceImport, SchemaQualifiedItemsAskTheCatalogueForThatSchema)
     auto wrongSchema = importer();
     EXPECT_FALSE(wrongSchema->ImportTablesAndFields("nosuchschema.items"));
     EXPECT_EQ(wrongSchema->errDescription(), "The table nosuchschema.items was not found in the source database");
+}
+
+// A second import of the application that starts while the first one's bulk copies run is turned
+// away before it touches the application folder or a row; the first one's result stands.
+TEST_P(SourceImport, ASecondImportOfTheApplicationWhileOneRunsIsTurnedAway)
+{
+    ASSERT_TRUE(importer()->ImportTablesAndFields("customers"));
+    auto first = importer();
+    std::unique_ptr<QorxSourceDbase> second;
+    bool secondImported = true;
+    first->importer().setBulkCopyRunner([&](const db::BcpTarget& t, const QString& table, const QString& folder,
+                                            const QString& errorFile) {
+        if (!second) {
+            second = importer();
+            second->setFilesPath(repo().folder() + "/otherfiles");
+            QDir().mkpath(repo().folder() + "/otherfiles");
+            secondImported = second->ImportTablesAndFields("items");
+        }
+        return db::runBulkCopy(t, table, folder, errorFile);
+    });
+    ASSERT_TRUE(first->ImportTablesAndFields("customers;items")) << first->errDescription().toStdString();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(secondImported);
+    EXPECT_EQ(second->errNumber(), 70);
+    EXPECT_TRUE(second->errDescription().startsWith("Some Other user is already importing the tables of application LEG ("))
+        << second->errDescription().toStdString();
+    EXPECT_FALSE(QDir(repo().folder() + "/otherfiles/Applications").exists());
+    EXPECT_EQ(rowsOf(connection(), "zqlgy150", "LEG"), sorted(kCustomerColumns + kItemColumns));
+    EXPECT_EQ(connection().scalar("select count(*) from zqlgy150 where appl like ?", {"~%"}).toLongLong(), 0);
+}
+
+// A table named twice is stored once; a legacy type that gives no table code is refused before
+// anything is written, instead of storing rows that no later import finds.
+TEST_P(SourceImport, RepeatedTablesAndUnknownLegacyTypes)
+{
+    auto twice = importer();
+    ASSERT_EQ(twice->GetFieldDetails("customers;items;customers", true), "Success") << twice->errDescription().toStdString();
+    EXPECT_EQ(rowsOf(connection(), "zqlgy140", "LEG").size(), 2);
+    EXPECT_EQ(rowsOf(connection(), "zqlgy150", "LEG"), sorted(kCustomerColumns + kItemColumns));
+
+    for (const char* type : {"X", "", "l"}) {
+        SCOPED_TRACE(type);
+        auto unknown = importer(type);
+        EXPECT_FALSE(unknown->ImportTablesAndFields("customers"));
+        EXPECT_EQ(unknown->errDescription(), QStringLiteral("The legacy type '") + type + "' is neither L nor B");
+        EXPECT_EQ(rowsOf(connection(), "zqlgy140", "LEG").size(), 2);
+        EXPECT_TRUE(QFile::exists(appFolder() + "/zqlgy150.dat"));
+    }
+}
+
+// "Applications" planted as a link in a shared files folder: the import refuses to clear the
+// application folder through it, and what the link points to stays.
+TEST_P(SourceImport, AnApplicationsFolderThatIsALinkIsNotClearedThrough)
+{
+    const QString victim = repo().folder() + "/victim";
+    QDir().mkpath(victim + "/LEG/precious");
+    ASSERT_TRUE(QFile::link(victim, m_files + "/Applications"));
+    auto c = importer();
+    EXPECT_FALSE(c->ImportTablesAndFields("customers"));
+    EXPECT_TRUE(c->errDescription().contains("is a link")) << c->errDescription().toStdString();
+    EXPECT_TRUE(QDir(victim + "/LEG/precious").exists());
+    EXPECT_TRUE(rowsOf(connection(), "zqlgy140", "LEG").isEmpty());
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceImport);

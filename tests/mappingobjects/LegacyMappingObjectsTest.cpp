@@ -290,9 +290,11 @@ TEST(LegacyBuilder, LegacyTableNodeKeepsCommasOfTheDescriptionAndReusesTheTable)
 {
     auto component = ComponentRegistry::instance().create(QStringLiteral("ZelkLGYMappingObjects.CreateXML"));
     late::setProperty(component.get(), QStringLiteral("MappingObject"), QStringLiteral("zqtblT"));
-    const QVariantList first = {
-        QVariantList{QStringLiteral("Rate"), QStringLiteral("4,Rate, per unit, net,N,2,5,9")}};
-    const QVariantList second = {QVariantList{QStringLiteral("Rate"), QStringLiteral("5,-,,0,0,0")}};
+    // One [name, item] pair each. Built with append: a braced list of a single QVariantList reads
+    // as a copy of that list with some compilers and as a list holding it with others.
+    QVariantList first, second;
+    first.append(QVariant(QVariantList{QStringLiteral("Rate"), QStringLiteral("4,Rate, per unit, net,N,2,5,9")}));
+    second.append(QVariant(QVariantList{QStringLiteral("Rate"), QStringLiteral("5,-,,0,0,0")}));
     ASSERT_TRUE(late::call(component.get(), QStringLiteral("CreateLegacyTableNode"),
                            {first, QStringLiteral("zqtblT"), true})
                     .toBool());

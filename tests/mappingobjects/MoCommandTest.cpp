@@ -2,9 +2,11 @@
 
 #include "Commands.h"
 #include "HostRun.h"
+#include "StatementFaults.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,26 @@ protected:
         test::RepositoryTest::SetUp();
         if (!IsSkipped())
             test::mo::buildFixture(connection());
+    }
+    QStringList objectRows()
+    {
+        return test::tableRows(connection(), {"zqmap120", "zqmap130", "zqmap140", "zqmap160"});
+    }
+    HostRun save(const QByteArray& bytes, const test::TempDir& temp, const QString& object = "tdsls400")
+    {
+        const QString file = temp.file("object.xml");
+        QFile f(file);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        f.close();
+        QStringList args{"mo", "save", "--repo", repoString(), "--profile", "7", "--object", object, "--user", "alice", file};
+        return runQorx(args);
+    }
+    QString readObject()
+    {
+        const HostRun read = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice"));
+        EXPECT_EQ(read.rc, 0) << read.err.toStdString();
+        return read.out;
     }
     QStringList target(const char* user) const
     {
@@ -80,6 +102,82 @@ TEST_P(MoCommandTest, BadArgumentsExitTwo)
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         EXPECT_EQ(runQorx(args).rc, 2);
     }
+}
+
+// Every element is looked for under the object's own root: a document that does not name the
+// object would read as one without main queries, rules or functions and clear them all.
+TEST_P(MoCommandTest, DocumentsThatDoNotNameTheObjectAreRefusedAndChangeNothing)
+{
+    test::TempDir temp;
+    const QString document = readObject();
+    QString upper = document;
+    upper.replace("<tdsls400>", "<TDSLS400>").replace("</tdsls400>", "</TDSLS400>");
+    QString other = document;
+    other.replace("<tdsls400>", "<tdsls401>").replace("</tdsls400>", "</tdsls401>");
+    const QStringList before = objectRows();
+    const struct
+    {
+        const char* name;
+        QString document;
+        QString object;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {"root in capitals", upper, "tdsls400", 1, "The document's root element 'TDSLS400' does not name the mapping object tdsls400"},
+        {"another object's document", other, "tdsls400", 1, "does not name the mapping object tdsls400"},
+        {"a root only", "<tdsls400/>", "tdsls400", 1, "none of the elements of a mapping object"},
+        {"a code of 7 characters", document, "tdsls40", 2, "--object needs the object's 8-character table code"},
+        {"a code of 9 characters", document, "tdsls4000", 2, "--object needs the object's 8-character table code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = save(c.document.toUtf8(), temp, c.object);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_FALSE(r.out.contains("Saved"));
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_EQ(objectRows(), before);
+    }
+}
+
+// A file is read in the encoding its declaration names, else as UTF-8, and nothing in it is ever
+// replaced: text that is not valid is refused, and a copy of a document that is not well-formed
+// keeps the bytes of the file.
+TEST_P(MoCommandTest, EncodingsAreHonouredAndNothingIsReplaced)
+{
+    test::TempDir temp;
+    const QString accented = QString::fromUtf8("date.num() + \"Gr\u00FC\u00DFe\"");
+    QString edited = readObject();
+    ASSERT_TRUE(edited.contains(">date.num()<"));
+    edited.replace(">date.num()<", ">" + accented.toHtmlEscaped() + "<");
+
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + edited.toLatin1();
+    const HostRun declared = save(latin1, temp);
+    ASSERT_EQ(declared.rc, 0) << declared.err.toStdString();
+    EXPECT_TRUE(readObject().contains(QString::fromUtf8("Gr\u00FC\u00DFe"))) << readObject().toStdString();
+
+    const QStringList before = objectRows();
+    const HostRun undeclared = save(edited.toLatin1(), temp);
+    EXPECT_EQ(undeclared.rc, 1);
+    EXPECT_TRUE(undeclared.err.contains("not valid UTF-8")) << undeclared.err.toStdString();
+    const HostRun unknown = save("<?xml version=\"1.0\" encoding=\"x-none\"?>" + edited.toUtf8(), temp);
+    EXPECT_EQ(unknown.rc, 1);
+    EXPECT_TRUE(unknown.err.contains("\"x-none\"")) << unknown.err.toStdString();
+    EXPECT_EQ(objectRows(), before);
+
+    const QByteArray brokenLatin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><tdsls400><PREC>Gr\xFC\xDF";
+    const QByteArray brokenUtf8 = QString::fromUtf8("<tdsls400><PREC>\u20AC \u5E94 Gr\u00FC\u00DF").toUtf8();
+    for (const QByteArray& broken : {brokenLatin1, brokenUtf8}) {
+        SCOPED_TRACE(broken.toStdString());
+        QDir(temp.file("temp")).removeRecursively();
+        QDir().mkpath(temp.file("temp"));
+        EXPECT_EQ(save(broken, temp).rc, 1);
+        const QStringList copies = QDir(temp.file("temp")).entryList({"bad_XML*"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        QFile copy(temp.file("temp/" + copies.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), broken);
+    }
+    EXPECT_EQ(objectRows(), before);
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(MoCommandTest);

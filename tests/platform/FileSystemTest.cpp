@@ -7,7 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qorx;
 
@@ -23,18 +29,91 @@ TEST(Paths, FixedWindowsFoldersMapToSettings)
     EXPECT_TRUE(QFileInfo(paths::tempFolder()).isDir());
 }
 
-TEST(Paths, DefaultsWithoutSettings)
+// Without settings; the system temporary folder is a test folder of its own (TMPDIR).
+class DefaultPaths : public ::testing::Test
 {
-    const QByteArray temp = qgetenv("QORX_TEMP");
-    const QByteArray root = qgetenv("QORX_EXPORT_ROOT");
-    qunsetenv("QORX_TEMP");
-    qunsetenv("QORX_EXPORT_ROOT");
-    EXPECT_EQ(paths::tempFolder(), QDir::tempPath() + QStringLiteral("/qorx"));
+protected:
+    void SetUp() override
+    {
+        m_temp = qgetenv("QORX_TEMP");
+        m_root = qgetenv("QORX_EXPORT_ROOT");
+        m_tmpdir = qgetenv("TMPDIR");
+        qunsetenv("QORX_TEMP");
+        qunsetenv("QORX_EXPORT_ROOT");
+        qputenv("TMPDIR", QFile::encodeName(m_system.path()));
+    }
+    void TearDown() override
+    {
+        const auto restore = [](const char* name, const QByteArray& old) {
+            if (old.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, old);
+        };
+        restore("QORX_TEMP", m_temp);
+        restore("QORX_EXPORT_ROOT", m_root);
+        restore("TMPDIR", m_tmpdir);
+    }
+    QString ownFolder() const { return m_system.path() + QStringLiteral("/qorx-") + QString::number(getuid()); }
+
+    QTemporaryDir m_system;
+    QByteArray m_temp, m_root, m_tmpdir;
+};
+
+TEST_F(DefaultPaths, TheTemporaryFolderIsTheUsersOwn)
+{
+    EXPECT_EQ(paths::tempFolder(), ownFolder());
+    EXPECT_EQ(QFileInfo(ownFolder()).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(paths::tempFolder(), ownFolder());
     EXPECT_EQ(paths::exportRoot(), QDir::homePath() + QStringLiteral("/ImpExpMR"));
-    if (!temp.isEmpty())
-        qputenv("QORX_TEMP", temp);
-    if (!root.isEmpty())
-        qputenv("QORX_EXPORT_ROOT", root);
+}
+
+// Someone else put something at the default folder's place first: nothing is written through it.
+TEST_F(DefaultPaths, ATemporaryFolderOthersCouldReachIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(const QString& place, const QString& elsewhere)> plant;
+        const char* why;
+    } cases[] = {
+        {"a link to another folder", [](const QString& place, const QString& elsewhere) {
+             return QFile::link(elsewhere, place);
+         }, "is a link"},
+        {"open to others", [](const QString& place, const QString&) {
+             return QDir().mkdir(place) && ::chmod(QFile::encodeName(place).constData(), 0777) == 0;
+         }, "can be used by other users"},
+        {"another user's", [](const QString& place, const QString&) {
+             return QDir().mkdir(place) && ::chmod(QFile::encodeName(place).constData(), 0700) == 0 &&
+                    ::chown(QFile::encodeName(place).constData(), 65534, 65534) == 0;
+         }, "belongs to another user"},
+        {"a file", [](const QString& place, const QString&) {
+             writeLatin1File(place, QStringLiteral("x"));
+             return true;
+         }, "is not a folder"},
+    };
+    QDir().mkpath(m_system.path() + QStringLiteral("/elsewhere"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ownFolder());
+        QDir(ownFolder()).removeRecursively();
+        if (!c.plant(ownFolder(), m_system.path() + QStringLiteral("/elsewhere"))) {
+            // Only root can give a folder away.
+            if (::getuid() != 0)
+                continue;
+            ADD_FAILURE() << "could not prepare the case";
+            continue;
+        }
+        try {
+            paths::tempFolder();
+            ADD_FAILURE() << "accepted";
+        } catch (const QorxError& e) {
+            EXPECT_EQ(e.number(), 70);
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.why))) << e.description().toStdString();
+        }
+        EXPECT_THROW(fs::createPrivateTempFile(QStringLiteral("x")), QorxError);
+    }
+    EXPECT_TRUE(QDir(m_system.path() + QStringLiteral("/elsewhere")).isEmpty());
 }
 
 TEST(FileSystem, DeleteTreeRefusesDangerousTargets)
@@ -66,6 +145,22 @@ TEST(FileSystem, DeleteTreeRefusesDangerousTargets)
     EXPECT_TRUE(fs::deleteTree(dir.file(QStringLiteral("work/inner")), dir.file(QStringLiteral("work"))));
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("work/inner"))));
     EXPECT_FALSE(fs::deleteTree(dir.file(QStringLiteral("work/inner")), dir.file(QStringLiteral("work"))));
+}
+
+// A folder planted as a link where a folder to be cleared is expected: what it points to stays.
+TEST(FileSystem, DeleteTreeRefusesAFolderReachedThroughALink)
+{
+    test::TempDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("victim/APP/data"));
+    QDir(dir.path()).mkpath(QStringLiteral("files/real/APP"));
+    QFile::link(dir.file(QStringLiteral("victim")), dir.file(QStringLiteral("files/Applications")));
+    QFile::link(dir.file(QStringLiteral("victim")), dir.file(QStringLiteral("files/real/deeper")));
+    EXPECT_THROW(fs::deleteTree(dir.file(QStringLiteral("files/Applications/APP")), dir.file(QStringLiteral("files/Applications"))),
+                 QorxError);
+    EXPECT_THROW(fs::deleteTree(dir.file(QStringLiteral("files/real/deeper/APP")), dir.file(QStringLiteral("files"))),
+                 QorxError);
+    EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("victim/APP/data"))).isDir());
+    EXPECT_TRUE(fs::deleteTree(dir.file(QStringLiteral("files/real/APP")), dir.file(QStringLiteral("files"))));
 }
 
 TEST(FileSystem, DeleteTreeDoesNotFollowLinksOut)

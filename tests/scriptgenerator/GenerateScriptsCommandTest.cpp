@@ -84,3 +84,37 @@ TEST(GenerateScriptsCommand, WrongOptionsAreRefused)
     }
     EXPECT_EQ(host({QStringLiteral("generate-scripts"), QStringLiteral("--help")}).code, 0);
 }
+
+// A document named itself is generated alone; a log that would land on a database is refused.
+TEST(GenerateScriptsCommand, OneDocumentGivenAsAFile)
+{
+    qorx::test::TempDir dir;
+    writeXml(dir.file(QStringLiteral("xml/acord/xacord4000.XML")), OrdinaryXml);
+    writeXml(dir.file(QStringLiteral("xml/acord/xacord5000.xml")), MScriptXml);
+    const HostRun one =
+        host({QStringLiteral("generate-scripts"), QStringLiteral("--xml"), dir.file(QStringLiteral("xml/acord/xacord4000.XML")),
+              QStringLiteral("--out"), dir.file(QStringLiteral("out"))});
+    EXPECT_EQ(one.code, 0) << one.err.toStdString();
+    EXPECT_TRUE(one.out.contains(QStringLiteral("Scripts generated: 1 (acord400)"))) << one.out.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("out/acord/pdllfacord4000"))));
+
+    writeXml(dir.file(QStringLiteral("xml/notes.xml")), OrdinaryXml);
+    const HostRun misnamed = host({QStringLiteral("generate-scripts"), QStringLiteral("--xml"),
+                                   dir.file(QStringLiteral("xml/notes.xml")), QStringLiteral("--out"),
+                                   dir.file(QStringLiteral("out"))});
+    EXPECT_EQ(misnamed.code, 2);
+    EXPECT_TRUE(misnamed.err.contains(QStringLiteral("is not named as a conversion-object document")))
+        << misnamed.err.toStdString();
+
+    QFile database(dir.file(QStringLiteral("repo.db")));
+    ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+    database.write(QByteArray("SQLite format 3\0 and the rest", 29));
+    database.close();
+    const HostRun overDatabase =
+        host({QStringLiteral("generate-scripts"), QStringLiteral("--xml"), dir.file(QStringLiteral("xml/acord")),
+              QStringLiteral("--out"), dir.file(QStringLiteral("out")), QStringLiteral("--log"),
+              dir.file(QStringLiteral("repo.db"))});
+    EXPECT_NE(overDatabase.code, 0);
+    EXPECT_TRUE(overDatabase.err.contains(QStringLiteral("Refusing to write"))) << overDatabase.err.toStdString();
+    EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("repo.db"))).size(), 29);
+}

@@ -114,7 +114,7 @@ protected:
     {
         const QString file = path(QStringLiteral("legacy.db"));
         if (!QFileInfo::exists(file)) {
-            auto c = db::Connection::open(file);
+            auto c = db::Connection::open(file, db::OpenMode::CreateIfMissing);
             loadLegacySource(*c);
         }
         return file;
@@ -363,7 +363,7 @@ TEST_F(RunScriptTest, ACancelFileStopsTheRunAfterThe101stRecord)
 {
     const QString source = path(QStringLiteral("many.db"));
     {
-        auto c = db::Connection::open(source);
+        auto c = db::Connection::open(source, db::OpenMode::CreateIfMissing);
         c->exec(QStringLiteral("create table customers (cust_no text, name text, city text, created_on date, credit_limit numeric)"));
         db::Transaction tx(*c);
         for (int i = 0; i < 250; ++i)

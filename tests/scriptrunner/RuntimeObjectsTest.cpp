@@ -236,7 +236,7 @@ TEST(DataSourceTest, NamesAreConnectionStringsFilesOrServerDatabases)
 {
     test::TempDir dir;
     const QString file = dir.file(QStringLiteral("src.db"));
-    db::Connection::open(file)->exec(QStringLiteral("create table t (a integer)"));
+    db::Connection::open(file, db::OpenMode::CreateIfMissing)->exec(QStringLiteral("create table t (a integer)"));
     EXPECT_TRUE(openDataSource(file, QString(), QString())->isReadOnly());
     EXPECT_TRUE(openDataSource(QStringLiteral("Provider=SQLite;Data Source=") + file, QString(), QString())->isReadOnly());
     try {
@@ -261,7 +261,7 @@ protected:
     void SetUp() override
     {
         m_db = m_dir.file(QStringLiteral("src.db"));
-        auto c = db::Connection::open(m_db);
+        auto c = db::Connection::open(m_db, db::OpenMode::CreateIfMissing);
         c->exec(QStringLiteral("create table customers (cust_no text, name text, credit integer)"));
         c->exec(QStringLiteral("insert into customers values ('C1', 'Ann', 10), ('C2', 'Bob', 30)"));
     }

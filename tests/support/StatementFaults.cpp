@@ -64,19 +64,27 @@ int firstCommitAfter(const QStringList& statements, const QString& write)
     return 0;
 }
 
+QStringList queryRows(db::Connection& connection, const QString& sql, const QVariantList& params)
+{
+    QStringList out;
+    db::Rows rows = connection.query(sql, params);
+    while (rows.next()) {
+        QStringList values;
+        for (int i = 0; i < rows.columnCount(); ++i)
+            values << (rows.isNull(i) ? QStringLiteral("<null>") : rows.value(i).toString());
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 QStringList tableRows(db::Connection& connection, const QStringList& tables)
 {
     QStringList out;
     for (const QString& table : tables) {
-        QStringList rowsOfTable;
         // Our own table names only.
-        db::Rows rows = connection.query(QStringLiteral("select * from ") + table);
-        while (rows.next()) {
-            QStringList values;
-            for (int i = 0; i < rows.columnCount(); ++i)
-                values << (rows.isNull(i) ? QStringLiteral("<null>") : rows.value(i).toString());
-            rowsOfTable << table + QStringLiteral(": ") + values.join(QLatin1Char('|'));
-        }
+        QStringList rowsOfTable = queryRows(connection, QStringLiteral("select * from ") + table);
+        for (QString& row : rowsOfTable)
+            row.prepend(table + QStringLiteral(": "));
         rowsOfTable.sort();
         out << rowsOfTable;
     }

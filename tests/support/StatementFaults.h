@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 
@@ -52,5 +53,7 @@ int firstCommitAfter(const QStringList& statements, const QString& write);
 
 // Every row of the tables, each as "table: value|value|..." (NULL shown as <null>), sorted.
 QStringList tableRows(db::Connection& connection, const QStringList& tables);
+// The rows of a query in its order, each as "value|value|..." (NULL shown as <null>).
+QStringList queryRows(db::Connection& connection, const QString& sql, const QVariantList& params = {});
 
 } // namespace qorx::test

@@ -95,6 +95,7 @@ TestRepository::TestRepository(db::Engine engine, bool initialise) : m_engine(en
         m_connectionString = info.toString();
         return;
     }
+    m_connection = db::Connection::open(m_connectionString, db::OpenMode::CreateIfMissing);
     if (initialise)
         schema::initRepository(connection(), false);
 }

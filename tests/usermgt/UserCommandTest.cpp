@@ -18,6 +18,17 @@ struct HostRun
 class UserCommand : public qorx::test::RepositoryTest
 {
 protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The working profile of the users added.
+        connection().exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, deph) "
+                                         "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {3, "S", "T", "V", "R", "C", "profile", 1});
+    }
+
     HostRun qorx(QStringList args, const QByteArray& input = {})
     {
         args << QStringLiteral("--repo") << repoString();
@@ -83,9 +94,13 @@ TEST_P(UserCommand, RefusalsExitNonZeroWithTheReason)
          "nope\nnew\n",
          "Incorrect Old Password"},
         {"existing user",
-         {"user", "add", "jane", "--profile", "1", "--password-stdin"},
+         {"user", "add", "jane", "--profile", "3", "--password-stdin"},
          "x\n",
          "exists already"},
+        {"profile that does not exist",
+         {"user", "add", "john", "--profile", "1", "--password-stdin"},
+         "x\n",
+         "the migration profile 1 does not exist"},
         {"no profile", {"user", "add", "john", "--password-stdin"}, "x\n", "--profile"},
         {"profile not a number",
          {"user", "add", "john", "--profile", "two", "--password-stdin"},

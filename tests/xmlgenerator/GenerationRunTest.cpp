@@ -132,6 +132,21 @@ TEST_P(GenerationRunOn, ListModeQuotesTheCodesAndTakesOnlyDictionaryTables)
     EXPECT_EQ(r->generator.listOfXMLGenerated(), QStringLiteral("tdcus001,"));
 }
 
+// A list longer than an "or" chain or an "in" list may be on SQLite (about a thousand terms).
+TEST_P(GenerationRunOn, AListOfAnyLengthIsRead)
+{
+    auto r = run(threeTables());
+    QStringList codes;
+    for (int i = 0; i < 3000; ++i)
+        codes << QStringLiteral("zz%1").arg(i, 6, 10, QLatin1Char('0'));
+    codes.insert(1500, QStringLiteral("tdcus003"));
+    codes << QStringLiteral("tdcus001") << QStringLiteral("tdcus001");
+    r->generator.setSelectedObjects(codes.join(QLatin1Char(',')));
+    ASSERT_TRUE(r->generator.GenerateXMLFile()) << r->generator.errorDescription().toStdString();
+    EXPECT_EQ(r->generator.lastCounts().tables, 2);
+    EXPECT_EQ(r->generator.listOfXMLGenerated(), QStringLiteral("tdcus001,"));
+}
+
 TEST_P(GenerationRunOn, HeaderOfTheParentProfileIsWrittenWithItsKey)
 {
     RepositoryRows rows = sampleRows();

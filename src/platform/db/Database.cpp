@@ -4,6 +4,9 @@
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtEndian>
 #include <QMutex>
 #include <QThread>
@@ -256,6 +259,19 @@ ConnectionInfo ConnectionInfo::parse(const QString& connectionString)
     return info;
 }
 
+QString ConnectionInfo::withDefaultPassword(const QString& connectionString, const QString& password)
+{
+    if (password.isEmpty() || !connectionString.contains(QLatin1Char('=')))
+        return connectionString;
+    const ConnectionInfo info = parse(connectionString);
+    if (info.keys.contains(QStringLiteral("password")) || info.keys.contains(QStringLiteral("pwd")))
+        return connectionString;
+    QString text = connectionString.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    return text + QStringLiteral(";Password=") + quoteIfNeeded(password);
+}
+
 QString ConnectionInfo::toString() const
 {
     QStringList parts;
@@ -414,6 +430,8 @@ struct Connection::Impl
     ConnectionInfo info;
     QString name;
     bool inTransaction = false;
+    int sessionLocks = 0; // PostgreSQL advisory locks held by the session
+    bool broken = false;  // a session lock could not be given back: close, never reuse
     bool readOnly = false;
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
     mutable StatementHook hook;
@@ -452,9 +470,10 @@ struct Connection::Impl
         fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
     }
 
-    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params) const
+    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params, bool hooked = true) const
     {
-        beforeStatement(sql);
+        if (hooked)
+            beforeStatement(sql);
         auto q = std::make_unique<QSqlQuery>(db());
         q->setForwardOnly(true);
         if (params.isEmpty() && !readOnly) {
@@ -486,7 +505,7 @@ Connection::~Connection()
             if (m_impl->inTransaction)
                 clean = db.rollback();
             m_impl->releaseRetired();
-            if (clean && poolingEnabled(m_impl->info)) {
+            if (clean && m_impl->sessionLocks == 0 && !m_impl->broken && poolingEnabled(m_impl->info)) {
                 giveBack(m_impl->info.toString(), m_impl->name);
                 return;
             }
@@ -496,13 +515,17 @@ Connection::~Connection()
     QSqlDatabase::removeDatabase(m_impl->name);
 }
 
-std::shared_ptr<Connection> Connection::open(const QString& connectionString)
+std::shared_ptr<Connection> Connection::open(const QString& connectionString, OpenMode mode)
 {
-    return open(ConnectionInfo::parse(connectionString));
+    return open(ConnectionInfo::parse(connectionString), mode);
 }
 
-std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info)
+std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info, OpenMode mode)
 {
+    if (info.engine == Engine::SQLite && mode == OpenMode::Existing && info.dataSource != QLatin1String(":memory:") &&
+        !QFileInfo(info.dataSource).isFile())
+        fail(QStringLiteral("The SQLite database '%1' does not exist (only 'qorx init' creates a repository)")
+                 .arg(info.dataSource));
     return openConnection(info, false);
 }
 
@@ -735,6 +758,30 @@ void Connection::lock(const QString& key, LockMode mode)
          {lockNumber(key)});
 }
 
+bool Connection::tryLockSession(const QString& key)
+{
+    if (m_impl->info.engine == Engine::SQLite)
+        return true;
+    const bool got = scalar(QStringLiteral("select pg_try_advisory_lock(?)"), {lockNumber(key)}).toBool();
+    if (got)
+        ++m_impl->sessionLocks;
+    return got;
+}
+
+void Connection::unlockSession(const QString& key)
+{
+    if (m_impl->info.engine == Engine::SQLite || m_impl->sessionLocks == 0)
+        return;
+    --m_impl->sessionLocks;
+    try {
+        m_impl->run(QStringLiteral("select pg_advisory_unlock(?)"), {lockNumber(key)}, false);
+    } catch (const QorxError&) {
+        // Ending the session gives the lock back.
+        m_impl->broken = true;
+        throw;
+    }
+}
+
 void Connection::setStatementHook(StatementHook hook)
 {
     m_impl->hook = std::move(hook);
@@ -928,6 +975,18 @@ QString Dialect::concat(Engine, const QStringList& parts)
 QString Dialect::orderByText(Engine e, const QString& column)
 {
     return e == Engine::PostgreSQL ? column + QStringLiteral(" COLLATE \"C\"") : column;
+}
+
+QString Dialect::jsonTexts(Engine e, const QString& alias)
+{
+    return e == Engine::PostgreSQL
+               ? QStringLiteral("json_array_elements_text(cast(? as json)) ") + alias + QStringLiteral("(value)")
+               : QStringLiteral("json_each(?) ") + alias;
+}
+
+QString Dialect::jsonArray(const QStringList& values)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
 }
 
 QString Dialect::upsertIgnore(Engine)

@@ -54,6 +54,11 @@ struct ConnectionInfo
 
     // Throws QorxError for an unknown provider or a malformed string.
     static ConnectionInfo parse(const QString& connectionString);
+    // The connection string with "Password=`password`" added when it is a key=value string that
+    // gives no password and `password` is not empty; otherwise unchanged. A password can so come
+    // from the environment rather than from a command line that every user sees. Throws QorxError
+    // for a malformed string.
+    static QString withDefaultPassword(const QString& connectionString, const QString& password);
     // The connection string with the password replaced by "****", for logs and errors.
     QString redacted() const;
     QString toString() const;
@@ -67,13 +72,18 @@ class Statement;
 // connection string with "Pooling=false" never keeps its session.
 void releaseIdleConnections();
 
+// Whether opening an SQLite file that does not exist creates it. Only the creation of a
+// repository (and of a test's own database) does: any other open of a mistyped path would leave
+// an empty file behind and answer as if the database held nothing.
+enum class OpenMode { Existing, CreateIfMissing };
+
 class Connection
 {
 public:
-    // Opens a new connection; throws QorxError (unreachable server, wrong password, missing file
-    // for an existing-only open ...) naming what failed, without the password.
-    static std::shared_ptr<Connection> open(const QString& connectionString);
-    static std::shared_ptr<Connection> open(const ConnectionInfo& info);
+    // Opens a new connection; throws QorxError (unreachable server, wrong password, an SQLite
+    // file that does not exist ...) naming what failed, without the password.
+    static std::shared_ptr<Connection> open(const QString& connectionString, OpenMode mode = OpenMode::Existing);
+    static std::shared_ptr<Connection> open(const ConnectionInfo& info, OpenMode mode = OpenMode::Existing);
     // Opens a connection that only reads: an SQLite file must exist and is neither created nor
     // written; a PostgreSQL session refuses writes. Every statement goes to the engine as one
     // prepared statement, so text spliced into a query cannot append statements of its own.
@@ -119,6 +129,16 @@ public:
     void lock(const QString& key, LockMode mode = LockMode::Exclusive);
     // The advisory-lock number of a key (the first 8 bytes of its SHA-1, big-endian).
     static qint64 lockNumber(const QString& key);
+
+    // A lock on `key` that this session holds across transactions until unlockSession, or until
+    // the session ends (the process dies): pg_try_advisory_lock on PostgreSQL, for work that spans
+    // transactions and other processes, such as a load through the bulk-copy program. Returns
+    // false at once when another session holds it. SQLite has no such lock: always true there
+    // (RunLock keeps a row instead). A connection that holds one is never kept for reuse.
+    bool tryLockSession(const QString& key);
+    // Gives the lock back. Like ROLLBACK it is not passed to the statement hook: it is how work
+    // ends, whatever happened. When it fails the session is closed instead of being kept.
+    void unlockSession(const QString& key);
 
     // The hook of this connection (replaces an earlier one; an empty function removes it) and
     // the number of statements passed to it so far. Statements that open a session (encoding,
@@ -235,6 +255,12 @@ struct Dialect
     static QString concat(Engine e, const QStringList& parts);       // a || b on both
     static QString orderByText(Engine e, const QString& column);     // column COLLATE "C" on PostgreSQL
     static QString upsertIgnore(Engine e);                           // for INSERT ... ON CONFLICT DO NOTHING
+    // A row source with one text column `value` per element of a JSON array of texts bound to its
+    // one "?": a list of any length in one statement, which an "or" chain or an "in" list of
+    // single values cannot carry (SQLite limits both). Use as "... from " + jsonTexts(e, "j").
+    static QString jsonTexts(Engine e, const QString& alias);
+    // The JSON array text of a list, to bind for jsonTexts.
+    static QString jsonArray(const QStringList& values);
 };
 
 } // namespace qorx::db

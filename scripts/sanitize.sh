@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The sanitizer stage, run by scripts/test.sh after the suite (QORX_SANITIZE=0 skips it):
+# 1. builds the programs that read outside input (parsers, the data gateway, the loaders, the
+#    host) with AddressSanitizer and UndefinedBehaviorSanitizer (clang) into ./build-asan;
+# 2. runs their tests on SQLite;
+# 3. runs each fuzz target (tests/fuzz) for QORX_FUZZ_SECONDS (default 25) on a seed corpus made
+#    from samples/.
+# Any report fails the stage. Widget tests and the FTP client's tests are not part of it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+seconds=${QORX_FUZZ_SECONDS:-25}
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Static libraries that are linked into a component library and into a program using it give two
+# identical copies of their objects; that is how the build is laid out, not a fault to report.
+export ASAN_OPTIONS=detect_odr_violation=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+unset QORX_TEST_PG
+
+started=$(date +%s)
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DQORX_BUILD_BENCH=OFF -DQORX_FUZZ=ON >/dev/null
+
+tests=(platform_tests db_tests dictionary_file_tests dictionary_tests queryparser_tests
+       mappingobjects_tests lgymappingobjects_tests mo_command_tests xmlgenerator_tests
+       xmlgenerator_legacy_tests scriptgenerator_tests scriptgenerator_command_tests convdll_tests
+       scriptgenerator_legacy_tests scriptgenerator_legacy_command_tests
+       scriptrunner_tests ddc_tests mpc_tests usermgt_tests usermgt_cipher_tests
+       usermgt_command_tests host_tests)
+fuzzers=(fuzz_mapping_object_xml fuzz_conversion_object_xml fuzz_dictionary_folder)
+# Components are loaded by class name at run time: every component library is built too.
+mapfile -t libraries < <(ninja -C build-asan -t targets all | sed -n 's#^\(lib/lib[^:]*\.so\): .*#\1#p')
+cmake --build build-asan -j "$jobs" --target "${tests[@]}" "${fuzzers[@]}" qorx bcp xmlcheck "${libraries[@]}"
+built=$(date +%s)
+
+# Test programs that were not built here announce themselves as *_NOT_BUILT.
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -E '_NOT_BUILT$'
+tested=$(date +%s)
+
+# Seed corpora from the samples.
+corpus=build-asan/fuzz-corpus
+rm -rf "$corpus"
+mkdir -p "$corpus/mapping_object_xml" "$corpus/conversion_object_xml" "$corpus/dictionary_folder"
+seedrepo=$(mktemp -d)
+trap 'rm -rf "$seedrepo"' EXIT
+build-asan/bin/qorx init --repo "$seedrepo/repo.db" >/dev/null
+sqlite3 "$seedrepo/repo.db" < samples/mappingobjects/demo.sql
+build-asan/bin/qorx mo read --repo "$seedrepo/repo.db" --profile 1 --object tdsls400 --user demo \
+  > "$corpus/mapping_object_xml/tdsls400.xml"
+find samples/conversion-objects -iname 'x*.xml' -exec cp {} "$corpus/conversion_object_xml/" \;
+# The dictionary target reads its first byte as the kind of file: 0 a table definition, 1 a domain.
+n=0
+while IFS= read -r -d '' file; do
+  n=$((n + 1))
+  case "$file" in
+    *.pd/*) kind='\001' ;;
+    *) kind='\000' ;;
+  esac
+  { printf "$kind"; cat "$file"; } > "$corpus/dictionary_folder/seed$n"
+done < <(find samples/dictionary -type f -print0)
+
+for target in "${fuzzers[@]}"; do
+  name=${target#fuzz_}
+  findings=build-asan/fuzz-findings/$name
+  rm -rf "$findings"; mkdir -p "$findings"
+  echo "sanitize: $target for ${seconds}s"
+  if ! QORX_LIB_PATH="$PWD/build-asan/lib" "build-asan/bin/$target" -max_total_time="$seconds" -timeout=20 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus/$name" \
+      > "$findings.log" 2>&1; then
+    tail -n 60 "$findings.log"
+    echo "sanitize: $target failed; the input is kept in $findings"
+    exit 1
+  fi
+  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$findings.log" | sed 's/^/  /'
+done
+finished=$(date +%s)
+echo "sanitize: build $((built - started))s, tests $((tested - built))s, fuzzing $((finished - tested))s"

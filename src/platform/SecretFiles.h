@@ -1,0 +1,17 @@
+#pragma once
+
+// Files that hold a secret in the clear for a while (a bulk-load file with a password in it).
+// While one is listed, SIGINT, SIGTERM and SIGHUP remove it before the process ends as the
+// signal would have ended it. A SIGKILL cannot be caught: the next run cleans up after that one.
+
+#include <QString>
+
+namespace qorx::secrets {
+
+// Lists a file; the first call installs the signal handlers, for each signal only where the host
+// has installed no handler of its own. Up to 16 files at a time; more are not covered.
+void track(const QString& path);
+// Takes a file off the list (it does not remove it).
+void untrack(const QString& path);
+
+} // namespace qorx::secrets
