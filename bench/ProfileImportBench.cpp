@@ -86,8 +86,9 @@ void writeDictionary(const QString& folder)
         const QByteArray module = "m" + QByteArray::number(t / 500).rightJustified(2, '0');
         tables.line(flat({"BTGT", "tb", module, code(t % 500)}));
         for (int f = 0; f < FieldsPerTable; ++f)
-            fields.line(flat({"BTGT", "tb", module, code(t % 500), "f" + QByteArray::number(f).rightJustified(2, '0'),
-                              QByteArray::number(f + 1), "N", "tctext", "0", "N", "", "", "", "Field"}));
+            fields.line(
+                flat({"BTGT", "tb", module, code(t % 500), "f" + QByteArray::number(f).rightJustified(2, '0'),
+                      QByteArray::number(f + 1), "N", "tctext", "0", "N", "", "", "", "Field"}));
     }
 }
 
@@ -115,8 +116,8 @@ void writeFolder(const QString& folder, int rules, bool dictionary)
                          "Zqmap160.dat", "zqmap170.dat", "Zqmap150.dat", "Zqlib100.dat"};
     {
         Writer(folder, "Zqmap100.dat")
-            .line(flat({"2", "BSRC", "BTGT", "B70U", "a7", "CHLD", "", "", "", "Bench", "N", "1", "bench", "", "", "",
-                        "", ""}));
+            .line(flat({"2", "BSRC", "BTGT", "B70U", "a7", "CHLD", "", "", "", "Bench", "N", "1", "bench", "",
+                        "", "", "", ""}));
         Writer headers(folder, "Zqmap120.dat");
         Writer queries(folder, "Zqmap130.dat");
         Writer dumps(folder, "Zqmap140.dat");
@@ -136,9 +137,10 @@ void writeFolder(const QString& folder, int rules, bool dictionary)
                          "select srsrc001.*\r\nfrom srsrc001\r\n:QURY:END\r\n:TEXT:\r\n\r\n:TEXT:END");
             for (int r = 0; r < RulesPerObject; ++r) {
                 const QByteArray field = "f" + QByteArray::number(r).rightJustified(2, '0');
-                dumps.line("DMP" + target + "\r\n:DNUM:1\r\n:FDNM:" + field + "\r\n:MRUL:START\r\nif srsrc001.f > " +
-                           QByteArray::number(r) + " then\r\n\tvar." + field +
-                           " = srsrc001.f\r\nendif\r\n:MRUL:END\r\n:TYPE:1\r\n:STAT:A\r\n:TEXT:\r\n\r\n:TEXT:END");
+                dumps.line(
+                    "DMP" + target + "\r\n:DNUM:1\r\n:FDNM:" + field + "\r\n:MRUL:START\r\nif srsrc001.f > " +
+                    QByteArray::number(r) + " then\r\n\tvar." + field +
+                    " = srsrc001.f\r\nendif\r\n:MRUL:END\r\n:TYPE:1\r\n:STAT:A\r\n:TEXT:\r\n\r\n:TEXT:END");
             }
         }
     }
@@ -185,14 +187,13 @@ double bulkLoadOnce(db::Engine engine, const QString& folder)
     timer.start();
     db::WriteTransaction tx(*c);
     for (const char* table : {"zqddi100", "zqddi140", "zqddi150"})
-        db::bulkLoad(*c, QLatin1String(table), QDir(folder).filePath(QLatin1String(table) + QStringLiteral("BTGT.dat")),
-                     options);
+        db::bulkLoad(*c, QLatin1String(table),
+                     QDir(folder).filePath(QLatin1String(table) + QStringLiteral("BTGT.dat")), options);
     tx.commit();
     return timer.nsecsElapsed() / 1e9;
 }
 
-template<typename F>
-double best(int runs, F&& f)
+template <typename F> double best(int runs, F&& f)
 {
     double b = 0;
     for (int r = 0; r < runs; ++r) {
@@ -218,25 +219,27 @@ bool run(db::Engine engine, const char* name, const QTemporaryDir& dir, const st
             return one.seconds;
         });
         results[n] = r;
-        std::printf("%-10s N=%6d  import %9.1f ms, %7llu statements (%.2f per record)\n", name, n, r.seconds * 1000,
-                    static_cast<unsigned long long>(r.statements), double(r.statements) / n);
+        std::printf("%-10s N=%6d  import %9.1f ms, %7llu statements (%.2f per record)\n", name, n,
+                    r.seconds * 1000, static_cast<unsigned long long>(r.statements),
+                    double(r.statements) / n);
     }
     for (size_t k = 1; k < sizes.size(); ++k) {
         const int a = sizes[k - 1];
         const int b = sizes[k];
         const double ratio = results[b].seconds / results[a].seconds;
         const double allowed = 1.2 * b / a;
-        std::printf("%-10s N=%d/N=%d: %.2fx time for %.0fx records (target at most %.1fx: %s)\n", name, b, a, ratio,
-                    double(b) / a, allowed, ratio <= allowed ? "met" : "NOT met");
+        std::printf("%-10s N=%d/N=%d: %.2fx time for %.0fx records (target at most %.1fx: %s)\n", name, b, a,
+                    ratio, double(b) / a, allowed, ratio <= allowed ? "met" : "NOT met");
         ok = ok && ratio <= allowed;
     }
     const QString dictionary = dir.filePath(QStringLiteral("dictionary"));
     const double imported = best(3, [&] { return importOnce(engine, dictionary).seconds; });
     const double loaded = best(3, [&] { return bulkLoadOnce(engine, dictionary); });
-    std::printf("%-10s dictionary of %d fields: import %.1f ms, bulk load alone %.1f ms (%.2fx, target at most "
-                "1.5x: %s)\n",
-                name, DictionaryTables * FieldsPerTable, imported * 1000, loaded * 1000, imported / loaded,
-                imported / loaded <= 1.5 ? "met" : "NOT met");
+    std::printf(
+        "%-10s dictionary of %d fields: import %.1f ms, bulk load alone %.1f ms (%.2fx, target at most "
+        "1.5x: %s)\n",
+        name, DictionaryTables * FieldsPerTable, imported * 1000, loaded * 1000, imported / loaded,
+        imported / loaded <= 1.5 ? "met" : "NOT met");
     return ok && imported / loaded <= 1.5;
 }
 

@@ -85,7 +85,8 @@ void printKeys(QTextStream& out, const impexp::clsImport& importer, const QStrin
 
 int failed(Io& io, const impexp::clsImport& importer)
 {
-    io.err << "qorx import-profile: error " << importer.errorNumber() << ": " << importer.errorDescription() << "\n";
+    io.err << "qorx import-profile: error " << importer.errorNumber() << ": " << importer.errorDescription()
+           << "\n";
     return 1;
 }
 
@@ -113,14 +114,16 @@ int runImportProfile(const QStringList& argsIn, Io& io)
         functionsOnly = takeFlag(args, QStringLiteral("--global-functions-only"));
         accept = takeFlag(args, QStringLiteral("--accept-new-keys"));
         if (!args.isEmpty())
-            throw QorxError(err::InvalidCall, kCommand, QStringLiteral("unexpected argument '%1'").arg(args.first()));
+            throw QorxError(err::InvalidCall, kCommand,
+                            QStringLiteral("unexpected argument '%1'").arg(args.first()));
         if (folder.isEmpty())
             throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--folder is required"));
         if (functionsOnly && (overwrite || !parent.isEmpty() || !user.isEmpty() || accept || !keys.isEmpty()))
             throw QorxError(err::InvalidCall, kCommand,
                             QStringLiteral("--global-functions-only takes only --folder and --repo"));
         if (overwrite && !parent.isEmpty())
-            throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--overwrite and --under-profile exclude each other"));
+            throw QorxError(err::InvalidCall, kCommand,
+                            QStringLiteral("--overwrite and --under-profile exclude each other"));
         if (accept && !keys.isEmpty())
             throw QorxError(err::InvalidCall, kCommand,
                             QStringLiteral("--accept-new-keys and --new-keys exclude each other"));
@@ -163,8 +166,8 @@ int runImportProfile(const QStringList& argsIn, Io& io)
         if (!newKeys.isEmpty()) {
             const qsizetype profiles = entries(importer.oldVrcDetails()).size();
             if (newKeys.size() != profiles) {
-                io.err << "qorx import-profile: --new-keys gives " << newKeys.size() << " keys where the folder has "
-                       << profiles << " profiles; nothing was imported\n";
+                io.err << "qorx import-profile: --new-keys gives " << newKeys.size()
+                       << " keys where the folder has " << profiles << " profiles; nothing was imported\n";
                 return 1;
             }
             importer.setNewVrcDetails(newKeys.join(kSep));
@@ -177,7 +180,8 @@ int runImportProfile(const QStringList& argsIn, Io& io)
     for (const QString& entry : entries(importer.rollBackInfo()))
         if (entry.startsWith(QLatin1String("DDI")))
             applications << entry.mid(3);
-    io.out << "Applications loaded: " << (applications.isEmpty() ? QStringLiteral("none") : applications.join(QStringLiteral(", ")))
+    io.out << "Applications loaded: "
+           << (applications.isEmpty() ? QStringLiteral("none") : applications.join(QStringLiteral(", ")))
            << "\n";
     io.out << (importer.overWriteProfile() ? "Profiles replaced (folder key -> stored key):\n"
                                            : "Profiles created (folder key -> new key):\n");

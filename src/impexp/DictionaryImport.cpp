@@ -16,10 +16,11 @@ namespace {
 void checkCode(const QString& code)
 {
     if (!fs::isSafeNamePart(code) || code.contains(QLatin1String("..")))
-        throw QorxError(err::InvalidCall, code,
-                        QStringLiteral("Invalid procedure call or argument: the application code \"%1\" cannot be "
-                                       "part of a file name")
-                            .arg(code));
+        throw QorxError(
+            err::InvalidCall, code,
+            QStringLiteral("Invalid procedure call or argument: the application code \"%1\" cannot be "
+                           "part of a file name")
+                .arg(code));
 }
 
 // "column = ?" with its value, or "column is null": bulk-load files read an empty value as NULL.
@@ -66,7 +67,8 @@ void loadConversionCodes(db::Connection& db, const QString& folder, bool replace
     if (folderFile(folder, format::Zqlgy115File).isEmpty())
         return;
     ImportFile file(folder, format::Zqlgy115File);
-    db::Statement insert = db.prepare(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values ") + marks(4));
+    db::Statement insert =
+        db.prepare(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values ") + marks(4));
     constexpr qsizetype columns = std::size(format::FlatCodeColumns);
     while (!file.atEnd()) {
         const QStringList v = file.next().split(format::FieldSeparator);

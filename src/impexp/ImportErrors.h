@@ -21,7 +21,9 @@ inline constexpr long InvalidFileFormat = 321;
 class ImportStop : public std::exception
 {
 public:
-    ImportStop(qint16 number, QString description) : m_number(number), m_description(std::move(description)) {}
+    ImportStop(qint16 number, QString description) : m_number(number), m_description(std::move(description))
+    {
+    }
     qint16 number() const { return m_number; }
     const QString& description() const { return m_description; }
     const char* what() const noexcept override { return "import stopped"; }
@@ -36,8 +38,7 @@ ImportStop unspecified(const QString& operation, long number, const QString& tex
 
 // Runs `body` under the handler of `operation`: a QorxError (or any other failure) becomes 899
 // with the operation's name; an ImportStop passes unchanged.
-template<typename F>
-void handled(const QString& operation, F&& body)
+template <typename F> void handled(const QString& operation, F&& body)
 {
     try {
         body();
@@ -46,7 +47,8 @@ void handled(const QString& operation, F&& body)
     } catch (const QorxError& e) {
         throw unspecified(operation, e.number(), e.description());
     } catch (const std::exception& e) {
-        throw unspecified(operation, 51, QStringLiteral("Internal error: ") + QString::fromLocal8Bit(e.what()));
+        throw unspecified(operation, 51,
+                          QStringLiteral("Internal error: ") + QString::fromLocal8Bit(e.what()));
     }
 }
 

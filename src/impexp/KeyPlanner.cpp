@@ -12,11 +12,16 @@ QString filledVersion(const QString& version)
     if (version.indexOf(QLatin1Char('U'), 0, Qt::CaseInsensitive) == 3)
         return version;
     switch (version.size()) {
-    case 1: return version + QStringLiteral("UUU");
-    case 2: return version + QStringLiteral("UU");
-    case 3: return version + QStringLiteral("U");
-    case 4: return version.left(3) + QStringLiteral("U");
-    default: return version;
+    case 1:
+        return version + QStringLiteral("UUU");
+    case 2:
+        return version + QStringLiteral("UU");
+    case 3:
+        return version + QStringLiteral("U");
+    case 4:
+        return version.left(3) + QStringLiteral("U");
+    default:
+        return version;
     }
 }
 

@@ -45,7 +45,8 @@ StoredProfile parentProfile(db::Connection& db, const QString& number)
     if (trimmed.isEmpty())
         throw notFound();
     const qint16 n = int16Value(trimmed, QStringLiteral("ParentProfileforImport"));
-    db::Rows rows = db.query(QStringLiteral("select vers, rele, cust, deph from zqmap100 where mprf = ?"), {int(n)});
+    db::Rows rows =
+        db.query(QStringLiteral("select vers, rele, cust, deph from zqmap100 where mprf = ?"), {int(n)});
     if (!rows.next())
         throw notFound();
     StoredProfile p;
@@ -75,20 +76,21 @@ std::vector<ProfileLine> reparented(std::vector<ProfileLine> lines, const Stored
     return lines;
 }
 
-void insertProfileRow(db::Connection& db, const ProfileLine& line, const ProfileKey& key, const ProfileKey& parent,
-                      bool scme, qint16 deph)
+void insertProfileRow(db::Connection& db, const ProfileLine& line, const ProfileKey& key,
+                      const ProfileKey& parent, bool scme, qint16 deph)
 {
     QString owner;
     EncryptPasswordSafe(line.at(ProfileLine::Owner), owner);
     auto value = [&](ProfileLine::Column c) { return nonNull(line.at(c)); };
     // A profile without parent has empty texts there, as every profile the import creates.
-    db.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, verf, relf, cusf, dsca, scme, "
-                           "deph, ownr, dxrn, rhos, busr, pswd, apln) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {int(key.number), value(ProfileLine::Sapp), value(ProfileLine::Tapp), nonNull(key.vers), nonNull(key.rele),
-             nonNull(key.cust), nonNull(parent.vers), nonNull(parent.rele), nonNull(parent.cust),
-             value(ProfileLine::Dsca), scme ? QStringLiteral("Y") : QStringLiteral("N"), int(deph),
-             db::varbinary::fromText(owner), value(ProfileLine::Dxrn), value(ProfileLine::Rhos),
+    db.exec(QStringLiteral(
+                "insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, verf, relf, cusf, dsca, scme, "
+                "deph, ownr, dxrn, rhos, busr, pswd, apln) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {int(key.number), value(ProfileLine::Sapp), value(ProfileLine::Tapp), nonNull(key.vers),
+             nonNull(key.rele), nonNull(key.cust), nonNull(parent.vers), nonNull(parent.rele),
+             nonNull(parent.cust), value(ProfileLine::Dsca), scme ? QStringLiteral("Y") : QStringLiteral("N"),
+             int(deph), db::varbinary::fromText(owner), value(ProfileLine::Dxrn), value(ProfileLine::Rhos),
              value(ProfileLine::Busr), value(ProfileLine::Pswd), value(ProfileLine::Apln)});
 }
 
@@ -112,17 +114,20 @@ void insertInMap101(db::Connection& db, const ProfileKey& profile, qint16 deph, 
         if (db.scalar(QStringLiteral("select count(*) from zqmap101 where mprf = ? and levl = ?"),
                       {int(profile.number), level})
                 .toLongLong() > 0)
-            throw ImportStop(801, QStringLiteral("Error : --InsertInMap101-- Profile By Parent Profile Duplicate "
-                                                 "records not allowed"));
-        db.exec(QStringLiteral("insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) values (?, ?, ?, ?, ?, ?)"),
-                {int(profile.number), level, nonNull(current.vers), nonNull(current.rele), nonNull(current.cust),
-                 int(current.number)});
+            throw ImportStop(801,
+                             QStringLiteral("Error : --InsertInMap101-- Profile By Parent Profile Duplicate "
+                                            "records not allowed"));
+        db.exec(QStringLiteral(
+                    "insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) values (?, ?, ?, ?, ?, ?)"),
+                {int(profile.number), level, nonNull(current.vers), nonNull(current.rele),
+                 nonNull(current.cust), int(current.number)});
         // Once the chain has no parent, the remaining levels repeat its topmost profile.
         if (!complete(parent))
             continue;
-        db::Rows rows = db.query(QStringLiteral("select mprf, vers, rele, cust, verf, relf, cusf from zqmap100 "
-                                                "where vers = ? and rele = ? and cust = ? order by mprf"),
-                                 {parent.vers, parent.rele, parent.cust});
+        db::Rows rows =
+            db.query(QStringLiteral("select mprf, vers, rele, cust, verf, relf, cusf from zqmap100 "
+                                    "where vers = ? and rele = ? and cust = ? order by mprf"),
+                     {parent.vers, parent.rele, parent.cust});
         if (!rows.next())
             throw ImportStop(802, QStringLiteral("Error : --InsertInMap101-- Parent Profile is missing"));
         const qint64 number = rows.value(0).toLongLong();
@@ -138,7 +143,8 @@ void insertInMap101(db::Connection& db, const ProfileKey& profile, qint16 deph, 
 
 bool RepositoryProfiles::numberTaken(qint16 number)
 {
-    return m_db.scalar(QStringLiteral("select count(*) from zqmap100 where mprf = ?"), {int(number)}).toLongLong() > 0;
+    return m_db.scalar(QStringLiteral("select count(*) from zqmap100 where mprf = ?"), {int(number)})
+               .toLongLong() > 0;
 }
 
 std::optional<qint16> RepositoryProfiles::highestNumber()
@@ -151,8 +157,9 @@ std::optional<qint16> RepositoryProfiles::highestNumber()
 
 bool RepositoryProfiles::vrcTaken(const QString& vers, const QString& rele, const QString& cust)
 {
-    return m_db.scalar(QStringLiteral("select count(*) from zqmap100 where vers = ? and rele = ? and cust = ?"),
-                       {vers, rele, cust})
+    return m_db.scalar(
+                   QStringLiteral("select count(*) from zqmap100 where vers = ? and rele = ? and cust = ?"),
+                   {vers, rele, cust})
                .toLongLong() > 0;
 }
 

@@ -36,8 +36,8 @@ std::vector<ProfileLine> reparented(std::vector<ProfileLine> lines, const Stored
 
 // The profile row of a line under its new key. The owner (value 12) is enciphered with the
 // password cipher; `scme` and `deph` as the import decided.
-void insertProfileRow(db::Connection& db, const ProfileLine& line, const ProfileKey& key, const ProfileKey& parent,
-                      bool scme, qint16 deph);
+void insertProfileRow(db::Connection& db, const ProfileLine& line, const ProfileKey& key,
+                      const ProfileKey& parent, bool scme, qint16 deph);
 
 // Gives the owner access to the profile when the owner is a user of the repository and has no
 // access row for it yet.

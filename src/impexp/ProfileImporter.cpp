@@ -23,8 +23,7 @@ const QString Sep = QString(format::FieldSeparator);
 
 // The 999 handler of ValidateAndImport: "UnSpecified Error : --ValidateAndImport--" directly
 // followed by the failure's number.
-template<typename F>
-void validation(F&& body)
+template <typename F> void validation(F&& body)
 {
     try {
         body();
@@ -35,8 +34,9 @@ void validation(F&& body)
                                   .arg(e.number())
                                   .arg(e.description()));
     } catch (const std::exception& e) {
-        throw ImportStop(999, QStringLiteral("UnSpecified Error : --ValidateAndImport--51   Internal error: ") +
-                                  QString::fromLocal8Bit(e.what()));
+        throw ImportStop(999,
+                         QStringLiteral("UnSpecified Error : --ValidateAndImport--51   Internal error: ") +
+                             QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -63,8 +63,9 @@ std::vector<ProfileLine> validatedProfileFile(const QString& folder)
     } catch (const QorxError& e) {
         if (e.number() != InvalidFileFormat)
             throw;
-        throw ImportStop(100, QStringLiteral("Import Migration Profile - Zqmap100.dat file is not having enough "
-                                             "data or file is corrupted"));
+        throw ImportStop(100,
+                         QStringLiteral("Import Migration Profile - Zqmap100.dat file is not having enough "
+                                        "data or file is corrupted"));
     }
 }
 
@@ -188,9 +189,10 @@ void ProfileImporter::validate()
         if (m_p.overWriteProfile) {
             overwrite(line, log, newKeys[n]);
         } else if (existing && !m_p.createUpdateProfile) {
-            throw ImportStop(6, QStringLiteral("Import Migration Profile - Migration Profile already existing for "
-                                               "this Source and Target ") +
-                                    line.at(ProfileLine::Sapp) + QStringLiteral(" - ") + line.at(ProfileLine::Tapp));
+            throw ImportStop(
+                6, QStringLiteral("Import Migration Profile - Migration Profile already existing for "
+                                  "this Source and Target ") +
+                       line.at(ProfileLine::Sapp) + QStringLiteral(" - ") + line.at(ProfileLine::Tapp));
         }
     }
 
@@ -206,9 +208,10 @@ void ProfileImporter::validate()
     m_p.oldVrcDetails = joined(planned.oldKeys);
     m_p.newVrcDetails = joined(planned.newKeys);
     if (planned.changed)
-        throw ImportStop(99, QStringLiteral("Import Migration Profile -- Either Migration Profile Number or VRC is "
-                                            "Changed\r\nSuggession : Access Changes using the Properties "
-                                            "NewVRCDetails and OldVRCDetails"));
+        throw ImportStop(
+            99, QStringLiteral("Import Migration Profile -- Either Migration Profile Number or VRC is "
+                               "Changed\r\nSuggession : Access Changes using the Properties "
+                               "NewVRCDetails and OldVRCDetails"));
 }
 
 // The profile a line overwrites: the one with the line's applications and number, else the one
@@ -219,20 +222,23 @@ void ProfileImporter::overwrite(const ProfileLine& line, const ImportLog& log, P
     const QString sapp = line.at(ProfileLine::Sapp);
     const QString tapp = line.at(ProfileLine::Tapp);
     const ProfileKey key = line.key();
-    const QString columns = QStringLiteral("select mprf, vers, rele, cust from zqmap100 where sapp = ? and tapp = ?");
+    const QString columns =
+        QStringLiteral("select mprf, vers, rele, cust from zqmap100 where sapp = ? and tapp = ?");
     std::optional<ProfileKey> target =
         storedKey(db().query(columns + QStringLiteral(" and mprf = ?"), {sapp, tapp, int(key.number)}));
     if (!target)
         target = storedKey(db().query(columns + QStringLiteral(" and vers = ? and rele = ? and cust = ?"),
                                       {sapp, tapp, key.vers, key.rele, key.cust}));
     if (!target)
-        throw ImportStop(7, QStringLiteral("Import Migration Profile - No Migration Profile to overwrite for ") +
-                                sapp + QStringLiteral(" - ") + tapp);
+        throw ImportStop(7,
+                         QStringLiteral("Import Migration Profile - No Migration Profile to overwrite for ") +
+                             sapp + QStringLiteral(" - ") + tapp);
 
     // Check-outs and check-ins of the profile wait until its rows are replaced.
     db().lock(schema::profileLockKey(target->number));
     for (const char* table : ProfileTables)
-        db().exec(QStringLiteral("delete from %1 where mprf = ?").arg(QLatin1String(table)), {int(target->number)});
+        db().exec(QStringLiteral("delete from %1 where mprf = ?").arg(QLatin1String(table)),
+                  {int(target->number)});
     for (const QString& code : {sapp, tapp})
         if (log.applications.contains(code))
             deleteApplicationDictionary(db(), code);
@@ -253,7 +259,8 @@ QString ProfileImporter::importAll()
             if (!applications.contains(code))
                 applications << code;
         for (const QString& code : applications) {
-            if (c.scalar(QStringLiteral("select count(*) from zqddi100 where appl = ?"), {code}).toLongLong() > 0)
+            if (c.scalar(QStringLiteral("select count(*) from zqddi100 where appl = ?"), {code})
+                    .toLongLong() > 0)
                 continue;
             added += QStringLiteral("DDI") + code + Sep;
             handled(QStringLiteral("LoadDDITables"), [&] { loadApplicationDictionary(c, m_p.path, code); });
@@ -310,9 +317,10 @@ QString ProfileImporter::createProfiles(const KeyMap& keys)
                 ++i;
             // A parent that is no profile of the folder would leave the profile without its chain.
             if (i == keys.size())
-                throw ImportStop(802, QStringLiteral("Error : --ImportProfile-- Parent Profile is missing: %1 "
-                                                     "(the parent of %2) is no profile of the folder")
-                                          .arg(line.parentVrcText(), line.key().text()));
+                throw ImportStop(802,
+                                 QStringLiteral("Error : --ImportProfile-- Parent Profile is missing: %1 "
+                                                "(the parent of %2) is no profile of the folder")
+                                     .arg(line.parentVrcText(), line.key().text()));
             p.parent = keys.newKey(i);
         }
         // The profile is under revision control only when it was and its revisions came along.

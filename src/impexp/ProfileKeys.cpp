@@ -61,11 +61,12 @@ KeyMap::KeyMap(const QString& oldDetails, const QString& newDetails)
     const QStringList olds = vb::Split(oldDetails, QString(format::FieldSeparator));
     const QStringList news = vb::Split(newDetails, QString(format::FieldSeparator));
     if (olds.size() != news.size())
-        throw QorxError(err::SubscriptOutOfRange, QStringLiteral("NewVRCDetails"),
-                        QStringLiteral("Subscript out of range: OldVRCDetails has %1 entries and NewVRCDetails %2; "
-                                       "they go entry for entry")
-                            .arg(olds.size())
-                            .arg(news.size()));
+        throw QorxError(
+            err::SubscriptOutOfRange, QStringLiteral("NewVRCDetails"),
+            QStringLiteral("Subscript out of range: OldVRCDetails has %1 entries and NewVRCDetails %2; "
+                           "they go entry for entry")
+                .arg(olds.size())
+                .arg(news.size()));
     for (qsizetype i = 0; i < olds.size(); ++i) {
         m_old.push_back(parseProfileKey(olds[i], QStringLiteral("OldVRCDetails entry %1").arg(i + 1)));
         m_new.push_back(parseProfileKey(news[i], QStringLiteral("NewVRCDetails entry %1").arg(i + 1)));

@@ -56,7 +56,8 @@ public:
     // profile, and is refused otherwise (5, naming file, line and key): stored under its own key
     // it would land in an unrelated profile of the repository, or in none. `replaced` tells
     // whether the key changed.
-    ProfileKey map(const ProfileKey& recordKey, const QString& file, qint64 line, bool* replaced = nullptr) const;
+    ProfileKey map(const ProfileKey& recordKey, const QString& file, qint64 line,
+                   bool* replaced = nullptr) const;
 
 private:
     std::vector<ProfileKey> m_old;

@@ -73,12 +73,14 @@ QVariant converted(Conversion conversion, const QString& value, const QString& w
         int16Value(value, what);
         const double down = std::floor(vb::Trim(value).toDouble());
         if (down < -32768)
-            throw QorxError(err::Overflow, what,
-                            QStringLiteral("Overflow: %1 \"%2\" is beyond the 16-bit range").arg(what, value));
+            throw QorxError(
+                err::Overflow, what,
+                QStringLiteral("Overflow: %1 \"%2\" is beyond the 16-bit range").arg(what, value));
         return int(down);
     }
     case Conversion::Isms:
-        return vb::Trim(value).isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(int(int16Value(value, what)));
+        return vb::Trim(value).isEmpty() ? QVariant(QMetaType::fromType<int>())
+                                         : QVariant(int(int16Value(value, what)));
     case Conversion::Flag:
         if (value == QLatin1String("0") || value == QLatin1String("1"))
             return value.toInt();
@@ -87,7 +89,8 @@ QVariant converted(Conversion conversion, const QString& value, const QString& w
         return int16Value(value, what) != 0 ? 1 : 0;
     case Conversion::GeneralDate: {
         if (vb::Trim(value).isEmpty())
-            throw QorxError(err::TypeMismatch, what, QStringLiteral("Type mismatch: %1 is empty, not a date").arg(what));
+            throw QorxError(err::TypeMismatch, what,
+                            QStringLiteral("Type mismatch: %1 is empty, not a date").arg(what));
         DateTimeValue d;
         try {
             d = readDateTime(value);
@@ -106,7 +109,8 @@ QorxError atRecord(const QorxError& e, const QString& file, qint64 line)
 {
     if (e.description().contains(file))
         return e;
-    return QorxError(e.number(), e.source(), QStringLiteral("%1 line %2: %3").arg(file).arg(line).arg(e.description()));
+    return QorxError(e.number(), e.source(),
+                     QStringLiteral("%1 line %2: %3").arg(file).arg(line).arg(e.description()));
 }
 
 // The columns a record file fills: every layout line that carries one, in layout order.
@@ -140,7 +144,8 @@ PreparedFile prepare(const TableFile& f, const TaggedRecordReader& reader)
 }
 
 // The record's key as the folder holds it, and the key it is stored under.
-ProfileKey storedKey(const LoaderContext& c, const TaggedRecordReader& r, const PreparedFile& p, bool* replaced = nullptr)
+ProfileKey storedKey(const LoaderContext& c, const TaggedRecordReader& r, const PreparedFile& p,
+                     bool* replaced = nullptr)
 {
     const QString file = r.file().name();
     ProfileKey k;
@@ -154,15 +159,20 @@ ProfileKey storedKey(const LoaderContext& c, const TaggedRecordReader& r, const 
 QVariant keyValue(const ProfileKey& k, int part)
 {
     switch (part) {
-    case 0: return int(k.number);
-    case 1: return nonNull(k.vers);
-    case 2: return nonNull(k.rele);
-    default: return nonNull(k.cust);
+    case 0:
+        return int(k.number);
+    case 1:
+        return nonNull(k.vers);
+    case 2:
+        return nonNull(k.rele);
+    default:
+        return nonNull(k.cust);
     }
 }
 
 // The values of the record's columns in PreparedFile order, the key replaced.
-void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const ProfileKey& key, QVariantList& out)
+void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const ProfileKey& key,
+                  QVariantList& out)
 {
     out.clear();
     for (const Column& col : p.columns) {
@@ -191,9 +201,9 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
     QStringList names = columnNames(p);
     if (stamp)
         names << QStringLiteral("lusr") << QStringLiteral("ldat");
-    db::Statement insert = c.db.prepare(QStringLiteral("insert into ") + p.table->name + QStringLiteral(" (") +
-                                        names.join(QStringLiteral(", ")) + QStringLiteral(") values ") +
-                                        marks(names.size()));
+    db::Statement insert =
+        c.db.prepare(QStringLiteral("insert into ") + p.table->name + QStringLiteral(" (") +
+                     names.join(QStringLiteral(", ")) + QStringLiteral(") values ") + marks(names.size()));
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
     QVariantList values;
     for (;;) {
@@ -229,8 +239,8 @@ void loadMappingRecords(const LoaderContext& c)
                     .taggedIsms = true},
                    {}},
                   true);
-    loadTableFile(c, {format::Zqmap130File, format::Qry, {.trimmed = {"icod"}, .fromFirstText = {"qury"}}, {}},
-                  false);
+    loadTableFile(
+        c, {format::Zqmap130File, format::Qry, {.trimmed = {"icod"}, .fromFirstText = {"qury"}}, {}}, false);
     loadTableFile(c, {format::Zqmap140File, format::Dmp, {.trimmed = {"type", "stat"}}, {}}, false);
     loadTableFile(c, {format::Zqmap160File, format::Func160, {}, {}}, false);
     loadTableFile(c, {format::MultiZqmap170File, format::Mscripts170, {}, {}}, false);
@@ -250,7 +260,8 @@ void loadRevisions(const LoaderContext& c)
                    {}},
                   false);
     loadTableFile(c, {format::Zqmap135File, format::Scm135, {.trimmed = {"icod"}}, {}}, false);
-    loadTableFile(c, {format::Zqmap145File, format::Scm145, {.trimmed = {"logn", "stat", "csta"}}, {}}, false);
+    loadTableFile(c, {format::Zqmap145File, format::Scm145, {.trimmed = {"logn", "stat", "csta"}}, {}},
+                  false);
     loadTableFile(c, {format::Zqmap165File, format::Scm165, {.trimmed = {"logn", "csta"}}, {}}, false);
     loadTableFile(c, {format::MultiZqmap175File, format::Mscripts175, {.trimmed = {"logn"}}, {}}, false);
 }
@@ -266,7 +277,9 @@ void loadDevelopmentVrcs(const LoaderContext& c)
         try {
             if (v.size() < columns)
                 throw QorxError(InvalidFileFormat, file.name(),
-                                QStringLiteral("Invalid file format: %1 values where %2 are due").arg(v.size()).arg(columns));
+                                QStringLiteral("Invalid file format: %1 values where %2 are due")
+                                    .arg(v.size())
+                                    .arg(columns));
             ProfileKey k;
             k.number = int16Value(v[0], QStringLiteral("mprf"));
             k.vers = v[1];
@@ -288,7 +301,8 @@ void loadGlobalFunctions(db::Connection& db, const QString& folder)
 {
     ImportFile file(folder, format::Zqmap150File);
     TaggedRecordReader reader(file, format::GlobalFunction, {.checkBlockStarts = true});
-    db::Statement insert = db.prepare(QStringLiteral("insert into zqmap150 (func, defn, help) values ") + marks(3));
+    db::Statement insert =
+        db.prepare(QStringLiteral("insert into zqmap150 (func, defn, help) values ") + marks(3));
     for (;;) {
         try {
             if (!reader.next())
@@ -297,7 +311,8 @@ void loadGlobalFunctions(db::Connection& db, const QString& folder)
             // A function is known by its name: without one it cannot be added.
             if (name.isEmpty())
                 continue;
-            if (db.scalar(QStringLiteral("select count(*) from zqmap150 where func = ?"), {name}).toLongLong() > 0)
+            if (db.scalar(QStringLiteral("select count(*) from zqmap150 where func = ?"), {name})
+                    .toLongLong() > 0)
                 continue;
             insert.exec({name, reader.value(1), reader.value(2)});
         } catch (const QorxError& e) {
@@ -324,9 +339,9 @@ void loadLibraryFile(const LoaderContext& c, const TableFile& f, const QStringLi
     const QString lookup = QStringLiteral("select count(*) from ") + p.table->name + condition;
     db::Statement update = c.db.prepare(QStringLiteral("update ") + p.table->name + QStringLiteral(" set ") +
                                         sets.join(QStringLiteral(", ")) + condition);
-    db::Statement insert = c.db.prepare(QStringLiteral("insert into ") + p.table->name + QStringLiteral(" (") +
-                                        names.join(QStringLiteral(", ")) + QStringLiteral(") values ") +
-                                        marks(names.size()));
+    db::Statement insert =
+        c.db.prepare(QStringLiteral("insert into ") + p.table->name + QStringLiteral(" (") +
+                     names.join(QStringLiteral(", ")) + QStringLiteral(") values ") + marks(names.size()));
     QVariantList values;
     for (;;) {
         try {

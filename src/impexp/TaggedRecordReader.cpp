@@ -23,7 +23,8 @@ QorxError misplaced(const ImportFile& file, const QString& line, const QString& 
 
 } // namespace
 
-TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLayout& layout, const ReadRules& rules)
+TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLayout& layout,
+                                       const ReadRules& rules)
     : m_file(file), m_layout(layout), m_rules(rules), m_header(QString::fromLatin1(layout.headerWord))
 {
     for (const format::Line& line : layout.lines) {

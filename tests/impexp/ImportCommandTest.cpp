@@ -23,7 +23,8 @@ class ImportCommand : public ImportTest
 protected:
     QStringList args(const QString& folder, const QStringList& more = {}) const
     {
-        return QStringList{"import-profile", "--repo", m_target->connectionString(), "--folder", folder} + more;
+        return QStringList{"import-profile", "--repo", m_target->connectionString(), "--folder", folder} +
+               more;
     }
 };
 
@@ -76,8 +77,10 @@ TEST_P(ImportCommand, LoadsTheFixturesCustomerProfileWithItsParentIntoAnEmptyRep
         auto c = db::Connection::open(other.connectionString());
         fixture::buildRepositoryFixture(*c);
         // A sealed password the files can carry (the fixture's holds the column separator).
-        c->exec(QStringLiteral("update zqmap100 set pswd = ? where mprf = 2"), {exportfixture::TargetPassword});
-        const QString folder = exportProfile(c, m_root, {.profile = fixture::CustomerProfile, .revisions = true});
+        c->exec(QStringLiteral("update zqmap100 set pswd = ? where mprf = 2"),
+                {exportfixture::TargetPassword});
+        const QString folder =
+            exportProfile(c, m_root, {.profile = fixture::CustomerProfile, .revisions = true});
         ASSERT_FALSE(folder.isEmpty());
 
         const HostRun run = runQorx(args(folder, {"--user", "demo"}));
@@ -87,8 +90,9 @@ TEST_P(ImportCommand, LoadsTheFixturesCustomerProfileWithItsParentIntoAnEmptyRep
                                           "  1_B61A_01_STND -> 1_B61A_01_STND\n"
                                           "  2_B61A_01_CUS1 -> 2_B61A_01_CUS1\n"));
         expectRowsOfFolder(receiving(), folder);
-        EXPECT_EQ(receiving().scalar(QStringLiteral("select count(*) from zqmap120 where lusr = 'demo'")).toInt(),
-                  receiving().scalar(QStringLiteral("select count(*) from zqmap120")).toInt());
+        EXPECT_EQ(
+            receiving().scalar(QStringLiteral("select count(*) from zqmap120 where lusr = 'demo'")).toInt(),
+            receiving().scalar(QStringLiteral("select count(*) from zqmap120")).toInt());
     }
 }
 
@@ -105,18 +109,21 @@ TEST_P(ImportCommand, TakenKeysAreShownAndImportedOnlyWhenAccepted)
     const HostRun refused = runQorx(args(folder));
     EXPECT_EQ(refused.rc, 1);
     EXPECT_EQ(refused.out, QString());
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("  10_B70A_01_BASE -> 11_B011_S_Zelk\n"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("  10_B70A_01_BASE -> 11_B011_S_Zelk\n")))
+        << refused.err.toStdString();
     EXPECT_EQ(receivingRows(), before);
 
     const HostRun miscounted = runQorx(args(folder, {"--new-keys", "20_A_B_C,21_A_B_D"}));
     EXPECT_EQ(miscounted.rc, 1);
-    EXPECT_TRUE(miscounted.err.contains(QStringLiteral("--new-keys gives 2 keys where the folder has 1 profiles")));
+    EXPECT_TRUE(
+        miscounted.err.contains(QStringLiteral("--new-keys gives 2 keys where the folder has 1 profiles")));
     EXPECT_EQ(receivingRows(), before);
 
     const HostRun own = runQorx(args(folder, {"--new-keys", "20_B70X_01_BASE"}));
     ASSERT_EQ(own.rc, 0) << own.err.toStdString();
     EXPECT_TRUE(own.out.contains(QStringLiteral("  10_B70A_01_BASE -> 20_B70X_01_BASE\n")));
-    EXPECT_EQ(receiving().scalar(QStringLiteral("select vers from zqmap100 where mprf = 20")).toString(), "B70X");
+    EXPECT_EQ(receiving().scalar(QStringLiteral("select vers from zqmap100 where mprf = 20")).toString(),
+              "B70X");
     EXPECT_EQ(receiving().scalar(QStringLiteral("select count(*) from zqlib100 where mprf = 20")).toInt(), 1);
 }
 
@@ -131,8 +138,9 @@ TEST_P(ImportCommand, AcceptedKeysAreTheOnesTheRefusalListed)
     EXPECT_EQ(run.out, QStringLiteral("Applications loaded: ERPA\n"
                                       "Profiles created (folder key -> new key):\n"
                                       "  10_B70A_01_BASE -> 11_B011_S_Zelk\n"));
-    EXPECT_EQ(receiving().scalar(QStringLiteral("select count(*) from zqmap140 where mprf = 11 and vers = 'B011' "
-                                                "and rele = 'S' and cust = 'Zelk'"))
+    EXPECT_EQ(receiving()
+                  .scalar(QStringLiteral("select count(*) from zqmap140 where mprf = 11 and vers = 'B011' "
+                                         "and rele = 'S' and cust = 'Zelk'"))
                   .toInt(),
               2);
 }
@@ -154,18 +162,19 @@ TEST_P(ImportCommand, AFolderNameIsLookedUpUnderTheExportRoot)
     EXPECT_EQ(run.rc, 0) << run.err.toStdString();
     const HostRun missing = runQorx(args(QStringLiteral("99-X-Y-M")));
     EXPECT_EQ(missing.rc, 1);
-    EXPECT_EQ(missing.err, QStringLiteral("qorx import-profile: error 1: ValidateAndImport - Path Not Found ") +
-                               QDir(paths::exportRoot()).filePath(QStringLiteral("ExportedRules/99-X-Y-M")) +
-                               "\n");
+    EXPECT_EQ(missing.err,
+              QStringLiteral("qorx import-profile: error 1: ValidateAndImport - Path Not Found ") +
+                  QDir(paths::exportRoot()).filePath(QStringLiteral("ExportedRules/99-X-Y-M")) + "\n");
 }
 
 TEST_P(ImportCommand, BadUsageExitsTwo)
 {
-    const QStringList cases[] = {{"import-profile"},
-                                 {"import-profile", "--folder", "x", "--overwrite", "--under-profile", "3"},
-                                 {"import-profile", "--folder", "x", "--accept-new-keys", "--new-keys", "1_A_B_C"},
-                                 {"import-profile", "--folder", "x", "--global-functions-only", "--overwrite"},
-                                 {"import-profile", "--folder", "x", "extra"}};
+    const QStringList cases[] = {
+        {"import-profile"},
+        {"import-profile", "--folder", "x", "--overwrite", "--under-profile", "3"},
+        {"import-profile", "--folder", "x", "--accept-new-keys", "--new-keys", "1_A_B_C"},
+        {"import-profile", "--folder", "x", "--global-functions-only", "--overwrite"},
+        {"import-profile", "--folder", "x", "extra"}};
     for (const QStringList& c : cases) {
         SCOPED_TRACE(c.join(' ').toStdString());
         const HostRun run = runQorx(c);
@@ -177,8 +186,9 @@ TEST_P(ImportCommand, BadUsageExitsTwo)
 TEST_P(ImportCommand, TheComponentRunsByNameWithAConnectionString)
 {
     const QString folder = exportFolder({.profile = exportfixture::BaseProfile});
-    const HostRun run = runQorx({"invoke", "Qorx20ImpExp.clsImport", "DataConnection=" + m_target->connectionString(),
-                                 "Path=" + folder, "ValidateAndImport", "--print", "ErrorNumber", "NewVRCDetails"});
+    const HostRun run =
+        runQorx({"invoke", "Qorx20ImpExp.clsImport", "DataConnection=" + m_target->connectionString(),
+                 "Path=" + folder, "ValidateAndImport", "--print", "ErrorNumber", "NewVRCDetails"});
     ASSERT_EQ(run.rc, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Result: True\n"));
     EXPECT_TRUE(run.out.contains("ErrorNumber: 0\n"));

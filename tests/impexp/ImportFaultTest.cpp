@@ -48,7 +48,8 @@ void failInserts(db::Connection& c, const QString& table)
     }
     c.exec(QStringLiteral("CREATE FUNCTION qorx_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
                           "EXCEPTION 'injected fault'; END $$"));
-    c.exec(QStringLiteral("CREATE TRIGGER qorx_fault BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION qorx_fault()")
+    c.exec(QStringLiteral(
+               "CREATE TRIGGER qorx_fault BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION qorx_fault()")
                .arg(table));
 }
 
@@ -56,7 +57,8 @@ void failInserts(db::Connection& c, const QString& table)
 QString operationOf(const QString& name)
 {
     const QString n = name.toLower().remove(QStringLiteral(".dat"));
-    if (n.startsWith(QLatin1String("zqddi")) || (n.startsWith(QLatin1String("zqlgy1")) && n != QLatin1String("zqlgy115")))
+    if (n.startsWith(QLatin1String("zqddi")) ||
+        (n.startsWith(QLatin1String("zqlgy1")) && n != QLatin1String("zqlgy115")))
         return QStringLiteral("LoadDDITables");
     if (n == QLatin1String("zqmap101"))
         return QStringLiteral("InsertInMap101");
@@ -106,9 +108,11 @@ protected:
         i.setPath(folder);
         EXPECT_FALSE(i.ValidateAndImport());
         EXPECT_EQ(i.errorNumber(), number);
-        if (number == 899)
-            EXPECT_TRUE(i.errorDescription().startsWith(QStringLiteral("Unspecified Error : --%1-- ").arg(operation)))
+        if (number == 899) {
+            EXPECT_TRUE(
+                i.errorDescription().startsWith(QStringLiteral("Unspecified Error : --%1-- ").arg(operation)))
                 << i.errorDescription().toStdString();
+        }
         EXPECT_EQ(i.rollBackInfo(), QString());
         EXPECT_EQ(tableRows(*m_connection, allTables()), before);
         EXPECT_EQ(folderBytes(folder), bytes);
@@ -121,11 +125,11 @@ protected:
 };
 
 // Every table an import of the folder writes.
-const char* const WrittenTables[] = {
-    "zqddi100", "zqddi101", "zqddi140", "zqddi150", "zqddi160", "zqddi200", "zqddi220", "zqddi230",
-    "zqlgy115", "zqlgy140", "zqlgy141", "zqlgy150", "zqlib100", "zqlib105", "zqmap100", "zqusr110",
-    "zqmap101", "zqmap105", "zqmap110", "zqmap120", "zqmap125", "zqmap130", "zqmap135", "zqmap140",
-    "zqmap145", "zqmap150", "zqmap160", "zqmap165", "zqmap170", "zqmap175"};
+const char* const WrittenTables[] = {"zqddi100", "zqddi101", "zqddi140", "zqddi150", "zqddi160", "zqddi200",
+                                     "zqddi220", "zqddi230", "zqlgy115", "zqlgy140", "zqlgy141", "zqlgy150",
+                                     "zqlib100", "zqlib105", "zqmap100", "zqusr110", "zqmap101", "zqmap105",
+                                     "zqmap110", "zqmap120", "zqmap125", "zqmap130", "zqmap135", "zqmap140",
+                                     "zqmap145", "zqmap150", "zqmap160", "zqmap165", "zqmap170", "zqmap175"};
 
 class ImportTableFault : public ImportFault
 {
@@ -171,7 +175,9 @@ TEST_P(ImportFileFault, ACorruptedFileUndoesTheWholeImport)
         bytes.replace("--APPLS--", "--APPL--");
         number = 4;
     } else if (name == QLatin1String("Zqmap100.dat")) {
-        bytes.replace(bytes.indexOf("\r\n"), 2, "\x01" "extra\r\n");
+        bytes.replace(bytes.indexOf("\r\n"), 2,
+                      "\x01"
+                      "extra\r\n");
         number = 100;
     } else if (name == QLatin1String("Zqmap101.dat")) {
         // The import builds the inheritance rows itself; the file must only be there.
@@ -209,7 +215,8 @@ TEST_P(ImportFaultCases, ACleanImportWritesEveryTableOfTheCases)
     i.setPath(folder);
     ASSERT_TRUE(i.ValidateAndImport()) << i.errorDescription().toStdString();
     for (const char* table : WrittenTables)
-        EXPECT_GT(connection().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(), 0)
+        EXPECT_GT(connection().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(),
+                  0)
             << table;
 }
 

@@ -18,18 +18,19 @@ public:
     explicit FolderBuilder(QString folder) : m_folder(std::move(folder))
     {
         // The files every import reads; empty ones hold no record.
-        for (const char* name : {"Zqmap120.dat", "Zqmap130.dat", "Zqmap140.dat", "Zqmap160.dat", "zqmap170.dat",
-                                 "Zqmap150.dat", "Zqlib100.dat"})
+        for (const char* name : {"Zqmap120.dat", "Zqmap130.dat", "Zqmap140.dat", "Zqmap160.dat",
+                                 "zqmap170.dat", "Zqmap150.dat", "Zqlib100.dat"})
             m_files.insert(QLatin1String(name), {});
     }
 
     // One profile line: 18 values, the owner in plain text at 12.
-    static QStringList profile(const QString& mprf, const QString& sapp, const QString& tapp, const QString& vers,
-                               const QString& rele, const QString& cust, const QStringList& parent = {"", "", ""},
+    static QStringList profile(const QString& mprf, const QString& sapp, const QString& tapp,
+                               const QString& vers, const QString& rele, const QString& cust,
+                               const QStringList& parent = {"", "", ""},
                                const QString& deph = QStringLiteral("1"))
     {
-        return {mprf, sapp,      tapp, vers, rele,      cust, parent[0], parent[1], parent[2],
-                "Profile " + mprf, "N", deph, "admin", "", "", "", "", ""};
+        return {mprf, sapp, tapp,    vers, rele, cust, parent[0], parent[1], parent[2], "Profile " + mprf,
+                "N",  deph, "admin", "",   "",   "",   "",        ""};
     }
 
     FolderBuilder& profiles(const QList<QStringList>& lines)
@@ -59,8 +60,8 @@ public:
     {
         m_revisions = on;
         if (on)
-            for (const char* name : {"Zqmap105.dat", "Zqmap110.dat", "Zqmap125.dat", "Zqmap135.dat", "Zqmap145.dat",
-                                     "Zqmap165.dat", "zqmap175.dat", "Zqlib105.dat"})
+            for (const char* name : {"Zqmap105.dat", "Zqmap110.dat", "Zqmap125.dat", "Zqmap135.dat",
+                                     "Zqmap145.dat", "Zqmap165.dat", "zqmap175.dat", "Zqlib105.dat"})
                 if (!m_files.contains(QLatin1String(name)))
                     m_files.insert(QLatin1String(name), {});
         return *this;
@@ -77,7 +78,8 @@ public:
         log << m_files.keys();
         log << "--END TESTFILES--"
             << "--APPLS--" << m_applications << "--ENDAPPLS--"
-            << (m_revisions ? "ExportRevisions=1" : "ExportRevisions=0") << "ExportToNewProfile=" + m_newProfile
+            << (m_revisions ? "ExportRevisions=1" : "ExportRevisions=0")
+            << "ExportToNewProfile=" + m_newProfile
             << "Exporting Migration Profile 1 Started at 3/5/2026   2:07:09 PM";
         return log;
     }
@@ -129,16 +131,25 @@ inline QStringList rule(const QString& mprf, const QString& vrc, const QString& 
 {
     const QStringList v = vrc.split('_');
     return head("DMP", mprf, v[0], v[1], v[2]) + target("tc", "ibd", "001") +
-           QStringList{":DNUM:1", ":FDNM:" + field, ":MRUL:START", text, ":MRUL:END", ":TYPE:0", ":STAT:A", ":TEXT:",
-                       "", ":TEXT:END"};
+           QStringList{":DNUM:1", ":FDNM:" + field, ":MRUL:START", text, ":MRUL:END",
+                       ":TYPE:0", ":STAT:A",        ":TEXT:",      "",   ":TEXT:END"};
 }
 // A library function of profile `mprf` under `vrc`.
 inline QStringList function(const QString& mprf, const QString& vrc, const QString& name, const QString& body)
 {
     const QStringList v = vrc.split('_');
-    return head("FUNC", mprf, v[0], v[1], v[2]) +
-           QStringList{":FNAM:" + name, ":DSCA:" + name, ":LURN:admin", ":LDAT:1/2/2026 10:00:00 AM", ":FDEF:START",
-                       body, ":FDEF:END", ":CURN:", ":STAT:M", ":COMT:START", "", ":COMT:END"};
+    return head("FUNC", mprf, v[0], v[1], v[2]) + QStringList{":FNAM:" + name,
+                                                              ":DSCA:" + name,
+                                                              ":LURN:admin",
+                                                              ":LDAT:1/2/2026 10:00:00 AM",
+                                                              ":FDEF:START",
+                                                              body,
+                                                              ":FDEF:END",
+                                                              ":CURN:",
+                                                              ":STAT:M",
+                                                              ":COMT:START",
+                                                              "",
+                                                              ":COMT:END"};
 }
 
 } // namespace qorx::test

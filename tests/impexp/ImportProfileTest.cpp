@@ -45,11 +45,14 @@ TEST_P(ImportProfile, OverwriteReplacesTheProfileOfTheApplicationsAndVrcOnly)
     db::Connection& c = receiving();
     // Profile 12 of other applications: the folder's number, not its profile.
     addProfile(c, {12, "X", "Y", "Z1", "01", "OTHR", "", "", "", "unrelated", "N", 1});
-    fixture::insertRow(c, "zqmap140", {12, "Z1", "01", "OTHR", "td", "sls", "400", 1, "orno", "keep", 0, "A", ""});
+    fixture::insertRow(c, "zqmap140",
+                       {12, "Z1", "01", "OTHR", "td", "sls", "400", 1, "orno", "keep", 0, "A", ""});
     // Profile 30 has the folder's applications and VRC: it is the one replaced.
     addProfile(c, {30, "LEG", "ERPA", "B70A", "01", "CUST", "", "", "", "replaced", "Y", 1});
-    fixture::insertRow(c, "zqmap140", {30, "B70A", "01", "CUST", "td", "sls", "400", 1, "old", "gone", 0, "A", ""});
-    fixture::insertRow(c, "zqlib100", {30, "B70A", "01", "CUST", "lib.old", "", "", "1/1/2026", "", "", "M", ""});
+    fixture::insertRow(c, "zqmap140",
+                       {30, "B70A", "01", "CUST", "td", "sls", "400", 1, "old", "gone", 0, "A", ""});
+    fixture::insertRow(c, "zqlib100",
+                       {30, "B70A", "01", "CUST", "lib.old", "", "", "1/1/2026", "", "", "M", ""});
     fixture::insertRow(c, "zqddi100", {"LEG", "old legacy", "", "", "", 0});
     fixture::insertRow(c, "zqlgy140", {"LEG", "zq", "tbl", "OLD", "old", "", "", "", ""});
     fixture::insertRow(c, "zqlgy115", {"KITM", "old text", "P", "9"});
@@ -65,7 +68,8 @@ TEST_P(ImportProfile, OverwriteReplacesTheProfileOfTheApplicationsAndVrcOnly)
     EXPECT_EQ(stored("select mprf, fdnm, mrul from zqmap140 order by mprf, fdnm"),
               (QStringList{"12|orno|keep", "30|orno|tdsls400.orno"}));
     EXPECT_EQ(stored("select mprf, fnam from zqlib100"), QStringList{"30|lib.a"});
-    EXPECT_EQ(stored("select mprf, dsca from zqmap100 order by mprf"), (QStringList{"12|unrelated", "30|replaced"}));
+    EXPECT_EQ(stored("select mprf, dsca from zqmap100 order by mprf"),
+              (QStringList{"12|unrelated", "30|replaced"}));
     // The application's dictionary is the folder's, not the folder's beside the old one.
     EXPECT_EQ(stored("select flno from zqlgy140"), QStringList{"CUSTOMER"});
     EXPECT_EQ(stored("select dsca from zqddi100 where appl = 'LEG'"), QStringList{"Legacy system"});
@@ -99,8 +103,8 @@ TEST_P(ImportProfile, AChainUnderAnExistingProfileKeepsItsShapeAndTheFolderIsNot
     db::Connection& c = receiving();
     // 49 <- 50; 49's parent VRC is NULL, the top of its chain.
     fixture::insertRow(c, "zqmap100",
-                       {49, "ERPA", "ERPA", "R0", "01", "TOP", QVariant(), QVariant(), QVariant(), "top", "N", 1,
-                        db::varbinary::fromText(QStringLiteral("x"))});
+                       {49, "ERPA", "ERPA", "R0", "01", "TOP", QVariant(), QVariant(), QVariant(), "top", "N",
+                        1, db::varbinary::fromText(QStringLiteral("x"))});
     addProfile(c, {50, "ERPA", "ERPA", "R1", "01", "ROOT", "R0", "01", "TOP", "root", "N", 2});
     const auto bytes = folderBytes(folder);
 
@@ -117,8 +121,9 @@ TEST_P(ImportProfile, AChainUnderAnExistingProfileKeepsItsShapeAndTheFolderIsNot
 
     EXPECT_EQ(stored("select mprf, vers, verf, relf, cusf, deph from zqmap100 where mprf < 49 order by mprf"),
               (QStringList{"10|B70U|R1|01|ROOT|3", "11|B70A|B70U|01|BASE|4", "12|B70A|B70A|01|MIDL|5"}));
-    EXPECT_EQ(stored("select levl, vers, cust, pprf from zqmap101 where mprf = 12 order by levl"),
-              (QStringList{"1|B70A|CUST|12", "2|B70A|MIDL|11", "3|B70U|BASE|10", "4|R1|ROOT|50", "5|R0|TOP|49"}));
+    EXPECT_EQ(
+        stored("select levl, vers, cust, pprf from zqmap101 where mprf = 12 order by levl"),
+        (QStringList{"1|B70A|CUST|12", "2|B70A|MIDL|11", "3|B70U|BASE|10", "4|R1|ROOT|50", "5|R0|TOP|49"}));
 }
 
 TEST_P(ImportProfile, RenumberedProfilesTakeTheirRecordsAlong)
@@ -133,14 +138,18 @@ TEST_P(ImportProfile, RenumberedProfilesTakeTheirRecordsAlong)
     const QStringList before = receivingRows();
     EXPECT_EQ(i->oldVrcDetails(),
               QStringLiteral("10_B70A_01_BASE") + Sep + "11_B70A_01_MIDL" + Sep + "12_B70A_01_CUST");
-    EXPECT_EQ(i->newVrcDetails(), QStringLiteral("10_B70A_01_BASE") + Sep + "11_B011_S_Zelk" + Sep + "21_B70A_01_CUST");
+    EXPECT_EQ(i->newVrcDetails(),
+              QStringLiteral("10_B70A_01_BASE") + Sep + "11_B011_S_Zelk" + Sep + "21_B70A_01_CUST");
     EXPECT_EQ(receivingRows(), before);
 
     ASSERT_TRUE(i->ImportProfile()) << i->errorNumber() << " " << i->errorDescription().toStdString();
     EXPECT_TRUE(i->rollBackInfo().endsWith(QStringLiteral("MAP21") + Sep + "MAP11" + Sep + "MAP10" + Sep));
-    EXPECT_EQ(stored("select mprf, vers, rele, cust, verf, relf, cusf, scme from zqmap100 where dsca like '%profile' "
-                     "order by mprf"),
-              (QStringList{"10|B70A|01|BASE||||N", "11|B011|S|Zelk|B70A|01|BASE|Y", "21|B70A|01|CUST|B011|S|Zelk|Y"}));
+    EXPECT_EQ(
+        stored(
+            "select mprf, vers, rele, cust, verf, relf, cusf, scme from zqmap100 where dsca like '%profile' "
+            "order by mprf"),
+        (QStringList{"10|B70A|01|BASE||||N", "11|B011|S|Zelk|B70A|01|BASE|Y",
+                     "21|B70A|01|CUST|B011|S|Zelk|Y"}));
     EXPECT_EQ(stored("select levl, vers, rele, cust, pprf from zqmap101 where mprf = 21 order by levl"),
               (QStringList{"1|B70A|01|CUST|21", "2|B011|S|Zelk|11", "3|B70A|01|BASE|10"}));
     // A development version follows its profile's new version.
@@ -148,13 +157,16 @@ TEST_P(ImportProfile, RenumberedProfilesTakeTheirRecordsAlong)
               (QStringList{"11|B011|S|Zelk|D011|01|MIDL", "21|B70A|01|CUST|D70A|01|CUST"}));
     EXPECT_EQ(stored("select distinct mprf, vers, cust from zqmap140 order by mprf"),
               (QStringList{"10|B70A|BASE", "21|B70A|CUST"}));
-    EXPECT_EQ(stored("select mprf, cust, revi from zqmap110 order by revi"), (QStringList{"21|CUST|1", "21|CUST|2"}));
-    EXPECT_EQ(stored("select mprf, fnam from zqlib100 order by mprf"), (QStringList{"10|lib.a", "11|lib.b", "21|lib.a"}));
+    EXPECT_EQ(stored("select mprf, cust, revi from zqmap110 order by revi"),
+              (QStringList{"21|CUST|1", "21|CUST|2"}));
+    EXPECT_EQ(stored("select mprf, fnam from zqlib100 order by mprf"),
+              (QStringList{"10|lib.a", "11|lib.b", "21|lib.a"}));
 }
 
 TEST_P(ImportProfile, InheritedFunctionsOfAFlattenedProfileTakeItsKey)
 {
-    const QString folder = exportFolder({.profile = exportfixture::CustomerProfile, .single = true, .traverse = true});
+    const QString folder =
+        exportFolder({.profile = exportfixture::CustomerProfile, .single = true, .traverse = true});
     // The record of lib.b carries its own profile's key (11, MIDL).
     EXPECT_TRUE(fileBytes(QDir(folder).filePath("Zqlib100.dat")).contains(":MPRF:11\r\n"));
     // A row the import updates rather than adds.
@@ -162,7 +174,8 @@ TEST_P(ImportProfile, InheritedFunctionsOfAFlattenedProfileTakeItsKey)
                        {12, "B70A", "01", "CUST", "lib.a", "stored", "x", "1/1/2020", "old()", "", "V", "c"});
     ASSERT_TRUE(validateAndImport(folder).ok);
     EXPECT_EQ(stored("select mprf, vers, cust, fnam, dsca, fdef from zqlib100 order by fnam"),
-              (QStringList{"12|B70A|CUST|lib.a|Customer A|function a2()", "12|B70A|CUST|lib.b|Middle B|function b()"}));
+              (QStringList{"12|B70A|CUST|lib.a|Customer A|function a2()",
+                           "12|B70A|CUST|lib.b|Middle B|function b()"}));
 }
 
 struct BadFolder
@@ -176,15 +189,25 @@ struct BadFolder
 };
 
 const BadFolder BadFolders[] = {
-    {"ParentThatIsNoProfileOfTheFolder", "Zqmap100.dat", "MIDL\x01" "B70A\x01" "01\x01" "BASE",
-     "MIDL\x01" "ZZZZ\x01" "01\x01" "NONE", 802,
-     "Error : --ImportProfile-- Parent Profile is missing: ZZZZ_01_NONE (the parent of 11_B70A_01_MIDL) is no "
+    {"ParentThatIsNoProfileOfTheFolder", "Zqmap100.dat",
+     "MIDL\x01"
+     "B70A\x01"
+     "01\x01"
+     "BASE",
+     "MIDL\x01"
+     "ZZZZ\x01"
+     "01\x01"
+     "NONE",
+     802,
+     "Error : --ImportProfile-- Parent Profile is missing: ZZZZ_01_NONE (the parent of 11_B70A_01_MIDL) is "
+     "no "
      "profile of the folder"},
     {"RecordOfNoProfileOfTheFolder", "Zqmap140.dat", ":MPRF:10\r\n", ":MPRF:77\r\n", 899,
      "Unspecified Error : --LoadToMAP120_130_140_160-- 5   Zqmap140.dat line 1: the record's profile key "
      "77_B70A_01_BASE is no profile of the folder"},
     {"LibraryRecordOfNoProfileOfTheFolder", "Zqlib105.dat", ":MPRF:10\r\n", ":MPRF:77\r\n", 899,
-     "Unspecified Error : --ImportProfile-- 5   Zqlib105.dat line 1: the record's profile key 77_B70A_01_BASE is no "
+     "Unspecified Error : --ImportProfile-- 5   Zqlib105.dat line 1: the record's profile key "
+     "77_B70A_01_BASE is no "
      "profile of the folder"},
     {"DuplicateRecordKey", "Zqmap140.dat", ":FDNM:item\r\n", ":FDNM:dsca\r\n", 899,
      "Unspecified Error : --LoadToMAP120_130_140_160-- -2147467259   Zqmap140.dat line "},
@@ -203,7 +226,8 @@ TEST_P(ImportProfile, AFolderThatCannotBeStoredAsItIsChangesNothing)
         const ImportRun run = validateAndImport(folder);
         EXPECT_FALSE(run.ok);
         EXPECT_EQ(run.errorNumber, b.number);
-        EXPECT_TRUE(run.errorDescription.startsWith(QLatin1String(b.description))) << run.errorDescription.toStdString();
+        EXPECT_TRUE(run.errorDescription.startsWith(QLatin1String(b.description)))
+            << run.errorDescription.toStdString();
         EXPECT_EQ(receivingRows(), QStringList());
     }
 }
@@ -216,8 +240,9 @@ TEST_P(ImportProfile, InheritanceRowsThatExistOrParentsThatDoNotAreRefused)
     QStringList before = receivingRows();
     ImportRun run = validateAndImport(folder);
     EXPECT_EQ(run.errorNumber, 801);
-    EXPECT_EQ(run.errorDescription,
-              QStringLiteral("Error : --InsertInMap101-- Profile By Parent Profile Duplicate records not allowed"));
+    EXPECT_EQ(
+        run.errorDescription,
+        QStringLiteral("Error : --InsertInMap101-- Profile By Parent Profile Duplicate records not allowed"));
     EXPECT_EQ(receivingRows(), before);
 
     receiving().exec(QStringLiteral("delete from zqmap101"));
@@ -242,7 +267,8 @@ TEST_P(ImportProfile, GlobalFunctionsKeepTheStoredDefinition)
     i->setPath(m_temp.file(QStringLiteral("none")));
     EXPECT_FALSE(i->LoadToMAP150());
     EXPECT_EQ(i->errorNumber(), 899);
-    EXPECT_TRUE(i->errorDescription().startsWith(QStringLiteral("Unspecified Error : --LoadToMAP150-- 53   File not found")));
+    EXPECT_TRUE(i->errorDescription().startsWith(
+        QStringLiteral("Unspecified Error : --LoadToMAP150-- 53   File not found")));
 }
 
 TEST_P(ImportProfile, HostKeyListsThatDoNotPairUpAreRefused)
@@ -252,14 +278,16 @@ TEST_P(ImportProfile, HostKeyListsThatDoNotPairUpAreRefused)
     i->setOldVrcDetails(QStringLiteral("10_B70A_01_BASE"));
     i->setNewVrcDetails(QStringLiteral("10_B70A_01_BASE") + Sep + "11_X_Y_Z");
     EXPECT_FALSE(i->ImportProfile());
-    EXPECT_EQ(i->errorDescription(), QStringLiteral("Unspecified Error : --ImportProfile-- 9   Subscript out of range: "
-                                                    "OldVRCDetails has 1 entries and NewVRCDetails 2; they go entry "
-                                                    "for entry"));
+    EXPECT_EQ(i->errorDescription(),
+              QStringLiteral("Unspecified Error : --ImportProfile-- 9   Subscript out of range: "
+                             "OldVRCDetails has 1 entries and NewVRCDetails 2; they go entry "
+                             "for entry"));
     i->setNewVrcDetails(QStringLiteral("10_B70A_01"));
     EXPECT_FALSE(i->ImportProfile());
-    EXPECT_EQ(i->errorDescription(), QStringLiteral("Unspecified Error : --ImportProfile-- 9   Subscript out of range: "
-                                                    "NewVRCDetails entry 1 \"10_B70A_01\" is not a profile key "
-                                                    "(number_version_release_customer)"));
+    EXPECT_EQ(i->errorDescription(),
+              QStringLiteral("Unspecified Error : --ImportProfile-- 9   Subscript out of range: "
+                             "NewVRCDetails entry 1 \"10_B70A_01\" is not a profile key "
+                             "(number_version_release_customer)"));
     i->setNewVrcDetails(QStringLiteral("15_B70A_01_BASE"));
     EXPECT_TRUE(i->ImportProfile()) << i->errorDescription().toStdString();
     EXPECT_EQ(stored("select mprf from zqmap100"), QStringList{"15"});

@@ -65,7 +65,8 @@ TEST_P(ImportRoundTrip, ProfileSetWithRevisionsComesBackByteForByte)
 
 TEST_P(ImportRoundTrip, FlattenedProfileComesBackByteForByte)
 {
-    expectSameFolder({.profile = exportfixture::CustomerProfile, .single = true, .traverse = false, .revisions = true});
+    expectSameFolder(
+        {.profile = exportfixture::CustomerProfile, .single = true, .traverse = false, .revisions = true});
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(ImportRoundTrip);

@@ -32,7 +32,8 @@ inline QMap<QString, QByteArray> folderBytes(const QString& folder)
         const QString path = it.next();
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        out.insert(QFileInfo(path).fileName(), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+        out.insert(QFileInfo(path).fileName(),
+                   QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
     }
     return out;
 }
@@ -119,7 +120,8 @@ struct ImportRun
 
 inline ImportRun outcome(bool ok, const impexp::clsImport& i)
 {
-    return {ok, i.errorNumber(), i.errorDescription(), i.oldVrcDetails(), i.newVrcDetails(), i.rollBackInfo()};
+    return {
+        ok, i.errorNumber(), i.errorDescription(), i.oldVrcDetails(), i.newVrcDetails(), i.rollBackInfo()};
 }
 
 class ImportTest : public RepositoryTest

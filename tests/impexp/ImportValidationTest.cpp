@@ -52,8 +52,8 @@ struct Refusal
 };
 
 const QString Corrupted = QStringLiteral("ValidateAndImport - Incorrect Log File or Log File Corrupted");
-const QString NotEnoughData =
-    QStringLiteral("Import Migration Profile - Zqmap100.dat file is not having enough data or file is corrupted");
+const QString NotEnoughData = QStringLiteral(
+    "Import Migration Profile - Zqmap100.dat file is not having enough data or file is corrupted");
 
 const Refusal Refusals[] = {
     {"EmptyPath", nullptr, nullptr, [](impexp::clsImport& i, const QString&) { i.setPath(QString()); }, 1,
@@ -62,7 +62,9 @@ const Refusal Refusals[] = {
      [](impexp::clsImport& i, const QString& f) { i.setPath(f + QStringLiteral("-gone")); }, 1,
      "ValidateAndImport - Path Not Found %1-gone"},
     {"NoLog", nullptr, nullptr,
-     [](impexp::clsImport&, const QString& f) { QFile::remove(QDir(f).filePath(QStringLiteral("ExportMR.log"))); },
+     [](impexp::clsImport&, const QString& f) {
+         QFile::remove(QDir(f).filePath(QStringLiteral("ExportMR.log")));
+     },
      2, "ValidateAndImport - Log File Missing ExportMR.log"},
     {"ExportThatFailed", logLine(0, "ERRORS"), nullptr, nullptr, 3,
      "Importing Can not Continue -- Objects Exported are incorrect"},
@@ -75,16 +77,22 @@ const Refusal Refusals[] = {
     {"ListedFileOutsideTheFolder", logLine(3, "../ExportMR.log"), nullptr, nullptr, 4, Corrupted},
     {"ApplicationCodeWithASlash", [](FolderBuilder& b) { b.applications({"ERP/62"}); }, nullptr, nullptr, 4,
      Corrupted},
-    {"ApplicationCodeOfTwoDots", [](FolderBuilder& b) { b.applications({".."}); }, nullptr, nullptr, 4, Corrupted},
+    {"ApplicationCodeOfTwoDots", [](FolderBuilder& b) { b.applications({".."}); }, nullptr, nullptr, 4,
+     Corrupted},
     {"RevisionLineWithTwo", logLine(13, "ExportRevisions=2"), nullptr, nullptr, 4, Corrupted},
     {"RevisionLineInSmallLetters", logLine(13, "exportrevisions=0"), nullptr, nullptr, 4, Corrupted},
     {"NoNewProfileLine", logLine(14, nullptr), nullptr, nullptr, 4, Corrupted},
     {"NewProfileThatIsNoNumber", logLine(14, "ExportToNewProfile=abc"), nullptr, nullptr, 999,
-     "UnSpecified Error : --ValidateAndImport--13   Type mismatch: ExportToNewProfile \"abc\" is not a number"},
+     "UnSpecified Error : --ValidateAndImport--13   Type mismatch: ExportToNewProfile \"abc\" is not a "
+     "number"},
     {"NewProfileBeyond16Bits", logLine(14, "ExportToNewProfile=40000"), nullptr, nullptr, 999,
-     "UnSpecified Error : --ValidateAndImport--6   Overflow: ExportToNewProfile \"40000\" is beyond the 16-bit "
+     "UnSpecified Error : --ValidateAndImport--6   Overflow: ExportToNewProfile \"40000\" is beyond the "
+     "16-bit "
      "range"},
-    {"LogEndingInsideTheFileBlock", [](FolderBuilder& b) { b.log({"SUCCESS", "--TESTFILES--", "Zqmap100.dat"}); },
+    {"LogEndingInsideTheFileBlock",
+     [](FolderBuilder& b) {
+         b.log({"SUCCESS", "--TESTFILES--", "Zqmap100.dat"});
+     },
      nullptr, nullptr, 999,
      "UnSpecified Error : --ValidateAndImport--62   Input past end of file: ExportMR.log ends after line 3"},
     {"ProfileLineOf17Values",
@@ -107,21 +115,26 @@ const Refusal Refusals[] = {
     {"EmptyProfileFile", [](FolderBuilder& b) { b.profiles({}); }, nullptr, nullptr, 999,
      "UnSpecified Error : --ValidateAndImport--9   Subscript out of range: Zqmap100.dat holds no profile"},
     {"ProfileNumberBeyond16Bits",
-     [](FolderBuilder& b) { b.profiles({FolderBuilder::profile("70000", "ERP62", "ERP62", "B61A", "01", "CUS1")}); },
+     [](FolderBuilder& b) {
+         b.profiles({FolderBuilder::profile("70000", "ERP62", "ERP62", "B61A", "01", "CUS1")});
+     },
      nullptr, nullptr, 999,
-     "UnSpecified Error : --ValidateAndImport--6   Overflow: Zqmap100.dat line 1: mprf \"70000\" is beyond the "
+     "UnSpecified Error : --ValidateAndImport--6   Overflow: Zqmap100.dat line 1: mprf \"70000\" is beyond "
+     "the "
      "16-bit range"},
-    {"ProfileOfTheApplicationsExists", nullptr, [](db::Connection& c) { addProfile(c, 1, "ERP62", "ERP62", "STND"); },
-     nullptr, 6,
-     "Import Migration Profile - Migration Profile already existing for this Source and Target ERP62 - ERP62"},
+    {"ProfileOfTheApplicationsExists", nullptr,
+     [](db::Connection& c) { addProfile(c, 1, "ERP62", "ERP62", "STND"); }, nullptr, 6,
+     "Import Migration Profile - Migration Profile already existing for this Source and Target ERP62 - "
+     "ERP62"},
     {"OverwriteAndUnderProfileBoth", nullptr, nullptr,
      [](impexp::clsImport& i, const QString&) {
          i.setOverWriteProfile(true);
          i.setCreateUpdateProfile(true);
      },
      8, "Import Migration Profile - OverWriteProfile and CreateUpdateProfile cannot both be set"},
-    {"NothingToOverwrite", nullptr, nullptr, [](impexp::clsImport& i, const QString&) { i.setOverWriteProfile(true); },
-     7, "Import Migration Profile - No Migration Profile to overwrite for ERP62 - ERP62"},
+    {"NothingToOverwrite", nullptr, nullptr,
+     [](impexp::clsImport& i, const QString&) { i.setOverWriteProfile(true); }, 7,
+     "Import Migration Profile - No Migration Profile to overwrite for ERP62 - ERP62"},
     {"OverwriteWhereOnlyOtherProfilesOfTheApplicationsExist", nullptr,
      [](db::Connection& c) {
          addProfile(c, 1, "ERP62", "ERP62", "STND");
@@ -135,10 +148,13 @@ const Refusal Refusals[] = {
          i.setParentProfileforImport(QStringLiteral(" 77 "));
      },
      9, "Import Migration Profile - Parent Profile 77 not found"},
-    {"NoConnection", nullptr, nullptr, [](impexp::clsImport& i, const QString&) { i.setConnection(nullptr); }, 999,
-     "UnSpecified Error : --ValidateAndImport--91   Object variable or With block variable not set: DataConnection"},
+    {"NoConnection", nullptr, nullptr, [](impexp::clsImport& i, const QString&) { i.setConnection(nullptr); },
+     999,
+     "UnSpecified Error : --ValidateAndImport--91   Object variable or With block variable not set: "
+     "DataConnection"},
     {"KeysChanged", nullptr, [](db::Connection& c) { addProfile(c, 5, "X", "Y", "OTHR"); }, nullptr, 99,
-     "Import Migration Profile -- Either Migration Profile Number or VRC is Changed\r\nSuggession : Access Changes "
+     "Import Migration Profile -- Either Migration Profile Number or VRC is Changed\r\nSuggession : Access "
+     "Changes "
      "using the Properties NewVRCDetails and OldVRCDetails"},
 };
 
@@ -205,8 +221,8 @@ const Accepted AcceptedLogs[] = {
      }},
     {"EmptyFileBlock",
      [](FolderBuilder& b) {
-         b.log({"SUCCESS", "--TESTFILES--", "--END TESTFILES--", "--APPLS--", "--ENDAPPLS--", "ExportRevisions=0",
-                "ExportToNewProfile=0"});
+         b.log({"SUCCESS", "--TESTFILES--", "--END TESTFILES--", "--APPLS--", "--ENDAPPLS--",
+                "ExportRevisions=0", "ExportToNewProfile=0"});
      }},
     // Only "=0" exactly means no new number.
     {"AnyCharacterBehindTheNewProfileWord", logLine(14, "ExportToNewProfile:9"), "9_B61A_01_CUS1"},

@@ -30,15 +30,14 @@ TEST_P(FilledVersion, EndsInU)
     EXPECT_EQ(filledVersion(QLatin1String(GetParam().version)), QLatin1String(GetParam().filled));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, FilledVersion,
-                         ::testing::Values(Version{"OneCharacter", "B", "BUUU"}, Version{"TwoCharacters", "B7", "B7UU"},
-                                           Version{"ThreeCharacters", "B70", "B70U"},
-                                           Version{"UInFourthPlace", "B70U", "B70U"},
-                                           Version{"SmallUInFourthPlace", "B70u", "B70u"},
-                                           Version{"UInSecondPlace", "BU0A", "BU0U"},
-                                           Version{"FourWithoutU", "B70A", "B70U"},
-                                           Version{"FiveCharacters", "B70AB", "B70AB"}, Version{"Empty", "", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, FilledVersion,
+    ::testing::Values(Version{"OneCharacter", "B", "BUUU"}, Version{"TwoCharacters", "B7", "B7UU"},
+                      Version{"ThreeCharacters", "B70", "B70U"}, Version{"UInFourthPlace", "B70U", "B70U"},
+                      Version{"SmallUInFourthPlace", "B70u", "B70u"},
+                      Version{"UInSecondPlace", "BU0A", "BU0U"}, Version{"FourWithoutU", "B70A", "B70U"},
+                      Version{"FiveCharacters", "B70AB", "B70AB"}, Version{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Offer
 {
@@ -58,25 +57,26 @@ TEST_P(OfferedVrc, FollowsTheNumberAndTheAttempt)
     EXPECT_EQ(k ? k->vrcText() : QString(), QLatin1String(GetParam().key));
 }
 
-INSTANTIATE_TEST_SUITE_P(Offers, OfferedVrc,
-                         ::testing::Values(Offer{"FirstOffer", "7", 1, "B007_S_Zelk"},
-                                           Offer{"SecondOffer", "7", 2, "B007_S_Zel2"},
-                                           Offer{"NinthOffer", "7", 9, "B007_S_Zel9"},
-                                           Offer{"TenthOffer", "7", 10, "B007_S_Ze10"},
-                                           Offer{"HundredthOffer", "7", 100, "B007_S_Z100"},
-                                           Offer{"LastOffer", "7", 999, "B007_S_Z999"},
-                                           Offer{"NoThousandthOffer", "7", 1000, ""},
-                                           Offer{"TwoDigitNumber", "42", 1, "B042_S_Zelk"},
-                                           Offer{"ThreeDigitNumber", "123", 1, "B123_S_Zelk"},
-                                           Offer{"BlanksAroundTheNumber", " 12 ", 1, "B012_S_Zelk"},
-                                           Offer{"FourDigitNumber", "1234", 1, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Offers, OfferedVrc,
+    ::testing::Values(Offer{"FirstOffer", "7", 1, "B007_S_Zelk"}, Offer{"SecondOffer", "7", 2, "B007_S_Zel2"},
+                      Offer{"NinthOffer", "7", 9, "B007_S_Zel9"}, Offer{"TenthOffer", "7", 10, "B007_S_Ze10"},
+                      Offer{"HundredthOffer", "7", 100, "B007_S_Z100"},
+                      Offer{"LastOffer", "7", 999, "B007_S_Z999"}, Offer{"NoThousandthOffer", "7", 1000, ""},
+                      Offer{"TwoDigitNumber", "42", 1, "B042_S_Zelk"},
+                      Offer{"ThreeDigitNumber", "123", 1, "B123_S_Zelk"},
+                      Offer{"BlanksAroundTheNumber", " 12 ", 1, "B012_S_Zelk"},
+                      Offer{"FourDigitNumber", "1234", 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A repository of the numbers and VRCs given; counts the VRC queries.
 class FakeRepository : public ProfileLookup
 {
 public:
-    FakeRepository(QSet<int> numbers, QSet<QString> vrcs) : m_numbers(std::move(numbers)), m_vrcs(std::move(vrcs)) {}
+    FakeRepository(QSet<int> numbers, QSet<QString> vrcs)
+        : m_numbers(std::move(numbers)), m_vrcs(std::move(vrcs))
+    {
+    }
     bool numberTaken(qint16 n) override { return m_numbers.contains(n); }
     std::optional<qint16> highestNumber() override
     {
@@ -148,30 +148,89 @@ const QStringList Chain = {"12_B70A_01_CUST", "11_B70A_01_MIDL", "10_B70A_01_BAS
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, PlanKeys,
-    ::testing::Values(
-        Plan{"FreeKeysStay", Chain, {1, 2}, {"B61A_01_STND"}, false,
-             {"10_B70A_01_BASE", "11_B70A_01_MIDL", "12_B70A_01_CUST"}, false, 3},
-        Plan{"TakenNumbersFollowTheHighest", Chain, {10, 11, 12, 40}, {}, false,
-             {"41_B70A_01_BASE", "42_B70A_01_MIDL", "43_B70A_01_CUST"}, true, 3},
-        Plan{"EqualFreeNumbersEndDistinctWithoutReview", {"7_A_01_X", "7_A_01_Y"}, {}, {}, false,
-             {"7_A_01_Y", "8_A_01_X"}, false, 2},
-        // Raised past an earlier entry, the number is taken in the repository too: it moves on.
-        Plan{"ARaisedNumberSkipsTheRepositorysNumbers", {"7_A_01_X", "7_A_01_Y"}, {8, 9}, {}, false,
-             {"7_A_01_Y", "10_A_01_X"}, false, 2},
-        Plan{"TakenVrcGetsTheFirstOffer", {"7_B70A_01_CUST"}, {}, {"B70A_01_CUST"}, false, {"7_B007_S_Zelk"}, true,
-             2},
-        Plan{"TakenOfferGetsTheNext", {"7_B70A_01_CUST"}, {}, {"B70A_01_CUST", "B007_S_Zelk"}, false,
-             {"7_B007_S_Zel2"}, true, 3},
-        Plan{"ThreeDigitNumberInTheVersion", {"123_B70A_01_CUST"}, {}, {"B70A_01_CUST"}, false, {"123_B123_S_Zelk"},
-             true, 2},
-        // Every profile is tested, each with offers of its own from the first.
-        Plan{"EveryProfileIsTested", Chain, {}, {"B70A_01_CUST", "B70A_01_MIDL"}, false,
-             {"10_B70A_01_BASE", "11_B011_S_Zelk", "12_B012_S_Zelk"}, true, 5},
-        // Two profiles of the folder with one VRC: the second gets another.
-        Plan{"NoTwoProfilesOfTheFolderShareAVrc", {"8_A_01_X", "7_A_01_X"}, {}, {}, false,
-             {"7_A_01_X", "8_B008_S_Zelk"}, true, 2},
-        Plan{"UnderAParentTheTopmostVersionEndsInU", Chain, {}, {}, true,
-             {"10_B70U_01_BASE", "11_B70A_01_MIDL", "12_B70A_01_CUST"}, false, 3}),
+    ::testing::Values(Plan{"FreeKeysStay",
+                           Chain,
+                           {1, 2},
+                           {"B61A_01_STND"},
+                           false,
+                           {"10_B70A_01_BASE", "11_B70A_01_MIDL", "12_B70A_01_CUST"},
+                           false,
+                           3},
+                      Plan{"TakenNumbersFollowTheHighest",
+                           Chain,
+                           {10, 11, 12, 40},
+                           {},
+                           false,
+                           {"41_B70A_01_BASE", "42_B70A_01_MIDL", "43_B70A_01_CUST"},
+                           true,
+                           3},
+                      Plan{"EqualFreeNumbersEndDistinctWithoutReview",
+                           {"7_A_01_X", "7_A_01_Y"},
+                           {},
+                           {},
+                           false,
+                           {"7_A_01_Y", "8_A_01_X"},
+                           false,
+                           2},
+                      // Raised past an earlier entry, the number is taken in the repository too: it moves on.
+                      Plan{"ARaisedNumberSkipsTheRepositorysNumbers",
+                           {"7_A_01_X", "7_A_01_Y"},
+                           {8, 9},
+                           {},
+                           false,
+                           {"7_A_01_Y", "10_A_01_X"},
+                           false,
+                           2},
+                      Plan{"TakenVrcGetsTheFirstOffer",
+                           {"7_B70A_01_CUST"},
+                           {},
+                           {"B70A_01_CUST"},
+                           false,
+                           {"7_B007_S_Zelk"},
+                           true,
+                           2},
+                      Plan{"TakenOfferGetsTheNext",
+                           {"7_B70A_01_CUST"},
+                           {},
+                           {"B70A_01_CUST", "B007_S_Zelk"},
+                           false,
+                           {"7_B007_S_Zel2"},
+                           true,
+                           3},
+                      Plan{"ThreeDigitNumberInTheVersion",
+                           {"123_B70A_01_CUST"},
+                           {},
+                           {"B70A_01_CUST"},
+                           false,
+                           {"123_B123_S_Zelk"},
+                           true,
+                           2},
+                      // Every profile is tested, each with offers of its own from the first.
+                      Plan{"EveryProfileIsTested",
+                           Chain,
+                           {},
+                           {"B70A_01_CUST", "B70A_01_MIDL"},
+                           false,
+                           {"10_B70A_01_BASE", "11_B011_S_Zelk", "12_B012_S_Zelk"},
+                           true,
+                           5},
+                      // Two profiles of the folder with one VRC: the second gets another.
+                      Plan{"NoTwoProfilesOfTheFolderShareAVrc",
+                           {"8_A_01_X", "7_A_01_X"},
+                           {},
+                           {},
+                           false,
+                           {"7_A_01_X", "8_B008_S_Zelk"},
+                           true,
+                           2},
+                      Plan{"UnderAParentTheTopmostVersionEndsInU",
+                           Chain,
+                           {},
+                           {},
+                           true,
+                           {"10_B70U_01_BASE", "11_B70A_01_MIDL", "12_B70A_01_CUST"},
+                           false,
+                           3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlanKeysWithoutFreeVrc, NamesTheProfileWhenTheOffersRunOut)
@@ -182,8 +241,9 @@ TEST(PlanKeysWithoutFreeVrc, NamesTheProfileWhenTheOffersRunOut)
         FAIL() << "no error";
     } catch (const QorxError& e) {
         EXPECT_EQ(e.number(), err::Overflow);
-        EXPECT_EQ(e.description(), QStringLiteral("Overflow: no free VRC for the profile 1234_B70A_01_CUST (folder key "
-                                                  "1234_B70A_01_CUST): the VRCs offered for its number are all taken"));
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("Overflow: no free VRC for the profile 1234_B70A_01_CUST (folder key "
+                                 "1234_B70A_01_CUST): the VRCs offered for its number are all taken"));
     }
 
     // Every offer taken: the loop ends after the 999th.
