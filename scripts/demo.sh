@@ -186,6 +186,18 @@ sqlite3 -separator ' | ' "$work/qorx.db" "select revi, rinf, isid, sdat, logn fr
 "$qorx" scm delete-revisions "${scm[@]}" --user scm --log-dir "$work"
 for f in "$work"/SCMLogs/*.log; do echo "-- $f"; tr -d '\r' < "$f" | head -n 40; done
 
+step "Profile export and import: the demo profile into a second, empty repository"
+sqlite3 "$work/qorx.db" < samples/impexp/demo.sql
+"$qorx" export-profile --repo "$work/qorx.db" --profile 1
+"$qorx" init --repo "$work/second.db"
+"$qorx" import-profile --repo "$work/second.db" --folder 1-SRC-TGT-M --user demo
+rules="select mprf, vers, rele, cust, tcpac || tcmod || tflno, fdnm, mrul from zqmap140 where mprf = 1 order by fdnm"
+diff <(sqlite3 "$work/qorx.db" "$rules") <(sqlite3 "$work/second.db" "$rules") \
+  && echo "-- the rules arrived as they were:" && sqlite3 -separator ' | ' "$work/second.db" "$rules"
+"$qorx" import-profile --repo "$work/second.db" --folder 1-SRC-TGT-M \
+  || echo "(a profile of these applications exists there already: refused, nothing changed)"
+"$qorx" import-profile --repo "$work/second.db" --folder 1-SRC-TGT-M --overwrite --user demo
+
 step "Recoding: GetCode lookups proposed for the rules of two domains, then applied with revisions"
 sqlite3 "$work/qorx.db" < samples/recoding/demo.sql
 rc=(--repo "$work/qorx.db" --profile 42 --code UOM --domains "rcname;rcqty" --user recoder)

@@ -44,6 +44,7 @@ int runFtp(const QStringList& args, Io& io);
 int runPrintRules(const QStringList& args, Io& io);
 int runCompareProfiles(const QStringList& args, Io& io);
 int runExportProfile(const QStringList& args, Io& io);
+int runImportProfile(const QStringList& args, Io& io);
 int runRunScript(const QStringList& args, Io& io);
 int runScm(const QStringList& args, Io& io);
 int runGenerateLegacyScripts(const QStringList& args, Io& io);
