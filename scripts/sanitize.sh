@@ -31,7 +31,7 @@ tests=(platform_tests db_tests dictionary_file_tests dictionary_tests queryparse
        xmlgenerator_legacy_tests scriptgenerator_tests scriptgenerator_command_tests convdll_tests
        scriptgenerator_legacy_tests scriptgenerator_legacy_command_tests
        scriptrunner_tests ddc_tests mpc_tests usermgt_tests usermgt_cipher_tests
-       usermgt_command_tests host_tests impexp_import_tests)
+       usermgt_command_tests host_tests impexp_import_tests recoding_tests recoding_command_tests)
 fuzzers=(fuzz_mapping_object_xml fuzz_conversion_object_xml fuzz_dictionary_folder)
 # Components are loaded by class name at run time: every component library is built too.
 mapfile -t libraries < <(ninja -C build-asan -t targets all | sed -n 's#^\(lib/lib[^:]*\.so\): .*#\1#p')

@@ -29,6 +29,7 @@ const std::vector<Command>& commands()
         {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
         {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
          &runGenerateLegacyScripts},
+        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", &runRecode},
     };
     return table;
 }
