@@ -155,6 +155,16 @@ ls -R "$work/legacy-xml"
 "$qorx" legacy-file decipher "$work/legacy-xml/tcibd/xtcibd0010" | tr -d '\r'; echo
 tr -d '\r' < "$work/legacy-xml/Schema.ini"
 
+step "Legacy conversion scripts: the documents become scripts, checked by the script runner and run"
+"$qorx" generate-legacy-scripts --xml "$work/legacy-xml" --out "$work/legacy-scripts" --log "$work/legacy-scripts.log"
+cat "$work/legacy-scripts.log"
+for f in "$work"/legacy-scripts/*.vbs; do "$qorx" run-script "$f" --check --target "$work/unused.db"; done
+tr -d '\r' < "$work/legacy-scripts/tdsls040.vbs" | sed -n '1,40p'
+# Data-file lines (driver SQLL2) instead of the target loader: the runner writes one file per table.
+"$qorx" generate-legacy-scripts --xml "$work/legacy-xml" --out "$work/legacy-sqll2" --driver SQLL2 > /dev/null
+for f in "$work"/legacy-sqll2/*.vbs; do "$qorx" run-script "$f" --data "$work/legacy-xml" --out "$work/legacy-run"; done
+for f in "$work"/legacy-run/*.dat; do echo "-- $f"; tr -d '\r' < "$f"; done
+
 step "Source configuration management: check out, edit, check in, back to revision 1, global check-in, deletion of revisions"
 sqlite3 "$work/qorx.db" < samples/configmgt/demo.sql
 scm=(--repo "$work/qorx.db" --profile 31)
@@ -175,6 +185,34 @@ sqlite3 -separator ' | ' "$work/qorx.db" "select fdnm, mrul from zqmap140 where 
 sqlite3 -separator ' | ' "$work/qorx.db" "select revi, rinf, isid, sdat, logn from zqmap110 where mprf = 31 order by revi"
 "$qorx" scm delete-revisions "${scm[@]}" --user scm --log-dir "$work"
 for f in "$work"/SCMLogs/*.log; do echo "-- $f"; tr -d '\r' < "$f" | head -n 40; done
+
+step "Profile export and import: the demo profile into a second, empty repository"
+sqlite3 "$work/qorx.db" < samples/impexp/demo.sql
+"$qorx" export-profile --repo "$work/qorx.db" --profile 1
+"$qorx" init --repo "$work/second.db"
+"$qorx" import-profile --repo "$work/second.db" --folder 1-SRC-TGT-M --user demo
+rules="select mprf, vers, rele, cust, tcpac || tcmod || tflno, fdnm, mrul from zqmap140 where mprf = 1 order by fdnm"
+diff <(sqlite3 "$work/qorx.db" "$rules") <(sqlite3 "$work/second.db" "$rules") \
+  && echo "-- the rules arrived as they were:" && sqlite3 -separator ' | ' "$work/second.db" "$rules"
+"$qorx" import-profile --repo "$work/second.db" --folder 1-SRC-TGT-M \
+  || echo "(a profile of these applications exists there already: refused, nothing changed)"
+"$qorx" import-profile --repo "$work/second.db" --folder 1-SRC-TGT-M --overwrite --user demo
+
+step "Recoding: GetCode lookups proposed for the rules of two domains, then applied with revisions"
+sqlite3 "$work/qorx.db" < samples/recoding/demo.sql
+rc=(--repo "$work/qorx.db" --profile 42 --code UOM --domains "rcname;rcqty" --user recoder)
+# rcitm001 is only inherited from profile 41: the search copies it into profile 42 first.
+"$qorx" recode "${rc[@]}"
+"$qorx" recode "${rc[@]}" --skip rcitm001.qty:1 --apply
+echo "-- the rules of profile 42 now"
+sqlite3 -separator ' | ' "$work/qorx.db" "select tcpac || tcmod || tflno, fdnm, replace(mrul, char(13, 10), ' / ')
+  from zqmap140 where mprf = 42 order by 1, 2"
+echo "-- revisions (zqmap110)"
+sqlite3 -separator ' | ' "$work/qorx.db" "select tcpac || tcmod || tflno, revi, rinf, isid, sdat, logn from zqmap110
+  where mprf = 42 order by 1, 2"
+echo "-- revision rows of the rules (zqmap145; C: rewritten or first copy, U: unchanged)"
+sqlite3 -separator ' | ' "$work/qorx.db" "select tcpac || tcmod || tflno, revi, fdnm, csta,
+  replace(mrul, char(13, 10), ' / ') from zqmap145 where mprf = 42 order by 1, 2, 3"
 
 echo
 echo "demo: finished"

@@ -24,8 +24,12 @@ const std::vector<Command>& commands()
         {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
         {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", &runCompareProfiles},
         {"export-profile", "Write a migration profile into an export folder for another repository", &runExportProfile},
+        {"import-profile", "Load an export folder's profiles into the repository, all or nothing", &runImportProfile},
         {"run-script", "Run a generated legacy conversion script headless", &runRunScript},
         {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
+        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
+         &runGenerateLegacyScripts},
+        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", &runRecode},
     };
     return table;
 }

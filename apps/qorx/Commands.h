@@ -44,8 +44,11 @@ int runFtp(const QStringList& args, Io& io);
 int runPrintRules(const QStringList& args, Io& io);
 int runCompareProfiles(const QStringList& args, Io& io);
 int runExportProfile(const QStringList& args, Io& io);
+int runImportProfile(const QStringList& args, Io& io);
 int runRunScript(const QStringList& args, Io& io);
 int runScm(const QStringList& args, Io& io);
+int runGenerateLegacyScripts(const QStringList& args, Io& io);
+int runRecode(const QStringList& args, Io& io);
 
 // True when the command line (without the program name) writes a PDF, which needs a GUI
 // application object.

@@ -25,15 +25,15 @@ insert into zqlgy115 (code, dsca, ival, oval)
 insert into zqlib100 (mprf, vers, rele, cust, fnam, dsca, lurn, ldat, fdef, curn, stat)
   values (2, 'B61U', 'a7', 'lgcy', 'latestprice', 'Latest price of an item', 'demo', '12/14/2026 9:00:00 AM',
           'table item_prices.csv' || char(13, 10) || 'Function LatestPrice(p)' || char(13, 10) ||
-          char(9) || 'LatestPrice = Round(p, 2)' || char(13, 10) || 'End Function', '', 'M');
+          char(9) || 'LatestPrice = CDbl(p)' || char(13, 10) || 'End Function', '', 'M');
 
--- Items from the items table and the price list.
+-- Items from the items table (one record per item, dump 1) and the price list.
 insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, stbl, comt, isms)
   values (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'migrate items', 'V', 'demo',
           'Dim nPrice' || char(13, 10) || '#include <latestprice>', 'items', 'Items', 0);
 insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury)
   values (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'tbl', 'items', 'S', 'select * from items'),
-         (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'tbl', 'items', 'D', 'nPrice = empty()'),
+         (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'tbl', 'items', 'D', 'nPrice = empty()' || char(13, 10) || 'dump 1'),
          (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'fil', 'item_prices.csv', 'S',
           'select item_prices.* from item_prices.csv where item_prices.item_no = varstr_item');
 insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat)
@@ -46,9 +46,10 @@ insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, m
          (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 1, 'cprc',
           'var.price = LatestPrice(items.list_price)', 1, 'A');
 
--- Sales orders and their lines in one M-script.
+-- Sales orders and their lines in one M-script: each order is dumped (dump 1), then its lines
+-- (dump 2) are read in a loop of their own.
 insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, stbl, comt, isms)
-  values (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 'migrate orders' || char(13, 10) || 'migrate order_lines',
+  values (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 'migrate orders',
           'V', 'demo', '', 'orders,order_lines', 'Sales orders', 1),
          (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', '', 'V', 'demo', '', 'order_lines', 'Order lines', 1);
 insert into zqmap170 (mprf, vers, rele, cust, bpac, bmod, bflno, cpac, cmod, cflno)
@@ -56,6 +57,9 @@ insert into zqmap170 (mprf, vers, rele, cust, bpac, bmod, bflno, cpac, cmod, cfl
          (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 'td', 'sls', '041');
 insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury)
   values (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 'zq', 'tbl', 'orders', 'S', 'select * from orders'),
+         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 'zq', 'tbl', 'orders', 'D',
+          'dump 1' || char(13, 10) || 'varint_order = orders.order_no' || char(13, 10) || 'migrate order_lines'),
+         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 'zq', 'tbl', 'order_lines', 'D', 'dump 2'),
          (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 'zq', 'tbl', 'order_lines', 'S',
           'select * from order_lines where order_lines.order_no = varint_order');
 insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat)
@@ -63,10 +67,10 @@ insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, m
          (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 1, 'ofbp', 'orders.cust_no', 0, 'A'),
          (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 1, 'odat', 'orders.order_date', 0, 'A'),
          (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040', 1, 'ordt', 'target(tdordt.normal)', 0, 'A'),
-         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', 1, 'orno', 'order_lines.order_no', 0, 'A'),
-         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', 1, 'pono', 'order_lines.line_no', 0, 'A'),
-         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', 1, 'item', 'order_lines.item_no', 0, 'A'),
-         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', 1, 'qoor', 'order_lines.quantity', 0, 'A');
+         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', 2, 'orno', 'order_lines.order_no', 0, 'A'),
+         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', 2, 'pono', 'order_lines.line_no', 0, 'A'),
+         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', 2, 'item', 'order_lines.item_no', 0, 'A'),
+         (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '041', 2, 'qoor', 'order_lines.quantity', 0, 'A');
 insert into zqmap160 (mprf, vers, rele, cust, tcpac, tcmod, tflno, func)
   values (2, 'B61U', 'a7', 'lgcy', 'td', 'sls', '040',
           'Function Total(q, p)' || char(13, 10) || char(9) || 'Total = q * p' || char(13, 10) || 'End Function');

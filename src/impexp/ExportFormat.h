@@ -133,7 +133,8 @@ struct Line
     const char* tag;
     // Block: the end line.
     const char* end;
-    // The column whose value the line carries (none for a Constant).
+    // The column whose value the line carries; for a Constant, the column an import reads the
+    // text behind its tag into (none when it carries nothing).
     const char* column;
 };
 
@@ -266,7 +267,7 @@ inline constexpr Line Lib105Lines[] = {QORX_RECORD_HEAD,
                                        RinfBlock,
                                        tag(":ISID:", "isid"),
                                        tag(":CDAT:", "cdat"),
-                                       {LineKind::Constant, ":PEXP:0", nullptr, nullptr},
+                                       {LineKind::Constant, ":PEXP:0", nullptr, "pexp"},
                                        tag(":USRN:", "usrn"),
                                        FdefBlock,
                                        ComtBlock};

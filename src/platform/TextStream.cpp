@@ -108,6 +108,19 @@ QString TextStream::readLine()
     return QString::fromLatin1(bytes);
 }
 
+QString TextStream::readLineCrLf()
+{
+    if (atEndOfStream())
+        throw QorxError(62, m_path, runtimeErrorText(62));
+    QByteArray bytes = m_device->readLine();
+    while (!bytes.endsWith("\r\n") && !m_device->atEnd())
+        bytes += m_device->readLine();
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    ++m_line;
+    return QString::fromLatin1(bytes);
+}
+
 QString TextStream::readAll()
 {
     if (!isOpen())

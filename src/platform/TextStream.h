@@ -38,6 +38,9 @@ public:
 
     // Reads up to the next LF; a CR before it is dropped.
     QString readLine();
+    // Reads up to the next CR LF, for files whose values may hold a lone CR or LF: those stay in
+    // the line. A last line without CR LF is read as it stands.
+    QString readLineCrLf();
     QString readAll();
     bool atEndOfStream() const;
     int line() const { return m_line; }

@@ -7,11 +7,28 @@
 
 namespace qorx::scriptgen {
 
-void InfoStep::reportError(const QString& description)
+void InfoStep::reportError(const QString& procedure, const QorxError& e)
 {
-    m_state.ErrorMessage = description;
-    m_state.logLine(QStringLiteral(" ERROR: ") + description +
+    if (m_variant == Variant::Legacy) {
+        m_state.ErrorMessage = QStringLiteral("ERROR in ") + procedure + QString::number(e.number()) +
+                               QStringLiteral(" - ") + e.description();
+        m_state.logLine(m_state.ErrorMessage);
+        return;
+    }
+    m_state.ErrorMessage = e.description();
+    m_state.logLine(QStringLiteral(" ERROR: ") + e.description() +
                     QStringLiteral(" OCCURED while processing the Info Tag:") + CRLF);
+}
+
+qint32 InfoStep::indexNumber(const QString& number, const QString& table) const
+{
+    if (m_variant == Variant::Legacy)
+        return vb::CLng(vb::Val(number));
+    if (!vb::IsNumeric(number))
+        throw QorxError(err::TypeMismatch, LibrarySource,
+                        QStringLiteral("The index number \"") + number + QStringLiteral("\" of table ") +
+                            table + QStringLiteral(" is not a number"));
+    return vb::CLng(vb::Trim(number).toDouble());
 }
 
 bool InfoStep::ProcessInfoNode(const QString& targetTables)
@@ -19,7 +36,7 @@ bool InfoStep::ProcessInfoNode(const QString& targetTables)
     try {
         qint32 k = 0;
         for (const QString& t : vb::Split(targetTables, QStringLiteral(","))) {
-            if (m_state.settings.RecCounting) {
+            if (m_variant == Variant::TargetErp && m_state.settings.RecCounting) {
                 m_state.StrCounterDeclarations += counting::targetCounterDeclaration(t);
                 m_state.StrTargetCounterFlush += counting::targetCounterFlush(t);
             }
@@ -41,13 +58,7 @@ bool InfoStep::ProcessInfoNode(const QString& targetTables)
                     m_state.ArrIndexInfo.resize(size_t(k) + 1);
                 IndexInfo& record = m_state.ArrIndexInfo[size_t(k)];
                 record.StrTableName = t;
-                const QString number = GetAttribute(index, QStringLiteral("NUMB"));
-                if (!vb::IsNumeric(number))
-                    throw QorxError(err::TypeMismatch, LibrarySource,
-                                    QStringLiteral("The index number \"") + number +
-                                        QStringLiteral("\" of table ") + t.toUpper() +
-                                        QStringLiteral(" is not a number"));
-                record.LngNumber = vb::CLng(vb::Trim(number).toDouble());
+                record.LngNumber = indexNumber(GetAttribute(index, QStringLiteral("NUMB")), t.toUpper());
                 record.StrParts = GetAttribute(index, QStringLiteral("PART"));
                 record.BoolDuplicates =
                     GetAttribute(index, QStringLiteral("DUPL")).toUpper() == QStringLiteral("Y");
@@ -61,7 +72,9 @@ bool InfoStep::ProcessInfoNode(const QString& targetTables)
                     IndexInfo& built = m_state.ArrIndexInfo[size_t(k)];
                     if (built.LngNumber == 1)
                         primaryKey = built.StrKeyExpression;
-                    if (built.BoolDuplicates)
+                    // A legacy key is a script expression: an index met before the primary one
+                    // cannot be made unique by it, and a dangling " & " would not run.
+                    if (built.BoolDuplicates && (m_variant == Variant::TargetErp || !primaryKey.isEmpty()))
                         built.StrKeyExpression += QStringLiteral(" & ") + primaryKey;
                 }
                 ++k;
@@ -69,7 +82,7 @@ bool InfoStep::ProcessInfoNode(const QString& targetTables)
         }
         return true;
     } catch (const QorxError& e) {
-        reportError(e.description());
+        reportError(QStringLiteral("ProcessInfoNode :"), e);
         return false;
     }
 }
@@ -81,7 +94,7 @@ void InfoStep::BuildComposedKey(const pugi::xml_node& tableNode, const QString& 
         addKeyParts(tableNode, parts, k, chain);
     } catch (const QorxError& e) {
         ok = false;
-        reportError(e.description());
+        reportError(QStringLiteral("ProcessIndexFields:"), e);
     }
 }
 
@@ -99,6 +112,11 @@ void InfoStep::addKeyParts(const pugi::xml_node& tableNode, const QString& parts
                             QStringLiteral("The INFO node of the target table ") + tableName +
                                 QStringLiteral(" has no TFLD element"));
         const pugi::xml_node fieldNode = fields.fields.value(field);
+        if (!fieldNode && m_variant == Variant::Legacy)
+            throw QorxError(err::ObjectNotSet, LibrarySource,
+                            runtimeErrorText(err::ObjectNotSet) + QStringLiteral(": the target table ") +
+                                tableName + QStringLiteral(" has no field ") + field +
+                                QStringLiteral(" in TFLD"));
         const QString comb = GetAttribute(fieldNode, QStringLiteral("COMB"));
         if (comb == QStringLiteral("Y")) {
             if (chain.contains(field))
@@ -117,8 +135,9 @@ void InfoStep::addKeyParts(const pugi::xml_node& tableNode, const QString& parts
                 hashField.StrMkStr =
                     QStringLiteral("mk_str") + QString::number(m_state.DictHashFields.size() + 1);
                 hashField.StrTableName = tableName;
-                m_state.StrMkStrDeclarations += TAB + QStringLiteral("        string") + TAB +
-                                                hashField.StrMkStr + QStringLiteral("(1024)") + CRLF;
+                if (m_variant == Variant::TargetErp)
+                    m_state.StrMkStrDeclarations += TAB + QStringLiteral("        string") + TAB +
+                                                    hashField.StrMkStr + QStringLiteral("(1024)") + CRLF;
                 m_state.DictHashFields.insert(key, hashField);
             }
             QString& expression = m_state.ArrIndexInfo[size_t(k)].StrKeyExpression;

@@ -1,15 +1,29 @@
 #pragma once
 
+#include "QorxError.h"
 #include "ScriptGenTypes.h"
 
 namespace qorx::scriptgen {
 
 // The INFO step of a run: the record counters of every target table (counting variant) and
-// one index record per index, with the composed-key variables of its fields.
+// one index record per index, with the composed-key variables of its fields. Both script
+// generators walk the keys the same way; they differ in what the walk tolerates and reports.
 class InfoStep
 {
 public:
-    explicit InfoStep(GeneratorState& state) : m_state(state) {}
+    enum class Variant {
+        // Library scripts: an unknown key field adds nothing; the key variables are declared.
+        TargetErp,
+        // Legacy scripts: an unknown key field fails the run and nothing is declared (the script
+        // language needs no declarations); index numbers are read as leading numbers; the
+        // errors read "ERROR in ProcessInfoNode :" and "ERROR in ProcessIndexFields:".
+        Legacy
+    };
+
+    explicit InfoStep(GeneratorState& state, Variant variant = Variant::TargetErp)
+        : m_state(state), m_variant(variant)
+    {
+    }
 
     // Fills the index records; false after a logged error.
     bool ProcessInfoNode(const QString& targetTables);
@@ -18,9 +32,11 @@ public:
 
 private:
     void addKeyParts(const pugi::xml_node& tableNode, const QString& parts, qint32 k, QStringList& chain);
-    void reportError(const QString& description);
+    qint32 indexNumber(const QString& text, const QString& table) const;
+    void reportError(const QString& procedure, const QorxError& e);
 
     GeneratorState& m_state;
+    Variant m_variant;
 };
 
 } // namespace qorx::scriptgen

@@ -1,4 +1,5 @@
 #include "QorxError.h"
+#include "QtPrinters.h"
 #include "TestRepository.h"
 #include "db/Database.h"
 #include "db/StoredProcedure.h"
@@ -98,6 +99,46 @@ TEST_P(DatabaseTest, DuplicateKeyIsRefused)
     Connection& c = connection();
     c.exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
     EXPECT_THROW(c.exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()}), QorxError);
+}
+
+TEST_P(DatabaseTest, APreparedStatementRunsManyTimesEachThroughTheHook)
+{
+    Connection& c = connection();
+    QStringList seen;
+    c.setStatementHook([&](const QString& sql) { seen << sql; });
+    qorx::db::Statement insert = c.prepare(kInsertProfile);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(insert.exec({n, "S", "T", "V", "R", QString::number(n), "d", 1, QVariant()}), 1);
+    EXPECT_EQ(seen, (QStringList{kInsertProfile, kInsertProfile, kInsertProfile}));
+    c.setStatementHook({});
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100 where sapp = 'S'")).toInt(), 3);
+    // A refused run names the statement and leaves the statement usable.
+    try {
+        insert.exec({1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+        ADD_FAILURE() << "no error";
+    } catch (const QorxError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("insert into zqmap100"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(insert.exec({4, "S", "T", "V", "R", "C", "d", 1, QVariant()}), 1);
+}
+
+TEST_P(DatabaseTest, AStatementGivenUpInAFailedTransactionGoesQuietlyWithIt)
+{
+    Connection& c = connection();
+    QStringList warnings;
+    static QStringList* sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { sink->append(message); });
+    {
+        Transaction tx(c);
+        qorx::db::Statement insert = c.prepare(kInsertProfile);
+        insert.exec({1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+        EXPECT_THROW(insert.exec({1, "S", "T", "V", "R", "C", "d", 1, QVariant()}), QorxError);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toInt(), 0);
 }
 
 TEST_P(DatabaseTest, TextOrderIsOrdinalAndComparisonExact)

@@ -4,7 +4,6 @@
 #include "ExportFolderReader.h"
 #include "ExportTestSupport.h"
 #include "QtPrinters.h"
-#include "RepositorySchema.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,90 +15,6 @@ using namespace qorx::test;
 namespace format = qorx::impexp::format;
 
 namespace {
-
-const std::map<QString, const format::RecordLayout*>& layouts()
-{
-    static const std::map<QString, const format::RecordLayout*> byFile = {
-        {"zqmap120.dat", &format::Mo},          {"zqmap130.dat", &format::Qry},
-        {"zqmap140.dat", &format::Dmp},         {"zqmap160.dat", &format::Func160},
-        {"zqmap170.dat", &format::Mscripts170}, {"zqmap110.dat", &format::Scm110},
-        {"zqmap125.dat", &format::Scm125},      {"zqmap135.dat", &format::Scm135},
-        {"zqmap145.dat", &format::Scm145},      {"zqmap165.dat", &format::Scm165},
-        {"zqmap175.dat", &format::Mscripts175}, {"zqlib100.dat", &format::Lib100},
-        {"zqlib105.dat", &format::Lib105},      {"zqmap150.dat", &format::GlobalFunction},
-    };
-    return byFile;
-}
-
-QString text(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
-// The rows of a table as the files carry them: every value as text, NULL as nothing.
-QList<QStringList> repositoryRows(db::Connection& c, const QString& table, const QString& where,
-                                  const QVariantList& params = {})
-{
-    const schema::Table* t = schema::findTable(table);
-    QList<QStringList> out;
-    db::Rows rows = c.query(
-        QStringLiteral("select %1 from %2 %3").arg(t->columnNames().join(", "), table, where), params);
-    while (rows.next()) {
-        QStringList values;
-        for (int i = 0; i < rows.columnCount(); ++i)
-            values << text(rows.value(i));
-        out << values;
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// The values of records on the layout's value lines, in table column order; dates and constant
-// lines are left to the golden texts.
-QList<QStringList> recordRows(const QList<Record>& records, const format::RecordLayout& layout)
-{
-    const schema::Table* t = schema::findTable(QString::fromLatin1(layout.table));
-    QList<QStringList> out;
-    for (const Record& r : records) {
-        QStringList values;
-        for (const QString& column : t->columnNames())
-            values << r.value(column, QStringLiteral("<not in file>"));
-        out << values;
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-QList<QStringList> withoutColumns(QList<QStringList> rows, const format::RecordLayout& layout)
-{
-    const schema::Table* t = schema::findTable(QString::fromLatin1(layout.table));
-    QList<int> drop;
-    for (int i = 0; i < int(t->columns.size()); ++i) {
-        bool carried = false;
-        for (const format::Line& l : layout.lines)
-            if (l.column && t->columns[size_t(i)].name == QLatin1String(l.column) &&
-                l.kind != format::LineKind::Date)
-                carried = true;
-        if (!carried)
-            drop.prepend(i);
-    }
-    for (QStringList& row : rows) {
-        for (int i : drop)
-            row.removeAt(i);
-        // A NULL isms reads back as "0".
-        const int isms = t->columnIndex(QStringLiteral("isms"));
-        if (isms >= 0) {
-            int shifted = isms;
-            for (int i : drop)
-                if (i < isms)
-                    --shifted;
-            if (row[shifted].isEmpty())
-                row[shifted] = QStringLiteral("0");
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 class ExportReadBack : public ExportTest
 {

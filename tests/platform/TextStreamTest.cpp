@@ -48,6 +48,16 @@ TEST(TextStream, ReadLineAcceptsCrLfAndLfAndKeepsEveryByte)
     EXPECT_THROW(s->readLine(), QorxError);
 }
 
+TEST(TextStream, ReadLineCrLfKeepsALoneCrOrLfInTheLine)
+{
+    auto s = TextStream::fromText(QStringLiteral("a\nb\r\n\rc\r\n\r\nlast\n"));
+    QStringList lines;
+    while (!s->atEndOfStream())
+        lines << s->readLineCrLf();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("a\nb"), QStringLiteral("\rc"), QString(), QStringLiteral("last\n")}));
+    EXPECT_THROW(s->readLineCrLf(), QorxError);
+}
+
 TEST(TextStream, OpenErrorsCarryTheOriginalNumbers)
 {
     test::TempDir dir;

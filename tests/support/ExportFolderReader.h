@@ -5,10 +5,18 @@
 
 #include "ExportFormat.h"
 
+#include <QVariantList>
+
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <map>
+
+namespace qorx::db {
+class Connection;
+}
 
 namespace qorx::test {
 
@@ -41,5 +49,19 @@ QList<QStringList> readFlatFile(const QString& path);
 // carry the tag, header word or block end the layout puts there.
 using Record = QMap<QString, QString>;
 QList<Record> readTaggedFile(const QString& path, const impexp::format::RecordLayout& layout, QString* error);
+
+// The layout of each tagged record file, by its name in lower case.
+const std::map<QString, const impexp::format::RecordLayout*>& layouts();
+
+// The rows of a table as the files carry them: every value as text, NULL as nothing, sorted.
+QList<QStringList> repositoryRows(db::Connection& c, const QString& table, const QString& where,
+                                  const QVariantList& params = {});
+
+// The values of records on the layout's value lines, in table column order, sorted.
+QList<QStringList> recordRows(const QList<Record>& records, const impexp::format::RecordLayout& layout);
+
+// Rows without the columns the layout does not carry (dates and constant lines are left to the
+// golden texts); a NULL isms as "0", as it reads back.
+QList<QStringList> withoutColumns(QList<QStringList> rows, const impexp::format::RecordLayout& layout);
 
 } // namespace qorx::test

@@ -94,9 +94,7 @@ QString quoteIfNeeded(const QString& value)
     if (!value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('\'')) &&
         !value.startsWith(QLatin1Char('"')) && value.trimmed() == value)
         return value;
-    QString q = value;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    return quotedConnectionValue(value);
 }
 
 Engine engineOfProvider(const QString& provider)
@@ -173,6 +171,13 @@ bool isSqliteBusy(const QSqlError& e)
 }
 
 } // namespace
+
+QString quotedConnectionValue(const QString& value)
+{
+    QString q = value;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
 
 // ---------------------------------------------------------------------------------------------
 // ConnectionInfo
@@ -436,6 +441,20 @@ struct Connection::Impl
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
     mutable StatementHook hook;
     mutable quint64 statements = 0;
+    // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
+    // a failed statement has aborted the transaction, so they go once it has ended.
+    mutable std::vector<std::unique_ptr<QSqlQuery>> retired;
+
+    void releaseRetired() { retired.clear(); }
+
+    // A statement that failed inside a transaction waits for its end to be released.
+    [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const
+    {
+        const QSqlError e = q->lastError();
+        if (inTransaction)
+            retired.push_back(std::move(q));
+        failWith(what, e);
+    }
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 
@@ -469,11 +488,11 @@ struct Connection::Impl
             return q;
         }
         if (!q->prepare(sql))
-            failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q->lastError());
+            failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q);
         for (const QVariant& p : params)
             q->addBindValue(bindable(p));
         if (!q->exec())
-            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
+            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q);
         return q;
     }
 };
@@ -490,6 +509,7 @@ Connection::~Connection()
             bool clean = true;
             if (m_impl->inTransaction)
                 clean = db.rollback();
+            m_impl->releaseRetired();
             if (clean && m_impl->sessionLocks == 0 && !m_impl->broken && poolingEnabled(m_impl->info)) {
                 giveBack(m_impl->info.toString(), m_impl->name);
                 return;
@@ -621,6 +641,42 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
     return rows.value(0);
 }
 
+Statement Connection::prepare(const QString& sql)
+{
+    auto q = std::make_unique<QSqlQuery>(m_impl->db());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        m_impl->failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q->lastError());
+    return Statement(*this, sql, std::move(q));
+}
+
+Statement::Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query)
+    : m_connection(&connection), m_sql(std::move(sql)), m_query(std::move(query))
+{
+}
+
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+
+Statement::~Statement()
+{
+    if (m_query && m_connection && m_connection->m_impl->inTransaction)
+        m_connection->m_impl->retired.push_back(std::move(m_query));
+}
+
+qint64 Statement::exec(const QVariantList& params)
+{
+    const Connection::Impl& impl = *m_connection->m_impl;
+    impl.beforeStatement(m_sql);
+    for (int i = 0; i < params.size(); ++i)
+        m_query->bindValue(i, bindable(params[i]));
+    if (!m_query->exec())
+        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_sql.simplified()), m_query->lastError());
+    const qint64 n = m_query->numRowsAffected();
+    m_query->finish();
+    return n < 0 ? 0 : n;
+}
+
 void Connection::begin()
 {
     if (m_impl->inTransaction)
@@ -670,6 +726,7 @@ void Connection::commit()
         m_impl->failWith(QStringLiteral("Cannot commit the transaction"), e);
     }
     m_impl->inTransaction = false;
+    m_impl->releaseRetired();
 }
 
 void Connection::rollback()
@@ -678,7 +735,9 @@ void Connection::rollback()
         return;
     QSqlDatabase db = m_impl->db();
     m_impl->inTransaction = false;
-    if (!db.rollback())
+    const bool rolledBack = db.rollback();
+    m_impl->releaseRetired();
+    if (!rolledBack)
         m_impl->failWith(QStringLiteral("Cannot roll back the transaction"), db.lastError());
 }
 

@@ -64,7 +64,12 @@ struct ConnectionInfo
     QString toString() const;
 };
 
+// A connection-string value between double quotes (an inner one doubled), so that it may hold
+// ";", quotes and blanks at either end; ConnectionInfo::parse gives it back unchanged.
+QString quotedConnectionValue(const QString& value);
+
 class Rows;
+class Statement;
 
 // Closes the idle PostgreSQL sessions this thread keeps for reuse. A database can only be
 // renamed, dropped without force or used as a template when nobody is connected to it. A
@@ -101,6 +106,10 @@ public:
     Rows query(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // A statement with positional "?" parameters, prepared once for many runs (one insert per
+    // row of a long file). It must not outlive the connection; given up inside a transaction, it
+    // is released when the transaction ends.
+    Statement prepare(const QString& sql);
 
     // A transaction that only reads, or whose writes cannot meet another writer's: SQLite takes
     // its write lock at the first write and fails at once ("database is locked") when another
@@ -153,6 +162,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     friend class Rows;
+    friend class Statement;
 };
 
 // A forward-only result. A NULL reads as a null QVariant (isNull()); text columns come back as
@@ -184,6 +194,26 @@ private:
     // Read once: QSqlQuery::record() builds a new field list on every call.
     mutable QStringList m_columns;
     mutable bool m_haveColumns = false;
+};
+
+// A prepared statement of one connection: the engine parses it once, and every run sends only
+// the values. Each run passes the connection's statement hook and counts as a statement.
+class Statement
+{
+public:
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    ~Statement();
+
+    // Runs the statement with these values; returns the number of rows affected.
+    qint64 exec(const QVariantList& params);
+
+private:
+    friend class Connection;
+    Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query);
+    Connection* m_connection;
+    QString m_sql;
+    std::unique_ptr<QSqlQuery> m_query;
 };
 
 // RAII transaction: rolls back on destruction unless committed. Refuses a connection that has

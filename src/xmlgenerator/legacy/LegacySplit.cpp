@@ -187,8 +187,15 @@ LegacySplit::RangeCode LegacySplit::rangeCode(const QString& appl, const QString
         return (isText(field) ? QStringLiteral("varstr_") : QStringLiteral("varint_")) + bound +
                QLatin1Char('_') + t + QLatin1Char('_') + field;
     };
+    // The columns of a flat file are named after the file without its extension (the text
+    // driver's names, as the select translation writes them for "file.field"); the variables keep
+    // the whole name.
+    const QString lower = t.toLower();
+    const QString qualifier = lower.endsWith(QLatin1String(".txt")) || lower.endsWith(QLatin1String(".csv"))
+                                  ? t.left(t.lastIndexOf(QLatin1Char('.')))
+                                  : t;
     const QString f0 = fields.first();
-    const QString column0 = t + QLatin1Char('.') + f0;
+    const QString column0 = qualifier + QLatin1Char('.') + f0;
     RangeCode rc;
     if (fields.size() == 1) {
         rc.condition = QStringLiteral("((") + column0 + QStringLiteral(" > ") +
@@ -204,7 +211,7 @@ LegacySplit::RangeCode LegacySplit::rangeCode(const QString& appl, const QString
                     variable(QStringLiteral("to"), f0) + QStringLiteral(")");
         const QString orOpen = CrLf + Tab + QStringLiteral(" or (");
         for (qsizetype i = 1; i < fields.size(); ++i) {
-            const QString column = t + QLatin1Char('.') + fields[i];
+            const QString column = qualifier + QLatin1Char('.') + fields[i];
             g += orOpen + eqFrom + QStringLiteral(" and ") + column + QStringLiteral(" > ") +
                  variable(QStringLiteral("from"), fields[i]) + QStringLiteral(")") + CrLf;
             l += orOpen + eqTo + QStringLiteral(" and ") + column + QStringLiteral(" < ") +

@@ -67,6 +67,18 @@ TEST_P(SplitConditions, TheWorkedConditionsOfOneTwoAndThreeFields)
               lines({"((src.n > varint_from_src_n) and ", "(src.n <= varint_to_src_n))"}));
     EXPECT_EQ(split.rangeCode(SourceAppl, QStringLiteral("src"), QStringLiteral("zz")).condition,
               lines({"((src.zz > varint_from_src_zz) and ", "(src.zz <= varint_to_src_zz))"}));
+    // A flat file's columns are named by the file without its extension, as the text driver
+    // and the select translation name them; the variables keep the whole name.
+    EXPECT_EQ(
+        split.rangeCode(SourceAppl, QStringLiteral("prices.csv"), QStringLiteral("item,kind")).condition,
+        lines(
+            {"(((prices.item > varint_from_prices.csv_item)",
+             t + " or (prices.item = varint_from_prices.csv_item and prices.kind > "
+                 "varint_from_prices.csv_kind)",
+             ") ", t + " and ((prices.item < varint_to_prices.csv_item)",
+             t + " or (prices.item = varint_to_prices.csv_item and prices.kind < varint_to_prices.csv_kind)",
+             "", t + " or (prices.item = varint_to_prices.csv_item",
+             t + " and prices.kind = varint_to_prices.csv_kind)))"}));
 }
 
 TEST_P(SplitConditions, TheRangeBlockSetsTheVariablesOfEveryField)

@@ -1,0 +1,168 @@
+// Legacy script generation: the time of one document of 1,000 and of 10,000 fields in one dump
+// under SQLL1 (an index per 10 fields, string rules wrapped in their conversion calls), and 1,000
+// documents of 20 fields run one after the other on one generator, first 100 against last 100.
+//
+//   bench_legacy_scriptgen [SMALL_FIELDS [LARGE_FIELDS [DOCUMENTS]]]   (default 1000 10000 1000)
+
+#include "Clock.h"
+#include "FileCipher.h"
+#include "LegacyScriptGenerator.h"
+#include "QorxError.h"
+#include "TextStream.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace qorx;
+using qorx::scriptgen::legacy::LegacyScriptGenerator;
+
+namespace {
+
+QString field(int i)
+{
+    return QStringLiteral("F%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// A document of one target table fed from one database table; every field a string of 10 whose
+// rule is wrapped as the XML generator wraps string rules.
+QString document(const QString& code, int fields)
+{
+    const QString upper = code.toUpper();
+    QString tfld, ind, dump;
+    for (int i = 0; i < fields; ++i) {
+        const QString f = field(i);
+        tfld +=
+            QStringLiteral(
+                " <%1 DOMA = \"tcitem\" COMB = \"N\" CHLD = \"\"  TYPE = \"S\" LENG = \"10\" BDEC = \"0\" "
+                "ADEC  = \"0\"  >  </%1> \r\n")
+                .arg(f);
+        if (i % 10 == 0)
+            ind +=
+                QStringLiteral(
+                    " <IND-%1 NUMB = \"%1\"  PART = \"%2|%3\" DUPL = \"%4\" ACTI = \"Y\"  >  </IND-%1 > \r\n")
+                    .arg(i / 10 + 1)
+                    .arg(f, field(std::min(i + 1, fields - 1)),
+                         i == 0 ? QStringLiteral("N") : QStringLiteral("Y"));
+        dump += QStringLiteral(
+                    "<%1 TYPE = \"0\">ObjCnv.CheckEmpty(ObjCnv.Left_Align(Ucase(SRC_%1  \r\n),10))</%1>\r\n")
+                    .arg(f);
+    }
+    QString columns;
+    for (int i = 0; i < std::min(fields, 10); ++i)
+        columns += (i ? QStringLiteral(",") : QString()) + QStringLiteral("SRC.%1  as SRC_%1").arg(field(i));
+    return QStringLiteral("<%1 TYPE = \"M\" TARGETTABLES = \"%2\">\r\n <INFO>\r\n <%1>\r\n<TFLD>")
+               .arg(upper, code) +
+           tfld + QStringLiteral("</TFLD><IND>") + ind +
+           QStringLiteral("</IND> </%1><INCLUDE></INCLUDE><VAR> </VAR>").arg(upper) +
+           QStringLiteral(
+               "<SRC_INFO><SRC><DSN>DSN</DSN>\r\n<LOGN>user</LOGN>\r\n<PSWD>pass</PSWD>\r\n</SRC>\r\n</"
+               "SRC_INFO> "
+               "</INFO>\r\n<PRE-CONDITIONS>\r\n migrate SRC  \r\n</PRE-CONDITIONS>\r\n<SRC><S>select ") +
+           columns +
+           QStringLiteral("  from SRC  </S><D> dump 1  </D></SRC><DUMP-1 TARGET=\"%1\">\r\n").arg(code) +
+           dump + QStringLiteral("</DUMP-1>\r\n</%1>").arg(upper);
+}
+
+void write(const QString& path, const QString& plain)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw QorxError(70, QStringLiteral("bench"), QStringLiteral("cannot write ") + path);
+    file.write(FileCipher().encipher(FileCipher::latin1Bytes(plain)));
+}
+
+struct Generator
+{
+    explicit Generator(const QString& folder) : log(TextStream::memory())
+    {
+        generator.setLog(log.get());
+        generator.settings().Database = scriptgen::legacy::SQLL1;
+        generator.settings().Column_Separator = QStringLiteral("|");
+        generator.settings().ConversionCodeXMLPath =
+            QDir(folder).filePath(QStringLiteral("xConversionCodes"));
+        write(generator.settings().ConversionCodeXMLPath, QStringLiteral("<CONVERSION-CODES/>"));
+        if (!generator.BuildConversionCode())
+            throw QorxError(1, QStringLiteral("bench"), generator.state().ErrorMessage);
+    }
+    double run(const QString& path)
+    {
+        generator.setXMLFileFullPath(path);
+        QString script;
+        QElapsedTimer timer;
+        timer.start();
+        if (!generator.GenerateScript(script))
+            throw QorxError(1, QStringLiteral("bench"), generator.state().ErrorMessage);
+        return double(timer.nsecsElapsed()) / 1e9;
+    }
+    std::unique_ptr<TextStream> log;
+    LegacyScriptGenerator generator;
+};
+
+// The fastest of several runs, the measure least disturbed by other work on the machine.
+double best(Generator& g, const QString& path, int runs)
+{
+    double fastest = 1e9;
+    for (int i = 0; i < runs; ++i)
+        fastest = std::min(fastest, g.run(path));
+    return fastest;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int small = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int large = argc > 2 ? std::atoi(argv[2]) : 10000;
+    const int documents = argc > 3 ? std::atoi(argv[3]) : 1000;
+    QTemporaryDir dir;
+    qputenv("QORX_TEMP", dir.filePath(QStringLiteral("temp")).toLocal8Bit());
+    try {
+        Generator g(dir.path());
+        const QString smallPath = dir.filePath(QStringLiteral("tcbig/xtcbig0010"));
+        const QString largePath = dir.filePath(QStringLiteral("tcbig/xtcbig0020"));
+        write(smallPath, document(QStringLiteral("tcbig001"), small));
+        write(largePath, document(QStringLiteral("tcbig002"), large));
+        g.run(smallPath); // warm up
+        const double tSmall = best(g, smallPath, 5);
+        const double tLarge = best(g, largePath, 5);
+        std::printf("one document, SQLL1: %d fields %.4f s, %d fields %.4f s, ratio %.2f (target <= %.0f)\n",
+                    small, tSmall, large, tLarge, tLarge / tSmall, 1.2 * large / small);
+
+        std::vector<QString> paths;
+        for (int i = 0; i < documents; ++i) {
+            const QString code = QStringLiteral("tc%1").arg(i, 6, 10, QLatin1Char('0'));
+            paths.push_back(dir.filePath(QStringLiteral("run/x") + code + QStringLiteral("0")));
+            write(paths.back(), document(code, 20));
+        }
+        std::vector<double> times;
+        QElapsedTimer all;
+        all.start();
+        for (const QString& path : paths)
+            times.push_back(g.run(path));
+        const double total = double(all.nsecsElapsed()) / 1e9;
+        const int block = std::max(1, documents / 10);
+        double first = 0, last = 0;
+        for (int i = 0; i < block; ++i) {
+            first += times[size_t(i)];
+            last += times[times.size() - 1 - size_t(i)];
+        }
+        std::printf(
+            "%d documents of 20 fields on one generator: %.3f s (%.0f documents/s); first %d %.4f s, last %d "
+            "%.4f s, ratio %.2f (target <= 1.2)\n",
+            documents, total, documents / total, block, first, block, last, last / first);
+    } catch (const QorxError& e) {
+        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
+        return 1;
+    }
+    return 0;
+}

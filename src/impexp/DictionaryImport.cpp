@@ -1,0 +1,99 @@
+#include "DictionaryImport.h"
+
+#include "ExportFormat.h"
+#include "FileSystem.h"
+#include "ImportErrors.h"
+#include "ImportFile.h"
+#include "QorxError.h"
+#include "RecordWriters.h"
+#include "db/BulkLoader.h"
+#include "db/Database.h"
+
+namespace qorx::impexp {
+
+namespace {
+
+void checkCode(const QString& code)
+{
+    if (!fs::isSafeNamePart(code) || code.contains(QLatin1String("..")))
+        throw QorxError(
+            err::InvalidCall, code,
+            QStringLiteral("Invalid procedure call or argument: the application code \"%1\" cannot be "
+                           "part of a file name")
+                .arg(code));
+}
+
+// "column = ?" with its value, or "column is null": bulk-load files read an empty value as NULL.
+void condition(QStringList& where, QVariantList& values, const char* column, const QVariant& value)
+{
+    if (value.isNull()) {
+        where << QLatin1String(column) + QStringLiteral(" is null");
+    } else {
+        where << QLatin1String(column) + QStringLiteral(" = ?");
+        values << value;
+    }
+}
+
+} // namespace
+
+void loadApplicationDictionary(db::Connection& db, const QString& folder, const QString& code)
+{
+    checkCode(code);
+    db::BulkLoadOptions options;
+    options.separator = QString(format::FieldSeparator);
+    for (const char* table : format::DictionaryTables) {
+        const QString name = format::dictionaryFileName(QString::fromLatin1(table), code);
+        const QString path = folderFile(folder, name);
+        if (path.isEmpty()) {
+            // An application without a target-ERP dictionary has no zqddi140..230 files, one
+            // without legacy tables no zqlgy files; its header row is always there.
+            if (qstrcmp(table, "zqddi100") == 0)
+                throw QorxError(err::FileNotFound, name,
+                                runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + name);
+            continue;
+        }
+        db::bulkLoad(db, QString::fromLatin1(table), path, options);
+    }
+}
+
+void deleteApplicationDictionary(db::Connection& db, const QString& code)
+{
+    for (const char* table : format::DictionaryTables)
+        db.exec(QStringLiteral("delete from %1 where appl = ?").arg(QLatin1String(table)), {code});
+}
+
+void loadConversionCodes(db::Connection& db, const QString& folder, bool replace)
+{
+    if (folderFile(folder, format::Zqlgy115File).isEmpty())
+        return;
+    ImportFile file(folder, format::Zqlgy115File);
+    db::Statement insert =
+        db.prepare(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values ") + marks(4));
+    constexpr qsizetype columns = std::size(format::FlatCodeColumns);
+    while (!file.atEnd()) {
+        const QStringList v = file.next().split(format::FieldSeparator);
+        if (v.size() != columns)
+            throw QorxError(InvalidFileFormat, file.name(),
+                            QStringLiteral("Invalid file format: %1 line %2 has %3 values where %4 are due")
+                                .arg(file.name())
+                                .arg(file.line())
+                                .arg(v.size())
+                                .arg(columns));
+        QVariantList row;
+        for (const QString& value : v)
+            row << (value.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value));
+        QStringList where;
+        QVariantList key;
+        condition(where, key, "code", row[0]);
+        condition(where, key, "ival", row[2]);
+        const QString pair = QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+        if (db.scalar(QStringLiteral("select count(*) from zqlgy115") + pair, key).toLongLong() > 0) {
+            if (!replace)
+                continue;
+            db.exec(QStringLiteral("delete from zqlgy115") + pair, key);
+        }
+        insert.exec(row);
+    }
+}
+
+} // namespace qorx::impexp

@@ -1,0 +1,76 @@
+#pragma once
+
+// The profile import behind clsImport: validation of an export folder, the keys of its profiles
+// and the load, each public operation all or nothing in one transaction on the host's
+// connection.
+
+#include <QString>
+
+#include <memory>
+
+namespace qorx::db {
+class Connection;
+}
+
+namespace qorx::impexp {
+
+class KeyMap;
+struct ImportLog;
+struct ProfileKey;
+struct ProfileLine;
+
+// The component's properties, which the operations read and write.
+struct ImportProperties
+{
+    qint16 profiletoOverwrite = 0;
+    bool createUpdateProfile = false;
+    QString parentProfileforImport;
+    qint16 depthofParentProfileforImport = 0;
+    QString lastModifiedUser;
+    bool overWriteProfile = false;
+    QString path;
+    // Kept for hosts that set them; the dictionaries load on the import's own connection.
+    QString databaseServer;
+    QString databaseName;
+    QString databaseUser;
+    QString databasePassword;
+    QString oldVrcDetails;
+    QString newVrcDetails;
+    QString applications;
+    bool scmEnabled = false;
+    QString rollBackInfo;
+    QString zelkDataPath;
+};
+
+// What an operation that returned False left in ErrorNumber and ErrorDescription.
+struct ImportError
+{
+    qint16 number = 0;
+    QString description;
+};
+
+class ProfileImporter
+{
+public:
+    // `connection` may be null: the first statement then fails as the Parts' hosts see it.
+    ProfileImporter(db::Connection* connection, ImportProperties& properties);
+
+    // Each is one call of the component's operation: True, or False with `error` set and every
+    // change of the repository undone.
+    bool validateAndImport(ImportError& error);
+    bool importProfile(ImportError& error);
+    bool loadToMap150(ImportError& error);
+
+private:
+    void validate();
+    void overwrite(const ProfileLine& line, const ImportLog& log, ProfileKey& newKey);
+    // ImportProfile's work; returns the RollBackInfo entries of what it added.
+    QString importAll();
+    QString createProfiles(const KeyMap& keys);
+    db::Connection& db();
+
+    db::Connection* m_connection;
+    ImportProperties& m_p;
+};
+
+} // namespace qorx::impexp

@@ -1,0 +1,375 @@
+#include "RecordLoaders.h"
+
+#include "Clock.h"
+#include "DateText.h"
+#include "ExportFormat.h"
+#include "ImportErrors.h"
+#include "ImportFile.h"
+#include "ProfileKeys.h"
+#include "QorxError.h"
+#include "RecordWriters.h"
+#include "RepositorySchema.h"
+#include "TaggedRecordReader.h"
+#include "Vb.h"
+#include "db/Database.h"
+
+#include <cmath>
+
+namespace qorx::impexp {
+
+namespace {
+
+// How a value read from a file becomes the value stored.
+enum class Conversion {
+    Text,
+    // A 16-bit whole number (mprf, dnum, type, revi).
+    Int16,
+    // A 16-bit whole number taken down to the whole number not above it (library revisions).
+    Floor16,
+    // The M-script flag: a whole number, NULL when the line is empty.
+    Isms,
+    // pexp of a revision header: "0" and "1" are stored, anything else leaves the column NULL.
+    Flag,
+    // pexp of a library revision: "0" false, any other number true.
+    Boolean,
+    // A date in the general date form ("2/3/2026 11:00:00 AM").
+    GeneralDate,
+};
+
+struct TableFile
+{
+    QLatin1String file;
+    const format::RecordLayout& layout;
+    ReadRules rules;
+    // Columns carrying dates that the layout writes as plain tags.
+    QStringList dates;
+};
+
+Conversion conversionOf(const schema::Table& table, const TableFile& f, const format::Line& line)
+{
+    const QString column = QString::fromLatin1(line.column);
+    if (line.kind == format::LineKind::Date || f.dates.contains(column))
+        return Conversion::GeneralDate;
+    const int i = table.columnIndex(column);
+    if (i < 0 || table.columns[size_t(i)].type != schema::ColumnType::Integer)
+        return Conversion::Text;
+    if (column == QLatin1String("isms"))
+        return Conversion::Isms;
+    if (column == QLatin1String("pexp"))
+        return table.name == QLatin1String("zqlib105") ? Conversion::Boolean : Conversion::Flag;
+    if (column == QLatin1String("revi") && table.name == QLatin1String("zqlib105"))
+        return Conversion::Floor16;
+    return Conversion::Int16;
+}
+
+QVariant converted(Conversion conversion, const QString& value, const QString& what)
+{
+    switch (conversion) {
+    case Conversion::Text:
+        return value;
+    case Conversion::Int16:
+        return int(int16Value(value, what));
+    case Conversion::Floor16: {
+        int16Value(value, what);
+        const double down = std::floor(vb::Trim(value).toDouble());
+        if (down < -32768)
+            throw QorxError(
+                err::Overflow, what,
+                QStringLiteral("Overflow: %1 \"%2\" is beyond the 16-bit range").arg(what, value));
+        return int(down);
+    }
+    case Conversion::Isms:
+        return vb::Trim(value).isEmpty() ? QVariant(QMetaType::fromType<int>())
+                                         : QVariant(int(int16Value(value, what)));
+    case Conversion::Flag:
+        if (value == QLatin1String("0") || value == QLatin1String("1"))
+            return value.toInt();
+        return QVariant(QMetaType::fromType<int>());
+    case Conversion::Boolean:
+        return int16Value(value, what) != 0 ? 1 : 0;
+    case Conversion::GeneralDate: {
+        if (vb::Trim(value).isEmpty())
+            throw QorxError(err::TypeMismatch, what,
+                            QStringLiteral("Type mismatch: %1 is empty, not a date").arg(what));
+        DateTimeValue d;
+        try {
+            d = readDateTime(value);
+        } catch (const QorxError&) {
+            throw QorxError(err::TypeMismatch, what,
+                            QStringLiteral("Type mismatch: %1 \"%2\" is not a date").arg(what, value));
+        }
+        return vb::GeneralDate(QDateTime(d.date, d.time));
+    }
+    }
+    return value;
+}
+
+// A failure of one record, named by file and line.
+QorxError atRecord(const QorxError& e, const QString& file, qint64 line)
+{
+    if (e.description().contains(file))
+        return e;
+    return QorxError(e.number(), e.source(),
+                     QStringLiteral("%1 line %2: %3").arg(file).arg(line).arg(e.description()));
+}
+
+// The columns a record file fills: every layout line that carries one, in layout order.
+struct Column
+{
+    int line;
+    QString name;
+    Conversion conversion;
+};
+
+struct PreparedFile
+{
+    const schema::Table* table = nullptr;
+    std::vector<Column> columns;
+    int key[4] = {-1, -1, -1, -1};
+};
+
+PreparedFile prepare(const TableFile& f, const TaggedRecordReader& reader)
+{
+    PreparedFile p;
+    p.table = schema::findTable(QString::fromLatin1(f.layout.table));
+    static const char* const head[] = {"mprf", "vers", "rele", "cust"};
+    for (int h = 0; h < 4; ++h)
+        p.key[h] = reader.indexOf(head[h]);
+    for (size_t i = 0; i < f.layout.lines.size(); ++i) {
+        const format::Line& line = f.layout.lines[i];
+        if (line.column)
+            p.columns.push_back({int(i), QString::fromLatin1(line.column), conversionOf(*p.table, f, line)});
+    }
+    return p;
+}
+
+// The record's key as the folder holds it, and the key it is stored under.
+ProfileKey storedKey(const LoaderContext& c, const TaggedRecordReader& r, const PreparedFile& p,
+                     bool* replaced = nullptr)
+{
+    const QString file = r.file().name();
+    ProfileKey k;
+    k.number = int16Value(r.value(p.key[0]), QStringLiteral("mprf"));
+    k.vers = r.value(p.key[1]);
+    k.rele = r.value(p.key[2]);
+    k.cust = r.value(p.key[3]);
+    return c.keys.map(k, file, r.recordLine(), replaced);
+}
+
+QVariant keyValue(const ProfileKey& k, int part)
+{
+    switch (part) {
+    case 0:
+        return int(k.number);
+    case 1:
+        return nonNull(k.vers);
+    case 2:
+        return nonNull(k.rele);
+    default:
+        return nonNull(k.cust);
+    }
+}
+
+// The values of the record's columns in PreparedFile order, the key replaced.
+void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const ProfileKey& key,
+                  QVariantList& out)
+{
+    out.clear();
+    for (const Column& col : p.columns) {
+        int part = -1;
+        for (int h = 0; h < 4; ++h)
+            if (p.key[h] == col.line)
+                part = h;
+        out << (part >= 0 ? keyValue(key, part) : converted(col.conversion, r.value(col.line), col.name));
+    }
+}
+
+QStringList columnNames(const PreparedFile& p)
+{
+    QStringList names;
+    for (const Column& c : p.columns)
+        names << c.name;
+    return names;
+}
+
+// Stores every record of a file through one prepared insert. `stamp` adds lusr and ldat.
+void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
+{
+    ImportFile file(c.folder, f.file);
+    TaggedRecordReader reader(file, f.layout, f.rules);
+    const PreparedFile p = prepare(f, reader);
+    QStringList names = columnNames(p);
+    if (stamp)
+        names << QStringLiteral("lusr") << QStringLiteral("ldat");
+    db::Statement insert =
+        c.db.prepare(QStringLiteral("insert into ") + p.table->name + QStringLiteral(" (") +
+                     names.join(QStringLiteral(", ")) + QStringLiteral(") values ") + marks(names.size()));
+    const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
+    QVariantList values;
+    for (;;) {
+        try {
+            if (!reader.next())
+                break;
+            recordValues(reader, p, storedKey(c, reader, p), values);
+            if (stamp) {
+                const QDateTime now = Clock::now();
+                // As the mapping-object saver stamps a saved header.
+                values << user << formatDateTime(now.date(), now.time());
+            }
+            insert.exec(values);
+        } catch (const QorxError& e) {
+            throw atRecord(e, file.name(), reader.recordLine());
+        }
+    }
+}
+
+} // namespace
+
+void loadMappingRecords(const LoaderContext& c)
+{
+    using RunOn = ReadRules::RunOn;
+    loadTableFile(c,
+                  {format::Zqmap120File,
+                   format::Mo,
+                   {.trimmed = {"stat", "stbl"},
+                    .fromFirstText = {"prtx"},
+                    .runOn = RunOn::FirstLineTrimmed,
+                    .runOnColumn = "vari",
+                    .runOnStop = ":STBL:",
+                    .taggedIsms = true},
+                   {}},
+                  true);
+    loadTableFile(
+        c, {format::Zqmap130File, format::Qry, {.trimmed = {"icod"}, .fromFirstText = {"qury"}}, {}}, false);
+    loadTableFile(c, {format::Zqmap140File, format::Dmp, {.trimmed = {"type", "stat"}}, {}}, false);
+    loadTableFile(c, {format::Zqmap160File, format::Func160, {}, {}}, false);
+    loadTableFile(c, {format::MultiZqmap170File, format::Mscripts170, {}, {}}, false);
+}
+
+void loadRevisions(const LoaderContext& c)
+{
+    using RunOn = ReadRules::RunOn;
+    loadTableFile(c, {format::Zqmap110File, format::Scm110, {}, {}}, false);
+    loadTableFile(c,
+                  {format::Zqmap125File,
+                   format::Scm125,
+                   {.trimmed = {"logn", "csta", "stbl"},
+                    .runOn = RunOn::WholeTrimmed,
+                    .runOnColumn = "vari",
+                    .runOnStop = ":CSTA:"},
+                   {}},
+                  false);
+    loadTableFile(c, {format::Zqmap135File, format::Scm135, {.trimmed = {"icod"}}, {}}, false);
+    loadTableFile(c, {format::Zqmap145File, format::Scm145, {.trimmed = {"logn", "stat", "csta"}}, {}},
+                  false);
+    loadTableFile(c, {format::Zqmap165File, format::Scm165, {.trimmed = {"logn", "csta"}}, {}}, false);
+    loadTableFile(c, {format::MultiZqmap175File, format::Mscripts175, {.trimmed = {"logn"}}, {}}, false);
+}
+
+void loadDevelopmentVrcs(const LoaderContext& c)
+{
+    ImportFile file(c.folder, format::Zqmap105File);
+    db::Statement insert = c.db.prepare(
+        QStringLiteral("insert into zqmap105 (mprf, vers, rele, cust, dver, drel, dcus) values ") + marks(7));
+    constexpr qsizetype columns = std::size(format::FlatDevelopmentColumns);
+    while (!file.atEnd()) {
+        const QStringList v = file.next().split(format::FieldSeparator);
+        try {
+            if (v.size() < columns)
+                throw QorxError(InvalidFileFormat, file.name(),
+                                QStringLiteral("Invalid file format: %1 values where %2 are due")
+                                    .arg(v.size())
+                                    .arg(columns));
+            ProfileKey k;
+            k.number = int16Value(v[0], QStringLiteral("mprf"));
+            k.vers = v[1];
+            k.rele = v[2];
+            k.cust = v[3];
+            bool replaced = false;
+            const ProfileKey to = c.keys.map(k, file.name(), file.line(), &replaced);
+            // A checked-out copy's version follows its profile's new version.
+            const QString dver = replaced ? QStringLiteral("D") + to.vers.mid(1) : v[4];
+            insert.exec({int(to.number), nonNull(to.vers), nonNull(to.rele), nonNull(to.cust), nonNull(dver),
+                         nonNull(v[5]), nonNull(v[6])});
+        } catch (const QorxError& e) {
+            throw atRecord(e, file.name(), file.line());
+        }
+    }
+}
+
+void loadGlobalFunctions(db::Connection& db, const QString& folder)
+{
+    ImportFile file(folder, format::Zqmap150File);
+    TaggedRecordReader reader(file, format::GlobalFunction, {.checkBlockStarts = true});
+    db::Statement insert =
+        db.prepare(QStringLiteral("insert into zqmap150 (func, defn, help) values ") + marks(3));
+    for (;;) {
+        try {
+            if (!reader.next())
+                break;
+            const QString& name = reader.value(0);
+            // A function is known by its name: without one it cannot be added.
+            if (name.isEmpty())
+                continue;
+            if (db.scalar(QStringLiteral("select count(*) from zqmap150 where func = ?"), {name})
+                    .toLongLong() > 0)
+                continue;
+            insert.exec({name, reader.value(1), reader.value(2)});
+        } catch (const QorxError& e) {
+            throw atRecord(e, file.name(), reader.recordLine());
+        }
+    }
+}
+
+namespace {
+
+// One library file: the record is looked up by its key (and revision); a row found gets the
+// record's other columns, else the record is inserted.
+void loadLibraryFile(const LoaderContext& c, const TableFile& f, const QStringList& lookupColumns)
+{
+    ImportFile file(c.folder, f.file);
+    TaggedRecordReader reader(file, f.layout, f.rules);
+    const PreparedFile p = prepare(f, reader);
+    const QStringList names = columnNames(p);
+    QStringList where;
+    QStringList sets;
+    for (const QString& n : names)
+        (lookupColumns.contains(n) ? where : sets) << n + QStringLiteral(" = ?");
+    const QString condition = QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    const QString lookup = QStringLiteral("select count(*) from ") + p.table->name + condition;
+    db::Statement update = c.db.prepare(QStringLiteral("update ") + p.table->name + QStringLiteral(" set ") +
+                                        sets.join(QStringLiteral(", ")) + condition);
+    db::Statement insert =
+        c.db.prepare(QStringLiteral("insert into ") + p.table->name + QStringLiteral(" (") +
+                     names.join(QStringLiteral(", ")) + QStringLiteral(") values ") + marks(names.size()));
+    QVariantList values;
+    for (;;) {
+        try {
+            if (!reader.next())
+                break;
+            recordValues(reader, p, storedKey(c, reader, p), values);
+            QVariantList keyValues;
+            QVariantList setValues;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                (lookupColumns.contains(names[i]) ? keyValues : setValues) << values[i];
+            if (c.db.scalar(lookup, keyValues).toLongLong() > 0)
+                update.exec(setValues + keyValues);
+            else
+                insert.exec(values);
+        } catch (const QorxError& e) {
+            throw atRecord(e, file.name(), reader.recordLine());
+        }
+    }
+}
+
+} // namespace
+
+void loadLibrary(const LoaderContext& c, bool revisions)
+{
+    const QStringList key = {"mprf", "vers", "rele", "cust", "fnam"};
+    loadLibraryFile(c, {format::Zqlib100File, format::Lib100, {.trimmed = {"stat"}}, {"ldat"}}, key);
+    if (revisions)
+        loadLibraryFile(c, {format::Zqlib105File, format::Lib105, {}, {"cdat"}}, key + QStringList{"revi"});
+}
+
+} // namespace qorx::impexp

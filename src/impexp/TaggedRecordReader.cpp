@@ -1,0 +1,141 @@
+#include "TaggedRecordReader.h"
+
+#include "ImportErrors.h"
+#include "ImportFile.h"
+#include "QorxError.h"
+#include "Vb.h"
+
+namespace qorx::impexp {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString IsmsTag = QStringLiteral(":ISMS:");
+
+QorxError misplaced(const ImportFile& file, const QString& line, const QString& due)
+{
+    return QorxError(InvalidFileFormat, file.name(),
+                     QStringLiteral("Invalid file format: %1 line %2 is \"%3\" where %4 is due")
+                         .arg(file.name())
+                         .arg(file.line())
+                         .arg(line.left(40), due));
+}
+
+} // namespace
+
+TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLayout& layout,
+                                       const ReadRules& rules)
+    : m_file(file), m_layout(layout), m_rules(rules), m_header(QString::fromLatin1(layout.headerWord))
+{
+    for (const format::Line& line : layout.lines) {
+        Prepared p;
+        p.line = &line;
+        const QString tag = line.tag ? QString::fromLatin1(line.tag) : QString();
+        if (line.kind == format::LineKind::Block) {
+            p.start = tag;
+            p.end = QString::fromLatin1(line.end);
+        } else if (!tag.isEmpty()) {
+            // The tag is a colon, four or five letters and a colon; a constant line may carry a
+            // value behind it.
+            p.tagLength = int(tag.indexOf(QLatin1Char(':'), 1)) + 1;
+        }
+        const QString column = line.column ? QString::fromLatin1(line.column) : QString();
+        p.trimmed = !column.isEmpty() && rules.trimmed.contains(column);
+        p.fromFirstText = !column.isEmpty() && rules.fromFirstText.contains(column);
+        p.runOn = rules.runOn != ReadRules::RunOn::None && rules.runOnColumn && line.column &&
+                  qstrcmp(rules.runOnColumn, line.column) == 0;
+        m_lines.push_back(std::move(p));
+    }
+    m_values.resize(m_lines.size());
+}
+
+int TaggedRecordReader::indexOf(const char* column) const
+{
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].line->column && qstrcmp(m_lines[i].line->column, column) == 0)
+            return int(i);
+    return -1;
+}
+
+bool TaggedRecordReader::next()
+{
+    if (m_file.atEnd())
+        return false;
+    m_recordLine = m_file.line() + 1;
+    m_file.setRecordStart(m_recordLine);
+    if (!m_header.isEmpty()) {
+        const QString line = m_file.next();
+        if (line != m_header)
+            throw misplaced(m_file, line, QStringLiteral("the header word \"%1\"").arg(m_header));
+    }
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Prepared& p = m_lines[i];
+        QString& v = m_values[i];
+        switch (p.line->kind) {
+        case format::LineKind::Block:
+            v = block(p);
+            break;
+        case format::LineKind::Bare: {
+            const QString line = m_file.next();
+            if (m_rules.taggedIsms && line.left(IsmsTag.size()).compare(IsmsTag, Qt::CaseInsensitive) == 0)
+                v = nonNull(vb::Trim(line.mid(IsmsTag.size())));
+            else
+                v = nonNull(line);
+            break;
+        }
+        case format::LineKind::Tag:
+        case format::LineKind::Date:
+        case format::LineKind::Constant: {
+            const QString line = m_file.next();
+            if (p.runOn) {
+                v = runOn(p, line);
+                break;
+            }
+            v = nonNull(line.mid(p.tagLength));
+            if (p.trimmed)
+                v = nonNull(vb::Trim(v));
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+QString TaggedRecordReader::block(const Prepared& p)
+{
+    const QString start = m_file.next();
+    if (m_rules.checkBlockStarts && start != p.start)
+        throw misplaced(m_file, start, QStringLiteral("\"%1\"").arg(p.start));
+    QString value = QStringLiteral("");
+    bool first = true;
+    for (QString line = m_file.next(); line != p.end; line = m_file.next()) {
+        if (p.fromFirstText && value.isEmpty()) {
+            value = line;
+        } else {
+            if (!first)
+                value += CrLf;
+            value += line;
+        }
+        first = false;
+    }
+    return nonNull(value);
+}
+
+QString TaggedRecordReader::runOn(const Prepared& p, const QString& first)
+{
+    const QString stop = QString::fromLatin1(m_rules.runOnStop);
+    QStringList lines{first};
+    for (QString line = m_file.next();; line = m_file.next()) {
+        if (line.startsWith(stop)) {
+            m_file.pushBack(line);
+            break;
+        }
+        lines << line;
+    }
+    if (m_rules.runOn == ReadRules::RunOn::WholeTrimmed)
+        return nonNull(vb::Trim(lines.join(CrLf).mid(p.tagLength)));
+    lines[0] = vb::Trim(nonNull(first.mid(p.tagLength)));
+    return lines.join(CrLf);
+}
+
+} // namespace qorx::impexp

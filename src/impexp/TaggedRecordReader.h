@@ -1,0 +1,87 @@
+#pragma once
+
+// Reads the records of a tagged record file (layouts in ExportFormat.h) as the import does: a
+// record starts at a line equal to its header word, and every further line is taken by its
+// position in the layout. Tags are not compared: a value is the text behind its tag (character 7
+// after a four-letter tag, 8 after a five-letter one), a block's start line is passed over, and
+// its value is the lines up to the line equal to its end line.
+
+#include "ExportFormat.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace qorx::impexp {
+
+class ImportFile;
+
+// What a loader does with the lines beyond the layout itself.
+struct ReadRules
+{
+    // Values that lose their surrounding blanks (for a run-on value: see below).
+    QStringList trimmed = {};
+    // Blocks whose empty lines before the first line of text are dropped.
+    QStringList fromFirstText = {};
+    // A value that runs on over the lines after its own, up to the first line that begins with
+    // `runOnStop` (that line is the next layout line's).
+    enum class RunOn {
+        None,
+        // The first line's value trimmed, then CR LF and each further line as it stands.
+        FirstLineTrimmed,
+        // All lines joined by CR LF, the tag dropped, the whole trimmed.
+        WholeTrimmed,
+    };
+    RunOn runOn = RunOn::None;
+    const char* runOnColumn = nullptr;
+    const char* runOnStop = nullptr;
+    // The bare isms line may carry the tag ":ISMS:" (in any letter case): it then loses the tag
+    // and its blanks; otherwise the whole line is the value.
+    bool taggedIsms = false;
+    // Each block's start line must be its start line (records without a header word).
+    bool checkBlockStarts = false;
+};
+
+class TaggedRecordReader
+{
+public:
+    TaggedRecordReader(ImportFile& file, const format::RecordLayout& layout, const ReadRules& rules);
+
+    // Reads the next record; false at the end of the file. A line where a header word (or a
+    // checked block start) is due that is not one raises 321 naming file and line; a file that
+    // ends inside a record raises 62.
+    bool next();
+
+    // The value of a layout line of the current record.
+    const QString& value(int line) const { return m_values[size_t(line)]; }
+    // The layout line that carries a column, -1 when none does.
+    int indexOf(const char* column) const;
+    // The line of the file on which the current record begins.
+    qint64 recordLine() const { return m_recordLine; }
+    const ImportFile& file() const { return m_file; }
+
+private:
+    struct Prepared
+    {
+        const format::Line* line = nullptr;
+        int tagLength = 0;
+        QString start;
+        QString end;
+        bool trimmed = false;
+        bool fromFirstText = false;
+        bool runOn = false;
+    };
+    QString block(const Prepared& p);
+    QString runOn(const Prepared& p, const QString& first);
+
+    ImportFile& m_file;
+    const format::RecordLayout& m_layout;
+    ReadRules m_rules;
+    QString m_header;
+    std::vector<Prepared> m_lines;
+    std::vector<QString> m_values;
+    qint64 m_recordLine = 0;
+};
+
+} // namespace qorx::impexp

@@ -1,0 +1,669 @@
+#include "ScriptQueryParser.h"
+
+#include "QorxError.h"
+#include "Vb.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace qorx::scriptgen {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString ParserSource = QStringLiteral("Query Parser");
+
+bool isBlankText(const QString& text)
+{
+    return vb::Trim(text).isEmpty();
+}
+
+QString keyword(const QString& word)
+{
+    return vb::Trim(word).toLower();
+}
+
+// The comment pass: an apostrophe drops the rest of its line (a literal does not protect it) and
+// the line break stays. The last character, the blank after the final line break, is not copied.
+QString dropApostropheComments(const QString& t)
+{
+    QString out;
+    out.reserve(t.size());
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n - 1; ++i) {
+        if (t[i] != QLatin1Char('\'')) {
+            out += t[i];
+            continue;
+        }
+        const qsizetype lf = t.indexOf(QLatin1Char('\n'), i);
+        out += CrLf;
+        if (lf < 0)
+            break;
+        i = lf;
+    }
+    return out;
+}
+
+bool isCrLfAt(const QString& t, qsizetype i)
+{
+    return i + 1 < t.size() && t[i] == QLatin1Char('\r') && t[i + 1] == QLatin1Char('\n');
+}
+
+// A blank in front of every run of operator characters outside literals; pipes and tabs get a
+// blank on each side and two blanks in a row become one.
+QString spaceBeforeOperators(const QString& t)
+{
+    QString out;
+    out.reserve(t.size() * 2);
+    const qsizetype n = t.size();
+    QChar previous = QLatin1Char(' ');
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('"')) {
+            out += c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                out += t[j];
+                if (t[j] == QLatin1Char('"') || isCrLfAt(t, j))
+                    break;
+                ++j;
+            }
+            previous = j < n ? t[j] : c;
+            i = j + 1;
+        } else if (c == QLatin1Char('|') || c == QLatin1Char('\t')) {
+            out += QLatin1Char(' ');
+            out += c;
+            out += QLatin1Char(' ');
+            previous = c;
+            ++i;
+        } else if (c == QLatin1Char(' ')) {
+            if (i + 1 < n && t[i + 1] == QLatin1Char(' '))
+                ++i;
+            out += c;
+            previous = c;
+            ++i;
+        } else {
+            if (ScriptQueryParser::IsQueryOperator(c) && !ScriptQueryParser::IsQueryOperator(previous))
+                out += QLatin1Char(' ');
+            out += c;
+            previous = c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// A blank after every run of operator characters outside literals, scanning from the end down
+// to the second character. The character in front of an operator that got its blank is passed
+// over unexamined, as the original scan did.
+QString spaceAfterOperators(const QString& t)
+{
+    const qsizetype n = t.size();
+    QString reversed;
+    reversed.reserve(n * 2);
+    QChar next = QLatin1Char(' ');
+    qsizetype i = n - 1;
+    while (i >= 1) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('"')) {
+            reversed += c;
+            qsizetype j = i - 1;
+            while (j >= 0 && t[j] != QLatin1Char('"') && !isCrLfAt(t, j)) {
+                reversed += t[j];
+                --j;
+            }
+            if (j >= 0) {
+                reversed += t[j];
+                next = t[j];
+            }
+            i = j - 1;
+            continue;
+        }
+        if (ScriptQueryParser::IsQueryOperator(c) && !ScriptQueryParser::IsQueryOperator(next)) {
+            reversed += QLatin1Char(' ');
+            reversed += c;
+            next = c;
+            if (i - 1 >= 0)
+                reversed += t[i - 1];
+            i -= 2;
+            continue;
+        }
+        reversed += c;
+        next = c;
+        --i;
+    }
+    if (i == 0)
+        reversed += t[0];
+    std::reverse(reversed.begin(), reversed.end());
+    return reversed;
+}
+
+} // namespace
+
+bool ScriptQueryParser::IsQueryOperator(QChar c)
+{
+    switch (c.unicode()) {
+    case '=':
+    case '!':
+    case '>':
+    case '<':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case ':':
+    case '?':
+    case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString ScriptQueryParser::FormatQueryText(const QString& text)
+{
+    QString t = text + CrLf;
+    t.replace(QLatin1Char('|'), QStringLiteral(" | "));
+    t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
+    t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
+    while (t.contains(QLatin1String("!~!!~!")))
+        t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
+    t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
+
+    t = spaceAfterOperators(spaceBeforeOperators(dropApostropheComments(t)));
+
+    t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    t.replace(QStringLiteral("\r\n "), CrLf);
+    while (t.contains(QLatin1String("\r\n\r\n"))) {
+        t.replace(QStringLiteral("\r\n\r\n"), CrLf);
+        t = vb::Trim(t);
+    }
+    t.replace(CrLf, QStringLiteral(" \r\n "));
+    const qsizetype last = t.lastIndexOf(CrLf);
+    return last < 0 ? t : t.left(last);
+}
+
+ScriptQueryParser::Part ScriptQueryParser::partOfState(int state)
+{
+    static const Part parts[] = {SelectList, From, Where,    Group,   Having, Order,
+                                 AsSet,      Do,   EndOfSet, OnEmpty, OnError};
+    return parts[state - 10];
+}
+
+bool ScriptQueryParser::ParseQuery(const QString& query)
+{
+    for (QString& part : m_parts)
+        part.clear();
+    m_tables.clear();
+    if (query.isEmpty())
+        return false;
+    try {
+        m_formatted = FormatQueryText(query);
+        const QStringList words = m_formatted.split(QLatin1Char(' '));
+        const qsizetype last = words.size() - 1;
+        QString b;
+        int level = 0;
+        int state = 0;
+        bool inNestedWhere = false;
+        qsizetype i = 0;
+        bool leftAtEnd = false;
+
+        auto append = [&](const QString& word) {
+            b += word;
+            b += QLatin1Char(' ');
+        };
+        auto setPart = [&](int s) {
+            m_parts[partOfState(s)] = b;
+            b.clear();
+        };
+        auto addPart = [&](int s) {
+            m_parts[partOfState(s)] += b;
+            b.clear();
+        };
+        auto inRange = [](int s, int from, int to) { return s >= from && s <= to; };
+        // Drops the words up to and including the next `word`.
+        auto skipThrough = [&](QLatin1String word, long number, const char* description) {
+            for (++i; i <= last; ++i)
+                if (keyword(words[i]) == word)
+                    return;
+            throw QorxError(number, ParserSource, QString::fromLatin1(description));
+        };
+        // A body keyword after "selectdo": the bodies it ends are added to, the clauses set.
+        auto bodyKeyword = [&](int lastAdded, int next) {
+            if (b.isEmpty()) {
+                state = next;
+                return;
+            }
+            if (inRange(state, 10, 16))
+                setPart(state);
+            else if (inRange(state, 17, lastAdded))
+                addPart(state);
+            else
+                append(words[i]);
+            state = next;
+        };
+
+        for (; i <= last; ++i) {
+            const QString& word = words[i];
+            const QString w = keyword(word);
+            if (w == QLatin1String("select")) {
+                if (level == 0 && state == 0) {
+                    level = 1;
+                    state = 10;
+                    m_parts[Before] = b;
+                    b.clear();
+                } else if (inRange(state, 17, 20) && !inNestedWhere) {
+                    ++level;
+                }
+                b += QStringLiteral(" select ");
+            } else if (w == QLatin1String("from")) {
+                if (level == 1 && state == 10) {
+                    setPart(10);
+                    state = 11;
+                } else {
+                    append(word);
+                }
+            } else if (w == QLatin1String("where")) {
+                if (level == 1) {
+                    if (state == 10 || state == 11)
+                        setPart(state);
+                    else
+                        append(word);
+                    state = 12;
+                } else {
+                    append(word);
+                    inNestedWhere = true;
+                }
+            } else if (w == QLatin1String("group")) {
+                if (level == 1) {
+                    if (inRange(state, 10, 12))
+                        setPart(state);
+                    else
+                        append(word);
+                    state = 13;
+                    skipThrough(QLatin1String("by"), 111,
+                                "Syntax ERROR near As GROUP BY clause of the Select Query.");
+                } else {
+                    append(word);
+                }
+                inNestedWhere = false;
+            } else if (w == QLatin1String("having")) {
+                if (level == 1) {
+                    if (inRange(state, 10, 13))
+                        setPart(state);
+                    else
+                        append(word);
+                    state = 14;
+                } else {
+                    append(word);
+                }
+                inNestedWhere = false;
+            } else if (w == QLatin1String("order")) {
+                if (level == 1) {
+                    if (inRange(state, 10, 14))
+                        setPart(state);
+                    else
+                        append(word);
+                    state = 15;
+                    skipThrough(QLatin1String("by"), 112,
+                                "Syntax ERROR near ORDER BY clause of the Select Query.");
+                } else {
+                    append(word);
+                }
+                inNestedWhere = false;
+            } else if (w == QLatin1String("as")) {
+                if (i + 1 > last)
+                    throw QorxError::runtime(err::SubscriptOutOfRange, ParserSource);
+                if (keyword(words[i + 1]) != QLatin1String("set")) {
+                    append(word);
+                    continue;
+                }
+                if (level == 1) {
+                    if (inRange(state, 10, 15))
+                        setPart(state);
+                    else
+                        append(word);
+                    state = 16;
+                    skipThrough(QLatin1String("with"), 113,
+                                "Syntax ERROR near AS SET WITH clause of the Select Query.");
+                } else {
+                    append(word);
+                }
+                inNestedWhere = false;
+            } else if (w == QLatin1String("selectdo")) {
+                if (level == 1) {
+                    if (inRange(state, 10, 16))
+                        setPart(state);
+                    else
+                        append(word);
+                    state = 17;
+                } else {
+                    append(word);
+                }
+                inNestedWhere = false;
+            } else if (w == QLatin1String("selecteos") || w == QLatin1String("selectempty") ||
+                       w == QLatin1String("selecterror")) {
+                const int next =
+                    w == QLatin1String("selecteos") ? 18 : (w == QLatin1String("selectempty") ? 19 : 20);
+                if (level == 1)
+                    bodyKeyword(next - 1, next);
+                else
+                    append(word);
+                inNestedWhere = false;
+            } else if (w == QLatin1String("endselect")) {
+                if (level != 1)
+                    append(word);
+                if (!b.isEmpty() && inRange(state, 10, 20))
+                    addPart(state);
+                b.clear();
+                --level;
+                if (level == 0) {
+                    leftAtEnd = true;
+                    break;
+                }
+                inNestedWhere = false;
+            } else {
+                append(word);
+            }
+        }
+        if (!b.isEmpty()) {
+            if (inRange(state, 10, 20))
+                addPart(state);
+            else
+                m_parts[After] = b;
+        }
+        for (qsizetype j = leftAtEnd ? i + 1 : last + 1; j <= last; ++j) {
+            m_parts[After] += words[j];
+            m_parts[After] += QLatin1Char(' ');
+        }
+        return true;
+    } catch (const QorxError& e) {
+        m_error = QString::number(e.number()) + QLatin1Char('-') + e.description();
+        return false;
+    }
+}
+
+bool ScriptQueryParser::StripComments(QString& part)
+{
+    try {
+        QString t = part + CrLf;
+        QString kept;
+        bool found = false;
+        qsizetype bar = t.indexOf(QLatin1Char('|'));
+        while (bar >= 0) {
+            found = true;
+            kept += t.left(bar);
+            t = t.mid(bar + 1);
+            const qsizetype lineEnd = t.indexOf(CrLf);
+            if (lineEnd >= 0)
+                t = t.mid(lineEnd);
+            bar = t.indexOf(QLatin1Char('|'));
+        }
+        if (found)
+            t = kept + t;
+        if (t.endsWith(CrLf))
+            t.chop(2);
+        part = vb::Trim(t);
+        return true;
+    } catch (const QorxError& e) {
+        m_error = QString::number(e.number()) + QStringLiteral("- ") + e.description();
+        return false;
+    }
+}
+
+QString ScriptQueryParser::TrimWhitespace(const QString& text)
+{
+    auto white = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+               c == QLatin1Char(' ') || c.unicode() == 0;
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && white(text[begin]))
+        ++begin;
+    while (end > begin && white(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString ScriptQueryParser::CompactPartText(const QString& text)
+{
+    // Positions run from 1 to n + 3; past the end a position reads as a blank, while its raw
+    // character is nothing (and so no blank).
+    const qsizetype n = text.size();
+    const qsizetype limit = n + 3;
+    auto at = [&](qsizetype p) { return p <= n ? text[p - 1] : QChar(QLatin1Char(' ')); };
+    auto raw = [&](qsizetype p) { return p <= n ? text[p - 1] : QChar(); };
+    auto crLfAt = [&](qsizetype p) { return raw(p) == QLatin1Char('\r') && raw(p + 1) == QLatin1Char('\n'); };
+
+    QString out;
+    out.reserve(n + 4);
+    qsizetype p = 1;
+    while (p <= limit) {
+        const QChar c = at(p);
+        if (c == QLatin1Char('"')) {
+            out += c;
+            QChar taken = c;
+            qsizetype q = p + 1;
+            for (;;) {
+                if (q > limit) {
+                    out += taken;
+                    p = q;
+                    break;
+                }
+                taken = at(q);
+                out += taken;
+                if (taken == QLatin1Char('"') || crLfAt(q)) {
+                    p = q + 1;
+                    break;
+                }
+                ++q;
+            }
+        } else if (c == QLatin1Char('|')) {
+            out += c;
+            qsizetype q = p + 1;
+            while (q <= limit && !crLfAt(q)) {
+                out += at(q);
+                ++q;
+            }
+            out += CrLf;
+            p = q + 2;
+        } else if (QStringView(u"({:;!#?").contains(c)) {
+            out += c;
+            qsizetype q = p + 1;
+            while (raw(q) == QLatin1Char(' ') || raw(q) == QLatin1Char('\t'))
+                ++q;
+            p = q;
+        } else if (c == QLatin1Char(' ')) {
+            qsizetype q = p + 1;
+            while (raw(q) == QLatin1Char(' '))
+                ++q;
+            if (q > limit)
+                break;
+            const QChar following = at(q);
+            if (q < limit && following != QLatin1Char(')') && following != QLatin1Char(';') &&
+                following != QLatin1Char('}'))
+                out += QLatin1Char(' ');
+            p = q;
+        } else {
+            out += c;
+            ++p;
+        }
+    }
+    return out;
+}
+
+bool ScriptQueryParser::stripOrFail(Part part)
+{
+    return StripComments(m_parts[part]);
+}
+
+QString ScriptQueryParser::tidied(Part part)
+{
+    QString& text = m_parts[part];
+    if (isBlankText(text))
+        return text;
+    if (!stripOrFail(part))
+        return {};
+    text = TrimWhitespace(text);
+    return CompactPartText(text);
+}
+
+QString ScriptQueryParser::withoutBlanks(Part part)
+{
+    QString& text = m_parts[part];
+    if (isBlankText(text))
+        return text;
+    if (!stripOrFail(part))
+        return {};
+    text = TrimWhitespace(text);
+    return QString(text).remove(QLatin1Char(' '));
+}
+
+QString ScriptQueryParser::trimmedOnly(Part part)
+{
+    QString& text = m_parts[part];
+    if (isBlankText(text))
+        return text;
+    if (!stripOrFail(part))
+        return {};
+    text = TrimWhitespace(text);
+    return text;
+}
+
+QString ScriptQueryParser::rowCount()
+{
+    QString& text = m_parts[AsSet];
+    if (isBlankText(text))
+        return {};
+    if (!stripOrFail(AsSet))
+        return {};
+    const qsizetype rows = text.indexOf(QLatin1String("rows"), 0, Qt::CaseInsensitive);
+    return rows < 0 ? QString() : text.left(rows);
+}
+
+QString ScriptQueryParser::body(Part part)
+{
+    QString& text = m_parts[part];
+    if (isBlankText(text))
+        return text;
+    text = TrimWhitespace(text);
+    return CompactPartText(text);
+}
+
+QString ScriptQueryParser::SelectPart()
+{
+    return tidied(SelectList);
+}
+QString ScriptQueryParser::SelectFROMPart()
+{
+    return withoutBlanks(From);
+}
+QString ScriptQueryParser::SelectWHEREPart()
+{
+    return tidied(Where);
+}
+QString ScriptQueryParser::SelectORDERPart()
+{
+    return trimmedOnly(Order);
+}
+QString ScriptQueryParser::SelectHAVINGPart()
+{
+    return tidied(Having);
+}
+QString ScriptQueryParser::SelectGROUPPart()
+{
+    return tidied(Group);
+}
+QString ScriptQueryParser::StringBeforeSelect()
+{
+    return tidied(Before);
+}
+QString ScriptQueryParser::SelectASSETPart()
+{
+    return rowCount();
+}
+QString ScriptQueryParser::SelectDoPart()
+{
+    return body(Do);
+}
+QString ScriptQueryParser::SelectEOSPart()
+{
+    return body(EndOfSet);
+}
+QString ScriptQueryParser::SelectERRPart()
+{
+    return body(OnError);
+}
+QString ScriptQueryParser::SelectEMPPart()
+{
+    return body(OnEmpty);
+}
+QString ScriptQueryParser::SelectENDPart()
+{
+    return body(After);
+}
+
+QString ScriptQueryParser::AllTables()
+{
+    CollectUsedTables();
+    return m_tables;
+}
+
+bool ScriptQueryParser::CollectUsedTables()
+{
+    m_tables.clear();
+    QString list;
+    m_formatted.replace(QLatin1Char(','), QStringLiteral(" , "));
+    m_formatted.replace(CrLf, QStringLiteral(" \r\n "));
+    static const QStringList ends = {QStringLiteral("where"),       QStringLiteral("group"),
+                                     QStringLiteral("having"),      QStringLiteral("order"),
+                                     QStringLiteral("as"),          QStringLiteral("selectdo"),
+                                     QStringLiteral("selecteos"),   QStringLiteral("selectempty"),
+                                     QStringLiteral("selecterror"), QStringLiteral("endselect")};
+    int state = 0;
+    bool inFrom = false;
+    QString current;
+    QString gathered;
+    for (const QString& word : m_formatted.split(QLatin1Char(' '))) {
+        const QString w = keyword(word);
+        if (w == QLatin1String("from")) {
+            inFrom = true;
+            state = 11;
+            continue;
+        }
+        const qsizetype end = ends.indexOf(w);
+        if (end >= 0) {
+            if (state == 11) {
+                gathered += QStringLiteral(" , ") + current;
+                current.clear();
+                inFrom = false;
+            }
+            state = 12 + int(end);
+        } else if (inFrom && w != QLatin1String("\r") && w != QLatin1String("\n") && w != CrLf &&
+                   w != QString(QChar(0)) && w != QLatin1String("\t")) {
+            current += QLatin1Char(' ') + word;
+        }
+    }
+    QString formatted = FormatQueryText(gathered);
+    if (formatted.size() < 2)
+        return false;
+    formatted.chop(2);
+    for (const QString& piece : vb::Split(formatted, QStringLiteral(","))) {
+        const QString name = vb::Left(vb::Trim(piece), 8);
+        if (!name.isEmpty() && !list.contains(name))
+            list += name + QLatin1Char(';');
+    }
+    if (list.isEmpty())
+        return false;
+    list.chop(1);
+    m_tables = list;
+    return true;
+}
+
+} // namespace qorx::scriptgen

@@ -1,0 +1,253 @@
+#include "LegacyDump.h"
+
+#include "LegacyFragments.h"
+#include "LegacyStatements.h"
+#include "QorxError.h"
+#include "Vb.h"
+
+#include <QRegularExpression>
+
+namespace qorx::scriptgen::legacy {
+
+namespace {
+
+const QString ScriptGeneration = QStringLiteral("Script Generation");
+const QString RecordTail = QStringLiteral(" Str_Record_Value = Str_Record_Value & ");
+
+QString correctionBlock(const QString& i)
+{
+    return CRLF + CRLF + i + QStringLiteral("'*******   Correction for Chr(255) Chr(255) ********") + CRLF +
+           i + QStringLiteral(" Do While Instr(Str_Record_Value, Chr(255) & Chr(255) )") + CRLF + i + TAB +
+           QStringLiteral(" Str_Record_Value = Replace( Str_Record_Value, Chr(255) & Chr(255) , Space(0))") +
+           CRLF + i + QStringLiteral(" Loop ");
+}
+
+QString cancelCheck(const QString& i)
+{
+    return CRLF + i + QStringLiteral("nCancelCheck=nCancelCheck + 1") + CRLF + i +
+           QStringLiteral("If nCancelCheck > 100 Then") + CRLF + i + TAB +
+           QStringLiteral("if CheckForCancel()= false then") + CRLF + i + TAB + TAB +
+           QStringLiteral("nCancelCheck = 0") + CRLF + i + TAB + QStringLiteral("End If") + CRLF + i +
+           QStringLiteral("End if");
+}
+
+// The field a DUMP-n child stands for: an array element NAME-i is the field name(i).
+QString fieldOfElement(const QString& element)
+{
+    static const QRegularExpression arrayElement(QStringLiteral("^(.*)-(\\d+)$"));
+    const QRegularExpressionMatch m = arrayElement.match(element);
+    return m.hasMatch() ? m.captured(1) + QLatin1Char('(') + m.captured(2) + QLatin1Char(')') : element;
+}
+
+} // namespace
+
+// The get_code rule becomes a Select Case over the code's pairs that sets the field's variable.
+QString LegacyDump::selectCase(const QString& rule, const QString& table, const QString& field) const
+{
+    const qsizetype call = rule.indexOf(QLatin1String("get_code"));
+    const qsizetype open = rule.indexOf(QLatin1Char('('), call);
+    const qsizetype comma = open < 0 ? -1 : rule.indexOf(QLatin1Char(','), open);
+    const qsizetype close = rule.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || comma < 0 || close < comma)
+        throw QorxError(err::InvalidCall, ScriptGeneration,
+                        runtimeErrorText(err::InvalidCall) +
+                            QStringLiteral(": get_code needs a conversion code and a value in parentheses"));
+    const QString code = vb::Trim(rule.mid(open + 1, comma - open - 1)).remove(QLatin1Char('"'));
+    const QString subject = vb::Trim(rule.mid(comma + 1, close - comma - 1));
+    const pugi::xml_node pairs = childElement(m_state.conversionRoot, code);
+    if (!pairs)
+        throw QorxError(217, ScriptGeneration,
+                        QStringLiteral("Conversion code ") + code +
+                            QStringLiteral(" not present in Conversion code XML. Cannot proceed."));
+    const QString tail =
+        ((table.startsWith(QLatin1String("zqtbl")) ? table.mid(5).replace(QLatin1Char('.'), QLatin1Char('_'))
+                                                   : table) +
+         QLatin1Char('_') + fieldOfElement(field))
+            .toLower();
+    const QString assign = QUOTE + QStringLiteral(":") + CRLF + TAB + QStringLiteral("var_") + tail +
+                           QStringLiteral(" = ") + QUOTE;
+    QString block = QStringLiteral("Select Case ") + subject + CRLF;
+    for (const QString& pair : vb::Split(elementText(pairs), QStringLiteral("~|~")))
+        block += QStringLiteral("Case ") + QUOTE + quotedValue(pair).replace(QLatin1Char('-'), assign) +
+                 QUOTE + CRLF;
+    return block + QStringLiteral("End Select");
+}
+
+QString LegacyDump::hashCode(const QString& table, const QString& field, const QString& value,
+                             const QString& indent)
+{
+    const auto entry = m_state.DictHashFields.constFind((table + field).toUpper());
+    if (entry == m_state.DictHashFields.constEnd())
+        return {};
+    const pugi::xml_node definition = m_state.tableFields(table.toUpper()).fields.value(field.toUpper());
+    if (!definition)
+        throw QorxError(err::ObjectNotSet, ScriptGeneration,
+                        runtimeErrorText(err::ObjectNotSet) + QStringLiteral(": the INFO section has no ") +
+                            table.toUpper() + QStringLiteral("/TFLD/") + field.toUpper() +
+                            QStringLiteral(" element"));
+    const QString type = GetAttribute(definition, QStringLiteral("TYPE"));
+    const QString length = GetAttribute(definition, QStringLiteral("LENG"));
+    QString code =
+        CRLF + indent + QStringLiteral("' FOR FIELD *** ") + field + QStringLiteral(" ****") + CRLF + indent;
+    auto call = [&](const char* function, const QString& arguments) {
+        return entry->StrMkStr + QStringLiteral(" = ") + QLatin1String(function) + QLatin1Char('(') +
+               arguments + QLatin1Char(')');
+    };
+    if (type == QLatin1String("B") || type == QLatin1String("E"))
+        code += call("ObjHash.Get_Hash_Byte", value);
+    else if (type == QLatin1String("I"))
+        code += call("ObjHash.Get_Hash_Short", value);
+    else if (type == QLatin1String("L") || type == QLatin1String("P"))
+        code += call("ObjHash.Get_Hash_Long", value);
+    else if (type == QLatin1String("F") || type == QLatin1String("D"))
+        code += call("ObjHash.Get_Hash_Double",
+                     value + QLatin1Char(',') + GetAttribute(definition, QStringLiteral("BDEC")) +
+                         QLatin1Char(',') + GetAttribute(definition, QStringLiteral("ADEC")));
+    else if (type == QLatin1String("S"))
+        code += call("ObjHash.Get_Hash_String", value + QLatin1Char(',') + length);
+    else if (type == QLatin1String("T"))
+        code += call("ObjHash.Get_Hash_Date", value);
+    else if (type == QLatin1String("K"))
+        code += call("ObjHash.Get_Hash_Utc", value);
+    else if (type == QLatin1String("M"))
+        code += call("ObjHash.Get_Hash_m", value + QLatin1Char(',') + length);
+    return code;
+}
+
+// The composed keys of the table's indexes, each a column of the line: an inactive index (no
+// key) gives an empty column rather than two joining " & " with nothing between them.
+QString LegacyDump::keyList(const QString& table, const QString& separator, const QString& indent) const
+{
+    QString list;
+    for (const IndexInfo& index : m_state.ArrIndexInfo) {
+        if (index.StrTableName.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString key =
+            index.StrKeyExpression.isEmpty() ? QStringLiteral("\"\"") : index.StrKeyExpression;
+        if (!list.isEmpty())
+            list += QStringLiteral(" & _ ") + CRLF + indent + TAB + TAB;
+        list += key + separator;
+    }
+    return list;
+}
+
+bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
+{
+    LegacyState& s = m_state;
+    out.clear();
+    return s.handled(
+        [&] {
+            const pugi::xml_node dump =
+                childElement(s.ObjRootNode, QStringLiteral("DUMP-") + QString::number(number));
+            if (!dump)
+                throw QorxError(216, ScriptGeneration,
+                                QStringLiteral("XML file Corrupt.Dump node DUMP-") + QString::number(number) +
+                                    QStringLiteral(" is missing. Cannot Proceed."));
+            const QString table = GetAttribute(dump, QStringLiteral("TARGET"));
+            const QString table_ = QString(table).replace(QLatin1Char('.'), QLatin1Char('_'));
+            const QString i = s.indent();
+            const QString separator =
+                QStringLiteral(" & ") + QUOTE + quotedValue(s.legacy.Column_Separator) + QUOTE;
+            const qint32 driver = s.driver();
+
+            QString fieldCode, record, hash;
+            for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
+                if (field.type() != pugi::node_element)
+                    continue;
+                const QString name = elementName(field);
+                const QString type = GetAttribute(field, QStringLiteral("TYPE"));
+                const bool expression = type == QLatin1String("0");
+                const bool statement = type == QLatin1String("1");
+                QString value;
+                if (expression)
+                    value = XmlUnescape(elementText(field))
+                                .remove(QLatin1Char('\n'))
+                                .remove(QLatin1Char('\r'))
+                                .remove(QLatin1Char('\t'));
+                else if (statement)
+                    value = GetAttribute(field, QStringLiteral("TVAR"));
+                QString converted = value;
+                // A value whose conversion cannot be known would leave a hole in the record.
+                if (driver != DIRECTTARVO && !ConvertToTargetType(s, table, name, value, converted))
+                    return false;
+                if (expression || statement)
+                    record += converted + separator + CRLF + i + TAB + TAB + RecordTail;
+                if (statement) {
+                    fieldCode += CRLF + CRLF + i + QStringLiteral("'For Field - ") + name;
+                    QString rule = XmlUnescape(elementText(field));
+                    if (rule.contains(QLatin1String("get_code"))) {
+                        rule = selectCase(rule, table, name);
+                    } else {
+                        QString translated;
+                        if (!LegacyStatements(s).Process_Migrate_Dump_keywords(rule, kind, translated))
+                            return false;
+                        rule = translated;
+                    }
+                    fieldCode += CRLF + QString(CRLF + rule + CRLF).replace(CRLF, CRLF + i);
+                }
+                if (isL1Driver(driver))
+                    hash += hashCode(table, name, expression || statement ? converted : QString(), i);
+            }
+
+            if (driver == DIRECTTARVO) {
+                if (!vb::Trim(record).isEmpty())
+                    record.truncate(record.lastIndexOf(QLatin1String("Str_Record_Value =")));
+                out = fieldCode + CRLF;
+                out += CRLF + CRLF + i + QStringLiteral("Str_Record_Value = ");
+                out += record;
+                out += CRLF + CRLF + i + QStringLiteral("IntRetValue = Obj") + table_ +
+                       QStringLiteral("Tarvo.AddRecord(Str_Record_Value, Asc(") + QUOTE +
+                       quotedValue(s.legacy.Column_Separator) + QUOTE + QStringLiteral("))");
+                out += CRLF + CRLF + i + QStringLiteral("If IntRetValue <> 0 then ");
+                out += CRLF + i + TAB + QStringLiteral("ObjLog.WriteLine (") + QUOTE +
+                       QStringLiteral("ERROR: ") + QUOTE + QStringLiteral(" & IntRetValue & ") + QUOTE +
+                       QStringLiteral(" - ") + QUOTE + QStringLiteral(" & ") + QUOTE +
+                       QStringLiteral(" Tarvo KVD Error.") + QUOTE + QStringLiteral(")");
+                out += CRLF + i + TAB + QStringLiteral("ObjBadFile.WriteLine (Str_Record_Value)");
+                out += CRLF + i + QStringLiteral("End If ");
+                out += CRLF + CRLF + i + table_ + QStringLiteral("IntRecordCount =  ") + table_ +
+                       QStringLiteral("IntRecordCount + 1 ");
+                out += CRLF + CRLF + i + CodeToCommitRecords(toInt16(s.legacy.CommitRate, ScriptGeneration));
+                out += recordErrorBlock(i, QStringLiteral("If ERR then "));
+            } else if (isL2Driver(driver)) {
+                out = fieldCode;
+                out += CRLF + CRLF + i + QStringLiteral(" Str_Record_Value = ");
+                out += record;
+                out += QStringLiteral("0") + separator + QStringLiteral(" & ") + QStringLiteral("0");
+                if (driver != SQLL2)
+                    out += separator;
+                if (driver == DB2L2)
+                    out += correctionBlock(i);
+                out += CRLF + CRLF + i + QStringLiteral("Obj") + table_ +
+                       QStringLiteral("DatFile.WriteLine(Str_Record_Value)");
+            } else {
+                const QString keys = keyList(table, separator, i);
+                out.clear();
+                out.reserve(fieldCode.size() + hash.size() + record.size() + keys.size() + 1024);
+                out += fieldCode;
+                out += CRLF + CRLF + i;
+                out += hash;
+                out += CRLF + CRLF + i + QStringLiteral(" Str_Record_Value = ");
+                out += record;
+                out +=
+                    QStringLiteral("0") + separator + QStringLiteral(" & ") + QStringLiteral("0") + separator;
+                // No index, no key columns: a trailing " & " would not run.
+                if (!keys.isEmpty()) {
+                    out += QStringLiteral(" & ");
+                    out += keys;
+                }
+                if (driver == DB2L1)
+                    out += correctionBlock(i);
+                out += CRLF + CRLF + i + QStringLiteral("Obj") + table_ +
+                       QStringLiteral("DatFile.WriteLine(Str_Record_Value)");
+            }
+            out += cancelCheck(i);
+            return true;
+        },
+        [&](const QorxError& e) {
+            return errorText(QStringLiteral("ERROR in ProcessDump :"), e) + CRLF +
+                   QStringLiteral(" Hint : Dump Number : ") + QString::number(number);
+        });
+}
+
+} // namespace qorx::scriptgen::legacy

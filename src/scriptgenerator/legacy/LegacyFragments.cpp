@@ -1,0 +1,233 @@
+#include "LegacyFragments.h"
+
+#include "QorxError.h"
+#include "Vb.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace qorx::scriptgen::legacy {
+
+QString errorCheckCode(const LegacyState& s, const QString& kind)
+{
+    const QString t = s.indent();
+    QString code = CRLF + CRLF + t + QStringLiteral("If Err Then ");
+    // The bad-record file is the runner's object of the record hand-over, which only
+    // DIRECTTARVO has.
+    if (s.driver() == DIRECTTARVO)
+        code += CRLF + t + TAB + QStringLiteral("ObjBadFile.close");
+    code += CRLF + t + TAB + QStringLiteral("Call HandleErrors");
+    code += CRLF + t + TAB + QStringLiteral("Exit ") + kind + CRLF;
+    code += t + QStringLiteral("End If ") + CRLF + CRLF + t;
+    return code;
+}
+
+QString handleErrorsCode(const LegacyState& s)
+{
+    const QString j = Tabs(s.LngIndentLevel - 1);
+    QString code = CRLF + j + QStringLiteral("Sub HandleErrors()") + CRLF;
+    code += j + TAB + QStringLiteral("Objerr.ErrorMessage = Err.Description") + CRLF;
+    code += j + TAB + QStringLiteral("ObjLog.WriteLine (") + QUOTE + QStringLiteral("ERROR: ") + QUOTE +
+            QStringLiteral(" & CStr(Err.Number) & ") + QUOTE + QStringLiteral(" - ") + QUOTE +
+            QStringLiteral(" & Err.Description)") + CRLF;
+    code += j + TAB + QStringLiteral("Err.Clear   ' Clear the error.");
+    for (const QString& connection : s.connectionObjects.split(QLatin1Char('|'))) {
+        if (connection.isEmpty())
+            continue;
+        code += CRLF + j + TAB + QStringLiteral(" ") + connection + QStringLiteral(".Close ");
+        code += CRLF + j + TAB + QStringLiteral(" Set ") + connection + QStringLiteral(" = Nothing ");
+    }
+    for (const QString& recordset : s.recordsetObjects.split(QLatin1Char('|'))) {
+        if (!recordset.isEmpty())
+            code += CRLF + j + TAB + QStringLiteral(" Set ") + recordset + QStringLiteral(" = Nothing ");
+    }
+    code += CRLF + j + QStringLiteral("End Sub") + CRLF;
+    return code;
+}
+
+QString CodeToCommitRecords(qint16 records)
+{
+    return QStringLiteral("Call CheckAndCommit(") + QString::number(records) + QStringLiteral(")") + CRLF;
+}
+
+QString CheckAndCommit(LegacyState& s)
+{
+    const QString t = s.indent();
+    s.counterDeclarations.clear();
+    QString code = QStringLiteral("Sub CheckAndCommit(intNrRec)");
+    for (const QString& table : vb::Split(s.TargetTableList, QStringLiteral(","))) {
+        const QString u = QString(table).replace(QLatin1Char('.'), QLatin1Char('_'));
+        s.counterDeclarations += CRLF + TAB + QStringLiteral("dim ") + u + QStringLiteral("IntRecordCount");
+        code += CRLF + t + QStringLiteral("If ") + u + QStringLiteral("IntRecordCount > intNrRec Then");
+        code +=
+            CRLF + t + TAB + QStringLiteral("IntRetValue = Obj") + u + QStringLiteral("Tarvo.ExecDbCmd(1)");
+        code +=
+            CRLF + t + TAB + u + QStringLiteral("IntRecordCount = 0 ") + CRLF + t + QStringLiteral("End If");
+    }
+    code += CRLF + Tabs(s.LngIndentLevel - 1) + QStringLiteral("End Sub");
+    return code;
+}
+
+QString LogErrorFunction()
+{
+    return CRLF + QStringLiteral("Function LogError(StrErrMessage)") + CRLF + TAB +
+           QStringLiteral("ObjLog.writeline(StrErrMessage)") + CRLF + QStringLiteral("End Function");
+}
+
+QString CheckForCancel()
+{
+    return CRLF + QStringLiteral("function CheckForCancel()") + CRLF + TAB +
+           QStringLiteral("CheckForCancel = False") + CRLF + TAB +
+           QStringLiteral("if fso.fileexists(strCancelFileName) then") + CRLF + TAB + TAB +
+           QStringLiteral("Err.Raise 665,,") + QUOTE + QStringLiteral("Execution of Batch Cancelled") +
+           QUOTE + CRLF + TAB + TAB + QStringLiteral("Exit Function") + CRLF + TAB +
+           QStringLiteral("End If") + CRLF + QStringLiteral("End function");
+}
+
+QString recordErrorBlock(const QString& indent, const QString& ifLine)
+{
+    return CRLF + CRLF + indent + ifLine + CRLF + CRLF + indent +
+           QStringLiteral("Objerr.ErrorMessage = Err.Description") + CRLF + indent + TAB +
+           QStringLiteral("ObjLog.WriteLine (") + QUOTE + QStringLiteral("ERROR: ") + QUOTE +
+           QStringLiteral(" & IntRetValue & ") + QUOTE + QStringLiteral(" - ") + QUOTE +
+           QStringLiteral(" & ") + QStringLiteral("err.Description") + QStringLiteral(")") + CRLF + indent +
+           QStringLiteral("End If ");
+}
+
+QString closeLoop(LegacyState& s, const QString& loop, LoopKind kind)
+{
+    QString code = CRLF + s.indent() + QStringLiteral(".MoveNext ");
+    --s.LngIndentLevel;
+    code += CRLF + s.indent() + QStringLiteral("Loop ");
+    if (s.driver() == DIRECTTARVO) {
+        if (kind == LoopKind::Migrate)
+            code += CRLF + CRLF + s.indent() + CodeToCommitRecords(0);
+        code +=
+            recordErrorBlock(s.indent(), kind == LoopKind::KeywordSelect ? QStringLiteral("If Err then ")
+                                                                         : QStringLiteral("If ERR then "));
+    }
+    --s.LngIndentLevel;
+    code += CRLF + s.indent() + QStringLiteral("End If") + CRLF + s.indent() + QStringLiteral(".Close");
+    --s.LngIndentLevel;
+    code += CRLF + s.indent() + QStringLiteral("End With ") + CRLF + s.indent() +
+            QStringLiteral("Set VarRs_") + loop + QStringLiteral(" =  Nothing ");
+    return code;
+}
+
+bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& field, const QString& value,
+                         QString& result)
+{
+    QString name = vb::Trim(field).toUpper();
+    const qsizetype dash = name.indexOf(QLatin1Char('-'));
+    if (dash >= 0)
+        name = name.left(dash);
+    return s.handled(
+        [&] {
+            const pugi::xml_node definition = s.tableFields(table.toUpper()).fields.value(name);
+            if (!definition)
+                throw QorxError(err::ObjectNotSet, LibrarySource,
+                                runtimeErrorText(err::ObjectNotSet) +
+                                    QStringLiteral(": the INFO section has no ") + table.toUpper() +
+                                    QStringLiteral("/TFLD/") + name + QStringLiteral(" element"));
+            const QString type = GetAttribute(definition, QStringLiteral("TYPE"));
+            const qint32 d = s.driver();
+            auto call = [&](const char* function) {
+                return QLatin1String(function) + QLatin1Char('(') + value + QLatin1Char(')');
+            };
+            if (type == QLatin1String("M"))
+                result = call("ObjCnv.to_native");
+            else if (type == QLatin1String("B") && d == DB2L1)
+                result = call("ObjCnv.to_Byte_Db2");
+            else if (type == QLatin1String("B") && d == SQLL1)
+                result = call("ObjCnv.to_Byte_MsSql");
+            else if (type == QLatin1String("E") && d == SQLL1)
+                result = call("ObjCnv.to_Enum_MsSql");
+            else if (type == QLatin1String("E") && d == DB2L1)
+                result = call("ObjCnv.to_Enum_Db2");
+            else
+                result = value;
+            return true;
+        },
+        [&](const QorxError& e) {
+            return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Field ") + table +
+                   name;
+        });
+}
+
+namespace {
+
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The character before position `at` that is not a blank or a tab; a null character when none.
+QChar previousVisible(const QString& text, qsizetype at)
+{
+    for (qsizetype i = at - 1; i >= 0; --i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            return c;
+    }
+    return QChar();
+}
+
+} // namespace
+
+QString AddFunctions(const QString& script, const QString& functionList, const QString& objectName)
+{
+    return addObjectPrefixes(script, {{functionList, objectName}});
+}
+
+QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, QString>>& listsAndObjects)
+{
+    QHash<QString, QString> names; // lower case -> the object, ".", the name as the list spells it
+    QSet<qsizetype> lengths;       // most words of a script are no listed name by their length alone
+    for (const auto& [list, object] : listsAndObjects) {
+        for (const QString& name : list.split(QLatin1Char(','))) {
+            if (!name.isEmpty()) {
+                names.insert(name.toLower(), object + QLatin1Char('.') + name);
+                lengths.insert(name.size());
+            }
+        }
+    }
+    if (names.isEmpty())
+        return script;
+
+    QString out;
+    out.reserve(script.size() + script.size() / 8);
+    bool inLiteral = false;
+    bool inComment = false;
+    const qsizetype n = script.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = script[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            // Literals and comments of the script language end with their line.
+            inLiteral = false;
+            inComment = false;
+        } else if (!inComment && c == QLatin1Char('"')) {
+            inLiteral = !inLiteral;
+        } else if (!inComment && !inLiteral && c == QLatin1Char('\'')) {
+            inComment = true;
+        } else if (!inComment && !inLiteral && isNameCharacter(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isNameCharacter(script[j]))
+                ++j;
+            const QStringView word = QStringView(script).mid(i, j - i);
+            const auto found =
+                lengths.contains(word.size()) ? names.constFind(word.toString().toLower()) : names.constEnd();
+            if (found != names.constEnd() && previousVisible(script, i) != QLatin1Char('.'))
+                out += *found;
+            else
+                out += word;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+} // namespace qorx::scriptgen::legacy

@@ -1,0 +1,298 @@
+#include "LegacyRecordset.h"
+
+#include "ClsParseQuery.h"
+#include "ComponentRegistry.h"
+#include "LegacyFragments.h"
+#include "QorxError.h"
+#include "Vb.h"
+
+namespace qorx::scriptgen::legacy {
+
+namespace {
+
+const QString ScriptGeneration = QStringLiteral("Script Generation");
+
+QorxError noSelect()
+{
+    return QorxError(218, ScriptGeneration,
+                     QStringLiteral("XML File Corrupt. No Select query in the Select part."));
+}
+
+// The reader's escapes of select statements: "~" between two double quotes stands for one
+// double quote.
+QString withQuotes(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\"~\""), QStringLiteral("\""));
+}
+
+bool isFlatFile(const QString& source)
+{
+    const QString l = source.toLower();
+    return l.contains(QLatin1String(".txt")) || l.contains(QLatin1String(".csv"));
+}
+
+// A source of a from part as the document's SRC_INFO names it.
+QString sourceName(QString source)
+{
+    return vb::Trim(
+        source.remove(QLatin1Char('[')).remove(QLatin1Char(']')).replace(QLatin1Char('#'), QLatin1Char('.')));
+}
+
+QString sourceKey(const QString& name)
+{
+    return QString(name).replace(QLatin1Char('.'), QLatin1Char('_')).toUpper();
+}
+
+pugi::xml_node sourceInfo(const LegacyState& s, const QString& key)
+{
+    return childElement(childElement(s.ObjInfoNode, QStringLiteral("SRC_INFO")), key);
+}
+
+QorxError missingElement(const QString& what)
+{
+    return QorxError(err::ObjectNotSet, ScriptGeneration,
+                     runtimeErrorText(err::ObjectNotSet) + QStringLiteral(": the document has no ") + what);
+}
+
+QString elementTextOf(const pugi::xml_node& parent, const QString& name, const QString& key)
+{
+    const pugi::xml_node node = childElement(parent, name);
+    if (!node)
+        throw missingElement(QStringLiteral("SRC_INFO/") + key + QLatin1Char('/') + name +
+                             QStringLiteral(" element"));
+    return elementText(node);
+}
+
+} // namespace
+
+ParserInstance::ParserInstance()
+    : m_object(ComponentRegistry::instance().create(QStringLiteral("Qorx20ScriptGenerator.ClsParseQuery")))
+{
+    auto* component = qobject_cast<ClsParseQuery*>(m_object.get());
+    if (!component)
+        throw QorxError(err::CannotCreateObject, ScriptGeneration, runtimeErrorText(err::CannotCreateObject));
+    m_parser = &component->parser();
+}
+
+ParserInstance::~ParserInstance() = default;
+
+bool LegacyRecordset::IsConnectionOpened(const QString& connection)
+{
+    const QString key = connection.toUpper();
+    if (m_state.openedConnections.contains(key))
+        return true;
+    m_state.openedConnections.insert(key);
+    return false;
+}
+
+QString LegacyRecordset::ModifyWhere(const QString& where)
+{
+    if (vb::Trim(where).isEmpty())
+        return where;
+    QString w = where;
+    w.replace(QLatin1Char('('), QStringLiteral(" ( ")).replace(QLatin1Char(')'), QStringLiteral(" ) "));
+    QString out;
+    for (const QString& token : w.split(QLatin1Char(' '))) {
+        const QString head = token.left(6).toLower();
+        if (head == QLatin1String("varstr"))
+            out += QStringLiteral("'\" & replace(") + token + QStringLiteral(",\"'\",\"''\") & \"'");
+        else if (head == QLatin1String("varint"))
+            out += QStringLiteral("\" & ") + token + QStringLiteral(" & \"");
+        else
+            out += QLatin1Char(' ') + token;
+    }
+    return out;
+}
+
+// A select of all fields reads a flat file's columns as the document lists them; a database
+// table has no such list.
+QStringList LegacyRecordset::selectAllColumns(const QString& from) const
+{
+    QStringList columns;
+    for (const QString& entry : from.split(QLatin1Char(','))) {
+        const QString name = sourceName(entry);
+        if (name.isEmpty())
+            continue;
+        if (!isFlatFile(name))
+            throw QorxError(218, ScriptGeneration, QStringLiteral("select * needs the field list"));
+        const pugi::xml_node fields =
+            childElement(sourceInfo(m_state, sourceKey(name)), QStringLiteral("SFLD"));
+        if (!fields)
+            throw QorxError(217, QStringLiteral("SCRIPT GENERATION"),
+                            QStringLiteral("XML File corrupt. No Source  ") + sourceKey(name) +
+                                QStringLiteral("  Information. Cannot Proceed."));
+        for (const QString& field : elementText(fields).split(QLatin1Char('|')))
+            if (!vb::Trim(field).isEmpty())
+                columns << vb::Trim(field);
+    }
+    return columns;
+}
+
+// A file source without a skip count skips nothing.
+qint16 LegacyRecordset::skipCount(const pugi::xml_node& source) const
+{
+    const QString text = vb::Trim(elementText(childElement(source, QStringLiteral("NSKP"))));
+    if (text.isEmpty())
+        return 0;
+    if (!vb::IsNumeric(text))
+        throw QorxError(err::TypeMismatch, ScriptGeneration,
+                        runtimeErrorText(err::TypeMismatch) + QStringLiteral(": the skip count ") + text);
+    return vb::CInt(vb::Val(text));
+}
+
+bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement, const QString& kind,
+                                                       QString& code, QString& loop, QString& nullCheck)
+{
+    LegacyState& s = m_state;
+    return s.handled(
+        [&] {
+            code.clear();
+            ParserInstance parser;
+            if (!parser->ParseQuery(statement))
+                throw noSelect();
+            const QString selectPart = parser->SelectPart();
+            const qsizetype selectAt = selectPart.indexOf(QLatin1String("select"), 0, Qt::CaseInsensitive);
+            if (selectAt < 0)
+                throw noSelect();
+            const QString from = parser->SelectFROMPart();
+            QStringList columns = vb::Split(selectPart.mid(selectAt + 6), QStringLiteral(","));
+            if (vb::Trim(selectPart.mid(selectAt + 6)) == QLatin1String("*"))
+                columns = selectAllColumns(from);
+
+            const qint32 l0 = s.LngIndentLevel;
+            const qint32 l1 = l0 + 1;
+            QString list;
+            QString binding;
+            QString values;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                const QString c = vb::Trim(columns[i]);
+                QString variable;
+                qint32 level = l1 + 3;
+                const qsizetype colon = c.indexOf(QLatin1Char(':'));
+                if (colon >= 0) {
+                    list += c.left(colon) + QStringLiteral(" , ");
+                    variable = c.mid(colon + 1);
+                    level = l1 + 2;
+                } else {
+                    list += c + QStringLiteral(" , ");
+                    // Every other column the SQL text goes on in a new line of the script.
+                    if (i % 2 == 0)
+                        list += QUOTE + QStringLiteral(" & _ ") + CRLF + Tabs(l1) + QUOTE;
+                    const qsizetype as = c.indexOf(QLatin1String(" as "));
+                    variable = as >= 0 ? vb::Trim(c.mid(as + 4)) : c;
+                }
+                variable.replace(QLatin1Char('.'), QLatin1Char('_'));
+                nullCheck += CRLF + Tabs(l1 + 2) + QStringLiteral("If IsNull(") + variable +
+                             QStringLiteral(")") + TAB + QStringLiteral("Then") + CRLF + Tabs(l1 + 3) +
+                             variable + QStringLiteral(" = \"\"") + CRLF + Tabs(l1 + 2) +
+                             QStringLiteral("End if");
+                binding += CRLF + Tabs(level) + QStringLiteral("Set fld") + variable +
+                           QStringLiteral(" = .Fields(") + QString::number(i) + QStringLiteral(")");
+                values += CRLF + Tabs(level) + variable + QStringLiteral(" = fld") + variable +
+                          QStringLiteral(".value");
+            }
+            const qsizetype lastComma = list.lastIndexOf(QLatin1Char(','));
+            if (lastComma >= 0)
+                list.truncate(lastComma);
+
+            const QString next = QStringLiteral(" & _ ") + CRLF + Tabs(l0) + TAB + QUOTE;
+            QString sql = QUOTE + QStringLiteral(" Select ") + list + QUOTE + next +
+                          QStringLiteral(" From ") + withQuotes(from) + QUOTE;
+            const QString where = withQuotes(parser->SelectWHEREPart());
+            if (!where.isEmpty())
+                sql += next + QStringLiteral(" Where ") + ModifyWhere(where) + QUOTE;
+            const QString group = withQuotes(parser->SelectGROUPPart());
+            if (!vb::Trim(group).isEmpty())
+                sql += next + QStringLiteral(" Group by ") + group + QUOTE;
+            const QString order = withQuotes(parser->SelectORDERPart());
+            if (!vb::Trim(order).isEmpty())
+                sql += next + QStringLiteral(" Order by ") + order + QUOTE;
+            sql.replace(QStringLiteral("@@@"), QStringLiteral("'"));
+
+            QString name = from;
+            name.remove(QLatin1Char('['))
+                .remove(QLatin1Char(']'))
+                .remove(QLatin1Char('\r'))
+                .remove(QLatin1Char('\n'));
+            name.replace(QLatin1Char('.'), QLatin1Char('_'))
+                .replace(QLatin1Char(','), QLatin1Char('_'))
+                .replace(QLatin1Char('#'), QLatin1Char('_'))
+                .remove(QLatin1Char(' '));
+            const QString firstSource = sourceName(from.section(QLatin1Char(','), 0, 0));
+            const QString key = sourceKey(firstSource);
+            const pugi::xml_node source = sourceInfo(s, key);
+
+            const bool fresh = !IsConnectionOpened(name);
+            if (fresh) {
+                s.connectionDeclarations += CRLF + TAB + QStringLiteral("dim Objcn_") + name;
+                s.connectionOpening += CRLF + TAB + QStringLiteral("Set ObjCn_") + name +
+                                       QStringLiteral(" =  CreateObject(") + QUOTE +
+                                       QStringLiteral("ADODB.Connection") + QUOTE + QStringLiteral(")");
+                s.connectionClosing += CRLF + TAB + QStringLiteral("ObjCn_") + name +
+                                       QStringLiteral(".Close") + CRLF + TAB + QStringLiteral("Set ObjCn_") +
+                                       name + QStringLiteral(" = Nothing");
+                s.connectionObjects += QStringLiteral("ObjCn_") + name + QLatin1Char('|');
+            }
+            qint16 skip = 0;
+            if (isFlatFile(firstSource)) {
+                if (fresh) {
+                    const QString folder = quotedValue(s.legacy.DataFileFullPath);
+                    s.connectionOpening +=
+                        CRLF + TAB + QStringLiteral("ObjCn_") + name + QStringLiteral(".open ") + QUOTE +
+                        QStringLiteral("Driver={Microsoft Text Driver (*.txt; *.csv)};") + QUOTE;
+                    for (const QString& piece :
+                         {QStringLiteral("Dbq=") + folder + QLatin1Char(';'),
+                          QStringLiteral("DefaultDir=") + folder + QLatin1Char(';'),
+                          QStringLiteral("Uid=Admin;Pwd=;"), QStringLiteral("Extensions=asc,csv,tab,txt;"),
+                          QStringLiteral("Persist Security Info=False")})
+                        s.connectionOpening += next + piece + QUOTE;
+                }
+                if (!source)
+                    throw missingElement(QStringLiteral("SRC_INFO/") + key + QStringLiteral(" element"));
+                skip = skipCount(source);
+            } else {
+                if (!source)
+                    throw missingElement(QStringLiteral("SRC_INFO/") + key + QStringLiteral(" element"));
+                const QString dsn = elementTextOf(source, QStringLiteral("DSN"), key);
+                const QString login = elementTextOf(source, QStringLiteral("LOGN"), key);
+                const QString password = elementTextOf(source, QStringLiteral("PSWD"), key);
+                if (fresh)
+                    s.connectionOpening += CRLF + TAB + QStringLiteral("ObjCn_") + name +
+                                           QStringLiteral(".Open ") + QUOTE + quotedValue(XmlUnescape(dsn)) +
+                                           QUOTE + QStringLiteral(" , ") + QUOTE +
+                                           quotedValue(XmlUnescape(login)) + QUOTE + QStringLiteral(" , ") +
+                                           QUOTE + quotedValue(XmlUnescape(password)) + QUOTE;
+            }
+
+            code = errorCheckCode(s, kind);
+            code += CRLF + Tabs(l0) + QStringLiteral("SQLQuery = ") + sql + CRLF;
+            s.recordsetObjects += QStringLiteral("VarRs_") + name + QLatin1Char('|');
+            code += CRLF + Tabs(l0) + QStringLiteral("Set VarRs_") + name + QStringLiteral(" = ObjCn_") +
+                    name + QStringLiteral(".Execute( SQLQuery )") + CRLF;
+            code += errorCheckCode(s, kind);
+            code += CRLF + Tabs(l0) + QStringLiteral("With VarRs_") + name;
+            s.LngIndentLevel = l1;
+            code += CRLF + CRLF + Tabs(l1) + QStringLiteral("If Not .BOF and Not .EOF then ");
+            s.LngIndentLevel = l1 + 1;
+            code += CRLF + Tabs(l1 + 1) + binding;
+            qint32 loopLevel = l1 + 1;
+            if (skip != 0) {
+                const QString t = Tabs(l1 + 2);
+                code += CRLF + t + QStringLiteral("For IntRecCount = 1 to ") + QString::number(skip) + CRLF +
+                        t + TAB + QStringLiteral(".MoveNext") + CRLF + t + QStringLiteral("Next");
+                loopLevel = l1 + 2;
+            }
+            code += CRLF + Tabs(loopLevel) + QStringLiteral("Do while Not .EOF ");
+            s.LngIndentLevel = l1 + 2;
+            code += CRLF + Tabs(l1 + 2) + values;
+            code += errorCheckCode(s, kind);
+            loop = name;
+            return true;
+        },
+        [&](const QorxError& e) {
+            return errorText(QStringLiteral("ERROR in Construct_code_to_open_recordset :"), e) + CRLF +
+                   QStringLiteral("Hint : Query : ") + statement;
+        });
+}
+
+} // namespace qorx::scriptgen::legacy

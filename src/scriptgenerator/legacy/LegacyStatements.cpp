@@ -1,0 +1,389 @@
+#include "LegacyStatements.h"
+
+#include "LegacyDump.h"
+#include "LegacyFragments.h"
+#include "LegacyRecordset.h"
+#include "LegacyText.h"
+#include "QorxError.h"
+#include "ScriptQueryParser.h"
+#include "Vb.h"
+
+#include <QStringList>
+
+namespace qorx::scriptgen::legacy {
+
+namespace {
+
+const QString ScriptGeneration = QStringLiteral("Script Generation");
+
+bool isPartKeyword(const QString& lowerWord)
+{
+    return lowerWord == QLatin1String("selectdo") || lowerWord == QLatin1String("selectempty") ||
+           lowerWord == QLatin1String("selecteos") || lowerWord == QLatin1String("selecterror") ||
+           lowerWord == QLatin1String("endselect");
+}
+
+bool holdsStatement(const QString& text)
+{
+    const QString l = text.toLower();
+    return l.contains(QLatin1String("select ")) || l.contains(QLatin1String("dump ")) ||
+           l.contains(QLatin1String("migrate "));
+}
+
+// The next word that carries something: empty words (and, where asked, tab words) are passed.
+qsizetype nextWord(const QStringList& words, qsizetype i, bool passTabs)
+{
+    for (++i; i < words.size(); ++i) {
+        const QString w = vb::Trim(words[i]);
+        if (!w.isEmpty() && !(passTabs && w == QLatin1String("\t")))
+            break;
+    }
+    return i;
+}
+
+// A dump word as a number; anything else fails as the run time's conversion did.
+double dumpNumber(const QString& word)
+{
+    if (!vb::IsNumeric(word))
+        throw QorxError(err::TypeMismatch, ScriptGeneration,
+                        runtimeErrorText(err::TypeMismatch) + QStringLiteral(": dump ") + word);
+    return vb::Val(word);
+}
+
+// The text of an element as the document holds it, white space included.
+QString rawText(const pugi::xml_node& node)
+{
+    QString text;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += QString::fromUtf8(child.value());
+    return text;
+}
+
+QString logCall(const QString& what)
+{
+    return QStringLiteral("ObjLog.WriteLine(") + QUOTE + what + QUOTE + QStringLiteral(" & VbTab & Now()) ");
+}
+
+} // namespace
+
+bool LegacyStatements::ProcessPreconditionTag(const pugi::xml_node& preconditions, QString& code)
+{
+    LegacyState& s = m_state;
+    return s.handled(
+        [&] {
+            code.clear();
+            s.LngIndentLevel = 1;
+            const QString i = Tabs(1);
+            code += CRLF + i + logCall(QStringLiteral("Start Execution ")) + CRLF + i;
+            const QString text =
+                QLatin1Char(' ') + XmlUnescape(elementText(preconditions)) + QLatin1Char(' ');
+            if (vb::Trim(text).isEmpty())
+                throw QorxError(214, QStringLiteral("ScriptGeneration"),
+                                QStringLiteral("XML File Corrupt. Precondition text for the table ") +
+                                    elementName(s.ObjRootNode).toUpper() +
+                                    QStringLiteral(" is empty. Cannot Proceed further."));
+            QString translated;
+            if (!Process_Migrate_Dump_keywords(text, SubKind, translated))
+                return false;
+            code += translated;
+            if (s.driver() == DIRECTTARVO)
+                code += recordErrorBlock(i, QStringLiteral("If Err then "));
+            code += CRLF + i + logCall(QStringLiteral("END Execution ")) + CRLF + i;
+            return true;
+        },
+        [&](const QorxError& e) {
+            return errorText(QStringLiteral("ERROR in ProcessPreconditionTag :"), e) + CRLF +
+                   QStringLiteral("Hint : Precondition text : ") + rawText(preconditions);
+        });
+}
+
+bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const QString& kind, QString& out)
+{
+    LegacyState& s = m_state;
+    QString normalised;
+    if (!LegacyText(s).Format_String(QStringLiteral("  ") + text + QStringLiteral("  "), normalised))
+        return false;
+    return s.handled(
+        [&] {
+            const QString i0 = s.indent();
+            const QStringList words = normalised.split(QLatin1Char(' '));
+            const qsizetype last = words.size() - 1;
+            for (qsizetype i = 0; i <= last; ++i) {
+                const QString w = words[i].toLower();
+                if (w == QLatin1String("migrate")) {
+                    i = nextWord(words, i, true);
+                    if (i > last)
+                        return true;
+                    QString loop;
+                    if (!ProcessMigrateTag(words[i], kind, loop))
+                        return false;
+                    out += loop;
+                } else if (w == QLatin1String("dump")) {
+                    i = nextWord(words, i, true);
+                    if (i > last)
+                        return true;
+                    const qint16 number = vb::CInt(dumpNumber(words[i]));
+                    QString dump;
+                    ++s.LngIndentLevel;
+                    const bool ok = LegacyDump(s).ProcessDump(number, kind, dump);
+                    --s.LngIndentLevel;
+                    if (!ok)
+                        return false;
+                    out += dump;
+                } else if (w == QLatin1String("select") &&
+                           !(i < last && words[i + 1].toLower() == QLatin1String("case")) &&
+                           !(i > 0 && words[i - 1].toLower() == QLatin1String("end"))) {
+                    if (!selectBlock(words, i, kind, i0, out))
+                        return false;
+                } else if (words[i] == CRLF) {
+                    out += CRLF + i0;
+                } else {
+                    out += words[i] + QLatin1Char(' ');
+                }
+            }
+            return true;
+        },
+        [&](const QorxError& e) {
+            return errorText(QStringLiteral("ERROR in Process_Migrate_Dump_keywords :"), e) + CRLF +
+                   QStringLiteral("Hint : ") + text;
+        });
+}
+
+// A select block among keywords: the query up to its part keyword, the loop, the body up to the
+// matching "endselect". On return `i` is the last word the block took.
+bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const QString& kind,
+                                   const QString& indent, QString& out)
+{
+    LegacyState& s = m_state;
+    const qsizetype last = words.size() - 1;
+    QString query;
+    qsizetype k = i;
+    while (k <= last && !isPartKeyword(words[k].toLower())) {
+        query += words[k] + QLatin1Char(' ');
+        ++k;
+    }
+    // A query that no part keyword follows would open a loop that nothing closes.
+    if (k > last)
+        throw QorxError(
+            218, ScriptGeneration,
+            QStringLiteral("XML File Corrupt. The select query has no selectdo, selecteos, selectempty, "
+                           "selecterror or endselect: ") +
+                query.trimmed());
+    QString opening, loop, nullCheck;
+    if (!LegacyRecordset(s).Construct_code_to_open_recordset(query, kind, opening, loop, nullCheck))
+        return false;
+    out += opening;
+
+    qsizetype e = k;
+    // "select ... endselect" has no body; otherwise the body runs to the matching "endselect".
+    if (words[k].toLower() != QLatin1String("endselect")) {
+        int depth = 0;
+        for (e = k + 1; e <= last; ++e) {
+            const QString w = words[e].toLower();
+            if (w == QLatin1String("select") && !(e > 0 && words[e - 1].toLower() == QLatin1String("end")) &&
+                e < last && words[e + 1].toLower() != QLatin1String("case")) {
+                ++depth;
+            } else if (w == QLatin1String("endselect") && --depth == -1) {
+                break;
+            }
+        }
+    }
+    QString body;
+    for (qsizetype b = k + 1; b < e && b <= last; ++b)
+        body += words[b] + QLatin1Char(' ');
+    if (!vb::Trim(body).isEmpty()) {
+        if (holdsStatement(body)) {
+            QString translated, inner;
+            if (!ProcessSelectStatement(body, kind, nullCheck, translated, inner))
+                return false;
+            body = translated;
+        } else {
+            body.replace(CRLF, CRLF + indent);
+        }
+        out += CRLF + indent + body;
+    }
+    out += closeLoop(s, loop, LoopKind::KeywordSelect);
+    // The word after "endselect" is passed over only when it is empty (the end of its line); a
+    // word on the same line is translated.
+    i = e;
+    if (e + 1 <= last && words[e + 1].isEmpty())
+        i = e + 1;
+    return true;
+}
+
+bool LegacyStatements::ProcessMigrateTag(const QString& table, const QString& kind, QString& out)
+{
+    LegacyState& s = m_state;
+    const QString name = QString(table).replace(QLatin1Char('#'), QLatin1Char('.'));
+    out.clear();
+    return s.handled(
+        [&] {
+            const QString upper = name.toUpper();
+            const pugi::xml_node source = childElement(s.ObjRootNode, upper);
+            if (!source)
+                throw QorxError(215, ScriptGeneration,
+                                QStringLiteral("XML File Corrupt. Source tag ") + upper +
+                                    QStringLiteral(" is missing. Cannot Proceed. "));
+            auto part = [&](const char* letter) {
+                const pugi::xml_node node = source.child(letter);
+                if (!node)
+                    throw QorxError(err::ObjectNotSet, ScriptGeneration,
+                                    runtimeErrorText(err::ObjectNotSet) +
+                                        QStringLiteral(": the source element ") + upper +
+                                        QStringLiteral(" has no ") + QLatin1String(letter) +
+                                        QStringLiteral(" element"));
+                return XmlUnescape(elementText(node));
+            };
+            const QString query = part("S");
+            QString loop, nullCheck;
+            if (!LegacyRecordset(s).Construct_code_to_open_recordset(query, kind, out, loop, nullCheck))
+                return false;
+            QString body, inner;
+            if (!ProcessSelectStatement(part("D"), kind, nullCheck, body, inner))
+                return false;
+            out += CRLF;
+            out += body;
+            out += closeLoop(s, loop, LoopKind::Migrate);
+            return true;
+        },
+        [&](const QorxError& e) {
+            return errorText(QStringLiteral("ERROR in ProcessMigrateTag :"), e) + CRLF +
+                   QStringLiteral("Hint : Table ") + name;
+        });
+}
+
+bool LegacyStatements::ProcessSelectStatement(const QString& text, const QString& kind, QString nullCheck,
+                                              QString& out, QString& loop)
+{
+    LegacyState& s = m_state;
+    return s.handled(
+        [&] {
+            ParserInstance parser;
+            if (!parser->ParseQuery(text)) {
+                // The parser names its own error; the host gets it too, with the text.
+                const QString line =
+                    QStringLiteral("ERROR: ") + (parser->ErrorMessage().isEmpty()
+                                                     ? QStringLiteral("the text to translate is empty")
+                                                     : parser->ErrorMessage());
+                s.logLine(line);
+                s.ErrorMessage = line + CRLF + QStringLiteral("Hint : Query : ") + text;
+                return false;
+            }
+            const QString before = parser->StringBeforeSelect();
+            const QString after = parser->SelectENDPart();
+            const QString select = parser->SelectPart();
+            const QString from = parser->SelectFROMPart();
+            const QString doBody = parser->SelectDoPart();
+            QString clauses;
+            const QString where = parser->SelectWHEREPart();
+            if (!vb::Trim(where).isEmpty())
+                clauses = QStringLiteral(" Where ") + where + CRLF;
+            const QString order = parser->SelectORDERPart();
+            if (!vb::Trim(order).isEmpty())
+                clauses += QStringLiteral(" Order by ") + order + CRLF;
+            const QString group = parser->SelectGROUPPart();
+            if (!vb::Trim(group).isEmpty())
+                clauses += QStringLiteral(" Group by ") + group + CRLF;
+            const QString rows = parser->SelectASSETPart();
+            if (!vb::Trim(rows).isEmpty())
+                clauses += QStringLiteral(" as set with ") + rows + QStringLiteral(" rows ") + CRLF;
+
+            QString indent;
+            LegacyText textSteps(s);
+            if (!vb::Trim(before).isEmpty()) {
+                QString normalised;
+                if (!textSteps.Format_String(before, normalised))
+                    return false;
+                indent = s.indent();
+                out += CRLF + indent;
+                if (!translateWords(normalised, kind, nullCheck, indent, out))
+                    return false;
+                out += CRLF + indent;
+            }
+            const bool hasSelect = !vb::Trim(select).isEmpty();
+            if (hasSelect) {
+                const QString query = select + QStringLiteral(" From  ") + from + clauses;
+                QString opening, innerNullCheck;
+                if (!LegacyRecordset(s).Construct_code_to_open_recordset(query, kind, opening, loop,
+                                                                         innerNullCheck))
+                    return false;
+                out += opening;
+                const QString body = XmlUnescape(doBody);
+                QString translated;
+                if (!body.isEmpty()) {
+                    QString innerLoop;
+                    if (!ProcessSelectStatement(body, kind, innerNullCheck, translated, innerLoop))
+                        return false;
+                }
+                out += CRLF + indent + translated;
+                out += closeLoop(s, loop, LoopKind::Select);
+            }
+            out += CRLF + indent;
+            if (!vb::Trim(after).isEmpty()) {
+                QString normalised;
+                if (!textSteps.Format_String(after, normalised))
+                    return false;
+                // Only text that follows a statement can hold another one; text in which the
+                // parser found none goes through the word loop, or "select " inside a longer
+                // word would have it parsed again without end.
+                if (hasSelect && normalised.toLower().contains(QLatin1String("select "))) {
+                    if (!ProcessSelectStatement(normalised, kind, nullCheck, out, loop))
+                        return false;
+                    out += CRLF + indent;
+                } else {
+                    indent = s.indent();
+                    if (!translateWords(normalised, kind, nullCheck, indent, out))
+                        return false;
+                    out += CRLF + indent;
+                }
+            }
+            return true;
+        },
+        [&](const QorxError& e) {
+            return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Query : ") + text;
+        });
+}
+
+// The word loop of a select statement's surrounding text: "migrate" and "dump" become their
+// code, the first dump of the text getting the null checks of the enclosing loop.
+bool LegacyStatements::translateWords(const QString& text, const QString& kind, QString& nullCheck,
+                                      const QString& indent, QString& out)
+{
+    LegacyState& s = m_state;
+    const QStringList words = text.split(QLatin1Char(' '));
+    const qsizetype last = words.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QString w = words[i].toLower();
+        if (w == QLatin1String("migrate") || w == QLatin1String("dump")) {
+            i = nextWord(words, i, false);
+            if (i > last)
+                return true;
+            QString code;
+            ++s.LngIndentLevel;
+            const bool ok = w == QLatin1String("migrate")
+                                ? ProcessMigrateTag(words[i], kind, code)
+                                : LegacyDump(s).ProcessDump(vb::CLng(dumpNumber(words[i])), kind, code);
+            --s.LngIndentLevel;
+            if (!ok)
+                return false;
+            if (w == QLatin1String("migrate")) {
+                out += CRLF + indent;
+                out += code;
+            } else {
+                // Piece by piece: the dump's code can be long, and a joined temporary would copy it
+                // once more.
+                out += CRLF + indent + nullCheck + CRLF + indent;
+                out += code;
+                nullCheck.clear();
+            }
+        } else if (words[i] == CRLF) {
+            out += CRLF + indent;
+        } else {
+            out += words[i] + QLatin1Char(' ');
+        }
+    }
+    return true;
+}
+
+} // namespace qorx::scriptgen::legacy

@@ -1,0 +1,217 @@
+#include "HostRun.h"
+#include "LegacyFixtureDocuments.h"
+#include "LegacyTestSupport.h"
+#include "RepositoryFixture.h"
+#include "TestRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace qorx::scriptgen::legacy::test;
+using qorx::test::HostRun;
+using qorx::test::runQorx;
+
+namespace {
+
+class GenerateLegacyScripts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeDocument(xml(QStringLiteral("xConversionCodes")), QString::fromLatin1(ConversionCodes));
+        writeDocument(xml(QStringLiteral("tccom/xtccom0100")), QString::fromLatin1(TableDocument));
+        writeDocument(xml(QStringLiteral("tdsls/xtdsls4000")), QString::fromLatin1(MScriptDocument));
+    }
+    QString xml(const QString& relative) const { return temp.file(QStringLiteral("xml/") + relative); }
+    QString out(const QString& name = {}) const { return temp.file(QStringLiteral("out/") + name); }
+    HostRun generate(const QStringList& more = {})
+    {
+        return runQorx(QStringList{"generate-legacy-scripts", "--xml", temp.file(QStringLiteral("xml")),
+                                   "--out", out()} +
+                       more);
+    }
+
+    qorx::test::TempDir temp;
+};
+
+TEST_F(GenerateLegacyScripts, WritesEveryDocumentsScriptAndPrintsTheLog)
+{
+    const HostRun r = generate();
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Scripts generated: 2 (tccom010.vbs, tdsls400.vbs)\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Start Processing the Conversion Code XML file.")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral(" XML file complete.")));
+    for (const char* name : {"tccom010.vbs", "tdsls400.vbs"}) {
+        const QFile script(out(QString::fromLatin1(name)));
+        EXPECT_TRUE(script.exists()) << name;
+        // The scripts carry the sources' passwords.
+        EXPECT_EQ(script.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  QFileDevice::Permissions());
+    }
+}
+
+TEST_F(GenerateLegacyScripts, ListedObjectsAndALogFile)
+{
+    const HostRun r = generate({"--objects", "TCCOM010", "--log", temp.file(QStringLiteral("run.log"))});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Scripts generated: 1 (tccom010.vbs)\n"));
+    EXPECT_TRUE(readLatin1(temp.file(QStringLiteral("run.log")))
+                    .contains(QStringLiteral("xtccom0100 XML file complete.")));
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("tdsls400.vbs"))));
+}
+
+TEST_F(GenerateLegacyScripts, AFailingDocumentKeepsItsOldScriptAndTheOthersGoOn)
+{
+    writeDocument(xml(QStringLiteral("tcbad/xtcbad0100")), QStringLiteral("<TCBAD010 TYPE=\"M\"/>"));
+    QDir().mkpath(out());
+    QFile old(out(QStringLiteral("tcbad010.vbs")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old script");
+    old.close();
+    const HostRun r = generate();
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Scripts generated: 2 (tccom010.vbs, tdsls400.vbs)")));
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("qorx generate-legacy-scripts: xtcbad0100: ERROR:212 - XML File ")))
+        << r.err.toStdString();
+    EXPECT_EQ(readLatin1(out(QStringLiteral("tcbad010.vbs"))), QStringLiteral("old script"));
+}
+
+TEST_F(GenerateLegacyScripts, ConversionCodesThatCannotBeLoadedStopBeforeAnyDocument)
+{
+    QFile::remove(xml(QStringLiteral("xConversionCodes")));
+    const HostRun r = generate();
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Error in BuildConversionCode : 53 - File not found")))
+        << r.err.toStdString();
+    EXPECT_FALSE(QDir(out()).exists());
+}
+
+TEST_F(GenerateLegacyScripts, BadCommandLinesAreRefusedBeforeAnythingIsRead)
+{
+    struct Case
+    {
+        QStringList args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--driver", "9"}, "--driver takes a driver name or a number from 0 to 8, not 9"},
+        {{"--driver", "Oracle"}, "--driver takes a driver name or a number from 0 to 8, not Oracle"},
+        {{"--commit-rate", "32768"}, "--commit-rate takes a number from 0 to 32767, not 32768"},
+        {{"--commit-rate", "-1"}, "--commit-rate takes a number from 0 to 32767, not -1"},
+        {{"--commit-rate", "ten"}, "--commit-rate takes a number from 0 to 32767, not ten"},
+        {{"--separator", ""}, "--separator must be a text without double quotes or line breaks"},
+        {{"--separator", "a\"b"}, "--separator must be a text without double quotes or line breaks"},
+        {{"--separator", "a\rb"}, "--separator must be a text without double quotes or line breaks"},
+        {{"--separator", "a\nb"}, "--separator must be a text without double quotes or line breaks"},
+        {{"--log"}, "--log needs a value"},
+        {{"--what"}, "unexpected --what"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun r = generate(c.args);
+        EXPECT_EQ(r.rc, 2);
+        EXPECT_EQ(r.err.toStdString(), std::string("qorx generate-legacy-scripts: ") + c.error + "\n");
+        EXPECT_FALSE(QDir(out()).exists());
+    }
+    // A log that names a database would write over it.
+    const QString repo = temp.file(QStringLiteral("qorx.db"));
+    ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
+    const qint64 size = QFileInfo(repo).size();
+    EXPECT_EQ(generate({"--log", repo}).rc, 2);
+    EXPECT_EQ(QFileInfo(repo).size(), size);
+    EXPECT_FALSE(QDir(out()).exists());
+    const HostRun noOut = runQorx({"generate-legacy-scripts", "--xml", temp.file(QStringLiteral("xml"))});
+    EXPECT_EQ(noOut.rc, 2);
+    EXPECT_EQ(runQorx({"generate-legacy-scripts", "--help"}).rc, 0);
+}
+
+TEST(LegacyScriptComponentsThroughInvoke, ParseQueryAndModifyWhere)
+{
+    const HostRun parse =
+        runQorx({"invoke", "Qorx20ScriptGenerator.ClsParseQuery", "ParseQuery",
+                 "select a from t where a = 1 selectdo x endselect", "--print", "SelectWHEREPart"});
+    EXPECT_EQ(parse.rc, 0) << parse.err.toStdString();
+    EXPECT_TRUE(parse.out.contains(QStringLiteral("a = 1"))) << parse.out.toStdString();
+    const HostRun where =
+        runQorx({"invoke", "Qorx20ScriptGenerator.QorxLegScriptGen", "ModifyWhere", "code = varstrCode"});
+    EXPECT_EQ(where.rc, 0) << where.err.toStdString();
+    EXPECT_TRUE(where.out.contains(QStringLiteral(" code ='\" & replace(varstrCode,\"'\",\"''\") & \"'")))
+        << where.out.toStdString();
+}
+
+// The documents the legacy XML generator writes from the repository fixture's legacy profile,
+// its objects given dumps to run: the price list dumps the item twice (its rules have dumps 1
+// and 2), the M-script dumps the order from the customers and the line from the order file.
+class FromTheGenerator : public qorx::test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        namespace fx = qorx::test::fixture;
+        fx::buildRepositoryFixture(connection());
+        fx::addLegacyProfile(connection());
+        const QString crlf = QStringLiteral("\r\n");
+        connection().exec(
+            QStringLiteral("update zqmap130 set qury = ? where mprf = 4 and tflno = '001' and icod = 'D'"),
+            {QStringLiteral("nPrice = prices.PRICE$") + crlf + QStringLiteral("dump 1") + crlf +
+             QStringLiteral("dump 2")});
+        connection().exec(
+            QStringLiteral("update zqmap130 set qury = ? where mprf = 4 and tflno = '400' and sflno = "
+                           "'CUSTOMER' and icod = 'D'"),
+            {QStringLiteral("sName = FmtName(CUSTOMER.NAME)") + crlf + QStringLiteral("dump 1")});
+        fx::insertRow(connection(), QStringLiteral("zqmap130"),
+                      {4, fx::Version, fx::Release, fx::LegacyConversionCustomer, "td", "sls", "400", "zq",
+                       "fil", "orders.txt", "D", QStringLiteral("dump 2")});
+        connection().exec(QStringLiteral("update zqmap140 set dnum = 2 where mprf = 4 and tflno = '401'"));
+    }
+    qorx::test::TempDir temp;
+};
+
+TEST_P(FromTheGenerator, EveryDocumentBecomesAScript)
+{
+    const QString xmlDir = temp.file(QStringLiteral("xml"));
+    const QString outDir = temp.file(QStringLiteral("scripts"));
+    QDir().mkpath(xmlDir);
+    const HostRun xml = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--range",
+                                 "a", "a", "000", "z", "zzz", "999", "--split", "--out", xmlDir});
+    ASSERT_EQ(xml.rc, 0) << xml.err.toStdString();
+    const HostRun r = runQorx({"generate-legacy-scripts", "--xml", xmlDir, "--out", outDir});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Scripts generated: 2 (tcibd001.vbs, tdsls400.vbs)\n")));
+
+    const QString items = readLatin1(QDir(outDir).filePath(QStringLiteral("tcibd001.vbs")));
+    // The flat file through the text driver over the range of the split, whose condition names
+    // the file's own columns; its subs keep their "|" literal.
+    EXPECT_TRUE(items.contains(
+        QStringLiteral("ObjCn_prices_csv.open \"Driver={Microsoft Text Driver (*.txt; *.csv)};\"")));
+    EXPECT_TRUE(items.contains(
+        QStringLiteral("prices_ITEM >'\" & replace(varstr_from_prices_csv_ITEM,\"'\",\"''\") & \"'")))
+        << items.toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("arrFromTo = split(strtmp,\"|\")")));
+    // Both dumps, the second one with the conversion code's Select Case.
+    EXPECT_EQ(items.count(QStringLiteral("Objtcibd001Tarvo.AddRecord(Str_Record_Value, Asc(\"|\"))")), 2);
+    EXPECT_TRUE(items.contains(QStringLiteral("Select Case prices_ITEM")));
+    EXPECT_TRUE(items.contains(QStringLiteral("var_tcibd001_kitm = \"2\"")));
+
+    const QString orders = readLatin1(QDir(outDir).filePath(QStringLiteral("tdsls400.vbs")));
+    EXPECT_TRUE(orders.startsWith(QStringLiteral("'TargetTables:tdsls400,tdsls401\r\n")));
+    EXPECT_TRUE(
+        orders.contains(QStringLiteral("ObjCn_CUSTOMER.Open \"LEGDSN\" , \"leguser\" , \"legpass\"")));
+    EXPECT_TRUE(orders.contains(QStringLiteral("Objtdsls400Tarvo.AddRecord(")));
+    EXPECT_TRUE(orders.contains(QStringLiteral("Objtdsls401Tarvo.AddRecord(")));
+    // The order file skips its line of column names; the price list has no skip count.
+    EXPECT_TRUE(orders.contains(QStringLiteral("For IntRecCount = 1 to 1\r\n")));
+    EXPECT_FALSE(items.contains(QStringLiteral("For IntRecCount")));
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(FromTheGenerator);
+
+} // namespace
