@@ -15,8 +15,7 @@
 namespace qorx::ddc {
 
 // `Component` gives this base (a friend) settings() and lastError().
-template <class Component>
-class SettingsProperties
+template <class Component> class SettingsProperties
 {
 public:
     void setActiveConnection(const QVariant& connection)
