@@ -8,6 +8,7 @@
 #include "ProfileChain.h"
 #include "ProfileSetRows.h"
 #include "QorxError.h"
+#include "RecordWriters.h"
 #include "db/Database.h"
 
 #include <functional>
@@ -15,14 +16,6 @@
 namespace qorx::impexp {
 
 namespace {
-
-QStringList columnsOf(std::span<const char* const> names)
-{
-    QStringList out;
-    for (const char* n : names)
-        out << QString::fromLatin1(n);
-    return out;
-}
 
 struct RecordTable
 {

@@ -6,23 +6,12 @@
 #include "ExportState.h"
 #include "LibraryWriters.h"
 #include "QorxError.h"
+#include "RecordWriters.h"
 #include "RepositorySchema.h"
 #include "Vb.h"
 #include "db/Database.h"
 
 namespace qorx::impexp {
-
-namespace {
-
-QStringList columnsOf(std::span<const char* const> names)
-{
-    QStringList out;
-    for (const char* n : names)
-        out << QString::fromLatin1(n);
-    return out;
-}
-
-} // namespace
 
 // The key of one mapping object; the parts are bound trimmed of trailing blanks, as they are
 // stored.
