@@ -458,7 +458,7 @@ bool ScriptQueryParser::stripOrFail(Part part)
     return StripComments(m_parts[part]);
 }
 
-QString ScriptQueryParser::tidied(Part part)
+QString ScriptQueryParser::tidied(Part part, Finish finish)
 {
     QString& text = m_parts[part];
     if (isBlankText(text))
@@ -466,28 +466,14 @@ QString ScriptQueryParser::tidied(Part part)
     if (!stripOrFail(part))
         return {};
     text = TrimWhitespace(text);
-    return CompactPartText(text);
-}
-
-QString ScriptQueryParser::withoutBlanks(Part part)
-{
-    QString& text = m_parts[part];
-    if (isBlankText(text))
-        return text;
-    if (!stripOrFail(part))
-        return {};
-    text = TrimWhitespace(text);
-    return QString(text).remove(QLatin1Char(' '));
-}
-
-QString ScriptQueryParser::trimmedOnly(Part part)
-{
-    QString& text = m_parts[part];
-    if (isBlankText(text))
-        return text;
-    if (!stripOrFail(part))
-        return {};
-    text = TrimWhitespace(text);
+    switch (finish) {
+    case Finish::Compact:
+        return CompactPartText(text);
+    case Finish::NoBlanks:
+        return QString(text).remove(QLatin1Char(' '));
+    case Finish::TrimOnly:
+        break;
+    }
     return text;
 }
 
@@ -517,7 +503,7 @@ QString ScriptQueryParser::SelectPart()
 }
 QString ScriptQueryParser::SelectFROMPart()
 {
-    return withoutBlanks(From);
+    return tidied(From, Finish::NoBlanks);
 }
 QString ScriptQueryParser::SelectWHEREPart()
 {
@@ -525,7 +511,7 @@ QString ScriptQueryParser::SelectWHEREPart()
 }
 QString ScriptQueryParser::SelectORDERPart()
 {
-    return trimmedOnly(Order);
+    return tidied(Order, Finish::TrimOnly);
 }
 QString ScriptQueryParser::SelectHAVINGPart()
 {
