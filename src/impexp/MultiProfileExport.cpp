@@ -97,14 +97,8 @@ bool MultiProfileExport::run()
             if (!logged(s))
                 return false;
 
-        m_state.log(QStringLiteral("Exporting Functions Started : "));
-        if (!dictionary.exportFunctions())
+        if (!dictionary.exportFunctionsAndCodes())
             return false;
-        m_state.log(QStringLiteral("Exporting Functions Completed : "));
-        m_state.log(QStringLiteral("Exporting codes Started : "));
-        if (!dictionary.exportCodes())
-            return false;
-        m_state.log(QStringLiteral("Exporting codes Completed : "));
 
         // A library writer that fails does not stop the export, but fails it at the end: the
         // folder would otherwise carry a partial library under "SUCCESS".

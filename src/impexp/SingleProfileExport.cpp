@@ -122,14 +122,8 @@ bool SingleProfileExport::run()
         closeRecordFiles();
         m_state.log(QStringLiteral("Exporting Mapping Objects Ended : "));
 
-        m_state.log(QStringLiteral("Exporting Functions Started : "));
-        if (!dictionary.exportFunctions())
+        if (!dictionary.exportFunctionsAndCodes())
             return false;
-        m_state.log(QStringLiteral("Exporting Functions Completed : "));
-        m_state.log(QStringLiteral("Exporting codes Started : "));
-        if (!dictionary.exportCodes())
-            return false;
-        m_state.log(QStringLiteral("Exporting codes Completed : "));
 
         // The library is the last step: a failure of it still fails the export, with its error.
         if (!LibraryWriters(m_state).exportIncludes(number))
