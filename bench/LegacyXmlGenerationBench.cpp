@@ -7,6 +7,7 @@
 //   bench_legacy_xmlgenerator [OBJECTS [FIELDS]]      (default 200 objects of 40 fields)
 
 #include "ClsXMLLegacy.h"
+#include "EngineRuns.h"
 #include "LegacyContext.h"
 #include "QorxError.h"
 #include "RowInserter.h"
@@ -235,19 +236,10 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int objects = argc > 1 ? std::atoi(argv[1]) : 200;
     const int fields = argc > 2 ? std::atoi(argv[2]) : 40;
-    try {
-        runEngine(db::Engine::SQLite, "SQLite", objects, fields);
-        if (test::TestRepository::postgresAvailable())
-            runEngine(db::Engine::PostgreSQL, "PostgreSQL", objects, fields);
-        else
-            std::printf("PostgreSQL skipped: QORX_TEST_PG is not set\n");
+    return bench::exitCodeOf([&] {
+        bench::forEachEngine(
+            [&](db::Engine engine, const char* name) { runEngine(engine, name, objects, fields); });
         runTranslation();
-    } catch (const QorxError& e) {
-        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

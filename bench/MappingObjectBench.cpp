@@ -4,6 +4,7 @@
 //   bench_mappingobjects [OBJECTS [RULES]]      (default 1000 objects of 40 rules)
 
 #include "ComponentRegistry.h"
+#include "EngineRuns.h"
 #include "QorxError.h"
 #include "TestRepository.h"
 
@@ -127,18 +128,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int objects = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int rules = argc > 2 ? std::atoi(argv[2]) : 40;
-    try {
-        run(db::Engine::SQLite, "SQLite", objects, rules);
-        if (test::TestRepository::postgresAvailable())
-            run(db::Engine::PostgreSQL, "PostgreSQL", objects, rules);
-        else
-            std::printf("PostgreSQL skipped: QORX_TEST_PG is not set\n");
-    } catch (const QorxError& e) {
-        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::exitCodeOf([&] {
+        bench::forEachEngine([&](db::Engine engine, const char* name) { run(engine, name, objects, rules); });
+        return 0;
+    });
 }

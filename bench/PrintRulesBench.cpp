@@ -6,6 +6,7 @@
 //
 //   bench_printrules [FIELDS]
 
+#include "EngineRuns.h"
 #include "QorxError.h"
 #include "RowInserter.h"
 #include "RulePrinter.h"
@@ -164,17 +165,10 @@ int main(int argc, char** argv)
     std::vector<int> sizes = {1000, 4000};
     if (argc > 1 && std::find(sizes.begin(), sizes.end(), std::atoi(argv[1])) == sizes.end())
         sizes.push_back(std::atoi(argv[1]));
-    try {
-        bool ok = run(db::Engine::SQLite, "SQLite", sizes);
-        if (test::TestRepository::postgresAvailable())
-            ok = run(db::Engine::PostgreSQL, "PostgreSQL", sizes) && ok;
-        else
-            std::printf("PostgreSQL skipped: QORX_TEST_PG is not set\n");
+    return bench::exitCodeOf([&] {
+        bool ok = true;
+        bench::forEachEngine(
+            [&](db::Engine engine, const char* name) { ok = run(engine, name, sizes) && ok; });
         return ok ? 0 : 1;
-    } catch (const QorxError& e) {
-        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench: %s\n", e.what());
-    }
-    return 1;
+    });
 }

@@ -10,6 +10,7 @@
 //
 //   bench_profile_export [N]
 
+#include "EngineRuns.h"
 #include "ExportFolderReader.h"
 #include "PasswordCipher.h"
 #include "QorxError.h"
@@ -320,23 +321,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    try {
+    return bench::exitCodeOf([&] {
         if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("--child"))
             return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                          QLatin1String(argv[4]) == QLatin1String("S"));
         std::vector<int> sizes = {1000, 2000};
         if (argc > 1 && std::find(sizes.begin(), sizes.end(), std::atoi(argv[1])) == sizes.end())
             sizes.push_back(std::atoi(argv[1]));
-        bool ok = run(db::Engine::SQLite, "SQLite", sizes);
-        if (test::TestRepository::postgresAvailable())
-            ok = run(db::Engine::PostgreSQL, "PostgreSQL", sizes) && ok;
-        else
-            std::printf("PostgreSQL skipped: QORX_TEST_PG is not set\n");
+        bool ok = true;
+        bench::forEachEngine(
+            [&](db::Engine engine, const char* name) { ok = run(engine, name, sizes) && ok; });
         return ok ? 0 : 1;
-    } catch (const QorxError& e) {
-        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench: %s\n", e.what());
-    }
-    return 1;
+    });
 }

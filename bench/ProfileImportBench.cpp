@@ -10,6 +10,7 @@
 //
 //   bench_profile_import [N ...]
 
+#include "EngineRuns.h"
 #include "QorxError.h"
 #include "TestRepository.h"
 #include "clsImport.h"
@@ -249,7 +250,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    try {
+    return bench::exitCodeOf([&] {
         std::vector<int> sizes = {2000, 20000, 200000};
         if (argc > 1) {
             sizes.clear();
@@ -260,16 +261,9 @@ int main(int argc, char** argv)
         for (int n : sizes)
             writeFolder(dir.filePath(QStringLiteral("rules%1").arg(n)), n, true);
         writeFolder(dir.filePath(QStringLiteral("dictionary")), 0, true);
-        bool ok = run(db::Engine::SQLite, "SQLite", dir, sizes);
-        if (test::TestRepository::postgresAvailable())
-            ok = run(db::Engine::PostgreSQL, "PostgreSQL", dir, sizes) && ok;
-        else
-            std::printf("PostgreSQL skipped: QORX_TEST_PG is not set\n");
+        bool ok = true;
+        bench::forEachEngine(
+            [&](db::Engine engine, const char* name) { ok = run(engine, name, dir, sizes) && ok; });
         return ok ? 0 : 1;
-    } catch (const QorxError& e) {
-        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench: %s\n", e.what());
-    }
-    return 1;
+    });
 }

@@ -8,6 +8,7 @@
 //                            revision, the median leaves it out)
 
 #include "ComponentRegistry.h"
+#include "EngineRuns.h"
 #include "QorxError.h"
 #include "QorxSConfigMgt.h"
 #include "TestRepository.h"
@@ -199,18 +200,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    try {
-        engine(db::Engine::SQLite, "SQLite", cycles);
-        if (test::TestRepository::postgresAvailable())
-            engine(db::Engine::PostgreSQL, "PostgreSQL", cycles);
-        else
-            std::printf("PostgreSQL skipped: QORX_TEST_PG is not set\n");
-    } catch (const QorxError& e) {
-        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::exitCodeOf([&] {
+        bench::forEachEngine([&](db::Engine kind, const char* name) { engine(kind, name, cycles); });
+        return 0;
+    });
 }

@@ -5,8 +5,9 @@
 //   bench_xmlgenerator [OBJECTS [FIELDS]]      (default 1000 objects of 40 fields)
 
 #include "ClsXMLGenerator.h"
-#include "RowInserter.h"
+#include "EngineRuns.h"
 #include "QorxError.h"
+#include "RowInserter.h"
 #include "SqlXmlRepository.h"
 #include "TestRepository.h"
 #include "TextStream.h"
@@ -129,18 +130,9 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int objects = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int fields = argc > 2 ? std::atoi(argv[2]) : 40;
-    try {
-        run(db::Engine::SQLite, "SQLite", objects, fields);
-        if (test::TestRepository::postgresAvailable())
-            run(db::Engine::PostgreSQL, "PostgreSQL", objects, fields);
-        else
-            std::printf("PostgreSQL skipped: QORX_TEST_PG is not set\n");
-    } catch (const QorxError& e) {
-        std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::exitCodeOf([&] {
+        bench::forEachEngine(
+            [&](db::Engine engine, const char* name) { run(engine, name, objects, fields); });
+        return 0;
+    });
 }

@@ -1,7 +1,6 @@
 #include "CompareDDC.h"
 
 #include "ComponentRegistry.h"
-#include "db/ConnectionProperty.h"
 
 namespace qorx::ddc {
 
@@ -10,11 +9,6 @@ QORX_REGISTER_COMPONENT("Qorx20DDC.CompareDDC", CompareDDC);
 CompareDDC::CompareDDC(QObject* parent) : QObject(parent) {}
 
 CompareDDC::~CompareDDC() = default;
-
-void CompareDDC::setActiveConnection(const QVariant& connection)
-{
-    s().connection = db::connectionFromProperty(connection, QStringLiteral("ActiveConnection"));
-}
 
 bool CompareDDC::CompareDD(const QString& OverWrite)
 {

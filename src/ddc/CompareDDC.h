@@ -1,16 +1,16 @@
 #pragma once
 
 #include "ComparisonRun.h"
+#include "SettingsProperties.h"
 
 #include <QObject>
 #include <QString>
-#include <QVariant>
 
 namespace qorx::ddc {
 
 // "Qorx20DDC.CompareDDC": starts a comparison run of two applications' dictionaries (CompareDD)
 // or of two legacy applications (CompareLgcyDD), and records its outcome in the run header.
-class CompareDDC : public QObject
+class CompareDDC : public QObject, public SettingsProperties<CompareDDC>
 {
     Q_OBJECT
     // A std::shared_ptr<qorx::db::Connection>, or a connection string from hosts that pass only
@@ -40,33 +40,12 @@ public:
     explicit CompareDDC(QObject* parent = nullptr);
     ~CompareDDC() override;
 
-    void setActiveConnection(const QVariant& connection);
-    void setConnection(std::shared_ptr<db::Connection> connection) { s().connection = std::move(connection); }
-    double runNumber() const { return s().runNumber; }
-    void setRunNumber(double v) { s().runNumber = v; }
-    QString sourceApplication() const { return s().sourceApplication; }
-    void setSourceApplication(const QString& v) { s().sourceApplication = v; }
-    QString targetApplication() const { return s().targetApplication; }
-    void setTargetApplication(const QString& v) { s().targetApplication = v; }
     int ignoreFldNum() const { return s().ignoreFldNum ? 1 : 0; }
     void setIgnoreFldNum(int v) { s().ignoreFldNum = s().ignoreFldNum || v == 1; }
     int ignoreCombFld() const { return s().ignoreCombFld ? 1 : 0; }
     void setIgnoreCombFld(int v) { s().ignoreCombFld = s().ignoreCombFld || v == 1; }
     int ignoreRefMode() const { return s().ignoreRefMode ? 1 : 0; }
     void setIgnoreRefMode(int v) { s().ignoreRefMode = s().ignoreRefMode || v == 1; }
-    QString separator() const { return s().separator; }
-    void setSeparator(const QString& v) { s().separator = v; }
-    QString filesPath() const { return s().filesPath; }
-    void setFilesPath(const QString& v) { s().filesPath = v; }
-    int getErrorNumber() const { return m_run.error().number; }
-    QString getErrorDescription() const { return m_run.error().description; }
-    QString databaseServerName() const { return s().bulkCopy.serverName; }
-    void setDatabaseServerName(const QString& v) { s().bulkCopy.serverName = v; }
-    QString databaseUserName() const { return s().bulkCopy.userName; }
-    void setDatabaseUserName(const QString& v) { s().bulkCopy.userName = v; }
-    void setDatabasePassword(const QString& v) { s().bulkCopy.password = v; }
-    QString databaseName() const { return s().bulkCopy.databaseName; }
-    void setDatabaseName(const QString& v) { s().bulkCopy.databaseName = v; }
     QString databaseType() const { return m_run.databaseType; }
     void setDatabaseType(const QString& v) { m_run.databaseType = v; }
 
@@ -78,10 +57,10 @@ public:
     ComparisonRun& run() { return m_run; }
 
 private:
-    WorkerSettings& s() { return m_run.settings(); }
-    const WorkerSettings& s() const { return m_run.settings(); }
-    QVariant writeOnly() const { return {}; }
-    QString writeOnlyText() const { return {}; }
+    friend class SettingsProperties<CompareDDC>;
+    WorkerSettings& settings() { return m_run.settings(); }
+    const WorkerSettings& settings() const { return m_run.settings(); }
+    const ErrorState& lastError() const { return m_run.error(); }
 
     ComparisonRun m_run;
 };

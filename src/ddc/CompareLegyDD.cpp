@@ -2,7 +2,6 @@
 
 #include "ComponentRegistry.h"
 #include "ResultLine.h"
-#include "db/ConnectionProperty.h"
 
 namespace qorx::ddc {
 
@@ -11,11 +10,6 @@ QORX_REGISTER_COMPONENT("Qorx20DDC.CompareLegyDD", CompareLegyDD);
 CompareLegyDD::CompareLegyDD(QObject* parent) : QObject(parent) {}
 
 CompareLegyDD::~CompareLegyDD() = default;
-
-void CompareLegyDD::setActiveConnection(const QVariant& connection)
-{
-    s().connection = db::connectionFromProperty(connection, QStringLiteral("ActiveConnection"));
-}
 
 void CompareLegyDD::setDatabaseType(const QString& v)
 {

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "LegacyComparison.h"
+#include "SettingsProperties.h"
 
 #include <QObject>
 #include <QString>
-#include <QVariant>
 
 namespace qorx::ddc {
 
 // "Qorx20DDC.CompareLegyDD": compares two legacy applications' dictionaries in one run, driven by
 // a host directly or by the run driver's CompareLgcyDD.
-class CompareLegyDD : public QObject
+class CompareLegyDD : public QObject, public SettingsProperties<CompareLegyDD>
 {
     Q_OBJECT
     Q_PROPERTY(double RunNumber READ runNumber WRITE setRunNumber)
@@ -36,33 +36,12 @@ public:
     explicit CompareLegyDD(QObject* parent = nullptr);
     ~CompareLegyDD() override;
 
-    double runNumber() const { return s().runNumber; }
-    void setRunNumber(double v) { s().runNumber = v; }
-    QString sourceApplication() const { return s().sourceApplication; }
-    void setSourceApplication(const QString& v) { s().sourceApplication = v; }
-    QString targetApplication() const { return s().targetApplication; }
-    void setTargetApplication(const QString& v) { s().targetApplication = v; }
-    void setActiveConnection(const QVariant& connection);
-    void setConnection(std::shared_ptr<db::Connection> connection) { s().connection = std::move(connection); }
     int ignoreFldNum() const { return s().ignoreFldNum ? 1 : 0; }
     void setIgnoreFldNum(int v)
     {
         if (v == 1)
             s().ignoreFldNum = true;
     }
-    QString separator() const { return s().separator; }
-    void setSeparator(const QString& v) { s().separator = v; }
-    QString filesPath() const { return s().filesPath; }
-    void setFilesPath(const QString& v) { s().filesPath = v; }
-    int getErrorNumber() const { return m_comparison.error().number; }
-    QString getErrorDescription() const { return m_comparison.error().description; }
-    QString databaseServerName() const { return s().bulkCopy.serverName; }
-    void setDatabaseServerName(const QString& v) { s().bulkCopy.serverName = v; }
-    QString databaseUserName() const { return s().bulkCopy.userName; }
-    void setDatabaseUserName(const QString& v) { s().bulkCopy.userName = v; }
-    void setDatabasePassword(const QString& v) { s().bulkCopy.password = v; }
-    QString databaseName() const { return s().bulkCopy.databaseName; }
-    void setDatabaseName(const QString& v) { s().bulkCopy.databaseName = v; }
     QString databaseType() const { return m_databaseType; }
     void setDatabaseType(const QString& v);
 
@@ -73,10 +52,10 @@ public:
     LegacyComparison& comparison() { return m_comparison; }
 
 private:
-    WorkerSettings& s() { return m_comparison.settings(); }
-    const WorkerSettings& s() const { return m_comparison.settings(); }
-    QVariant writeOnly() const { return {}; }
-    QString writeOnlyText() const { return {}; }
+    friend class SettingsProperties<CompareLegyDD>;
+    WorkerSettings& settings() { return m_comparison.settings(); }
+    const WorkerSettings& settings() const { return m_comparison.settings(); }
+    const ErrorState& lastError() const { return m_comparison.error(); }
 
     LegacyComparison m_comparison;
     QString m_databaseType;

@@ -3,7 +3,6 @@
 #include "QorxError.h"
 #include "ResultLine.h"
 #include "TextStream.h"
-#include "db/ConnectionProperty.h"
 
 namespace qorx::ddc {
 
@@ -13,16 +12,6 @@ ComparisonWorkerComponent::ComparisonWorkerComponent(ComparisonWorker::Worker wo
 }
 
 ComparisonWorkerComponent::~ComparisonWorkerComponent() = default;
-
-void ComparisonWorkerComponent::setActiveConnection(const QVariant& connection)
-{
-    s().connection = db::connectionFromProperty(connection, QStringLiteral("ActiveConnection"));
-}
-
-void ComparisonWorkerComponent::setConnection(std::shared_ptr<db::Connection> connection)
-{
-    s().connection = std::move(connection);
-}
 
 QObject* ComparisonWorkerComponent::logFileStream() const
 {

@@ -5,14 +5,14 @@
 // ComparisonWorker's.
 
 #include "ComparisonWorker.h"
+#include "SettingsProperties.h"
 
 #include <QObject>
 #include <QString>
-#include <QVariant>
 
 namespace qorx::ddc {
 
-class ComparisonWorkerComponent : public QObject
+class ComparisonWorkerComponent : public QObject, public SettingsProperties<ComparisonWorkerComponent>
 {
     Q_OBJECT
     // The repository connection: a std::shared_ptr<qorx::db::Connection>, or a connection string
@@ -39,35 +39,14 @@ class ComparisonWorkerComponent : public QObject
 public:
     ~ComparisonWorkerComponent() override;
 
-    void setActiveConnection(const QVariant& connection);
-    void setConnection(std::shared_ptr<db::Connection> connection);
-    double runNumber() const { return s().runNumber; }
-    void setRunNumber(double v) { s().runNumber = v; }
-    QString sourceApplication() const { return s().sourceApplication; }
-    void setSourceApplication(const QString& v) { s().sourceApplication = v; }
-    QString targetApplication() const { return s().targetApplication; }
-    void setTargetApplication(const QString& v) { s().targetApplication = v; }
     bool ignoreFldNum() const { return s().ignoreFldNum; }
     void setIgnoreFldNum(bool v) { s().ignoreFldNum = v; }
     bool ignoreCombFld() const { return s().ignoreCombFld; }
     void setIgnoreCombFld(bool v) { s().ignoreCombFld = v; }
     bool ignoreRefMode() const { return s().ignoreRefMode; }
     void setIgnoreRefMode(bool v) { s().ignoreRefMode = v; }
-    QString separator() const { return s().separator; }
-    void setSeparator(const QString& v) { s().separator = v; }
-    QString filesPath() const { return s().filesPath; }
-    void setFilesPath(const QString& v) { s().filesPath = v; }
     QObject* logFileStream() const;
     void setLogFileStream(QObject* stream);
-    int getErrorNumber() const { return m_worker.error().number; }
-    QString getErrorDescription() const { return m_worker.error().description; }
-    QString databaseServerName() const { return s().bulkCopy.serverName; }
-    void setDatabaseServerName(const QString& v) { s().bulkCopy.serverName = v; }
-    QString databaseUserName() const { return s().bulkCopy.userName; }
-    void setDatabaseUserName(const QString& v) { s().bulkCopy.userName = v; }
-    void setDatabasePassword(const QString& v) { s().bulkCopy.password = v; }
-    QString databaseName() const { return s().bulkCopy.databaseName; }
-    void setDatabaseName(const QString& v) { s().bulkCopy.databaseName = v; }
     QString databaseType() const { return m_databaseType; }
     void setDatabaseType(const QString& v);
 
@@ -81,10 +60,10 @@ protected:
     explicit ComparisonWorkerComponent(ComparisonWorker::Worker worker, QObject* parent = nullptr);
 
 private:
-    WorkerSettings& s() { return m_worker.settings(); }
-    const WorkerSettings& s() const { return m_worker.settings(); }
-    QVariant writeOnly() const { return {}; }
-    QString writeOnlyText() const { return {}; }
+    friend class SettingsProperties<ComparisonWorkerComponent>;
+    WorkerSettings& settings() { return m_worker.settings(); }
+    const WorkerSettings& settings() const { return m_worker.settings(); }
+    const ErrorState& lastError() const { return m_worker.error(); }
 
     ComparisonWorker m_worker;
     QString m_databaseType;

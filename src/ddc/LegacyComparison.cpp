@@ -69,6 +69,44 @@ void LegacyComparison::closeAll()
             (*s)->close();
 }
 
+void LegacyComparison::release()
+{
+    closeAll();
+    m_settings.connection.reset();
+}
+
+bool LegacyComparison::openRun(const QString& tableFile, const QString& logFile)
+{
+    if (m_settings.runNumber == 0)
+        m_settings.runNumber = getNewRunNumber();
+    else
+        findRun();
+    m_tableOut = openRunFile(tableFile);
+    m_fieldOut = openRunFile(QStringLiteral("ZQLDC150.dat"));
+    m_log = openRunFile(logFile);
+    if (!m_tableOut || !m_fieldOut) {
+        m_error.description = QStringLiteral("Error in writing info to dat files");
+        return false;
+    }
+    return true;
+}
+
+void LegacyComparison::logRunStarted()
+{
+    log(QStringLiteral("DDC Process Started "));
+    log(QStringLiteral("Date:") + stamp());
+    log(QStringLiteral("Compare Tables Started ") + stamp());
+}
+
+void LegacyComparison::markRunDone()
+{
+    log(QStringLiteral("End of Comparison for All tables !\t") + stamp());
+    connection().exec(QStringLiteral("update zqddc100 set stat = 'S', edat = ? where runn = ?"),
+                      {vb::GeneralDate(Clock::now()), runNumberValue(m_settings.runNumber)});
+    m_tableOut->close();
+    m_fieldOut->close();
+}
+
 std::span<const QVariantList> LegacyComparison::Fields::of(const QString& cpac, const QString& cmod,
                                                            const QString& flno) const
 {
@@ -279,15 +317,7 @@ bool LegacyComparison::compareTables()
 bool LegacyComparison::compareDatabaseTables()
 {
     try {
-        if (m_settings.runNumber == 0)
-            m_settings.runNumber = getNewRunNumber();
-        else
-            findRun();
-        m_tableOut = openRunFile(QStringLiteral("ZQLDC140.dat"));
-        m_fieldOut = openRunFile(QStringLiteral("ZQLDC150.dat"));
-        m_log = openRunFile(QStringLiteral("DDCLOG.txt"));
-        if (!m_tableOut || !m_fieldOut) {
-            m_error.description = QStringLiteral("Error in writing info to dat files");
+        if (!openRun(QStringLiteral("ZQLDC140.dat"), QStringLiteral("DDCLOG.txt"))) {
             stopRun(m_settings.runNumber);
             return false;
         }
@@ -303,9 +333,7 @@ bool LegacyComparison::compareDatabaseTables()
             log(failureLine(kCompareTablesFailure, m_error.number, m_error.description));
             return false;
         }
-        log(QStringLiteral("DDC Process Started "));
-        log(QStringLiteral("Date:") + stamp());
-        log(QStringLiteral("Compare Tables Started ") + stamp());
+        logRunStarted();
 
         const LineFormat format{runNumberText(m_settings.runNumber), m_settings.separator,
                                 m_settings.terminator};
@@ -351,29 +379,22 @@ bool LegacyComparison::compareDatabaseTables()
             closeAll();
             return false;
         }
-        log(QStringLiteral("End of Comparison for All tables !\t") + stamp());
-        connection().exec(QStringLiteral("update zqddc100 set stat = 'S', edat = ? where runn = ?"),
-                          {vb::GeneralDate(Clock::now()), runNumberValue(m_settings.runNumber)});
-        m_tableOut->close();
-        m_fieldOut->close();
+        markRunDone();
         if (!uploadTable(QStringLiteral("ZQLDC150")) || !uploadTable(QStringLiteral("ZQLDC140"))) {
             const ErrorState loaded = m_error;
             stopRun(m_settings.runNumber);
             m_error = loaded;
             log(failureLine(kCompareTablesFailure, m_error.number, m_error.description));
-            closeAll();
-            m_settings.connection.reset();
+            release();
             return false;
         }
-        closeAll();
-        m_settings.connection.reset();
+        release();
         return true;
     } catch (const QorxError& e) {
         stopRun(m_settings.runNumber);
         m_error.record(e);
         log(failureLine(kCompareTablesFailure, e.number(), e.description()));
-        closeAll();
-        m_settings.connection.reset();
+        release();
         return false;
     }
 }

@@ -43,6 +43,15 @@ private:
     bool prepareRun();
     bool stopRun(double run);
     bool uploadTable(const QString& table);
+    // Numbers the run (or finds the one given) and opens its table file `tableFile`, the field
+    // file and the log `logFile`; false, with the error text, when a result file cannot be made.
+    bool openRun(const QString& tableFile, const QString& logFile);
+    void logRunStarted();
+    // After the last table: the header row is marked "S" and the result files are closed for
+    // their load.
+    void markRunDone();
+    // The end of every run, whatever its outcome: its files are closed, the connection let go.
+    void release();
 
     // The table comparison and its one-sided tables.
     bool compareDatabaseTables();

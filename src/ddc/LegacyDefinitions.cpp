@@ -2,7 +2,6 @@
 
 #include "LegacyComparison.h"
 
-#include "Clock.h"
 #include "Merge.h"
 #include "QorxError.h"
 #include "ResultLine.h"
@@ -185,17 +184,8 @@ bool LegacyComparison::compareFileDefinitionValues(const QVariantList& source, c
 
 bool LegacyComparison::compareFileDefinitions()
 {
-    if (m_settings.runNumber == 0)
-        m_settings.runNumber = getNewRunNumber();
-    else
-        findRun();
-    m_tableOut = openRunFile(QStringLiteral("ZQLDC141.dat"));
-    m_fieldOut = openRunFile(QStringLiteral("ZQLDC150.dat"));
-    m_log = openRunFile(QStringLiteral("DDCFilLOG.txt"));
-    if (!m_tableOut || !m_fieldOut) {
-        m_error.description = QStringLiteral("Error in writing info to dat files");
+    if (!openRun(QStringLiteral("ZQLDC141.dat"), QStringLiteral("DDCFilLOG.txt")))
         return false;
-    }
     try {
         const QString sql =
             QStringLiteral("select * from zqlgy141 where appl = ? order by ") + keyOrder(kTableKey);
@@ -205,13 +195,10 @@ bool LegacyComparison::compareFileDefinitions()
         // A run whose header could not be made or refreshed has nothing to report as a success.
         if (!prepareRun()) {
             log(failureLine(kCompareTablesFailure, m_error.number, m_error.description));
-            closeAll();
-            m_settings.connection.reset();
+            release();
             return false;
         }
-        log(QStringLiteral("DDC Process Started "));
-        log(QStringLiteral("Date:") + stamp());
-        log(QStringLiteral("Compare Tables Started ") + stamp());
+        logRunStarted();
 
         const LineFormat format{runNumberText(m_settings.runNumber), m_settings.separator,
                                 m_settings.terminator};
@@ -253,26 +240,19 @@ bool LegacyComparison::compareFileDefinitions()
                                 key + QStringList{pairs}));
                 ended(key);
             });
-        log(QStringLiteral("End of Comparison for All tables !\t") + stamp());
-        connection().exec(QStringLiteral("update zqddc100 set stat = 'S', edat = ? where runn = ?"),
-                          {vb::GeneralDate(Clock::now()), runNumberValue(m_settings.runNumber)});
-        m_tableOut->close();
-        m_fieldOut->close();
+        markRunDone();
         if (!uploadTable(QStringLiteral("ZQLDC141")) || !uploadTable(QStringLiteral("ZQLDC150"))) {
             // A rejected load has no error of its own: the line and the error show "0/".
             log(failureLine(kCompareTablesFailure, m_error.number, m_error.description));
-            closeAll();
-            m_settings.connection.reset();
+            release();
             return false;
         }
-        closeAll();
-        m_settings.connection.reset();
+        release();
         return true;
     } catch (const QorxError& e) {
         log(failureLine(kCompareTablesFailure, e.number(), e.description()));
         m_error.record(e);
-        closeAll();
-        m_settings.connection.reset();
+        release();
         return false;
     }
 }

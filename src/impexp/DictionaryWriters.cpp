@@ -250,6 +250,19 @@ bool DictionaryWriters::exportFunctions()
     });
 }
 
+bool DictionaryWriters::exportFunctionsAndCodes()
+{
+    m_state.log(QStringLiteral("Exporting Functions Started : "));
+    if (!exportFunctions())
+        return false;
+    m_state.log(QStringLiteral("Exporting Functions Completed : "));
+    m_state.log(QStringLiteral("Exporting codes Started : "));
+    if (!exportCodes())
+        return false;
+    m_state.log(QStringLiteral("Exporting codes Completed : "));
+    return true;
+}
+
 bool DictionaryWriters::exportCodes()
 {
     return m_state.step(head("--Export Code--"), [&] {

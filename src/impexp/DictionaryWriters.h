@@ -29,6 +29,8 @@ public:
 
     bool exportFunctions();
     bool exportCodes();
+    // Both, each between its two progress lines, as every export ends its data files.
+    bool exportFunctionsAndCodes();
 
 private:
     enum class Outcome { Written, NoRows, Failed };

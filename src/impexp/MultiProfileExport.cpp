@@ -8,6 +8,7 @@
 #include "ProfileChain.h"
 #include "ProfileSetRows.h"
 #include "QorxError.h"
+#include "RecordWriters.h"
 #include "db/Database.h"
 
 #include <functional>
@@ -15,14 +16,6 @@
 namespace qorx::impexp {
 
 namespace {
-
-QStringList columnsOf(std::span<const char* const> names)
-{
-    QStringList out;
-    for (const char* n : names)
-        out << QString::fromLatin1(n);
-    return out;
-}
 
 struct RecordTable
 {
@@ -104,14 +97,8 @@ bool MultiProfileExport::run()
             if (!logged(s))
                 return false;
 
-        m_state.log(QStringLiteral("Exporting Functions Started : "));
-        if (!dictionary.exportFunctions())
+        if (!dictionary.exportFunctionsAndCodes())
             return false;
-        m_state.log(QStringLiteral("Exporting Functions Completed : "));
-        m_state.log(QStringLiteral("Exporting codes Started : "));
-        if (!dictionary.exportCodes())
-            return false;
-        m_state.log(QStringLiteral("Exporting codes Completed : "));
 
         // A library writer that fails does not stop the export, but fails it at the end: the
         // folder would otherwise carry a partial library under "SUCCESS".

@@ -235,6 +235,14 @@ void RecordFile::close()
     m_file->close();
 }
 
+QStringList columnsOf(std::span<const char* const> names)
+{
+    QStringList out;
+    for (const char* n : names)
+        out << QString::fromLatin1(n);
+    return out;
+}
+
 FlatLineWriter::FlatLineWriter(ExportFile& file, QString table, QStringList columns)
     : m_file(file), m_table(std::move(table)), m_columns(std::move(columns))
 {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qorx::db {
@@ -123,6 +124,9 @@ private:
     std::unique_ptr<ExportFile> m_file;
     TaggedRecordWriter m_writer;
 };
+
+// The column names of a flat file's layout (FlatProfileColumns and the like), for FlatLineWriter.
+QStringList columnsOf(std::span<const char* const> names);
 
 // Writes flat lines: values joined by the column separator.
 class FlatLineWriter

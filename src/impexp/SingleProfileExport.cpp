@@ -6,23 +6,12 @@
 #include "ExportState.h"
 #include "LibraryWriters.h"
 #include "QorxError.h"
+#include "RecordWriters.h"
 #include "RepositorySchema.h"
 #include "Vb.h"
 #include "db/Database.h"
 
 namespace qorx::impexp {
-
-namespace {
-
-QStringList columnsOf(std::span<const char* const> names)
-{
-    QStringList out;
-    for (const char* n : names)
-        out << QString::fromLatin1(n);
-    return out;
-}
-
-} // namespace
 
 // The key of one mapping object; the parts are bound trimmed of trailing blanks, as they are
 // stored.
@@ -133,14 +122,8 @@ bool SingleProfileExport::run()
         closeRecordFiles();
         m_state.log(QStringLiteral("Exporting Mapping Objects Ended : "));
 
-        m_state.log(QStringLiteral("Exporting Functions Started : "));
-        if (!dictionary.exportFunctions())
+        if (!dictionary.exportFunctionsAndCodes())
             return false;
-        m_state.log(QStringLiteral("Exporting Functions Completed : "));
-        m_state.log(QStringLiteral("Exporting codes Started : "));
-        if (!dictionary.exportCodes())
-            return false;
-        m_state.log(QStringLiteral("Exporting codes Completed : "));
 
         // The library is the last step: a failure of it still fails the export, with its error.
         if (!LibraryWriters(m_state).exportIncludes(number))

@@ -1,6 +1,7 @@
 #include "ScriptQueryParser.h"
 
 #include "QorxError.h"
+#include "ScriptText.h"
 #include "Vb.h"
 
 #include <QStringList>
@@ -11,7 +12,6 @@ namespace qorx::scriptgen {
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
 const QString ParserSource = QStringLiteral("Query Parser");
 
 bool isBlankText(const QString& text)
@@ -37,7 +37,7 @@ QString dropApostropheComments(const QString& t)
             continue;
         }
         const qsizetype lf = t.indexOf(QLatin1Char('\n'), i);
-        out += CrLf;
+        out += CRLF;
         if (lf < 0)
             break;
         i = lf;
@@ -167,24 +167,12 @@ bool ScriptQueryParser::IsQueryOperator(QChar c)
 
 QString ScriptQueryParser::FormatQueryText(const QString& text)
 {
-    QString t = text + CrLf;
+    QString t = text + CRLF;
     t.replace(QLatin1Char('|'), QStringLiteral(" | "));
-    t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
-    t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
-    while (t.contains(QLatin1String("!~!!~!")))
-        t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
-    t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
-
-    t = spaceAfterOperators(spaceBeforeOperators(dropApostropheComments(t)));
-
+    t = spaceAfterOperators(spaceBeforeOperators(dropApostropheComments(oneBreakPerRun(t))));
     t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
-    t.replace(QStringLiteral("\r\n "), CrLf);
-    while (t.contains(QLatin1String("\r\n\r\n"))) {
-        t.replace(QStringLiteral("\r\n\r\n"), CrLf);
-        t = vb::Trim(t);
-    }
-    t.replace(CrLf, QStringLiteral(" \r\n "));
-    const qsizetype last = t.lastIndexOf(CrLf);
+    t = dropEmptyLines(t);
+    const qsizetype last = t.lastIndexOf(CRLF);
     return last < 0 ? t : t.left(last);
 }
 
@@ -233,6 +221,21 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
                     return;
             throw QorxError(number, ParserSource, QString::fromLatin1(description));
         };
+        // A clause keyword of the outer query ends the clause in progress and opens clause
+        // `next`; where its clause cannot follow (after a later clause, in a body) the word is
+        // also kept as text. In a nested query it is only text: false then.
+        auto clauseKeyword = [&](int next) {
+            if (level != 1) {
+                append(words[i]);
+                return false;
+            }
+            if (inRange(state, 10, next - 1))
+                setPart(state);
+            else
+                append(words[i]);
+            state = next;
+            return true;
+        };
         // A body keyword after "selectdo": the bodies it ends are added to, the clauses set.
         auto bodyKeyword = [&](int lastAdded, int next) {
             if (b.isEmpty()) {
@@ -269,52 +272,20 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
                     append(word);
                 }
             } else if (w == QLatin1String("where")) {
-                if (level == 1) {
-                    if (state == 10 || state == 11)
-                        setPart(state);
-                    else
-                        append(word);
-                    state = 12;
-                } else {
-                    append(word);
+                if (!clauseKeyword(12))
                     inNestedWhere = true;
-                }
             } else if (w == QLatin1String("group")) {
-                if (level == 1) {
-                    if (inRange(state, 10, 12))
-                        setPart(state);
-                    else
-                        append(word);
-                    state = 13;
+                if (clauseKeyword(13))
                     skipThrough(QLatin1String("by"), 111,
                                 "Syntax ERROR near As GROUP BY clause of the Select Query.");
-                } else {
-                    append(word);
-                }
                 inNestedWhere = false;
             } else if (w == QLatin1String("having")) {
-                if (level == 1) {
-                    if (inRange(state, 10, 13))
-                        setPart(state);
-                    else
-                        append(word);
-                    state = 14;
-                } else {
-                    append(word);
-                }
+                clauseKeyword(14);
                 inNestedWhere = false;
             } else if (w == QLatin1String("order")) {
-                if (level == 1) {
-                    if (inRange(state, 10, 14))
-                        setPart(state);
-                    else
-                        append(word);
-                    state = 15;
+                if (clauseKeyword(15))
                     skipThrough(QLatin1String("by"), 112,
                                 "Syntax ERROR near ORDER BY clause of the Select Query.");
-                } else {
-                    append(word);
-                }
                 inNestedWhere = false;
             } else if (w == QLatin1String("as")) {
                 if (i + 1 > last)
@@ -323,28 +294,12 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
                     append(word);
                     continue;
                 }
-                if (level == 1) {
-                    if (inRange(state, 10, 15))
-                        setPart(state);
-                    else
-                        append(word);
-                    state = 16;
+                if (clauseKeyword(16))
                     skipThrough(QLatin1String("with"), 113,
                                 "Syntax ERROR near AS SET WITH clause of the Select Query.");
-                } else {
-                    append(word);
-                }
                 inNestedWhere = false;
             } else if (w == QLatin1String("selectdo")) {
-                if (level == 1) {
-                    if (inRange(state, 10, 16))
-                        setPart(state);
-                    else
-                        append(word);
-                    state = 17;
-                } else {
-                    append(word);
-                }
+                clauseKeyword(17);
                 inNestedWhere = false;
             } else if (w == QLatin1String("selecteos") || w == QLatin1String("selectempty") ||
                        w == QLatin1String("selecterror")) {
@@ -391,7 +346,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
 bool ScriptQueryParser::StripComments(QString& part)
 {
     try {
-        QString t = part + CrLf;
+        QString t = part + CRLF;
         QString kept;
         bool found = false;
         qsizetype bar = t.indexOf(QLatin1Char('|'));
@@ -399,14 +354,14 @@ bool ScriptQueryParser::StripComments(QString& part)
             found = true;
             kept += t.left(bar);
             t = t.mid(bar + 1);
-            const qsizetype lineEnd = t.indexOf(CrLf);
+            const qsizetype lineEnd = t.indexOf(CRLF);
             if (lineEnd >= 0)
                 t = t.mid(lineEnd);
             bar = t.indexOf(QLatin1Char('|'));
         }
         if (found)
             t = kept + t;
-        if (t.endsWith(CrLf))
+        if (t.endsWith(CRLF))
             t.chop(2);
         part = vb::Trim(t);
         return true;
@@ -471,7 +426,7 @@ QString ScriptQueryParser::CompactPartText(const QString& text)
                 out += at(q);
                 ++q;
             }
-            out += CrLf;
+            out += CRLF;
             p = q + 2;
         } else if (QStringView(u"({:;!#?").contains(c)) {
             out += c;
@@ -503,7 +458,7 @@ bool ScriptQueryParser::stripOrFail(Part part)
     return StripComments(m_parts[part]);
 }
 
-QString ScriptQueryParser::tidied(Part part)
+QString ScriptQueryParser::tidied(Part part, Finish finish)
 {
     QString& text = m_parts[part];
     if (isBlankText(text))
@@ -511,28 +466,14 @@ QString ScriptQueryParser::tidied(Part part)
     if (!stripOrFail(part))
         return {};
     text = TrimWhitespace(text);
-    return CompactPartText(text);
-}
-
-QString ScriptQueryParser::withoutBlanks(Part part)
-{
-    QString& text = m_parts[part];
-    if (isBlankText(text))
-        return text;
-    if (!stripOrFail(part))
-        return {};
-    text = TrimWhitespace(text);
-    return QString(text).remove(QLatin1Char(' '));
-}
-
-QString ScriptQueryParser::trimmedOnly(Part part)
-{
-    QString& text = m_parts[part];
-    if (isBlankText(text))
-        return text;
-    if (!stripOrFail(part))
-        return {};
-    text = TrimWhitespace(text);
+    switch (finish) {
+    case Finish::Compact:
+        return CompactPartText(text);
+    case Finish::NoBlanks:
+        return QString(text).remove(QLatin1Char(' '));
+    case Finish::TrimOnly:
+        break;
+    }
     return text;
 }
 
@@ -562,7 +503,7 @@ QString ScriptQueryParser::SelectPart()
 }
 QString ScriptQueryParser::SelectFROMPart()
 {
-    return withoutBlanks(From);
+    return tidied(From, Finish::NoBlanks);
 }
 QString ScriptQueryParser::SelectWHEREPart()
 {
@@ -570,7 +511,7 @@ QString ScriptQueryParser::SelectWHEREPart()
 }
 QString ScriptQueryParser::SelectORDERPart()
 {
-    return trimmedOnly(Order);
+    return tidied(Order, Finish::TrimOnly);
 }
 QString ScriptQueryParser::SelectHAVINGPart()
 {
@@ -620,7 +561,7 @@ bool ScriptQueryParser::CollectUsedTables()
     m_tables.clear();
     QString list;
     m_formatted.replace(QLatin1Char(','), QStringLiteral(" , "));
-    m_formatted.replace(CrLf, QStringLiteral(" \r\n "));
+    m_formatted.replace(CRLF, QStringLiteral(" \r\n "));
     static const QStringList ends = {QStringLiteral("where"),       QStringLiteral("group"),
                                      QStringLiteral("having"),      QStringLiteral("order"),
                                      QStringLiteral("as"),          QStringLiteral("selectdo"),
@@ -645,7 +586,7 @@ bool ScriptQueryParser::CollectUsedTables()
                 inFrom = false;
             }
             state = 12 + int(end);
-        } else if (inFrom && w != QLatin1String("\r") && w != QLatin1String("\n") && w != CrLf &&
+        } else if (inFrom && w != QLatin1String("\r") && w != QLatin1String("\n") && w != CRLF &&
                    w != QString(QChar(0)) && w != QLatin1String("\t")) {
             current += QLatin1Char(' ') + word;
         }

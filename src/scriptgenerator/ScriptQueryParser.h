@@ -68,9 +68,11 @@ private:
     };
     static Part partOfState(int state);
 
-    QString tidied(Part part);        // select list, where, having, group, text before
-    QString withoutBlanks(Part part); // from
-    QString trimmedOnly(Part part);   // order
+    // What a clause's text gets once its comments are stripped and it is trimmed: compacted
+    // (select list, where, having, group, text before), its blanks removed (from) or nothing
+    // more (order).
+    enum class Finish { Compact, NoBlanks, TrimOnly };
+    QString tidied(Part part, Finish finish = Finish::Compact);
     QString rowCount();               // as set
     QString body(Part part);          // bodies and the text after
     bool stripOrFail(Part part);

@@ -30,6 +30,27 @@ const GeneratorState::TableFields& GeneratorState::tableFields(const QString& ta
     return *m_fieldIndex.insert(tableElement, entry);
 }
 
+QString oneBreakPerRun(QString text)
+{
+    text.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
+    while (text.contains(QLatin1String("!~!!~!")))
+        text.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
+    text.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
+    return text;
+}
+
+QString dropEmptyLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n "), CRLF);
+    while (text.contains(QLatin1String("\r\n\r\n"))) {
+        text.replace(QStringLiteral("\r\n\r\n"), CRLF);
+        text = vb::Trim(text);
+    }
+    text.replace(CRLF, QStringLiteral(" \r\n "));
+    return text;
+}
+
 QString Tabs(qint32 n)
 {
     return n > 0 ? QString(n, QLatin1Char('\t')) : QString();

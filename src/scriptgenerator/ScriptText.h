@@ -31,6 +31,13 @@ QString elementText(const pugi::xml_node& node, const QString& separator = {});
 pugi::xml_node childElement(const pugi::xml_node& node, const QString& name);
 QString elementName(const pugi::xml_node& node);
 
+// Every run of line-break characters becomes one " \r\n ", so that a line break is a word of
+// its own once the text is split on blanks, whichever breaks the editor wrote.
+QString oneBreakPerRun(QString text);
+// Drops the empty lines of text that oneBreakPerRun spread out (trimming blanks while it
+// collapses them) and puts the blank back on each side of every line break.
+QString dropEmptyLines(QString text);
+
 // Puts a line feed in front of the text and a tab after every line feed.
 QString indentLines(const QString& text);
 

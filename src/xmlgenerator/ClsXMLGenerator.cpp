@@ -101,20 +101,7 @@ void ClsXMLGenerator::setLogStream(TextStream* stream)
 
 bool ClsXMLGenerator::withRepository(const std::function<bool()>& operation)
 {
-    std::shared_ptr<XmlRepository> repository =
-        m_repository ? m_repository : std::make_shared<SqlXmlRepository>(m_connectionString);
-    m_ctx.repository = repository.get();
-    m_ctx.log = m_log.data();
-    bool ok = false;
-    try {
-        ok = operation();
-    } catch (...) {
-        // Only a failure to write the log line of a handler gets here.
-        m_ctx.errorDescription = runErrorText(asQorxError(std::current_exception()));
-        ok = false;
-    }
-    m_ctx.repository = nullptr;
-    return ok;
+    return xmlgen::withRepository(m_ctx, m_repository, m_connectionString, m_log.data(), operation, runErrorText);
 }
 
 bool ClsXMLGenerator::GenerateXMLFile()

@@ -53,21 +53,9 @@ void ClsXMLLegacy::setLogStream(TextStream* stream)
 
 bool ClsXMLLegacy::withRepository(const std::function<bool()>& operation)
 {
-    std::shared_ptr<XmlRepository> repository =
-        m_repository ? m_repository : std::make_shared<SqlXmlRepository>(m_connectionString);
-    m_ctx.repository = repository.get();
-    m_ctx.log = m_log.data();
-    bool ok = false;
-    try {
-        ok = operation();
-    } catch (...) {
-        // Only a handler that could not write its text to the log gets here.
-        m_ctx.errorDescription =
-            legacy::handlerText(legacy::Handler::Standard, asQorxError(std::current_exception()));
-        ok = false;
-    }
-    m_ctx.repository = nullptr;
-    return ok;
+    return xmlgen::withRepository(
+        m_ctx, m_repository, m_connectionString, m_log.data(), operation,
+        [](const QorxError& e) { return legacy::handlerText(legacy::Handler::Standard, e); });
 }
 
 bool ClsXMLLegacy::GenerateXMLFile()

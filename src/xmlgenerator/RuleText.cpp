@@ -197,6 +197,14 @@ bool containsNoCase(const QString& text, const QString& find)
     return text.contains(find, Qt::CaseInsensitive);
 }
 
+bool onlyBlanksAndTabs(const QString& text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' ') && c != Tab)
+            return false;
+    return true;
+}
+
 QString errorNumberText(long number)
 {
     return number >= 0 ? QStringLiteral(" ") + QString::number(number) : QString::number(number);

@@ -36,6 +36,8 @@ QString replaceOutsideQuotes(const QString& text, const QString& find, const QSt
 qint64 findOutsideQuotes(const QString& text, const QString& find);
 
 bool containsNoCase(const QString& text, const QString& find);
+// True for an empty text too: what may stand between a keyword and its parenthesis.
+bool onlyBlanksAndTabs(const QString& text);
 
 // The error number as the generator's messages write it: a blank before a number of zero or more.
 QString errorNumberText(long number);

@@ -1,5 +1,6 @@
 #include "SqlXmlRepository.h"
 
+#include "GeneratorContext.h"
 #include "QorxError.h"
 #include "Vb.h"
 #include "db/Database.h"
@@ -436,6 +437,25 @@ std::vector<Record> SqlXmlRepository::splitDefinitions(const QString& targetCode
 {
     hasSplitDefinition(targetCode);
     return m_splits.value(targetCode);
+}
+
+bool withRepository(GeneratorContext& ctx, std::shared_ptr<XmlRepository> repository,
+                    const QString& connectionString, TextStream* log, const std::function<bool()>& operation,
+                    const std::function<QString(const QorxError&)>& describe)
+{
+    if (!repository)
+        repository = std::make_shared<SqlXmlRepository>(connectionString);
+    ctx.repository = repository.get();
+    ctx.log = log;
+    bool ok = false;
+    try {
+        ok = operation();
+    } catch (...) {
+        ctx.errorDescription = describe(asQorxError(std::current_exception()));
+        ok = false;
+    }
+    ctx.repository = nullptr;
+    return ok;
 }
 
 } // namespace qorx::xmlgen

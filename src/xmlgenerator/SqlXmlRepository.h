@@ -4,13 +4,20 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
-namespace qorx::db {
+namespace qorx {
+class QorxError;
+class TextStream;
+namespace db {
 class Connection;
 }
+} // namespace qorx
 
 namespace qorx::xmlgen {
+
+struct GeneratorContext;
 
 // The repository reads of the generator over the data gateway. The connection is opened on the
 // first read, so that a failure to open is an error of the operation that needed it. Dictionary
@@ -85,5 +92,13 @@ private:
     QHash<QString, std::vector<Record>> m_legacyFiles;              // appl -> zqlgy141 rows
     QHash<QString, std::vector<Record>> m_legacyFields;             // appl + name -> zqlgy150 rows
 };
+
+// Runs a component's operation with a repository lent to `ctx` for its duration: `repository`
+// when the host injected one, else one opened from `connectionString`; ctx.log is set to `log`.
+// A failure that escapes the operation's own handler (only a handler that could not write its
+// line to the log lets one through) becomes ctx.errorDescription by `describe`, and False.
+bool withRepository(GeneratorContext& ctx, std::shared_ptr<XmlRepository> repository,
+                    const QString& connectionString, TextStream* log, const std::function<bool()>& operation,
+                    const std::function<QString(const QorxError&)>& describe);
 
 } // namespace qorx::xmlgen

@@ -18,14 +18,6 @@ QString handlerText(const char* fixed, const QorxError& e)
            e.description();
 }
 
-bool onlyBlanksAndTabs(const QString& s)
-{
-    for (const QChar c : s)
-        if (c != QLatin1Char(' ') && c != Tab)
-            return false;
-    return true;
-}
-
 QString stringEmptyValue(const QString& length)
 {
     return QStringLiteral("String.Set$(\" \",") + length + QLatin1Char(')');

@@ -27,6 +27,30 @@ public:
     const BrowserPresenter& presenter() const { return *m_presenter; }
     BrowserView& view() { return *m_view; }
 
+    // The members both controls show under these names; each control declares its properties.
+    QString selectedVersion() const { return presenter().selected().version; }
+    QString selectedRelease() const { return presenter().selected().release; }
+    QString selectedCustomer() const { return presenter().selected().customer; }
+    QString selectedStatus() const { return presenter().selected().status; }
+    qint16 selectedProfile() const { return presenter().selected().profile; }
+    QString selectedUser() const { return presenter().selected().user; }
+    // Always empty; a text set is discarded.
+    QString downloadScriptofObject() const { return {}; }
+    void setDownloadScriptofObject(const QString&) {}
+    qint16 showAll() const { return presenter().showAll; }
+    void setShowAll(qint16 value) { presenter().showAll = value; }
+    qint16 profileType() const { return presenter().profileType; }
+    void setProfileType(qint16 value) { presenter().profileType = value; }
+    // The function browser keeps it without using it.
+    QString ruxUserName() const { return presenter().ruxUserName; }
+    void setRuxUserName(const QString& value) { presenter().ruxUserName = value; }
+    QString loggedInUser() const { return presenter().loggedInUser; }
+    void setLoggedInUser(const QString& value) { presenter().loggedInUser = value; }
+    QString scm() const { return presenter().scm(); }
+    void setScm(const QString& value) { presenter().setScm(value); }
+    qint16 workingProfile() const { return presenter().workingProfile; }
+    void setWorkingProfile(qint16 value) { presenter().workingProfile = value; }
+
 protected:
     BrowserControl(const BrowserDefinition& def, BrowserPresenter::Enablement enable, QWidget* parent);
     void resizeEvent(QResizeEvent* event) override;

@@ -32,28 +32,6 @@ public:
     // Always empty.
     QString baseMappingObject() const { return {}; }
     QString selectedFunction() const { return presenter().selected().object; }
-    QString selectedVersion() const { return presenter().selected().version; }
-    QString selectedRelease() const { return presenter().selected().release; }
-    QString selectedCustomer() const { return presenter().selected().customer; }
-    QString selectedStatus() const { return presenter().selected().status; }
-    qint16 selectedProfile() const { return presenter().selected().profile; }
-    QString selectedUser() const { return presenter().selected().user; }
-    // Always empty; a text set is discarded.
-    QString downloadScriptofObject() const { return {}; }
-    void setDownloadScriptofObject(const QString&) {}
-    qint16 showAll() const { return presenter().showAll; }
-    void setShowAll(qint16 value) { presenter().showAll = value; }
-    qint16 profileType() const { return presenter().profileType; }
-    void setProfileType(qint16 value) { presenter().profileType = value; }
-    // Kept; nothing in this control depends on it.
-    QString ruxUserName() const { return presenter().ruxUserName; }
-    void setRuxUserName(const QString& value) { presenter().ruxUserName = value; }
-    QString loggedInUser() const { return presenter().loggedInUser; }
-    void setLoggedInUser(const QString& value) { presenter().loggedInUser = value; }
-    QString scm() const { return presenter().scm(); }
-    void setScm(const QString& value) { presenter().setScm(value); }
-    qint16 workingProfile() const { return presenter().workingProfile; }
-    void setWorkingProfile(qint16 value) { presenter().workingProfile = value; }
 
     Q_INVOKABLE bool SearchMappingObject(const QString& StrMapObject, const QString& StrVersion,
                                          const QString& StrRelease, const QString& StrCustomer, qint16 IntProfile);

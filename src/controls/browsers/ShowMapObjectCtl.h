@@ -32,31 +32,10 @@ class ShowMapObjectCtl : public BrowserControl
 public:
     explicit ShowMapObjectCtl(QWidget* parent = nullptr);
 
-    // Always empty; a text set is discarded.
-    QString downloadScriptofObject() const { return {}; }
-    void setDownloadScriptofObject(const QString&) {}
     QString baseMappingObject() const { return presenter().selected().base; }
     QString selectedMappingObject() const { return presenter().selected().object; }
-    QString selectedVersion() const { return presenter().selected().version; }
-    QString selectedRelease() const { return presenter().selected().release; }
-    QString selectedCustomer() const { return presenter().selected().customer; }
-    QString selectedStatus() const { return presenter().selected().status; }
-    qint16 selectedProfile() const { return presenter().selected().profile; }
-    QString selectedUser() const { return presenter().selected().user; }
     qint16 isMScript() const { return presenter().selected().mscript ? 1 : 0; }
     QString relatedChildTables() const { return presenter().selected().related; }
-    qint16 showAll() const { return presenter().showAll; }
-    void setShowAll(qint16 value) { presenter().showAll = value; }
-    qint16 profileType() const { return presenter().profileType; }
-    void setProfileType(qint16 value) { presenter().profileType = value; }
-    QString ruxUserName() const { return presenter().ruxUserName; }
-    void setRuxUserName(const QString& value) { presenter().ruxUserName = value; }
-    QString loggedInUser() const { return presenter().loggedInUser; }
-    void setLoggedInUser(const QString& value) { presenter().loggedInUser = value; }
-    QString scm() const { return presenter().scm(); }
-    void setScm(const QString& value) { presenter().setScm(value); }
-    qint16 workingProfile() const { return presenter().workingProfile; }
-    void setWorkingProfile(qint16 value) { presenter().workingProfile = value; }
 
     // Selects, scrolls to and clicks the object's row (the first row when there is none); True
     // when found. With a blank version the object is searched by name.

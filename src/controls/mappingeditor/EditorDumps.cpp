@@ -338,18 +338,28 @@ void EditorPresenter::gridCellMoved(int row, int col)
     guarded([&] { setCurrentCell(row, col); });
 }
 
-void EditorPresenter::leaveCell()
+void EditorPresenter::commitCellEditor()
 {
     GridState& g = m_view.grid;
-    if (!m_view.cellEditor.open)
-        return;
     if (g.row >= 0 && g.row < int(g.rows.size())) {
         GridRow& r = g.rows[size_t(g.row)];
         (g.col == 0 ? r.key : r.rule) = text(names::CellEditor);
     }
-    storeDumpRules(m_view.dumps.tag);
+}
+
+void EditorPresenter::closeCellEditor()
+{
     m_view.cellEditor.open = false;
     control(names::CellEditor).visible = false;
+}
+
+void EditorPresenter::leaveCell()
+{
+    if (!m_view.cellEditor.open)
+        return;
+    commitCellEditor();
+    storeDumpRules(m_view.dumps.tag);
+    closeCellEditor();
 }
 
 void EditorPresenter::enterCell()
@@ -415,38 +425,28 @@ void EditorPresenter::gridKeyPress(int keyAscii)
 
 void EditorPresenter::gridGotFocus()
 {
-    GridState& g = m_view.grid;
     if (!m_view.cellEditor.open)
         return;
-    if (g.row >= 0 && g.row < int(g.rows.size())) {
-        GridRow& r = g.rows[size_t(g.row)];
-        (g.col == 0 ? r.key : r.rule) = text(names::CellEditor);
-    }
-    m_view.cellEditor.open = false;
-    control(names::CellEditor).visible = false;
+    commitCellEditor();
+    closeCellEditor();
 }
 
 void EditorPresenter::cellEditorLostFocus()
 {
-    GridState& g = m_view.grid;
     if (!m_view.cellEditor.open)
         return;
-    if (g.row >= 0 && g.row < int(g.rows.size())) {
-        GridRow& r = g.rows[size_t(g.row)];
-        (g.col == 0 ? r.key : r.rule) = text(names::CellEditor);
-    }
+    commitCellEditor();
+    const GridState& g = m_view.grid;
     if (g.row < int(g.rows.size()) - 1)
         setCurrentCell(g.row + 1, g.col);
-    m_view.cellEditor.open = false;
-    control(names::CellEditor).visible = false;
+    closeCellEditor();
 }
 
 void EditorPresenter::cellEditorKeyDown(int keyCode)
 {
     GridState& g = m_view.grid;
     if (keyCode == controls::keys::Escape) {
-        m_view.cellEditor.open = false;
-        control(names::CellEditor).visible = false;
+        closeCellEditor();
         setFocus(names::Grid);
     } else if (keyCode == controls::keys::Tab) {
         // The grid takes the focus once this handler is done; moving the row first leaves the cell,

@@ -134,6 +134,9 @@ private:
     void selectDumpEntry(int index);
     QString commentOfEntry(int index) const;
     void setCurrentCell(int row, int col);
+    // The cell editor's text into the cell it edits, when that row is still there.
+    void commitCellEditor();
+    void closeCellEditor();
     void leaveCell();
     void enterCell();
     void gridGotFocus();

@@ -164,19 +164,8 @@ bool LegacyText::isOperator(QChar c)
 
 QString LegacyText::normalise(const QString& text)
 {
-    QString t = padPipes(text + CRLF);
-    t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
-    t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
-    while (t.contains(QLatin1String("!~!!~!")))
-        t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
-    t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
-    t = blankAfterOperators(blankBeforeOperators(dropComments(t)));
-    t.replace(QStringLiteral("\r\n "), CRLF);
-    while (t.contains(QLatin1String("\r\n\r\n"))) {
-        t.replace(QStringLiteral("\r\n\r\n"), CRLF);
-        t = vb::Trim(t);
-    }
-    t.replace(CRLF, QStringLiteral(" \r\n "));
+    const QString spread = oneBreakPerRun(padPipes(text + CRLF));
+    QString t = dropEmptyLines(blankAfterOperators(blankBeforeOperators(dropComments(spread))));
     t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
     t.replace(QStringLiteral(" # "), QStringLiteral("#"));
     return t;

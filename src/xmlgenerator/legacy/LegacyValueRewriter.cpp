@@ -11,14 +11,6 @@ namespace qorx::xmlgen::legacy {
 
 namespace {
 
-bool onlyBlanksAndTabs(const QString& s)
-{
-    for (const QChar c : s)
-        if (c != QLatin1Char(' ') && c != Tab)
-            return false;
-    return true;
-}
-
 const QString QuotedBlank = QStringLiteral("\" \"");
 
 } // namespace
