@@ -145,6 +145,23 @@ TEST_P(RunLockTest, AHoldForOneTransactionAndARunExcludeEachOther)
     EXPECT_EQ(rows(), 1);
     RunLock outside(*b, key);
     EXPECT_THROW(outside.tryHoldForTransaction(), qorx::QorxError);
+
+    // Holds that only read share the key and still keep runs and holds that write out (SQLite
+    // has one write transaction at a time anyway).
+    if (engine() == Engine::PostgreSQL) {
+        auto c = session();
+        qorx::db::WriteTransaction ta(*a);
+        qorx::db::WriteTransaction tb(*b);
+        RunLock readA(*a, key);
+        RunLock readB(*b, key);
+        EXPECT_TRUE(readA.tryHoldForTransaction(qorx::db::LockMode::Shared));
+        EXPECT_TRUE(readB.tryHoldForTransaction(qorx::db::LockMode::Shared));
+        EXPECT_FALSE(readB.tryHoldForTransaction(qorx::db::LockMode::Exclusive));
+        RunLock run(*c, key);
+        EXPECT_FALSE(run.tryAcquire());
+        tb.commit();
+        EXPECT_TRUE(readA.tryHoldForTransaction(qorx::db::LockMode::Exclusive));
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(RunLockTest);

@@ -131,11 +131,13 @@ bool RunLock::readRow(LeftRun& row, QString* process)
     if (!m_connection.tableExists(kTable))
         return false;
     Rows r = m_connection.query(
-        QStringLiteral("select phase, detail, ownr, host, pid, proc, strt from qorx_runs where rkey = ?"), {m_key});
+        QStringLiteral("select phase, detail, ownr, host, pid, proc, strt from qorx_runs where rkey = ?"),
+        {m_key});
     if (!r.next())
         return false;
     row = {true, r.value(0).toString(), r.value(1).toString(),
-           RunHolder{r.value(2).toString(), r.value(3).toString(), r.value(4).toLongLong(), r.value(6).toString()}};
+           RunHolder{r.value(2).toString(), r.value(3).toString(), r.value(4).toLongLong(),
+                     r.value(6).toString()}};
     if (process)
         *process = r.value(5).toString();
     return true;
@@ -197,12 +199,12 @@ bool RunLock::tryAcquire(const QString& detail)
     return true;
 }
 
-bool RunLock::tryHoldForTransaction()
+bool RunLock::tryHoldForTransaction(LockMode mode)
 {
     m_left = LeftRun{};
     m_holder = RunHolder{};
     LeftRun row;
-    if (!m_connection.tryLock(m_key)) {
+    if (!m_connection.tryLock(m_key, mode)) {
         if (readRow(row, nullptr))
             m_holder = row.holder;
         return false;
@@ -211,7 +213,8 @@ bool RunLock::tryHoldForTransaction()
     if (!readRow(row, &process))
         return true;
     // On PostgreSQL the lock just taken says that no session runs the key: the row is a dead run's.
-    if (m_connection.engine() == Engine::SQLite && row.phase != Abandoned && holderAlive(row.holder, process)) {
+    if (m_connection.engine() == Engine::SQLite && row.phase != Abandoned &&
+        holderAlive(row.holder, process)) {
         m_holder = row.holder;
         return false;
     }
