@@ -51,6 +51,10 @@ void printHelp(QTextStream& out)
         << "Without --overwrite, profiles are created. When a folder's profile number or VRC is taken\n"
         << "in the repository, the import changes nothing, lists each profile as OLD -> NEW and exits\n"
         << "1, unless --accept-new-keys or --new-keys is given. --new-keys is used only then.\n\n"
+        << "The import is refused (error 999 or 899, inner error 70) while a qorx load-dictionary or\n"
+        << "qorx import-source runs for an application the folder lists, and when such a run ended\n"
+        << "half done: run its --recover APP first. Such a run that starts for one of those applications\n"
+        << "while the import runs is refused on PostgreSQL and waits for the import on SQLite.\n\n"
         << "Exit status: 0 imported (the applications loaded and the profiles are printed), 1 the\n"
         << "import failed or its keys need review (the error number and text are shown), 2 bad usage.\n";
 }

@@ -79,7 +79,8 @@ QString DictionaryLoader::runKey(const QString& application)
     return QStringLiteral("dictionary:") + application;
 }
 
-bool DictionaryLoader::leftUndone(db::Connection& connection, const QString& application, const db::LeftRun& left)
+bool DictionaryLoader::leftUndone(db::Connection& connection, const QString& application,
+                                  const db::LeftRun& left)
 {
     if (left.found && left.phase != db::RunLock::Reading)
         return true;

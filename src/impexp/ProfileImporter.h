@@ -4,6 +4,9 @@
 // and the load, each public operation all or nothing in one transaction on the host's
 // connection.
 
+#include "db/Database.h"
+
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -67,10 +70,16 @@ private:
     // ImportProfile's work; returns the RollBackInfo entries of what it added.
     QString importAll();
     QString createProfiles(const KeyMap& keys);
+    // Keeps the dictionary loaders of `code` out until the call's transaction ends, and with
+    // Exclusive (before its dictionary is deleted or loaded) other imports that bring it too.
+    // Raises 70 when one of them has it, or when a loader that did not finish left its rows to
+    // be undone (the loader's recovery does that).
+    void claimApplication(const QString& code, db::LockMode mode);
     db::Connection& db();
 
     db::Connection* m_connection;
     ImportProperties& m_p;
+    QHash<QString, db::LockMode> m_claimed;
 };
 
 } // namespace qorx::impexp

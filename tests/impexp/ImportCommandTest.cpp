@@ -6,6 +6,7 @@
 #include "ImportTestSupport.h"
 #include "QtPrinters.h"
 #include "RepositoryFixture.h"
+#include "db/RunLock.h"
 #include "db/Varbinary.h"
 
 #include <QRegularExpression>
@@ -143,6 +144,33 @@ TEST_P(ImportCommand, AcceptedKeysAreTheOnesTheRefusalListed)
                                          "and rele = 'S' and cust = 'Zelk'"))
                   .toInt(),
               2);
+}
+
+// A load of the folder's application that is running keeps the import out: the refusal names
+// the load's holder, no progress line comes before it and nothing is stored. Once the load has
+// ended the import goes through.
+TEST_P(ImportCommand, AnImportMeetingARunningLoadIsRefused)
+{
+    const QString folder = exportFolder({.profile = exportfixture::BaseProfile});
+    const QStringList before = receivingRows();
+    {
+        auto other = db::Connection::open(m_target->connectionString());
+        db::RunLock load(*other, QStringLiteral("dictionary:") + exportfixture::TargetApplication);
+        ASSERT_TRUE(load.tryAcquire());
+        const HostRun run = runQorx(args(folder));
+        EXPECT_EQ(run.rc, 1);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_TRUE(run.err.startsWith(
+            QStringLiteral(
+                "qorx import-profile: error 999: UnSpecified Error : --ValidateAndImport--70   Some "
+                "Other user is already importing Data Dictionary of application ERPA (%1 on ")
+                .arg(load.holder().owner)))
+            << run.err.toStdString();
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        EXPECT_EQ(receivingRows(), before);
+    }
+    const HostRun after = runQorx(args(folder));
+    EXPECT_EQ(after.rc, 0) << after.err.toStdString();
 }
 
 TEST_P(ImportCommand, GlobalFunctionsOnlyAddsNewNamesAndNothingElse)
