@@ -98,6 +98,12 @@ ProfileImporter::ProfileImporter(db::Connection* connection, ImportProperties& p
 {
 }
 
+void ProfileImporter::fileLoaded(const QString& file, qint64 rows)
+{
+    if (m_progress)
+        m_progress({ImportProgress::Kind::File, file, rows, false});
+}
+
 void ProfileImporter::claimApplication(const QString& code, db::LockMode mode)
 {
     const auto held = m_claimed.constFind(code);
@@ -186,7 +192,8 @@ bool ProfileImporter::loadToMap150(ImportError& error)
     try {
         handled(QStringLiteral("LoadToMAP150"), [&] {
             db::WriteTransaction tx(db());
-            loadGlobalFunctions(db(), m_p.path);
+            loadGlobalFunctions(db(), m_p.path,
+                                [this](const QString& file, qint64 rows) { fileLoaded(file, rows); });
             tx.commit();
         });
         return true;
@@ -304,25 +311,37 @@ QString ProfileImporter::importAll()
         for (const QString& code : m_p.applications.split(QLatin1Char('|'), Qt::SkipEmptyParts))
             if (!applications.contains(code))
                 applications << code;
+        const FileLoaded loaded = [this](const QString& file, qint64 rows) { fileLoaded(file, rows); };
         for (const QString& code : applications) {
             // A load of the application that runs now may have parked its rows, or brought only
             // some of them: what the count below sees holds only while no load runs.
             claimApplication(code, db::LockMode::Shared);
             if (c.scalar(QStringLiteral("select count(*) from zqddi100 where appl = ?"), {code})
-                    .toLongLong() > 0)
+                    .toLongLong() > 0) {
+                if (m_progress)
+                    m_progress({ImportProgress::Kind::Application, code, 0, false});
                 continue;
+            }
             claimApplication(code, db::LockMode::Exclusive);
             added += QStringLiteral("DDI") + code + Sep;
-            handled(QStringLiteral("LoadDDITables"), [&] { loadApplicationDictionary(c, m_p.path, code); });
+            qint64 rows = 0;
+            handled(QStringLiteral("LoadDDITables"), [&] {
+                loadApplicationDictionary(c, m_p.path, code, [&](const QString& file, qint64 n) {
+                    rows += n;
+                    fileLoaded(file, n);
+                });
+            });
+            if (m_progress)
+                m_progress({ImportProgress::Kind::Application, code, rows, true});
         }
-        loadConversionCodes(c, m_p.path, m_p.overWriteProfile);
+        loadConversionCodes(c, m_p.path, m_p.overWriteProfile, loaded);
 
-        const LoaderContext context{c, m_p.path, keys, m_p.lastModifiedUser};
+        const LoaderContext context{c, m_p.path, keys, m_p.lastModifiedUser, loaded};
         loadLibrary(context, m_p.scmEnabled);
         if (!m_p.overWriteProfile)
             added += createProfiles(keys);
         handled(QStringLiteral("LoadToMAP120_130_140_160"), [&] { loadMappingRecords(context); });
-        handled(QStringLiteral("LoadToMAP150"), [&] { loadGlobalFunctions(c, m_p.path); });
+        handled(QStringLiteral("LoadToMAP150"), [&] { loadGlobalFunctions(c, m_p.path, loaded); });
         if (m_p.scmEnabled) {
             if (!m_p.overWriteProfile)
                 handled(QStringLiteral("LoadToMAP105"), [&] { loadDevelopmentVrcs(context); });
@@ -380,6 +399,7 @@ QString ProfileImporter::createProfiles(const KeyMap& keys)
         added += QStringLiteral("MAP") + QString::number(p.key.number) + Sep;
         created.push_back(p);
     }
+    fileLoaded(format::Zqmap100File, qint64(created.size()));
     for (const Created& p : created)
         handled(QStringLiteral("InsertInMap101"), [&] { insertInMap101(c, p.key, p.deph, p.parent); });
     return added;

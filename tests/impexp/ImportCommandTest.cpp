@@ -139,6 +139,12 @@ TEST_P(ImportCommand, AcceptedKeysAreTheOnesTheRefusalListed)
     EXPECT_EQ(run.out, QStringLiteral("Applications loaded: ERPA\n"
                                       "Profiles created (folder key -> new key):\n"
                                       "  10_B70A_01_BASE -> 11_B011_S_Zelk\n"));
+    // Progress, from the fixture's base profile and its application.
+    for (const char* line :
+         {"import-profile: zqddi140ERPA.dat: 2 rows\n",
+          "import-profile: application ERPA: dictionary loaded from the folder, 9 rows\n",
+          "import-profile: Zqmap100.dat: 1 row\n", "import-profile: Zqmap140.dat: 2 rows\n"})
+        EXPECT_TRUE(run.err.contains(QLatin1String(line))) << line << run.err.toStdString();
     EXPECT_EQ(receiving()
                   .scalar(QStringLiteral("select count(*) from zqmap140 where mprf = 11 and vers = 'B011' "
                                          "and rele = 'S' and cust = 'Zelk'"))
@@ -180,6 +186,7 @@ TEST_P(ImportCommand, GlobalFunctionsOnlyAddsNewNamesAndNothingElse)
     ASSERT_EQ(run.rc, 0) << run.err.toStdString();
     EXPECT_EQ(tableRows(receiving(), allTables()),
               QStringList{"zqmap150: glob.round|function extern double glob.round(double v)|"});
+    EXPECT_EQ(run.err, QStringLiteral("import-profile: Zqmap150.dat: 1 row\n"));
 }
 
 TEST_P(ImportCommand, AFolderNameIsLookedUpUnderTheExportRoot)
