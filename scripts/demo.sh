@@ -198,5 +198,21 @@ diff <(sqlite3 "$work/qorx.db" "$rules") <(sqlite3 "$work/second.db" "$rules") \
   || echo "(a profile of these applications exists there already: refused, nothing changed)"
 "$qorx" import-profile --repo "$work/second.db" --folder 1-SRC-TGT-M --overwrite --user demo
 
+step "Recoding: GetCode lookups proposed for the rules of two domains, then applied with revisions"
+sqlite3 "$work/qorx.db" < samples/recoding/demo.sql
+rc=(--repo "$work/qorx.db" --profile 42 --code UOM --domains "rcname;rcqty" --user recoder)
+# rcitm001 is only inherited from profile 41: the search copies it into profile 42 first.
+"$qorx" recode "${rc[@]}"
+"$qorx" recode "${rc[@]}" --skip rcitm001.qty:1 --apply
+echo "-- the rules of profile 42 now"
+sqlite3 -separator ' | ' "$work/qorx.db" "select tcpac || tcmod || tflno, fdnm, replace(mrul, char(13, 10), ' / ')
+  from zqmap140 where mprf = 42 order by 1, 2"
+echo "-- revisions (zqmap110)"
+sqlite3 -separator ' | ' "$work/qorx.db" "select tcpac || tcmod || tflno, revi, rinf, isid, sdat, logn from zqmap110
+  where mprf = 42 order by 1, 2"
+echo "-- revision rows of the rules (zqmap145; C: rewritten or first copy, U: unchanged)"
+sqlite3 -separator ' | ' "$work/qorx.db" "select tcpac || tcmod || tflno, revi, fdnm, csta,
+  replace(mrul, char(13, 10), ' / ') from zqmap145 where mprf = 42 order by 1, 2, 3"
+
 echo
 echo "demo: finished"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The sanitizer stage, run by scripts/test.sh after the suite (QORX_SANITIZE=0 skips it):
-# 1. builds the programs that read outside input (parsers, the data gateway, the loaders, the
-#    host) with AddressSanitizer and UndefinedBehaviorSanitizer (clang) into ./build-asan;
-# 2. runs their tests on SQLite;
+# 1. builds everything (programs, component libraries, every test program and the fuzz targets)
+#    with AddressSanitizer and UndefinedBehaviorSanitizer (clang) into ./build-asan;
+# 2. runs the whole suite on SQLite, widget tests on the offscreen platform;
 # 3. runs each fuzz target (tests/fuzz) for QORX_FUZZ_SECONDS (default 25) on a seed corpus made
 #    from samples/.
-# Any report fails the stage. Widget tests and the FTP client's tests are not part of it.
+# Any report fails the stage, leaks included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,27 +19,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 unset QORX_TEST_PG
 
 started=$(date +%s)
+# The code under test and the fuzz targets at -O1; the test programs themselves at -O0, which
+# compiles them in a quarter of the time (the build is most of the stage).
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DQORX_BUILD_BENCH=OFF -DQORX_FUZZ=ON >/dev/null
+  -DQORX_TEST_CXX_FLAGS=-O0 -DQORX_BUILD_BENCH=OFF -DQORX_FUZZ=ON >/dev/null
 
-tests=(platform_tests db_tests dictionary_file_tests dictionary_tests queryparser_tests
-       mappingobjects_tests lgymappingobjects_tests mo_command_tests xmlgenerator_tests
-       xmlgenerator_legacy_tests scriptgenerator_tests scriptgenerator_command_tests convdll_tests
-       scriptgenerator_legacy_tests scriptgenerator_legacy_command_tests
-       scriptrunner_tests ddc_tests mpc_tests usermgt_tests usermgt_cipher_tests
-       usermgt_command_tests host_tests impexp_import_tests)
 fuzzers=(fuzz_mapping_object_xml fuzz_conversion_object_xml fuzz_dictionary_folder)
-# Components are loaded by class name at run time: every component library is built too.
-mapfile -t libraries < <(ninja -C build-asan -t targets all | sed -n 's#^\(lib/lib[^:]*\.so\): .*#\1#p')
-cmake --build build-asan -j "$jobs" --target "${tests[@]}" "${fuzzers[@]}" qorx bcp xmlcheck "${libraries[@]}"
+cmake --build build-asan -j "$jobs"
 built=$(date +%s)
 
-# Test programs that were not built here announce themselves as *_NOT_BUILT.
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -E '_NOT_BUILT$'
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 tested=$(date +%s)
 
 # Seed corpora from the samples.

@@ -42,8 +42,8 @@ cd build
 ctest --output-on-failure -j "$(nproc)" --timeout 600
 cd ..
 
-# The parsers, the data gateway and the loaders under AddressSanitizer and UBSan, and the fuzz
-# targets (scripts/sanitize.sh); QORX_SANITIZE=0 leaves them out of a quick local run.
+# The whole suite again under AddressSanitizer and UBSan, and the fuzz targets
+# (scripts/sanitize.sh); QORX_SANITIZE=0 leaves them out of a quick local run.
 if [ "${QORX_SANITIZE:-1}" != 0 ]; then
   bash scripts/sanitize.sh
 fi

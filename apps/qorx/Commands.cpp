@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace qorx::host {
 
 const std::vector<Command>& commands()
@@ -29,6 +31,7 @@ const std::vector<Command>& commands()
         {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
         {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
          &runGenerateLegacyScripts},
+        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", &runRecode},
     };
     return table;
 }
@@ -43,11 +46,19 @@ static void printUsage(QTextStream& out)
     out << "Usage: qorx COMMAND [OPTIONS]\n\n"
         << "Data-migration workbench: mapping objects, XML and script generation on a repository.\n\n"
         << "Commands:\n";
+    // The column fits the longest command name, so that no name runs into its summary.
+    qsizetype width = 0;
     for (const Command& c : commands())
-        out << "  " << QString::fromLatin1(c.name).leftJustified(18) << c.summary << "\n";
-    out << "\nOptions:\n"
-        << "  --help            Show this help, or a command's help after its name\n"
-        << "  --version         Show the version\n\n"
+        width = std::max<qsizetype>(width, qstrlen(c.name));
+    const auto line = [&](const QString& name, const char* summary) {
+        out << "  " << name.leftJustified(width + 2) << summary << "\n";
+    };
+    for (const Command& c : commands())
+        line(QString::fromLatin1(c.name), c.summary);
+    out << "\nOptions:\n";
+    line(QStringLiteral("--help"), "Show this help, or a command's help after its name");
+    line(QStringLiteral("--version"), "Show the version");
+    out << "\n"
         << "The repository comes from --repo CONNECTION or $QORX_REPO (default ./qorx.db). Leave the\n"
         << "password out of CONNECTION, where every user of the machine can read it: it is taken from\n"
         << "$QORX_REPO_PASSWORD, or for PostgreSQL from PGPASSWORD or ~/.pgpass.\n";

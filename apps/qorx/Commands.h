@@ -48,6 +48,7 @@ int runImportProfile(const QStringList& args, Io& io);
 int runRunScript(const QStringList& args, Io& io);
 int runScm(const QStringList& args, Io& io);
 int runGenerateLegacyScripts(const QStringList& args, Io& io);
+int runRecode(const QStringList& args, Io& io);
 
 // True when the command line (without the program name) writes a PDF, which needs a GUI
 // application object.

@@ -66,7 +66,9 @@ std::vector<Table> buildTables()
     // Mapping objects.
     t.push_back(table("zqmap120", ok + "prtx stat lusr ldat vari stbl comt txtn isms:i logn", kObjectKeyNames));
     t.push_back(table("zqmap130", ok + "scpac scmod sflno icod qury txtn", okn + "scpac scmod sflno icod"));
-    t.push_back(table("zqmap140", ok + "dnum:i fdnm mrul type:i stat txtn", okn + "dnum fdnm"));
+    // The recoding utility finds a field's rule under every VRC of a profile at once.
+    t.push_back(table("zqmap140", ok + "dnum:i fdnm mrul type:i stat txtn", okn + "dnum fdnm",
+                      {"mprf tcpac tcmod tflno fdnm dnum vers rele cust"}));
     t.push_back(table("zqmap150", "func defn help", "func"));
     t.push_back(table("zqmap160", ok + "func txtn", kObjectKeyNames));
     t.push_back(table("zqmap170", "mprf:i vers rele cust bpac bmod bflno cpac cmod cflno",
@@ -77,7 +79,8 @@ std::vector<Table> buildTables()
     t.push_back(table("zqmap110", ok + "revi:i rinf isid sdat pexp:i logn", "", {okn + "revi"}));
     t.push_back(table("zqmap125", ok + "revi:i prtx logn vari csta stbl isms:i txtn comt", "", {okn + "revi"}));
     t.push_back(table("zqmap135", ok + "scpac scmod sflno icod revi:i qury logn csta txtn", "", {okn + "revi"}));
-    t.push_back(table("zqmap145", ok + "dnum:i fdnm revi:i mrul type:i logn stat csta txtn", "", {okn + "revi"}));
+    t.push_back(table("zqmap145", ok + "dnum:i fdnm revi:i mrul type:i logn stat csta txtn", "",
+                      {okn + "revi", "mprf tcpac tcmod tflno revi dnum fdnm vers rele cust"}));
     t.push_back(table("zqmap165", ok + "revi:i func logn csta txtn", "", {okn + "revi"}));
     t.push_back(table("zqmap175", "mprf:i vers rele cust bpac bmod bflno revi:i cpac cmod cflno logn csta", "",
                       {"mprf vers rele cust bpac bmod bflno revi"}));

@@ -1,10 +1,21 @@
+#include "RecodingProgram.h"
+
 #include <QApplication>
+#include <QStringList>
 #include <QTextStream>
 
-// The recoding utility's windows are not built yet; it says so instead of opening an empty window.
 int main(int argc, char** argv)
 {
+    // The command line is read before a window can exist, so that --help works without a screen.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (const std::optional<int> done = qorx::recoding::recodingArguments(args, out, err))
+        return *done;
     QApplication app(argc, argv);
-    QTextStream(stderr) << "qorx20recoding: the recoding utility is not available in this build\n";
-    return 1;
+    QApplication::setApplicationName(QStringLiteral("qorx20recoding"));
+    QApplication::setApplicationDisplayName(QStringLiteral("qorx20recoding"));
+    return qorx::recoding::runRecodingProgram(app);
 }

@@ -196,8 +196,14 @@ bool FtpSession::connect()
     if (host.contains(QLatin1Char(':')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
     m_base = QStringLiteral("ftp://") + host + QLatin1Char(':') + QString::number(portNumber);
-    // The first request logs in and tells the start folder.
-    if (perform(m_base + QLatin1Char('/'), [](CURL* c) { curl_easy_setopt(c, CURLOPT_NOBODY, 1L); }) != CURLE_OK) {
+    // The first request logs in and tells the start folder. It asks for wildcard matching because
+    // libcurl before 8.0 prepares its list of matched entries only when a handle's first transfer
+    // matches; otherwise every later listing on the handle leaks each entry it saw. A URL ending in
+    // '/' holds no pattern, so the request itself is the same plain login.
+    if (perform(m_base + QLatin1Char('/'), [](CURL* c) {
+            curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(c, CURLOPT_WILDCARDMATCH, 1L);
+        }) != CURLE_OK) {
         setError(QStringLiteral("Unable To Connect to RemoteHost"));
         return false;
     }

@@ -53,7 +53,9 @@ TEST(QorxHelp, EveryCommandAnswersHelp)
     EXPECT_EQ(top.rc, 0);
     for (const Command& c : commands()) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(top.out.contains(QString::fromLatin1(c.name)));
+        // Each name stands apart from its summary, however long it is.
+        EXPECT_TRUE(top.out.contains(QStringLiteral("  ") + QString::fromLatin1(c.name) + QStringLiteral("  ")))
+            << top.out.toStdString();
         const HostRun r = runQorx({QString::fromLatin1(c.name), QStringLiteral("--help")});
         EXPECT_EQ(r.rc, 0);
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: qorx ") + QString::fromLatin1(c.name)));

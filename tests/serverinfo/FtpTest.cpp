@@ -14,12 +14,54 @@
 
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace qorx;
 using serverinfo::ClsFTP;
 
 namespace {
+
+// Counts the blocks libcurl holds. Installed before anything else can initialise libcurl, so every
+// allocation it makes goes through here.
+struct CurlAllocations
+{
+    static inline std::atomic<long> live{0};
+
+    static void* counted(void* p)
+    {
+        if (p)
+            ++live;
+        return p;
+    }
+    static void* allocate(size_t size) { return counted(std::malloc(size)); }
+    static void* allocateZeroed(size_t count, size_t size) { return counted(std::calloc(count, size)); }
+    static char* duplicate(const char* text) { return static_cast<char*>(counted(::strdup(text))); }
+    static void release(void* p)
+    {
+        if (p)
+            --live;
+        std::free(p);
+    }
+    static void* reallocate(void* p, size_t size)
+    {
+        void* q = std::realloc(p, size);
+        if (!p && q)
+            ++live;
+        else if (p && !q && size == 0)
+            --live;
+        return q;
+    }
+    CurlAllocations()
+    {
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &allocate, &release, &reallocate, &duplicate, &allocateZeroed);
+    }
+};
+const CurlAllocations curlAllocations;
 
 QByteArray readBytes(const QString& path)
 {
@@ -229,6 +271,23 @@ TEST_F(Ftp, FileExistsAndFolders)
     EXPECT_FALSE(ftp.DeleteFile(remote(QStringLiteral("a/y.txt"))));
     // After failed commands the session still works, with absolute paths.
     EXPECT_TRUE(ftp.FileExists(remote(QStringLiteral("a/X.TXT"))));
+}
+
+TEST_F(Ftp, ListingsLeaveNothingBehindWhenTheSessionCloses)
+{
+    writeBytes(serverPath(remote(QStringLiteral("a/x.txt"))), "x");
+    writeBytes(serverPath(remote(QStringLiteral("a/b/y.txt"))), "y");
+    // The first session pays for whatever libcurl sets up once per process.
+    ASSERT_TRUE(ftp.Connect());
+    ftp.Disconnect();
+    const long before = CurlAllocations::live;
+    ASSERT_TRUE(ftp.Connect());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(ftp.FileExists(remote(QStringLiteral("a/x.txt"))));
+        EXPECT_TRUE(ftp.IsDirEmpty(remote(QStringLiteral("a")))) << "lists a and a/b; no script in either";
+    }
+    ftp.Disconnect();
+    EXPECT_EQ(CurlAllocations::live, before);
 }
 
 TEST_F(Ftp, UploadAndDownloadTrees)

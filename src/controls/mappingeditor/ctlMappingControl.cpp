@@ -41,7 +41,14 @@ ctlMappingControl::ctlMappingControl(QWidget* parent)
 
 ctlMappingControl::~ctlMappingControl()
 {
+    // Nothing of the control may run once its members are gone. The base class still clears or
+    // moves the focus and destroys the children, which emit as they go; the connections to this
+    // object would only be cut after that.
     qApp->removeEventFilter(this);
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    const QList<QObject*> children = findChildren<QObject*>();
+    for (QObject* child : children)
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void ctlMappingControl::setPrompter(controls::Prompter* prompter)

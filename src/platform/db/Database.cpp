@@ -94,9 +94,7 @@ QString quoteIfNeeded(const QString& value)
     if (!value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('\'')) &&
         !value.startsWith(QLatin1Char('"')) && value.trimmed() == value)
         return value;
-    QString q = value;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    return quotedConnectionValue(value);
 }
 
 Engine engineOfProvider(const QString& provider)
@@ -173,6 +171,13 @@ bool isSqliteBusy(const QSqlError& e)
 }
 
 } // namespace
+
+QString quotedConnectionValue(const QString& value)
+{
+    QString q = value;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
 
 // ---------------------------------------------------------------------------------------------
 // ConnectionInfo

@@ -64,6 +64,10 @@ struct ConnectionInfo
     QString toString() const;
 };
 
+// A connection-string value between double quotes (an inner one doubled), so that it may hold
+// ";", quotes and blanks at either end; ConnectionInfo::parse gives it back unchanged.
+QString quotedConnectionValue(const QString& value);
+
 class Rows;
 class Statement;
 

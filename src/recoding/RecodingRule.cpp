@@ -1,0 +1,63 @@
+#include "RecodingRule.h"
+
+#include "QorxError.h"
+#include "db/Database.h"
+
+namespace qorx::recoding {
+
+namespace {
+
+const QString kQuote = QStringLiteral("\"");
+
+} // namespace
+
+bool RecodingRule::isNumericType(const QString& domainType)
+{
+    return domainType == QLatin1String("D") || domainType == QLatin1String("I") ||
+           domainType == QLatin1String("F") || domainType == QLatin1String("L");
+}
+
+QString RecodingRule::applygetcode(const QString& i_strFieldName, const QString& i_strRule, qint16 i_inttype,
+                                   const QString& i_strdatatype, const QString& conversionCode,
+                                   qint32 domainLength)
+{
+    if (i_strRule.toLower().contains(QLatin1String("getcode")))
+        return i_strRule;
+    const bool numeric = isNumericType(i_strdatatype);
+    const QString open = numeric ? QStringLiteral("val(GetCode(") : QStringLiteral("GetCode(");
+    const QString close = numeric ? QStringLiteral(" ))") : QStringLiteral(" )");
+    const QString length = QString::number(domainLength);
+    if (i_inttype == 0)
+        return open + kQuote + conversionCode + kQuote + QStringLiteral(" ,") + i_strRule + QLatin1Char(',') +
+               length + close;
+    return i_strRule + QStringLiteral("\r\nvar.") + i_strFieldName + QStringLiteral(" = ") + open + kQuote +
+           conversionCode + kQuote + QStringLiteral(" , var.") + i_strFieldName + QLatin1Char(',') + length +
+           close;
+}
+
+qint32 RecodingRule::GetDomainLength(db::Connection& db, qint16 profile, const DomainEntry& domain)
+{
+    db::Rows rows =
+        db.query(QStringLiteral(
+                     "select leng from zqddi220 where appl = (select tapp from zqmap100 where mprf = ?) and "
+                     "cpac = ? and cdom = ? and type in ('M', 'S', 'm', 's') order by type"),
+                 {profile, domain.cpac, domain.cdom});
+    if (!rows.next())
+        return 0;
+    if (rows.isNull(0))
+        throw QorxError::runtime(err::InvalidUseOfNull, QStringLiteral("GetDomainLength"));
+    return toInt32(rows.value(0).toLongLong(), QStringLiteral("GetDomainLength"));
+}
+
+std::optional<QString> RecodingRule::domainType(db::Connection& db, const QString& application,
+                                                const DomainEntry& domain)
+{
+    db::Rows rows = db.query(
+        QStringLiteral("select type from zqddi220 where appl = ? and cpac = ? and cdom = ? order by type"),
+        {application, domain.cpac, domain.cdom});
+    if (!rows.next())
+        return std::nullopt;
+    return rows.isNull(0) ? QString() : rows.value(0).toString();
+}
+
+} // namespace qorx::recoding

@@ -1,0 +1,73 @@
+#include "SearchPresenter.h"
+
+#include "Prompter.h"
+#include "QorxError.h"
+
+namespace qorx::recoding {
+
+QString errorText(const QorxError& error)
+{
+    return QStringLiteral("Error %1: %2").arg(error.number()).arg(error.description());
+}
+
+SearchPresenter::SearchPresenter(RecodingSession& session, controls::Prompter& prompter,
+                                 MappingObjectLocaliser::HandlerFactory handlers)
+    : m_session(session), m_prompter(prompter), m_handlers(std::move(handlers)), m_criteria(session)
+{
+}
+
+void SearchPresenter::load()
+{
+    m_criteria.load();
+}
+
+QStringList SearchPresenter::profileTexts() const
+{
+    QStringList texts;
+    for (const ProfileEntry& p : m_criteria.profiles())
+        texts << p.text;
+    return texts;
+}
+
+void SearchPresenter::profilePicked(int index)
+{
+    m_tree.clear();
+    if (index < 0 || index >= m_criteria.profiles().size())
+        return;
+    try {
+        const QList<DomainEntry> domains = m_criteria.pickProfile(m_criteria.profiles()[index].mprf);
+        m_tree.FillTree(domains);
+    } catch (const QorxError& e) {
+        m_tree.clear();
+        m_prompter.notify(errorText(e), controls::PromptIcon::Critical, kSearchTitle);
+    }
+}
+
+void SearchPresenter::nodeChecked(int index, bool checked)
+{
+    m_tree.nodeChecked(index, checked);
+    m_session.SelDomains = m_tree.SelDomains();
+    m_session.SelDomainList = m_tree.selectedDomains();
+}
+
+bool SearchPresenter::search(const SearchInput& input)
+{
+    if (const std::optional<QString> refusal = SearchCriteria::search(m_session, input)) {
+        m_prompter.notify(*refusal, controls::PromptIcon::Critical, kSearchTitle);
+        return false;
+    }
+    try {
+        MappingObjectLocaliser(m_session, m_criteria.connection(), m_handlers).LocaliseMappingObjects();
+    } catch (const QorxError& e) {
+        m_prompter.notify(errorText(e), controls::PromptIcon::Critical, kSearchTitle);
+        return false;
+    }
+    return true;
+}
+
+void SearchPresenter::close()
+{
+    m_criteria.close();
+}
+
+} // namespace qorx::recoding

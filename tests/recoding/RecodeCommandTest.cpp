@@ -1,0 +1,174 @@
+// qorx recode: the search and the apply of the recoding utility without its windows.
+
+#include "HostRun.h"
+#include "RecodingTestBase.h"
+
+#include <gtest/gtest.h>
+
+namespace fx = qorx::test::fixture;
+
+namespace qorx::test {
+namespace {
+
+class RecodeCommandTest : public RecodingTest
+{
+public:
+    HostRun recode(const QStringList& args)
+    {
+        return runQorx(QStringList{QStringLiteral("recode"), QStringLiteral("--repo"), repoString(),
+                                   QStringLiteral("--user"), QStringLiteral("Recoder")} +
+                       args);
+    }
+};
+
+TEST_P(RecodeCommandTest, ListsOneLinePerRuleWithItsProposal)
+{
+    exec(QStringLiteral("update zqmap140 set mrul = ?, type = 1 where fdnm = 'dsca'"),
+         {QStringLiteral("a\tb\\c\r\nd")});
+    const HostRun run = recode({"--profile", "2", "--code", "KITM", "--domains", "tcdsca;tcpono"});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(
+        run.out.split(QLatin1Char('\n')),
+        (QStringList{"tcibd001.dsca\t1\tyes\ta\\tb\\\\c\\r\\nd\ta\\tb\\\\c\\r\\nd\\r\\nvar.tcibd001.dsca = "
+                     "GetCode(\"KITM\" , var.tcibd001.dsca,30 )",
+                     "tdsls401.pono\t2\tyes\t1\tval(GetCode(\"KITM\" ,1,0 ))", ""}));
+}
+
+TEST_P(RecodeCommandTest, AppliesTheRowsNotSkipped)
+{
+    const HostRun run = recode({"--profile", "2", "--code", "KITM", "--domains", "tcdsca;tcpono", "--skip",
+                                "tdsls401.pono:2", "--apply"});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("tdsls401.pono\t2\tno\t")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("Changes Are Updated\n")));
+    EXPECT_EQ(
+        rows(QStringLiteral("select fdnm, mrul from zqmap140 where fdnm in ('dsca', 'pono') order by fdnm")),
+        (QStringList{"dsca|GetCode(\"KITM\" ,tcibd001.dsca,30 )", "pono|1"}));
+    EXPECT_EQ(rows(QStringLiteral("select distinct logn from zqmap110")), QStringList{"recoder"});
+}
+
+TEST_P(RecodeCommandTest, TheRangeLimitsTheTables)
+{
+    const HostRun run = recode({"--profile", "2", "--code", "KITM", "--domains", "tdorno", "--range", "td",
+                                "sls", "401", "td", "sls", "401"});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out,
+              QStringLiteral("tdsls401.orno\t2\tyes\ttdsls400.orno\tGetCode(\"KITM\" ,tdsls400.orno,9 )\n"));
+}
+
+TEST_P(RecodeCommandTest, InheritedObjectsAreCopiedBeforeTheirRulesAreListed)
+{
+    for (const char* t : {"zqmap120", "zqmap130", "zqmap140", "zqmap160"})
+        exec(
+            QStringLiteral("update %1 set mprf = 1, cust = 'STND' where tcpac = 'tc'").arg(QLatin1String(t)));
+    const HostRun run = recode({"--profile", "2", "--code", "KITM", "--domains", "tcdsca"});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out,
+              QStringLiteral("tcibd001.dsca\t1\tyes\ttcibd001.dsca\tGetCode(\"KITM\" ,tcibd001.dsca,30 )\n"));
+}
+
+TEST_P(RecodeCommandTest, QuotesAndSemicolonsAreStoredAsTheyStand)
+{
+    const QString code = QStringLiteral("K'\";1");
+    fx::insertRow(connection(), QStringLiteral("zqlgy115"), {code, "Odd", "a", "b"});
+    exec(QStringLiteral("update zqmap140 set mrul = ? where fdnm = 'dsca'"), {QStringLiteral("x';\"")});
+    const HostRun run = recode({"--profile", "2", "--code", code, "--domains", "tcdsca", "--apply"});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select mrul from zqmap140 where fdnm = 'dsca'")),
+              QStringList{"GetCode(\"K'\";1\" ,x';\",30 )"});
+}
+
+struct RefusalCase
+{
+    const char* name;
+    QStringList args;
+    int rc;
+    const char* message;
+};
+
+TEST_P(RecodeCommandTest, RefusesBadInputBeforeWritingAnything)
+{
+    fx::insertRow(
+        connection(), QStringLiteral("zqmap100"),
+        {40000, "ERP62", "ERP62", "B61A", "01", "BIG1", QVariant(), QVariant(), QVariant(), "Big", "N", 1});
+    // tcibd001 inherited from profile 1: a search that went on would copy it.
+    for (const char* t : {"zqmap120", "zqmap130", "zqmap140", "zqmap160"})
+        exec(
+            QStringLiteral("update %1 set mprf = 1, cust = 'STND' where tcpac = 'tc'").arg(QLatin1String(t)));
+    const QStringList base = {"--profile", "2", "--code", "KITM", "--domains", "tcdsca"};
+    const RefusalCase cases[] = {
+        {"NoCode", {"--profile", "2", "--domains", "tcdsca"}, 1, "Select Code  To Proceed Further"},
+        {"NoCodeComesFirst", {"--profile", "2"}, 1, "Select Code  To Proceed Further"},
+        {"NoDomains",
+         {"--profile", "2", "--code", "KITM", "--domains", " "},
+         1,
+         "Define Domains To Proceed Further"},
+        {"UnknownProfile",
+         {"--profile", "9", "--code", "KITM", "--domains", "tcdsca"},
+         1,
+         "Migration profile 9 does not exist"},
+        {"ProfileAbove16Bits",
+         {"--profile", "40000", "--code", "KITM", "--domains", "tcdsca"},
+         1,
+         "Overflow"},
+        {"UnknownCode",
+         {"--profile", "2", "--code", "NONE", "--domains", "tcdsca"},
+         1,
+         "Conversion code NONE does not exist"},
+        {"UnknownDomain",
+         {"--profile", "2", "--code", "KITM", "--domains", "tcdsca;tcnone"},
+         1,
+         "Domain tcnone does not exist in application ERP62"},
+        {"NoProfile", {"--code", "KITM", "--domains", "tcdsca"}, 2, "--profile is required"},
+        {"ProfileNotANumber",
+         {"--profile", "two", "--code", "KITM", "--domains", "tcdsca"},
+         2,
+         "--profile needs a number"},
+        {"ShortRange", base + QStringList{"--range", "aa", "aaa", "000"}, 2, "--range needs 6 values"},
+        {"SkipWithoutDump", base + QStringList{"--skip", "tcibd001.dsca"}, 2,
+         "--skip needs KEY:DUMP, not 'tcibd001.dsca'"},
+        {"UnexpectedArgument", base + QStringList{"extra"}, 2, "unexpected argument 'extra'"},
+    };
+    const QStringList before = dump();
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun run = recode(c.args);
+        EXPECT_EQ(run.rc, c.rc);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("qorx recode: ") + QString::fromUtf8(c.message) + "\n"))
+            << run.err.toStdString();
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+TEST_P(RecodeCommandTest, ASkipThatMatchesNoRuleAppliesNothing)
+{
+    const QStringList before = dump();
+    const HostRun run = recode(
+        {"--profile", "2", "--code", "KITM", "--domains", "tcdsca", "--skip", "tcibd001.item:1", "--apply"});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.err, QStringLiteral(
+                           "qorx recode: --skip tcibd001.item:1 matches no listed rule; nothing applied\n"));
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_P(RecodeCommandTest, ARepositoryWithoutTheTablesWritesNothing)
+{
+    exec(QStringLiteral("drop table zqlgy115"));
+    const QStringList before = dump();
+    const HostRun run = recode({"--profile", "2", "--code", "KITM", "--domains", "tcdsca", "--apply"});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("zqlgy115"))) << run.err.toStdString();
+    EXPECT_EQ(dump(), before);
+}
+
+TEST(RecodeCommandHelp, TellsTheOptions)
+{
+    const HostRun run = runQorx({QStringLiteral("recode"), QStringLiteral("--help")});
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Usage: qorx recode --profile N --code CODE")));
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(RecodeCommandTest);
+
+} // namespace
+} // namespace qorx::test
