@@ -51,6 +51,13 @@ void printHelp(QTextStream& out)
         << "Without --overwrite, profiles are created. When a folder's profile number or VRC is taken\n"
         << "in the repository, the import changes nothing, lists each profile as OLD -> NEW and exits\n"
         << "1, unless --accept-new-keys or --new-keys is given. --new-keys is used only then.\n\n"
+        << "Progress goes to standard error: a line for each file stored, with its rows, and one for\n"
+        << "each application, with its dictionary loaded from the folder or kept. A failed import\n"
+        << "keeps none of what the lines told.\n\n"
+        << "The import is refused (error 999 or 899, inner error 70) while a qorx load-dictionary or\n"
+        << "qorx import-source runs for an application the folder lists, and when such a run ended\n"
+        << "half done: run its --recover APP first. Such a run that starts for one of those applications\n"
+        << "while the import runs is refused on PostgreSQL and waits for the import on SQLite.\n\n"
         << "Exit status: 0 imported (the applications loaded and the profiles are printed), 1 the\n"
         << "import failed or its keys need review (the error number and text are shown), 2 bad usage.\n";
 }
@@ -81,6 +88,26 @@ void printKeys(QTextStream& out, const impexp::clsImport& importer, const QStrin
     const QStringList news = entries(importer.newVrcDetails());
     for (qsizetype i = 0; i < olds.size(); ++i)
         out << indent << olds[i] << " -> " << news.value(i) << "\n";
+}
+
+QString rowsText(qint64 rows)
+{
+    return QString::number(rows) + (rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+}
+
+// Progress lines: a long import would otherwise run for a minute without a word.
+void showProgress(Io& io, const impexp::ImportProgress& p)
+{
+    using Kind = impexp::ImportProgress::Kind;
+    io.err << "import-profile: ";
+    if (p.kind == Kind::File)
+        io.err << p.name << ": " << rowsText(p.rows) << "\n";
+    else if (p.loaded)
+        io.err << "application " << p.name << ": dictionary loaded from the folder, " << rowsText(p.rows)
+               << "\n";
+    else
+        io.err << "application " << p.name << ": dictionary kept, the repository has it\n";
+    io.err.flush();
 }
 
 int failed(Io& io, const impexp::clsImport& importer)
@@ -145,6 +172,8 @@ int runImportProfile(const QStringList& argsIn, Io& io)
         io.err << "qorx import-profile: " << e.description() << "\n";
         return 1;
     }
+
+    importer.setProgressObserver([&io](const impexp::ImportProgress& p) { showProgress(io, p); });
 
     if (functionsOnly) {
         if (!importer.LoadToMAP150())

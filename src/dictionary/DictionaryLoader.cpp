@@ -42,12 +42,6 @@ QString parkCode(const QString& application)
     return QString(QChar(ParkingPrefix)) + application;
 }
 
-// The repository lock of an application's dictionary.
-QString runKey(const QString& application)
-{
-    return QStringLiteral("dictionary:") + application;
-}
-
 // SQL text holds only our own table names; values are bound.
 QString countSql(DdTable t)
 {
@@ -78,6 +72,26 @@ QString DictionaryLoader::lockPathFor(const QString& sourceDirectory)
                                .toHex()
                                .left(16);
     return paths::join(paths::tempFolder(), QStringLiteral("ddload_") + QString::fromLatin1(key) + QStringLiteral(".lock"));
+}
+
+QString DictionaryLoader::runKey(const QString& application)
+{
+    return QStringLiteral("dictionary:") + application;
+}
+
+bool DictionaryLoader::leftUndone(db::Connection& connection, const QString& application,
+                                  const db::LeftRun& left)
+{
+    if (left.found && left.phase != db::RunLock::Reading)
+        return true;
+    QVariantList parked;
+    QString sum;
+    for (int t = 0; t < DdTableCount; ++t) {
+        sum += (t ? QStringLiteral(" + ") : QString()) + QStringLiteral("(") + countSql(ddTableAt(t)) +
+               QStringLiteral(")");
+        parked << parkCode(application);
+    }
+    return connection.scalar(QStringLiteral("select ") + sum, parked).toLongLong() > 0;
 }
 
 bool DictionaryLoader::applicationExists()
@@ -196,16 +210,7 @@ bool DictionaryLoader::lockApplication(db::RunLock& run)
 void DictionaryLoader::undoInterruptedLoad(db::RunLock& run)
 {
     const db::LeftRun& left = run.leftOver();
-    const bool inFlux = left.found && left.phase != db::RunLock::Reading;
-    QVariantList parked;
-    QString sum;
-    for (int t = 0; t < DdTableCount; ++t) {
-        sum += (t ? QStringLiteral(" + ") : QString()) + QStringLiteral("(") + countSql(ddTableAt(t)) +
-               QStringLiteral(")");
-        parked << parkCode(m_settings.application);
-    }
-    const bool hasParked = m_connection->scalar(QStringLiteral("select ") + sum, parked).toLongLong() > 0;
-    if (!inFlux && !hasParked)
+    if (!leftUndone(*m_connection, m_settings.application, left))
         return;
     // Whatever the load got to, its rows go and the dictionary from before it comes back.
     db::WriteTransaction tx(*m_connection);

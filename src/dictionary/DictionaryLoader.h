@@ -11,6 +11,7 @@
 namespace qorx::db {
 class Connection;
 class RunLock;
+struct LeftRun;
 }
 
 namespace qorx::dict {
@@ -71,6 +72,12 @@ public:
     static qint16 statusAfter(int i, int n);
     // The lock that keeps two loads off one dictionary folder at a time.
     static QString lockPathFor(const QString& sourceDirectory);
+    // The key of the repository lock of an application's dictionary (db::RunLock), which every
+    // writer of that dictionary honours.
+    static QString runKey(const QString& application);
+    // Whether a load of `application` that did not finish left work to undo: its run (`left`, as
+    // the lock found it) recorded a phase past reading, or rows of the application are parked.
+    static bool leftUndone(db::Connection& connection, const QString& application, const db::LeftRun& left);
 
 private:
     // Takes the application's lock and undoes an interrupted earlier load; false with m_error set

@@ -107,7 +107,7 @@ bool SourceDatabaseImporter::lockApplication()
 {
     const QString& app = m_settings.application;
     try {
-        m_run = std::make_unique<db::RunLock>(*m_repository, QStringLiteral("legacy:") + app);
+        m_run = std::make_unique<db::RunLock>(*m_repository, runKey(app));
         if (!m_run->tryAcquire(runDetail(applicationFolder()))) {
             const QString holder = m_run->holder().host.isEmpty() ? QString()
                                                                   : QStringLiteral(" (") + m_run->holder().text() +
@@ -127,13 +127,36 @@ bool SourceDatabaseImporter::lockApplication()
     }
 }
 
+QString SourceDatabaseImporter::runKey(const QString& application)
+{
+    return QStringLiteral("legacy:") + application;
+}
+
+QStringList SourceDatabaseImporter::tablesLeftUndone(db::Connection& connection, const QString& application,
+                                                     const db::LeftRun& left)
+{
+    const QString park = parkCode(application);
+    QStringList codes;
+    if (left.found && left.phase != db::RunLock::Reading) {
+        const QJsonObject o = QJsonDocument::fromJson(left.detail.toUtf8()).object();
+        for (const QJsonValue& v : o.value(QStringLiteral("codes")).toArray())
+            codes << v.toString();
+    }
+    db::Rows parked = connection.query(QStringLiteral("select flno from zqlgy140 where appl = ? union "
+                                                      "select flno from zqlgy150 where appl = ?"),
+                                       {park, park});
+    while (parked.next())
+        if (!parked.isNull(0))
+            codes << parked.value(0).toString();
+    codes.removeDuplicates();
+    return codes;
+}
+
 void SourceDatabaseImporter::undoInterruptedImport()
 {
     db::Connection& conn = *m_repository;
     const QString& app = m_settings.application;
-    const QString park = parkCode(app);
     const db::LeftRun& left = m_run->leftOver();
-    QStringList codes;
     if (left.found) {
         const QJsonObject o = QJsonDocument::fromJson(left.detail.toUtf8()).object();
         // A killed import leaves its bulk-load file with the source's password behind.
@@ -141,17 +164,8 @@ void SourceDatabaseImporter::undoInterruptedImport()
         if (!folder.isEmpty() && QFile::remove(db::bulkLoadFilePath(folder, kTables)))
             notice(QStringLiteral("Removed the bulk-load file of an import of ") + app +
                    QStringLiteral(" that did not finish (") + left.holder.text() + QLatin1Char(')'));
-        if (left.phase != db::RunLock::Reading)
-            for (const QJsonValue& v : o.value(QStringLiteral("codes")).toArray())
-                codes << v.toString();
     }
-    db::Rows parked = conn.query(QStringLiteral("select flno from zqlgy140 where appl = ? union "
-                                                "select flno from zqlgy150 where appl = ?"),
-                                 {park, park});
-    while (parked.next())
-        if (!parked.isNull(0))
-            codes << parked.value(0).toString();
-    codes.removeDuplicates();
+    const QStringList codes = tablesLeftUndone(conn, app, left);
     if (codes.isEmpty())
         return;
     // Whatever the import got to, its rows go and the tables' rows from before it come back.

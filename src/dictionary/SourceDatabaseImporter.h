@@ -14,6 +14,7 @@ class TextStream;
 namespace qorx::db {
 class Connection;
 class RunLock;
+struct LeftRun;
 }
 
 namespace qorx::dict {
@@ -59,6 +60,14 @@ public:
     // undo or it was undone; recovered() says which. Failures set the error properties.
     bool recover();
     bool recovered() const { return m_recovered; }
+    // The key of the repository lock of an application's legacy tables (db::RunLock), which every
+    // writer of them honours.
+    static QString runKey(const QString& application);
+    // The table codes that an import of `application` that did not finish left to undo: those its
+    // run (`left`, as the lock found it) recorded once its rows were in flux, and those with
+    // parked rows. Empty when there is nothing to undo.
+    static QStringList tablesLeftUndone(db::Connection& connection, const QString& application,
+                                        const db::LeftRun& left);
     // Lines for the host about the lock and recoveries (the log file is the import's own).
     void setNoticeObserver(std::function<void(const QString&)> observer) { m_notice = std::move(observer); }
 

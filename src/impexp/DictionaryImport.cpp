@@ -36,7 +36,8 @@ void condition(QStringList& where, QVariantList& values, const char* column, con
 
 } // namespace
 
-void loadApplicationDictionary(db::Connection& db, const QString& folder, const QString& code)
+void loadApplicationDictionary(db::Connection& db, const QString& folder, const QString& code,
+                               const FileLoaded& loaded)
 {
     checkCode(code);
     db::BulkLoadOptions options;
@@ -52,7 +53,7 @@ void loadApplicationDictionary(db::Connection& db, const QString& folder, const 
                                 runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + name);
             continue;
         }
-        db::bulkLoad(db, QString::fromLatin1(table), path, options);
+        tell(loaded, name, db::bulkLoad(db, QString::fromLatin1(table), path, options).rowsLoaded);
     }
 }
 
@@ -62,7 +63,7 @@ void deleteApplicationDictionary(db::Connection& db, const QString& code)
         db.exec(QStringLiteral("delete from %1 where appl = ?").arg(QLatin1String(table)), {code});
 }
 
-void loadConversionCodes(db::Connection& db, const QString& folder, bool replace)
+void loadConversionCodes(db::Connection& db, const QString& folder, bool replace, const FileLoaded& loaded)
 {
     if (folderFile(folder, format::Zqlgy115File).isEmpty())
         return;
@@ -70,6 +71,7 @@ void loadConversionCodes(db::Connection& db, const QString& folder, bool replace
     db::Statement insert =
         db.prepare(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values ") + marks(4));
     constexpr qsizetype columns = std::size(format::FlatCodeColumns);
+    qint64 rows = 0;
     while (!file.atEnd()) {
         const QStringList v = file.next().split(format::FieldSeparator);
         if (v.size() != columns)
@@ -93,7 +95,9 @@ void loadConversionCodes(db::Connection& db, const QString& folder, bool replace
             db.exec(QStringLiteral("delete from zqlgy115") + pair, key);
         }
         insert.exec(row);
+        ++rows;
     }
+    tell(loaded, file.name(), rows);
 }
 
 } // namespace qorx::impexp

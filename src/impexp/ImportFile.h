@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,16 @@ class TextStream;
 }
 
 namespace qorx::impexp {
+
+// Told after a file of the export folder is stored, with the rows stored from it (inserted or
+// updated). Nothing is committed before the operation that stores it ends.
+using FileLoaded = std::function<void(const QString& file, qint64 rows)>;
+
+inline void tell(const FileLoaded& loaded, const QString& file, qint64 rows)
+{
+    if (loaded)
+        loaded(file, rows);
+}
 
 // A value as the import stores it: an empty text stays a text (a null QString binds as NULL).
 inline QString nonNull(QString s)

@@ -1,6 +1,7 @@
 #include "ProfileImporter.h"
 
 #include "DictionaryImport.h"
+#include "DictionaryLoader.h"
 #include "ExportFormat.h"
 #include "FileSystem.h"
 #include "ImportErrors.h"
@@ -11,7 +12,9 @@
 #include "ProfileKeys.h"
 #include "RecordLoaders.h"
 #include "RepositoryKeys.h"
+#include "SourceDatabaseImporter.h"
 #include "db/Database.h"
+#include "db/RunLock.h"
 
 #include <optional>
 
@@ -95,6 +98,50 @@ ProfileImporter::ProfileImporter(db::Connection* connection, ImportProperties& p
 {
 }
 
+void ProfileImporter::fileLoaded(const QString& file, qint64 rows)
+{
+    if (m_progress)
+        m_progress({ImportProgress::Kind::File, file, rows, false});
+}
+
+void ProfileImporter::claimApplication(const QString& code, db::LockMode mode)
+{
+    const auto held = m_claimed.constFind(code);
+    const bool first = held == m_claimed.cend();
+    if (!first && (*held == db::LockMode::Exclusive || mode == db::LockMode::Shared))
+        return;
+    db::Connection& c = db();
+    const auto holderText = [](const db::RunHolder& h) {
+        return h.host.isEmpty() ? QString() : QStringLiteral(" (") + h.text() + QLatin1Char(')');
+    };
+    db::RunLock load(c, dict::DictionaryLoader::runKey(code));
+    if (!load.tryHoldForTransaction(mode))
+        throw QorxError(
+            err::PermissionDenied, code,
+            QStringLiteral("Some Other user is already importing Data Dictionary of application ") + code +
+                holderText(load.holder()));
+    if (first && dict::DictionaryLoader::leftUndone(c, code, load.leftOver()))
+        throw QorxError(
+            err::PermissionDenied, code,
+            QStringLiteral("A load of the Data Dictionary of application %1 did not finish%2: run "
+                           "qorx load-dictionary --recover %1, then import again")
+                .arg(code, holderText(load.leftOver().holder)));
+    db::RunLock legacy(c, dict::SourceDatabaseImporter::runKey(code));
+    if (!legacy.tryHoldForTransaction(mode))
+        throw QorxError(err::PermissionDenied, code,
+                        QStringLiteral("Some Other user is already importing the tables of application ") +
+                            code + holderText(legacy.holder()));
+    const QStringList tables =
+        first ? dict::SourceDatabaseImporter::tablesLeftUndone(c, code, legacy.leftOver()) : QStringList();
+    if (!tables.isEmpty())
+        throw QorxError(
+            err::PermissionDenied, code,
+            QStringLiteral("An import of the tables %1 of application %2 did not finish%3: run "
+                           "qorx import-source --recover %2, then import again")
+                .arg(tables.join(QStringLiteral(", ")), code, holderText(legacy.leftOver().holder)));
+    m_claimed.insert(code, mode);
+}
+
 db::Connection& ProfileImporter::db()
 {
     if (!m_connection)
@@ -145,7 +192,8 @@ bool ProfileImporter::loadToMap150(ImportError& error)
     try {
         handled(QStringLiteral("LoadToMAP150"), [&] {
             db::WriteTransaction tx(db());
-            loadGlobalFunctions(db(), m_p.path);
+            loadGlobalFunctions(db(), m_p.path,
+                                [this](const QString& file, qint64 rows) { fileLoaded(file, rows); });
             tx.commit();
         });
         return true;
@@ -162,6 +210,9 @@ void ProfileImporter::validate()
     if (m_p.path.isEmpty() || !fs::folderExists(m_p.path))
         throw ImportStop(1, QStringLiteral("ValidateAndImport - Path Not Found ") + m_p.path);
     const ImportLog log = readImportLog(m_p.path);
+    // Before anything looks at a dictionary the folder brings (an overwrite deletes them).
+    for (const QString& code : log.applications)
+        claimApplication(code, db::LockMode::Shared);
     // Each validation starts the lists afresh: a second call on the component (after a refusal
     // that the host mended) must not run on into the first one's entries.
     m_p.applications = log.applications.join(QLatin1Char('|'));
@@ -240,8 +291,10 @@ void ProfileImporter::overwrite(const ProfileLine& line, const ImportLog& log, P
         db().exec(QStringLiteral("delete from %1 where mprf = ?").arg(QLatin1String(table)),
                   {int(target->number)});
     for (const QString& code : {sapp, tapp})
-        if (log.applications.contains(code))
+        if (log.applications.contains(code)) {
+            claimApplication(code, db::LockMode::Exclusive);
             deleteApplicationDictionary(db(), code);
+        }
     newKey = *target;
 }
 
@@ -258,21 +311,37 @@ QString ProfileImporter::importAll()
         for (const QString& code : m_p.applications.split(QLatin1Char('|'), Qt::SkipEmptyParts))
             if (!applications.contains(code))
                 applications << code;
+        const FileLoaded loaded = [this](const QString& file, qint64 rows) { fileLoaded(file, rows); };
         for (const QString& code : applications) {
+            // A load of the application that runs now may have parked its rows, or brought only
+            // some of them: what the count below sees holds only while no load runs.
+            claimApplication(code, db::LockMode::Shared);
             if (c.scalar(QStringLiteral("select count(*) from zqddi100 where appl = ?"), {code})
-                    .toLongLong() > 0)
+                    .toLongLong() > 0) {
+                if (m_progress)
+                    m_progress({ImportProgress::Kind::Application, code, 0, false});
                 continue;
+            }
+            claimApplication(code, db::LockMode::Exclusive);
             added += QStringLiteral("DDI") + code + Sep;
-            handled(QStringLiteral("LoadDDITables"), [&] { loadApplicationDictionary(c, m_p.path, code); });
+            qint64 rows = 0;
+            handled(QStringLiteral("LoadDDITables"), [&] {
+                loadApplicationDictionary(c, m_p.path, code, [&](const QString& file, qint64 n) {
+                    rows += n;
+                    fileLoaded(file, n);
+                });
+            });
+            if (m_progress)
+                m_progress({ImportProgress::Kind::Application, code, rows, true});
         }
-        loadConversionCodes(c, m_p.path, m_p.overWriteProfile);
+        loadConversionCodes(c, m_p.path, m_p.overWriteProfile, loaded);
 
-        const LoaderContext context{c, m_p.path, keys, m_p.lastModifiedUser};
+        const LoaderContext context{c, m_p.path, keys, m_p.lastModifiedUser, loaded};
         loadLibrary(context, m_p.scmEnabled);
         if (!m_p.overWriteProfile)
             added += createProfiles(keys);
         handled(QStringLiteral("LoadToMAP120_130_140_160"), [&] { loadMappingRecords(context); });
-        handled(QStringLiteral("LoadToMAP150"), [&] { loadGlobalFunctions(c, m_p.path); });
+        handled(QStringLiteral("LoadToMAP150"), [&] { loadGlobalFunctions(c, m_p.path, loaded); });
         if (m_p.scmEnabled) {
             if (!m_p.overWriteProfile)
                 handled(QStringLiteral("LoadToMAP105"), [&] { loadDevelopmentVrcs(context); });
@@ -330,6 +399,7 @@ QString ProfileImporter::createProfiles(const KeyMap& keys)
         added += QStringLiteral("MAP") + QString::number(p.key.number) + Sep;
         created.push_back(p);
     }
+    fileLoaded(format::Zqmap100File, qint64(created.size()));
     for (const Created& p : created)
         handled(QStringLiteral("InsertInMap101"), [&] { insertInMap101(c, p.key, p.deph, p.parent); });
     return added;

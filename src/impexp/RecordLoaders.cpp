@@ -206,6 +206,7 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
                      names.join(QStringLiteral(", ")) + QStringLiteral(") values ") + marks(names.size()));
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
     QVariantList values;
+    qint64 rows = 0;
     for (;;) {
         try {
             if (!reader.next())
@@ -217,10 +218,12 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
                 values << user << formatDateTime(now.date(), now.time());
             }
             insert.exec(values);
+            ++rows;
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), reader.recordLine());
         }
     }
+    tell(c.loaded, file.name(), rows);
 }
 
 } // namespace
@@ -272,6 +275,7 @@ void loadDevelopmentVrcs(const LoaderContext& c)
     db::Statement insert = c.db.prepare(
         QStringLiteral("insert into zqmap105 (mprf, vers, rele, cust, dver, drel, dcus) values ") + marks(7));
     constexpr qsizetype columns = std::size(format::FlatDevelopmentColumns);
+    qint64 rows = 0;
     while (!file.atEnd()) {
         const QStringList v = file.next().split(format::FieldSeparator);
         try {
@@ -291,18 +295,21 @@ void loadDevelopmentVrcs(const LoaderContext& c)
             const QString dver = replaced ? QStringLiteral("D") + to.vers.mid(1) : v[4];
             insert.exec({int(to.number), nonNull(to.vers), nonNull(to.rele), nonNull(to.cust), nonNull(dver),
                          nonNull(v[5]), nonNull(v[6])});
+            ++rows;
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), file.line());
         }
     }
+    tell(c.loaded, file.name(), rows);
 }
 
-void loadGlobalFunctions(db::Connection& db, const QString& folder)
+void loadGlobalFunctions(db::Connection& db, const QString& folder, const FileLoaded& loaded)
 {
     ImportFile file(folder, format::Zqmap150File);
     TaggedRecordReader reader(file, format::GlobalFunction, {.checkBlockStarts = true});
     db::Statement insert =
         db.prepare(QStringLiteral("insert into zqmap150 (func, defn, help) values ") + marks(3));
+    qint64 rows = 0;
     for (;;) {
         try {
             if (!reader.next())
@@ -315,10 +322,12 @@ void loadGlobalFunctions(db::Connection& db, const QString& folder)
                     .toLongLong() > 0)
                 continue;
             insert.exec({name, reader.value(1), reader.value(2)});
+            ++rows;
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), reader.recordLine());
         }
     }
+    tell(loaded, file.name(), rows);
 }
 
 namespace {
@@ -343,6 +352,7 @@ void loadLibraryFile(const LoaderContext& c, const TableFile& f, const QStringLi
         c.db.prepare(QStringLiteral("insert into ") + p.table->name + QStringLiteral(" (") +
                      names.join(QStringLiteral(", ")) + QStringLiteral(") values ") + marks(names.size()));
     QVariantList values;
+    qint64 rows = 0;
     for (;;) {
         try {
             if (!reader.next())
@@ -356,10 +366,12 @@ void loadLibraryFile(const LoaderContext& c, const TableFile& f, const QStringLi
                 update.exec(setValues + keyValues);
             else
                 insert.exec(values);
+            ++rows;
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), reader.recordLine());
         }
     }
+    tell(c.loaded, file.name(), rows);
 }
 
 } // namespace

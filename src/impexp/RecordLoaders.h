@@ -4,6 +4,8 @@
 // stores every record under the key the key lists give it, one prepared insert per table. They
 // raise QorxError; the import's operations report it under their own names.
 
+#include "ImportFile.h"
+
 #include <QString>
 
 namespace qorx::db {
@@ -22,6 +24,8 @@ struct LoaderContext
     const KeyMap& keys;
     // lusr of every imported mapping-object header.
     QString lastModifiedUser;
+    // Told after each file.
+    FileLoaded loaded = {};
 };
 
 // Zqmap120.dat, Zqmap130.dat, Zqmap140.dat, Zqmap160.dat and zqmap170.dat into zqmap120,
@@ -37,7 +41,7 @@ void loadDevelopmentVrcs(const LoaderContext& context);
 void loadRevisions(const LoaderContext& context);
 
 // Zqmap150.dat: the global functions whose names the repository does not hold yet.
-void loadGlobalFunctions(db::Connection& db, const QString& folder);
+void loadGlobalFunctions(db::Connection& db, const QString& folder, const FileLoaded& loaded = {});
 
 // Zqlib100.dat and, with `revisions`, Zqlib105.dat: a record whose row exists (the same key and
 // name, and revision) updates it, any other is inserted.

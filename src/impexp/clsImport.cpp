@@ -27,6 +27,7 @@ bool clsImport::ValidateAndImport()
 {
     ImportError error;
     ProfileImporter importer(m_connection.get(), m_p);
+    importer.setProgressObserver(m_progress);
     return finish(importer.validateAndImport(error), error);
 }
 
@@ -34,6 +35,7 @@ bool clsImport::ImportProfile()
 {
     ImportError error;
     ProfileImporter importer(m_connection.get(), m_p);
+    importer.setProgressObserver(m_progress);
     return finish(importer.importProfile(error), error);
 }
 
@@ -41,6 +43,7 @@ bool clsImport::LoadToMAP150()
 {
     ImportError error;
     ProfileImporter importer(m_connection.get(), m_p);
+    importer.setProgressObserver(m_progress);
     return finish(importer.loadToMap150(error), error);
 }
 

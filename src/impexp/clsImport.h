@@ -94,6 +94,9 @@ public:
     // Adds the folder's global functions whose names the repository lacks.
     Q_INVOKABLE bool LoadToMAP150();
 
+    // For hosts that show progress (not a property): told during each operation.
+    void setProgressObserver(ImportProgressObserver observer) { m_progress = std::move(observer); }
+
 private:
     bool finish(bool ok, const ImportError& error);
 
@@ -101,6 +104,7 @@ private:
     int m_profiletoOverwrite = 0;
     ImportProperties m_p;
     ImportError m_error;
+    ImportProgressObserver m_progress;
 };
 
 } // namespace qorx::impexp

@@ -100,6 +100,70 @@ TEST_P(RunLockTest, TheLockIsHeldAcrossTransactionsAndReleasedWithTheSession)
     EXPECT_TRUE(second.tryAcquire());
 }
 
+// Work that fits in one write transaction keeps runs of the key out while it lasts and is kept
+// out by a run, without writing a row of its own; a dead run's row is left for the next run.
+TEST_P(RunLockTest, AHoldForOneTransactionAndARunExcludeEachOther)
+{
+    const QString key = QStringLiteral("dictionary:APP");
+    auto a = session();
+    auto b = session();
+    {
+        RunLock run(*a, key);
+        ASSERT_TRUE(run.tryAcquire());
+        qorx::db::WriteTransaction tx(*b);
+        RunLock hold(*b, key);
+        EXPECT_FALSE(hold.tryHoldForTransaction());
+        EXPECT_EQ(hold.holder().pid, static_cast<qint64>(getpid()));
+        EXPECT_FALSE(hold.held());
+    }
+    {
+        qorx::db::WriteTransaction tx(*b);
+        RunLock hold(*b, key);
+        ASSERT_TRUE(hold.tryHoldForTransaction());
+        EXPECT_FALSE(hold.leftOver().found);
+        // On SQLite the open write transaction keeps the run's row out (the run would wait for it).
+        if (engine() == Engine::PostgreSQL) {
+            RunLock run(*a, key);
+            EXPECT_FALSE(run.tryAcquire());
+        }
+        tx.commit();
+    }
+    {
+        RunLock run(*a, key);
+        ASSERT_TRUE(run.tryAcquire());
+        run.mark(RunLock::Loading, QStringLiteral("codes"));
+    }
+    {
+        qorx::db::WriteTransaction tx(*b);
+        RunLock hold(*b, key);
+        ASSERT_TRUE(hold.tryHoldForTransaction());
+        EXPECT_TRUE(hold.leftOver().found);
+        EXPECT_EQ(hold.leftOver().phase, RunLock::Abandoned);
+        EXPECT_EQ(hold.leftOver().detail, QStringLiteral("codes"));
+        tx.commit();
+    }
+    EXPECT_EQ(rows(), 1);
+    RunLock outside(*b, key);
+    EXPECT_THROW(outside.tryHoldForTransaction(), qorx::QorxError);
+
+    // Holds that only read share the key and still keep runs and holds that write out (SQLite
+    // has one write transaction at a time anyway).
+    if (engine() == Engine::PostgreSQL) {
+        auto c = session();
+        qorx::db::WriteTransaction ta(*a);
+        qorx::db::WriteTransaction tb(*b);
+        RunLock readA(*a, key);
+        RunLock readB(*b, key);
+        EXPECT_TRUE(readA.tryHoldForTransaction(qorx::db::LockMode::Shared));
+        EXPECT_TRUE(readB.tryHoldForTransaction(qorx::db::LockMode::Shared));
+        EXPECT_FALSE(readB.tryHoldForTransaction(qorx::db::LockMode::Exclusive));
+        RunLock run(*c, key);
+        EXPECT_FALSE(run.tryAcquire());
+        tb.commit();
+        EXPECT_TRUE(readA.tryHoldForTransaction(qorx::db::LockMode::Exclusive));
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(RunLockTest);
 
 // On SQLite the row is the lock: whether its holder still runs decides whether it holds.
@@ -154,6 +218,13 @@ TEST_P(SqliteRunHolderTest, StaleRowsAreTakenOverAndLiveOnesRespected)
                QStringLiteral("2024-01-01T00:00:00Z")});
 
     auto other = Connection::open(repo.connectionString());
+    {
+        // Work in one transaction judges the row as a run does, and leaves it.
+        qorx::db::WriteTransaction tx(*other);
+        RunLock hold(*other, QStringLiteral("dictionary:APP"));
+        EXPECT_EQ(hold.tryHoldForTransaction(), c.taken);
+        EXPECT_EQ((c.taken ? hold.leftOver().holder : hold.holder()).owner, QStringLiteral("someone"));
+    }
     RunLock lock(*other, QStringLiteral("dictionary:APP"));
     EXPECT_EQ(lock.tryAcquire(), c.taken);
     if (c.taken) {

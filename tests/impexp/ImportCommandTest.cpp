@@ -6,6 +6,7 @@
 #include "ImportTestSupport.h"
 #include "QtPrinters.h"
 #include "RepositoryFixture.h"
+#include "db/RunLock.h"
 #include "db/Varbinary.h"
 
 #include <QRegularExpression>
@@ -138,11 +139,44 @@ TEST_P(ImportCommand, AcceptedKeysAreTheOnesTheRefusalListed)
     EXPECT_EQ(run.out, QStringLiteral("Applications loaded: ERPA\n"
                                       "Profiles created (folder key -> new key):\n"
                                       "  10_B70A_01_BASE -> 11_B011_S_Zelk\n"));
+    // Progress, from the fixture's base profile and its application.
+    for (const char* line :
+         {"import-profile: zqddi140ERPA.dat: 2 rows\n",
+          "import-profile: application ERPA: dictionary loaded from the folder, 9 rows\n",
+          "import-profile: Zqmap100.dat: 1 row\n", "import-profile: Zqmap140.dat: 2 rows\n"})
+        EXPECT_TRUE(run.err.contains(QLatin1String(line))) << line << run.err.toStdString();
     EXPECT_EQ(receiving()
                   .scalar(QStringLiteral("select count(*) from zqmap140 where mprf = 11 and vers = 'B011' "
                                          "and rele = 'S' and cust = 'Zelk'"))
                   .toInt(),
               2);
+}
+
+// A load of the folder's application that is running keeps the import out: the refusal names
+// the load's holder, no progress line comes before it and nothing is stored. Once the load has
+// ended the import goes through.
+TEST_P(ImportCommand, AnImportMeetingARunningLoadIsRefused)
+{
+    const QString folder = exportFolder({.profile = exportfixture::BaseProfile});
+    const QStringList before = receivingRows();
+    {
+        auto other = db::Connection::open(m_target->connectionString());
+        db::RunLock load(*other, QStringLiteral("dictionary:") + exportfixture::TargetApplication);
+        ASSERT_TRUE(load.tryAcquire());
+        const HostRun run = runQorx(args(folder));
+        EXPECT_EQ(run.rc, 1);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_TRUE(run.err.startsWith(
+            QStringLiteral(
+                "qorx import-profile: error 999: UnSpecified Error : --ValidateAndImport--70   Some "
+                "Other user is already importing Data Dictionary of application ERPA (%1 on ")
+                .arg(load.holder().owner)))
+            << run.err.toStdString();
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        EXPECT_EQ(receivingRows(), before);
+    }
+    const HostRun after = runQorx(args(folder));
+    EXPECT_EQ(after.rc, 0) << after.err.toStdString();
 }
 
 TEST_P(ImportCommand, GlobalFunctionsOnlyAddsNewNamesAndNothingElse)
@@ -152,6 +186,7 @@ TEST_P(ImportCommand, GlobalFunctionsOnlyAddsNewNamesAndNothingElse)
     ASSERT_EQ(run.rc, 0) << run.err.toStdString();
     EXPECT_EQ(tableRows(receiving(), allTables()),
               QStringList{"zqmap150: glob.round|function extern double glob.round(double v)|"});
+    EXPECT_EQ(run.err, QStringLiteral("import-profile: Zqmap150.dat: 1 row\n"));
 }
 
 TEST_P(ImportCommand, AFolderNameIsLookedUpUnderTheExportRoot)

@@ -1,10 +1,14 @@
 // What an import stores: the profile that an overwrite replaces, codes, re-parented chains,
 // renumbered records, parents and foreign keys, inheritance rows, library and global functions.
 
+#include "ExportFolderReader.h"
 #include "ImportTestSupport.h"
+#include "ProfileImporter.h"
 #include "QtPrinters.h"
 #include "RepositoryFixture.h"
 #include "db/Varbinary.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +296,60 @@ TEST_P(ImportProfile, HostKeyListsThatDoNotPairUpAreRefused)
     EXPECT_TRUE(i->ImportProfile()) << i->errorDescription().toStdString();
     EXPECT_EQ(stored("select mprf from zqmap100"), QStringList{"15"});
     EXPECT_EQ(stored("select distinct mprf from zqmap140"), QStringList{"15"});
+}
+
+// Progress tells every file the import stores, once, with the rows that came from it, and every
+// application after its files: loaded from the folder with their rows, or kept.
+TEST_P(ImportProfile, ProgressTellsEachFileWithItsRowsAndEachApplication)
+{
+    const QString folder = exportFolder();
+    fixture::insertRow(receiving(), "zqddi100", {"ERPA", "stored", "", "", "", 0});
+    impexp::ImportProperties properties;
+    properties.path = folder;
+    properties.lastModifiedUser = QStringLiteral("importer");
+    impexp::ProfileImporter importer(&receiving(), properties);
+    std::vector<impexp::ImportProgress> told;
+    importer.setProgressObserver([&told](const impexp::ImportProgress& p) { told.push_back(p); });
+    impexp::ImportError error;
+    ASSERT_TRUE(importer.validateAndImport(error)) << error.description.toStdString();
+
+    // Every file stored feeds one table alone, which was empty before (zqddi100 but for ERPA).
+    const QRegularExpression dictionary(QStringLiteral("^(zqddi\\d{3}|zqlgy1[45]\\d)(.+)\\.dat$"));
+    QStringList files;
+    QMap<QString, qint64> applicationRows;
+    QStringList applications;
+    for (const impexp::ImportProgress& p : told) {
+        SCOPED_TRACE(p.name.toStdString());
+        if (p.kind == impexp::ImportProgress::Kind::Application) {
+            applications << p.name +
+                                (p.loaded ? " loaded " + QString::number(p.rows) : QStringLiteral(" kept"));
+            EXPECT_EQ(p.rows, applicationRows.value(p.name));
+            continue;
+        }
+        files << p.name;
+        if (const QRegularExpressionMatch m = dictionary.match(p.name); m.hasMatch()) {
+            EXPECT_EQ(
+                receiving()
+                    .scalar("select count(*) from " + m.captured(1) + " where appl = ?", {m.captured(2)})
+                    .toLongLong(),
+                p.rows);
+            applicationRows[m.captured(2)] += p.rows;
+        } else {
+            EXPECT_EQ(receiving().scalar("select count(*) from " + p.name.toLower().left(8)).toLongLong(),
+                      p.rows);
+        }
+    }
+    QStringList listed = readExportLog(folder).files;
+    listed.removeAll(QStringLiteral("Zqmap101.dat"));
+    for (qsizetype i = listed.size() - 1; i >= 0; --i)
+        if (listed[i].endsWith(QLatin1String("ERPA.dat")))
+            listed.removeAt(i);
+    listed.sort(Qt::CaseInsensitive);
+    QStringList sortedFiles = files;
+    sortedFiles.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(sortedFiles, listed);
+    // The fixture's legacy application: header, source, one table with its file and column.
+    EXPECT_EQ(applications, (QStringList{"LEG loaded 5", "ERPA kept"}));
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(ImportProfile);

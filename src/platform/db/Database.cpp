@@ -763,6 +763,19 @@ void Connection::lock(const QString& key, LockMode mode)
          {lockNumber(key)});
 }
 
+bool Connection::tryLock(const QString& key, LockMode mode)
+{
+    if (!m_impl->inTransaction)
+        fail(QStringLiteral("The lock on '%1' needs an open transaction [%2]")
+                 .arg(key, m_impl->info.redacted()));
+    if (m_impl->info.engine == Engine::SQLite)
+        return true;
+    return scalar(mode == LockMode::Exclusive ? QStringLiteral("select pg_try_advisory_xact_lock(?)")
+                                              : QStringLiteral("select pg_try_advisory_xact_lock_shared(?)"),
+                  {lockNumber(key)})
+        .toBool();
+}
+
 bool Connection::tryLockSession(const QString& key)
 {
     if (m_impl->info.engine == Engine::SQLite)

@@ -131,6 +131,10 @@ public:
     // nothing on SQLite, where a write transaction already excludes every other writer. Throws
     // QorxError when no transaction is open.
     void lock(const QString& key, LockMode mode = LockMode::Exclusive);
+    // The same lock without the wait: false at once when another session holds the key in a mode
+    // that excludes `mode`, at transaction or at session level (pg_try_advisory_xact_lock and its
+    // _shared form). True on SQLite.
+    bool tryLock(const QString& key, LockMode mode = LockMode::Exclusive);
     // The advisory-lock number of a key (the first 8 bytes of its SHA-1, big-endian).
     static qint64 lockNumber(const QString& key);
 

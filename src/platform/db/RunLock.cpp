@@ -126,6 +126,23 @@ bool RunLock::holderAlive(const RunHolder& holder, const QString& process) const
     return fields.isEmpty() || processIdentity(holder.pid) == process;
 }
 
+bool RunLock::readRow(LeftRun& row, QString* process)
+{
+    if (!m_connection.tableExists(kTable))
+        return false;
+    Rows r = m_connection.query(
+        QStringLiteral("select phase, detail, ownr, host, pid, proc, strt from qorx_runs where rkey = ?"),
+        {m_key});
+    if (!r.next())
+        return false;
+    row = {true, r.value(0).toString(), r.value(1).toString(),
+           RunHolder{r.value(2).toString(), r.value(3).toString(), r.value(4).toLongLong(),
+                     r.value(6).toString()}};
+    if (process)
+        *process = r.value(5).toString();
+    return true;
+}
+
 bool RunLock::tryAcquire(const QString& detail)
 {
     if (m_held)
@@ -136,13 +153,9 @@ bool RunLock::tryAcquire(const QString& detail)
     if (postgres) {
         if (!m_connection.tryLockSession(m_key)) {
             // Who it is, when the holder has written its row already.
-            if (m_connection.tableExists(kTable)) {
-                Rows r = m_connection.query(
-                    QStringLiteral("select ownr, host, pid, strt from qorx_runs where rkey = ?"), {m_key});
-                if (r.next())
-                    m_holder = {r.value(0).toString(), r.value(1).toString(), r.value(2).toLongLong(),
-                                r.value(3).toString()};
-            }
+            LeftRun row;
+            if (readRow(row, nullptr))
+                m_holder = row.holder;
             return false;
         }
         m_sessionLocked = true;
@@ -150,18 +163,14 @@ bool RunLock::tryAcquire(const QString& detail)
     try {
         ensureTable();
         WriteTransaction tx(m_connection);
-        Rows r = m_connection.query(
-            QStringLiteral("select phase, detail, ownr, host, pid, proc, strt from qorx_runs where rkey = ?"),
-            {m_key});
-        if (r.next()) {
-            const RunHolder found{r.value(2).toString(), r.value(3).toString(), r.value(4).toLongLong(),
-                                  r.value(6).toString()};
-            const QString process = r.value(5).toString();
-            if (!postgres && r.value(0).toString() != Abandoned && holderAlive(found, process)) {
-                m_holder = found;
+        LeftRun row;
+        QString process;
+        if (readRow(row, &process)) {
+            if (!postgres && row.phase != Abandoned && holderAlive(row.holder, process)) {
+                m_holder = row.holder;
                 return false;
             }
-            m_left = {true, r.value(0).toString(), r.value(1).toString(), found};
+            m_left = row;
             m_connection.exec(QStringLiteral("delete from qorx_runs where rkey = ?"), {m_key});
         }
         const qint64 pid = getpid();
@@ -187,6 +196,29 @@ bool RunLock::tryAcquire(const QString& detail)
     m_phase = Reading;
     QMutexLocker lock(&g_mutex);
     g_ownRuns.insert(registryKey());
+    return true;
+}
+
+bool RunLock::tryHoldForTransaction(LockMode mode)
+{
+    m_left = LeftRun{};
+    m_holder = RunHolder{};
+    LeftRun row;
+    if (!m_connection.tryLock(m_key, mode)) {
+        if (readRow(row, nullptr))
+            m_holder = row.holder;
+        return false;
+    }
+    QString process;
+    if (!readRow(row, &process))
+        return true;
+    // On PostgreSQL the lock just taken says that no session runs the key: the row is a dead run's.
+    if (m_connection.engine() == Engine::SQLite && row.phase != Abandoned &&
+        holderAlive(row.holder, process)) {
+        m_holder = row.holder;
+        return false;
+    }
+    m_left = row;
     return true;
 }
 

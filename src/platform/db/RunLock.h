@@ -12,11 +12,11 @@
 //   process is gone (same host: no such process, a different boot, a reused process number) is
 //   taken over; a row held by another host is respected, as there is no way to tell from here.
 
+#include "db/Database.h"
+
 #include <QString>
 
 namespace qorx::db {
-
-class Connection;
 
 // Who holds, or held, a run.
 struct RunHolder
@@ -59,6 +59,16 @@ public:
     // this one). False when another live run holds it (holder() says who). Throws QorxError when
     // the repository fails. After a true, leftOver() tells what a dead earlier run left.
     bool tryAcquire(const QString& detail = {});
+    // For work that reads or changes what the runs of this key change but fits in one write
+    // transaction of the caller (open on the connection): true when no live run holds the key,
+    // and then none can start until that transaction ends. PostgreSQL: a transaction-level
+    // advisory lock on the key, which a run's session-level one excludes and is excluded by;
+    // Shared holds (work that only reads) do not exclude each other, an Exclusive one excludes
+    // every other hold. SQLite: the caller's write transaction keeps a new run from writing its
+    // row (and other writers out). False when a run or another hold has the key (holder() says
+    // who, when it is a run). After a true, leftOver() tells what a run that died left; its row
+    // stays for the next run. Writes nothing; held() stays false.
+    bool tryHoldForTransaction(LockMode mode = LockMode::Exclusive);
     bool held() const { return m_held; }
     const RunHolder& holder() const { return m_holder; }
     const LeftRun& leftOver() const { return m_left; }
@@ -80,6 +90,8 @@ public:
 
 private:
     void ensureTable();
+    // The key's row, when the table and the row exist; `process` gets its process identity.
+    bool readRow(LeftRun& row, QString* process);
     bool holderAlive(const RunHolder& holder, const QString& process) const;
     QString registryKey() const;
 
