@@ -9,6 +9,7 @@
 #include "ProfileChain.h"
 #include "QorxError.h"
 #include "SingleProfileExport.h"
+#include "db/Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,37 @@ qint16 profileNumber(qint64 value, const char* property)
                             .arg(value));
     return qint16(value);
 }
+
+// The export's reads share one snapshot, so that a profile saved or checked in while it is
+// exported travels as it was before or after, never half changed. A host that has a transaction of
+// its own open keeps it, and its isolation, for the export.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(db::Connection& connection) : m_connection(connection)
+    {
+        if (!connection.inTransaction()) {
+            connection.beginSnapshot();
+            m_own = true;
+        }
+    }
+    ~ReadSnapshot()
+    {
+        if (!m_own)
+            return;
+        try {
+            m_connection.rollback(); // nothing was written
+        } catch (const QorxError&) {
+            // The files are written; a read transaction that cannot end is dropped with the session.
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    db::Connection& m_connection;
+    bool m_own = false;
+};
 
 } // namespace
 
@@ -73,6 +105,7 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
         if (!fs::folderExists(out.path))
             return fail(1, QStringLiteral("Error : Path Not Found ") + out.path);
 
+        const ReadSnapshot snapshot(connection);
         const std::optional<Profile> profile = readProfile(connection, options.profile);
         if (!profile)
             return fail(2, QStringLiteral("Error : Migration Profile Not found PROFILE NUMBER = ") + number);

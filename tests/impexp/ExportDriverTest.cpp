@@ -184,9 +184,10 @@ TEST_P(ExportDriver, ASuccessClearsTheErrorOfAnEarlierExport)
     EXPECT_EQ(e.errorDescription(), QString());
 }
 
-TEST_P(ExportDriver, AProfileGoneBeforeItsRowIsReadLeavesEmptyProfileFiles)
+TEST_P(ExportDriver, AProfileDeletedAfterTheDriverFoundItStillTravelsWhole)
 {
     // The driver found the profile; another user deletes it before the single export reads it.
+    // The export reads one snapshot, which still holds the profile.
     int reads = 0;
     auto other = db::Connection::open(repoString());
     shared().setStatementHook([&](const QString& sql) {
@@ -194,6 +195,30 @@ TEST_P(ExportDriver, AProfileGoneBeforeItsRowIsReadLeavesEmptyProfileFiles)
             other->exec(QStringLiteral("delete from zqmap100 where mprf = 12"));
     });
     const ExportRun run = runExport({.single = true});
+    shared().setStatementHook({});
+    ASSERT_EQ(reads, 2);
+    EXPECT_TRUE(run.ok) << run.errorDescription.toStdString();
+    EXPECT_TRUE(readBytes(QDir(run.folder).filePath(QStringLiteral("Zqmap100.dat"))).startsWith(QStringLiteral("12")));
+    EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from zqmap100 where mprf = 12")).toInt(), 0);
+}
+
+TEST_P(ExportDriver, AProfileGoneBeforeItsRowIsReadLeavesEmptyProfileFiles)
+{
+    // A host that keeps a transaction of its own open reads with that transaction's isolation. On
+    // PostgreSQL (read committed) a profile deleted after the driver found it is gone for the
+    // second read; on SQLite a transaction reads one snapshot, so it cannot go.
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "an SQLite transaction reads one snapshot";
+    int reads = 0;
+    auto other = db::Connection::open(repoString());
+    shared().setStatementHook([&](const QString& sql) {
+        if (sql.contains(QStringLiteral("from zqmap100 where mprf")) && ++reads == 2)
+            other->exec(QStringLiteral("delete from zqmap100 where mprf = 12"));
+    });
+    shared().begin();
+    const ExportRun run = runExport({.single = true});
+    EXPECT_TRUE(shared().inTransaction()); // the host's transaction is the host's to end
+    shared().rollback();
     shared().setStatementHook({});
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.errorNumber, 104);

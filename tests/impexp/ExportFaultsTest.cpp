@@ -245,6 +245,32 @@ TEST_P(ExportFaults, AProfileWithoutItsOwnLevelStillExportsItsFunctions)
     EXPECT_EQ(functions[0].value("dsca"), QStringLiteral("Customer A"));
 }
 
+TEST_P(ExportFaults, AChangeCommittedWhileTheProfileIsExportedDoesNotTravelHalfWay)
+{
+    const ExportRun quiet = runExport({.single = true});
+    ASSERT_TRUE(quiet.ok) << quiet.errorDescription.toStdString();
+
+    // Another user removes the rules once the export has read the objects they belong to.
+    m_root = m_temp.file(QStringLiteral("busy"));
+    QDir().mkpath(m_root);
+    const auto other = db::Connection::open(repoString());
+    bool changed = false;
+    shared().setStatementHook([&](const QString& sql) {
+        if (!changed && sql.contains(QStringLiteral("zqmap120"))) {
+            changed = true;
+            other->exec(QStringLiteral("delete from zqmap140"));
+        }
+    });
+    const ExportRun busy = runExport({.single = true});
+    shared().setStatementHook({});
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(busy.ok) << busy.errorDescription.toStdString();
+    const QString rules = readBytes(QDir(quiet.folder).filePath("Zqmap140.dat"));
+    ASSERT_TRUE(rules.contains(QStringLiteral("\r\n"))) << rules.toStdString();
+    EXPECT_EQ(readBytes(QDir(busy.folder).filePath("Zqmap140.dat")), rules);
+    EXPECT_FALSE(shared().inTransaction());
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(ExportFaults);
 
 } // namespace
