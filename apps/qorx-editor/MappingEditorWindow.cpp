@@ -5,6 +5,7 @@
 #include "QorxError.h"
 #include "ctlMappingControl.h"
 
+#include <QCloseEvent>
 #include <QStatusBar>
 #include <QTextStream>
 #include <QToolBar>
@@ -16,7 +17,7 @@ using controls::PromptIcon;
 MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QString& object, const QString& xml,
                                          bool view, controls::Prompter& prompter, QTextStream& err, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_object(object), m_prompter(prompter), m_err(err),
-      m_control(new mapeditor::ctlMappingControl(this))
+      m_control(new mapeditor::ctlMappingControl(this)), m_view(view)
 {
     setObjectName(QStringLiteral("MappingEditorWindow"));
     setWindowTitle(QStringLiteral("%1 - profile %2%3").arg(object).arg(session.profile).arg(view ? QStringLiteral(" (view)") : QString()));
@@ -62,6 +63,11 @@ MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QSt
     m_control->setEdit(!view);
     m_control->setEditor(session.editorCommand);
     m_control->ShowControl();
+    try {
+        m_unchanged = m_control->mappingObjectXML();
+    } catch (const QorxError&) {
+        // Nothing to compare with: any close asks.
+    }
     statusBar()->showMessage(QStringLiteral("%1 in profile %2, user %3").arg(object).arg(session.profile).arg(session.user));
     resize(designed.width(), designed.height() + tools->sizeHint().height() + statusBar()->sizeHint().height());
 }
@@ -109,9 +115,36 @@ bool MappingEditorWindow::save()
         m_err << "qorx-editor: warning: " << error << "\n";
         m_err.flush();
     }
+    m_unchanged = xml;
     statusBar()->showMessage(QStringLiteral("Saved %1 in profile %2").arg(m_object).arg(m_session.profile));
     emit objectSaved();
     return true;
+}
+
+bool MappingEditorWindow::hasUnsavedEdits() const
+{
+    if (m_view)
+        return false;
+    try {
+        return m_control->mappingObjectXML() != m_unchanged;
+    } catch (const QorxError&) {
+        return true; // what cannot be returned cannot be judged unchanged
+    }
+}
+
+void MappingEditorWindow::closeEvent(QCloseEvent* event)
+{
+    if (!hasUnsavedEdits()) {
+        event->accept();
+        return;
+    }
+    const controls::PromptAnswer answer =
+        m_prompter.message({QStringLiteral("Save the changes to %1 before closing?").arg(m_object),
+                            QStringLiteral("Close"), PromptIcon::Question, controls::PromptButtons::YesNoCancel});
+    if (answer == controls::PromptAnswer::No || (answer == controls::PromptAnswer::Yes && save()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace qorx::editorapp

@@ -17,8 +17,8 @@ class ctlMappingControl;
 namespace qorx::editorapp {
 
 // The window that edits one mapping object: the editor control, Save and Close. Save hands the
-// edited XML to the mapping-object saver; the builders the control asks for are, until they
-// exist, text boxes filled with what the control sends.
+// edited XML to the mapping-object saver; the builders the control asks for are text boxes filled
+// with what the control sends.
 class MappingEditorWindow : public QMainWindow
 {
     Q_OBJECT
@@ -30,10 +30,16 @@ public:
     QAction* saveAction() const { return m_save; }
     // Writes the edited object back; false (the error printed and shown) when the saver refused.
     bool save();
+    // True when the object differs from what was loaded or last saved.
+    bool hasUnsavedEdits() const;
 
 signals:
     // The object was written back (the browser window shows its new state).
     void objectSaved();
+
+protected:
+    // Asks whether to save unsaved edits before the window goes; a failed save keeps it open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void answerBuilder(const QString& title, const QString& text, void (mapeditor::ctlMappingControl::*answer)(const QString&),
@@ -45,6 +51,10 @@ private:
     QTextStream& m_err;
     mapeditor::ctlMappingControl* m_control;
     QAction* m_save;
+    bool m_view;
+    // The object as the control returned it after loading, then after each save: loading tidies
+    // the document, so the loaded text itself is no measure of what the user changed.
+    QString m_unchanged;
 };
 
 } // namespace qorx::editorapp

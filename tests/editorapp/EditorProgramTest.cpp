@@ -136,6 +136,53 @@ TEST_P(EditorProgramTest, SavedEditReachesTheRepository)
               QStringLiteral("\ti = i + 2"));
 }
 
+TEST_P(EditorProgramTest, ClosingWithUnsavedEditsAsksFirst)
+{
+    const QString query = QStringLiteral("select tcibd001.*\r\nfrom tcibd001\r\nselectdo\r\n\ti = i + 3\r\nendselect");
+    const QString storedSql = QStringLiteral("select qury from zqmap130 where mprf = ? and tcpac = ? and icod = ?");
+    const QVariantList key{2, QStringLiteral("tc"), QStringLiteral("D")};
+    const QString before = connection().scalar(storedSql, key).toString();
+    // Loading tidies the document; that alone is no edit.
+    for (const char* object : {"tcibd001", "tdsls400"})
+        EXPECT_FALSE(window(object)->hasUnsavedEdits()) << object;
+    struct Case
+    {
+        const char* name;
+        bool edit;
+        bool saveFirst;
+        std::optional<controls::PromptAnswer> answer; // none: no question expected
+        bool closes;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"untouched", false, false, std::nullopt, true, false},
+        {"edited, cancelled", true, false, controls::PromptAnswer::Cancel, false, false},
+        {"edited, not saved", true, false, controls::PromptAnswer::No, true, false},
+        {"edited, saved on closing", true, false, controls::PromptAnswer::Yes, true, true},
+        {"edited and saved before", true, true, std::nullopt, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec(QStringLiteral("update zqmap130 set qury = ? where mprf = ? and tcpac = ? and icod = ?"),
+                          {before, 2, QStringLiteral("tc"), QStringLiteral("D")});
+        auto w = window("tcibd001");
+        if (c.edit) {
+            prompter.expectInput(QStringLiteral("Main query")).answer(query);
+            QTest::mouseClick(w->control()->findChild<QWidget*>(QStringLiteral("cmdBuildMQ")), Qt::LeftButton);
+        }
+        if (c.saveFirst)
+            ASSERT_TRUE(w->save()) << errorText.toStdString();
+        if (c.answer)
+            prompter.expect(controls::PromptIcon::Question, QStringLiteral("Save the changes to tcibd001 before closing?"))
+                .title(QStringLiteral("Close"))
+                .buttons(controls::PromptButtons::YesNoCancel)
+                .answer(*c.answer);
+        EXPECT_EQ(w->close(), c.closes);
+        EXPECT_EQ(w->isVisible(), !c.closes);
+        EXPECT_EQ(connection().scalar(storedSql, key).toString(), c.stored ? QStringLiteral("\ti = i + 3") : before);
+    }
+}
+
 TEST_P(EditorProgramTest, SaveIsGreyedWhileAFunctionsOrVariablesBoxIsOpen)
 {
     auto w = window("tcibd001");
