@@ -68,6 +68,11 @@ int readObject(QStringList args, Io& io)
         io.err << "qorx mo read: unexpected argument '" << args.first() << "'; see qorx mo --help\n";
         return 2;
     }
+    // The reader keeps the first eight characters of a longer code and reads another object.
+    if (t.object.size() != 8) {
+        io.err << "qorx mo read: --object needs the object's 8-character table code; see qorx mo --help\n";
+        return 2;
+    }
     auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
     late::setProperty(reader.get(), QStringLiteral("ConnectionString"), t.repo);
     late::setProperty(reader.get(), QStringLiteral("MOProfile"), t.profile);

@@ -139,6 +139,30 @@ TEST_P(MoCommandTest, DocumentsThatDoNotNameTheObjectAreRefusedAndChangeNothing)
     }
 }
 
+// The reader keeps the first eight characters of a longer code: a typo would print another
+// object's document as if it were the one asked for.
+TEST_P(MoCommandTest, ReadRefusesCodesOfOtherLengths)
+{
+    const struct
+    {
+        const char* name;
+        const char* object;
+    } cases[] = {
+        {"a code of 7 characters", "tdsls40"},
+        {"a code of 9 characters", "tdsls4000"},
+        {"no code", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args = QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice");
+        args[args.indexOf(QStringLiteral("--object")) + 1] = QString::fromLatin1(c.object);
+        const HostRun r = runQorx(args);
+        EXPECT_EQ(r.rc, 2);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(r.err.contains(QLatin1String("--object"))) << r.err.toStdString();
+    }
+}
+
 // A file is read in the encoding its declaration names, else as UTF-8, and nothing in it is ever
 // replaced: text that is not valid is refused, and a copy of a document that is not well-formed
 // keeps the bytes of the file.
