@@ -40,9 +40,10 @@ const char* const kUsage =
     "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                       else ./qorx.db)\n\n"
     "Progress goes to standard error, the summary to standard output. The exit code is 1 when the\n"
-    "run stops on an error or splitinfo.xml could not be written, 2 for a wrong command line, 0\n"
-    "otherwise (objects that failed are counted in the summary). LookupApplication.txt and\n"
-    "splitinfo.xml hold passwords as the script runner needs them: only their owner may read them.\n";
+    "run stops on an error, writes none of the documents it tries, or splitinfo.xml could not be\n"
+    "written, 2 for a wrong command line, 0 otherwise (objects that failed are counted in the\n"
+    "summary). LookupApplication.txt and splitinfo.xml hold passwords as the script runner needs\n"
+    "them: only their owner may read them.\n";
 
 const QString CommandName = QStringLiteral("qorx generate-legacy-xml");
 
@@ -168,7 +169,8 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
                    << ": splitinfo.xml was not written: " << generator.errorDescription().trimmed() << "\n";
             return 1;
         }
-        return 0;
+        // Every document it tried failed: the run did not do its work, whatever the summary counts.
+        return generator.lastCounts().errors > 0 && generator.lastCounts().generated == 0 ? 1 : 0;
     } catch (const QorxError& e) {
         io.err << CommandName << ": " << e.description() << "\n";
         return 1;

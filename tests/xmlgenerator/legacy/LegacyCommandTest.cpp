@@ -186,6 +186,15 @@ TEST_P(LegacyCommands, ASplitInformationFileThatCannotBeWrittenFailsTheCommand)
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("splitinfo.xml"))));
 }
 
+// A run whose every document failed did not do its work, whatever the summary counts.
+TEST_P(LegacyCommands, ARunThatWritesNoneOfItsDocumentsFails)
+{
+    connection().exec(QStringLiteral("update zqmap130 set qury = NULL where mprf = 4"));
+    const HostRun r = generate({"--objects", "tcibd001"});
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1 object(s) were not written"))) << r.err.toStdString();
+}
+
 TEST_P(LegacyCommands, TheComponentThroughInvoke)
 {
     const QString log = temp.file(QStringLiteral("invoke.log"));
