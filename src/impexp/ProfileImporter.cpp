@@ -114,12 +114,15 @@ void ProfileImporter::claimApplication(const QString& code, db::LockMode mode)
     const auto holderText = [](const db::RunHolder& h) {
         return h.host.isEmpty() ? QString() : QStringLiteral(" (") + h.text() + QLatin1Char(')');
     };
+    // Another run of the key that runs now: the loader's own wording of the refusal.
+    const auto hold = [&](db::RunLock& lock, const QString& what) {
+        if (!lock.tryHoldForTransaction(mode))
+            throw QorxError(err::PermissionDenied, code,
+                            QStringLiteral("Some Other user is already importing ") + what +
+                                QStringLiteral(" of application ") + code + holderText(lock.holder()));
+    };
     db::RunLock load(c, dict::DictionaryLoader::runKey(code));
-    if (!load.tryHoldForTransaction(mode))
-        throw QorxError(
-            err::PermissionDenied, code,
-            QStringLiteral("Some Other user is already importing Data Dictionary of application ") + code +
-                holderText(load.holder()));
+    hold(load, QStringLiteral("Data Dictionary"));
     if (first && dict::DictionaryLoader::leftUndone(c, code, load.leftOver()))
         throw QorxError(
             err::PermissionDenied, code,
@@ -127,10 +130,7 @@ void ProfileImporter::claimApplication(const QString& code, db::LockMode mode)
                            "qorx load-dictionary --recover %1, then import again")
                 .arg(code, holderText(load.leftOver().holder)));
     db::RunLock legacy(c, dict::SourceDatabaseImporter::runKey(code));
-    if (!legacy.tryHoldForTransaction(mode))
-        throw QorxError(err::PermissionDenied, code,
-                        QStringLiteral("Some Other user is already importing the tables of application ") +
-                            code + holderText(legacy.holder()));
+    hold(legacy, QStringLiteral("the tables"));
     const QStringList tables =
         first ? dict::SourceDatabaseImporter::tablesLeftUndone(c, code, legacy.leftOver()) : QStringList();
     if (!tables.isEmpty())

@@ -33,6 +33,15 @@ QStringList snapshot(const QString& folder)
 
 class ExportDriver : public ExportTest
 {
+protected:
+    // The driver reads the profile first; `other` deletes it before the export's own read.
+    void deleteTheProfileBeforeItsSecondRead(db::Connection& other, int& reads)
+    {
+        shared().setStatementHook([&other, &reads](const QString& sql) {
+            if (sql.contains(QStringLiteral("from zqmap100 where mprf")) && ++reads == 2)
+                other.exec(QStringLiteral("delete from zqmap100 where mprf = 12"));
+        });
+    }
 };
 
 struct Refusal
@@ -190,10 +199,7 @@ TEST_P(ExportDriver, AProfileDeletedAfterTheDriverFoundItStillTravelsWhole)
     // The export reads one snapshot, which still holds the profile.
     int reads = 0;
     auto other = db::Connection::open(repoString());
-    shared().setStatementHook([&](const QString& sql) {
-        if (sql.contains(QStringLiteral("from zqmap100 where mprf")) && ++reads == 2)
-            other->exec(QStringLiteral("delete from zqmap100 where mprf = 12"));
-    });
+    deleteTheProfileBeforeItsSecondRead(*other, reads);
     const ExportRun run = runExport({.single = true});
     shared().setStatementHook({});
     ASSERT_EQ(reads, 2);
@@ -211,10 +217,7 @@ TEST_P(ExportDriver, AProfileGoneBeforeItsRowIsReadLeavesEmptyProfileFiles)
         GTEST_SKIP() << "an SQLite transaction reads one snapshot";
     int reads = 0;
     auto other = db::Connection::open(repoString());
-    shared().setStatementHook([&](const QString& sql) {
-        if (sql.contains(QStringLiteral("from zqmap100 where mprf")) && ++reads == 2)
-            other->exec(QStringLiteral("delete from zqmap100 where mprf = 12"));
-    });
+    deleteTheProfileBeforeItsSecondRead(*other, reads);
     shared().begin();
     const ExportRun run = runExport({.single = true});
     EXPECT_TRUE(shared().inTransaction()); // the host's transaction is the host's to end
