@@ -39,14 +39,6 @@ QStringList readLines(const QString& path)
     return lines;
 }
 
-QStringList readTableDefinitionLines(const QString& path)
-{
-    const QStringList lines = readLines(path);
-    if (lines.last() != QLatin1String("S"))
-        unreadable(path, QStringLiteral("does not end with its \"S\" line: it is incomplete"));
-    return lines;
-}
-
 static double number(const QString& v)
 {
     bool ok = false;

@@ -14,9 +14,6 @@ QStringList splitLines(const QString& content);
 // and 62 naming the file when it is empty or its lines are not separated by line feeds (a file
 // from a system that ends lines with CR alone would read as one line).
 QStringList readLines(const QString& path);
-// The same for a table-definition file, which the target ERP always ends with an "S" line: a file
-// without it was cut short, and is refused (62) rather than read as a smaller table.
-QStringList readTableDefinitionLines(const QString& path);
 
 // "The number v" of a keyword: a whole number of 16 or 32 bits. A text that is no number raises
 // 13 (type mismatch), one out of range 6 (overflow).

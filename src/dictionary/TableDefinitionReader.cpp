@@ -25,7 +25,7 @@ bool TableDefinitionReader::readFile(const QString& path)
 {
     start(path);
     try {
-        const QStringList lines = text::readTableDefinitionLines(path);
+        const QStringList lines = text::readLines(path);
         m_writer.writeTable(m_filePackage, m_fileModule, m_fileTable);
         readLines(lines);
         return true;

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "HostRun.h"
 #include "TestRepository.h"
+#include "TextStream.h"
 
 #include <QDir>
 #include <QProcess>
@@ -56,6 +57,63 @@ TEST_P(DictionaryCommands, LoadDictionaryOfTheSampleShowsProgressAndRefusesASeco
     EXPECT_EQ(second.rc, 1);
     EXPECT_TRUE(second.err.contains("Error : Application already Exists")) << second.err.toStdString();
     EXPECT_EQ(runQorx(args + QStringList{"--overwrite"}).rc, 0);
+}
+
+// The table-definition format has no end marker: "S" lines are skipped wherever they stand, so a
+// file may end with any keyword line, and its last record still counts.
+TEST_P(DictionaryCommands, TableFilesThatEndWithAKeywordLineLoad)
+{
+    const QString folder = repo().folder() + "/erp6";
+    copyTree(kSamples + "/dictionary/erp6", folder);
+    int stripped = 0;
+    for (const QFileInfo& sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (sub.fileName().endsWith(".pd", Qt::CaseInsensitive))
+            continue;
+        for (const QFileInfo& fi : QDir(sub.filePath()).entryInfoList(QDir::Files)) {
+            if (fi.fileName().size() != 9 || fi.fileName().endsWith(".old", Qt::CaseInsensitive))
+                continue;
+            QByteArray text = readLatin1File(fi.filePath()).toLatin1();
+            while (text.endsWith("S\r\n"))
+                text.chop(3);
+            ASSERT_FALSE(text.endsWith("S\r\n"));
+            writeLatin1File(fi.filePath(), QString::fromLatin1(text));
+            ++stripped;
+        }
+    }
+    ASSERT_GT(stripped, 10);
+    ASSERT_TRUE(readLatin1File(folder + "/tccom/dtccom000").endsWith("x:KEYF:tccom000.comp\r\n"));
+
+    const QStringList args{"load-dictionary", "--repo", repoString(), "--application", "ERP6", "--folder", folder};
+    const HostRun r = runQorx(args);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Loaded dictionary ERP6: 20 tables, 90 fields, 7 child fields, 26 indexes, 19 domains, "
+                     "12 constants\n");
+    // The index whose KEYF line ends the file has its key part.
+    EXPECT_EQ(connection()
+                  .scalar("select pt01 from zqddi200 where appl = ? and cpac = ? and cmod = ? and flno = ? and indn = 1",
+                          {"ERP6", "tc", "com", "000"})
+                  .toString(),
+              "comp");
+
+    // What the format calls unreadable stays refused, and the loaded dictionary stays whole.
+    struct Case
+    {
+        const char* name;
+        QString content;
+        QString message;
+    } cases[] = {
+        {"empty file", "", "dtccom000 is empty"},
+        {"bare CR line ends", "F\rx:NAME:tccom000.comp\r", "dtccom000 does not end its lines with line feeds"},
+        {"line without a colon", "F\r\nx:NAME:tccom000.comp\r\nno colon\r\n", "9 -- Subscript out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLatin1File(folder + "/tccom/dtccom000", c.content);
+        const HostRun bad = runQorx(args + QStringList{"--overwrite"});
+        EXPECT_EQ(bad.rc, 1);
+        EXPECT_TRUE(bad.err.contains(c.message)) << bad.err.toStdString();
+        EXPECT_EQ(connection().scalar("select count(*) from zqddi150 where appl = ?", {"ERP6"}).toLongLong(), 90);
+    }
 }
 
 TEST_P(DictionaryCommands, ImportSourceOfTheSampleDatabase)

@@ -285,11 +285,7 @@ TEST_P(DictionaryLoad, ReaderAndFolderFailuresTouchNothing)
          "Error : Unable to Load the DD of Table - tdsls041\r\n9 -- Subscript out of range"},
         {"domain folder without its file",
          [](const QString& dir) { QDir().mkpath(dir + "/dtd.pd"); }, "", "Error : Domain File Doesn't Exists"},
-        // Files cut short or written elsewhere would otherwise load as smaller tables.
-        {"table file cut short",
-         [](const QString& dir) { put(dir + "/tdsls/dtdsls041", {"F", "x:NAME:tdsls041.pono", "F", "x:NAME:tdsls0"}); },
-         "", "Error : Unable to Load the DD of Table - tdsls041\r\n62 -- The file " + m_folder +
-                 "/tdsls/dtdsls041 does not end with its \"S\" line: it is incomplete"},
+        // Files written elsewhere would otherwise load as smaller tables.
         {"empty table file", [](const QString& dir) { writeLatin1File(dir + "/tdsls/dtdsls041", ""); }, "",
          "Error : Unable to Load the DD of Table - tdsls041\r\n62 -- The file " + m_folder + "/tdsls/dtdsls041 is empty"},
         {"table file with CR line ends",
