@@ -198,7 +198,8 @@ std::optional<QString> PrinterQueries::functions()
     db::Rows rows = m_connection.query(s.select(QStringLiteral("func")), s.params);
     if (!rows.next())
         return std::nullopt;
-    return requiredText(rows, 0, "RetrieveAndFormatFunctions");
+    // A NULL text (older saves, other tools) lists as an empty one.
+    return textOf(rows, 0);
 }
 
 std::optional<DumpRow> PrinterQueries::dump(const QVariant& number, const std::vector<TableCode>* childTables)
@@ -259,9 +260,9 @@ std::vector<FieldRow> PrinterQueries::fields(const QString& application, const T
     std::vector<FieldRow> fields;
     while (rows.next()) {
         const QString name = requiredText(rows, 0, "RetrieveAndFormatDumps");
-        if (rows.isNull(1))
-            throw QorxError::runtime(err::InvalidUseOfNull, QStringLiteral("RetrieveAndFormatDumps"));
-        fields.push_back(FieldRow{name, rows.value(1).toLongLong()});
+        // A NULL depth is no array, as the mapping-object reader takes it: the listing shows the
+        // fields the editor shows.
+        fields.push_back(FieldRow{name, rows.isNull(1) ? 0 : rows.value(1).toLongLong()});
     }
     return fields;
 }

@@ -110,7 +110,7 @@ public:
     std::optional<HeaderTexts> precondition();
     // The main-query parts of one source table, by icod.
     std::vector<QueryPart> mainQueryParts(const QString& sourceToken);
-    // func of the object's function row; throws 94 for a NULL func.
+    // func of the object's function row (NULL read as empty).
     std::optional<QString> functions();
 
     // The first rule row of dump `number` (a number) in the object's table, or in the given

@@ -64,10 +64,8 @@ bool RulePrinter::retrieveAndFormatMainQry()
                 const qsizetype slot = letter.size() == 1 ? kPartLetters.indexOf(letter) : -1;
                 if (slot < 0)
                     continue;
+                // A NULL part, the select included, lists as an empty one.
                 if (slot == 0) {
-                    if (part.qury.isNull())
-                        throw QorxError::runtime(err::InvalidUseOfNull,
-                                                 QStringLiteral("RetrieveAndFormatMainQry"));
                     filled[0].text = part.qury.toString();
                 } else {
                     filled[slot].text = QString::fromLatin1(kPartKeywords[slot]) + CrLf +

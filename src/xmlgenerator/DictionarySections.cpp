@@ -19,11 +19,6 @@ QString firstCharOrBlank(const QString& s)
     return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
 }
 
-QorxError nullUse(const char* where)
-{
-    return QorxError(94, QLatin1String(where), QStringLiteral("Invalid use of Null"));
-}
-
 } // namespace
 
 QStringList indexParts(const Record& row)
@@ -198,8 +193,6 @@ bool DictionarySections::domainDetails(const QString& appl, const QString& domai
             throw QorxError(114, QStringLiteral("XML Generation"),
                             QStringLiteral(" No Domain information for the domain ") + domainCode +
                                 QStringLiteral(" in the Application ") + appl);
-        if (isNull(*row, "type"))
-            throw nullUse("Get_Domain_Details");
         out.type = text(*row, "type").toUpper();
         out.length = vb::Trim(text(*row, "leng"));
         out.digitsAfter = vb::Trim(text(*row, "diga"));

@@ -217,11 +217,9 @@ bool DocumentWriter::varSection(const ObjectKey& key, const QString& targetAppl,
 {
     return runGuarded(m_ctx, [&] {
         QString vari;
-        if (const std::optional<Record> header = m_ctx.repo().header(key, {})) {
-            if (isNull(*header, "vari"))
-                throw QorxError(94, QStringLiteral("Construct_Var_Tag"), QStringLiteral("Invalid use of Null"));
+        // A NULL Variables text (older saves, other tools) declares nothing, as an empty one.
+        if (const std::optional<Record> header = m_ctx.repo().header(key, {}))
             vari = text(*header, "vari");
-        }
         QString t = vari + CrLf + m_ctx.splitDeclarations;
         t.replace(QStringLiteral("~^~"), CrLf);
         t.replace(QStringLiteral("~|~"), QString(Tab));

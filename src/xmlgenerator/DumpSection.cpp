@@ -106,7 +106,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             qint64 previous = 0;
             ValueRewriter rewriter(m_ctx);
             for (const Record& row : rows) {
-                if (isNull(row, "mrul") || isNull(row, "dnum") || isNull(row, "type"))
+                // A NULL rule text (older saves, other tools) is an empty rule; the numbers have
+                // no such reading.
+                if (isNull(row, "dnum") || isNull(row, "type"))
                     throw QorxError(94, QStringLiteral("Construct_Dump_Tag"), QStringLiteral("Invalid use of Null"));
                 CDumpInfo info;
                 const qint64 dnum = row.value(QStringLiteral("dnum")).toLongLong();

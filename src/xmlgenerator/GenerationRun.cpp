@@ -76,9 +76,10 @@ GenerationRun::Profile GenerationRun::readProfile(const Record& row)
     p.vers = fixedWidth(required(row, "vers"), 4);
     p.rele = fixedWidth(required(row, "rele"), 2);
     p.cust = fixedWidth(required(row, "cust"), 4);
-    p.verf = fixedWidth(required(row, "verf"), 4);
-    p.relf = fixedWidth(required(row, "relf"), 2);
-    p.cusf = fixedWidth(required(row, "cusf"), 4);
+    // A profile without a parent may hold NULL there: it reads as blanks, as in legacy runs.
+    p.verf = fixedWidth(text(row, "verf"), 4);
+    p.relf = fixedWidth(text(row, "relf"), 2);
+    p.cusf = fixedWidth(text(row, "cusf"), 4);
     p.deph = toInt16(required(row, "deph").toLongLong(), QStringLiteral("XML Generation"));
     p.scme = text(row, "scme") == QLatin1String("Y");
     p.dver = QString(4, QLatin1Char(' '));

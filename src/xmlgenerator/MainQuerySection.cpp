@@ -72,8 +72,7 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
                 ++r;
             }
             current = source;
-            if (isNull(row, "qury"))
-                throw QorxError(94, QStringLiteral("Construct_MainQuery_Tag"), QStringLiteral("Invalid use of Null"));
+            // A NULL part reads as an empty one: a select part then fails as a missing select.
             // Parts are kept as stored and escaped where they are written: the select text of a
             // split goes through the rule normaliser first, which would take the "&" of an
             // entity reference for an operator and tear it apart.

@@ -209,8 +209,6 @@ bool ValueRewriter::fieldDomainDetails(const QString& reference, const QString& 
         const std::optional<Record> domain = m_ctx.repo().domain(appl, text(*field, "cdom"));
         if (!domain)
             return true;
-        if (isNull(*domain, "type"))
-            throw QorxError(94, QStringLiteral("Get_Field_Domain_Details"), QStringLiteral("Invalid use of Null"));
         out.fieldCase = text(*domain, "conv").toUpper();
         out.align = text(*domain, "adju").toUpper();
         out.length = isNull(*domain, "leng") ? 0 : toInt16(domain->value(QStringLiteral("leng")).toLongLong());

@@ -457,9 +457,11 @@ TEST_P(PrintTest, MainQueryPartsInTheirSlots)
     // The dump named in the endselect part is listed.
     EXPECT_EQ(p->getDumps(), tcibd001Dump());
 
+    // A NULL select part (older saves, other tools) lists as an empty one.
     c.exec(QStringLiteral("update zqmap130 set qury = NULL where icod = 'S' and sflno = '001'"));
-    EXPECT_FALSE(p->GenerateScript());
-    EXPECT_EQ(p->errorMessage(), QStringLiteral("94Invalid use of Null"));
+    ASSERT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
+    EXPECT_TRUE(p->getMainQry().startsWith(CRLF + heading("Migrate tcibd001") + CRLF + "	" + teal("|*0") + CRLF +
+                                           blue("selectdo")));
 }
 
 TEST_P(PrintTest, RuleLinesWithDocumentationAndNullRules)
@@ -510,9 +512,9 @@ TEST_P(PrintTest, FunctionsSection)
     EXPECT_EQ(p->getFuncs(), QString());
     EXPECT_EQ(p->getDumps(), QString());
 
+    // A NULL functions text lists as an empty one.
     function(c, object(QStringLiteral("tcibd001")), QVariant());
-    EXPECT_FALSE(p->GenerateScript());
-    EXPECT_EQ(p->errorMessage(), QStringLiteral("94Invalid use of Null"));
+    ASSERT_TRUE(p->GenerateScript()) << p->errorMessage().toStdString();
     EXPECT_EQ(p->getFuncs(), QString());
 }
 

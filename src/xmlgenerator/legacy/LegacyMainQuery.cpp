@@ -42,8 +42,7 @@ bool LegacyMainQuery::build(const ObjectKey& key, const QString& sourceAppl, con
                 name = rowName;
                 text += QLatin1Char('<') + elementName(name) + QLatin1Char('>');
             }
-            if (isNull(row, "qury"))
-                throw QorxError::runtime(94, QStringLiteral("Construct_MainQuery_Tag"));
+            // A NULL part reads as an empty one.
             const QString icod = xmlgen::text(row, "icod");
             const QString letter = icod.toUpper();
             const QString part = xmlgen::text(row, "qury");
