@@ -15,7 +15,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: qorx scm checkout|checkin|undo --profile N --object CODE --user NAME [--children C1,C2]\n"
-    "                [--revision R] [--comment TEXT] [--issue ID] [--repo CONNECTION]\n"
+    "                [--revision R] [--new] [--comment TEXT] [--issue ID] [--repo CONNECTION]\n"
     "       qorx scm checkin-all|undo-all|delete-revisions --profile N --user NAME --log-dir DIR\n"
     "                [--comment TEXT] [--issue ID] [--repo CONNECTION]\n"
     "       qorx scm status (--profile N | --user NAME) [--repo CONNECTION]\n"
@@ -26,7 +26,8 @@ const char* const kUsage =
     "has changed.\n\n"
     "checkout          copies a mapping object (or stored revision R) into the profile's development\n"
     "                  VRC and locks it for NAME; `qorx mo read` and `qorx mo save` then work on that\n"
-    "                  copy\n"
+    "                  copy. A code that names no object of the profile or its parents is refused\n"
+    "                  unless --new asks for a new, empty object\n"
     "checkin           writes the copy back as the object's next revision (--comment is required;\n"
     "                  the first check-in of an object first records it as revision 1) and frees it\n"
     "undo              throws the copy away and frees the object\n"
@@ -39,6 +40,7 @@ const char* const kUsage =
     "  --profile N        the migration profile; its VRC comes from the profile\n"
     "  --object CODE      the object's table code (8 characters); an M-script's tables come from\n"
     "                     its structure unless --children lists them\n"
+    "  --new              check out an object that does not exist yet (checkout only)\n"
     "  --log-dir DIR      the folder that holds (or gets) the SCMLogs folder of the log files;\n"
     "                     the paths of the logs written are printed\n"
     "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
@@ -119,14 +121,24 @@ int objectCommand(const QString& action, QStringList args, const QString& repo, 
     const std::optional<QString> revision = take(args, QStringLiteral("--revision"));
     const std::optional<QString> comment = take(args, QStringLiteral("--comment"));
     const QString issue = take(args, QStringLiteral("--issue")).value_or(QString());
+    const bool createNew = takeFlag(args, QStringLiteral("--new"));
     noMoreArguments(args);
     if (revision && action != QLatin1String("checkout"))
         usage(QStringLiteral("--revision is for checkout only"));
+    if (createNew && action != QLatin1String("checkout"))
+        usage(QStringLiteral("--new is for checkout only"));
     if (action == QLatin1String("checkin") && !comment)
         usage(QStringLiteral("--comment is required"));
+    // The component cuts a code of another length into parts that name no object, or none at all.
+    if (object.size() != 8)
+        usage(QStringLiteral("--object needs the object's 8-character table code; see qorx scm --help"));
 
     auto db = db::Connection::open(repo);
     const ScmObject target = scmObjectOf(*db, profileVrcOf(*db, profileNumber, kCommand), object);
+    // A mistyped code would otherwise become an empty object that a check-in makes real.
+    if (action == QLatin1String("checkout") && !createNew && !objectInProfileChain(*db, profileNumber, object))
+        throw QorxError(1, QStringLiteral("Check_Out"),
+                        QStringLiteral("no mapping object %1 in profile %2 or its parents").arg(object).arg(profileNumber));
     db.reset();
     const ProfileVrc& p = target.profile;
     const QString members = children.value_or(target.members);

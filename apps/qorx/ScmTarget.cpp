@@ -4,6 +4,7 @@
 #include "db/Database.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 
@@ -16,6 +17,48 @@ ProfileVrc profileVrcOf(db::Connection& db, int number, const QString& source)
     if (!rows.next())
         throw QorxError(1, source, QStringLiteral("Migration profile %1 does not exist").arg(number));
     return {number, rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString()};
+}
+
+bool objectInProfileChain(db::Connection& db, int profile, const QString& object)
+{
+    // Codes are stored in lower case.
+    const QVariantList code = {object.left(2).toLower(), object.mid(2, 3).toLower(), object.mid(5).toLower()};
+    if (db.query(QStringLiteral("select 1 from zqmap110 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+                 QVariantList{profile} + code)
+            .next())
+        return true;
+    QList<int> pending{profile};
+    QSet<int> seen{profile};
+    const auto follow = [&](const QVariant& parent) {
+        if (parent.isNull() || seen.contains(parent.toInt()))
+            return;
+        seen.insert(parent.toInt());
+        pending << parent.toInt();
+    };
+    while (!pending.isEmpty()) {
+        const int p = pending.takeFirst();
+        if (db.query(QStringLiteral(
+                         "select 1 from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+                     QVariantList{p} + code)
+                .next())
+            return true;
+        db::Rows listed = db.query(QStringLiteral("select pprf from zqmap101 where mprf = ?"), {p});
+        while (listed.next())
+            follow(listed.value(0));
+        // A profile names its parent by VRC too; blanks around the codes do not count.
+        db::Rows own = db.query(QStringLiteral("select verf, relf, cusf from zqmap100 where mprf = ?"), {p});
+        if (!own.next())
+            continue;
+        const QString verf = own.value(0).toString().trimmed(), relf = own.value(1).toString().trimmed(),
+                      cusf = own.value(2).toString().trimmed();
+        if (verf.isEmpty() && relf.isEmpty() && cusf.isEmpty())
+            continue;
+        db::Rows parents = db.query(
+            QStringLiteral("select mprf from zqmap100 where vers = ? and rele = ? and cust = ?"), {verf, relf, cusf});
+        while (parents.next())
+            follow(parents.value(0));
+    }
+    return false;
 }
 
 ScmObject scmObjectOf(db::Connection& db, const ProfileVrc& p, const QString& object)

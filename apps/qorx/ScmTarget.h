@@ -30,6 +30,11 @@ struct ScmObject
     QString members; // an M-script's tables, joined by ","; empty otherwise
 };
 
+// Whether the object (an 8-character table code) has a header in the profile or in a profile above
+// it (zqmap101 and the parent VRCs), under any VRC of that profile, or has revisions in the
+// profile: a check-out of anything else would create an empty object.
+bool objectInProfileChain(db::Connection& db, int profile, const QString& object);
+
 // Whether the object is an M-script (its header's isms, under the profile's VRC or else under its
 // development VRC) and, if so, its tables as its base's structure lists them (zqmap170).
 ScmObject scmObjectOf(db::Connection& db, const ProfileVrc& profile, const QString& object);

@@ -146,8 +146,9 @@ bool functionUndoCheckOut(db::Connection& db, const FunctionRequest& r, ScmState
             state.errDescription = QStringLiteral("Migration Profile does not exist.Operation cancelled !");
             return false;
         }
-        // Exactly "Y": a profile marked otherwise frees only its standard row.
-        developmentBranch = !rows.isNull(0) && rows.value(0).toString() == QLatin1String("Y");
+        // Read as every other operation reads it ("y" and " Y " count as "Y"): the copy under the
+        // development VRC is the one a check-out of such a profile made.
+        developmentBranch = !rows.isNull(0) && vb::UCase(vb::Trim(rows.value(0).toString())) == QLatin1String("Y");
     }
     if (!developmentVrc(db, r, state))
         return false;

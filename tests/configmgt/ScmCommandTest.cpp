@@ -124,6 +124,92 @@ TEST_P(ScmCommandTest, RefusalsExitOneAndBadUsageTwo)
     EXPECT_EQ(free.out, QStringLiteral("Nothing is checked out by jdoe\n"));
 }
 
+// A mistyped code used to be checked out as a new, empty object that a check-in made real, and a
+// short one failed with the database's own text.
+TEST_P(ScmCommandTest, CodesThatNameNoObjectAreRefused)
+{
+    // An object of the parent profile (1) may be checked out in profile 2.
+    connection().exec(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, stat, vari, "
+                                     "isms) values (1, 'B61A', '01', 'STND', 'tc', 'ibd', '005', 'M', '', 0)"));
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        int rc;
+        const char* err;
+    } cases[] = {
+        {"Mistyped",
+         {"checkout", "--profile", "2", "--object", "tcibd009", "--user", "admin"},
+         1,
+         "qorx scm: no mapping object tcibd009 in profile 2 or its parents\n"},
+        {"AnotherProfilesObject",
+         {"checkout", "--profile", "1", "--object", "tcibd001", "--user", "admin"},
+         1,
+         "qorx scm: no mapping object tcibd001 in profile 1 or its parents\n"},
+        {"ShortCheckout",
+         {"checkout", "--profile", "2", "--object", "tc", "--user", "admin", "--new"},
+         2,
+         "qorx scm: --object needs the object's 8-character table code; see qorx scm --help\n"},
+        {"LongCheckout",
+         {"checkout", "--profile", "2", "--object", "tcibd0011", "--user", "admin"},
+         2,
+         "qorx scm: --object needs the object's 8-character table code; see qorx scm --help\n"},
+        {"ShortCheckin",
+         {"checkin", "--profile", "2", "--object", "tc", "--user", "admin", "--comment", "c"},
+         2,
+         "qorx scm: --object needs the object's 8-character table code; see qorx scm --help\n"},
+        {"ShortUndo",
+         {"undo", "--profile", "2", "--object", "tc", "--user", "admin"},
+         2,
+         "qorx scm: --object needs the object's 8-character table code; see qorx scm --help\n"},
+        {"NewOnUndo",
+         {"undo", "--profile", "2", "--object", "tcibd009", "--user", "admin", "--new"},
+         2,
+         "qorx scm: --new is for checkout only\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = qorx(QStringList{QStringLiteral("scm")} + c.args);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.err, QString::fromLatin1(c.err));
+        EXPECT_EQ(r.out, QString());
+    }
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from zqmap120 where tflno in ('009', '') or vers = 'DEV1'")),
+              QStringList{"0"});
+
+    // The object is found whatever the letters of its code, in the profile and in its parent.
+    HostRun r = scmCommand(QStringLiteral("checkout"), object(QStringLiteral("TCIBD001")));
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    r = scmCommand(QStringLiteral("checkout"), object(QStringLiteral("tcibd005")));
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    // --new makes a new object, as the component does for a host that means to create one.
+    r = scmCommand(QStringLiteral("checkout"), object(QStringLiteral("tcibd009")) << QStringLiteral("--new"));
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Checked out tcibd009 in profile 2 for admin\n"));
+    EXPECT_EQ(rows(QStringLiteral("select tflno from zqmap120 where vers = 'DEV1' order by tflno")),
+              (QStringList{"001", "005", "009"}));
+}
+
+// The function commands read scme as every other operation does: "y" and " Y " are "Y".
+TEST_P(ScmCommandTest, FunctionUndoOnAProfileMarkedInOtherLettersOrWithBlanks)
+{
+    const QStringList function = {QStringLiteral("--profile"), QStringLiteral("2"),
+                                  QStringLiteral("--name"),    QStringLiteral("calc.price"),
+                                  QStringLiteral("--user"),    QStringLiteral("admin")};
+    for (const char* scme : {"y", " Y ", "Y"}) {
+        SCOPED_TRACE(scme);
+        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = 2"), {QString::fromLatin1(scme)});
+        HostRun r = scmCommand(QStringLiteral("function"), QStringList{QStringLiteral("checkout")} + function);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from zqlib100 where vers = 'DEV1'")), QStringList{"1"});
+        r = scmCommand(QStringLiteral("function"), QStringList{QStringLiteral("undo")} + function);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("Check-out of function calc.price undone\n"));
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from zqlib100 where vers = 'DEV1'")), QStringList{"0"});
+        EXPECT_EQ(rows(QStringLiteral("select curn from zqlib100 where fnam = 'calc.price'")), QStringList{""});
+    }
+}
+
 TEST_P(ScmCommandTest, GlobalCommandsPrintTheirLogs)
 {
     ASSERT_EQ(scmCommand(QStringLiteral("checkout"), object(QStringLiteral("tcibd001"))).rc, 0);
