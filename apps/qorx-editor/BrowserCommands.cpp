@@ -117,6 +117,8 @@ host::RulesListing BrowserCommands::rules(const browsers::SelectedRow& row, bool
     request.legacy = legacy;
     // The row names its object's VRC, as `--vrc` would.
     request.vrc = QStringList{row.version, row.release, row.customer};
+    // The dialog shows the listing as a document.
+    request.forDocument = true;
     return host::printRules(request);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A rule listing as a web page and as an A4 PDF. The listing's own font tags stay tags; every
-// other "<", ">" and "&" of the scripts is shown as written.
+// other "<", ">" and "&" of the scripts is shown as written, and the stored texts of a listing
+// printed for a document (RulesRequest::forDocument) are shown as written whatever they hold.
 
 #include <QString>
 
@@ -17,7 +18,8 @@ public:
     // The <pre> content alone.
     static QString preformatted(const QString& listing);
 
-    // Writes the PDF through a temporary file that replaces `path` only when complete. Needs a
+    // Writes the PDF through a temporary file that replaces `path` only when complete; lines wider
+    // than the page continue on the next, indented under the rule text. Needs a
     // QGuiApplication (fonts and painting); throws QorxError without one or when the file
     // cannot be written.
     void writePdf(const QString& path) const;

@@ -96,7 +96,9 @@ void write(const Request& r, const QByteArray& bytes, Io& io)
 
 int print(const Request& r, Io& io)
 {
-    const RulesListing printed = printRules(r.rules);
+    RulesRequest rules = r.rules;
+    rules.forDocument = r.format != QLatin1String("listing");
+    const RulesListing printed = printRules(rules);
     if (!printed.printed) {
         io.err << kCommand << ": " << printed.errorMessage << "\n";
         return 1;

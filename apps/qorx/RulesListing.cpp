@@ -1,6 +1,7 @@
 #include "RulesListing.h"
 
 #include "ComponentRegistry.h"
+#include "ListingMarkup.h"
 #include "Vb.h"
 #include "db/Database.h"
 
@@ -87,6 +88,7 @@ RulesListing printRules(RulesRequest r)
     late::setProperty(p, QStringLiteral("Mscript"), *r.mscript);
     late::setProperty(p, QStringLiteral("Revision"), r.revision);
     late::setProperty(p, QStringLiteral("Docs"), r.docs ? QStringLiteral("Yes") : QString());
+    p->setProperty(printrules::kMarkStoredTextProperty, r.forDocument);
     RulesListing result;
     result.printed = late::call(p, QStringLiteral("GenerateScript")).toBool();
     if (result.printed)

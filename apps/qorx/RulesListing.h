@@ -21,6 +21,9 @@ struct RulesRequest
     QString revision;            // empty: the current rows; a number; or "checkout"
     bool docs = false;
     QStringList vrc; // version, release, customer; empty: the profile's
+    // The listing is made into a document (ListingDocument): stored texts come marked, so that a
+    // "</font>" or "&lt;" written in a rule shows as written. Off: the listing interface as is.
+    bool forDocument = false;
 };
 
 struct RulesListing

@@ -166,6 +166,20 @@ QString ListingMarkup::formatDumpText(const QString& text)
     return formatDocs(out);
 }
 
+QString ListingMarkup::marked(const QString& text)
+{
+    QString out = text;
+    out.replace(u'<', QChar(mark::Lt)).replace(u'>', QChar(mark::Gt)).replace(u'&', QChar(mark::Amp));
+    return out;
+}
+
+QString ListingMarkup::unmarked(const QString& text)
+{
+    QString out = text;
+    out.replace(QChar(mark::Lt), u'<').replace(QChar(mark::Gt), u'>').replace(QChar(mark::Amp), u'&');
+    return out;
+}
+
 bool ListingMarkup::isNumericWord(const QString& word)
 {
     qsizetype i = 0;

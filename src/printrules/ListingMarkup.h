@@ -28,6 +28,19 @@ inline constexpr QLatin1String Gt{"&gt;"};
 
 inline constexpr QLatin1String CrLf{"\r\n"};
 
+// A listing meant for a document (HTML, PDF) carries the "<", ">" and "&" of stored texts as
+// three Unicode noncharacters, which no text interchanges and the markup passes like letters: every
+// real "<", ">" and "&" of such a listing is then the printer's own markup, and the document shows
+// the stored characters exactly as written. The listing interface itself keeps them as they are.
+// A host asks for it through this dynamic property of the printer object, which leaves the
+// component's interface as it is.
+inline constexpr char kMarkStoredTextProperty[] = "qorxMarkStoredText";
+namespace mark {
+inline constexpr char16_t Lt = 0xFDD0;
+inline constexpr char16_t Gt = 0xFDD1;
+inline constexpr char16_t Amp = 0xFDD2;
+} // namespace mark
+
 class ListingMarkup
 {
 public:
@@ -50,6 +63,10 @@ public:
     static QString formatDocs(const QString& text);
     // The same, with every line after the first indented by two TABs.
     static QString formatDumpText(const QString& text);
+
+    // Stored text with its "<", ">" and "&" as the marks above, and back.
+    static QString marked(const QString& text);
+    static QString unmarked(const QString& text);
 
     // An optionally signed decimal number with an optional point, nothing else ("nan", "inf",
     // "1e3" and hexadecimal are words, not numbers).

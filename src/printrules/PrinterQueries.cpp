@@ -42,10 +42,16 @@ struct PrinterQueries::Statement
 };
 
 PrinterQueries::PrinterQueries(db::Connection& connection, Flavour flavour, ObjectKey key, bool revisionMode,
-                               qint32 revisionNumber)
+                               qint32 revisionNumber, bool markStoredText)
     : m_connection(connection), m_flavour(flavour), m_key(std::move(key)), m_revisionMode(revisionMode),
-      m_revisionNumber(revisionNumber)
+      m_revisionNumber(revisionNumber), m_mark(markStoredText)
 {
+}
+
+QString PrinterQueries::stored(const db::Rows& rows, int column) const
+{
+    const QString text = textOf(rows, column);
+    return m_mark ? ListingMarkup::marked(text) : text;
 }
 
 QVariant PrinterQueries::code(const QString& part) const
@@ -145,7 +151,7 @@ QString PrinterQueries::objectComment()
 {
     const Statement s = objectStatement("zqmap120", "zqmap125");
     db::Rows rows = m_connection.query(s.select(QStringLiteral("comt")), s.params);
-    return rows.next() ? textOf(rows, 0) : QString();
+    return rows.next() ? stored(rows, 0) : QString();
 }
 
 HeaderTexts PrinterQueries::variables()
@@ -154,8 +160,8 @@ HeaderTexts PrinterQueries::variables()
     db::Rows rows = m_connection.query(s.select(QStringLiteral("vari, stbl")), s.params);
     HeaderTexts header;
     if (rows.next()) {
-        header.vari = textOf(rows, 0);
-        header.stbl = textOf(rows, 1);
+        header.vari = stored(rows, 0);
+        header.stbl = stored(rows, 1);
     }
     return header;
 }
@@ -167,13 +173,15 @@ std::optional<HeaderTexts> PrinterQueries::precondition()
     if (!rows.next())
         return std::nullopt;
     HeaderTexts header;
-    header.prtx = textOf(rows, 0);
-    header.txtn = textOf(rows, 1);
+    header.prtx = stored(rows, 0);
+    header.txtn = stored(rows, 1);
     return header;
 }
 
-std::vector<QueryPart> PrinterQueries::mainQueryParts(const QString& sourceToken)
+std::vector<QueryPart> PrinterQueries::mainQueryParts(const QString& markedToken)
 {
+    // The token comes from a stored precondition; it is bound as stored.
+    const QString sourceToken = m_mark ? ListingMarkup::unmarked(markedToken) : markedToken;
     Statement s = objectStatement("zqmap130", "zqmap135");
     if (m_flavour == Flavour::Legacy) {
         // A legacy source table is keyed by its name alone.
@@ -188,7 +196,7 @@ std::vector<QueryPart> PrinterQueries::mainQueryParts(const QString& sourceToken
     std::vector<QueryPart> parts;
     while (rows.next())
         parts.push_back(
-            QueryPart{textOf(rows, 0), rows.isNull(1) ? QVariant() : rows.value(1), textOf(rows, 2)});
+            QueryPart{textOf(rows, 0), rows.isNull(1) ? QVariant() : QVariant(stored(rows, 1)), stored(rows, 2)});
     return parts;
 }
 
@@ -199,7 +207,7 @@ std::optional<QString> PrinterQueries::functions()
     if (!rows.next())
         return std::nullopt;
     // A NULL text (older saves, other tools) lists as an empty one.
-    return textOf(rows, 0);
+    return stored(rows, 0);
 }
 
 std::optional<DumpRow> PrinterQueries::dump(const QVariant& number, const std::vector<TableCode>* childTables)
@@ -245,7 +253,7 @@ QHash<QString, RuleRow> PrinterQueries::rules(const TableCode& table, const QVar
         if (rules.contains(name))
             continue;
         rules.insert(name, RuleRow{TableCode{textOf(rows, 3), textOf(rows, 4), textOf(rows, 5)},
-                                   textOf(rows, 1), textOf(rows, 2)});
+                                   stored(rows, 1), stored(rows, 2)});
     }
     return rules;
 }

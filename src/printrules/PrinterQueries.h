@@ -16,6 +16,7 @@
 
 namespace qorx::db {
 class Connection;
+class Rows;
 }
 
 namespace qorx::printrules {
@@ -90,8 +91,9 @@ struct FieldRow
 class PrinterQueries
 {
 public:
+    // With `markStoredText` the texts of the object's rows come marked (ListingMarkup::marked).
     PrinterQueries(db::Connection& connection, Flavour flavour, ObjectKey key, bool revisionMode,
-                   qint32 revisionNumber);
+                   qint32 revisionNumber, bool markStoredText = false);
 
     // tapp and scme of the profile; throws 94 for a NULL tapp.
     std::optional<ProfileRow> profile();
@@ -126,6 +128,7 @@ private:
     Statement objectStatement(const char* currentTable, const char* revisionTable) const;
     Statement vrcStatement(const char* currentTable, const char* revisionTable) const;
     QVariant code(const QString& part) const;
+    QString stored(const db::Rows& rows, int column) const;
     QString orderBy(const QStringList& columns) const;
 
     db::Connection& m_connection;
@@ -133,6 +136,7 @@ private:
     ObjectKey m_key;
     bool m_revisionMode;
     qint32 m_revisionNumber;
+    bool m_mark;
 };
 
 } // namespace qorx::printrules

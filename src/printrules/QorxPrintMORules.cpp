@@ -15,12 +15,13 @@ PrintMORulesFacade::~PrintMORulesFacade() = default;
 
 bool PrintMORulesFacade::GenerateScript()
 {
+    m_printer.request().markStoredText = property(kMarkStoredTextProperty).toBool();
     return m_printer.generateScript();
 }
 
 bool PrintMORulesFacade::GenerateScript(bool)
 {
-    return m_printer.generateScript();
+    return GenerateScript();
 }
 
 bool PrintMORulesFacade::RetrieveAndFormatPreCond()

@@ -54,7 +54,8 @@ PrinterQueries RulePrinter::queries()
     key.package = m_request.packageName;
     key.module = m_request.moduleName;
     key.table = m_request.tableName;
-    return PrinterQueries(connection(), m_flavour, key, m_revisionMode, m_revisionNumber);
+    return PrinterQueries(connection(), m_flavour, key, m_revisionMode, m_revisionNumber,
+                          m_request.markStoredText);
 }
 
 void RulePrinter::fail(const QorxError& e)
@@ -64,7 +65,9 @@ void RulePrinter::fail(const QorxError& e)
 
 QString RulePrinter::targetCode() const
 {
-    return m_request.packageName + m_request.moduleName + m_request.tableName;
+    // A legacy name may hold any character; it is printed, never bound, from here.
+    const QString code = m_request.packageName + m_request.moduleName + m_request.tableName;
+    return m_request.markStoredText ? ListingMarkup::marked(code) : code;
 }
 
 bool RulePrinter::docsWanted() const

@@ -38,6 +38,9 @@ struct PrintRequest
     QString revision;
     QString docs;
     QString activeConnectionString;
+    // A host that turns the listing into a document asks for stored texts marked
+    // (ListingMarkup::marked).
+    bool markStoredText = false;
 };
 
 class RulePrinter

@@ -10,7 +10,7 @@ namespace qorx::printrules {
 namespace {
 
 const QString kMissingRule = QStringLiteral("Missing rule");
-const QString kNoRule = QStringLiteral("No Rule is maintained.");
+const QString kNoRule = QStringLiteral("No Rule is maintained");
 
 // The six parts of a main query in print order, by their icod letter.
 constexpr int kPartCount = 6;
@@ -50,11 +50,11 @@ bool RulePrinter::retrieveAndFormatMainQry()
             const std::vector<QueryPart> parts = queries().mainQueryParts(token);
             if (parts.empty()) {
                 // The message stands in place of this source table only; what was listed before
-                // it stays.
+                // it stays. It is a line of its own, so that two of them do not run together.
                 m_mainQryText.truncate(headingAt);
                 m_mainQryText +=
                     QStringLiteral(" No Proper  Main Query maintained for the Target - Source table") +
-                    QStringLiteral(" combination ") + targetCode() + QStringLiteral(" -- ") + token;
+                    QStringLiteral(" combination ") + targetCode() + QStringLiteral(" -- ") + token + CrLf;
                 continue;
             }
             Slot filled[kPartCount];
@@ -135,8 +135,9 @@ void RulePrinter::listDump(const QString& item)
     if (!m_request.mscript || !m_childTables.empty())
         dump = reads.dump(number, m_request.mscript ? &m_childTables : nullptr);
     if (!dump) {
-        // In place of this dump only; the dumps listed before it stay.
-        m_dumpsText += kNoRule;
+        // In place of this dump only; the dumps listed before it stay. A line of its own that
+        // names the dump, as its heading would.
+        m_dumpsText += kNoRule + QStringLiteral(" for Dump-") + number.toString() + u'.' + CrLf;
         return;
     }
     const QString dnum = dump->dnum.toString();

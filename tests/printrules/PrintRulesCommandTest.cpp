@@ -246,6 +246,101 @@ TEST_P(PrintRulesCommandTest, PdfPaginatesAndKeepsTheColours)
         EXPECT_TRUE(colours.contains(wanted)) << std::hex << wanted;
 }
 
+// Two source tables and two dumps without rows: each message is a line of its own, the dump's
+// naming its number.
+TEST_P(PrintRulesCommandTest, NoRowsMessagesStandOnLinesOfTheirOwnAndNameTheDump)
+{
+    connection().exec(QStringLiteral("update zqmap120 set prtx = ? where mprf = 2 and tflno = '001'"),
+                      {QStringLiteral("migrate tcibd008\r\nmigrate tcibd009\r\ndump 8\r\ndump 9")});
+    const HostRun run = runQorx(args());
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    const QString noQuery =
+        QStringLiteral(" No Proper  Main Query maintained for the Target - Source table combination tcibd001 -- ");
+    EXPECT_TRUE(run.out.contains(noQuery + "tcibd008\r\n" + noQuery + "tcibd009\r\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Dumps Section *************</font>\r\n"
+                                                "No Rule is maintained for Dump-8.\r\n"
+                                                "No Rule is maintained for Dump-9.\r\n")))
+        << run.out.toStdString();
+}
+
+// A rule, a documentation text and a function line far wider than the page: the PDF continues
+// them on further lines, indented under the rule text, and every character is on paper.
+TEST_P(PrintRulesCommandTest, PdfWrapsLongLinesInsteadOfCuttingThem)
+{
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words << QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString longRule = QStringLiteral("strip$(") + words.join(QStringLiteral("+")) + u')';
+    const QString longDoc = QStringLiteral("doc ") + words.join(u'_');
+    const QString longCode = QStringLiteral("fn") + words.join(QStringLiteral("_"));
+    connection().exec(QStringLiteral("update zqmap140 set mrul = ?, txtn = ? where mprf = 2 and tflno = '001' and "
+                                     "fdnm = 'dsca'"),
+                      {longRule, longDoc});
+    connection().exec(QStringLiteral("update zqmap160 set func = ? where tflno = '001'"), {longCode});
+    test::TempDir temp;
+    const QString pdf = temp.file(QStringLiteral("rules.pdf"));
+    const HostRun run = runQorx(args() << QStringLiteral("--docs") << QStringLiteral("--format")
+                                       << QStringLiteral("pdf") << QStringLiteral("--out") << pdf);
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    const QString text = QString::fromUtf8(
+        poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    QString flat = text;
+    flat.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (QString whole : {longRule, longDoc, longCode})
+        EXPECT_TRUE(flat.contains(whole.remove(u' '))) << whole.toStdString() << "\n" << text.toStdString();
+
+    // The rule's continuations start where its text starts.
+    const QStringList lines = text.split(u'\n');
+    const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("^tcibd001\\.dsca\\s+strip.*")));
+    ASSERT_GE(first, 0) << text.toStdString();
+    const qsizetype ruleColumn = lines[first].indexOf(QStringLiteral("strip"));
+    ASSERT_LT(first + 1, lines.size());
+    const QString next = lines[first + 1];
+    EXPECT_EQ(next.size() - next.trimmed().size(), ruleColumn) << next.toStdString();
+    EXPECT_TRUE(longRule.contains(next.trimmed())) << next.toStdString();
+}
+
+// Stored text that looks like the listing's markup is shown as written in both documents.
+TEST_P(PrintRulesCommandTest, HtmlAndPdfShowStoredTextAsWritten)
+{
+    connection().exec(QStringLiteral("update zqmap140 set mrul = ?, txtn = ? where mprf = 2 and tflno = '001' and "
+                                     "fdnm = 'dsca'"),
+                      {QStringLiteral("x </font> &lt;b&gt; y"), QStringLiteral("doc a<b &amp; </font>")});
+    connection().exec(QStringLiteral("update zqmap160 set func = ? where tflno = '001'"),
+                      {QStringLiteral("s = \"</font><font Color=Red>\"")});
+    connection().exec(QStringLiteral("update zqmap120 set prtx = ? where mprf = 2 and tflno = '001'"),
+                      {QStringLiteral("migrate tcibd001\r\ndump 1 | </font> &gt;")});
+    test::TempDir temp;
+    const QString html = temp.file(QStringLiteral("rules.html"));
+    HostRun run = runQorx(args() << QStringLiteral("--docs") << QStringLiteral("--format") << QStringLiteral("html")
+                                 << QStringLiteral("--out") << html);
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    const QString page = readAll(html);
+    EXPECT_TRUE(page.contains(QStringLiteral("tcibd001.dsca\tx &lt;/font&gt; &amp;lt;b&amp;gt; y\n")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("|*doc a&lt;b &amp;amp; &lt;/font&gt;</font>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("s = \"&lt;/font&gt;&lt;font color=red&gt;\"")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<font Color=teal>| &lt;/font&gt; &amp;gt;</font>")))
+        << page.toStdString();
+    // Every tag the page holds is one the printer wrote: they pair up.
+    EXPECT_EQ(page.count(QStringLiteral("<font ")), page.count(QStringLiteral("</font>")));
+
+    // The plain listing is the interface hosts parse: stored text stands in it as written.
+    run = runQorx(args() << QStringLiteral("--docs"));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("tcibd001.dsca\tx </font> &lt;b&gt; y\r\n"))) << run.out.toStdString();
+
+    const QString pdf = temp.file(QStringLiteral("rules.pdf"));
+    run = runQorx(args() << QStringLiteral("--docs") << QStringLiteral("--format") << QStringLiteral("pdf")
+                         << QStringLiteral("--out") << pdf);
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    const QString text = QString::fromUtf8(
+        poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    for (const char* shown : {"x </font> &lt;b&gt; y", "|*doc a<b &amp; </font>", "s = \"</font><font color=red>\"",
+                              "| </font> &gt;"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(shown))) << shown << "\n" << text.toStdString();
+}
+
 TEST_P(PrintRulesCommandTest, InvokeRunsThePrinterByName)
 {
     const HostRun run = runQorx(

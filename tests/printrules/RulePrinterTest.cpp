@@ -48,13 +48,18 @@ QString banner(const char* title)
            QString::fromLatin1(title) + QStringLiteral("</font>");
 }
 
+// The message in place of a source table without main-query rows: a line of its own.
 QString noMainQuery(const QString& target, const QString& source)
 {
     return QStringLiteral(" No Proper  Main Query maintained for the Target - Source table combination ") +
-           target + QStringLiteral(" -- ") + source;
+           target + QStringLiteral(" -- ") + source + CRLF;
 }
 
-const QString kNoRule = QStringLiteral("No Rule is maintained.");
+// The message in place of a dump without rules: a line of its own that names the dump.
+QString noRule(const char* dump)
+{
+    return QStringLiteral("No Rule is maintained for Dump-") + QLatin1String(dump) + QStringLiteral(".") + CRLF;
+}
 
 // The fixture's tcibd001: its main query for source tcibd001, without the section's final CRLF.
 QString tcibd001Query()
@@ -290,7 +295,7 @@ TEST_P(PrintTest, MscriptPrintsItsParentAndLooksForDumpsInTheChildren)
     // As an ordinary object the parent has no dump 2: the message stands in its place only.
     p = printer(QStringLiteral("tdsls400"));
     ASSERT_TRUE(p->GenerateScript());
-    EXPECT_EQ(p->getDumps(), dump1 + kNoRule + kNoRule);
+    EXPECT_EQ(p->getDumps(), dump1 + noRule("2") + noRule("2"));
 }
 
 TEST_P(PrintTest, MscriptWithoutChildTablesListsNoRule)
@@ -299,7 +304,7 @@ TEST_P(PrintTest, MscriptWithoutChildTablesListsNoRule)
     p->setMscript(true);
     EXPECT_TRUE(p->GetDumpTokens(QStringLiteral("dump 1")));
     EXPECT_TRUE(p->RetrieveAndFormatDumps());
-    EXPECT_EQ(p->getDumps(), kNoRule);
+    EXPECT_EQ(p->getDumps(), noRule("1"));
 }
 
 TEST_P(PrintTest, LegacyMscriptParentKeepsItsWholeName)
@@ -380,9 +385,12 @@ const SectionCase kSectionCases[] = {
      blue("migrate") + " tc'bd001 " + teal("| it's; -- <b> & c")},
     {"QuoteInTokenGivesTheMessage", "migrate tc'bd001", "", &mainQry,
      noMainQuery("tcibd001", "tc'bd001") + CRLF},
-    {"LoneDumpWithoutRulesIsTheMessage", "dump 9", "", &dumps, kNoRule},
-    {"SecondDumpWithoutRulesKeepsTheFirst", "dump 1\r\ndump 9", "", &dumps, tcibd001Dump() + kNoRule},
-    {"FirstDumpWithoutRules", "dump 9\r\ndump 1", "", &dumps, kNoRule + tcibd001Dump()},
+    {"LoneDumpWithoutRulesIsTheMessage", "dump 9", "", &dumps, noRule("9")},
+    {"SecondDumpWithoutRulesKeepsTheFirst", "dump 1\r\ndump 9", "", &dumps, tcibd001Dump() + noRule("9")},
+    {"FirstDumpWithoutRules", "dump 9\r\ndump 1", "", &dumps, noRule("9") + tcibd001Dump()},
+    {"TwoDumpsWithoutRulesEachOnALineOfItsOwn", "dump 8\r\ndump 09", "", &dumps, noRule("8") + noRule("9")},
+    {"TwoSourcesWithoutRowsEachOnALineOfItsOwn", "migrate tcibd008\r\nmigrate tcibd009", "", &mainQry,
+     noMainQuery("tcibd001", "tcibd008") + noMainQuery("tcibd001", "tcibd009") + CRLF},
     {"DumpNumbersAreNumbers", "dump 01\r\ndump 1.0", "", &dumps, tcibd001Dump() + tcibd001Dump()},
 };
 
