@@ -9,6 +9,32 @@ namespace {
 
 const QString kQuote = QStringLiteral("\"");
 
+// Where the code of an expression ends: before the comment of its last line (from the line's
+// first "|" outside a string literal to the end) and the blanks and line breaks in front of it;
+// the whole text when that line has no comment. A comment inside the lookup's parentheses would
+// swallow them.
+qsizetype endOfCode(const QString& rule)
+{
+    qsizetype bar = -1;
+    bool inString = false;
+    for (qsizetype i = 0; i < rule.size(); ++i) {
+        const QChar c = rule.at(i);
+        if (c == u'\r' || c == u'\n') {
+            bar = -1;
+            inString = false;
+        } else if (bar < 0 && c == u'"') {
+            inString = !inString;
+        } else if (bar < 0 && !inString && c == u'|') {
+            bar = i;
+        }
+    }
+    if (bar < 0)
+        return rule.size();
+    while (bar > 0 && rule.at(bar - 1).isSpace())
+        --bar;
+    return bar;
+}
+
 } // namespace
 
 bool RecodingRule::isNumericType(const QString& domainType)
@@ -27,9 +53,11 @@ QString RecodingRule::applygetcode(const QString& i_strFieldName, const QString&
     const QString open = numeric ? QStringLiteral("val(GetCode(") : QStringLiteral("GetCode(");
     const QString close = numeric ? QStringLiteral(" ))") : QStringLiteral(" )");
     const QString length = QString::number(domainLength);
-    if (i_inttype == 0)
-        return open + kQuote + conversionCode + kQuote + QStringLiteral(" ,") + i_strRule + QLatin1Char(',') +
-               length + close;
+    if (i_inttype == 0) {
+        const qsizetype code = endOfCode(i_strRule);
+        return open + kQuote + conversionCode + kQuote + QStringLiteral(" ,") + i_strRule.left(code) +
+               QLatin1Char(',') + length + close + i_strRule.mid(code);
+    }
     return i_strRule + QStringLiteral("\r\nvar.") + i_strFieldName + QStringLiteral(" = ") + open + kQuote +
            conversionCode + kQuote + QStringLiteral(" , var.") + i_strFieldName + QLatin1Char(',') + length +
            close;

@@ -24,7 +24,8 @@ public:
 
     // The proposed rule for a field key, its current rule, rule type (0: an expression, else a
     // statement block) and domain type, with the conversion code and domain length. A rule that
-    // already mentions GetCode, in any letter case, comes back unchanged.
+    // already mentions GetCode, in any letter case, comes back unchanged. An expression's trailing
+    // comment follows the lookup's closing parenthesis.
     static QString applygetcode(const QString& i_strFieldName, const QString& i_strRule, qint16 i_inttype,
                                 const QString& i_strdatatype, const QString& conversionCode,
                                 qint32 domainLength);

@@ -78,6 +78,21 @@ TEST_P(RecodeCommandTest, QuotesAndSemicolonsAreStoredAsTheyStand)
               QStringList{"GetCode(\"K'\";1\" ,x';\",30 )"});
 }
 
+// A comment at the end of an expression used to land inside the lookup's parentheses.
+TEST_P(RecodeCommandTest, ATrailingCommentFollowsTheLookup)
+{
+    exec(QStringLiteral("update zqmap140 set mrul = ? where fdnm = 'dsca'"),
+         {QStringLiteral("tcibd001.dsca & \"|\" | upper case later")});
+    const QString proposed = QStringLiteral("GetCode(\"KITM\" ,tcibd001.dsca & \"|\",30 ) | upper case later");
+    HostRun run = recode({"--profile", "2", "--code", "KITM", "--domains", "tcdsca"});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("tcibd001.dsca\t1\tyes\ttcibd001.dsca & \"|\" | upper case later\t") + proposed +
+                           QStringLiteral("\n"));
+    run = recode({"--profile", "2", "--code", "KITM", "--domains", "tcdsca", "--apply"});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select mrul from zqmap140 where fdnm = 'dsca'")), QStringList{proposed});
+}
+
 struct RefusalCase
 {
     const char* name;

@@ -65,6 +65,21 @@ const RuleCase kRules[] = {
      "GetCode(\"CNV1\" ,src.name,-4 )"},
     {"QuotesAndSemicolonsStayAsTheyAre", "abcde001.name", "\"a;'b\"", 0, "S", 3,
      "GetCode(\"CNV1\" ,\"a;'b\",3 )"},
+    // A comment inside the parentheses would swallow them.
+    {"TrailingCommentFollowsTheParenthesis", "abcde001.name", "b.text | upper case later", 0, "S", 30,
+     "GetCode(\"CNV1\" ,b.text,30 ) | upper case later"},
+    {"TrailingCommentOfANumericExpression", "abcde001.name", "b.qty|x", 0, "L", 0,
+     "val(GetCode(\"CNV1\" ,b.qty,0 ))|x"},
+    {"BarInAStringIsNoComment", "abcde001.name", "\"a|b\" & b.text", 0, "S", 30,
+     "GetCode(\"CNV1\" ,\"a|b\" & b.text,30 )"},
+    {"BarAfterAStringIsAComment", "abcde001.name", "\"a|b\" & b.text | \"joined\" | twice", 0, "S", 30,
+     "GetCode(\"CNV1\" ,\"a|b\" & b.text,30 ) | \"joined\" | twice"},
+    {"CommentOfAnEarlierLineStays", "abcde001.name", "a | first\r\n+ b", 0, "S", 30,
+     "GetCode(\"CNV1\" ,a | first\r\n+ b,30 )"},
+    {"CommentOnALastLineOfItsOwn", "abcde001.name", "a\r\n| note", 0, "S", 30,
+     "GetCode(\"CNV1\" ,a,30 )\r\n| note"},
+    {"StatementKeepsItsComment", "abcde001.name", "x = 1 | one", 1, "S", 30,
+     "x = 1 | one\r\nvar.abcde001.name = GetCode(\"CNV1\" , var.abcde001.name,30 )"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ApplyGetCodeTest, ::testing::ValuesIn(kRules),
