@@ -11,7 +11,11 @@ namespace qorx::secrets {
 // Lists a file; the first call installs the signal handlers, for each signal only where the host
 // has installed no handler of its own. Up to 16 files at a time; more are not covered.
 void track(const QString& path);
-// Takes a file off the list (it does not remove it).
+// Lists a kept copy of `path` (the whole file as it was before a change) that those signals
+// rename back over `path` before they remove the listed files: a file changed for a while is
+// whole again after them.
+void trackPutBack(const QString& keptCopy, const QString& path);
+// Takes a file or a kept copy off the list (it does not remove it).
 void untrack(const QString& path);
 
 } // namespace qorx::secrets
