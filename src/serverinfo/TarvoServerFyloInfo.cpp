@@ -102,7 +102,14 @@ private:
 class KeptConfiguration
 {
 public:
-    explicit KeptConfiguration(QString path) : m_path(std::move(path)), m_kept(m_path + QStringLiteral(".kept")) {}
+    // A link is kept as the file it names, which is what every change replaces.
+    explicit KeptConfiguration(const QString& path)
+        : m_path(QFileInfo(path).isSymLink() && !QFileInfo(path).canonicalFilePath().isEmpty()
+                     ? QFileInfo(path).canonicalFilePath()
+                     : path),
+          m_kept(m_path + QStringLiteral(".kept"))
+    {
+    }
     ~KeptConfiguration() { putBack(); }
 
     // Puts back what a killed run kept; true when there was such a copy.
