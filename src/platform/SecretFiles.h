@@ -1,8 +1,10 @@
 #pragma once
 
-// Files that hold a secret in the clear for a while (a bulk-load file with a password in it).
-// While one is listed, SIGINT, SIGTERM and SIGHUP remove it before the process ends as the
-// signal would have ended it. A SIGKILL cannot be caught: the next run cleans up after that one.
+// Files that hold a secret in the clear for a while (a bulk-load file with a password in it), and
+// files a run changes for a while (a user's client configuration, kept aside whole beforehand).
+// While one is listed, SIGINT, SIGTERM and SIGHUP remove it, or put the kept copy back, before the
+// process ends as the signal would have ended it. The handler only renames and unlinks paths
+// stored beforehand. A SIGKILL cannot be caught: the next run cleans up after that one.
 
 #include <QString>
 
