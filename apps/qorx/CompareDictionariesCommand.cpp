@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CompareDDC.h"
+#include "ComparisonRun.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "RunNumber.h"
@@ -18,7 +19,8 @@ void printHelp(QTextStream& out)
 {
     out << "Usage: qorx compare-dictionaries --source APP --target APP --folder DIR [--run N] [--overwrite]\n"
         << "           [--ignore-field-numbers] [--ignore-combined-fields] [--ignore-reference-modes]\n"
-        << "           [--legacy] [--separator SEP] [--database-type TYPE] [--repo CONNECTION]\n\n"
+        << "           [--legacy] [--separator SEP] [--database-type TYPE] [--repo CONNECTION]\n"
+        << "       qorx compare-dictionaries --recover --source APP --target APP [--repo CONNECTION]\n\n"
         << "Compares the data dictionary of the source application with that of the target application\n"
         << "in one comparison run: enumeration constants, domains, child fields, fields, indexes and\n"
         << "tables (with --legacy: the legacy tables and fields, or flat-file definitions, of two legacy\n"
@@ -35,6 +37,9 @@ void printHelp(QTextStream& out)
         << "                      reference modes\n"
         << "  --separator SEP     field separator of the result files (default \"|\")\n"
         << "  --database-type     \"SQL SERVER\" (default) or \"ORACLE\" (lines end with \"|\")\n"
+        << "  --recover           only end the runs of the pair that a process left running when it\n"
+        << "                      was killed: their status becomes E (a new run of the pair does that\n"
+        << "                      first, too)\n"
         << "Both applications must be in the repository: target-ERP dictionaries, or legacy ones\n"
         << "with --legacy. Exits 0 when the run ended S, 1 when it ended E or could not run, 2 for\n"
         << "wrong usage.\n"
@@ -46,7 +51,7 @@ struct Options
     QString repo, source, target, folder, separator = QStringLiteral("|"),
                                           type = QStringLiteral("SQL SERVER");
     double run = 0;
-    bool overwrite = false, ignoreFieldNumbers = false, ignoreCombined = false, ignoreReferenceModes = false,
+    bool recover = false, overwrite = false, ignoreFieldNumbers = false, ignoreCombined = false, ignoreReferenceModes = false,
          legacy = false;
 };
 
@@ -72,6 +77,7 @@ bool readOptions(QStringList args, Options& o, QString& error)
                 return false;
             }
         }
+        o.recover = takeFlag(args, QStringLiteral("--recover"));
         o.overwrite = takeFlag(args, QStringLiteral("--overwrite"));
         o.ignoreFieldNumbers = takeFlag(args, QStringLiteral("--ignore-field-numbers"));
         o.ignoreCombined = takeFlag(args, QStringLiteral("--ignore-combined-fields"));
@@ -83,7 +89,9 @@ bool readOptions(QStringList args, Options& o, QString& error)
     }
     if (!args.isEmpty())
         error = QStringLiteral("unexpected argument '") + args.first() + QLatin1Char('\'');
-    else if (o.source.isEmpty() || o.target.isEmpty() || o.folder.isEmpty())
+    else if (o.recover && (o.source.isEmpty() || o.target.isEmpty()))
+        error = QStringLiteral("--recover needs --source and --target");
+    else if (!o.recover && (o.source.isEmpty() || o.target.isEmpty() || o.folder.isEmpty()))
         error = QStringLiteral("--source, --target and --folder are required");
     return error.isEmpty();
 }
@@ -128,6 +136,23 @@ void printCounts(QTextStream& out, db::Connection& c, double run, bool legacy)
     }
 }
 
+int recover(const Options& o, Io& io)
+{
+    try {
+        const std::shared_ptr<db::Connection> connection = db::Connection::open(o.repo);
+        const QList<double> ended = ddc::ComparisonRun::endDeadRuns(*connection, o.source, o.target);
+        for (const double run : ended)
+            io.out << "Recovered comparison run " << ddc::runNumberText(run) << " of " << o.source << " with "
+                   << o.target << ": its process is gone; status E\n";
+        if (ended.isEmpty())
+            io.out << "Nothing to recover for the comparison of " << o.source << " with " << o.target << "\n";
+        return 0;
+    } catch (const QorxError& e) {
+        io.err << kCommand << ": " << e.description() << "\n";
+        return 1;
+    }
+}
+
 } // namespace
 
 int runCompareDictionaries(const QStringList& args, Io& io)
@@ -143,6 +168,8 @@ int runCompareDictionaries(const QStringList& args, Io& io)
         printHelp(io.err);
         return 2;
     }
+    if (o.recover)
+        return recover(o, io);
 
     ddc::CompareDDC driver;
     std::shared_ptr<db::Connection> connection;

@@ -336,6 +336,10 @@ int run(QStringList args, Io& io)
     serverinfo::TarvoServerFyloInfo info;
     const QString settings = settingsOf(info, env, file);
     const QString password = PasswordReader(fromStdin, io.err, CommandName).read(QStringLiteral("Target-server password: "));
+    info.setProgress([&](const QString& text) {
+        io.err << text << "\n";
+        io.err.flush();
+    });
     const bool ok = info.ExecuteCommand({}, {}, password, settings, {}, packageComb, command, parameters);
     if (!info.lastClientRun().commandLine.isEmpty())
         io.err << "Client: " << info.lastClientRun().commandLine << "\n";

@@ -155,6 +155,8 @@ int main(int argc, char* argv[])
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.setWorkingDirectory(QDir(server).exists() ? server : QDir::currentPath());
+    // The program ends with the client, as the client ends with the program that started it.
+    qorx::endWithCaller(process);
     process.start(program, tokens);
     if (!process.waitForStarted())
         return fail(NoProgram, QStringLiteral("cannot start ") + name + QStringLiteral(": ") + process.errorString());

@@ -11,6 +11,7 @@
 #include "TextStream.h"
 #include "db/ConnectionProperty.h"
 #include "db/Database.h"
+#include "db/RunLock.h"
 
 #include <QDir>
 
@@ -31,6 +32,39 @@ std::optional<double> numberOf(const QVariant& v)
 }
 
 } // namespace
+
+QString ComparisonRun::runKey(double runNumber)
+{
+    return QStringLiteral("dictionary comparison run ") + runNumberText(runNumber);
+}
+
+QList<double> ComparisonRun::endDeadRuns(db::Connection& c, const QString& sourceApplication,
+                                         const QString& targetApplication)
+{
+    QList<double> ended;
+    db::WriteTransaction t(c);
+    c.lock(kRunHeaderLock);
+    QList<double> running;
+    {
+        db::Rows rows = c.query(
+            QStringLiteral("select runn from zqddc100 where spln = ? and tpln = ? and stat = 'R' order by runn"),
+            {sourceApplication, targetApplication});
+        while (rows.next())
+            running << rows.value(0).toDouble();
+    }
+    for (const double run : running) {
+        db::RunLock journal(c, runKey(run));
+        // A run without an entry is not one this program made; it is left as it is.
+        if (!journal.tryHoldForTransaction() || !journal.leftOver().found)
+            continue;
+        c.exec(QStringLiteral("update zqddc100 set edat = ?, stat = 'E' where runn = ? and spln = ? and tpln = ?"),
+               {loadTimeText(Clock::now()), runNumberValue(run), sourceApplication, targetApplication});
+        journal.forgetLeftOver();
+        ended << run;
+    }
+    t.commit();
+    return ended;
+}
 
 ComparisonRun::ComparisonRun() = default;
 
@@ -58,6 +92,12 @@ void ComparisonRun::log(const QString& line)
 
 bool ComparisonRun::run(const QString& overWrite, Kind kind)
 {
+    // The run's journal entry goes when the run has ended, however it ends.
+    struct EndOfRun
+    {
+        std::unique_ptr<db::RunLock>& lock;
+        ~EndOfRun() { lock.reset(); }
+    } endOfRun{m_runLock};
     m_runSucceeded = true;
     WorkerSettings& s = m_settings;
     // Until the run log is open a failure is only recorded. Bad input is refused before any row,
@@ -126,6 +166,9 @@ bool ComparisonRun::run(const QString& overWrite, Kind kind)
         }
         log(QStringLiteral("DDC Process Started "));
         log(QStringLiteral("Date:") + stamp());
+        for (const double ended : m_endedRuns)
+            log(QStringLiteral("Run ") + runNumberText(ended) +
+                QStringLiteral(" was interrupted: its process is gone. Status set to E."));
         m_runSucceeded = kind == Kind::Dictionaries ? compareDictionaries() : compareLegacy();
         bool ok = true;
         if (!updateRun()) {
@@ -159,8 +202,20 @@ void ComparisonRun::reserveRun(bool clear, Kind kind)
     db::Connection& c = *s.connection;
     // Clearing, numbering and the new header row under one lock: two runs never take one number,
     // and no run is written over another's rows.
+    m_endedRuns = endDeadRuns(c, s.sourceApplication, s.targetApplication);
     db::WriteTransaction t(c);
     c.lock(kRunHeaderLock);
+    // The run's journal entry is written with its header row: a run marked "R" without a live
+    // holder of its entry is one whose process is gone.
+    const auto takeRun = [&](double run) {
+        m_runLock = std::make_unique<db::RunLock>(c, runKey(run));
+        if (!m_runLock->tryAcquire())
+            throw QorxError(err::InvalidCall, QStringLiteral("RunNumber"),
+                            QStringLiteral("The run %1 is being made by %2.")
+                                .arg(runNumberText(run), m_runLock->holder().text()));
+    };
+    if (s.runNumber != 0)
+        takeRun(runNumberValue(s.runNumber));
     if (clear) {
         if (kind == Kind::Dictionaries) {
             for (const char* table : kDictionaryRunTables)
@@ -183,6 +238,7 @@ void ComparisonRun::reserveRun(bool clear, Kind kind)
                        .toLongLong() > 0;
         });
         checkRunNumber(s.runNumber, QStringLiteral("RunNumber"));
+        takeRun(s.runNumber);
     } else if (c.scalar(QStringLiteral("select count(*) from zqddc100 where runn = ?"),
                         {runNumberValue(s.runNumber)})
                    .toLongLong() > 0) {

@@ -9,7 +9,14 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <memory>
+
+namespace qorx::db {
+class Connection;
+class RunLock;
+}
 
 namespace qorx::ddc {
 
@@ -35,6 +42,14 @@ public:
     bool compareDD(const QString& overWrite);
     bool compareLgcyDD(const QString& overWrite);
 
+    // Ends with status "E" the runs of the pair still marked "R" whose process is gone (its entry
+    // in the repository's run journal names a process that has ended); returns their numbers.
+    // A run takes its entry with its number and gives it back when it ends.
+    static QList<double> endDeadRuns(db::Connection& connection, const QString& sourceApplication,
+                                     const QString& targetApplication);
+    // The journal key of a run.
+    static QString runKey(double runNumber);
+
 private:
     enum class Kind { Dictionaries, Legacy };
     bool run(const QString& overWrite, Kind kind);
@@ -51,6 +66,8 @@ private:
     WorkerSettings m_settings;
     ErrorState m_error;
     std::unique_ptr<TextStream> m_log;
+    std::unique_ptr<db::RunLock> m_runLock;
+    QList<double> m_endedRuns;
     bool m_runSucceeded = true;
 };
 

@@ -25,14 +25,7 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
         process.setWorkingDirectory(workingFolder);
     process.setProgram(program);
     process.setArguments(arguments);
-    // A program that is waited for ends with its waiter: a bulk copy must not go on writing after
-    // a killed load, whose next run undoes what the load left.
-    const pid_t waiter = ::getpid();
-    process.setChildProcessModifier([waiter] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != waiter)
-            ::_exit(127);
-    });
+    endWithCaller(process);
     process.start();
     if (!process.waitForStarted(timeoutMs < 0 ? 30000 : timeoutMs)) {
         result.errorText = process.errorString();
@@ -55,6 +48,18 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     return result;
+}
+
+void endWithCaller(QProcess& process)
+{
+    // A program that is waited for ends with its waiter: a bulk copy must not go on writing after
+    // a killed load, whose next run undoes what the load left.
+    const pid_t waiter = ::getpid();
+    process.setChildProcessModifier([waiter] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != waiter)
+            ::_exit(127);
+    });
 }
 
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace qorx {
 
 struct ProcessResult
@@ -24,6 +26,10 @@ struct ProcessResult
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QMap<QString, QString>& environment = {}, int timeoutMs = -1,
                          const QString& workingFolder = {});
+
+// Makes the program that `process` is about to start end (SIGKILL) when the calling process does,
+// however that ends; for a program the caller waits for.
+void endWithCaller(QProcess& process);
 
 // Starts a program without waiting for it; returns whether it started.
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder = {});

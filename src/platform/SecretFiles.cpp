@@ -19,7 +19,9 @@ constexpr int kSlots = 16;
 struct Slot
 {
     std::atomic<bool> used{false};
+    bool putBack = false;
     char path[PATH_MAX];
+    char target[PATH_MAX];
 };
 Slot g_slots[kSlots];
 QMutex g_mutex;
@@ -27,8 +29,12 @@ bool g_installed = false;
 
 void removeAndEnd(int signal)
 {
+    // Put back first: a lock file listed for removal guards the file put back.
     for (Slot& slot : g_slots)
-        if (slot.used.load())
+        if (slot.used.load() && slot.putBack)
+            ::rename(slot.path, slot.target);
+    for (Slot& slot : g_slots)
+        if (slot.used.load() && !slot.putBack)
             ::unlink(slot.path);
     std::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -56,10 +62,13 @@ void install()
 
 } // namespace
 
-void track(const QString& path)
+namespace {
+
+void list(const QString& path, const QString& target)
 {
     const QByteArray bytes = QFile::encodeName(path);
-    if (bytes.isEmpty() || bytes.size() >= PATH_MAX)
+    const QByteArray targetBytes = QFile::encodeName(target);
+    if (bytes.isEmpty() || bytes.size() >= PATH_MAX || targetBytes.size() >= PATH_MAX)
         return;
     QMutexLocker lock(&g_mutex);
     if (!g_installed) {
@@ -70,9 +79,24 @@ void track(const QString& path)
         if (slot.used.load())
             continue;
         std::memcpy(slot.path, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+        std::memcpy(slot.target, targetBytes.constData(), static_cast<size_t>(targetBytes.size()) + 1);
+        slot.putBack = !targetBytes.isEmpty();
         slot.used.store(true);
         return;
     }
+}
+
+} // namespace
+
+void track(const QString& path)
+{
+    list(path, {});
+}
+
+void trackPutBack(const QString& keptCopy, const QString& path)
+{
+    if (!path.isEmpty())
+        list(keptCopy, path);
 }
 
 void untrack(const QString& path)

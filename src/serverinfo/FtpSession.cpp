@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -298,19 +299,44 @@ bool FtpSession::transferFile(const QString& remoteFile, const QString& localFil
         }
     } else if (m_curl && type == Put) {
         QFile in(localFile);
-        if (QFileInfo(localFile).isFile() && in.open(QIODevice::ReadOnly)) {
-            ok = perform(address, [&](CURL* c) {
-                     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, text);
-                     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-                     curl_easy_setopt(c, CURLOPT_READFUNCTION, &FtpCallbacks::fromDevice);
-                     curl_easy_setopt(c, CURLOPT_READDATA, static_cast<QIODevice*>(&in));
-                     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(in.size()));
-                 }) == CURLE_OK;
-        }
+        if (QFileInfo(localFile).isFile() && in.open(QIODevice::ReadOnly))
+            return upload(absolute(remoteFile), in, text);
     }
     if (!ok)
         setError(QStringLiteral("FTPTransferFile"));
     return ok;
+}
+
+bool FtpSession::upload(const QString& target, QIODevice& in, long text)
+{
+    // The file goes up under a name of its own beside the target and is renamed over it only when
+    // complete, so that an upload cut short leaves the server's file as it was.
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag += letters.at(static_cast<qsizetype>(QRandomGenerator::global()->bounded(letters.size())));
+    const QString temporary = target + QLatin1Char('.') + tag + QStringLiteral(".part");
+    const QByteArray from = QStringLiteral("RNFR ").toUtf8() + temporary.toUtf8();
+    const QByteArray to = QStringLiteral("RNTO ").toUtf8() + target.toUtf8();
+    curl_slist* rename = curl_slist_append(nullptr, from.constData());
+    rename = curl_slist_append(rename, to.constData());
+    const int rc = perform(url(temporary, false), [&](CURL* c) {
+        curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, text);
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, &FtpCallbacks::fromDevice);
+        curl_easy_setopt(c, CURLOPT_READDATA, &in);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(in.size()));
+        curl_easy_setopt(c, CURLOPT_POSTQUOTE, rename);
+    });
+    curl_slist_free_all(rename);
+    if (rc == CURLE_OK)
+        return true;
+    setError(QStringLiteral("FTPTransferFile"));
+    // What reached the server goes, if anything did; the recorded failure is the upload's.
+    const bool refused = m_serverRefused;
+    command(QStringLiteral("DELE ") + temporary);
+    m_serverRefused = refused;
+    return false;
 }
 
 FtpSession::Listing FtpSession::list(const QString& absoluteFolder, std::vector<Entry>& entries)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QIODevice;
 typedef void CURL;
 
 namespace qorx::serverinfo {
@@ -80,6 +81,7 @@ private:
     int perform(const QString& url, const std::function<void(CURL*)>& configure);
     Listing list(const QString& absoluteFolder, std::vector<Entry>& entries);
     bool command(const QString& line);
+    bool upload(const QString& absoluteTarget, QIODevice& in, long text);
     bool changeTo(const QString& absolutePath, const QString& printed);
 
     CURL* m_curl = nullptr;

@@ -8,6 +8,7 @@
 #include "PasswordSeal.h"
 #include "RegistryReader.h"
 #include "ScriptLists.h"
+#include "SecretFiles.h"
 #include "ServerError.h"
 #include "SplitInfo.h"
 #include "TextStream.h"
@@ -18,6 +19,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace qorx::serverinfo {
 
@@ -54,32 +58,105 @@ void sealPasswordLines(const QString& path, const QString& password)
 }
 
 // Serialises the runs that change one configuration file (two runs would overwrite each other's
-// command); the lock file lies beside the configuration file.
+// command); the lock file lies beside the configuration file. A lock of a run that died is taken
+// over; SIGINT, SIGTERM and SIGHUP remove it with the run.
 class ConfigurationLock
 {
 public:
-    explicit ConfigurationLock(const QString& path) : m_lock(path + QStringLiteral(".lock"))
+    explicit ConfigurationLock(const QString& path)
+        : m_path(path + QStringLiteral(".lock")), m_lock(m_path)
     {
         m_lock.setStaleLockTime(0);
         if (!m_lock.tryLock(clientTimeoutSeconds() * 1000))
             throw QorxError(err::PathFileAccess, path,
                             runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path +
                                 QStringLiteral(" is in use by another run"));
+        secrets::track(m_path);
     }
-
-private:
-    QLockFile m_lock;
-};
-
-// Removes a file on every exit from the scope that wrote it.
-class RemoveOnExit
-{
-public:
-    explicit RemoveOnExit(QString path) : m_path(std::move(path)) {}
-    ~RemoveOnExit() { QFile::remove(m_path); }
+    ~ConfigurationLock() { secrets::untrack(m_path); }
 
 private:
     QString m_path;
+    QLockFile m_lock;
+};
+
+// Removes a file on every exit from the scope that writes it, signals included.
+class RemoveOnExit
+{
+public:
+    explicit RemoveOnExit(QString path) : m_path(std::move(path)) { secrets::track(m_path); }
+    ~RemoveOnExit()
+    {
+        QFile::remove(m_path);
+        secrets::untrack(m_path);
+    }
+
+private:
+    QString m_path;
+};
+
+// The user's configuration file as it was before a run changed it, kept beside it under the run's
+// lock until the run is done with the file: put back whole when the run fails, and on SIGINT,
+// SIGTERM and SIGHUP; a run that finds one left by a run that was killed puts it back first.
+// The kept copy is a second name of the file's bytes, which every change replaces by a new file.
+class KeptConfiguration
+{
+public:
+    // A link is kept as the file it names, which is what every change replaces.
+    explicit KeptConfiguration(const QString& path)
+        : m_path(QFileInfo(path).isSymLink() && !QFileInfo(path).canonicalFilePath().isEmpty()
+                     ? QFileInfo(path).canonicalFilePath()
+                     : path),
+          m_kept(m_path + QStringLiteral(".kept"))
+    {
+    }
+    ~KeptConfiguration() { putBack(); }
+
+    // Puts back what a killed run kept; true when there was such a copy.
+    bool putBackLeftOver() const
+    {
+        if (!QFileInfo::exists(m_kept))
+            return false;
+        return ::rename(QFile::encodeName(m_kept).constData(), QFile::encodeName(m_path).constData()) == 0;
+    }
+    // Keeps the file as it is now (nothing when there is none).
+    void keep()
+    {
+        if (!QFileInfo::exists(m_path))
+            return;
+        const QByteArray from = QFile::encodeName(m_path);
+        const QByteArray to = QFile::encodeName(m_kept);
+        // Without hard links a copy, which appears under its name only when whole.
+        if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(m_path, m_kept))
+            throw QorxError(err::PermissionDenied, m_kept,
+                            runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + m_kept);
+        secrets::trackPutBack(m_kept, m_path);
+        m_keeping = true;
+    }
+
+    // Puts the file back as it was.
+    void putBack()
+    {
+        if (!m_keeping)
+            return;
+        ::rename(QFile::encodeName(m_kept).constData(), QFile::encodeName(m_path).constData());
+        secrets::untrack(m_kept);
+        m_keeping = false;
+    }
+    // The file stays as it is now.
+    void drop()
+    {
+        if (!m_keeping)
+            return;
+        QFile::remove(m_kept);
+        secrets::untrack(m_kept);
+        m_keeping = false;
+    }
+
+private:
+    QString m_path;
+    QString m_kept;
+    bool m_keeping = false;
 };
 
 } // namespace
@@ -219,6 +296,11 @@ bool TarvoServerFyloInfo::CompileScripts(qint16 IntOs, const QString& /*StrHostN
 
         const QString tempPath = QDir(userFolder(kqc.root())).filePath(TempConfiguration);
         ConfigurationLock lock(tempPath);
+        // The temporary file carries the sealed password: it goes as soon as the client is done,
+        // and one that a killed run left goes now.
+        RemoveOnExit removeTemp(tempPath);
+        if (QFileInfo::exists(tempPath))
+            fs::deleteFile(tempPath);
         {
             ConfigurationObject config;
             if (!config.load(kqc.filePath()))
@@ -230,8 +312,6 @@ bool TarvoServerFyloInfo::CompileScripts(qint16 IntOs, const QString& /*StrHostN
             if (!config.save(tempPath))
                 throw fault(113, QStringLiteral(" Tarvo Configuration Object- Cannot Save the KQC Configuration"));
         }
-        // The temporary file carries the sealed password: it goes as soon as the client is done.
-        RemoveOnExit removeTemp(tempPath);
         sealPasswordLines(tempPath, StrPassWord);
         m_lastRun = {};
         progress(QStringLiteral("Running the target ERP client on ") + tempPath);
@@ -248,48 +328,34 @@ bool TarvoServerFyloInfo::ExecuteCommand(const QString& /*StrHostName*/, const Q
         const KqcSettings kqc = KqcSettings::parse(StrKQC);
         const QString path = kqc.filePath();
         ConfigurationLock lock(path);
-        // The user's own file is put back byte for byte when anything fails after it was changed.
-        QByteArray original;
-        QFileDevice::Permissions permissions = OwnerOnly;
-        bool haveOriginal = false;
+        KeptConfiguration kept(path);
+        if (kept.putBackLeftOver())
+            progress(QStringLiteral("Put back ") + path + QStringLiteral(" as it was before a run that was interrupted"));
+        kept.keep();
+        QString stored;
         {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) {
-                original = file.readAll();
-                permissions = file.permissions();
-                haveOriginal = true;
-            }
-        }
-        bool changed = false;
-        try {
-            QString stored;
-            {
-                ConfigurationObject config;
-                if (!config.load(path))
-                    throw fault(112, QStringLiteral(" Tarvo Configuration Object- Unable to Load the KQC Configuration"));
-                config.set("LoginDialog", QStringLiteral("NO"));
-                config.set("Password", StrPassWord);
-                stored = config.text("Command");
-                config.set("Command", runCommand(Pacccomb, Commandstring, ParameterString));
-                changed = true;
-                if (!config.save(path))
-                    throw fault(113, QStringLiteral(" Tarvo Configuration Object- Cannot Save the KQC Configuration"));
-            }
-            sealPasswordLines(path, StrPassWord);
-            progress(QStringLiteral("Running the target ERP client on ") + path);
-            runClient(kqc.root(), path, m_lastRun);
             ConfigurationObject config;
             if (!config.load(path))
                 throw fault(112, QStringLiteral(" Tarvo Configuration Object- Unable to Load the KQC Configuration"));
             config.set("LoginDialog", QStringLiteral("NO"));
             config.set("Password", StrPassWord);
-            config.set("Command", stored);
-            config.save(path);
-        } catch (...) {
-            if (changed && haveOriginal)
-                writeFileBytes(path, original, permissions);
-            throw;
+            stored = config.text("Command");
+            config.set("Command", runCommand(Pacccomb, Commandstring, ParameterString));
+            if (!config.save(path))
+                throw fault(113, QStringLiteral(" Tarvo Configuration Object- Cannot Save the KQC Configuration"));
         }
+        sealPasswordLines(path, StrPassWord);
+        progress(QStringLiteral("Running the target ERP client on ") + path);
+        runClient(kqc.root(), path, m_lastRun);
+        ConfigurationObject config;
+        if (!config.load(path))
+            throw fault(112, QStringLiteral(" Tarvo Configuration Object- Unable to Load the KQC Configuration"));
+        config.set("LoginDialog", QStringLiteral("NO"));
+        config.set("Password", StrPassWord);
+        config.set("Command", stored);
+        // A file that cannot take its command back gets its old bytes instead.
+        if (config.save(path))
+            kept.drop();
     });
 }
 

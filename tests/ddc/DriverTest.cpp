@@ -271,7 +271,9 @@ TEST_P(Driver, AFailedReservationLeavesTheEarlierRunAsItWas)
     earlierRun();
     const QStringList before = test::tableRows(connection(), tables);
     int commit = 0;
-    {
+    // Counted on the second clean run: the first one also creates the table of the run journal.
+    for (int pass = 0; pass < 2; ++pass) {
+        earlierRun();
         auto c = db::Connection::open(repoString());
         test::StatementFaults count;
         count.cover(*c);

@@ -241,6 +241,27 @@ TEST_F(Ftp, FailedDownloadLeavesTheLocalFile)
     EXPECT_EQ(ftp.error(), QStringLiteral("FTPTransferFile"));
 }
 
+TEST_F(Ftp, UploadGoesUpUnderATemporaryNameAndReplacesTheFileWhole)
+{
+    ASSERT_TRUE(ftp.Connect());
+    writeBytes(serverPath(remote(QStringLiteral("f.txt"))), "old");
+    writeBytes(local.file(QStringLiteral("f.txt")), "new content");
+    const int renames = logged(QStringLiteral("<- RNTO ") + remote(QStringLiteral("f.txt")));
+    ASSERT_TRUE(ftp.TransferFile(remote(QStringLiteral("f.txt")), local.file(QStringLiteral("f.txt")), ClsFTP::FTPBINARY,
+                                 ClsFTP::GCTPUTFILE));
+    EXPECT_EQ(readBytes(serverPath(remote(QStringLiteral("f.txt")))), QByteArray("new content"));
+    EXPECT_EQ(logged(QStringLiteral("<- RNTO ") + remote(QStringLiteral("f.txt"))), renames + 1);
+    EXPECT_EQ(QDir(serverPath(m_folder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.txt")});
+
+    // A rename the server refuses fails the upload and takes away what went up.
+    QDir().mkpath(serverPath(remote(QStringLiteral("sub/inner"))));
+    EXPECT_FALSE(ftp.TransferFile(remote(QStringLiteral("sub")), local.file(QStringLiteral("f.txt")), ClsFTP::FTPBINARY,
+                                  ClsFTP::GCTPUTFILE));
+    EXPECT_TRUE(ftp.error().startsWith(QStringLiteral("FTPTransferFile Extd Err: 5"))) << ftp.error().toStdString();
+    EXPECT_EQ(QDir(serverPath(m_folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("f.txt"), QStringLiteral("sub")}));
+}
+
 TEST_F(Ftp, FileExistsAndFolders)
 {
     writeBytes(serverPath(remote(QStringLiteral("a/X.TXT"))), "x");

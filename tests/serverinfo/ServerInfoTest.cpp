@@ -357,6 +357,20 @@ TEST_F(RunCommand, FailedClientLeavesTheFileAsItWas)
     EXPECT_EQ(f.readAll(), original);
 }
 
+TEST_F(RunCommand, FailedClientLeavesTheFileALinkNamesAsItWasAndTheLinkInPlace)
+{
+    const QString real = env.folder() + QStringLiteral("/kept-elsewhere.kqc");
+    ASSERT_TRUE(QFile::rename(path, real));
+    ASSERT_TRUE(QFile::link(real, path));
+    env.useRecordingClient(env.folder() + QStringLiteral("/argv"), env.folder() + QStringLiteral("/seen"), 5);
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    QFile f(real);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), original);
+    EXPECT_FALSE(QFile::exists(real + QStringLiteral(".kept")));
+}
+
 TEST_F(RunCommand, WrongPasswordOfTheRealClientIsAFailure)
 {
     env.addAccount(QStringLiteral("jane"), QStringLiteral("another"));

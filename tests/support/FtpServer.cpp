@@ -19,12 +19,15 @@ bool FtpServer::available()
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-FtpServer::FtpServer(const QString& root, const QString& user, const QString& password, const QString& logFile)
+FtpServer::FtpServer(const QString& root, const QString& user, const QString& password, const QString& logFile,
+                     int readLimit)
     : m_process(std::make_unique<QProcess>()), m_logFile(logFile)
 {
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->start(QString::fromLatin1(Python),
-                     {QStringLiteral(QORX_FTP_SERVER_SCRIPT), root, user, logFile});
+    QStringList arguments{QStringLiteral(QORX_FTP_SERVER_SCRIPT), root, user, logFile};
+    if (readLimit > 0)
+        arguments << QString::number(readLimit);
+    m_process->start(QString::fromLatin1(Python), arguments);
     if (!m_process->waitForStarted(10000))
         throw std::runtime_error("the FTP server did not start");
     m_process->write(password.toUtf8() + '\n');

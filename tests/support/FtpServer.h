@@ -15,9 +15,11 @@ namespace qorx::test {
 class FtpServer
 {
 public:
-    // Serves `root` to `user` with `password`; the server's log goes to `logFile`. Throws
-    // std::runtime_error when it does not start.
-    FtpServer(const QString& root, const QString& user, const QString& password, const QString& logFile);
+    // Serves `root` to `user` with `password`; the server's log goes to `logFile`. A `readLimit`
+    // above 0 lets it receive that many bytes per second at most. Throws std::runtime_error when it
+    // does not start.
+    FtpServer(const QString& root, const QString& user, const QString& password, const QString& logFile,
+              int readLimit = 0);
     ~FtpServer();
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;

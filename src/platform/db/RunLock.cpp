@@ -222,6 +222,16 @@ bool RunLock::tryHoldForTransaction(LockMode mode)
     return true;
 }
 
+void RunLock::forgetLeftOver()
+{
+    if (!m_left.found)
+        return;
+    WriteTransaction tx(m_connection);
+    m_connection.exec(QStringLiteral("delete from qorx_runs where rkey = ?"), {m_key});
+    tx.commit();
+    m_left = LeftRun{};
+}
+
 void RunLock::mark(const QString& phase, const QString& detail)
 {
     WriteTransaction tx(m_connection);

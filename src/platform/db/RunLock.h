@@ -69,6 +69,9 @@ public:
     // who, when it is a run). After a true, leftOver() tells what a run that died left; its row
     // stays for the next run. Writes nothing; held() stays false.
     bool tryHoldForTransaction(LockMode mode = LockMode::Exclusive);
+    // After a true tryHoldForTransaction that found a dead run's row: deletes that row, inside
+    // the caller's write transaction (for work that ends the dead run itself).
+    void forgetLeftOver();
     bool held() const { return m_held; }
     const RunHolder& holder() const { return m_holder; }
     const LeftRun& leftOver() const { return m_left; }
