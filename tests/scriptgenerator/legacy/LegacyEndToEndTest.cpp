@@ -48,58 +48,170 @@ QStringList dataLines(const QString& path)
 }
 
 // The sample road: the target dictionary and the legacy database imported, the sample legacy
-// profile written as documents, turned into scripts and run by the script runner.
-TEST(LegacyEndToEnd, TheSampleProfileFromRepositoryToDataFiles)
+// profile in the repository; the tests write its documents, turn them into scripts and run them.
+class SampleRoad : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
+        copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
+        const HostRun dictionary =
+            runQorx({"load-dictionary", "--repo", repo, "--application", "ERP6", "--folder",
+                     temp.file(QStringLiteral("erp6")), "--description", "Sample ERP 6"});
+        ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
+        execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
+                 Samples + QStringLiteral("/legacy/source.sql"));
+        const HostRun imported = runQorx({"import-source", "--repo", repo, "--application", "LEGACY", "--source",
+                                          source, "--all", "--files", temp.path()});
+        ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
+        execFile(*qorx::db::Connection::open(repo), Samples + QStringLiteral("/legacyxml/demo.sql"));
+        QDir().mkpath(xml);
+        // The flat file lies beside the documents and their Schema.ini, where the runner looks.
+        QFile::copy(Samples + QStringLiteral("/legacy/item_prices.csv"), QDir(xml).filePath(QStringLiteral("item_prices.csv")));
+    }
+
+    void sql(const QString& statement, const QVariantList& values = {})
+    {
+        qorx::db::Connection::open(repo)->exec(statement, values);
+    }
+    HostRun documents(const QStringList& more = {}, const QString& objects = QStringLiteral("tcibd001,tdsls040,tdsls041"))
+    {
+        return runQorx(QStringList{"generate-legacy-xml", "--repo", repo, "--profile", "2", "--objects", objects,
+                                   "--out", xml} +
+                       more);
+    }
+    // A plain mapping object tcmcs002 over the orders (an M-script takes no split ranges): the
+    // order number into dsca, the priority into ccty, split by `fields`.
+    void addSplitOrders(const QString& fields)
+    {
+        const QVariantList key = {2, "B61U", "a7", "lgcy", "tc", "mcs", "002"};
+        sql(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, "
+                           "stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            key + QVariantList{"migrate orders", "V", "demo", "", "orders", "Orders by priority", 0});
+        for (const auto& [icod, qury] : {std::pair{"S", "select * from orders"}, std::pair{"D", "dump 1"}})
+            sql(QStringLiteral("insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
+                               "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                key + QVariantList{"zq", "tbl", "orders", icod, qury});
+        for (const auto& [field, rule] : {std::pair{"dsca", "orders.order_no"}, std::pair{"ccty", "orders.priority"}})
+            sql(QStringLiteral("insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, "
+                               "type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                key + QVariantList{1, field, rule, 0, "A"});
+        sql(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"), {"tcmcs002", "orders", fields});
+    }
+    HostRun scripts(const QString& out, const QString& driver)
+    {
+        return runQorx({"generate-legacy-scripts", "--xml", xml, "--out", temp.file(out), "--driver", driver,
+                        "--separator", ";"});
+    }
+    HostRun run(const QString& script, const QStringList& more = {})
+    {
+        return runQorx(QStringList{"run-script", script, "--data", xml, "--out", temp.file(QStringLiteral("run"))} +
+                       more);
+    }
+    QStringList rows(const QString& table) const
+    {
+        return dataLines(temp.file(QStringLiteral("run/") + table + QStringLiteral(".dat")));
+    }
+
     qorx::test::TempDir temp;
     const QString repo = temp.file(QStringLiteral("qorx.db"));
     const QString source = temp.file(QStringLiteral("legacy.db"));
-    ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
-    copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
-    const HostRun dictionary =
-        runQorx({"load-dictionary", "--repo", repo, "--application", "ERP6", "--folder",
-                 temp.file(QStringLiteral("erp6")), "--description", "Sample ERP 6"});
-    ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
-    execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
-             Samples + QStringLiteral("/legacy/source.sql"));
-    const HostRun imported = runQorx({"import-source", "--repo", repo, "--application", "LEGACY", "--source",
-                                      source, "--all", "--files", temp.path()});
-    ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
-    execFile(*qorx::db::Connection::open(repo), Samples + QStringLiteral("/legacyxml/demo.sql"));
-
     const QString xml = temp.file(QStringLiteral("xml"));
-    QDir().mkpath(xml);
-    const HostRun documents = runQorx({"generate-legacy-xml", "--repo", repo, "--profile", "2", "--objects",
-                                       "tcibd001,tdsls040,tdsls041", "--out", xml});
-    ASSERT_EQ(documents.rc, 0) << documents.err.toStdString();
-    const QString scripts = temp.file(QStringLiteral("scripts"));
-    const HostRun generated = runQorx(
-        {"generate-legacy-scripts", "--xml", xml, "--out", scripts, "--driver", "SQLL2", "--separator", ";"});
+};
+
+TEST_F(SampleRoad, TheSampleProfileFromRepositoryToDataFiles)
+{
+    const HostRun written = documents();
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
     ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
     EXPECT_TRUE(
         generated.out.endsWith(QStringLiteral("Scripts generated: 2 (tcibd001.vbs, tdsls040.vbs)\n")));
 
-    const QString run = temp.file(QStringLiteral("run"));
     for (const char* script : {"tcibd001.vbs", "tdsls040.vbs"}) {
-        const HostRun r = runQorx(
-            {"run-script", QDir(scripts).filePath(QString::fromLatin1(script)), "--data", xml, "--out", run});
+        const HostRun r = run(temp.file(QStringLiteral("scripts/") + QString::fromLatin1(script)));
         ASSERT_EQ(r.rc, 0) << script << r.out.toStdString() << r.err.toStdString();
     }
     // Every item once, its number right-aligned in 16 and upper-cased, the unit through the
-    // conversion code; the two empty columns of the L2 drivers at the end.
-    const QStringList items = dataLines(QDir(run).filePath(QStringLiteral("tcibd001.dat")));
+    // conversion code, its price the last one the price list (read through the text driver)
+    // gives it; the two empty columns of the L2 drivers at the end.
+    const QStringList items = rows(QStringLiteral("tcibd001"));
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 0, 0), QStringLiteral("      BOLT-M8-40"));
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 2, 2), QStringLiteral("PCS"));
+    const QStringList prices = {items[0].section(QLatin1Char(';'), 6, 6), items[1].section(QLatin1Char(';'), 6, 6),
+                                items[2].section(QLatin1Char(';'), 6, 6)};
+    EXPECT_EQ(prices, (QStringList{"0.19", "0.05", "4.1"}));
     EXPECT_TRUE(items[0].endsWith(QStringLiteral(";0;0")));
     // Each order, and the lines of each order read in a loop of their own.
-    const QStringList orders = dataLines(QDir(run).filePath(QStringLiteral("tdsls040.dat")));
-    const QStringList lines = dataLines(QDir(run).filePath(QStringLiteral("tdsls041.dat")));
+    const QStringList orders = rows(QStringLiteral("tdsls040"));
+    const QStringList lines = rows(QStringLiteral("tdsls041"));
     ASSERT_EQ(orders.size(), 2);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(orders[1].startsWith(QStringLiteral("   500102;C00020;"))) << orders[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("   500102;1;     DRILL-HSS-8;10;")))
         << lines[2].toStdString();
+}
+
+// The split-information file as a user fills it in: the from and to values of each field, in
+// the order the file lists the fields.
+QString fillRanges(QString text, const QStringList& from, const QStringList& to)
+{
+    for (const QString& value : from)
+        text.replace(text.indexOf(QStringLiteral("<from></from>")), 13, QStringLiteral("<from>") + value + QStringLiteral("</from>"));
+    for (const QString& value : to)
+        text.replace(text.indexOf(QStringLiteral("<to></to>")), 9, QStringLiteral("<to>") + value + QStringLiteral("</to>"));
+    return text;
+}
+
+void writeLatin1(const QString& path, const QString& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toLatin1());
+}
+
+// The orders are split over runs by priority, then order number: the dictionary keeps the two
+// fields the other way round, and the range must still read order 500102 alone.
+TEST_F(SampleRoad, ASplitRangeOverTwoFieldsGivesEachFieldItsOwnValue)
+{
+    addSplitOrders(QStringLiteral("priority,order_no"));
+    const HostRun written = documents({"--split"}, QStringLiteral("tcmcs002"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const QString info = qorx::readLatin1File(QDir(xml).filePath(QStringLiteral("splitinfo.xml")));
+    ASSERT_LT(info.indexOf(QStringLiteral("<name>priority</name>")), info.indexOf(QStringLiteral("<name>order_no</name>")));
+    const QString filled = temp.file(QStringLiteral("ranges.xml"));
+    writeLatin1(filled, fillRanges(info, {"1", "500101"}, {"2", "500102"}));
+
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcmcs002.vbs")), {"--split", filled});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList orders = rows(QStringLiteral("tcmcs002"));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_TRUE(orders[0].contains(QStringLiteral(";500102"))) << orders[0].toStdString();
+}
+
+// A login or password with markup characters reaches splitinfo.xml escaped, and the runner reads
+// the file back.
+TEST_F(SampleRoad, SplitInformationWithMarkupInTheCredentialsIsReadBack)
+{
+    addSplitOrders(QStringLiteral("order_no"));
+    sql(QStringLiteral("update zqlgy140 set logn = ?, pswd = ? where flno = ?"), {"r&d<1>", "p&w<\"x\">", "orders"});
+    const HostRun written = documents({"--split"}, QStringLiteral("tcmcs002"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    const QString info = qorx::readLatin1File(QDir(xml).filePath(QStringLiteral("splitinfo.xml")));
+    EXPECT_TRUE(info.contains(QStringLiteral("<logn>r&amp;d&lt;1&gt;</logn> <pswd>p&amp;w&lt;&quot;x&quot;&gt;</pswd>")))
+        << info.toStdString();
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const QString filled = temp.file(QStringLiteral("ranges.xml"));
+    writeLatin1(filled, fillRanges(info, {"0"}, {"500101"}));
+
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcmcs002.vbs")), {"--split", filled});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList orders = rows(QStringLiteral("tcmcs002"));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_TRUE(orders[0].contains(QStringLiteral(";500101"))) << orders[0].toStdString();
 }
 
 } // namespace
