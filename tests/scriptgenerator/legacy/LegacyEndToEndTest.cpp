@@ -214,4 +214,46 @@ TEST_F(SampleRoad, SplitInformationWithMarkupInTheCredentialsIsReadBack)
     EXPECT_TRUE(orders[0].contains(QStringLiteral(";500101"))) << orders[0].toStdString();
 }
 
+// Every script the samples give, under every target driver, is accepted by the script runner.
+TEST_F(SampleRoad, EveryScriptOfTheSamplesPassesTheRunnersCheck)
+{
+    addSplitOrders(QStringLiteral("priority,order_no"));
+    const HostRun written = documents({"--split"}, QStringLiteral("tcibd001,tdsls040,tdsls041,tcmcs002"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    for (int driver = 0; driver <= 8; ++driver) {
+        const QString out = QStringLiteral("scripts-%1").arg(driver);
+        const HostRun generated = scripts(out, QString::number(driver));
+        ASSERT_EQ(generated.rc, 0) << driver << generated.err.toStdString();
+        const QStringList names = QDir(temp.file(out)).entryList({QStringLiteral("*.vbs")});
+        EXPECT_EQ(names.size(), 3);
+        for (const QString& name : names) {
+            const HostRun r = runQorx({"run-script", QDir(temp.file(out)).filePath(name), "--check", "--target",
+                                       temp.file(QStringLiteral("unused.db"))});
+            EXPECT_EQ(r.rc, 0) << "driver " << driver << " " << name.toStdString() << r.err.toStdString();
+        }
+    }
+}
+
+// A dump or a migrate inside an If on one line: the words after the keyword's argument continue
+// the script after the generated code, on a line of their own.
+TEST_F(SampleRoad, ADumpFollowedByMoreWordsOnItsLineRuns)
+{
+    sql(QStringLiteral("update zqmap120 set prtx = ? where tflno = ?"),
+        {QStringLiteral("if 1 = 1 then migrate items end if"), "001"});
+    sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+        {QStringLiteral("varstr_item = items.item_no\r\nmigrate item_prices.csv\r\n"
+                        "if items.item_no <> \"NUT-M8\" then dump 1 end if"),
+         "001", "items", "D"});
+    ASSERT_EQ(documents().rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const QString script = temp.file(QStringLiteral("scripts/tcibd001.vbs"));
+    EXPECT_FALSE(qorx::readLatin1File(script).contains(QStringLiteral("End ifend if")));
+    const HostRun r = run(script);
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList items = rows(QStringLiteral("tcibd001"));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0].startsWith(QStringLiteral("      BOLT-M8-40;")));
+    EXPECT_TRUE(items[1].startsWith(QStringLiteral("     DRILL-HSS-8;")));
+}
+
 } // namespace
