@@ -306,7 +306,11 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
     QStringList pieces = t.split(QStringLiteral("@@@"));
     for (qsizetype p = 1; p < pieces.size(); p += 2)
         pieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
-    QStringList tokens = pieces.join(QStringLiteral("@@@")).split(Blank);
+    // The SQL literals between single quotes keep their dots too.
+    QStringList sqlPieces = pieces.join(QStringLiteral("@@@")).split(QLatin1Char('\''));
+    for (qsizetype p = 1; p < sqlPieces.size(); p += 2)
+        sqlPieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+    QStringList tokens = sqlPieces.join(QLatin1Char('\'')).split(Blank);
 
     bool inFrom = false;
     QString tables, files;
@@ -357,7 +361,10 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
             out +=
                 (fileMode ? fileFieldsOfName(appl, x) : tableFieldsAnyCase(appl, x)).join(QLatin1Char(','));
         } else if (token.contains(QLatin1Char('.'))) {
-            if (token.toLower().startsWith(QLatin1String("var.")))
+            // Only a qualified name's dot gives way; a number keeps its decimal point.
+            if (vb::IsNumeric(token))
+                out += token;
+            else if (token.toLower().startsWith(QLatin1String("var.")))
                 out += fieldName(token);
             else if (fromList.contains(token.left(token.indexOf(QLatin1Char('.')))))
                 out += fileMode ? underscored(token) : token;

@@ -256,4 +256,21 @@ TEST_F(SampleRoad, ADumpFollowedByMoreWordsOnItsLineRuns)
     EXPECT_TRUE(items[1].startsWith(QStringLiteral("     DRILL-HSS-8;")));
 }
 
+// A decimal number in the select of the flat file: the text driver gets the number as written,
+// so the prices from 4.05 on are left out.
+TEST_F(SampleRoad, ADecimalNumberInAFlatFileSelectKeepsItsPoint)
+{
+    sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+        {QStringLiteral("select item_prices.* from item_prices.csv where item_prices.item_no = varstr_item "
+                        "and item_prices.price < 4.05"),
+         "001", "item_prices.csv", "S"});
+    ASSERT_EQ(documents().rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList items = rows(QStringLiteral("tcibd001"));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[2].section(QLatin1Char(';'), 6, 6), QStringLiteral("3.95")) << items[2].toStdString();
+}
+
 } // namespace
