@@ -210,6 +210,29 @@ TEST_P(LegacyCommands, AFailureWithoutAnErrorTextGivesTheLoggedOne)
     }
 }
 
+// The documents carry the sources' passwords: only their owner may read them, a document that
+// replaces a readable one included.
+TEST_P(LegacyCommands, DocumentsAreReadableByTheirOwnerOnly)
+{
+    QDir(out).mkpath(QStringLiteral("tcibd"));
+    writeFile(file(QStringLiteral("tcibd/xtcibd0010")), "old");
+    QFile::setPermissions(file(QStringLiteral("tcibd/xtcibd0010")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther);
+    const HostRun r = generate({"--objects", "tcibd001,tdsls400"});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const char* document : {"tcibd/xtcibd0010", "tdsls/xtdsls4000"}) {
+        const QFileInfo info(file(QString::fromLatin1(document)));
+        ASSERT_TRUE(info.isFile()) << document;
+        EXPECT_EQ(info.permissions() & others, QFileDevice::Permissions()) << document;
+        EXPECT_EQ(info.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << document;
+    }
+}
+
 TEST_P(LegacyCommands, TheComponentThroughInvoke)
 {
     const QString log = temp.file(QStringLiteral("invoke.log"));
