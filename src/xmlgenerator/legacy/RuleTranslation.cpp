@@ -151,10 +151,35 @@ bool isLegacyOperatorChar(QChar c)
     }
 }
 
+namespace {
+
+// "|" becomes " | " outside string literals; a literal opens and closes with a double quote,
+// written as such or as its entity, and ends with its line.
+QString padPipesOutsideLiterals(const QString& t)
+{
+    QString out;
+    out.reserve(t.size() + t.size() / 8);
+    bool literal = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == DoubleQuote || (c == QLatin1Char('&') && QStringView(t).mid(i).startsWith(Quot)))
+            literal = !literal;
+        else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            literal = false;
+        if (c == QLatin1Char('|') && !literal)
+            out += QStringLiteral(" | ");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 QString normaliseLegacyText(const QString& text)
 {
     QString t = QStringLiteral(" ") + text + CrLf + QStringLiteral(" ") + CrLf;
-    t.replace(QLatin1Char('|'), QStringLiteral(" | "));
+    t = padPipesOutsideLiterals(t);
     t.replace(Tab, QStringLiteral(" \t "));
     t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
     t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));

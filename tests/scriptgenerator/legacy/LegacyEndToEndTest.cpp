@@ -273,4 +273,18 @@ TEST_F(SampleRoad, ADecimalNumberInAFlatFileSelectKeepsItsPoint)
     EXPECT_EQ(items[2].section(QLatin1Char(';'), 6, 6), QStringLiteral("3.95")) << items[2].toStdString();
 }
 
+// A "|" inside a rule's string literal reaches the data as written.
+TEST_F(SampleRoad, ABarInsideARuleLiteralReachesTheDataAsWritten)
+{
+    sql(QStringLiteral("update zqmap140 set mrul = ? where tflno = ? and fdnm = ?"),
+        {QStringLiteral("\"a|b\" & items.unit"), "001", "dsca"});
+    ASSERT_EQ(documents().rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList items = rows(QStringLiteral("tcibd001"));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].section(QLatin1Char(';'), 1, 1), QStringLiteral("a|bPCS")) << items[0].toStdString();
+}
+
 } // namespace

@@ -35,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{"StarOfANameStaysWithItsPoint", "select t.*,u.* from t",
                    " select t.* , u.*  from t  \r\n    "},
         NormalCase{"EntitiesAreDecodedAndEscapedAgain", "a &amp;lt; b", " a  &lt;  b  \r\n    "},
-        NormalCase{"BarsAndTabsGetBlanks", "a|b\tc", " a | b \t c  \r\n    "}),
+        NormalCase{"BarsAndTabsGetBlanks", "a|b\tc", " a | b \t c  \r\n    "},
+        NormalCase{"BarInsideALiteralIsNotSpaced", "x=\"a|b\"|y", " x = &quot;a|b&quot; | y  \r\n    "},
+        NormalCase{"BarInsideAnEscapedLiteralIsNotSpaced", "x=&quot;a|b&quot;|y",
+                   " x = &quot;a|b&quot; | y  \r\n    "},
+        NormalCase{"ALiteralEndsWithItsLine", "x=\"a\r\nb|c", " x =&quot;a  \r\n b | c  \r\n    "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NormaliseLines, EveryLineBreakAndMarkerIsOneBreak)
