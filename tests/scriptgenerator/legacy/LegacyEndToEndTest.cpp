@@ -99,10 +99,10 @@ protected:
                 key + QVariantList{1, field, rule, 0, "A"});
         sql(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"), {"tcmcs002", "orders", fields});
     }
-    HostRun scripts(const QString& out, const QString& driver)
+    HostRun scripts(const QString& out, const QString& driver, const QString& separator = QStringLiteral(";"))
     {
         return runQorx({"generate-legacy-scripts", "--xml", xml, "--out", temp.file(out), "--driver", driver,
-                        "--separator", ";"});
+                        "--separator", separator});
     }
     HostRun run(const QString& script, const QStringList& more = {})
     {
@@ -285,6 +285,23 @@ TEST_F(SampleRoad, ABarInsideARuleLiteralReachesTheDataAsWritten)
     const QStringList items = rows(QStringLiteral("tcibd001"));
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 1, 1), QStringLiteral("a|bPCS")) << items[0].toStdString();
+}
+
+// A value that holds the column separator itself would shift the later columns of its line: the
+// run refuses the record, naming the column, and writes nothing of it.
+TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)
+{
+    sql(QStringLiteral("update zqmap140 set mrul = ? where tflno = ? and fdnm = ?"),
+        {QStringLiteral("\"a|b\" & items.unit"), "001", "dsca"});
+    ASSERT_EQ(documents().rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"), QStringLiteral("|")).rc, 0);
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    EXPECT_NE(r.rc, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |: a|bPCS")))
+        << r.err.toStdString();
+    const QString data = temp.file(QStringLiteral("run/tcibd001.dat"));
+    if (QFile::exists(data))
+        EXPECT_FALSE(qorx::readLatin1File(data).contains(QStringLiteral("a|b"))) << "no shifted line was written";
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(Run, CallsOfTheLookupAndDateFunctionsGetTheirObjects)
     QString script;
     ASSERT_TRUE(generate(text, script)) << generator.state().ErrorMessage.toStdString();
     EXPECT_TRUE(
-        script.contains(QStringLiteral("ObjLF.GetValue(CUSTOMER_A) & ObjCnv.PelvarToDate(1) & \"|\"")));
+        script.contains(QStringLiteral("ObjLF.GetValue(CUSTOMER_A) & ObjCnv.PelvarToDate(1), \"|\", \"tccom010.c\")")));
 }
 
 TEST_F(Run, ASecondRunDeclaresAndOpensOnlyItsOwnConnections)
