@@ -302,6 +302,18 @@ TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)
     const QString data = temp.file(QStringLiteral("run/tcibd001.dat"));
     if (QFile::exists(data))
         EXPECT_FALSE(qorx::readLatin1File(data).contains(QStringLiteral("a|b"))) << "no shifted line was written";
+
+    // The same through the target loader: nothing reaches the target table.
+    ASSERT_EQ(scripts(QStringLiteral("direct"), QStringLiteral("DIRECTTARVO"), QStringLiteral("|")).rc, 0);
+    const QString target = temp.file(QStringLiteral("target.db"));
+    qorx::db::Connection::open(target, qorx::db::OpenMode::CreateIfMissing)
+        ->exec(QStringLiteral("create table tcibd001 (item text, dsca text, cuni text, wght real, stat integer, "
+                              "cdat text, cprc real)"));
+    const HostRun direct = run(temp.file(QStringLiteral("direct/tcibd001.vbs")), {"--target", target});
+    EXPECT_NE(direct.rc, 0) << direct.out.toStdString();
+    EXPECT_TRUE(direct.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |")))
+        << direct.err.toStdString();
+    EXPECT_EQ(qorx::db::Connection::open(target)->scalar(QStringLiteral("select count(*) from tcibd001")).toInt(), 0);
 }
 
 } // namespace
