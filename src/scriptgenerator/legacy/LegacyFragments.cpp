@@ -76,12 +76,13 @@ QString LogErrorFunction()
 
 QString RecordColumnValueFunction()
 {
-    return CRLF + QStringLiteral("Function RecordColumnValue(varValue, strSeparator, strColumn)") + CRLF + TAB +
-           QStringLiteral("If InStr(1, varValue & \"\", strSeparator) > 0 Then") + CRLF + TAB + TAB +
-           QStringLiteral("Err.Raise 999,, \"The value of \" & strColumn & \" holds the column separator \" & "
-                          "strSeparator & \": \" & varValue") +
-           CRLF + TAB + QStringLiteral("End If") + CRLF + TAB + QStringLiteral("RecordColumnValue = varValue") + CRLF +
-           QStringLiteral("End Function");
+    return CRLF + QStringLiteral("Function RecordColumnValue(varValue, strSeparator, strColumn)") + CRLF +
+           TAB + QStringLiteral("If InStr(1, varValue & \"\", strSeparator) > 0 Then") + CRLF + TAB + TAB +
+           QStringLiteral(
+               "Err.Raise 999,, \"The value of \" & strColumn & \" holds the column separator \" & "
+               "strSeparator & \": \" & varValue") +
+           CRLF + TAB + QStringLiteral("End If") + CRLF + TAB +
+           QStringLiteral("RecordColumnValue = varValue") + CRLF + QStringLiteral("End Function");
 }
 
 QString CheckForCancel()

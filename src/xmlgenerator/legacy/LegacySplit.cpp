@@ -62,8 +62,9 @@ QString LegacySplit::connectionText(const QString& appl, const QString& table)
         if (text(row, "flno") != table)
             continue;
         return QStringLiteral("<constr> <dsn> ") + escapeXml(requiredText(row, "sour", "GetConnStr")) +
-               QStringLiteral("</dsn> <logn>") + escapeXml(text(row, "logn")) + QStringLiteral("</logn> <pswd>") +
-               escapeXml(text(row, "pswd")) + QStringLiteral("</pswd></constr>");
+               QStringLiteral("</dsn> <logn>") + escapeXml(text(row, "logn")) +
+               QStringLiteral("</logn> <pswd>") + escapeXml(text(row, "pswd")) +
+               QStringLiteral("</pswd></constr>");
     }
     return {};
 }
@@ -99,7 +100,8 @@ QString LegacySplit::splitInfoText(qint64 mprf)
                 if (!fields.isEmpty()) {
                     for (const QString& field : fields.split(QLatin1Char(','))) {
                         out += spaced(QStringLiteral("<field>"));
-                        out += spaced(QStringLiteral("<name>") + escapeXml(field) + QStringLiteral("</name>"));
+                        out +=
+                            spaced(QStringLiteral("<name>") + escapeXml(field) + QStringLiteral("</name>"));
                         out += spaced(QStringLiteral("<from></from>"));
                         out += spaced(QStringLiteral("<to></to>"));
                         out += spaced(QStringLiteral("</field>"));

@@ -223,12 +223,12 @@ TEST_P(FromTheGenerator, EveryScriptUnderEveryDriverPassesTheRunnersCheck)
     ASSERT_EQ(xml.rc, 0) << xml.err.toStdString();
     for (int driver = 0; driver <= 8; ++driver) {
         const QString outDir = temp.file(QStringLiteral("scripts-%1").arg(driver));
-        const HostRun r =
-            runQorx({"generate-legacy-scripts", "--xml", xmlDir, "--out", outDir, "--driver", QString::number(driver)});
+        const HostRun r = runQorx({"generate-legacy-scripts", "--xml", xmlDir, "--out", outDir, "--driver",
+                                   QString::number(driver)});
         ASSERT_EQ(r.rc, 0) << driver << r.err.toStdString() << r.out.toStdString();
         for (const char* name : {"tcibd001.vbs", "tdsls400.vbs"}) {
-            const HostRun check = runQorx({"run-script", QDir(outDir).filePath(QString::fromLatin1(name)), "--check",
-                                           "--target", temp.file(QStringLiteral("unused.db"))});
+            const HostRun check = runQorx({"run-script", QDir(outDir).filePath(QString::fromLatin1(name)),
+                                           "--check", "--target", temp.file(QStringLiteral("unused.db"))});
             EXPECT_EQ(check.rc, 0) << "driver " << driver << " " << name << check.err.toStdString();
         }
     }

@@ -62,23 +62,25 @@ protected:
         ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
         execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
                  Samples + QStringLiteral("/legacy/source.sql"));
-        const HostRun imported = runQorx({"import-source", "--repo", repo, "--application", "LEGACY", "--source",
-                                          source, "--all", "--files", temp.path()});
+        const HostRun imported = runQorx({"import-source", "--repo", repo, "--application", "LEGACY",
+                                          "--source", source, "--all", "--files", temp.path()});
         ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
         execFile(*qorx::db::Connection::open(repo), Samples + QStringLiteral("/legacyxml/demo.sql"));
         QDir().mkpath(xml);
         // The flat file lies beside the documents and their Schema.ini, where the runner looks.
-        QFile::copy(Samples + QStringLiteral("/legacy/item_prices.csv"), QDir(xml).filePath(QStringLiteral("item_prices.csv")));
+        QFile::copy(Samples + QStringLiteral("/legacy/item_prices.csv"),
+                    QDir(xml).filePath(QStringLiteral("item_prices.csv")));
     }
 
     void sql(const QString& statement, const QVariantList& values = {})
     {
         qorx::db::Connection::open(repo)->exec(statement, values);
     }
-    HostRun documents(const QStringList& more = {}, const QString& objects = QStringLiteral("tcibd001,tdsls040,tdsls041"))
+    HostRun documents(const QStringList& more = {},
+                      const QString& objects = QStringLiteral("tcibd001,tdsls040,tdsls041"))
     {
-        return runQorx(QStringList{"generate-legacy-xml", "--repo", repo, "--profile", "2", "--objects", objects,
-                                   "--out", xml} +
+        return runQorx(QStringList{"generate-legacy-xml", "--repo", repo, "--profile", "2", "--objects",
+                                   objects, "--out", xml} +
                        more);
     }
     // A plain mapping object tcmcs002 over the orders (an M-script takes no split ranges): the
@@ -86,18 +88,23 @@ protected:
     void addSplitOrders(const QString& fields)
     {
         const QVariantList key = {2, "B61U", "a7", "lgcy", "tc", "mcs", "002"};
-        sql(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, "
-                           "stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        sql(QStringLiteral(
+                "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, "
+                "stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             key + QVariantList{"migrate orders", "V", "demo", "", "orders", "Orders by priority", 0});
         for (const auto& [icod, qury] : {std::pair{"S", "select * from orders"}, std::pair{"D", "dump 1"}})
-            sql(QStringLiteral("insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
-                               "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            sql(QStringLiteral(
+                    "insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
+                    "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 key + QVariantList{"zq", "tbl", "orders", icod, qury});
-        for (const auto& [field, rule] : {std::pair{"dsca", "orders.order_no"}, std::pair{"ccty", "orders.priority"}})
-            sql(QStringLiteral("insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, "
-                               "type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        for (const auto& [field, rule] :
+             {std::pair{"dsca", "orders.order_no"}, std::pair{"ccty", "orders.priority"}})
+            sql(QStringLiteral(
+                    "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, "
+                    "type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 key + QVariantList{1, field, rule, 0, "A"});
-        sql(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"), {"tcmcs002", "orders", fields});
+        sql(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"),
+            {"tcmcs002", "orders", fields});
     }
     HostRun scripts(const QString& out, const QString& driver, const QString& separator = QStringLiteral(";"))
     {
@@ -106,8 +113,9 @@ protected:
     }
     HostRun run(const QString& script, const QStringList& more = {})
     {
-        return runQorx(QStringList{"run-script", script, "--data", xml, "--out", temp.file(QStringLiteral("run"))} +
-                       more);
+        return runQorx(
+            QStringList{"run-script", script, "--data", xml, "--out", temp.file(QStringLiteral("run"))} +
+            more);
     }
     QStringList rows(const QString& table) const
     {
@@ -140,7 +148,8 @@ TEST_F(SampleRoad, TheSampleProfileFromRepositoryToDataFiles)
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 0, 0), QStringLiteral("      BOLT-M8-40"));
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 2, 2), QStringLiteral("PCS"));
-    const QStringList prices = {items[0].section(QLatin1Char(';'), 6, 6), items[1].section(QLatin1Char(';'), 6, 6),
+    const QStringList prices = {items[0].section(QLatin1Char(';'), 6, 6),
+                                items[1].section(QLatin1Char(';'), 6, 6),
                                 items[2].section(QLatin1Char(';'), 6, 6)};
     EXPECT_EQ(prices, (QStringList{"0.19", "0.05", "4.1"}));
     EXPECT_TRUE(items[0].endsWith(QStringLiteral(";0;0")));
@@ -159,9 +168,11 @@ TEST_F(SampleRoad, TheSampleProfileFromRepositoryToDataFiles)
 QString fillRanges(QString text, const QStringList& from, const QStringList& to)
 {
     for (const QString& value : from)
-        text.replace(text.indexOf(QStringLiteral("<from></from>")), 13, QStringLiteral("<from>") + value + QStringLiteral("</from>"));
+        text.replace(text.indexOf(QStringLiteral("<from></from>")), 13,
+                     QStringLiteral("<from>") + value + QStringLiteral("</from>"));
     for (const QString& value : to)
-        text.replace(text.indexOf(QStringLiteral("<to></to>")), 9, QStringLiteral("<to>") + value + QStringLiteral("</to>"));
+        text.replace(text.indexOf(QStringLiteral("<to></to>")), 9,
+                     QStringLiteral("<to>") + value + QStringLiteral("</to>"));
     return text;
 }
 
@@ -181,7 +192,8 @@ TEST_F(SampleRoad, ASplitRangeOverTwoFieldsGivesEachFieldItsOwnValue)
     ASSERT_EQ(written.rc, 0) << written.err.toStdString();
     ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
     const QString info = qorx::readLatin1File(QDir(xml).filePath(QStringLiteral("splitinfo.xml")));
-    ASSERT_LT(info.indexOf(QStringLiteral("<name>priority</name>")), info.indexOf(QStringLiteral("<name>order_no</name>")));
+    ASSERT_LT(info.indexOf(QStringLiteral("<name>priority</name>")),
+              info.indexOf(QStringLiteral("<name>order_no</name>")));
     const QString filled = temp.file(QStringLiteral("ranges.xml"));
     writeLatin1(filled, fillRanges(info, {"1", "500101"}, {"2", "500102"}));
 
@@ -197,11 +209,13 @@ TEST_F(SampleRoad, ASplitRangeOverTwoFieldsGivesEachFieldItsOwnValue)
 TEST_F(SampleRoad, SplitInformationWithMarkupInTheCredentialsIsReadBack)
 {
     addSplitOrders(QStringLiteral("order_no"));
-    sql(QStringLiteral("update zqlgy140 set logn = ?, pswd = ? where flno = ?"), {"r&d<1>", "p&w<\"x\">", "orders"});
+    sql(QStringLiteral("update zqlgy140 set logn = ?, pswd = ? where flno = ?"),
+        {"r&d<1>", "p&w<\"x\">", "orders"});
     const HostRun written = documents({"--split"}, QStringLiteral("tcmcs002"));
     ASSERT_EQ(written.rc, 0) << written.err.toStdString();
     const QString info = qorx::readLatin1File(QDir(xml).filePath(QStringLiteral("splitinfo.xml")));
-    EXPECT_TRUE(info.contains(QStringLiteral("<logn>r&amp;d&lt;1&gt;</logn> <pswd>p&amp;w&lt;&quot;x&quot;&gt;</pswd>")))
+    EXPECT_TRUE(info.contains(
+        QStringLiteral("<logn>r&amp;d&lt;1&gt;</logn> <pswd>p&amp;w&lt;&quot;x&quot;&gt;</pswd>")))
         << info.toStdString();
     ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
     const QString filled = temp.file(QStringLiteral("ranges.xml"));
@@ -227,8 +241,8 @@ TEST_F(SampleRoad, EveryScriptOfTheSamplesPassesTheRunnersCheck)
         const QStringList names = QDir(temp.file(out)).entryList({QStringLiteral("*.vbs")});
         EXPECT_EQ(names.size(), 3);
         for (const QString& name : names) {
-            const HostRun r = runQorx({"run-script", QDir(temp.file(out)).filePath(name), "--check", "--target",
-                                       temp.file(QStringLiteral("unused.db"))});
+            const HostRun r = runQorx({"run-script", QDir(temp.file(out)).filePath(name), "--check",
+                                       "--target", temp.file(QStringLiteral("unused.db"))});
             EXPECT_EQ(r.rc, 0) << "driver " << driver << " " << name.toStdString() << r.err.toStdString();
         }
     }
@@ -297,23 +311,29 @@ TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)
     ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"), QStringLiteral("|")).rc, 0);
     const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
     EXPECT_NE(r.rc, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |: a|bPCS")))
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |: a|bPCS")))
         << r.err.toStdString();
     const QString data = temp.file(QStringLiteral("run/tcibd001.dat"));
     if (QFile::exists(data))
-        EXPECT_FALSE(qorx::readLatin1File(data).contains(QStringLiteral("a|b"))) << "no shifted line was written";
+        EXPECT_FALSE(qorx::readLatin1File(data).contains(QStringLiteral("a|b")))
+            << "no shifted line was written";
 
     // The same through the target loader: nothing reaches the target table.
     ASSERT_EQ(scripts(QStringLiteral("direct"), QStringLiteral("DIRECTTARVO"), QStringLiteral("|")).rc, 0);
     const QString target = temp.file(QStringLiteral("target.db"));
     qorx::db::Connection::open(target, qorx::db::OpenMode::CreateIfMissing)
-        ->exec(QStringLiteral("create table tcibd001 (item text, dsca text, cuni text, wght real, stat integer, "
-                              "cdat text, cprc real)"));
+        ->exec(
+            QStringLiteral("create table tcibd001 (item text, dsca text, cuni text, wght real, stat integer, "
+                           "cdat text, cprc real)"));
     const HostRun direct = run(temp.file(QStringLiteral("direct/tcibd001.vbs")), {"--target", target});
     EXPECT_NE(direct.rc, 0) << direct.out.toStdString();
-    EXPECT_TRUE(direct.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |")))
+    EXPECT_TRUE(
+        direct.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |")))
         << direct.err.toStdString();
-    EXPECT_EQ(qorx::db::Connection::open(target)->scalar(QStringLiteral("select count(*) from tcibd001")).toInt(), 0);
+    EXPECT_EQ(
+        qorx::db::Connection::open(target)->scalar(QStringLiteral("select count(*) from tcibd001")).toInt(),
+        0);
 }
 
 } // namespace

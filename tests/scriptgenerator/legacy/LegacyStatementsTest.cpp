@@ -45,10 +45,12 @@ TEST_F(Statements, MigrateLooksTheSourceUpByItsUpperCaseNameWithHashAsPoint)
     QString out;
     ASSERT_TRUE(translate(QStringLiteral("migrate cust_txt"), out)) << state.ErrorMessage.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Set VarRs_cust_txt = ObjCn_cust_txt.Execute( SQLQuery )")));
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ")));
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ")));
     out.clear();
     ASSERT_TRUE(translate(QStringLiteral("migrate cust#txt"), out)) << state.ErrorMessage.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(two, \"|\", \"tcibd001.a\") & ")));
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(two, \"|\", \"tcibd001.a\") & ")));
     EXPECT_EQ(state.LngIndentLevel, 1);
 }
 
@@ -79,7 +81,8 @@ TEST_F(Statements, ADumpInsideALineRaisesTheLevelAndKeepsTheOtherWords)
     QString out;
     ASSERT_TRUE(translate(QStringLiteral("if x then dump 1 end if"), out));
     const qsizetype then = out.indexOf(QStringLiteral("then "));
-    const qsizetype record = out.indexOf(CRLF + In(2) + "Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ");
+    const qsizetype record =
+        out.indexOf(CRLF + In(2) + "Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ");
     const qsizetype end = out.indexOf(QStringLiteral("end if "));
     EXPECT_LT(then, record);
     EXPECT_LT(record, end);
@@ -112,7 +115,9 @@ TEST_F(Statements, AWordOnTheLineOfTheEndselectIsTranslated)
     QString out;
     ASSERT_TRUE(translate(QStringLiteral("select cust.a from cust selectdo x = 1 endselect dump 2"), out))
         << state.ErrorMessage.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(two, \"|\", \"tcibd001.a\") & "))) << out.toStdString();
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(two, \"|\", \"tcibd001.a\") & ")))
+        << out.toStdString();
 }
 
 TEST_F(Statements, NestedSelectsOverOneTableShareTheirRecordset)
@@ -140,7 +145,8 @@ TEST_F(Statements, TextWithSelectInsideAWordEnds)
     ASSERT_TRUE(LegacyStatements(state).ProcessSelectStatement(QStringLiteral("a = myselect b\r\ndump 1"),
                                                                SubKind, QString(), out, loop));
     EXPECT_TRUE(out.contains(QStringLiteral("myselect")));
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ")));
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ")));
 }
 
 TEST_F(Statements, FailuresNameTheirProcedure)

@@ -200,7 +200,8 @@ TEST_P(LegacyCommands, ARunThatWritesNoneOfItsDocumentsFails)
 TEST_P(LegacyCommands, AFailureWithoutAnErrorTextGivesTheLoggedOne)
 {
     connection().exec(QStringLiteral("update zqmap120 set stat = 'E' where mprf = 4 and tflno = '001'"));
-    for (const QStringList& log : {QStringList{}, QStringList{"--log", temp.file(QStringLiteral("run.log"))}}) {
+    for (const QStringList& log :
+         {QStringList{}, QStringList{"--log", temp.file(QStringLiteral("run.log"))}}) {
         const HostRun r = generate(QStringList{"--objects", "tcibd001,tdsls400"} + log);
         EXPECT_EQ(r.rc, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral(
@@ -221,8 +222,9 @@ TEST_P(LegacyCommands, DocumentsAreReadableByTheirOwnerOnly)
                               QFileDevice::ReadOther);
     const HostRun r = generate({"--objects", "tcibd001,tdsls400"});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
     for (const char* document : {"tcibd/xtcibd0010", "tdsls/xtdsls4000"}) {
         const QFileInfo info(file(QString::fromLatin1(document)));
         ASSERT_TRUE(info.isFile()) << document;

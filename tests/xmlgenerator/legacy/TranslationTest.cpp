@@ -144,9 +144,11 @@ TEST(TranslateSelectCases, NamesNumbersAndCase)
               QStringLiteral("select a as a from cust where b &gt; 1.5 "));
     EXPECT_EQ(selectOf(h, QStringLiteral("select a from t1 where b > 1.5")),
               QStringLiteral("select a as a from t1 where b &gt; 1.5 "));
-    EXPECT_EQ(selectOf(h, QStringLiteral("select * from cust.txt where cust.id > 0.1 and cust.name <> 'a.b c.d'")),
-              QStringLiteral(" select cust_name,cust_id from [cust#txt] where cust_id &gt; 0.1 and cust_name &lt;&gt; "
-                             "'a.b c.d' "));
+    EXPECT_EQ(
+        selectOf(h, QStringLiteral("select * from cust.txt where cust.id > 0.1 and cust.name <> 'a.b c.d'")),
+        QStringLiteral(
+            " select cust_name,cust_id from [cust#txt] where cust_id &gt; 0.1 and cust_name &lt;&gt; "
+            "'a.b c.d' "));
     // Every item gets an alias, a variable too.
     EXPECT_EQ(selectOf(h, QStringLiteral("select var.x, cust.name from cust")),
               QStringLiteral("select var_x as var_x , cust.name as cust_name from cust "));
