@@ -47,6 +47,19 @@ const char* const kUsage =
 
 const QString CommandName = QStringLiteral("qorx generate-legacy-xml");
 
+// The last failure the run logged, for an object that failed without an error text of its own
+// (a status of error, a section that is no XML): the last line that reports an error, the
+// summary's count of errors aside.
+QString lastLoggedError(const QString& log)
+{
+    const QStringList lines = log.split(QLatin1Char('\n'));
+    for (const QLatin1String mark : {QLatin1String("ERROR"), QLatin1String("Error in XML Generation")})
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+            if (it->contains(mark) && !it->contains(QLatin1String("Total No. Of")))
+                return it->simplified();
+    return {};
+}
+
 struct Usage
 {
     QString message;
@@ -153,6 +166,7 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
         const bool done = generator.GenerateXMLFile();
         if (terminal)
             io.err << "\n";
+        const QString logged = logFile.isEmpty() ? log->text() : QString();
         log->close();
         if (!done) {
             io.err << CommandName << ": " << generator.errorDescription().trimmed() << "\n";
@@ -160,10 +174,13 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
         }
         for (const QString& line : xmlgen::legacy::LegacyRun::summaryLines(generator.lastCounts()))
             io.out << line << "\n";
-        if (generator.lastCounts().errors > 0)
+        if (generator.lastCounts().errors > 0) {
+            QString last = generator.errorDescription().trimmed();
+            if (last.isEmpty())
+                last = lastLoggedError(logFile.isEmpty() ? logged : readLatin1File(logFile));
             io.err << CommandName << ": " << generator.lastCounts().errors
-                   << " object(s) were not written; last error: " << generator.errorDescription().trimmed()
-                   << "\n";
+                   << " object(s) were not written; last error: " << last << "\n";
+        }
         if (!generator.splitInfoWritten()) {
             io.err << CommandName
                    << ": splitinfo.xml was not written: " << generator.errorDescription().trimmed() << "\n";

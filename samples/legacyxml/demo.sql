@@ -7,16 +7,17 @@ insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) values (2, 1, 'B61U', 
 -- The lookup application's connection (the legacy database the demo built).
 insert into zqddi101 (appl, sour, logn, pswd) values ('LEGACY', 'LEGACYDSN', 'reader', 'reader-pass');
 
--- The price list also comes as a flat file, read through the text driver.
+-- The price list also comes as a flat file, read through the text driver (Schema.ini type letters:
+-- U text, T date, D double).
 insert into zqlgy140 (appl, cpac, cmod, flno, dsca, sour, logn, pswd)
   values ('LEGACY', 'zq', 'fil', 'item_prices.csv', 'Item prices', 'TXT', '', '');
 insert into zqlgy141 (appl, cpac, cmod, flno, dsca, ftyp, sepr, fixd, tcol, cnul, nskp)
   values ('LEGACY', 'zq', 'fil', 'item_prices.csv', 'Item prices', 'D', ',', 0, 0, 0, 0);
 insert into zqlgy150 (appl, cpac, cmod, flno, seqn, flna, dsca, dtyp, nrdl)
-  values ('LEGACY', 'zq', 'fil', 'item_prices.csv', 1, 'item_no', 'Item', 'S', 0),
+  values ('LEGACY', 'zq', 'fil', 'item_prices.csv', 1, 'item_no', 'Item', 'U', 0),
          ('LEGACY', 'zq', 'fil', 'item_prices.csv', 2, 'valid_from', 'Valid from', 'T', 0),
-         ('LEGACY', 'zq', 'fil', 'item_prices.csv', 3, 'price', 'Price', 'F', 2),
-         ('LEGACY', 'zq', 'fil', 'item_prices.csv', 4, 'currency', 'Currency', 'S', 0);
+         ('LEGACY', 'zq', 'fil', 'item_prices.csv', 3, 'price', 'Price', 'D', 2),
+         ('LEGACY', 'zq', 'fil', 'item_prices.csv', 4, 'currency', 'Currency', 'U', 0);
 
 -- Units of the old system and their target codes.
 insert into zqlgy115 (code, dsca, ival, oval)
@@ -27,15 +28,19 @@ insert into zqlib100 (mprf, vers, rele, cust, fnam, dsca, lurn, ldat, fdef, curn
           'table item_prices.csv' || char(13, 10) || 'Function LatestPrice(p)' || char(13, 10) ||
           char(9) || 'LatestPrice = CDbl(p)' || char(13, 10) || 'End Function', '', 'M');
 
--- Items from the items table (one record per item, dump 1) and the price list.
+-- Items from the items table (one record per item, dump 1). Each item's price is the last line of
+-- the price list (the file lists an item's prices by date) read for it through the text driver.
 insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, stbl, comt, isms)
   values (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'migrate items', 'V', 'demo',
-          'Dim nPrice' || char(13, 10) || '#include <latestprice>', 'items', 'Items', 0);
+          'Dim nPrice' || char(13, 10) || 'Dim varstr_item' || char(13, 10) || '#include <latestprice>', 'items', 'Items', 0);
 insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury)
   values (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'tbl', 'items', 'S', 'select * from items'),
-         (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'tbl', 'items', 'D', 'nPrice = empty()' || char(13, 10) || 'dump 1'),
+         (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'tbl', 'items', 'D', 'nPrice = empty()' || char(13, 10) ||
+          'varstr_item = items.item_no' || char(13, 10) || 'migrate item_prices.csv' || char(13, 10) || 'dump 1'),
          (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'fil', 'item_prices.csv', 'S',
-          'select item_prices.* from item_prices.csv where item_prices.item_no = varstr_item');
+          'select item_prices.* from item_prices.csv where item_prices.item_no = varstr_item'),
+         (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 'zq', 'fil', 'item_prices.csv', 'D',
+          'nPrice = item_prices.price');
 insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat)
   values (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 1, 'item', 'items.item_no', 0, 'A'),
          (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 1, 'dsca', 'items.description', 0, 'A'),
@@ -44,7 +49,7 @@ insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, m
          (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 1, 'stat', 'target(tcstat.active)', 0, 'A'),
          (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 1, 'cdat', 'empty()', 0, 'A'),
          (2, 'B61U', 'a7', 'lgcy', 'tc', 'ibd', '001', 1, 'cprc',
-          'var.price = LatestPrice(items.list_price)', 1, 'A');
+          'var.tcibd001_cprc = LatestPrice(nPrice)', 1, 'A');
 
 -- Sales orders and their lines in one M-script: each order is dumped (dump 1), then its lines
 -- (dump 2) are read in a loop of their own.

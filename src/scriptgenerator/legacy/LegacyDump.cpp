@@ -170,8 +170,13 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 // A value whose conversion cannot be known would leave a hole in the record.
                 if (driver != DIRECTTARVO && !ConvertToTargetType(s, table, name, value, converted))
                     return false;
+                // A value that holds the separator would shift the later columns of its line:
+                // the record is refused, naming the column, before anything of it is written.
                 if (expression || statement)
-                    record += converted + separator + CRLF + i + TAB + TAB + RecordTail;
+                    record += QStringLiteral("RecordColumnValue(") + converted + QStringLiteral(", ") +
+                              QUOTE + quotedValue(s.legacy.Column_Separator) + QUOTE + QStringLiteral(", ") +
+                              QUOTE + table + QLatin1Char('.') + fieldOfElement(name).toLower() + QUOTE +
+                              QLatin1Char(')') + separator + CRLF + i + TAB + TAB + RecordTail;
                 if (statement) {
                     fieldCode += CRLF + CRLF + i + QStringLiteral("'For Field - ") + name;
                     QString rule = XmlUnescape(elementText(field));

@@ -74,6 +74,17 @@ QString LogErrorFunction()
            QStringLiteral("ObjLog.writeline(StrErrMessage)") + CRLF + QStringLiteral("End Function");
 }
 
+QString RecordColumnValueFunction()
+{
+    return CRLF + QStringLiteral("Function RecordColumnValue(varValue, strSeparator, strColumn)") + CRLF +
+           TAB + QStringLiteral("If InStr(1, varValue & \"\", strSeparator) > 0 Then") + CRLF + TAB + TAB +
+           QStringLiteral(
+               "Err.Raise 999,, \"The value of \" & strColumn & \" holds the column separator \" & "
+               "strSeparator & \": \" & varValue") +
+           CRLF + TAB + QStringLiteral("End If") + CRLF + TAB +
+           QStringLiteral("RecordColumnValue = varValue") + CRLF + QStringLiteral("End Function");
+}
+
 QString CheckForCancel()
 {
     return CRLF + QStringLiteral("function CheckForCancel()") + CRLF + TAB +

@@ -17,6 +17,9 @@ QString CodeToCommitRecords(qint16 records);
 // The sub CheckAndCommit over TargetTableList; rebuilds the record-counter declarations.
 QString CheckAndCommit(LegacyState& s);
 QString LogErrorFunction();
+// RecordColumnValue: a value of a record, refused (error 999 naming the column) when it holds the
+// column separator, which would shift every later column of its line.
+QString RecordColumnValueFunction();
 QString CheckForCancel();
 
 // The error block after a record loop or a dump under DIRECTTARVO ("If ERR then " or

@@ -280,6 +280,7 @@ QString LegacyScriptGenerator::layout(const QString& precondition, const QString
     text += CRLF + checkAndCommit;
     text += CRLF + legacy::CheckForCancel();
     text += CRLF + legacy::LogErrorFunction();
+    text += CRLF + legacy::RecordColumnValueFunction();
     text += CRLF + QStringLiteral("'") + Stars77;
     return text;
 }

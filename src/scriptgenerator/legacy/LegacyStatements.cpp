@@ -65,6 +65,18 @@ QString logCall(const QString& what)
     return QStringLiteral("ObjLog.WriteLine(") + QUOTE + what + QUOTE + QStringLiteral(" & VbTab & Now()) ");
 }
 
+// True when a word other than blanks follows word `i` before the end of its line.
+bool lineGoesOn(const QStringList& words, qsizetype i)
+{
+    for (qsizetype k = i + 1; k < words.size(); ++k) {
+        if (words[k] == CRLF)
+            return false;
+        if (!words[k].isEmpty())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool LegacyStatements::ProcessPreconditionTag(const pugi::xml_node& preconditions, QString& code)
@@ -119,6 +131,9 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
                     if (!ProcessMigrateTag(words[i], kind, loop))
                         return false;
                     out += loop;
+                    // The loop, like a dump (below), ends its last line without a break.
+                    if (lineGoesOn(words, i))
+                        out += CRLF + i0;
                 } else if (w == QLatin1String("dump")) {
                     i = nextWord(words, i, true);
                     if (i > last)
@@ -131,6 +146,10 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
                     if (!ok)
                         return false;
                     out += dump;
+                    // The generated block ends its last line without a break: words that followed
+                    // the keyword on its line ("dump 1 end if") start a line of their own.
+                    if (lineGoesOn(words, i))
+                        out += CRLF + i0;
                 } else if (w == QLatin1String("select") &&
                            !(i < last && words[i + 1].toLower() == QLatin1String("case")) &&
                            !(i > 0 && words[i - 1].toLower() == QLatin1String("end"))) {
@@ -377,6 +396,10 @@ bool LegacyStatements::translateWords(const QString& text, const QString& kind, 
                 out += code;
                 nullCheck.clear();
             }
+            // The generated code ends its last line without a break: words that followed the
+            // keyword on its line ("dump 1 end if") start a line of their own.
+            if (lineGoesOn(words, i))
+                out += CRLF + indent;
         } else if (words[i] == CRLF) {
             out += CRLF + indent;
         } else {

@@ -64,7 +64,9 @@ bool LegacyDocument::encipher(LegacyContext& ctx, const QString& text, QByteArra
 
 void LegacyDocument::writeDocument(const QString& path, const QByteArray& bytes)
 {
-    fs::writeFileReplacing(path, bytes);
+    // A document carries its sources' passwords, under a cipher whose key every installation
+    // shares: only its owner may read it, from the moment it exists.
+    fs::writeFileReplacing(path, bytes, true);
 }
 
 void LegacyDocument::checkWellFormed(const QString& text, const QString& what)

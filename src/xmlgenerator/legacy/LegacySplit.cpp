@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qorx::xmlgen::legacy {
 
 namespace {
@@ -60,8 +62,9 @@ QString LegacySplit::connectionText(const QString& appl, const QString& table)
         if (text(row, "flno") != table)
             continue;
         return QStringLiteral("<constr> <dsn> ") + escapeXml(requiredText(row, "sour", "GetConnStr")) +
-               QStringLiteral("</dsn> <logn>") + text(row, "logn") + QStringLiteral("</logn> <pswd>") +
-               text(row, "pswd") + QStringLiteral("</pswd></constr>");
+               QStringLiteral("</dsn> <logn>") + escapeXml(text(row, "logn")) +
+               QStringLiteral("</logn> <pswd>") + escapeXml(text(row, "pswd")) +
+               QStringLiteral("</pswd></constr>");
     }
     return {};
 }
@@ -83,7 +86,7 @@ QString LegacySplit::splitInfoText(qint64 mprf)
     QString out = QStringLiteral("<conversionobjects>") + CrLf;
     for (const QString& target : targets) {
         out += spaced(QStringLiteral("<conversionobject>"));
-        out += Tab + QStringLiteral("<name>") + target + QStringLiteral("</name>") + CrLf;
+        out += Tab + QStringLiteral("<name>") + escapeXml(target) + QStringLiteral("</name>") + CrLf;
         const std::vector<Record> rows = repo.splitDefinitions(target);
         if (!rows.empty()) {
             out += spaced(QStringLiteral("\t\t<sourcetables>"));
@@ -91,13 +94,14 @@ QString LegacySplit::splitInfoText(qint64 mprf)
                 const QString table = requiredText(row, "stbl", "ConstructSplitInfoFile");
                 const QString fields = requiredText(row, "flst", "ConstructSplitInfoFile");
                 out += spaced(QStringLiteral("<sourcetable>"));
-                out += spaced(QStringLiteral("<name>") + table + QStringLiteral("</name>"));
+                out += spaced(QStringLiteral("<name>") + escapeXml(table) + QStringLiteral("</name>"));
                 out += spaced(connectionText(sourceAppl, table));
                 out += spaced(QStringLiteral("<fields>"));
                 if (!fields.isEmpty()) {
                     for (const QString& field : fields.split(QLatin1Char(','))) {
                         out += spaced(QStringLiteral("<field>"));
-                        out += spaced(QStringLiteral("<name>") + field + QStringLiteral("</name>"));
+                        out +=
+                            spaced(QStringLiteral("<name>") + escapeXml(field) + QStringLiteral("</name>"));
                         out += spaced(QStringLiteral("<from></from>"));
                         out += spaced(QStringLiteral("<to></to>"));
                         out += spaced(QStringLiteral("</field>"));
@@ -226,14 +230,22 @@ LegacySplit::RangeCode LegacySplit::rangeCode(const QString& appl, const QString
                        QStringLiteral(" and (") + l + QStringLiteral("))");
     }
 
+    // The runner hands a range over as its values in split-list order (the order of the fields in
+    // splitinfo.xml), so each value takes its field's position in that list, whatever order the
+    // dictionary keeps the fields in.
     QString fromPart, toPart;
     qint64 k = 0;
-    for (const Record& r : rows) {
-        if (text(r, "flno") != t || !trimmed.contains(text(r, "flna")))
+    for (qsizetype position = 0; position < trimmed.size(); ++position) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const Record& r) {
+            return text(r, "flno") == t && text(r, "flna") == trimmed[position];
+        });
+        if (found == rows.end())
             continue;
+        const Record& r = *found;
+        ++k;
         const QString f = text(r, "flna");
         const QString dtyp = text(r, "dtyp");
-        const QString index = QString::number(k++);
+        const QString index = QString::number(position);
         QString kind, value;
         if (dtyp == QLatin1String("S") || dtyp == QLatin1String("M")) {
             kind = QStringLiteral("varstr_");

@@ -151,10 +151,35 @@ bool isLegacyOperatorChar(QChar c)
     }
 }
 
+namespace {
+
+// "|" becomes " | " outside string literals; a literal opens and closes with a double quote,
+// written as such or as its entity, and ends with its line.
+QString padPipesOutsideLiterals(const QString& t)
+{
+    QString out;
+    out.reserve(t.size() + t.size() / 8);
+    bool literal = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == DoubleQuote || (c == QLatin1Char('&') && QStringView(t).mid(i).startsWith(Quot)))
+            literal = !literal;
+        else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            literal = false;
+        if (c == QLatin1Char('|') && !literal)
+            out += QStringLiteral(" | ");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 QString normaliseLegacyText(const QString& text)
 {
     QString t = QStringLiteral(" ") + text + CrLf + QStringLiteral(" ") + CrLf;
-    t.replace(QLatin1Char('|'), QStringLiteral(" | "));
+    t = padPipesOutsideLiterals(t);
     t.replace(Tab, QStringLiteral(" \t "));
     t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
     t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
@@ -306,7 +331,11 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
     QStringList pieces = t.split(QStringLiteral("@@@"));
     for (qsizetype p = 1; p < pieces.size(); p += 2)
         pieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
-    QStringList tokens = pieces.join(QStringLiteral("@@@")).split(Blank);
+    // The SQL literals between single quotes keep their dots too.
+    QStringList sqlPieces = pieces.join(QStringLiteral("@@@")).split(QLatin1Char('\''));
+    for (qsizetype p = 1; p < sqlPieces.size(); p += 2)
+        sqlPieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+    QStringList tokens = sqlPieces.join(QLatin1Char('\'')).split(Blank);
 
     bool inFrom = false;
     QString tables, files;
@@ -357,7 +386,10 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
             out +=
                 (fileMode ? fileFieldsOfName(appl, x) : tableFieldsAnyCase(appl, x)).join(QLatin1Char(','));
         } else if (token.contains(QLatin1Char('.'))) {
-            if (token.toLower().startsWith(QLatin1String("var.")))
+            // Only a qualified name's dot gives way; a number keeps its decimal point.
+            if (vb::IsNumeric(token))
+                out += token;
+            else if (token.toLower().startsWith(QLatin1String("var.")))
                 out += fieldName(token);
             else if (fromList.contains(token.left(token.indexOf(QLatin1Char('.')))))
                 out += fileMode ? underscored(token) : token;

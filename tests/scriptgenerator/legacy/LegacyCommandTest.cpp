@@ -212,6 +212,28 @@ TEST_P(FromTheGenerator, EveryDocumentBecomesAScript)
     EXPECT_FALSE(items.contains(QStringLiteral("For IntRecCount")));
 }
 
+// Every script of the fixture's legacy profile, under every target driver, is accepted by the
+// script runner.
+TEST_P(FromTheGenerator, EveryScriptUnderEveryDriverPassesTheRunnersCheck)
+{
+    const QString xmlDir = temp.file(QStringLiteral("xml"));
+    QDir().mkpath(xmlDir);
+    const HostRun xml = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "4", "--range",
+                                 "a", "a", "000", "z", "zzz", "999", "--split", "--out", xmlDir});
+    ASSERT_EQ(xml.rc, 0) << xml.err.toStdString();
+    for (int driver = 0; driver <= 8; ++driver) {
+        const QString outDir = temp.file(QStringLiteral("scripts-%1").arg(driver));
+        const HostRun r = runQorx({"generate-legacy-scripts", "--xml", xmlDir, "--out", outDir, "--driver",
+                                   QString::number(driver)});
+        ASSERT_EQ(r.rc, 0) << driver << r.err.toStdString() << r.out.toStdString();
+        for (const char* name : {"tcibd001.vbs", "tdsls400.vbs"}) {
+            const HostRun check = runQorx({"run-script", QDir(outDir).filePath(QString::fromLatin1(name)),
+                                           "--check", "--target", temp.file(QStringLiteral("unused.db"))});
+            EXPECT_EQ(check.rc, 0) << "driver " << driver << " " << name << check.err.toStdString();
+        }
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(FromTheGenerator);
 
 } // namespace

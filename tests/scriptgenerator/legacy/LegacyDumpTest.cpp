@@ -66,6 +66,13 @@ QString cancelCheck(int level)
 
 const QString More = QStringLiteral(" Str_Record_Value = Str_Record_Value & ");
 
+// A value of the record, refused at run time when it holds the separator.
+QString V(const QString& value, const QString& column, const QString& separator = QStringLiteral("|"))
+{
+    return "RecordColumnValue(" + value + ", " + Q + separator + Q + ", " + Q + "tcibd001." + column + Q +
+           ")";
+}
+
 TEST_F(Dump, AnEmptyDumpUnderDirectTarvoStillHandsOverCountsCommitsAndChecks)
 {
     const QString i = In(2);
@@ -86,24 +93,24 @@ TEST_F(Dump, TheRecordJoinsEveryFieldWithTheSeparatorAfterEachOne)
 {
     const QString i = In(2);
     EXPECT_TRUE(dump(1, DIRECTTARVO)
-                    .startsWith(CRLF + CRLF + CRLF + i + "Str_Record_Value = a & " + Q + "|" + Q + CRLF + i +
-                                T + T + More + "b & " + Q + "|" + Q + CRLF + i + T + T + " " + CRLF + CRLF +
-                                i + "IntRetValue"));
+                    .startsWith(CRLF + CRLF + CRLF + i + "Str_Record_Value = " + V("a", "a") + " & " + Q +
+                                "|" + Q + CRLF + i + T + T + More + V("b", "b") + " & " + Q + "|" + Q + CRLF +
+                                i + T + T + " " + CRLF + CRLF + i + "IntRetValue"));
     const QString sqlTail =
-        More + "b & " + Q + "|" + Q + CRLF + i + T + T + More + "0 & " + Q + "|" + Q + " & 0";
+        More + V("b", "b") + " & " + Q + "|" + Q + CRLF + i + T + T + More + "0 & " + Q + "|" + Q + " & 0";
     const QString fileLine =
         CRLF + CRLF + i + "Objtcibd001DatFile.WriteLine(Str_Record_Value)" + cancelCheck(2);
-    EXPECT_EQ(dump(1, SQLL2), CRLF + CRLF + i + " Str_Record_Value = a & " + Q + "|" + Q + CRLF + i + T + T +
-                                  sqlTail + fileLine);
-    EXPECT_EQ(dump(1, OracleL2), CRLF + CRLF + i + " Str_Record_Value = a & " + Q + "|" + Q + CRLF + i + T +
-                                     T + sqlTail + " & " + Q + "|" + Q + fileLine);
+    EXPECT_EQ(dump(1, SQLL2), CRLF + CRLF + i + " Str_Record_Value = " + V("a", "a") + " & " + Q + "|" + Q +
+                                  CRLF + i + T + T + sqlTail + fileLine);
+    EXPECT_EQ(dump(1, OracleL2), CRLF + CRLF + i + " Str_Record_Value = " + V("a", "a") + " & " + Q + "|" +
+                                     Q + CRLF + i + T + T + sqlTail + " & " + Q + "|" + Q + fileLine);
     const QString correction =
         CRLF + CRLF + i + "'*******   Correction for Chr(255) Chr(255) ********" + CRLF + i +
         " Do While Instr(Str_Record_Value, Chr(255) & Chr(255) )" + CRLF + i + T +
         " Str_Record_Value = Replace( Str_Record_Value, Chr(255) & Chr(255) , Space(0))" + CRLF + i +
         " Loop ";
-    EXPECT_EQ(dump(1, DB2L2), CRLF + CRLF + i + " Str_Record_Value = a & " + Q + "|" + Q + CRLF + i + T + T +
-                                  sqlTail + " & " + Q + "|" + Q + correction + fileLine);
+    EXPECT_EQ(dump(1, DB2L2), CRLF + CRLF + i + " Str_Record_Value = " + V("a", "a") + " & " + Q + "|" + Q +
+                                  CRLF + i + T + T + sqlTail + " & " + Q + "|" + Q + correction + fileLine);
     EXPECT_FALSE(dump(1, InformixL2).contains(QStringLiteral("Correction")));
 }
 
@@ -113,7 +120,8 @@ TEST_F(Dump, ASeparatorWithAQuoteIsDoubledInTheLiteral)
     state.legacy.Column_Separator = QStringLiteral("a\"b");
     QString out;
     ASSERT_TRUE(LegacyDump(state).ProcessDump(1, SubKind, out));
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = a & \"a\"\"b\"")));
+    EXPECT_TRUE(
+        out.contains("Str_Record_Value = " + V("a", "a", QStringLiteral("a\"\"b")) + " & \"a\"\"b\""));
     EXPECT_TRUE(out.contains(QStringLiteral("Asc(\"a\"\"b\")")));
 }
 
@@ -122,8 +130,8 @@ TEST_F(Dump, GetCodeBecomesASelectCaseThatSetsTheFieldVariable)
     const QString i = In(2);
     const QString out = dump(3, DIRECTTARVO);
     // The expression field loses its line break; the field of another type adds nothing.
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = a & \"|\"") + CRLF + i + T + T + More +
-                             "var_tcibd001_c & " + Q + "|" + Q))
+    EXPECT_TRUE(out.contains("Str_Record_Value = " + V("a", "a") + " & \"|\"" + CRLF + i + T + T + More +
+                             V("var_tcibd001_c", "c") + " & " + Q + "|" + Q))
         << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("x & ")));
     EXPECT_TRUE(out.startsWith(CRLF + CRLF + i + "'For Field - C" + CRLF + CRLF + i + "Select Case src.sex" +
@@ -155,10 +163,10 @@ TEST_F(Dump, L1DriversHashTheKeyFieldsAndAppendTheComposedKeys)
     EXPECT_EQ(out, CRLF + CRLF + i + CRLF + i + "' FOR FIELD *** A ****" + CRLF + i +
                        "mk_str1 = ObjHash.Get_Hash_String(a,10)" + CRLF + i + "' FOR FIELD *** B ****" +
                        CRLF + i + "mk_str2 = ObjHash.Get_Hash_Long(b)" + CRLF + CRLF + i +
-                       " Str_Record_Value = a & " + Q + "|" + Q + CRLF + i + T + T + More + "b & " + Q + "|" +
-                       Q + CRLF + i + T + T + More + "0 & " + Q + "|" + Q + " & 0 & " + Q + "|" + Q +
-                       " & mk_str1 & mk_str2 & " + Q + "|" + Q + " & _ " + CRLF + i + T + T +
-                       "mk_str3 & mk_str1 & mk_str2 & " + Q + "|" + Q + CRLF + CRLF + i +
+                       " Str_Record_Value = " + V("a", "a") + " & " + Q + "|" + Q + CRLF + i + T + T + More +
+                       V("b", "b") + " & " + Q + "|" + Q + CRLF + i + T + T + More + "0 & " + Q + "|" + Q +
+                       " & 0 & " + Q + "|" + Q + " & mk_str1 & mk_str2 & " + Q + "|" + Q + " & _ " + CRLF +
+                       i + T + T + "mk_str3 & mk_str1 & mk_str2 & " + Q + "|" + Q + CRLF + CRLF + i +
                        "Objtcibd001DatFile.WriteLine(Str_Record_Value)" + cancelCheck(2));
     // A field of a type without a hash function gets the comment lines only; one without an
     // entry gets none; the byte conversion of DB2 goes into the value.

@@ -48,58 +48,292 @@ QStringList dataLines(const QString& path)
 }
 
 // The sample road: the target dictionary and the legacy database imported, the sample legacy
-// profile written as documents, turned into scripts and run by the script runner.
-TEST(LegacyEndToEnd, TheSampleProfileFromRepositoryToDataFiles)
+// profile in the repository; the tests write its documents, turn them into scripts and run them.
+class SampleRoad : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
+        copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
+        const HostRun dictionary =
+            runQorx({"load-dictionary", "--repo", repo, "--application", "ERP6", "--folder",
+                     temp.file(QStringLiteral("erp6")), "--description", "Sample ERP 6"});
+        ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
+        execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
+                 Samples + QStringLiteral("/legacy/source.sql"));
+        const HostRun imported = runQorx({"import-source", "--repo", repo, "--application", "LEGACY",
+                                          "--source", source, "--all", "--files", temp.path()});
+        ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
+        execFile(*qorx::db::Connection::open(repo), Samples + QStringLiteral("/legacyxml/demo.sql"));
+        QDir().mkpath(xml);
+        // The flat file lies beside the documents and their Schema.ini, where the runner looks.
+        QFile::copy(Samples + QStringLiteral("/legacy/item_prices.csv"),
+                    QDir(xml).filePath(QStringLiteral("item_prices.csv")));
+    }
+
+    void sql(const QString& statement, const QVariantList& values = {})
+    {
+        qorx::db::Connection::open(repo)->exec(statement, values);
+    }
+    HostRun documents(const QStringList& more = {},
+                      const QString& objects = QStringLiteral("tcibd001,tdsls040,tdsls041"))
+    {
+        return runQorx(QStringList{"generate-legacy-xml", "--repo", repo, "--profile", "2", "--objects",
+                                   objects, "--out", xml} +
+                       more);
+    }
+    // A plain mapping object tcmcs002 over the orders (an M-script takes no split ranges): the
+    // order number into dsca, the priority into ccty, split by `fields`.
+    void addSplitOrders(const QString& fields)
+    {
+        const QVariantList key = {2, "B61U", "a7", "lgcy", "tc", "mcs", "002"};
+        sql(QStringLiteral(
+                "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, "
+                "stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            key + QVariantList{"migrate orders", "V", "demo", "", "orders", "Orders by priority", 0});
+        for (const auto& [icod, qury] : {std::pair{"S", "select * from orders"}, std::pair{"D", "dump 1"}})
+            sql(QStringLiteral(
+                    "insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
+                    "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                key + QVariantList{"zq", "tbl", "orders", icod, qury});
+        for (const auto& [field, rule] :
+             {std::pair{"dsca", "orders.order_no"}, std::pair{"ccty", "orders.priority"}})
+            sql(QStringLiteral(
+                    "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, "
+                    "type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                key + QVariantList{1, field, rule, 0, "A"});
+        sql(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"),
+            {"tcmcs002", "orders", fields});
+    }
+    HostRun scripts(const QString& out, const QString& driver, const QString& separator = QStringLiteral(";"))
+    {
+        return runQorx({"generate-legacy-scripts", "--xml", xml, "--out", temp.file(out), "--driver", driver,
+                        "--separator", separator});
+    }
+    HostRun run(const QString& script, const QStringList& more = {})
+    {
+        return runQorx(
+            QStringList{"run-script", script, "--data", xml, "--out", temp.file(QStringLiteral("run"))} +
+            more);
+    }
+    QStringList rows(const QString& table) const
+    {
+        return dataLines(temp.file(QStringLiteral("run/") + table + QStringLiteral(".dat")));
+    }
+
     qorx::test::TempDir temp;
     const QString repo = temp.file(QStringLiteral("qorx.db"));
     const QString source = temp.file(QStringLiteral("legacy.db"));
-    ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
-    copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
-    const HostRun dictionary =
-        runQorx({"load-dictionary", "--repo", repo, "--application", "ERP6", "--folder",
-                 temp.file(QStringLiteral("erp6")), "--description", "Sample ERP 6"});
-    ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
-    execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
-             Samples + QStringLiteral("/legacy/source.sql"));
-    const HostRun imported = runQorx({"import-source", "--repo", repo, "--application", "LEGACY", "--source",
-                                      source, "--all", "--files", temp.path()});
-    ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
-    execFile(*qorx::db::Connection::open(repo), Samples + QStringLiteral("/legacyxml/demo.sql"));
-
     const QString xml = temp.file(QStringLiteral("xml"));
-    QDir().mkpath(xml);
-    const HostRun documents = runQorx({"generate-legacy-xml", "--repo", repo, "--profile", "2", "--objects",
-                                       "tcibd001,tdsls040,tdsls041", "--out", xml});
-    ASSERT_EQ(documents.rc, 0) << documents.err.toStdString();
-    const QString scripts = temp.file(QStringLiteral("scripts"));
-    const HostRun generated = runQorx(
-        {"generate-legacy-scripts", "--xml", xml, "--out", scripts, "--driver", "SQLL2", "--separator", ";"});
+};
+
+TEST_F(SampleRoad, TheSampleProfileFromRepositoryToDataFiles)
+{
+    const HostRun written = documents();
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
     ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
     EXPECT_TRUE(
         generated.out.endsWith(QStringLiteral("Scripts generated: 2 (tcibd001.vbs, tdsls040.vbs)\n")));
 
-    const QString run = temp.file(QStringLiteral("run"));
     for (const char* script : {"tcibd001.vbs", "tdsls040.vbs"}) {
-        const HostRun r = runQorx(
-            {"run-script", QDir(scripts).filePath(QString::fromLatin1(script)), "--data", xml, "--out", run});
+        const HostRun r = run(temp.file(QStringLiteral("scripts/") + QString::fromLatin1(script)));
         ASSERT_EQ(r.rc, 0) << script << r.out.toStdString() << r.err.toStdString();
     }
     // Every item once, its number right-aligned in 16 and upper-cased, the unit through the
-    // conversion code; the two empty columns of the L2 drivers at the end.
-    const QStringList items = dataLines(QDir(run).filePath(QStringLiteral("tcibd001.dat")));
+    // conversion code, its price the last one the price list (read through the text driver)
+    // gives it; the two empty columns of the L2 drivers at the end.
+    const QStringList items = rows(QStringLiteral("tcibd001"));
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 0, 0), QStringLiteral("      BOLT-M8-40"));
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 2, 2), QStringLiteral("PCS"));
+    const QStringList prices = {items[0].section(QLatin1Char(';'), 6, 6),
+                                items[1].section(QLatin1Char(';'), 6, 6),
+                                items[2].section(QLatin1Char(';'), 6, 6)};
+    EXPECT_EQ(prices, (QStringList{"0.19", "0.05", "4.1"}));
     EXPECT_TRUE(items[0].endsWith(QStringLiteral(";0;0")));
     // Each order, and the lines of each order read in a loop of their own.
-    const QStringList orders = dataLines(QDir(run).filePath(QStringLiteral("tdsls040.dat")));
-    const QStringList lines = dataLines(QDir(run).filePath(QStringLiteral("tdsls041.dat")));
+    const QStringList orders = rows(QStringLiteral("tdsls040"));
+    const QStringList lines = rows(QStringLiteral("tdsls041"));
     ASSERT_EQ(orders.size(), 2);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(orders[1].startsWith(QStringLiteral("   500102;C00020;"))) << orders[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("   500102;1;     DRILL-HSS-8;10;")))
         << lines[2].toStdString();
+}
+
+// The split-information file as a user fills it in: the from and to values of each field, in
+// the order the file lists the fields.
+QString fillRanges(QString text, const QStringList& from, const QStringList& to)
+{
+    for (const QString& value : from)
+        text.replace(text.indexOf(QStringLiteral("<from></from>")), 13,
+                     QStringLiteral("<from>") + value + QStringLiteral("</from>"));
+    for (const QString& value : to)
+        text.replace(text.indexOf(QStringLiteral("<to></to>")), 9,
+                     QStringLiteral("<to>") + value + QStringLiteral("</to>"));
+    return text;
+}
+
+void writeLatin1(const QString& path, const QString& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toLatin1());
+}
+
+// The orders are split over runs by priority, then order number: the dictionary keeps the two
+// fields the other way round, and the range must still read order 500102 alone.
+TEST_F(SampleRoad, ASplitRangeOverTwoFieldsGivesEachFieldItsOwnValue)
+{
+    addSplitOrders(QStringLiteral("priority,order_no"));
+    const HostRun written = documents({"--split"}, QStringLiteral("tcmcs002"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const QString info = qorx::readLatin1File(QDir(xml).filePath(QStringLiteral("splitinfo.xml")));
+    ASSERT_LT(info.indexOf(QStringLiteral("<name>priority</name>")),
+              info.indexOf(QStringLiteral("<name>order_no</name>")));
+    const QString filled = temp.file(QStringLiteral("ranges.xml"));
+    writeLatin1(filled, fillRanges(info, {"1", "500101"}, {"2", "500102"}));
+
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcmcs002.vbs")), {"--split", filled});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList orders = rows(QStringLiteral("tcmcs002"));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_TRUE(orders[0].contains(QStringLiteral(";500102"))) << orders[0].toStdString();
+}
+
+// A login or password with markup characters reaches splitinfo.xml escaped, and the runner reads
+// the file back.
+TEST_F(SampleRoad, SplitInformationWithMarkupInTheCredentialsIsReadBack)
+{
+    addSplitOrders(QStringLiteral("order_no"));
+    sql(QStringLiteral("update zqlgy140 set logn = ?, pswd = ? where flno = ?"),
+        {"r&d<1>", "p&w<\"x\">", "orders"});
+    const HostRun written = documents({"--split"}, QStringLiteral("tcmcs002"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    const QString info = qorx::readLatin1File(QDir(xml).filePath(QStringLiteral("splitinfo.xml")));
+    EXPECT_TRUE(info.contains(
+        QStringLiteral("<logn>r&amp;d&lt;1&gt;</logn> <pswd>p&amp;w&lt;&quot;x&quot;&gt;</pswd>")))
+        << info.toStdString();
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const QString filled = temp.file(QStringLiteral("ranges.xml"));
+    writeLatin1(filled, fillRanges(info, {"0"}, {"500101"}));
+
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcmcs002.vbs")), {"--split", filled});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList orders = rows(QStringLiteral("tcmcs002"));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_TRUE(orders[0].contains(QStringLiteral(";500101"))) << orders[0].toStdString();
+}
+
+// Every script the samples give, under every target driver, is accepted by the script runner.
+TEST_F(SampleRoad, EveryScriptOfTheSamplesPassesTheRunnersCheck)
+{
+    addSplitOrders(QStringLiteral("priority,order_no"));
+    const HostRun written = documents({"--split"}, QStringLiteral("tcibd001,tdsls040,tdsls041,tcmcs002"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    for (int driver = 0; driver <= 8; ++driver) {
+        const QString out = QStringLiteral("scripts-%1").arg(driver);
+        const HostRun generated = scripts(out, QString::number(driver));
+        ASSERT_EQ(generated.rc, 0) << driver << generated.err.toStdString();
+        const QStringList names = QDir(temp.file(out)).entryList({QStringLiteral("*.vbs")});
+        EXPECT_EQ(names.size(), 3);
+        for (const QString& name : names) {
+            const HostRun r = runQorx({"run-script", QDir(temp.file(out)).filePath(name), "--check",
+                                       "--target", temp.file(QStringLiteral("unused.db"))});
+            EXPECT_EQ(r.rc, 0) << "driver " << driver << " " << name.toStdString() << r.err.toStdString();
+        }
+    }
+}
+
+// A dump or a migrate inside an If on one line: the words after the keyword's argument continue
+// the script after the generated code, on a line of their own.
+TEST_F(SampleRoad, ADumpFollowedByMoreWordsOnItsLineRuns)
+{
+    sql(QStringLiteral("update zqmap120 set prtx = ? where tflno = ?"),
+        {QStringLiteral("if 1 = 1 then migrate items end if"), "001"});
+    sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+        {QStringLiteral("varstr_item = items.item_no\r\nmigrate item_prices.csv\r\n"
+                        "if items.item_no <> \"NUT-M8\" then dump 1 end if"),
+         "001", "items", "D"});
+    ASSERT_EQ(documents().rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const QString script = temp.file(QStringLiteral("scripts/tcibd001.vbs"));
+    EXPECT_FALSE(qorx::readLatin1File(script).contains(QStringLiteral("End ifend if")));
+    const HostRun r = run(script);
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList items = rows(QStringLiteral("tcibd001"));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0].startsWith(QStringLiteral("      BOLT-M8-40;")));
+    EXPECT_TRUE(items[1].startsWith(QStringLiteral("     DRILL-HSS-8;")));
+}
+
+// A decimal number in the select of the flat file: the text driver gets the number as written,
+// so the prices from 4.05 on are left out.
+TEST_F(SampleRoad, ADecimalNumberInAFlatFileSelectKeepsItsPoint)
+{
+    sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+        {QStringLiteral("select item_prices.* from item_prices.csv where item_prices.item_no = varstr_item "
+                        "and item_prices.price < 4.05"),
+         "001", "item_prices.csv", "S"});
+    ASSERT_EQ(documents().rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList items = rows(QStringLiteral("tcibd001"));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[2].section(QLatin1Char(';'), 6, 6), QStringLiteral("3.95")) << items[2].toStdString();
+}
+
+// A "|" inside a rule's string literal reaches the data as written.
+TEST_F(SampleRoad, ABarInsideARuleLiteralReachesTheDataAsWritten)
+{
+    sql(QStringLiteral("update zqmap140 set mrul = ? where tflno = ? and fdnm = ?"),
+        {QStringLiteral("\"a|b\" & items.unit"), "001", "dsca"});
+    ASSERT_EQ(documents().rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList items = rows(QStringLiteral("tcibd001"));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].section(QLatin1Char(';'), 1, 1), QStringLiteral("a|bPCS")) << items[0].toStdString();
+}
+
+// A value that holds the column separator itself would shift the later columns of its line: the
+// run refuses the record, naming the column, and writes nothing of it.
+TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)
+{
+    sql(QStringLiteral("update zqmap140 set mrul = ? where tflno = ? and fdnm = ?"),
+        {QStringLiteral("\"a|b\" & items.unit"), "001", "dsca"});
+    ASSERT_EQ(documents().rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"), QStringLiteral("|")).rc, 0);
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    EXPECT_NE(r.rc, 0) << r.out.toStdString();
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |: a|bPCS")))
+        << r.err.toStdString();
+    const QString data = temp.file(QStringLiteral("run/tcibd001.dat"));
+    if (QFile::exists(data))
+        EXPECT_FALSE(qorx::readLatin1File(data).contains(QStringLiteral("a|b")))
+            << "no shifted line was written";
+
+    // The same through the target loader: nothing reaches the target table.
+    ASSERT_EQ(scripts(QStringLiteral("direct"), QStringLiteral("DIRECTTARVO"), QStringLiteral("|")).rc, 0);
+    const QString target = temp.file(QStringLiteral("target.db"));
+    qorx::db::Connection::open(target, qorx::db::OpenMode::CreateIfMissing)
+        ->exec(
+            QStringLiteral("create table tcibd001 (item text, dsca text, cuni text, wght real, stat integer, "
+                           "cdat text, cprc real)"));
+    const HostRun direct = run(temp.file(QStringLiteral("direct/tcibd001.vbs")), {"--target", target});
+    EXPECT_NE(direct.rc, 0) << direct.out.toStdString();
+    EXPECT_TRUE(
+        direct.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |")))
+        << direct.err.toStdString();
+    EXPECT_EQ(
+        qorx::db::Connection::open(target)->scalar(QStringLiteral("select count(*) from tcibd001")).toInt(),
+        0);
 }
 
 } // namespace

@@ -102,6 +102,20 @@ TEST_P(DriverScripts, DataFileDriversOverADatabaseTable)
     expectRunnable(temp.file(QStringLiteral("out/tccom010.vbs")));
 }
 
+// Every fixture document under every target driver gives a script the runner accepts.
+TEST_F(GoldenScripts, EveryScriptUnderEveryDriverPassesTheRunnersCheck)
+{
+    for (int driver = 0; driver <= 8; ++driver) {
+        const QString out = QStringLiteral("driver-%1").arg(driver);
+        const qorx::test::HostRun r = generate(out, {"--driver", QString::number(driver)});
+        ASSERT_EQ(r.rc, 0) << driver << r.err.toStdString();
+        for (const char* name : {"tccom010.vbs", "tcibd001.vbs", "tdsls400.vbs"}) {
+            SCOPED_TRACE(std::to_string(driver) + " " + name);
+            expectRunnable(temp.file(out + QLatin1Char('/') + QString::fromLatin1(name)));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverScripts,
                          ::testing::Values(DriverCase{"SQLL1", nullptr}, DriverCase{"7", nullptr},
                                            DriverCase{"OracleL2", TableDumpOracleL2},

@@ -83,9 +83,9 @@ nCancelCheck = 0
 »»»»
 
 
-»»»»»Str_Record_Value = CUSTOMER_A & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & CUSTOMER_B & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & 001 & "|"
+»»»»»Str_Record_Value = RecordColumnValue(CUSTOMER_A, "|", "tccom010.a") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(CUSTOMER_B, "|", "tccom010.b") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(001, "|", "tccom010.c") & "|"
 »»»»»»» ¶
 
 »»»»»IntRetValue = Objtccom010Tarvo.AddRecord(Str_Record_Value, Asc("|"))
@@ -172,6 +172,13 @@ End function
 Function LogError(StrErrMessage)
 »ObjLog.writeline(StrErrMessage)
 End Function
+
+Function RecordColumnValue(varValue, strSeparator, strColumn)
+»If InStr(1, varValue & "", strSeparator) > 0 Then
+»»Err.Raise 999,, "The value of " & strColumn & " holds the column separator " & strSeparator & ": " & varValue
+»End If
+»RecordColumnValue = varValue
+End Function
 '*****************************************************************************)X";
 
 // TableDocument under SQLL1: composed keys of both indexes; no bad file, commit or error
@@ -257,9 +264,9 @@ nCancelCheck = 0
 »»»»»' FOR FIELD *** C ****
 »»»»»mk_str3 = ObjHash.Get_Hash_Byte(ObjCnv.to_Enum_MsSql(001))
 
-»»»»» Str_Record_Value = CUSTOMER_A & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & CUSTOMER_B & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & ObjCnv.to_Enum_MsSql(001) & "|"
+»»»»» Str_Record_Value = RecordColumnValue(CUSTOMER_A, "|", "tccom010.a") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(CUSTOMER_B, "|", "tccom010.b") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(ObjCnv.to_Enum_MsSql(001), "|", "tccom010.c") & "|"
 »»»»»»» Str_Record_Value = Str_Record_Value & 0 & "|" & 0 & "|" & mk_str1 & mk_str2 & "|" & _ ¶
 »»»»»»»mk_str3 & mk_str1 & mk_str2 & "|"
 
@@ -316,24 +323,31 @@ End function
 Function LogError(StrErrMessage)
 »ObjLog.writeline(StrErrMessage)
 End Function
+
+Function RecordColumnValue(varValue, strSeparator, strColumn)
+»If InStr(1, varValue & "", strSeparator) > 0 Then
+»»Err.Raise 999,, "The value of " & strColumn & " holds the column separator " & strSeparator & ": " & varValue
+»End If
+»RecordColumnValue = varValue
+End Function
 '*****************************************************************************)X";
 
 // The record of TableDocument under OracleL2 and DB2L2 (the rest of their scripts is that of
 // SQLL1).
 inline const char* const TableDumpOracleL2 = R"X(»»»»
 
-»»»»» Str_Record_Value = CUSTOMER_A & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & CUSTOMER_B & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & 001 & "|"
+»»»»» Str_Record_Value = RecordColumnValue(CUSTOMER_A, "|", "tccom010.a") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(CUSTOMER_B, "|", "tccom010.b") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(001, "|", "tccom010.c") & "|"
 »»»»»»» Str_Record_Value = Str_Record_Value & 0 & "|" & 0 & "|"
 
 »»»»»Objtccom010DatFile.WriteLine(Str_Record_Value)
 )X";
 inline const char* const TableDumpDb2L2 = R"X(»»»»
 
-»»»»» Str_Record_Value = CUSTOMER_A & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & CUSTOMER_B & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & 001 & "|"
+»»»»» Str_Record_Value = RecordColumnValue(CUSTOMER_A, "|", "tccom010.a") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(CUSTOMER_B, "|", "tccom010.b") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(001, "|", "tccom010.c") & "|"
 »»»»»»» Str_Record_Value = Str_Record_Value & 0 & "|" & 0 & "|"
 
 »»»»»'*******   Correction for Chr(255) Chr(255) ********
@@ -353,9 +367,9 @@ inline const char* const TableDumpSqlL1 = R"X(»»»»
 »»»»»' FOR FIELD *** C ****
 »»»»»mk_str3 = ObjHash.Get_Hash_Byte(ObjCnv.to_Enum_MsSql(001))
 
-»»»»» Str_Record_Value = CUSTOMER_A & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & CUSTOMER_B & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & ObjCnv.to_Enum_MsSql(001) & "|"
+»»»»» Str_Record_Value = RecordColumnValue(CUSTOMER_A, "|", "tccom010.a") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(CUSTOMER_B, "|", "tccom010.b") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(ObjCnv.to_Enum_MsSql(001), "|", "tccom010.c") & "|"
 »»»»»»» Str_Record_Value = Str_Record_Value & 0 & "|" & 0 & "|" & mk_str1 & mk_str2 & "|" & _ ¶
 »»»»»»»mk_str3 & mk_str1 & mk_str2 & "|"
 
@@ -464,8 +478,8 @@ nPrice  =  prices_PRICE   ¶
 »»»»»
 
 
-»»»»»Str_Record_Value = prices_ITEM & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & var_tcibd001_pric & "|"
+»»»»»Str_Record_Value = RecordColumnValue(prices_ITEM, "|", "tcibd001.item") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(var_tcibd001_pric, "|", "tcibd001.pric") & "|"
 »»»»»»» ¶
 
 »»»»»IntRetValue = Objtcibd001Tarvo.AddRecord(Str_Record_Value, Asc("|"))
@@ -569,6 +583,13 @@ End function
 Function LogError(StrErrMessage)
 »ObjLog.writeline(StrErrMessage)
 End Function
+
+Function RecordColumnValue(varValue, strSeparator, strColumn)
+»If InStr(1, varValue & "", strSeparator) > 0 Then
+»»Err.Raise 999,, "The value of " & strColumn & " holds the column separator " & strSeparator & ": " & varValue
+»End If
+»RecordColumnValue = varValue
+End Function
 '*****************************************************************************)X";
 
 // MScriptDocument under DIRECTTARVO.
@@ -663,8 +684,8 @@ nCancelCheck = 0
 »»»»»
 
 
-»»»»»Str_Record_Value = ORDERS_ORNO & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & var_tdsls400_hdst & "|"
+»»»»»Str_Record_Value = RecordColumnValue(ORDERS_ORNO, "|", "tdsls400.orno") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(var_tdsls400_hdst, "|", "tdsls400.hdst") & "|"
 »»»»»»» ¶
 
 »»»»»IntRetValue = Objtdsls400Tarvo.AddRecord(Str_Record_Value, Asc("|"))
@@ -760,8 +781,8 @@ nCancelCheck = 0
 »»»»
 
 
-»»»»»Str_Record_Value = LINES_ORNO & "|"
-»»»»»»» Str_Record_Value = Str_Record_Value & LINES_PONO & "|"
+»»»»»Str_Record_Value = RecordColumnValue(LINES_ORNO, "|", "tdsls401.orno") & "|"
+»»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(LINES_PONO, "|", "tdsls401.pono") & "|"
 »»»»»»» ¶
 
 »»»»»IntRetValue = Objtdsls401Tarvo.AddRecord(Str_Record_Value, Asc("|"))
@@ -856,6 +877,13 @@ End function
 
 Function LogError(StrErrMessage)
 »ObjLog.writeline(StrErrMessage)
+End Function
+
+Function RecordColumnValue(varValue, strSeparator, strColumn)
+»If InStr(1, varValue & "", strSeparator) > 0 Then
+»»Err.Raise 999,, "The value of " & strColumn & " holds the column separator " & strSeparator & ": " & varValue
+»End If
+»RecordColumnValue = varValue
 End Function
 '*****************************************************************************)X";
 

@@ -113,8 +113,8 @@ TEST_F(Run, CallsOfTheLookupAndDateFunctionsGetTheirObjects)
     text.replace(QStringLiteral(">001<"), QStringLiteral(">getvalue(CUSTOMER_A) &amp;amp; pelvartodate(1)<"));
     QString script;
     ASSERT_TRUE(generate(text, script)) << generator.state().ErrorMessage.toStdString();
-    EXPECT_TRUE(
-        script.contains(QStringLiteral("ObjLF.GetValue(CUSTOMER_A) & ObjCnv.PelvarToDate(1) & \"|\"")));
+    EXPECT_TRUE(script.contains(
+        QStringLiteral("ObjLF.GetValue(CUSTOMER_A) & ObjCnv.PelvarToDate(1), \"|\", \"tccom010.c\")")));
 }
 
 TEST_F(Run, ASecondRunDeclaresAndOpensOnlyItsOwnConnections)

@@ -45,10 +45,12 @@ TEST_F(Statements, MigrateLooksTheSourceUpByItsUpperCaseNameWithHashAsPoint)
     QString out;
     ASSERT_TRUE(translate(QStringLiteral("migrate cust_txt"), out)) << state.ErrorMessage.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Set VarRs_cust_txt = ObjCn_cust_txt.Execute( SQLQuery )")));
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = one & ")));
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ")));
     out.clear();
     ASSERT_TRUE(translate(QStringLiteral("migrate cust#txt"), out)) << state.ErrorMessage.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = two & ")));
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(two, \"|\", \"tcibd001.a\") & ")));
     EXPECT_EQ(state.LngIndentLevel, 1);
 }
 
@@ -61,7 +63,7 @@ TEST_F(Statements, AMigrateLoopUnderDirectTarvoCommitsAndChecksForErrors)
     EXPECT_TRUE(out.contains(QStringLiteral("x  =  cust_a")));
     EXPECT_TRUE(out.contains(QStringLiteral("If IsNull(cust_a)")));
     EXPECT_LT(out.indexOf(QStringLiteral("If IsNull(cust_a)")),
-              out.indexOf(QStringLiteral("Str_Record_Value = one")));
+              out.indexOf(QStringLiteral("Str_Record_Value = RecordColumnValue(one")));
     EXPECT_TRUE(
         out.contains(CRLF + In(3) + "Call CheckAndCommit(0)" + CRLF + CRLF + CRLF + In(3) + "If ERR then "));
     EXPECT_TRUE(out.contains(CRLF + In(1) + "End With " + CRLF + In(1) + "Set VarRs_cust =  Nothing "))
@@ -79,7 +81,8 @@ TEST_F(Statements, ADumpInsideALineRaisesTheLevelAndKeepsTheOtherWords)
     QString out;
     ASSERT_TRUE(translate(QStringLiteral("if x then dump 1 end if"), out));
     const qsizetype then = out.indexOf(QStringLiteral("then "));
-    const qsizetype record = out.indexOf(CRLF + In(2) + "Str_Record_Value = one & ");
+    const qsizetype record =
+        out.indexOf(CRLF + In(2) + "Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ");
     const qsizetype end = out.indexOf(QStringLiteral("end if "));
     EXPECT_LT(then, record);
     EXPECT_LT(record, end);
@@ -112,7 +115,9 @@ TEST_F(Statements, AWordOnTheLineOfTheEndselectIsTranslated)
     QString out;
     ASSERT_TRUE(translate(QStringLiteral("select cust.a from cust selectdo x = 1 endselect dump 2"), out))
         << state.ErrorMessage.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = two & "))) << out.toStdString();
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(two, \"|\", \"tcibd001.a\") & ")))
+        << out.toStdString();
 }
 
 TEST_F(Statements, NestedSelectsOverOneTableShareTheirRecordset)
@@ -140,7 +145,8 @@ TEST_F(Statements, TextWithSelectInsideAWordEnds)
     ASSERT_TRUE(LegacyStatements(state).ProcessSelectStatement(QStringLiteral("a = myselect b\r\ndump 1"),
                                                                SubKind, QString(), out, loop));
     EXPECT_TRUE(out.contains(QStringLiteral("myselect")));
-    EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = one & ")));
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(one, \"|\", \"tcibd001.a\") & ")));
 }
 
 TEST_F(Statements, FailuresNameTheirProcedure)

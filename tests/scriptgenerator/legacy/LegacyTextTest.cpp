@@ -84,7 +84,8 @@ TEST_F(FunctionTag, OnlyBodiesWithARuleStatementAreTranslated)
         << script.toStdString();
     EXPECT_FALSE(script.contains(QLatin1Char('\'')));
     // The function's dump became record code, and it is closed as a function.
-    EXPECT_TRUE(script.contains(QStringLiteral("Str_Record_Value = a & \"|\"")));
+    EXPECT_TRUE(
+        script.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(a, \"|\", \"r.a\") & \"|\"")));
     EXPECT_TRUE(script.contains(CRLF + QStringLiteral("End Function"))) << script.toStdString();
     EXPECT_EQ(script.count(QStringLiteral("End Sub")), 1);
 }

@@ -195,6 +195,46 @@ TEST_P(LegacyCommands, ARunThatWritesNoneOfItsDocumentsFails)
     EXPECT_TRUE(r.err.contains(QStringLiteral("1 object(s) were not written"))) << r.err.toStdString();
 }
 
+// An object that fails without an error text of its own (its status is "E") is named by the
+// line its failure left in the log, with and without a log file.
+TEST_P(LegacyCommands, AFailureWithoutAnErrorTextGivesTheLoggedOne)
+{
+    connection().exec(QStringLiteral("update zqmap120 set stat = 'E' where mprf = 4 and tflno = '001'"));
+    for (const QStringList& log :
+         {QStringList{}, QStringList{"--log", temp.file(QStringLiteral("run.log"))}}) {
+        const HostRun r = generate(QStringList{"--objects", "tcibd001,tdsls400"} + log);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral(
+            "1 object(s) were not written; last error: Conversion Object tcibd001 in Profile No. 4 V-R-C - "
+            "B61A-01-LGC1 Skipped as STATUS is ** ERROR **\n")))
+            << r.err.toStdString();
+    }
+}
+
+// The documents carry the sources' passwords: only their owner may read them, a document that
+// replaces a readable one included.
+TEST_P(LegacyCommands, DocumentsAreReadableByTheirOwnerOnly)
+{
+    QDir(out).mkpath(QStringLiteral("tcibd"));
+    writeFile(file(QStringLiteral("tcibd/xtcibd0010")), "old");
+    QFile::setPermissions(file(QStringLiteral("tcibd/xtcibd0010")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther);
+    const HostRun r = generate({"--objects", "tcibd001,tdsls400"});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const char* document : {"tcibd/xtcibd0010", "tdsls/xtdsls4000"}) {
+        const QFileInfo info(file(QString::fromLatin1(document)));
+        ASSERT_TRUE(info.isFile()) << document;
+        EXPECT_EQ(info.permissions() & others, QFileDevice::Permissions()) << document;
+        EXPECT_EQ(info.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << document;
+    }
+}
+
 TEST_P(LegacyCommands, TheComponentThroughInvoke)
 {
     const QString log = temp.file(QStringLiteral("invoke.log"));

@@ -93,15 +93,17 @@ TEST_P(SplitConditions, TheRangeBlockSetsTheVariablesOfEveryField)
                                  "arrfld = split(ToRng,\",\")", "", "\tvarstr_to_src_a = arrfld(0)", "Else ",
                                  "\t RaiseError \"To Range Not found for table src\"", "\tCall HandleErrors ",
                                  "\tExit Sub", "End if"}));
-    // One line per field the dictionary holds, in its order, by type; the index counts rows.
+    // One line per field the dictionary holds, by type, in split-list order; the index is the
+    // field's place in the list (the runner hands the values over in that order), so a field the
+    // dictionary lacks leaves its place unused.
     const QString all = LegacySplit(h.ctx)
                             .rangeCode(SourceAppl, QStringLiteral("src"), QStringLiteral("u, f,d,n,zz ,b"))
                             .block;
     const qsizetype from = all.indexOf(QStringLiteral("\r\n\r\n")) + 4;
     EXPECT_EQ(all.mid(from, all.indexOf(QStringLiteral("\r\nElse")) - from),
-              lines({"\tvarstr_from_src_b = arrfld(0)", "\tvarint_from_src_n = arrfld(1)",
-                     "\tvarstr_from_src_d = cdate(arrfld(2))", "\tvarint_from_src_f = arrfld(3)",
-                     "\tvarint_from_src_u = clng(arrfld(4))"}));
+              lines({"\tvarint_from_src_u = clng(arrfld(0))", "\tvarint_from_src_f = arrfld(1)",
+                     "\tvarstr_from_src_d = cdate(arrfld(2))", "\tvarint_from_src_n = arrfld(3)",
+                     "\tvarstr_from_src_b = arrfld(5)"}));
     EXPECT_TRUE(LegacySplit(h.ctx)
                     .rangeCode(SourceAppl, QStringLiteral("src"), QStringLiteral("zz"))
                     .block.isEmpty());
@@ -182,7 +184,7 @@ TEST_P(SplitConditions, SplitInformationFile)
     const QString expected =
         "<conversionobjects>" + e + spaced("<conversionobject>") + "\t<name>tdcus001</name>" + e +
         spaced("\t\t<sourcetables>") + spaced("<sourcetable>") + spaced("<name>src</name>") +
-        spaced("<constr> <dsn> A&amp;B&lt;</dsn> <logn>u<</logn> <pswd></pswd></constr>") +
+        spaced("<constr> <dsn> A&amp;B&lt;</dsn> <logn>u&lt;</logn> <pswd></pswd></constr>") +
         spaced("<fields>") + spaced("<field>") + spaced("<name>a</name>") + spaced("<from></from>") +
         spaced("<to></to>") + spaced("</field>") + spaced("<field>") + spaced("<name> b</name>") +
         spaced("<from></from>") + spaced("<to></to>") + spaced("</field>") + spaced("</fields>") +

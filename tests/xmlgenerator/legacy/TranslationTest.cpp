@@ -35,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{"StarOfANameStaysWithItsPoint", "select t.*,u.* from t",
                    " select t.* , u.*  from t  \r\n    "},
         NormalCase{"EntitiesAreDecodedAndEscapedAgain", "a &amp;lt; b", " a  &lt;  b  \r\n    "},
-        NormalCase{"BarsAndTabsGetBlanks", "a|b\tc", " a | b \t c  \r\n    "}),
+        NormalCase{"BarsAndTabsGetBlanks", "a|b\tc", " a | b \t c  \r\n    "},
+        NormalCase{"BarInsideALiteralIsNotSpaced", "x=\"a|b\"|y", " x = &quot;a|b&quot; | y  \r\n    "},
+        NormalCase{"BarInsideAnEscapedLiteralIsNotSpaced", "x=&quot;a|b&quot;|y",
+                   " x = &quot;a|b&quot; | y  \r\n    "},
+        NormalCase{"ALiteralEndsWithItsLine", "x=\"a\r\nb|c", " x =&quot;a  \r\n b | c  \r\n    "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NormaliseLines, EveryLineBreakAndMarkerIsOneBreak)
@@ -135,12 +139,16 @@ TEST(TranslateSelectCases, NamesNumbersAndCase)
     // The from-list test is case-sensitive: the reference is rewritten, then aliased.
     EXPECT_EQ(selectOf(h, QStringLiteral("SELECT Cust.Name FROM cust")),
               QStringLiteral("select Cust_Name as Cust_Name FROM cust "));
-    // A number is a name with a point in a select statement, unless its first part is in the
-    // from list (database tables only).
+    // A number keeps its decimal point, over tables and files alike, and so does an SQL literal.
     EXPECT_EQ(selectOf(h, QStringLiteral("select a from cust where b > 1.5")),
-              QStringLiteral("select a as a from cust where b &gt; 1_5 "));
+              QStringLiteral("select a as a from cust where b &gt; 1.5 "));
     EXPECT_EQ(selectOf(h, QStringLiteral("select a from t1 where b > 1.5")),
               QStringLiteral("select a as a from t1 where b &gt; 1.5 "));
+    EXPECT_EQ(
+        selectOf(h, QStringLiteral("select * from cust.txt where cust.id > 0.1 and cust.name <> 'a.b c.d'")),
+        QStringLiteral(
+            " select cust_name,cust_id from [cust#txt] where cust_id &gt; 0.1 and cust_name &lt;&gt; "
+            "'a.b c.d' "));
     // Every item gets an alias, a variable too.
     EXPECT_EQ(selectOf(h, QStringLiteral("select var.x, cust.name from cust")),
               QStringLiteral("select var_x as var_x , cust.name as cust_name from cust "));
