@@ -55,9 +55,7 @@ public:
     {
         m_err << "qorx-editor: " << m.text << "\n";
         m_err.flush();
-        return m.buttons == controls::PromptButtons::Ok     ? controls::PromptAnswer::Ok
-               : m.buttons == controls::PromptButtons::YesNo ? controls::PromptAnswer::No
-                                                             : controls::PromptAnswer::Cancel;
+        return controls::closedAnswer(m.buttons);
     }
     std::optional<QString> input(const controls::InputPrompt&) override { return std::nullopt; }
     int dialog(QDialog&) override { return 0; }

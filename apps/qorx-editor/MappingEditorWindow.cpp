@@ -134,13 +134,16 @@ bool MappingEditorWindow::hasUnsavedEdits() const
 
 void MappingEditorWindow::closeEvent(QCloseEvent* event)
 {
-    if (!hasUnsavedEdits()) {
+    const bool boxText = !m_view && m_control->openTextBoxChanged();
+    if (!boxText && !hasUnsavedEdits()) {
         event->accept();
         return;
     }
     const controls::PromptAnswer answer =
         m_prompter.message({QStringLiteral("Save the changes to %1 before closing?").arg(m_object),
                             QStringLiteral("Close"), PromptIcon::Question, controls::PromptButtons::YesNoCancel});
+    if (answer == controls::PromptAnswer::Yes && boxText)
+        m_control->acceptOpenTextBox();
     if (answer == controls::PromptAnswer::No || (answer == controls::PromptAnswer::Yes && save()))
         event->accept();
     else

@@ -54,12 +54,27 @@ int elementChildren(const pugi::xml_node& node)
 void EditorPresenter::openTextBox(const QString& box, const QString& value, const QString& caption)
 {
     setText(box, value);
+    m_textBoxOpenedWith = value;
     closeTextPanes(false, false);
     control(box).visible = true;
     control(QStringLiteral("lblPreCondition")).caption = caption;
     setFocus(box);
     if (m_edit)
         m_host.saveDoneDisabled();
+}
+
+bool EditorPresenter::openTextBoxChanged() const
+{
+    for (const QString& box : {names::Functions, names::Variables})
+        if (m_view.control(box).visible && text(box) != m_textBoxOpenedWith)
+            return true;
+    return false;
+}
+
+void EditorPresenter::acceptOpenTextBox()
+{
+    if (m_view.control(names::Functions).visible || m_view.control(names::Variables).visible)
+        buttonClicked(QStringLiteral("CmdOk"));
 }
 
 // --- external editing -----------------------------------------------------------------------------

@@ -54,6 +54,12 @@ public:
     qint32 GetRowNumber(const QString& i_StrFieldName) const;
     void GridEdit(qint16 KeyAscii);
 
+    // The functions or variables box is open with text other than it showed when opened: that
+    // text reaches the document only through the box's OK.
+    bool openTextBoxChanged() const;
+    // What the open box's OK does; nothing when no box is open.
+    void acceptOpenTextBox();
+
     // --- what the user did ---------------------------------------------------------------------
     // Text typed into a text box (by name); no handler runs.
     void textEdited(const QString& box, const QString& text);
@@ -178,6 +184,7 @@ private:
     QString m_editor;
     bool m_editorRunning = false;
     QString m_preCondition;
+    QString m_textBoxOpenedWith;
     TxtDocExchange m_exchange;
     ViewState m_view;
     EditorGeometry m_geometry;

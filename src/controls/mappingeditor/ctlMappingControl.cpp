@@ -195,6 +195,16 @@ void ctlMappingControl::GridEdit(int KeyAscii)
     member([&] { m_presenter->GridEdit(qint16(KeyAscii)); });
 }
 
+bool ctlMappingControl::openTextBoxChanged()
+{
+    return member([&] { return m_presenter->openTextBoxChanged(); });
+}
+
+void ctlMappingControl::acceptOpenTextBox()
+{
+    member([&] { m_presenter->acceptOpenTextBox(); });
+}
+
 // --- events -------------------------------------------------------------------------------------
 
 QString ctlMappingControl::focusName(QObject* watched) const

@@ -74,6 +74,11 @@ public:
     Q_INVOKABLE int GetRowNumber(const QString& i_StrFieldName);
     Q_INVOKABLE void GridEdit(int KeyAscii);
 
+    // For the host's close: text typed into an open functions or variables box, which only the
+    // box's OK puts into the object, and that OK.
+    bool openTextBoxChanged();
+    void acceptOpenTextBox();
+
     // Where message boxes, input boxes and the dialog go; the control's own widget prompter when
     // none is set. The prompter must outlive the control.
     void setPrompter(controls::Prompter* prompter);
