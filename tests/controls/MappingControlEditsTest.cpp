@@ -129,4 +129,53 @@ TEST_F(MappingControlEditsTest, PageSwitchAndCommandsTakeTheRuleStillInTheCellEd
     EXPECT_EQ(asked, QStringList{QStringLiteral("y2")});
 }
 
+// The external editor's file is UTF-8 both ways: what the editor leaves unchanged comes back
+// unchanged, what it writes in UTF-8 comes back as written, and a file that is not UTF-8 is
+// refused with a message, the pane as it was.
+struct ExternalCase
+{
+    const char* name;
+    const char* script;    // the stand-in editor's body; the file is $1
+    const char* expected;  // the pane afterwards (UTF-8)
+    bool refused;
+};
+
+class ExternalEditorEncodingTest : public MappingControlEditsTest, public ::testing::WithParamInterface<ExternalCase>
+{};
+
+TEST_P(ExternalEditorEncodingTest, FileIsUtf8BothWays)
+{
+    const ExternalCase& c = GetParam();
+    test::ObjectXml o;
+    o.prec = QStringLiteral("migrate abcde001&#13;\ndump 1 |Gr\u00fc\u00dfe \u2013 5 \u20ac");
+    load(o.text());
+    const QString before = QStringLiteral("migrate abcde001\r\ndump 1 |Gr\u00fc\u00dfe \u2013 5 \u20ac");
+    auto* pane = control.findChild<textbox::Qorx21SyntTextBox*>(QStringLiteral("txtPreCondition"));
+    ASSERT_EQ(pane->text(), before);
+    control.setEditor(test::standInEditor(temp, QStringLiteral("ed.sh"), QString::fromUtf8(c.script)));
+    test::ModalBoxes boxes;
+    QTest::mouseClick(find("CmdPreEditor"), Qt::LeftButton);
+    EXPECT_EQ(pane->text(), QString::fromUtf8(c.expected));
+    ASSERT_EQ(boxes.seen().size(), c.refused ? 1U : 0U);
+    if (c.refused) {
+        EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("no UTF-8 text; the text was not changed")));
+        EXPECT_EQ(pane->text(), before);
+    }
+    EXPECT_TRUE(control.mappingObjectXML().contains(QString::fromUtf8(c.expected).replace(QStringLiteral("\r\n"),
+                                                                                       QStringLiteral("&#13;\n"))));
+}
+
+const ExternalCase externalCases[] = {
+    {"EditorChangesNothing", "exit 0", "migrate abcde001\r\ndump 1 |Gr\u00fc\u00dfe \u2013 5 \u20ac", false},
+    {"EditorWritesUtf8", "printf 'migrate abcde001\\r\\ndump 1 |Gr\\303\\274\\303\\237e \\342\\200\\223 6 \\342\\202\\254' > \"$1\"",
+     "migrate abcde001\r\ndump 1 |Gr\u00fc\u00dfe \u2013 6 \u20ac", false},
+    {"EditorWritesABom", "printf '\\357\\273\\277migrate abcde001\\r\\ndump 1 |\\342\\202\\254' > \"$1\"",
+     "migrate abcde001\r\ndump 1 |\u20ac", false},
+    {"EditorWritesLatin1IsRefused", "printf 'migrate abcde001\\r\\ndump 1 |Gr\\374\\337e' > \"$1\"",
+     "migrate abcde001\r\ndump 1 |Gr\u00fc\u00dfe \u2013 5 \u20ac", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ExternalEditorEncodingTest, ::testing::ValuesIn(externalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

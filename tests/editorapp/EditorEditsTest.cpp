@@ -211,6 +211,49 @@ TEST_P(EditorEditsTest, CloseWithTextInAnOpenFunctionsOrVariablesBoxAsks)
     }
 }
 
+TEST_P(EditorEditsTest, UnchangedFieldDocumentationTemplateIsStoredAsNoText)
+{
+    const QString sql = QStringLiteral("select txtn from zqmap140 where mprf = ? and tcpac = ? and tcmod = ? and "
+                                       "tflno = ? and dnum = ? and fdnm = ?");
+    const QVariantList item{2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001"), 1, QStringLiteral("item")};
+    struct Case
+    {
+        const char* name;
+        const char* typed; // added at the end of the template before OK
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"template unchanged", "", ""},
+        {"template filled in", "done", "Field Mapping:\r\n\r\n\r\n\r\n\r\n\r\n\r\nTechnical Notes:done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec(QStringLiteral("update zqmap140 set txtn = ? where mprf = ? and tcpac = ? and tcmod = ? and "
+                                         "tflno = ? and dnum = ? and fdnm = ?"),
+                          QVariantList{QString()} + item);
+        auto w = window("tcibd001");
+        find<QTabWidget>(*w, "MainTab")->setCurrentIndex(1);
+        auto* grid = find<QTableWidget>(*w, "RulesGrid");
+        grid->setFocus();
+        grid->setCurrentCell(w->control()->GetRowNumber(QStringLiteral("tcibd001.item")), 1);
+        test::ModalBoxes boxes;
+        QString shown;
+        boxes.then([&shown, typed = QString::fromUtf8(c.typed)](QWidget* dialog) {
+            auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("TxtDoc"));
+            shown = text->toPlainText();
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(text, typed);
+            QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("CmdOk")), Qt::LeftButton);
+        });
+        QTest::mouseClick(find(*w, "CmdDumpText"), Qt::LeftButton);
+        EXPECT_TRUE(boxes.allUsed());
+        EXPECT_EQ(shown, QStringLiteral("Field Mapping:\n\n\n\n\n\n\nTechnical Notes:"));
+        ASSERT_TRUE(w->save()) << errorText.toStdString();
+        EXPECT_EQ(connection().scalar(sql, item).toString(), QString::fromUtf8(c.stored));
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(EditorEditsTest);
 
 } // namespace

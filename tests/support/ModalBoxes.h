@@ -3,7 +3,7 @@
 // Real modal boxes in tests: a timer waits for the next modal window (a QMessageBox, an input
 // dialog, any dialog) to show, records what it shows, and does what a user would do in it. Each
 // action is queued; the timer fires while the box's own event loop runs, so nothing waits for a
-// person.
+// person. A box that comes when no action is queued is recorded and closed as by Escape.
 //
 //   ModalBoxes boxes;
 //   boxes.press(QMessageBox::Ok);
@@ -76,7 +76,7 @@ private:
     void poll()
     {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || m_actions.empty() || w == m_last)
+        if (!w || w == m_last)
             return;
         if (!w->isVisible())
             return;
@@ -92,6 +92,11 @@ private:
             s.text = d->labelText();
         }
         m_seen.push_back(s);
+        if (m_actions.empty()) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            return;
+        }
         const std::function<void(QWidget*)> action = std::move(m_actions.front());
         m_actions.pop_front();
         action(w);
