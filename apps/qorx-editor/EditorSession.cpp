@@ -85,8 +85,9 @@ EditorSession openSession(QStringList& args)
     if (!users.exists(s.user))
         throw QorxError(1, command, QStringLiteral("the user %1 does not exist").arg(s.user));
     s.editorCommand = users.editorOf(s.user);
+    const std::optional<qint32> working = users.workingProfileOf(s.user);
+    s.workingProfile = working.value_or(0);
     if (profile.isEmpty()) {
-        const std::optional<qint32> working = users.workingProfileOf(s.user);
         if (!working)
             throw QorxError(1, command, QStringLiteral("the user %1 has no working profile; give --profile").arg(s.user));
         s.profile = *working;

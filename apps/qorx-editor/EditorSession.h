@@ -13,10 +13,13 @@ struct EditorSession
     int profile = 0;
     QString user;
     QString editorCommand;
+    // The user's working profile (zqusr100), 0 when none is set: only its objects are edited;
+    // those of `profile` when it differs are for viewing.
+    int workingProfile = 0;
 };
 
 // Takes --repo, --profile and --user out of args and checks them. Without --profile the user's
-// working profile is taken. Throws QorxError 5 for a missing or malformed option and QorxError 1
+// working profile is taken; with it, the working profile is still the user's. Throws QorxError 5 for a missing or malformed option and QorxError 1
 // with the reason when the user or the profile has no row.
 EditorSession openSession(QStringList& args);
 
