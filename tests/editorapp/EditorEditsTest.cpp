@@ -254,6 +254,44 @@ TEST_P(EditorEditsTest, UnchangedFieldDocumentationTemplateIsStoredAsNoText)
     }
 }
 
+// A bad table name after "migrate": one message when the pane is left, one on Close before the
+// save question, which then defaults to No, so that Enter does not save the bad line.
+TEST_P(EditorEditsTest, BadMigrateTableIsShownOncePerActionAndTheSaveQuestionDefaultsToNo)
+{
+    const QString before = preCondition();
+    auto w = window("tcibd001");
+    auto* pane = find<textbox::Qorx21SyntTextBox>(*w, "txtPreCondition");
+    pane->rtb()->setFocus();
+    QTest::keyClick(pane->rtb(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(pane->rtb(), Qt::Key_Return);
+    QTest::keyClicks(pane->rtb(), QStringLiteral("migrate tcibd0"));
+    auto countOf = [](const test::ModalBoxes& boxes, const QString& text) {
+        int n = 0;
+        for (const auto& seen : boxes.seen())
+            n += seen.text == text;
+        return n;
+    };
+    const QString fault = QStringLiteral("Table Name not Valid");
+    {
+        test::ModalBoxes boxes;
+        QTest::mouseClick(find(*w, "lstSourceTables"), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_EQ(countOf(boxes, fault), 1) << "leaving the pane";
+        EXPECT_EQ(boxes.seen().size(), 1U);
+    }
+    {
+        test::ModalBoxes boxes;
+        boxes.press(QMessageBox::Ok);
+        boxes.key(Qt::Key_Return);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(countOf(boxes, fault), 1) << "closing";
+        ASSERT_EQ(boxes.seen().size(), 2U);
+        EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("Save the changes to tcibd001 before closing?"));
+        EXPECT_EQ(boxes.seen()[1].defaultButton, QMessageBox::No);
+    }
+    EXPECT_EQ(preCondition(), before);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(EditorEditsTest);
 
 } // namespace

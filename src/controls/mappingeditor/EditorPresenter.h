@@ -7,6 +7,8 @@
 #include "Prompter.h"
 #include "RuleTextScanner.h"
 
+#include <QSet>
+
 #include <functional>
 
 namespace qorx::mapeditor {
@@ -60,6 +62,16 @@ public:
     // What the open box's OK does; nothing when no box is open.
     void acceptOpenTextBox();
 
+    // A new action of the user begins: the faults the scripts' scans find are told again.
+    void beginAction()
+    {
+        m_actionMessages.clear();
+        m_faultShown = false;
+    }
+    // A scan of the scripts found a fault (a bad table name, a dump without number) during the
+    // current action.
+    bool faultShown() const { return m_faultShown; }
+
     // --- what the user did ---------------------------------------------------------------------
     // Text typed into a text box (by name); no handler runs.
     void textEdited(const QString& box, const QString& text);
@@ -109,6 +121,7 @@ private:
     void loadMainQuery(const QString& code);
     void storeMainQuery();
     void scanScriptsForDumps();
+    void showScanMessages(const QList<scan::Message>& messages);
     void closeTextPanes(bool showCondition, bool store);
     void showPreConditionPane(bool visible);
     void showMainQueryPane(bool visible);
@@ -191,6 +204,8 @@ private:
     int m_widthTwips = InitialWidth;
     int m_heightTwips = InitialHeight;
     bool m_inHandler = false;
+    QSet<QString> m_actionMessages;
+    bool m_faultShown = false;
 };
 
 // The names of the text boxes and lists, as the Parts name the controls.
