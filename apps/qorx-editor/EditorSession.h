@@ -18,6 +18,21 @@ struct EditorSession
     int workingProfile = 0;
 };
 
+// The session options as given: --repo (else $QORX_REPO, else ./qorx.db), --profile (may be
+// empty) and --user. Takes them out of args; throws QorxError 5 for a missing or malformed one.
+// Touches no repository, so that a usage error is told before anything starts.
+struct SessionOptions
+{
+    QString repo;
+    QString profile;
+    QString user;
+};
+SessionOptions takeSessionOptions(QStringList& args);
+
+// Opens the session the options name: the user's row and editor, the profile. Throws QorxError 1
+// with the reason when the user or the profile has no row.
+EditorSession openSession(const SessionOptions& options);
+
 // Takes --repo, --profile and --user out of args and checks them. Without --profile the user's
 // working profile is taken; with it, the working profile is still the user's. Throws QorxError 5 for a missing or malformed option and QorxError 1
 // with the reason when the user or the profile has no row.
