@@ -34,8 +34,9 @@ SessionOptions takeSessionOptions(QStringList& args);
 EditorSession openSession(const SessionOptions& options);
 
 // Takes --repo, --profile and --user out of args and checks them. Without --profile the user's
-// working profile is taken; with it, the working profile is still the user's. Throws QorxError 5 for a missing or malformed option and QorxError 1
-// with the reason when the user or the profile has no row.
+// working profile is taken; with it, the working profile is still the user's. Throws QorxError 5
+// for a missing or malformed option and QorxError 1 with the reason when the user or the profile
+// has no row.
 EditorSession openSession(QStringList& args);
 
 // The XML of one standard mapping object of the session's profile, read for editing or, with

@@ -36,8 +36,7 @@ protected:
         control.setEdit(true);
         control.ShowControl();
     }
-    template <typename T = QWidget>
-    T* find(const char* name) const
+    template <typename T = QWidget> T* find(const char* name) const
     {
         T* w = control.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -67,8 +66,9 @@ TEST_F(MappingControlEditsTest, CopyFromDumpConfirmedWithOkInTheRealBoxCopies)
 {
     test::ObjectXml o;
     o.prec = QStringLiteral("migrate abcde001&#13;\ndump 1&#13;\ndump 2");
-    o.dumps = QStringLiteral("<DUMP No=\"1\" TT=\"abcde001\"><FLDA TYPE=\"0\" TEXT=\"\">abcde001.flda</FLDA></DUMP>"
-                             "<DUMP No=\"2\" TT=\"abcde001\"></DUMP>");
+    o.dumps =
+        QStringLiteral("<DUMP No=\"1\" TT=\"abcde001\"><FLDA TYPE=\"0\" TEXT=\"\">abcde001.flda</FLDA></DUMP>"
+                       "<DUMP No=\"2\" TT=\"abcde001\"></DUMP>");
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         find<QTabWidget>("MainTab")->setCurrentIndex(0);
@@ -87,12 +87,15 @@ TEST_F(MappingControlEditsTest, CopyFromDumpConfirmedWithOkInTheRealBoxCopies)
         EXPECT_TRUE(boxes.allUsed());
         ASSERT_EQ(boxes.seen().size(), ok ? 3U : 2U);
         EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("Press 'OK' To Copy Dump 1 To Dump : 2"));
-        EXPECT_EQ(find<QTableWidget>("RulesGrid")->item(0, 1)->text(), ok ? QStringLiteral("abcde001.flda") : QString());
+        EXPECT_EQ(find<QTableWidget>("RulesGrid")->item(0, 1)->text(),
+                  ok ? QStringLiteral("abcde001.flda") : QString());
         const QString xml = control.mappingObjectXML();
-        EXPECT_EQ(xml.contains(QStringLiteral("<DUMP No=\"2\" TT=\"abcde001\"><FLDA TYPE=\"0\" TEXT=\"\">abcde001.flda</FLDA>")),
+        EXPECT_EQ(xml.contains(QStringLiteral(
+                      "<DUMP No=\"2\" TT=\"abcde001\"><FLDA TYPE=\"0\" TEXT=\"\">abcde001.flda</FLDA>")),
                   ok);
         if (ok) {
-            EXPECT_EQ(boxes.seen()[2].text, QStringLiteral("Copying Of Dump: '1' To Dump '2'  Was  Successful!!"));
+            EXPECT_EQ(boxes.seen()[2].text,
+                      QStringLiteral("Copying Of Dump: '1' To Dump '2'  Was  Successful!!"));
         }
     }
 }
@@ -135,13 +138,15 @@ TEST_F(MappingControlEditsTest, PageSwitchAndCommandsTakeTheRuleStillInTheCellEd
 struct ExternalCase
 {
     const char* name;
-    const char* script;    // the stand-in editor's body; the file is $1
-    const char* expected;  // the pane afterwards (UTF-8)
+    const char* script;   // the stand-in editor's body; the file is $1
+    const char* expected; // the pane afterwards (UTF-8)
     bool refused;
 };
 
-class ExternalEditorEncodingTest : public MappingControlEditsTest, public ::testing::WithParamInterface<ExternalCase>
-{};
+class ExternalEditorEncodingTest : public MappingControlEditsTest,
+                                   public ::testing::WithParamInterface<ExternalCase>
+{
+};
 
 TEST_P(ExternalEditorEncodingTest, FileIsUtf8BothWays)
 {
@@ -158,16 +163,19 @@ TEST_P(ExternalEditorEncodingTest, FileIsUtf8BothWays)
     EXPECT_EQ(pane->text(), QString::fromUtf8(c.expected));
     ASSERT_EQ(boxes.seen().size(), c.refused ? 1U : 0U);
     if (c.refused) {
-        EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("no UTF-8 text; the text was not changed")));
+        EXPECT_TRUE(boxes.seen()[0].text.contains(
+            QStringLiteral("in another encoding than UTF-8; the text was not changed.")));
         EXPECT_EQ(pane->text(), before);
     }
-    EXPECT_TRUE(control.mappingObjectXML().contains(QString::fromUtf8(c.expected).replace(QStringLiteral("\r\n"),
-                                                                                       QStringLiteral("&#13;\n"))));
+    EXPECT_TRUE(control.mappingObjectXML().contains(
+        QString::fromUtf8(c.expected).replace(QStringLiteral("\r\n"), QStringLiteral("&#13;\n"))));
 }
 
 const ExternalCase externalCases[] = {
     {"EditorChangesNothing", "exit 0", "migrate abcde001\r\ndump 1 |Gr\u00fc\u00dfe \u2013 5 \u20ac", false},
-    {"EditorWritesUtf8", "printf 'migrate abcde001\\r\\ndump 1 |Gr\\303\\274\\303\\237e \\342\\200\\223 6 \\342\\202\\254' > \"$1\"",
+    {"EditorWritesUtf8",
+     "printf 'migrate abcde001\\r\\ndump 1 |Gr\\303\\274\\303\\237e \\342\\200\\223 6 \\342\\202\\254' > "
+     "\"$1\"",
      "migrate abcde001\r\ndump 1 |Gr\u00fc\u00dfe \u2013 6 \u20ac", false},
     {"EditorWritesABom", "printf '\\357\\273\\277migrate abcde001\\r\\ndump 1 |\\342\\202\\254' > \"$1\"",
      "migrate abcde001\r\ndump 1 |\u20ac", false},

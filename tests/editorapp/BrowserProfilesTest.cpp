@@ -28,13 +28,15 @@ protected:
         if (IsSkipped())
             return;
         test::fixture::buildRepositoryFixture(connection());
-        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"), {QStringLiteral("N"), 2});
+        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                          {QStringLiteral("N"), 2});
     }
     std::unique_ptr<editorapp::BrowserWindow> window(const char* user)
     {
         QStringList args{QStringLiteral("--user"), QString::fromLatin1(user), QStringLiteral("--profile"),
-                         QStringLiteral("2"), QStringLiteral("--repo"), repoString()};
-        auto w = std::make_unique<editorapp::BrowserWindow>(editorapp::openSession(args), false, prompter, errors);
+                         QStringLiteral("2"),      QStringLiteral("--repo"),  repoString()};
+        auto w =
+            std::make_unique<editorapp::BrowserWindow>(editorapp::openSession(args), false, prompter, errors);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;

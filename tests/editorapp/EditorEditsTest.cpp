@@ -33,25 +33,25 @@ protected:
         if (IsSkipped())
             return;
         test::fixture::buildRepositoryFixture(connection());
-        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"), {QStringLiteral("N"), 2});
+        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                          {QStringLiteral("N"), 2});
     }
     // The window the program opens on an object of profile 2, with the real message boxes.
     std::unique_ptr<editorapp::MappingEditorWindow> window(const char* object)
     {
-        QStringList args{QStringLiteral("--profile"), QStringLiteral("2"), QStringLiteral("--user"), QStringLiteral("admin"),
-                         QStringLiteral("--repo"), repoString()};
+        QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                         QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
         const editorapp::EditorSession session = editorapp::openSession(args);
         const QString xml = editorapp::readMappingObject(session, QString::fromLatin1(object), false);
-        auto w = std::make_unique<editorapp::MappingEditorWindow>(session, QString::fromLatin1(object), xml, false,
-                                                                   prompter, errors);
+        auto w = std::make_unique<editorapp::MappingEditorWindow>(session, QString::fromLatin1(object), xml,
+                                                                  false, prompter, errors);
         prompter.setParent(w.get());
         w->show();
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
         return w;
     }
-    template <typename T = QWidget>
-    static T* find(const editorapp::MappingEditorWindow& w, const char* name)
+    template <typename T = QWidget> static T* find(const editorapp::MappingEditorWindow& w, const char* name)
     {
         T* found = w.control()->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -60,15 +60,18 @@ protected:
     QString ruleOf(const char* field)
     {
         return connection()
-            .scalar(QStringLiteral("select mrul from zqmap140 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ? "
-                                   "and dnum = ? and fdnm = ?"),
-                    {2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001"), 1, QString::fromLatin1(field)})
+            .scalar(QStringLiteral(
+                        "select mrul from zqmap140 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ? "
+                        "and dnum = ? and fdnm = ?"),
+                    {2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001"), 1,
+                     QString::fromLatin1(field)})
             .toString();
     }
     QString preCondition()
     {
         return connection()
-            .scalar(QStringLiteral("select prtx from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+            .scalar(QStringLiteral(
+                        "select prtx from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?"),
                     {2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001")})
             .toString();
     }
@@ -138,8 +141,9 @@ TEST_P(EditorEditsTest, CloseWithARuleStillInItsCellAsksAndSavesOnYes)
         bool closes;
         bool stored;
     };
-    for (const Case& c : {Case{"Cancel", QMessageBox::Cancel, false, false}, Case{"No", QMessageBox::No, true, false},
-                          Case{"Yes", QMessageBox::Yes, true, true}}) {
+    for (const Case& c :
+         {Case{"Cancel", QMessageBox::Cancel, false, false}, Case{"No", QMessageBox::No, true, false},
+          Case{"Yes", QMessageBox::Yes, true, true}}) {
         SCOPED_TRACE(c.name);
         auto w = window("tcibd001");
         typeRule(*w, QStringLiteral("tcibd001.cdat"), QStringLiteral("date.num()"));
@@ -181,8 +185,9 @@ TEST_P(EditorEditsTest, CloseWithTextInAnOpenFunctionsOrVariablesBoxAsks)
         const char* boxName = QByteArray(c.button) == "CmdFunction" ? "txtFunctions" : "txtVariables";
         auto* box = find<textbox::Qorx21SyntTextBox>(*w, boxName);
         ASSERT_TRUE(box->isVisible());
-        const QString typed = QByteArray(c.button) == "CmdFunction" ? QStringLiteral("function long typed() { return(1) }")
-                                                                      : QStringLiteral("long typedvar");
+        const QString typed = QByteArray(c.button) == "CmdFunction"
+                                  ? QStringLiteral("function long typed() { return(1) }")
+                                  : QStringLiteral("long typedvar");
         if (c.type) {
             box->rtb()->setFocus();
             QTest::keyClick(box->rtb(), Qt::Key_End, Qt::ControlModifier);
@@ -196,7 +201,8 @@ TEST_P(EditorEditsTest, CloseWithTextInAnOpenFunctionsOrVariablesBoxAsks)
         EXPECT_TRUE(boxes.allUsed());
         EXPECT_EQ(boxes.seen().size(), c.press ? 1U : 0U);
         if (c.press && *c.press == QMessageBox::Yes) {
-            auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+            auto reader =
+                ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
             late::setProperty(reader.get(), QStringLiteral("ConnectionString"), repoString());
             late::setProperty(reader.get(), QStringLiteral("MOProfile"), 2);
             late::setProperty(reader.get(), QStringLiteral("MOName"), QStringLiteral("tcibd001"));
@@ -213,9 +219,11 @@ TEST_P(EditorEditsTest, CloseWithTextInAnOpenFunctionsOrVariablesBoxAsks)
 
 TEST_P(EditorEditsTest, UnchangedFieldDocumentationTemplateIsStoredAsNoText)
 {
-    const QString sql = QStringLiteral("select txtn from zqmap140 where mprf = ? and tcpac = ? and tcmod = ? and "
-                                       "tflno = ? and dnum = ? and fdnm = ?");
-    const QVariantList item{2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001"), 1, QStringLiteral("item")};
+    const QString sql =
+        QStringLiteral("select txtn from zqmap140 where mprf = ? and tcpac = ? and tcmod = ? and "
+                       "tflno = ? and dnum = ? and fdnm = ?");
+    const QVariantList item{2, QStringLiteral("tc"),  QStringLiteral("ibd"), QStringLiteral("001"),
+                            1, QStringLiteral("item")};
     struct Case
     {
         const char* name;
@@ -228,9 +236,10 @@ TEST_P(EditorEditsTest, UnchangedFieldDocumentationTemplateIsStoredAsNoText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        connection().exec(QStringLiteral("update zqmap140 set txtn = ? where mprf = ? and tcpac = ? and tcmod = ? and "
-                                         "tflno = ? and dnum = ? and fdnm = ?"),
-                          QVariantList{QString()} + item);
+        connection().exec(
+            QStringLiteral("update zqmap140 set txtn = ? where mprf = ? and tcpac = ? and tcmod = ? and "
+                           "tflno = ? and dnum = ? and fdnm = ?"),
+            QVariantList{QString()} + item);
         auto w = window("tcibd001");
         find<QTabWidget>(*w, "MainTab")->setCurrentIndex(1);
         auto* grid = find<QTableWidget>(*w, "RulesGrid");

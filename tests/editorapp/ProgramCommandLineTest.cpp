@@ -19,7 +19,8 @@ struct CommandLineCase
 };
 
 class ProgramCommandLineTest : public ::testing::TestWithParam<CommandLineCase>
-{};
+{
+};
 
 TEST_P(ProgramCommandLineTest, AnsweredWithoutADisplay)
 {
@@ -46,16 +47,32 @@ const char* const kRecoding = QORX_RECODING_BINARY;
 const CommandLineCase commandLineCases[] = {
     {"EditorHelp", kEditor, {QStringLiteral("--help")}, 0, "--screenshot FILE", ""},
     {"EditorShortHelp", kEditor, {QStringLiteral("-h")}, 0, "Usage: qorx-editor", ""},
-    {"EditorUnknownOption", kEditor, {QStringLiteral("--user"), QStringLiteral("ann"), QStringLiteral("--bogus")}, 2, "",
+    {"EditorUnknownOption",
+     kEditor,
+     {QStringLiteral("--user"), QStringLiteral("ann"), QStringLiteral("--bogus")},
+     2,
+     "",
      "qorx-editor: unexpected argument '--bogus'"},
     {"EditorWithoutUser", kEditor, {}, 2, "", "qorx-editor: --user is required"},
-    {"EditorProfileNotANumber", kEditor, {QStringLiteral("--user"), QStringLiteral("ann"), QStringLiteral("--profile"),
-                                          QStringLiteral("seven")}, 2, "", "--profile needs a number"},
-    {"EditorBadPage", kEditor, {QStringLiteral("--object"), QStringLiteral("tcibd001"), QStringLiteral("--user"),
-                                QStringLiteral("ann"), QStringLiteral("--page"), QStringLiteral("x")}, 2, "",
+    {"EditorProfileNotANumber",
+     kEditor,
+     {QStringLiteral("--user"), QStringLiteral("ann"), QStringLiteral("--profile"), QStringLiteral("seven")},
+     2,
+     "",
+     "--profile needs a number"},
+    {"EditorBadPage",
+     kEditor,
+     {QStringLiteral("--object"), QStringLiteral("tcibd001"), QStringLiteral("--user"), QStringLiteral("ann"),
+      QStringLiteral("--page"), QStringLiteral("x")},
+     2,
+     "",
      "--page is condition or rules"},
-    {"EditorObjectWithoutCode", kEditor, {QStringLiteral("--user"), QStringLiteral("ann"), QStringLiteral("--object")}, 2,
-     "", "--object needs a value"},
+    {"EditorObjectWithoutCode",
+     kEditor,
+     {QStringLiteral("--user"), QStringLiteral("ann"), QStringLiteral("--object")},
+     2,
+     "",
+     "--object needs a value"},
     {"RecodingHelp", kRecoding, {QStringLiteral("--help")}, 0, "Usage: qorx20recoding", ""},
     {"RecodingArgument", kRecoding, {QStringLiteral("x")}, 2, "", "takes no arguments"},
 };

@@ -160,7 +160,7 @@ void EditorPresenter::editExternally(const QString& button)
     if (runExternalEditor(file) == 0) {
         const std::optional<QString> read = readUtf8File(file);
         if (!read) {
-            message(QStringLiteral("The editor left %1 as no UTF-8 text; the text was not changed.")
+            message(QStringLiteral("The editor wrote %1 in another encoding than UTF-8; the text was not changed.")
                         .arg(QDir::toNativeSeparators(file)),
                     PromptIcon::Exclamation);
             return;
