@@ -33,7 +33,9 @@ void applySettings(Control* control, const BrowserSettings& s, const EditorSessi
     control->setScm(s.scm);
     control->setLoggedInUser(session.user);
     control->setRuxUserName(s.owner);
-    control->setWorkingProfile(qint16(session.profile));
+    // The user's own working profile, not the one listed: rows of another profile offer viewing,
+    // never editing, which the saver would refuse.
+    control->setWorkingProfile(qint16(session.workingProfile));
     control->setProfileType(s.profileType);
     control->setShowAll(0);
 }

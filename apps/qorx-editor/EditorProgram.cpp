@@ -37,7 +37,8 @@ const char* const kUsage =
     "window with edits not saved asks whether to save them. The external editor is the user's\n"
     "(zqusr100), else $QORX_EDITOR, else notepad.\n\n"
     "  --user NAME        the user who reads and saves\n"
-    "  --profile N        the migration profile number (default: the user's working profile)\n"
+    "  --profile N        the migration profile number (default: the user's working profile);\n"
+    "                     the browser offers the objects of another profile for viewing only\n"
     "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                     else ./qorx.db)\n"
     "  --includes         open the browser window on the \"Includes\" tab\n"
@@ -55,9 +56,7 @@ public:
     {
         m_err << "qorx-editor: " << m.text << "\n";
         m_err.flush();
-        return m.buttons == controls::PromptButtons::Ok     ? controls::PromptAnswer::Ok
-               : m.buttons == controls::PromptButtons::YesNo ? controls::PromptAnswer::No
-                                                             : controls::PromptAnswer::Cancel;
+        return controls::closedAnswer(m.buttons);
     }
     std::optional<QString> input(const controls::InputPrompt&) override { return std::nullopt; }
     int dialog(QDialog&) override { return 0; }
@@ -72,74 +71,92 @@ bool wantsHelp(const QStringList& args)
     return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
 }
 
-int editObject(QStringList args, QTextStream& out, QTextStream& err, controls::Prompter* given)
+// The command line checked as far as it can be without the repository: the window it asks for and
+// its options. Throws QorxError 5 for a usage error.
+struct CommandLine
+{
+    bool editObject = false; // --object: the editor; else the browser
+    QString object;
+    bool view = false;
+    QString page;
+    bool includes = false;
+    QString screenshot;
+    SessionOptions session;
+};
+
+CommandLine parseCommandLine(QStringList args)
 {
     const QString command = QStringLiteral("qorx-editor");
-    const QString object = host::takeOptionValue(args, QStringLiteral("--object"), command);
-    const bool view = host::takeFlag(args, QStringLiteral("--view"));
-    const QString page = host::takeOptionValue(args, QStringLiteral("--page"), command);
-    const QString screenshot = host::takeOptionValue(args, QStringLiteral("--screenshot"), command);
-    if (!page.isEmpty() && page != QLatin1String("condition") && page != QLatin1String("rules"))
-        throw QorxError(err::InvalidCall, command, QStringLiteral("--page is condition or rules"));
-    const EditorSession session = openSession(args);
+    CommandLine c;
+    c.editObject = args.contains(QStringLiteral("--object"));
+    if (c.editObject) {
+        c.object = host::takeOptionValue(args, QStringLiteral("--object"), command);
+        c.view = host::takeFlag(args, QStringLiteral("--view"));
+        c.page = host::takeOptionValue(args, QStringLiteral("--page"), command);
+        if (!c.page.isEmpty() && c.page != QLatin1String("condition") && c.page != QLatin1String("rules"))
+            throw QorxError(err::InvalidCall, command, QStringLiteral("--page is condition or rules"));
+    } else {
+        c.includes = host::takeFlag(args, QStringLiteral("--includes"));
+    }
+    c.screenshot = host::takeOptionValue(args, QStringLiteral("--screenshot"), command);
+    c.session = takeSessionOptions(args);
     if (!args.isEmpty())
         throw QorxError(err::InvalidCall, command, QStringLiteral("unexpected argument '%1'").arg(args.first()));
+    return c;
+}
 
-    const QString xml = readMappingObject(session, object, view);
-
-    PrintingPrompter printing(err);
-    std::unique_ptr<controls::WidgetPrompter> widgets;
-    controls::Prompter* prompter = given;
-    if (!prompter && !screenshot.isEmpty())
-        prompter = &printing;
-    if (!prompter) {
-        widgets = std::make_unique<controls::WidgetPrompter>();
-        prompter = widgets.get();
+// The prompter of a run: the caller's, a printing one for a screenshot, else message boxes.
+struct RunPrompter
+{
+    RunPrompter(controls::Prompter* given, const QString& screenshot, QTextStream& err) : printing(err)
+    {
+        prompter = given;
+        if (!prompter && !screenshot.isEmpty())
+            prompter = &printing;
+        if (!prompter) {
+            widgets = std::make_unique<controls::WidgetPrompter>();
+            prompter = widgets.get();
+        }
     }
-    MappingEditorWindow window(session, object, xml, view, *prompter, err);
-    if (widgets)
-        widgets->setParent(&window);
-    window.show();
-    if (page == QLatin1String("rules"))
-        window.control()->findChild<QTabWidget*>(QStringLiteral("MainTab"))->setCurrentIndex(1);
+    PrintingPrompter printing;
+    std::unique_ptr<controls::WidgetPrompter> widgets;
+    controls::Prompter* prompter;
+};
+
+int showOrPicture(QWidget& window, const QString& screenshot, QTextStream& out)
+{
     if (screenshot.isEmpty())
         return QApplication::exec();
     QApplication::processEvents();
     if (!window.grab().save(screenshot, "PNG"))
-        throw QorxError(err::PathFileAccess, command, QStringLiteral("cannot write %1").arg(screenshot));
+        throw QorxError(err::PathFileAccess, QStringLiteral("qorx-editor"), QStringLiteral("cannot write %1").arg(screenshot));
     out << "Wrote " << screenshot << "\n";
     return 0;
 }
 
-int browse(QStringList args, QTextStream& out, QTextStream& err, controls::Prompter* given)
+int editObject(const CommandLine& c, QTextStream& out, QTextStream& err, controls::Prompter* given)
 {
-    const QString command = QStringLiteral("qorx-editor");
-    const bool includes = host::takeFlag(args, QStringLiteral("--includes"));
-    const QString screenshot = host::takeOptionValue(args, QStringLiteral("--screenshot"), command);
-    const EditorSession session = openSession(args);
-    if (!args.isEmpty())
-        throw QorxError(err::InvalidCall, command, QStringLiteral("unexpected argument '%1'").arg(args.first()));
-
-    PrintingPrompter printing(err);
-    std::unique_ptr<controls::WidgetPrompter> widgets;
-    controls::Prompter* prompter = given;
-    if (!prompter && !screenshot.isEmpty())
-        prompter = &printing;
-    if (!prompter) {
-        widgets = std::make_unique<controls::WidgetPrompter>();
-        prompter = widgets.get();
-    }
-    BrowserWindow window(session, includes, *prompter, err);
-    if (widgets)
-        widgets->setParent(&window);
+    const EditorSession session = openSession(c.session);
+    const QString xml = readMappingObject(session, c.object, c.view);
+    RunPrompter prompts(given, c.screenshot, err);
+    MappingEditorWindow window(session, c.object, xml, c.view, *prompts.prompter, err);
+    if (prompts.widgets)
+        prompts.widgets->setParent(&window);
     window.show();
-    if (screenshot.isEmpty())
-        return QApplication::exec();
-    QApplication::processEvents();
-    if (!window.grab().save(screenshot, "PNG"))
-        throw QorxError(err::PathFileAccess, command, QStringLiteral("cannot write %1").arg(screenshot));
-    out << "Wrote " << screenshot << "\n";
-    return 0;
+    if (c.page == QLatin1String("rules"))
+        window.control()->findChild<QTabWidget*>(QStringLiteral("MainTab"))->setCurrentIndex(1);
+    return showOrPicture(window, c.screenshot, out);
+}
+
+int browse(const CommandLine& c, QTextStream& out, QTextStream& err, controls::Prompter* given)
+{
+    const EditorSession session = openSession(c.session);
+    RunPrompter prompts(given, c.screenshot, err);
+    BrowserWindow window(session, c.includes, *prompts.prompter, err);
+    if (prompts.widgets)
+        prompts.widgets->setParent(&window);
+    window.show();
+    return showOrPicture(window, c.screenshot, out);
 }
 
 } // namespace
@@ -151,13 +168,33 @@ int runEditorProgram(const QStringList& args, QTextStream& out, QTextStream& err
         return 0;
     }
     try {
-        if (!args.contains(QStringLiteral("--object")))
-            return browse(args, out, err, prompter);
-        return editObject(args, out, err, prompter);
+        const CommandLine c = parseCommandLine(args);
+        return c.editObject ? editObject(c, out, err, prompter) : browse(c, out, err, prompter);
     } catch (const QorxError& e) {
         err << "qorx-editor: " << e.description() << "\n";
         return e.number() == err::InvalidCall ? 2 : 1;
     }
+}
+
+std::optional<int> answerWithoutDisplay(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (wantsHelp(args)) {
+        out << kUsage;
+        return 0;
+    }
+    // A single-dash option other than -h is the GUI application's own (-platform, -style ...);
+    // such a command line is read once the application has taken its options.
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--")))
+            return std::nullopt;
+    try {
+        parseCommandLine(args);
+    } catch (const QorxError& e) {
+        err << "qorx-editor: " << e.description() << "\n";
+        err << "Try qorx-editor --help.\n";
+        return 2;
+    }
+    return std::nullopt;
 }
 
 } // namespace qorx::editorapp

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class QTextStream;
 
 namespace qorx::controls {
@@ -16,5 +18,9 @@ namespace qorx::editorapp {
 // a screenshot run answers them itself, printing each one. Returns the exit code.
 int runEditorProgram(const QStringList& args, QTextStream& out, QTextStream& err,
                      controls::Prompter* prompter = nullptr);
+
+// What the program answers before any application object exists: the exit code after --help (0)
+// or a usage error (2, the error on `err`), else nothing and the program starts. Needs no display.
+std::optional<int> answerWithoutDisplay(const QStringList& args, QTextStream& out, QTextStream& err);
 
 } // namespace qorx::editorapp

@@ -66,27 +66,45 @@ QString rootName(const QString& xml)
 
 } // namespace
 
+SessionOptions takeSessionOptions(QStringList& args)
+{
+    const QString command = QStringLiteral("qorx-editor");
+    SessionOptions o;
+    o.repo = host::takeRepoOption(args);
+    o.profile = host::takeOptionValue(args, QStringLiteral("--profile"), command);
+    o.user = host::takeOptionValue(args, QStringLiteral("--user"), command);
+    if (o.user.isEmpty())
+        throw QorxError(err::InvalidCall, command, QStringLiteral("--user is required"));
+    bool ok = true;
+    if (!o.profile.isEmpty())
+        o.profile.toInt(&ok);
+    if (!ok)
+        throw QorxError(err::InvalidCall, command, QStringLiteral("--profile needs a number"));
+    return o;
+}
+
 EditorSession openSession(QStringList& args)
+{
+    return openSession(takeSessionOptions(args));
+}
+
+EditorSession openSession(const SessionOptions& options)
 {
     const QString command = QStringLiteral("qorx-editor");
     EditorSession s;
-    s.repo = host::takeRepoOption(args);
-    const QString profile = host::takeOptionValue(args, QStringLiteral("--profile"), command);
-    s.user = host::takeOptionValue(args, QStringLiteral("--user"), command);
-    if (s.user.isEmpty())
-        throw QorxError(err::InvalidCall, command, QStringLiteral("--user is required"));
-    bool ok = true;
+    s.repo = options.repo;
+    s.user = options.user;
+    const QString& profile = options.profile;
     if (!profile.isEmpty())
-        s.profile = profile.toInt(&ok);
-    if (!ok)
-        throw QorxError(err::InvalidCall, command, QStringLiteral("--profile needs a number"));
+        s.profile = profile.toInt();
     const std::shared_ptr<db::Connection> connection = db::Connection::open(s.repo);
     usermgt::UserAccounts users(*connection);
     if (!users.exists(s.user))
         throw QorxError(1, command, QStringLiteral("the user %1 does not exist").arg(s.user));
     s.editorCommand = users.editorOf(s.user);
+    const std::optional<qint32> working = users.workingProfileOf(s.user);
+    s.workingProfile = working.value_or(0);
     if (profile.isEmpty()) {
-        const std::optional<qint32> working = users.workingProfileOf(s.user);
         if (!working)
             throw QorxError(1, command, QStringLiteral("the user %1 has no working profile; give --profile").arg(s.user));
         s.profile = *working;

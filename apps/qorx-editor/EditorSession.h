@@ -13,11 +13,30 @@ struct EditorSession
     int profile = 0;
     QString user;
     QString editorCommand;
+    // The user's working profile (zqusr100), 0 when none is set: only its objects are edited;
+    // those of `profile` when it differs are for viewing.
+    int workingProfile = 0;
 };
 
-// Takes --repo, --profile and --user out of args and checks them. Without --profile the user's
-// working profile is taken. Throws QorxError 5 for a missing or malformed option and QorxError 1
+// The session options as given: --repo (else $QORX_REPO, else ./qorx.db), --profile (may be
+// empty) and --user. Takes them out of args; throws QorxError 5 for a missing or malformed one.
+// Touches no repository, so that a usage error is told before anything starts.
+struct SessionOptions
+{
+    QString repo;
+    QString profile;
+    QString user;
+};
+SessionOptions takeSessionOptions(QStringList& args);
+
+// Opens the session the options name: the user's row and editor, the profile. Throws QorxError 1
 // with the reason when the user or the profile has no row.
+EditorSession openSession(const SessionOptions& options);
+
+// Takes --repo, --profile and --user out of args and checks them. Without --profile the user's
+// working profile is taken; with it, the working profile is still the user's. Throws QorxError 5
+// for a missing or malformed option and QorxError 1 with the reason when the user or the profile
+// has no row.
 EditorSession openSession(QStringList& args);
 
 // The XML of one standard mapping object of the session's profile, read for editing or, with

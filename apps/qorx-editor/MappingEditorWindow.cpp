@@ -134,14 +134,27 @@ bool MappingEditorWindow::hasUnsavedEdits() const
 
 void MappingEditorWindow::closeEvent(QCloseEvent* event)
 {
-    if (!hasUnsavedEdits()) {
-        event->accept();
-        return;
-    }
-    const controls::PromptAnswer answer =
-        m_prompter.message({QStringLiteral("Save the changes to %1 before closing?").arg(m_object),
-                            QStringLiteral("Close"), PromptIcon::Question, controls::PromptButtons::YesNoCancel});
-    if (answer == controls::PromptAnswer::No || (answer == controls::PromptAnswer::Yes && save()))
+    // Reading the object, the question and the save are one action: a fault the scripts' scan
+    // finds is told once, and the question then defaults to No, so that Enter keeps the faulty
+    // text out of the repository.
+    bool closes = false;
+    m_control->asOneAction([&] {
+        const bool boxText = !m_view && m_control->openTextBoxChanged();
+        if (!boxText && !hasUnsavedEdits()) {
+            closes = true;
+            return;
+        }
+        controls::PromptMessage question{QStringLiteral("Save the changes to %1 before closing?").arg(m_object),
+                                         QStringLiteral("Close"), PromptIcon::Question,
+                                         controls::PromptButtons::YesNoCancel};
+        if (m_control->presenter().faultShown())
+            question.defaultAnswer = controls::PromptAnswer::No;
+        const controls::PromptAnswer answer = m_prompter.message(question);
+        if (answer == controls::PromptAnswer::Yes && boxText)
+            m_control->acceptOpenTextBox();
+        closes = answer == controls::PromptAnswer::No || (answer == controls::PromptAnswer::Yes && save());
+    });
+    if (closes)
         event->accept();
     else
         event->ignore();

@@ -6,6 +6,7 @@
 #include "BrowserLayout.h"
 #include "BrowserView.h"
 #include "FunctionControl.h"
+#include "ModalBoxes.h"
 #include "ShowMapObjectCtl.h"
 #include "Twips.h"
 
@@ -318,6 +319,53 @@ TEST(BrowserWidgetTest, MouseKeysToolbarsMenusAndPopupRaiseTheirEvents)
         << "Preview is off for profile type 0";
     EXPECT_FALSE(c->findChild<QAction*>(QStringLiteral("ToolBarMenu:Specific:Preview"))->isEnabled());
     EXPECT_EQ(c->findChild<QAction*>(QStringLiteral("ToolBarMenu:Edit:Expired"))->text(), QStringLiteral("Expire"));
+}
+
+// The delete confirmation in the control's own message box: OK raises the event, Cancel and
+// Escape raise nothing, from the button and from the Edit entry alike.
+template <typename Control>
+void expectDeleteConfirmedByOk(const QString& record, const QString& title, const QString& menuBar)
+{
+    auto c = std::make_unique<Control>();
+    c->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    c->setScm(QStringLiteral("N"));
+    c->setWorkingProfile(12);
+    c->setLoggedInUser(QStringLiteral("u1"));
+    if constexpr (std::is_same_v<Control, ShowMapObjectCtl>)
+        c->setRuxUserName(QStringLiteral("u1"));
+    c->Populate_Mapping_Object(record, {}, {}, {}, {}, 0);
+    QStringList events;
+    EventSink sink(c.get(), [&events](const QString& event, const QVariantList&) { events << event; });
+    for (const QString& place : {QStringLiteral("ToolBarImage:Delete"), menuBar + QStringLiteral(":Edit:Delete")}) {
+        SCOPED_TRACE(place.toStdString());
+        QAction* del = c->template findChild<QAction*>(place);
+        ASSERT_NE(del, nullptr);
+        ASSERT_TRUE(del->isEnabled());
+        test::ModalBoxes boxes;
+        boxes.press(QMessageBox::Cancel);
+        boxes.key(Qt::Key_Escape);
+        boxes.press(QMessageBox::Ok);
+        events.clear();
+        del->trigger();
+        EXPECT_EQ(events, QStringList()) << "Cancel";
+        del->trigger();
+        EXPECT_EQ(events, QStringList()) << "Escape";
+        del->trigger();
+        EXPECT_EQ(events, QStringList{QStringLiteral("DeleteMappingObject")}) << "OK";
+        EXPECT_TRUE(boxes.allUsed());
+        ASSERT_EQ(boxes.seen().size(), 3U);
+        EXPECT_EQ(boxes.seen()[2].title, title);
+        EXPECT_EQ(boxes.seen()[2].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    }
+}
+
+TEST(BrowserWidgetTest, DeleteConfirmedWithOkInTheRealBoxRaisesItsEvent)
+{
+    expectDeleteConfirmedByOk<ShowMapObjectCtl>(objectRecord("M", "tcibd001"), QStringLiteral("Delete Conversion Object"),
+                                                QStringLiteral("ToolBarMenu"));
+    expectDeleteConfirmedByOk<FunctionControl>(functionRecord("M", "fnalpha"), QStringLiteral("Delete Function"),
+                                               QStringLiteral("ToolbarMenu"));
 }
 
 } // namespace

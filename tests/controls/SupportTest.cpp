@@ -1,4 +1,6 @@
 #include "KeyMapping.h"
+#include "ModalBoxes.h"
+#include "Prompter.h"
 #include "ScriptedPrompter.h"
 #include "Twips.h"
 
@@ -96,6 +98,88 @@ TEST(ScriptedPrompter, AnswersInOrderAndRecordsWhatWasShown)
     EXPECT_TRUE(d.property("seen").toBool());
     EXPECT_TRUE(prompter.allUsed());
     EXPECT_EQ(prompter.shown().first(), QStringLiteral("question|T|Delete?"));
+}
+
+// The widget prompter with real message boxes: each kind of question, each of its buttons, and
+// the box closed by Escape, answers what the user chose.
+struct BoxCase
+{
+    const char* name;
+    PromptButtons buttons;
+    QMessageBox::StandardButton press; // NoButton: Escape
+    PromptAnswer answer;
+};
+
+class WidgetPrompterBoxTest : public ::testing::TestWithParam<BoxCase>
+{};
+
+TEST_P(WidgetPrompterBoxTest, AnswersTheButtonPressed)
+{
+    const BoxCase& c = GetParam();
+    qorx::test::ModalBoxes boxes;
+    if (c.press == QMessageBox::NoButton)
+        boxes.key(Qt::Key_Escape);
+    else
+        boxes.press(c.press);
+    WidgetPrompter prompter;
+    EXPECT_EQ(prompter.message({QStringLiteral("Proceed?"), QStringLiteral("Question"), PromptIcon::Question, c.buttons}),
+              c.answer);
+    EXPECT_TRUE(boxes.allUsed());
+    ASSERT_EQ(boxes.seen().size(), 1U);
+    EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Proceed?"));
+    EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Question"));
+}
+
+const BoxCase boxCases[] = {
+    {"OkOnly_Ok", PromptButtons::Ok, QMessageBox::Ok, PromptAnswer::Ok},
+    {"OkOnly_Escape", PromptButtons::Ok, QMessageBox::NoButton, PromptAnswer::Ok},
+    {"OkCancel_Ok", PromptButtons::OkCancel, QMessageBox::Ok, PromptAnswer::Ok},
+    {"OkCancel_Cancel", PromptButtons::OkCancel, QMessageBox::Cancel, PromptAnswer::Cancel},
+    {"OkCancel_Escape", PromptButtons::OkCancel, QMessageBox::NoButton, PromptAnswer::Cancel},
+    {"YesNo_Yes", PromptButtons::YesNo, QMessageBox::Yes, PromptAnswer::Yes},
+    {"YesNo_No", PromptButtons::YesNo, QMessageBox::No, PromptAnswer::No},
+    {"YesNoCancel_Yes", PromptButtons::YesNoCancel, QMessageBox::Yes, PromptAnswer::Yes},
+    {"YesNoCancel_No", PromptButtons::YesNoCancel, QMessageBox::No, PromptAnswer::No},
+    {"YesNoCancel_Cancel", PromptButtons::YesNoCancel, QMessageBox::Cancel, PromptAnswer::Cancel},
+    {"YesNoCancel_Escape", PromptButtons::YesNoCancel, QMessageBox::NoButton, PromptAnswer::Cancel},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WidgetPrompterBoxTest, ::testing::ValuesIn(boxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WidgetPrompter, EnterPressesTheDefaultTheQuestionNames)
+{
+    struct Case
+    {
+        std::optional<PromptAnswer> defaultAnswer;
+        PromptAnswer answer;
+    };
+    for (const Case& c : {Case{std::nullopt, PromptAnswer::Yes}, Case{PromptAnswer::No, PromptAnswer::No},
+                          Case{PromptAnswer::Cancel, PromptAnswer::Cancel}}) {
+        qorx::test::ModalBoxes boxes;
+        boxes.key(Qt::Key_Return);
+        WidgetPrompter prompter;
+        PromptMessage m{QStringLiteral("Save?"), QString(), PromptIcon::Question, PromptButtons::YesNoCancel};
+        m.defaultAnswer = c.defaultAnswer;
+        EXPECT_EQ(prompter.message(m), c.answer);
+        EXPECT_TRUE(boxes.allUsed());
+    }
+}
+
+TEST(WidgetPrompter, InputBoxGivesTheTextOnOkAndNothingOnCancel)
+{
+    WidgetPrompter prompter;
+    for (const bool multiLine : {false, true}) {
+        qorx::test::ModalBoxes boxes;
+        boxes.input(QStringLiteral("3"));
+        EXPECT_EQ(prompter.input({QStringLiteral("Number:"), QStringLiteral("T"), QString(), multiLine}), QStringLiteral("3"));
+        boxes.key(Qt::Key_Escape);
+        EXPECT_EQ(prompter.input({QStringLiteral("Number:"), QStringLiteral("T"), QStringLiteral("x"), multiLine}),
+                  std::nullopt);
+        EXPECT_TRUE(boxes.allUsed());
+        ASSERT_EQ(boxes.seen().size(), 2U);
+        EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Number:"));
+    }
 }
 
 } // namespace

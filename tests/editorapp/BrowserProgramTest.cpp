@@ -11,6 +11,7 @@
 #include "ScriptedPrompter.h"
 #include "StatementFaults.h"
 #include "TempDir.h"
+#include "db/Varbinary.h"
 
 #include "BrowserLayout.h"
 #include "BrowserView.h"
@@ -72,6 +73,12 @@ protected:
         QStringList args{QStringLiteral("--user"), QString::fromLatin1(user), QStringLiteral("--profile"),
                          QString::number(profile), QStringLiteral("--repo"), repoString()};
         return editorapp::openSession(args);
+    }
+    // Commands that change an object are offered in the user's working profile only.
+    void setWorkingProfile(const char* user, int profile)
+    {
+        connection().exec(QStringLiteral("update zqusr100 set defa = ? where usrn = ?"),
+                          {db::varbinary::fromInt(profile), db::varbinary::fromText(QString::fromLatin1(user))});
     }
     std::unique_ptr<editorapp::BrowserWindow> window(bool includes = false)
     {
@@ -404,6 +411,7 @@ TEST_P(BrowserProgramTest, FunctionCheckOutCheckInAndUndoFromTheIncludesBrowser)
 TEST_P(BrowserProgramTest, ObjectOfALegacyProfileIsCheckedOutByItsRecordsTableCode)
 {
     test::fixture::addLegacyProfile(connection());
+    setWorkingProfile("admin", 4);
     editorapp::BrowserWindow w(session("admin", 4), false, prompter, errors);
     ASSERT_TRUE(w.objects()->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
     EXPECT_EQ(w.objects()->selectedMappingObject(), QStringLiteral("zqtbl001"));
@@ -439,6 +447,7 @@ TEST_P(BrowserProgramTest, RefusalShowsTheComponentsTextAndTheListShowsTheReposi
         };
         QString jdoeErrors;
         QTextStream jdoeErr(&jdoeErrors);
+        setWorkingProfile("jdoe", 2);
         editorapp::BrowserWindow jdoe(session("jdoe"), c.includes, prompter, jdoeErr);
         auto admin = window(c.includes);
         ASSERT_TRUE(control(jdoe)->presenter().search(row, {}, {}, {}, 0));

@@ -7,7 +7,12 @@
 #include "TextStream.h"
 #include "Vb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
 #include <cmath>
+#include <optional>
 
 namespace qorx::mapeditor {
 
@@ -16,6 +21,33 @@ using controls::PromptButtons;
 using controls::PromptIcon;
 
 namespace {
+
+// Editors on this platform read and write UTF-8; a BOM an editor adds is dropped.
+void writeUtf8File(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw QorxError(err::PathFileAccess, QStringLiteral("WriteToFile"),
+                        QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    if (f.write(bytes) != bytes.size())
+        throw QorxError(err::PathFileAccess, QStringLiteral("WriteToFile"),
+                        QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
+// The file's text, or nothing when its bytes are not UTF-8.
+std::optional<QString> readUtf8File(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QorxError(err::FileNotFound, QStringLiteral("ReadFromFile"),
+                        QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString text = decode(f.readAll());
+    if (decode.hasError())
+        return std::nullopt;
+    return text;
+}
 
 const QString FieldTemplate = QStringLiteral("Field Mapping:") + QString(7, QLatin1Char('\n')) + QStringLiteral("Technical Notes:");
 
@@ -54,12 +86,27 @@ int elementChildren(const pugi::xml_node& node)
 void EditorPresenter::openTextBox(const QString& box, const QString& value, const QString& caption)
 {
     setText(box, value);
+    m_textBoxOpenedWith = value;
     closeTextPanes(false, false);
     control(box).visible = true;
     control(QStringLiteral("lblPreCondition")).caption = caption;
     setFocus(box);
     if (m_edit)
         m_host.saveDoneDisabled();
+}
+
+bool EditorPresenter::openTextBoxChanged() const
+{
+    for (const QString& box : {names::Functions, names::Variables})
+        if (m_view.control(box).visible && text(box) != m_textBoxOpenedWith)
+            return true;
+    return false;
+}
+
+void EditorPresenter::acceptOpenTextBox()
+{
+    if (m_view.control(names::Functions).visible || m_view.control(names::Variables).visible)
+        buttonClicked(QStringLiteral("CmdOk"));
 }
 
 // --- external editing -----------------------------------------------------------------------------
@@ -109,9 +156,16 @@ void EditorPresenter::editExternally(const QString& button)
         ControlView& c;
         ~Enable() { c.enabled = true; }
     } enableAgain{control(button)};
-    writeLatin1File(file, before);
+    writeUtf8File(file, before);
     if (runExternalEditor(file) == 0) {
-        const QString after = readLatin1File(file);
+        const std::optional<QString> read = readUtf8File(file);
+        if (!read) {
+            message(QStringLiteral("The editor wrote %1 in another encoding than UTF-8; the text was not changed.")
+                        .arg(QDir::toNativeSeparators(file)),
+                    PromptIcon::Exclamation);
+            return;
+        }
+        const QString& after = *read;
         if (box.isEmpty()) {
             if (g.row >= 0 && g.row < int(g.rows.size()))
                 g.rows[size_t(g.row)].rule = after;
@@ -189,7 +243,9 @@ void EditorPresenter::documentFieldRule()
     const QString caption =
         QStringLiteral("Text For Field : '") + element + QStringLiteral("'   Dump:") + QString::number(selectedDump());
     m_dialogs.textDocument(m_exchange, caption, EditorDocument::unescapeText(documentation), true);
-    if (m_exchange.StrDocumentText == FieldTemplate)
+    // The dialog gives its text back with CR LF line ends; the template counts as no
+    // documentation in either form.
+    if (QString(m_exchange.StrDocumentText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) == FieldTemplate)
         m_exchange.StrDocumentText.clear();
     EditorDocument::setNodeAttribute(field, QStringLiteral("TEXT"), m_exchange.StrDocumentText);
 }

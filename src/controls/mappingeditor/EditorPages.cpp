@@ -31,6 +31,7 @@ void EditorPresenter::setPage(int page)
 
 void EditorPresenter::switchPage(int previous)
 {
+    leaveCell();
     if (previous != 0) {
         control(QStringLiteral("FrmRules")).enabled = false;
         control(QStringLiteral("FrmCondition")).enabled = true;

@@ -121,8 +121,7 @@ bool EditorPresenter::parseMigrateKeyword(const QString& prec)
         if (!scanned)
             return false;
         m_doc.migrateSources = found.sources;
-        for (const scan::Message& m : found.messages)
-            message(m.text, m.icon);
+        showScanMessages(found.messages);
         if (found.focusPreCondition)
             setFocus(names::PreCondition);
         fillMigrateList();
@@ -210,8 +209,20 @@ void EditorPresenter::scanScriptsForDumps()
     for (const auto& [number, comment] : lists.added)
         if (!m_doc.getDumpNode(number))
             m_doc.createDumpNode(number, comment);
-    for (const scan::Message& m : messages)
+    showScanMessages(messages);
+}
+
+void EditorPresenter::showScanMessages(const QList<scan::Message>& messages)
+{
+    // One user action reads the scripts several times (leaving a pane, then the control; the
+    // host's close reads the object and saves it): each fault is told once per action.
+    for (const scan::Message& m : messages) {
+        m_faultShown = true;
+        if (m_actionMessages.contains(m.text))
+            continue;
+        m_actionMessages.insert(m.text);
         message(m.text, m.icon);
+    }
 }
 
 void EditorPresenter::closeTextPanes(bool showCondition, bool store)

@@ -162,6 +162,10 @@ void EditorPresenter::setMappingObjectXML(const QString& text)
 
 QString EditorPresenter::mappingObjectXML()
 {
+    // A rule still being typed is part of the object: toolbar commands of the host take no focus,
+    // so the cell editor's commit on leaving never ran. The editor stays open for more typing.
+    if (m_view.cellEditor.open)
+        commitCellEditor();
     storePreCondition();
     storeMainQuery();
     if (m_view.dumps.selected != -1)
@@ -290,6 +294,9 @@ void EditorPresenter::textEdited(const QString& box, const QString& value)
 void EditorPresenter::buttonClicked(const QString& name)
 {
     guarded([&] {
+        // A button pressed by its access key leaves the focus in the cell editor; the command
+        // works on the rule as typed.
+        leaveCell();
         const ViewState& v = m_view;
         if (name == QLatin1String("cmdBuildMQ")) {
             if (!v.mainQueryTag.isEmpty())
@@ -482,6 +489,7 @@ void EditorPresenter::sourceFieldChecked(int row, bool checked)
 void EditorPresenter::dumpChosen(int index)
 {
     guarded([&] {
+        leaveCell();
         m_view.dumps.selected = index;
         dumpComboClicked();
     });

@@ -7,6 +7,8 @@
 #include "Prompter.h"
 #include "RuleTextScanner.h"
 
+#include <QSet>
+
 #include <functional>
 
 namespace qorx::mapeditor {
@@ -53,6 +55,22 @@ public:
     void SetTextNumber(const QString& StrType, qint32 LngTextNumber, const QString& StrKey1, const QString& StrKey2);
     qint32 GetRowNumber(const QString& i_StrFieldName) const;
     void GridEdit(qint16 KeyAscii);
+
+    // The functions or variables box is open with text other than it showed when opened: that
+    // text reaches the document only through the box's OK.
+    bool openTextBoxChanged() const;
+    // What the open box's OK does; nothing when no box is open.
+    void acceptOpenTextBox();
+
+    // A new action of the user begins: the faults the scripts' scans find are told again.
+    void beginAction()
+    {
+        m_actionMessages.clear();
+        m_faultShown = false;
+    }
+    // A scan of the scripts found a fault (a bad table name, a dump without number) during the
+    // current action.
+    bool faultShown() const { return m_faultShown; }
 
     // --- what the user did ---------------------------------------------------------------------
     // Text typed into a text box (by name); no handler runs.
@@ -103,6 +121,7 @@ private:
     void loadMainQuery(const QString& code);
     void storeMainQuery();
     void scanScriptsForDumps();
+    void showScanMessages(const QList<scan::Message>& messages);
     void closeTextPanes(bool showCondition, bool store);
     void showPreConditionPane(bool visible);
     void showMainQueryPane(bool visible);
@@ -178,12 +197,15 @@ private:
     QString m_editor;
     bool m_editorRunning = false;
     QString m_preCondition;
+    QString m_textBoxOpenedWith;
     TxtDocExchange m_exchange;
     ViewState m_view;
     EditorGeometry m_geometry;
     int m_widthTwips = InitialWidth;
     int m_heightTwips = InitialHeight;
     bool m_inHandler = false;
+    QSet<QString> m_actionMessages;
+    bool m_faultShown = false;
 };
 
 // The names of the text boxes and lists, as the Parts name the controls.

@@ -34,6 +34,9 @@ ctlMappingControl::ctlMappingControl(QWidget* parent)
     resize(scale.toPixelsX(InitialWidth), scale.toPixelsY(InitialHeight));
     buildWidgets();
     connectWidgets();
+    // One filter for the whole application sees the shortcut overrides of every child and the
+    // focus, key and move events of the watched ones; a filter on a child as well would run each
+    // handler twice for one event (two messages for one fault when a pane is left).
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &ctlMappingControl::focusChanged);
     apply();
@@ -63,6 +66,8 @@ void ctlMappingControl::run(const std::function<void()>& action)
     m_queue.push_back(action);
     if (m_running || m_applying)
         return;
+    if (!m_grouped)
+        m_presenter->beginAction();
     m_running = true;
     do {
         while (!m_queue.empty()) {
@@ -81,6 +86,8 @@ auto ctlMappingControl::member(F f) -> decltype(f())
 {
     if (m_running || m_applying)
         return f();
+    if (!m_grouped)
+        m_presenter->beginAction();
     struct Paint
     {
         ctlMappingControl* c;
@@ -193,6 +200,32 @@ int ctlMappingControl::GetRowNumber(const QString& i_StrFieldName)
 void ctlMappingControl::GridEdit(int KeyAscii)
 {
     member([&] { m_presenter->GridEdit(qint16(KeyAscii)); });
+}
+
+bool ctlMappingControl::openTextBoxChanged()
+{
+    return member([&] { return m_presenter->openTextBoxChanged(); });
+}
+
+void ctlMappingControl::acceptOpenTextBox()
+{
+    member([&] { m_presenter->acceptOpenTextBox(); });
+}
+
+void ctlMappingControl::asOneAction(const std::function<void()>& f)
+{
+    if (m_grouped) {
+        f();
+        return;
+    }
+    m_presenter->beginAction();
+    m_grouped = true;
+    struct Ungroup
+    {
+        bool& grouped;
+        ~Ungroup() { grouped = false; }
+    } ungroup{m_grouped};
+    f();
 }
 
 // --- events -------------------------------------------------------------------------------------

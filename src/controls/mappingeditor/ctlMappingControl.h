@@ -74,6 +74,14 @@ public:
     Q_INVOKABLE int GetRowNumber(const QString& i_StrFieldName);
     Q_INVOKABLE void GridEdit(int KeyAscii);
 
+    // For the host's close: text typed into an open functions or variables box, which only the
+    // box's OK puts into the object, and that OK.
+    bool openTextBoxChanged();
+    void acceptOpenTextBox();
+    // Runs the host's calls in `f` as one action of the user: a fault of the scripts that several
+    // of them meet is told once.
+    void asOneAction(const std::function<void()>& f);
+
     // Where message boxes, input boxes and the dialog go; the control's own widget prompter when
     // none is set. The prompter must outlive the control.
     void setPrompter(controls::Prompter* prompter);
@@ -155,6 +163,7 @@ private:
     bool m_painted = false;
     bool m_applying = false;
     bool m_running = false;
+    bool m_grouped = false;
     std::deque<std::function<void()>> m_queue;
     QSet<QString> m_dirty;
 };

@@ -136,12 +136,6 @@ void ctlMappingControl::buildWidgets()
     m_cellEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_cellEditor->setTabChangesFocus(false);
     m_cellEditor->hide();
-
-    for (QObject* watched : std::initializer_list<QObject*>{m_textBoxes.value(names::PreCondition)->rtb(),
-                                                             m_textBoxes.value(names::MainQuery)->rtb(), m_cellEditor,
-                                                             m_sourceFields, m_grid, m_dumps, m_sourceTables, m_mainTab,
-                                                             m_pages[0], m_pages[1]})
-        watched->installEventFilter(this);
 }
 
 void ctlMappingControl::connectWidgets()

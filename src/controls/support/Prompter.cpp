@@ -46,13 +46,48 @@ QMessageBox::StandardButtons buttonsOf(PromptButtons buttons)
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton buttonOf(PromptAnswer answer)
+{
+    switch (answer) {
+    case PromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case PromptAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case PromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case PromptAnswer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
 } // namespace
+
+PromptAnswer closedAnswer(PromptButtons buttons)
+{
+    // Closing a box that has a Cancel button counts as Cancel; one with OK only as OK, one with
+    // Yes and No as No.
+    switch (buttons) {
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+        return PromptAnswer::No;
+    case PromptButtons::OkCancel:
+    case PromptButtons::YesNoCancel:
+        break;
+    }
+    return PromptAnswer::Cancel;
+}
 
 PromptAnswer WidgetPrompter::message(const PromptMessage& message)
 {
     QMessageBox box(iconOf(message.icon), titleOf(message.title), message.text, buttonsOf(message.buttons),
                     m_parent);
+    if (message.defaultAnswer)
+        box.setDefaultButton(buttonOf(*message.defaultAnswer));
     switch (box.exec()) {
+    case QMessageBox::Ok:
+        return PromptAnswer::Ok;
     case QMessageBox::Yes:
         return PromptAnswer::Yes;
     case QMessageBox::No:
@@ -60,10 +95,7 @@ PromptAnswer WidgetPrompter::message(const PromptMessage& message)
     case QMessageBox::Cancel:
         return PromptAnswer::Cancel;
     default:
-        // Closing a box that has a Cancel button counts as Cancel; one with OK only as OK.
-        return message.buttons == PromptButtons::Ok ? PromptAnswer::Ok
-               : message.buttons == PromptButtons::YesNo ? PromptAnswer::No
-                                                         : PromptAnswer::Cancel;
+        return closedAnswer(message.buttons);
     }
 }
 

@@ -25,6 +25,8 @@ struct PromptMessage
     QString title; // empty: the application's name, as a message box without a title of its own
     PromptIcon icon = PromptIcon::None;
     PromptButtons buttons = PromptButtons::Ok;
+    // The button Enter presses; none: the box's own choice (the first of OK and Yes).
+    std::optional<PromptAnswer> defaultAnswer = std::nullopt;
 };
 
 struct InputPrompt
@@ -34,6 +36,9 @@ struct InputPrompt
     QString defaultText;
     bool multiLine = false;
 };
+
+// What closing a box without pressing a button answers.
+PromptAnswer closedAnswer(PromptButtons buttons);
 
 class Prompter
 {

@@ -1,0 +1,306 @@
+// The editor window keeps what the user typed: a rule still in its cell editor and text typed into
+// a pane reach the repository on Save, and Close asks about them, with text in an open functions or
+// variables box too. Questions come in real message boxes, answered by a timer.
+
+#include "EditorSession.h"
+#include "MappingEditorWindow.h"
+#include "ModalBoxes.h"
+#include "Prompter.h"
+#include "Qorx21SyntTextBox.h"
+#include "ctlMappingControl.h"
+
+#include "ComponentRegistry.h"
+#include "RepositoryFixture.h"
+#include "TestRepository.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+
+using namespace qorx;
+
+namespace {
+
+class EditorEditsTest : public test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        test::RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
+        test::fixture::buildRepositoryFixture(connection());
+        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                          {QStringLiteral("N"), 2});
+    }
+    // The window the program opens on an object of profile 2, with the real message boxes.
+    std::unique_ptr<editorapp::MappingEditorWindow> window(const char* object)
+    {
+        QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                         QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
+        const editorapp::EditorSession session = editorapp::openSession(args);
+        const QString xml = editorapp::readMappingObject(session, QString::fromLatin1(object), false);
+        auto w = std::make_unique<editorapp::MappingEditorWindow>(session, QString::fromLatin1(object), xml,
+                                                                  false, prompter, errors);
+        prompter.setParent(w.get());
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+    template <typename T = QWidget> static T* find(const editorapp::MappingEditorWindow& w, const char* name)
+    {
+        T* found = w.control()->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString ruleOf(const char* field)
+    {
+        return connection()
+            .scalar(QStringLiteral(
+                        "select mrul from zqmap140 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ? "
+                        "and dnum = ? and fdnm = ?"),
+                    {2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001"), 1,
+                     QString::fromLatin1(field)})
+            .toString();
+    }
+    QString preCondition()
+    {
+        return connection()
+            .scalar(QStringLiteral(
+                        "select prtx from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+                    {2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001")})
+            .toString();
+    }
+    // Types a rule into the rule cell of the field's row, by keys, and leaves the cell editor open
+    // with the focus.
+    static void typeRule(editorapp::MappingEditorWindow& w, const QString& field, const QString& rule)
+    {
+        find<QTabWidget>(w, "MainTab")->setCurrentIndex(1);
+        auto* grid = find<QTableWidget>(w, "RulesGrid");
+        const int row = w.control()->GetRowNumber(field);
+        ASSERT_GE(row, 0) << field.toStdString();
+        grid->setFocus();
+        grid->setCurrentCell(row, 1);
+        QTest::keyClicks(grid, rule.left(1));
+        auto* editor = find<QPlainTextEdit>(w, "txtgrdline");
+        QTest::keyClicks(editor, rule.mid(1));
+        ASSERT_TRUE(editor->hasFocus());
+    }
+    static void clickSave(editorapp::MappingEditorWindow& w)
+    {
+        QWidget* button = w.findChild<QToolBar*>(QStringLiteral("Tools"))->widgetForAction(w.saveAction());
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    controls::WidgetPrompter prompter;
+    QString errorText;
+    QTextStream errors{&errorText};
+};
+
+TEST_P(EditorEditsTest, RuleStillInItsCellIsSavedByCtrlSAndBySaveClicked)
+{
+    for (const bool shortcut : {true, false}) {
+        SCOPED_TRACE(shortcut ? "Ctrl+S" : "Save clicked");
+        const QString rule = shortcut ? QStringLiteral("date.num()") : QStringLiteral("date.num() + 1");
+        auto w = window("tcibd001");
+        typeRule(*w, QStringLiteral("tcibd001.cdat"), rule);
+        if (shortcut)
+            QTest::keyClick(find<QPlainTextEdit>(*w, "txtgrdline"), Qt::Key_S, Qt::ControlModifier);
+        else
+            clickSave(*w);
+        EXPECT_EQ(ruleOf("cdat"), rule) << errorText.toStdString();
+        // Saved: closing asks nothing.
+        EXPECT_TRUE(w->close());
+    }
+}
+
+TEST_P(EditorEditsTest, TextTypedIntoThePreConditionIsSavedByCtrlS)
+{
+    auto w = window("tcibd001");
+    auto* pane = find<textbox::Qorx21SyntTextBox>(*w, "txtPreCondition");
+    pane->rtb()->setFocus();
+    QTest::keyClick(pane->rtb(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(pane->rtb(), QStringLiteral(" |x"));
+    QTest::keyClick(pane->rtb(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(preCondition().endsWith(QStringLiteral(" |x"))) << preCondition().toStdString();
+    EXPECT_TRUE(w->close());
+}
+
+TEST_P(EditorEditsTest, CloseWithARuleStillInItsCellAsksAndSavesOnYes)
+{
+    const QString before = ruleOf("cdat");
+    struct Case
+    {
+        const char* name;
+        QMessageBox::StandardButton press;
+        bool closes;
+        bool stored;
+    };
+    for (const Case& c :
+         {Case{"Cancel", QMessageBox::Cancel, false, false}, Case{"No", QMessageBox::No, true, false},
+          Case{"Yes", QMessageBox::Yes, true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto w = window("tcibd001");
+        typeRule(*w, QStringLiteral("tcibd001.cdat"), QStringLiteral("date.num()"));
+        test::ModalBoxes boxes;
+        boxes.press(c.press);
+        EXPECT_EQ(w->close(), c.closes);
+        EXPECT_TRUE(boxes.allUsed());
+        ASSERT_EQ(boxes.seen().size(), 1U);
+        EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Save the changes to tcibd001 before closing?"));
+        EXPECT_EQ(ruleOf("cdat"), c.stored ? QStringLiteral("date.num()") : before);
+        if (!c.closes) {
+            boxes.press(QMessageBox::No);
+            EXPECT_TRUE(w->close());
+        }
+    }
+}
+
+TEST_P(EditorEditsTest, CloseWithTextInAnOpenFunctionsOrVariablesBoxAsks)
+{
+    struct Case
+    {
+        const char* name;
+        const char* button;
+        bool type;
+        std::optional<QMessageBox::StandardButton> press; // none: no question
+        bool closes;
+    };
+    const Case cases[] = {
+        {"functions untouched", "CmdFunction", false, std::nullopt, true},
+        {"functions typed, cancelled", "CmdFunction", true, QMessageBox::Cancel, false},
+        {"functions typed, not saved", "CmdFunction", true, QMessageBox::No, true},
+        {"functions typed, saved", "CmdFunction", true, QMessageBox::Yes, true},
+        {"variables typed, saved", "CmdVariables", true, QMessageBox::Yes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window("tcibd001");
+        QTest::mouseClick(find(*w, c.button), Qt::LeftButton);
+        const char* boxName = QByteArray(c.button) == "CmdFunction" ? "txtFunctions" : "txtVariables";
+        auto* box = find<textbox::Qorx21SyntTextBox>(*w, boxName);
+        ASSERT_TRUE(box->isVisible());
+        const QString typed = QByteArray(c.button) == "CmdFunction"
+                                  ? QStringLiteral("function long typed() { return(1) }")
+                                  : QStringLiteral("long typedvar");
+        if (c.type) {
+            box->rtb()->setFocus();
+            QTest::keyClick(box->rtb(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(box->rtb(), Qt::Key_Return);
+            QTest::keyClicks(box->rtb(), typed);
+        }
+        test::ModalBoxes boxes;
+        if (c.press)
+            boxes.press(*c.press);
+        EXPECT_EQ(w->close(), c.closes);
+        EXPECT_TRUE(boxes.allUsed());
+        EXPECT_EQ(boxes.seen().size(), c.press ? 1U : 0U);
+        if (c.press && *c.press == QMessageBox::Yes) {
+            auto reader =
+                ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+            late::setProperty(reader.get(), QStringLiteral("ConnectionString"), repoString());
+            late::setProperty(reader.get(), QStringLiteral("MOProfile"), 2);
+            late::setProperty(reader.get(), QStringLiteral("MOName"), QStringLiteral("tcibd001"));
+            late::setProperty(reader.get(), QStringLiteral("User"), QStringLiteral("admin"));
+            ASSERT_TRUE(late::call(reader.get(), QStringLiteral("GetMOXML")).toBool());
+            EXPECT_TRUE(late::property(reader.get(), QStringLiteral("MOXML")).toString().contains(typed));
+        }
+        if (!c.closes) {
+            boxes.press(QMessageBox::No);
+            EXPECT_TRUE(w->close());
+        }
+    }
+}
+
+TEST_P(EditorEditsTest, UnchangedFieldDocumentationTemplateIsStoredAsNoText)
+{
+    const QString sql =
+        QStringLiteral("select txtn from zqmap140 where mprf = ? and tcpac = ? and tcmod = ? and "
+                       "tflno = ? and dnum = ? and fdnm = ?");
+    const QVariantList item{2, QStringLiteral("tc"),  QStringLiteral("ibd"), QStringLiteral("001"),
+                            1, QStringLiteral("item")};
+    struct Case
+    {
+        const char* name;
+        const char* typed; // added at the end of the template before OK
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"template unchanged", "", ""},
+        {"template filled in", "done", "Field Mapping:\r\n\r\n\r\n\r\n\r\n\r\n\r\nTechnical Notes:done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec(
+            QStringLiteral("update zqmap140 set txtn = ? where mprf = ? and tcpac = ? and tcmod = ? and "
+                           "tflno = ? and dnum = ? and fdnm = ?"),
+            QVariantList{QString()} + item);
+        auto w = window("tcibd001");
+        find<QTabWidget>(*w, "MainTab")->setCurrentIndex(1);
+        auto* grid = find<QTableWidget>(*w, "RulesGrid");
+        grid->setFocus();
+        grid->setCurrentCell(w->control()->GetRowNumber(QStringLiteral("tcibd001.item")), 1);
+        test::ModalBoxes boxes;
+        QString shown;
+        boxes.then([&shown, typed = QString::fromUtf8(c.typed)](QWidget* dialog) {
+            auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("TxtDoc"));
+            shown = text->toPlainText();
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(text, typed);
+            QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("CmdOk")), Qt::LeftButton);
+        });
+        QTest::mouseClick(find(*w, "CmdDumpText"), Qt::LeftButton);
+        EXPECT_TRUE(boxes.allUsed());
+        EXPECT_EQ(shown, QStringLiteral("Field Mapping:\n\n\n\n\n\n\nTechnical Notes:"));
+        ASSERT_TRUE(w->save()) << errorText.toStdString();
+        EXPECT_EQ(connection().scalar(sql, item).toString(), QString::fromUtf8(c.stored));
+    }
+}
+
+// A bad table name after "migrate": one message when the pane is left, one on Close before the
+// save question, which then defaults to No, so that Enter does not save the bad line.
+TEST_P(EditorEditsTest, BadMigrateTableIsShownOncePerActionAndTheSaveQuestionDefaultsToNo)
+{
+    const QString before = preCondition();
+    auto w = window("tcibd001");
+    auto* pane = find<textbox::Qorx21SyntTextBox>(*w, "txtPreCondition");
+    pane->rtb()->setFocus();
+    QTest::keyClick(pane->rtb(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(pane->rtb(), Qt::Key_Return);
+    QTest::keyClicks(pane->rtb(), QStringLiteral("migrate tcibd0"));
+    auto countOf = [](const test::ModalBoxes& boxes, const QString& text) {
+        int n = 0;
+        for (const auto& seen : boxes.seen())
+            n += seen.text == text;
+        return n;
+    };
+    const QString fault = QStringLiteral("Table Name not Valid");
+    {
+        test::ModalBoxes boxes;
+        QTest::mouseClick(find(*w, "lstSourceTables"), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_EQ(countOf(boxes, fault), 1) << "leaving the pane";
+        EXPECT_EQ(boxes.seen().size(), 1U);
+    }
+    {
+        test::ModalBoxes boxes;
+        boxes.press(QMessageBox::Ok);
+        boxes.key(Qt::Key_Return);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(countOf(boxes, fault), 1) << "closing";
+        ASSERT_EQ(boxes.seen().size(), 2U);
+        EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("Save the changes to tcibd001 before closing?"));
+        EXPECT_EQ(boxes.seen()[1].defaultButton, QMessageBox::No);
+    }
+    EXPECT_EQ(preCondition(), before);
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(EditorEditsTest);
+
+} // namespace
