@@ -111,7 +111,10 @@ void EditorPresenter::layout()
     EditorGeometry now = m_geometry;
     for (auto& [name, rect] : now.rects)
         rect = m_view.control(name).geometry;
-    m_geometry = layoutEditor(now, m_widthTwips, m_heightTwips, m_view.page);
+    const MaximisedPane maximised = !m_view.preConditionMaximisable ? MaximisedPane::PreCondition
+                                    : !m_view.mainQueryMaximisable  ? MaximisedPane::MainQuery
+                                                                    : MaximisedPane::None;
+    m_geometry = layoutEditor(now, m_widthTwips, m_heightTwips, m_view.page, maximised);
     for (const auto& [name, rect] : m_geometry.rects) {
         ControlView& c = control(name);
         c.geometry = rect;

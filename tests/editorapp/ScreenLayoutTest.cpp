@@ -1,0 +1,187 @@
+// How qorx-editor's windows use the room they are given: the editor's pages and the browsers at
+// their designed size and at 1500x950, with a 1,000-rule object; each size pictured in
+// build/screenshots.
+
+#include "BrowserWindow.h"
+#include "EditorSession.h"
+#include "MappingEditorWindow.h"
+#include "ScriptedPrompter.h"
+
+#include "ComponentRegistry.h"
+#include "FunctionControl.h"
+#include "RepositoryFixture.h"
+#include "ShowMapObjectCtl.h"
+#include "TestRepository.h"
+#include "ctlMappingControl.h"
+
+#include <QDir>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace qorx;
+using test::fixture::insertRow;
+
+namespace {
+
+constexpr QSize Large(1500, 950);
+
+class ScreenLayoutTest : public test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        test::RepositoryTest::SetUp();
+        if (IsSkipped())
+            return;
+        test::fixture::buildRepositoryFixture(connection());
+        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"), {QStringLiteral("N"), 2});
+    }
+    editorapp::EditorSession session() const
+    {
+        QStringList args{QStringLiteral("--profile"), QStringLiteral("2"), QStringLiteral("--user"),
+                         QStringLiteral("admin"), QStringLiteral("--repo"), repoString()};
+        return editorapp::openSession(args);
+    }
+    // Gives tcibd001 `count` more fields in the dictionary, each with a rule in dump 1.
+    void addRules(int count)
+    {
+        const QVariantList key{test::fixture::CustomerProfile, test::fixture::Version, test::fixture::Release,
+                               test::fixture::Customer, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001")};
+        for (int i = 0; i < count; ++i) {
+            const QString field = QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0'));
+            insertRow(connection(), QStringLiteral("zqddi150"),
+                      {test::fixture::TargetApplication, "tc", "ibd", "001", field, 100 + i, "N", "tcdsca", 0, "N",
+                       QVariant(), QVariant(), QVariant(), QStringLiteral("Field %1").arg(i)});
+            insertRow(connection(), QStringLiteral("zqmap140"),
+                      key + QVariantList{1, field, QStringLiteral("tcibd001.dsca"), 0, "A", QVariant()});
+        }
+    }
+    std::unique_ptr<editorapp::MappingEditorWindow> editor(const char* object)
+    {
+        const editorapp::EditorSession s = session();
+        auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+        late::setProperty(reader.get(), QStringLiteral("ConnectionString"), s.repo);
+        late::setProperty(reader.get(), QStringLiteral("MOProfile"), 2);
+        late::setProperty(reader.get(), QStringLiteral("MOName"), QString::fromLatin1(object));
+        late::setProperty(reader.get(), QStringLiteral("User"), s.user);
+        late::setProperty(reader.get(), QStringLiteral("MOEditMode"), 1);
+        EXPECT_TRUE(late::call(reader.get(), QStringLiteral("GetMOXML")).toBool());
+        auto w = std::make_unique<editorapp::MappingEditorWindow>(
+            s, QString::fromLatin1(object), late::property(reader.get(), QStringLiteral("MOXML")).toString(), false,
+            prompter, errors);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    static void resizeTo(QWidget* window, QSize size)
+    {
+        window->resize(size);
+        QApplication::processEvents();
+    }
+    static QString screenshot(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(QORX_SCREENSHOT_DIR));
+        return QStringLiteral(QORX_SCREENSHOT_DIR) + QLatin1Char('/') + name;
+    }
+    static QString sizeName(const QWidget* w) { return QStringLiteral("%1x%2").arg(w->width()).arg(w->height()); }
+
+    test::ScriptedPrompter prompter;
+    QString errorText;
+    QTextStream errors{&errorText};
+};
+
+template <typename T = QWidget>
+T* child(QWidget* parent, const char* name)
+{
+    T* w = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// The bottom edge of a child within the control, in the control's pixels.
+int bottomIn(QWidget* control, QWidget* w)
+{
+    return w->mapTo(control, QPoint(0, w->height())).y();
+}
+
+struct PageCase
+{
+    const char* name;
+    int page;
+    const char* pane;   // a pane that must take the extra height
+    const char* lowest; // the lowest element of the page, which must follow the bottom edge
+};
+
+TEST_P(ScreenLayoutTest, EditorPanesTakeTheRoomOfALargerWindow)
+{
+    const PageCase cases[] = {
+        {"condition", 0, "txtMainQuery", "CmdFunction"},
+        {"condition", 0, "txtPreCondition", "cmdBuildMQ"},
+        {"rules", 1, "RulesGrid", "Details"},
+        {"rules", 1, "lstTargetFields", "Details"},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.pane);
+        auto w = editor("tdsls400");
+        mapeditor::ctlMappingControl* control = w->control();
+        child<QTabWidget>(control, "MainTab")->setCurrentIndex(c.page);
+        QApplication::processEvents();
+        QWidget* pane = child(control, c.pane);
+        QWidget* lowest = child(control, c.lowest);
+        const int designedHeight = pane->height();
+        const int designedGap = control->height() - bottomIn(control, lowest);
+        EXPECT_TRUE(w->grab().save(screenshot(QStringLiteral("editor-%1-%2.png").arg(c.name, sizeName(w.get())))));
+
+        resizeTo(w.get(), Large);
+        EXPECT_GT(control->height(), 800);
+        EXPECT_GT(pane->height(), designedHeight + 100);
+        // The lower part of the window is covered by the page, not left empty.
+        EXPECT_LE(control->height() - bottomIn(control, lowest), designedGap + 2);
+        EXPECT_TRUE(w->grab().save(screenshot(QStringLiteral("editor-%1-%2.png").arg(c.name, sizeName(w.get())))));
+    }
+}
+
+TEST_P(ScreenLayoutTest, ThousandRulesFillTheGridOfALargeWindow)
+{
+    addRules(1000);
+    auto w = editor("tcibd001");
+    resizeTo(w.get(), Large);
+    mapeditor::ctlMappingControl* control = w->control();
+    child<QTabWidget>(control, "MainTab")->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto* grid = child<QTableWidget>(control, "RulesGrid");
+    ASSERT_GE(grid->rowCount(), 1000);
+    const int rowsShown = grid->viewport()->height() / grid->rowHeight(0);
+    EXPECT_GE(rowsShown, 12) << "the grid shows " << rowsShown << " rules";
+    QWidget* details = child(control, "Details");
+    EXPECT_GE(bottomIn(control, details), control->height() * 9 / 10);
+    EXPECT_TRUE(w->grab().save(screenshot(QStringLiteral("editor-rules-1000-%1.png").arg(sizeName(w.get())))));
+}
+
+TEST_P(ScreenLayoutTest, BrowserListsReachTheBottomAtEverySize)
+{
+    editorapp::BrowserWindow w(session(), false, prompter, errors);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (QSize size : {w.size(), Large}) {
+        resizeTo(&w, size);
+        for (browsers::BrowserControl* c : {static_cast<browsers::BrowserControl*>(w.objects()),
+                                            static_cast<browsers::BrowserControl*>(w.functions())}) {
+            w.tabs()->setCurrentWidget(c);
+            QApplication::processEvents();
+            QWidget* list = child(c, "LstMapObject");
+            EXPECT_EQ(list->width(), c->width());
+            EXPECT_EQ(bottomIn(c, list), c->height());
+            EXPECT_GT(list->height(), c->height() * 3 / 4);
+            const bool objects = c == w.objects();
+            EXPECT_TRUE(w.grab().save(screenshot(
+                QStringLiteral("browser-%1-%2.png").arg(objects ? QStringLiteral("objects") : QStringLiteral("functions"),
+                                                        sizeName(&w)))));
+        }
+    }
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(ScreenLayoutTest);
+
+} // namespace
