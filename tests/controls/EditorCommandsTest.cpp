@@ -154,7 +154,7 @@ TEST_F(CommandsTest, GuessAsksOnlyWhenARuleIsThereAndNoChangesNothing)
     rules(o);
     presenter.buttonClicked(QStringLiteral("CmdGuess")); // every cell empty: no question
     EXPECT_EQ(rule(1), QStringLiteral("utc(abcde001.ddat,0,2)"));
-    prompter.expect(PromptIcon::Critical, QStringLiteral("You may lose some/all Data of F&ields of Dump: 1:|main\r\n Press 'Yes' to Proceed; 'No' to Cancel "))
+    prompter.expect(PromptIcon::Critical, QStringLiteral("You may lose some/all Data of Fields of Dump: 1:|main\r\n Press 'Yes' to Proceed; 'No' to Cancel "))
         .title(QStringLiteral("Guessing rules for dump : 1"))
         .answer(PromptAnswer::No);
     type(names::CellEditor, QString());

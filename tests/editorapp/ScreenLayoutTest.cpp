@@ -12,9 +12,15 @@
 #include "RepositoryFixture.h"
 #include "ShowMapObjectCtl.h"
 #include "TestRepository.h"
+#include "FrmTxtDoc.h"
 #include "ctlMappingControl.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -180,6 +186,104 @@ TEST_P(ScreenLayoutTest, BrowserListsReachTheBottomAtEverySize)
                                                         sizeName(&w)))));
         }
     }
+}
+
+// Every shown button and label is at least as wide as its caption, no two buttons overlap, and
+// every shown column of a list is as wide as its header and its entries.
+void expectWholeTexts(QWidget* root, const char* where)
+{
+    SCOPED_TRACE(where);
+    QList<QPushButton*> buttons;
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->isVisible()) {
+            buttons << b;
+            EXPECT_GE(b->width(), b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width())
+                << b->objectName().toStdString() << " \"" << b->text().toStdString() << '"';
+        }
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->isVisible())
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
+                << l->objectName().toStdString() << " \"" << l->text().toStdString() << '"';
+    for (QPushButton* a : buttons)
+        for (QPushButton* b : buttons)
+            if (a < b && a->parentWidget() == b->parentWidget())
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+    for (QTreeWidget* list : root->findChildren<QTreeWidget*>()) {
+        if (!list->isVisible())
+            continue;
+        const QHeaderView* header = list->header();
+        const QAbstractItemView* view = list; // the view's own measure of its entries, public there
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QString title = list->headerItem()->text(c);
+            EXPECT_GE(header->sectionSize(c), list->header()->fontMetrics().horizontalAdvance(title))
+                << list->objectName().toStdString() << " header " << title.toStdString();
+            EXPECT_GE(header->sectionSize(c), view->sizeHintForColumn(c))
+                << list->objectName().toStdString() << " column " << title.toStdString();
+        }
+    }
+}
+
+// A desktop with larger fonts: the designed twips no longer hold the captions.
+void enlargeFont(QWidget* w)
+{
+    QFont f = w->font();
+    f.setPointSizeF(11);
+    w->setFont(f);
+    QApplication::processEvents();
+}
+
+TEST_P(ScreenLayoutTest, EditorCaptionsAndColumnsShowTheirWholeTexts)
+{
+    auto w = editor("tdsls400");
+    mapeditor::ctlMappingControl* control = w->control();
+    enlargeFont(control);
+    expectWholeTexts(control, "condition page");
+    EXPECT_TRUE(w->grab().save(screenshot(QStringLiteral("editor-condition-11pt.png"))));
+    child<QTabWidget>(control, "MainTab")->setCurrentIndex(1);
+    QApplication::processEvents();
+    expectWholeTexts(control, "rules page");
+    EXPECT_TRUE(w->grab().save(screenshot(QStringLiteral("editor-rules-11pt.png"))));
+
+    // The question of Guess names the frame as the user reads it, without the access-key mark.
+    prompter
+        .expect(controls::PromptIcon::Critical,
+                QStringLiteral("You may lose some/all Data of Fields of Dump: 1:\r\n Press 'Yes' to Proceed; 'No' to Cancel "))
+        .answer(controls::PromptAnswer::No);
+    QTest::mouseClick(child(control, "CmdGuess"), Qt::LeftButton);
+    prompter.verify();
+}
+
+TEST_P(ScreenLayoutTest, BrowserColumnsShowTheirWholeTexts)
+{
+    editorapp::BrowserWindow w(session(), false, prompter, errors);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (browsers::BrowserControl* c : {static_cast<browsers::BrowserControl*>(w.objects()),
+                                        static_cast<browsers::BrowserControl*>(w.functions())}) {
+        w.tabs()->setCurrentWidget(c);
+        QApplication::processEvents();
+        expectWholeTexts(c, c == w.objects() ? "objects" : "functions");
+    }
+}
+
+TEST(TargetTableDialog, TitleIsNeverCut)
+{
+    mapeditor::TxtDocExchange exchange;
+    exchange.BoolTextDocument = false;
+    exchange.IntDumpNumber = 12;
+    exchange.StrTargetTableList = QStringLiteral("tdsls400;tdsls401;");
+    test::ScriptedPrompter prompter;
+    mapeditor::FrmTxtDoc dialog(exchange, prompter);
+    dialog.load();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose Target for Dump No:  12"));
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    // The bar holds the title, the window's icon and three buttons.
+    const int bar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 4 * bar);
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(ScreenLayoutTest);

@@ -4,6 +4,7 @@
 #include "BrowserLayout.h"
 #include "KeyMapping.h"
 #include "Prompter.h"
+#include "TextFit.h"
 #include "Twips.h"
 
 #include <QCoreApplication>
@@ -173,6 +174,7 @@ void BrowserView::buildList()
     const controls::TwipsScale scale = controls::TwipsScale::of(&m_control);
     for (int i = 0; i < int(m_def.columns.size()); ++i)
         header->resizeSection(i, scale.toPixelsX(m_def.columns[size_t(i)].width));
+    controls::fitColumnsToTexts(*m_list);
 }
 
 void BrowserView::buildPopup()
@@ -247,6 +249,7 @@ void BrowserView::rowsAppended(int first, int count)
     for (int i = first; i < first + count; ++i)
         items << makeItem(rows[size_t(i)]);
     m_list->addTopLevelItems(items);
+    controls::fitColumnsToTexts(*m_list, first, count);
 }
 
 void BrowserView::rowsReordered(const std::vector<int>& from)
@@ -261,8 +264,10 @@ void BrowserView::rowsReordered(const std::vector<int>& from)
 
 void BrowserView::rowChanged(int position)
 {
-    if (QTreeWidgetItem* item = m_list->topLevelItem(position))
+    if (QTreeWidgetItem* item = m_list->topLevelItem(position)) {
         paintFont(item, m_presenter->rows()[size_t(position)].bold);
+        controls::fitColumnsToTexts(*m_list, position, 1); // a bold row is wider
+    }
 }
 
 void BrowserView::currentChanged(int position, bool scroll)
@@ -279,6 +284,7 @@ void BrowserView::headerChanged()
     QTreeWidgetItem* header = m_list->headerItem();
     for (int c = 0; c < ColumnCount; ++c)
         header->setIcon(c, browserIcon(m_presenter->headerImage(c)));
+    controls::fitColumnsToTexts(*m_list);
 }
 
 void BrowserView::commandsChanged()

@@ -1,6 +1,7 @@
 #include "EditorLayout.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qorx::mapeditor {
 
@@ -221,8 +222,40 @@ void growRulesPage(Steps& s, EditorGeometry& g)
 
 } // namespace
 
+// Captions wider than their designed controls widen them before the steps run, so that the
+// steps that place a button after its neighbour's width see the wider one.
+void fitTexts(EditorGeometry& g)
+{
+    for (const auto& [name, width] : g.textWidths)
+        if (auto it = g.rects.find(name); it != g.rects.end())
+            it->second.width = std::max(it->second.width, width);
+}
+
+// Rows whose lefts no step sets: an element whose left neighbour now ends further right than
+// designed moves right by as much, and at least a blank's width clear of it.
+void makeWay(EditorGeometry& g)
+{
+    static const EditorGeometry designed = initialGeometry();
+    static const std::vector<std::vector<QString>> rows = {
+        {QStringLiteral("lblTargetFields"), QStringLiteral("CmbDump"), QStringLiteral("Command1"),
+         QStringLiteral("lblTargetTable"), QStringLiteral("LBLTargetTableName"), QStringLiteral("CmdChange")},
+        {QStringLiteral("CmdMap"), QStringLiteral("CmdEditRule"), QStringLiteral("CmdFuncBuild"),
+         QStringLiteral("CmdDumpText"), QStringLiteral("CmdGuess"), QStringLiteral("CmdCopyDump")},
+    };
+    for (const std::vector<QString>& row : rows)
+        for (size_t i = 1; i < row.size(); ++i) {
+            const int right = g.rects[row[i - 1]].right();
+            const int designedLeft = designed.at(row[i]).left;
+            int pushed = std::max(0, right - designed.at(row[i - 1]).right());
+            if (pushed > 0) // and never closer than a blank's width
+                pushed = std::max(pushed, right + 60 - designedLeft);
+            g.rects[row[i]].left = designedLeft + pushed;
+        }
+}
+
 EditorGeometry layoutEditor(EditorGeometry geometry, int width, int height, int page, MaximisedPane maximised)
 {
+    fitTexts(geometry);
     Steps s(geometry);
     s.left("MainTab", 0);
     s.width("MainTab", width);
@@ -233,6 +266,7 @@ EditorGeometry layoutEditor(EditorGeometry geometry, int width, int height, int 
     } else {
         rulesPage(s, geometry);
         growRulesPage(s, geometry);
+        makeWay(geometry);
     }
     return geometry;
 }

@@ -19,6 +19,9 @@ struct EditorGeometry
     // Height in twips each page's panes have taken beyond their designed heights.
     int conditionGrowth = 0;
     int rulesGrowth = 0;
+    // The widths in twips the captions of buttons and labels need in the control's font: such a
+    // control is never narrower, and its neighbours to the right make way.
+    std::map<QString, int> textWidths;
 
     const controls::TwipsRect& at(const QString& name) const;
     friend bool operator==(const EditorGeometry&, const EditorGeometry&) = default;

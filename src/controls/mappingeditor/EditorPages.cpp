@@ -106,6 +106,14 @@ void EditorPresenter::resized(int widthTwips, int heightTwips)
     });
 }
 
+void EditorPresenter::captionWidthsMeasured(const std::map<QString, int>& widths)
+{
+    guarded([&] {
+        m_geometry.textWidths = widths;
+        layout();
+    });
+}
+
 void EditorPresenter::layout()
 {
     EditorGeometry now = m_geometry;

@@ -93,6 +93,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // EditorHost: the presenter's events become the control's signals.
@@ -128,6 +129,8 @@ private:
     void placeCellEditor();
     // The frames stand within the tab control; their pages move when it lays itself out.
     void placeFrames();
+    // Tells the presenter when the captions need other widths than it last heard.
+    void measureCaptions();
 
     std::unique_ptr<controls::WidgetPrompter> m_widgetPrompter;
     std::unique_ptr<controls::ForwardingPrompter> m_prompter;
@@ -157,6 +160,7 @@ private:
     bool m_running = false;
     std::deque<std::function<void()>> m_queue;
     QSet<QString> m_dirty;
+    std::map<QString, int> m_captionWidths;
 };
 
 } // namespace qorx::mapeditor
