@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTabWidget>
@@ -267,6 +268,47 @@ TEST_P(ScreenLayoutTest, BrowserColumnsShowTheirWholeTexts)
         QApplication::processEvents();
         expectWholeTexts(c, c == w.objects() ? "objects" : "functions");
     }
+}
+
+// Rows are as high as their status icons whatever the list is sorted by, and whichever row comes
+// first.
+TEST_P(ScreenLayoutTest, BrowserRowsKeepTheIconHeightInEverySort)
+{
+    // An object whose status letter has no caption (written by another tool): its row has no
+    // icon, and sorted by status it comes first.
+    insertRow(connection(), QStringLiteral("zqmap120"),
+              {test::fixture::CustomerProfile, test::fixture::Version, test::fixture::Release, test::fixture::Customer,
+               "tc", "ibd", "002", QStringLiteral("migrate tcibd002"), "Q", "admin", QStringLiteral("12/14/2026 9:00:00 AM"),
+               QString(), "tcibd002", QString(), QVariant(), 0, QString()});
+    editorapp::BrowserWindow w(session(), false, prompter, errors);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* list = child<QTreeWidget>(w.objects(), "LstMapObject");
+    ASSERT_TRUE(list->topLevelItem(1)->icon(0).isNull()) << list->topLevelItem(1)->text(1).toStdString();
+    ASSERT_GE(list->topLevelItemCount(), 3);
+    const int designed = list->visualItemRect(list->topLevelItem(0)).height();
+    EXPECT_GE(designed, list->iconSize().height());
+    for (int column = 0; column < list->columnCount(); ++column)
+        for (int click = 0; click < 2; ++click) { // ascending, then descending
+            SCOPED_TRACE(column * 10 + click);
+            list->horizontalScrollBar()->setValue(0);
+            QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                              QPoint(list->header()->sectionViewportPosition(column) + 3, list->header()->height() / 2));
+            QApplication::processEvents();
+            for (int r = 0; r < list->topLevelItemCount(); ++r)
+                EXPECT_EQ(list->visualItemRect(list->topLevelItem(r)).height(), designed) << "row " << r;
+        }
+    // Sorted while the status column is scrolled out of view.
+    for (int click = 0; click < 2; ++click) {
+        list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+        w.objects()->presenter().columnClicked(0);
+        QApplication::processEvents();
+        list->horizontalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            EXPECT_EQ(list->visualItemRect(list->topLevelItem(r)).height(), designed) << "scrolled, row " << r;
+    }
+    EXPECT_TRUE(w.grab().save(screenshot(QStringLiteral("browser-objects-sorted.png"))));
 }
 
 TEST(TargetTableDialog, TitleIsNeverCut)

@@ -7,6 +7,7 @@
 #include "TextFit.h"
 #include "Twips.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHeaderView>
@@ -14,7 +15,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace qorx::browsers {
 
@@ -40,6 +44,26 @@ int buttonCode(Qt::MouseButton button)
         return 0;
     }
 }
+
+// Every row is as high as a row with a status icon. The list takes one height for all its rows
+// from the first, which may have no icon (a status without caption) and be lower.
+class IconRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem withIcon = option;
+        initStyleOption(&withIcon, index);
+        withIcon.features |= QStyleOptionViewItem::HasDecoration;
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        size.setHeight(std::max(size.height(),
+                                style->sizeFromContents(QStyle::CT_ItemViewItem, &withIcon, QSize(), option.widget).height()));
+        return size;
+    }
+};
 
 } // namespace
 
@@ -157,6 +181,7 @@ void BrowserView::buildList()
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAllColumnsShowFocus(true);
     m_list->setIconSize(QSize(16, 16));
+    m_list->setItemDelegate(new IconRowDelegate(m_list));
     m_normal = QFont(QStringLiteral("Verdana"));
     m_normal.setPointSizeF(8.25);
     m_bold = m_normal;
