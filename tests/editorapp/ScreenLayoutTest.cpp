@@ -7,6 +7,8 @@
 #include "MappingEditorWindow.h"
 #include "ScriptedPrompter.h"
 
+#include "BrowserDefinition.h"
+#include "BrowserImages.h"
 #include "ComponentRegistry.h"
 #include "FunctionControl.h"
 #include "RepositoryFixture.h"
@@ -309,6 +311,55 @@ TEST_P(ScreenLayoutTest, BrowserRowsKeepTheIconHeightInEverySort)
             EXPECT_EQ(list->visualItemRect(list->topLevelItem(r)).height(), designed) << "scrolled, row " << r;
     }
     EXPECT_TRUE(w.grab().save(screenshot(QStringLiteral("browser-objects-sorted.png"))));
+}
+
+bool allGrey(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 0 && (c.red() != c.green() || c.green() != c.blue()))
+                return false;
+        }
+    return true;
+}
+
+// The toolbar shows the desktop's icons of its commands, not drawn letters, and a disabled
+// command's icon is grey.
+TEST_P(ScreenLayoutTest, BrowserToolbarsShowDesktopIconsGreyedWhenDisabled)
+{
+    editorapp::BrowserWindow w(session(), false, prompter, errors);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    int themed = 0;
+    for (browsers::BrowserControl* c : {static_cast<browsers::BrowserControl*>(w.objects()),
+                                        static_cast<browsers::BrowserControl*>(w.functions())}) {
+        const browsers::BrowserDefinition& def = c->presenter().definition();
+        for (const browsers::ToolButtonSpec& b : def.toolBar) {
+            if (b.key.isEmpty())
+                continue;
+            SCOPED_TRACE(b.key.toStdString());
+            QAction* action = c->findChild<QAction*>(browsers::buttonPlace(b.key));
+            ASSERT_NE(action, nullptr);
+            const QString resource = def.toolBarImages.at(size_t(b.image - 1)).resource;
+            const QImage shown = action->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_NE(shown, browsers::browserImage(resource).toImage().convertToFormat(QImage::Format_ARGB32))
+                << "the drawn letter of " << resource.toStdString();
+            const QString name = browsers::browserThemeIconName(resource);
+            EXPECT_FALSE(name.isEmpty()) << resource.toStdString();
+            if (QIcon::hasThemeIcon(name)) {
+                ++themed;
+                EXPECT_EQ(shown, QIcon::fromTheme(name).pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32));
+            }
+            const QImage disabled =
+                action->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_NE(disabled, shown);
+            EXPECT_TRUE(allGrey(disabled));
+        }
+    }
+    EXPECT_GT(themed, 0) << "no icon of the desktop theme was found";
+    EXPECT_TRUE(w.grab().save(screenshot(QStringLiteral("browser-toolbar-icons.png"))));
 }
 
 TEST(TargetTableDialog, TitleIsNeverCut)
