@@ -9,6 +9,7 @@
 
 #include "BrowserDefinition.h"
 #include "BrowserImages.h"
+#include "BrowserView.h"
 #include "ComponentRegistry.h"
 #include "FunctionControl.h"
 #include "RepositoryFixture.h"
@@ -360,6 +361,65 @@ TEST_P(ScreenLayoutTest, BrowserToolbarsShowDesktopIconsGreyedWhenDisabled)
     }
     EXPECT_GT(themed, 0) << "no icon of the desktop theme was found";
     EXPECT_TRUE(w.grab().save(screenshot(QStringLiteral("browser-toolbar-icons.png"))));
+}
+
+editorapp::EditorSession sessionOf(const QString& repo, int profile)
+{
+    QStringList args{QStringLiteral("--profile"), QString::number(profile), QStringLiteral("--user"),
+                     QStringLiteral("admin"), QStringLiteral("--repo"), repo};
+    return editorapp::openSession(args);
+}
+
+QStringList enabledCommands(browsers::BrowserControl* c)
+{
+    QStringList on;
+    for (QAction* a : c->findChildren<QAction*>())
+        if (a->isEnabled() && !a->isSeparator() && !a->objectName().isEmpty())
+            on << a->objectName();
+    return on;
+}
+
+TEST_P(ScreenLayoutTest, EmptyProfileSaysSoInBothLists)
+{
+    connection().exec(QStringLiteral("delete from zqlib100 where mprf = ?"), {test::fixture::StandardProfile});
+    editorapp::BrowserWindow w(sessionOf(repoString(), test::fixture::StandardProfile), false, prompter, errors);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* objects = child<browsers::BrowserList>(w.objects(), "LstMapObject");
+    auto* functions = child<browsers::BrowserList>(w.functions(), "LstMapObject");
+    EXPECT_EQ(objects->topLevelItemCount(), 0);
+    EXPECT_EQ(objects->shownEmptyText(), QStringLiteral("No conversion objects in profile 1"));
+    EXPECT_EQ(functions->shownEmptyText(), QStringLiteral("No includes in profile 1"));
+    EXPECT_TRUE(w.grab().save(screenshot(QStringLiteral("browser-empty-profile.png"))));
+    // A profile with rows says nothing of the kind.
+    editorapp::BrowserWindow filled(session(), false, prompter, errors);
+    EXPECT_EQ(child<browsers::BrowserList>(filled.objects(), "LstMapObject")->shownEmptyText(), QString());
+}
+
+// The browsers carry profile numbers in 16 bits: a larger one cannot be listed, and no command
+// may then act on the empty list.
+TEST_P(ScreenLayoutTest, ProfileBeyondSixteenBitsLeavesEveryCommandDisabled)
+{
+    const int big = 40000;
+    connection().exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, verf, relf, cusf, dsca, scme, "
+                                     "deph, ownr) select ?, sapp, tapp, vers, rele, ?, verf, relf, cusf, dsca, ?, deph, ownr "
+                                     "from zqmap100 where mprf = ?"),
+                      {big, QStringLiteral("BIG1"), QStringLiteral("N"), test::fixture::CustomerProfile});
+    insertRow(connection(), QStringLiteral("zqmap101"),
+              {big, 1, test::fixture::Version, test::fixture::Release, QStringLiteral("BIG1"), big});
+    insertRow(connection(), QStringLiteral("zqmap120"),
+              {big, test::fixture::Version, test::fixture::Release, QStringLiteral("BIG1"), "tc", "ibd", "001",
+               QStringLiteral("migrate tcibd001"), "M", "admin", QStringLiteral("12/14/2026 9:00:00 AM"), QString(),
+               "tcibd001", QString(), QVariant(), 0, QString()});
+    prompter.expect(controls::PromptIcon::Critical, QStringLiteral("Overflow (profile 40000 is outside -32768 to 32767)"));
+    editorapp::BrowserWindow w(sessionOf(repoString(), big), false, prompter, errors);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(errorText.contains(QStringLiteral("32767"))) << errorText.toStdString();
+    auto* objects = child<browsers::BrowserList>(w.objects(), "LstMapObject");
+    EXPECT_EQ(objects->topLevelItemCount(), 0);
+    EXPECT_EQ(objects->shownEmptyText(), QString()) << "the list was not filled: it is not known to be empty";
+    EXPECT_EQ(enabledCommands(w.objects()).join(QStringLiteral(", ")).toStdString(), "");
 }
 
 TEST(TargetTableDialog, TitleIsNeverCut)

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -101,6 +102,28 @@ void BrowserList::focusOutEvent(QFocusEvent* event)
 {
     QTreeWidget::focusOutEvent(event);
     emit focusLost();
+}
+
+void BrowserList::setEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+QString BrowserList::shownEmptyText() const
+{
+    return topLevelItemCount() == 0 ? m_emptyText : QString();
+}
+
+void BrowserList::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    const QString text = shownEmptyText();
+    if (text.isEmpty())
+        return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    p.drawText(viewport()->rect().adjusted(0, fontMetrics().height(), 0, 0), Qt::AlignHCenter | Qt::AlignTop, text);
 }
 
 // --- building ------------------------------------------------------------------------------------
