@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
@@ -420,6 +421,50 @@ TEST_P(ScreenLayoutTest, ProfileBeyondSixteenBitsLeavesEveryCommandDisabled)
     EXPECT_EQ(objects->topLevelItemCount(), 0);
     EXPECT_EQ(objects->shownEmptyText(), QString()) << "the list was not filled: it is not known to be empty";
     EXPECT_EQ(enabledCommands(w.objects()).join(QStringLiteral(", ")).toStdString(), "");
+}
+
+void triggerCommand(browsers::BrowserControl* control, const char* name)
+{
+    QAction* action = control->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_TRUE(action) << name;
+    ASSERT_TRUE(action->isEnabled()) << name;
+    action->trigger();
+}
+
+// Check-ins write the time in another form than saves and imports; the date column shows every
+// date in the regional general-date form ("12/14/2026 9:00:00 AM").
+TEST_P(ScreenLayoutTest, DateColumnsShowOneFormAfterACheckIn)
+{
+    connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"), {QStringLiteral("Y"), 2});
+    editorapp::BrowserWindow w(session(), false, prompter, errors);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto checkIn = [&](browsers::BrowserControl* c, const QString& name, const QString& what) {
+        ASSERT_TRUE(c == w.objects() ? w.objects()->SearchMappingObject(name, {}, {}, {}, 0)
+                                     : w.functions()->SearchMappingObject(name, {}, {}, {}, 0));
+        triggerCommand(c, "ToolBarImage:Check Out");
+        prompter.expectInput(QStringLiteral("Comment for the new revision of ") + what + QLatin1Char(':')).answer(QStringLiteral("dates"));
+        prompter.expectInput(QStringLiteral("Issue id of the change (may stay empty):")).answer(QString());
+        triggerCommand(c, "ToolBarImage:Check In");
+        prompter.verify();
+    };
+    checkIn(w.objects(), QStringLiteral("tcibd001"), QStringLiteral("tcibd001"));
+    checkIn(w.functions(), QStringLiteral("calc.price"), QStringLiteral("function calc.price"));
+    EXPECT_EQ(connection().scalar(QStringLiteral("select count(*) from zqmap120 where mprf = ? and ldat like ?"),
+                                  {2, QStringLiteral("____-__-__%")}).toInt(), 1)
+        << "the check-in stored its own form beside the others";
+
+    static const QRegularExpression general(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4} \\d{1,2}:\\d{2}:\\d{2} [AP]M$"));
+    const std::pair<browsers::BrowserControl*, int> columns[] = {{w.objects(), 4}, {w.functions(), 5}};
+    for (const auto& [c, column] : columns) {
+        const QString header = child<QTreeWidget>(c, "LstMapObject")->headerItem()->text(column);
+        EXPECT_EQ(header, QStringLiteral("Last Modified Date"));
+        ASSERT_FALSE(c->presenter().rows().empty());
+        for (const browsers::BrowserRow& row : c->presenter().rows())
+            EXPECT_TRUE(general.match(row.columns.value(column)).hasMatch())
+                << row.columns.value(1).toStdString() << ": " << row.columns.value(column).toStdString();
+    }
+    EXPECT_TRUE(w.grab().save(screenshot(QStringLiteral("browser-dates-after-check-in.png"))));
 }
 
 TEST(TargetTableDialog, TitleIsNeverCut)
