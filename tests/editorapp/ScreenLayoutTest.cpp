@@ -205,15 +205,20 @@ void expectWholeTexts(QWidget* root, const char* where)
             EXPECT_GE(b->width(), b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width())
                 << b->objectName().toStdString() << " \"" << b->text().toStdString() << '"';
         }
-    for (QLabel* l : root->findChildren<QLabel*>())
-        if (l->isVisible())
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (l->isVisible()) {
             EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
                 << l->objectName().toStdString() << " \"" << l->text().toStdString() << '"';
-    for (QPushButton* a : buttons)
-        for (QPushButton* b : buttons)
-            if (a < b && a->parentWidget() == b->parentWidget())
+        }
+    }
+    for (QPushButton* a : buttons) {
+        for (QPushButton* b : buttons) {
+            if (a < b && a->parentWidget() == b->parentWidget()) {
                 EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                     << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+            }
+        }
+    }
     for (QTreeWidget* list : root->findChildren<QTreeWidget*>()) {
         if (!list->isVisible())
             continue;
