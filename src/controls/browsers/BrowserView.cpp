@@ -15,8 +15,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolBar>
 #include <QStyledItemDelegate>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>

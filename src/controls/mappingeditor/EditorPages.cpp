@@ -110,7 +110,13 @@ void EditorPresenter::captionWidthsMeasured(const std::map<QString, int>& widths
 {
     guarded([&] {
         m_geometry.textWidths = widths;
-        layout();
+        // Only a caption that no longer fits lays the page out again (which also moves the grid's
+        // current cell, as every layout of the rules page does).
+        for (const auto& [name, width] : widths)
+            if (m_view.control(name).placed && m_view.control(name).geometry.width < width) {
+                layout();
+                return;
+            }
     });
 }
 
