@@ -1,12 +1,15 @@
 #include "BrowserRecords.h"
 
+#include "DateText.h"
 #include "PasswordCipher.h"
 #include "QorxError.h"
 #include "Vb.h"
 #include "db/Database.h"
 #include "db/Varbinary.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace qorx::editorapp {
@@ -30,6 +33,27 @@ QString orderBy(db::Engine e, const QStringList& columns)
     for (const QString& c : columns)
         parts << db::Dialect::orderByText(e, c);
     return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
+// Writers store ldat in two forms (the regional general date, and "yyyy-mm-dd hh:mm:ss" from a
+// check-in or check-out); a column shows every date in the regional one. A text that is no date
+// is shown as stored.
+QString shownDate(const QString& stored)
+{
+    static const QRegularExpression iso(
+        QStringLiteral("^(\\d{4}-\\d{1,2}-\\d{1,2}[T ]\\d{1,2}:\\d{2}(?::\\d{2})?)(?:\\.\\d+)?(?:Z|[+-]\\d{2}:?\\d{2})?$"));
+    QString t = vb::Trim(stored);
+    if (t.isEmpty())
+        return stored;
+    // Fractions of a second and a zone suffix are dropped: the wall-clock time is what is shown.
+    if (const QRegularExpressionMatch m = iso.match(t); m.hasMatch())
+        t = m.captured(1);
+    try {
+        const DateTimeValue v = readDateTime(t);
+        return vb::GeneralDate(QDateTime(v.date, v.time));
+    } catch (const QorxError&) {
+        return stored;
+    }
 }
 
 QString yesWhenSet(const QString& comment)
@@ -145,7 +169,7 @@ QString BrowserRecords::objects(bool latest)
                                         vb::RTrim(text(rows, "tcmod")),
                                         vb::RTrim(text(rows, "tflno")),
                                         user,
-                                        text(rows, "ldat"),
+                                        shownDate(text(rows, "ldat")),
                                         yesWhenSet(text(rows, "comt")),
                                         children.value(object).join(QLatin1Char(',')),
                                         mscript ? QStringLiteral("1") : QStringLiteral("0"),
@@ -192,7 +216,7 @@ QString BrowserRecords::functions(bool latest)
                                         name,
                                         text(rows, "dsca"),
                                         user,
-                                        text(rows, "ldat"),
+                                        shownDate(text(rows, "ldat")),
                                         holder,
                                         status,
                                         yesWhenSet(text(rows, "comt"))};

@@ -58,6 +58,8 @@ BrowserWindow::BrowserWindow(const EditorSession& session, bool includes, contro
     setCentralWidget(m_tabs);
     m_objects->setPrompter(&prompter);
     m_functions->setPrompter(&prompter);
+    m_objects->setEmptyListText(QStringLiteral("No conversion objects in profile %1").arg(session.profile));
+    m_functions->setEmptyListText(QStringLiteral("No includes in profile %1").arg(session.profile));
 
     const BrowserSettings settings = BrowserRecords(*m_connection, session.profile).settings();
     applySettings(m_objects, settings, session);

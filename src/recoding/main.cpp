@@ -15,7 +15,6 @@ int main(int argc, char** argv)
     if (const std::optional<int> done = qorx::recoding::recodingArguments(args, out, err))
         return *done;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qorx20recoding"));
-    QApplication::setApplicationDisplayName(QStringLiteral("qorx20recoding"));
+    qorx::recoding::nameRecodingApplication();
     return qorx::recoding::runRecodingProgram(app);
 }

@@ -149,8 +149,9 @@ class BadRecordTest : public ::testing::TestWithParam<BadRecordCase>
 {
 };
 
-// The fill ends at the bad record with the error the host can act on; the rows before it stay.
-TEST_P(BadRecordTest, FillStopsWithTheErrorAndKeepsTheRowsBefore)
+// The fill ends at the bad record with the error the host can act on; the rows before it stay,
+// and no command is left on to act on a list that could not be filled.
+TEST_P(BadRecordTest, FillStopsWithTheErrorKeepsTheRowsBeforeAndDisablesTheCommands)
 {
     const BadRecordCase& c = GetParam();
     BrowserHarness h(c.kind);
@@ -170,7 +171,9 @@ TEST_P(BadRecordTest, FillStopsWithTheErrorAndKeepsTheRowsBefore)
     EXPECT_EQ(h.presenter->rows().size(), 1u);
     EXPECT_EQ(h.surface.rowsShown, 1);
     EXPECT_EQ(h.presenter->current(), -1);
-    EXPECT_EQ(h.presenter->commands(), before) << "the steps after the error do not run";
+    EXPECT_NE(h.presenter->commands(), before);
+    for (auto it = h.presenter->commands().enabled.cbegin(); it != h.presenter->commands().enabled.cend(); ++it)
+        EXPECT_FALSE(it.value()) << it.key().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -154,7 +154,7 @@ TEST_F(CommandsTest, GuessAsksOnlyWhenARuleIsThereAndNoChangesNothing)
     rules(o);
     presenter.buttonClicked(QStringLiteral("CmdGuess")); // every cell empty: no question
     EXPECT_EQ(rule(1), QStringLiteral("utc(abcde001.ddat,0,2)"));
-    prompter.expect(PromptIcon::Critical, QStringLiteral("You may lose some/all Data of F&ields of Dump: 1:|main\r\n Press 'Yes' to Proceed; 'No' to Cancel "))
+    prompter.expect(PromptIcon::Critical, QStringLiteral("You may lose some/all Data of Fields of Dump: 1:|main\r\n Press 'Yes' to Proceed; 'No' to Cancel "))
         .title(QStringLiteral("Guessing rules for dump : 1"))
         .answer(PromptAnswer::No);
     type(names::CellEditor, QString());
@@ -575,17 +575,55 @@ TEST(EditorLayout, WideningMovesTheRightEdgesOnly)
     EXPECT_EQ(before.at(QStringLiteral("CmdCancel")).left, 2040 + 1095 + 105);
 }
 
-TEST(EditorLayout, RulesPageSharesTheWidthAndKeepsTheGridHeight)
+TEST(EditorLayout, RulesPageSharesTheWidthAndGivesTheExtraHeightToListsAndGrid)
 {
     const EditorGeometry g = layoutEditor(initialGeometry(), 15000, 9000, 1);
     const int frame = 15000 - 95;
+    const int room = 9000 - InitialHeight; // beyond the designed height: a third to the lists, the rest to the grid
     EXPECT_EQ(g.at(QStringLiteral("FrmRules")), (controls::TwipsRect{45, 360, frame, 9000 - 600}));
     EXPECT_EQ(g.at(QStringLiteral("lstSourceFields")).width, (frame - 480) / 2);
     EXPECT_EQ(g.at(QStringLiteral("lstTargetFields")).width, (frame - 480) / 2);
     EXPECT_EQ(g.at(QStringLiteral("lstSourceFields")).left, (frame - 480) / 2 + 120);
-    EXPECT_EQ(g.at(QStringLiteral("RulesGrid")), (controls::TwipsRect{345, 400, frame - 240 - 400, 2300}));
+    EXPECT_EQ(g.at(QStringLiteral("lstSourceFields")).height, 2295 + room / 3);
+    EXPECT_EQ(g.at(QStringLiteral("CmdGuess")).top, 3165 + room / 3);
+    EXPECT_EQ(g.at(QStringLiteral("Details")), (controls::TwipsRect{120, 3480 + room / 3, frame - 240, 3060 + room - room / 3}));
+    EXPECT_EQ(g.at(QStringLiteral("RulesGrid")), (controls::TwipsRect{345, 400, frame - 240 - 400, 2300 + room - room / 3}));
     EXPECT_EQ(g.gridColumn1, frame - 640 - 2100);
     EXPECT_EQ(g.targetFieldsColumn0, 0);
+}
+
+// Taller and back: the panes grow and shrink with the control and never below their designed
+// sizes; the bottom buttons follow the bottom edge.
+TEST(EditorLayout, ConditionPanesTakeTheHeightAndGiveItBack)
+{
+    const EditorGeometry designed = layoutEditor(initialGeometry(), InitialWidth, InitialHeight, 0);
+    EXPECT_EQ(designed.at(QStringLiteral("txtMainQuery")).height, 2985);
+    EXPECT_EQ(designed.at(QStringLiteral("CmdOk")).top, 6240);
+    const int room = 6000;
+    const EditorGeometry tall = layoutEditor(designed, InitialWidth, InitialHeight + room, 0);
+    const int pre = room * 2175 / (2175 + 2985);
+    EXPECT_EQ(tall.at(QStringLiteral("txtPreCondition")).height, 2175 + pre);
+    EXPECT_EQ(tall.at(QStringLiteral("lstSourceTables")).height, 2175 + pre);
+    EXPECT_EQ(tall.at(QStringLiteral("CmdBuildPre")).top, 2760 + pre);
+    EXPECT_EQ(tall.at(QStringLiteral("txtMainQuery")), (controls::TwipsRect{2040, 3120 + pre, 9310, 2985 + room - pre}));
+    EXPECT_EQ(tall.at(QStringLiteral("lstMigrateSource")).height, 2775 + room - pre);
+    for (const char* bottom : {"cmdBuildMQ", "CmdFunction", "CmdVariables", "CmdOk", "CmdCancel"})
+        EXPECT_EQ(tall.at(QString::fromLatin1(bottom)).top, 6240 + room) << bottom;
+    EXPECT_EQ(tall.at(QStringLiteral("txtFunctions")).height, designed.at(QStringLiteral("txtFunctions")).height + room);
+    EXPECT_EQ(layoutEditor(tall, InitialWidth, InitialHeight, 0), designed);
+    EXPECT_EQ(layoutEditor(tall, InitialWidth, InitialHeight - 2000, 0).at(QStringLiteral("txtMainQuery")).height, 2985);
+}
+
+TEST(EditorLayout, MaximisedPaneTakesAllTheExtraHeight)
+{
+    const EditorGeometry designed = layoutEditor(initialGeometry(), InitialWidth, InitialHeight, 0);
+    const EditorGeometry pre =
+        layoutEditor(designed, InitialWidth, InitialHeight + 3000, 0, MaximisedPane::PreCondition);
+    EXPECT_EQ(pre.at(QStringLiteral("txtPreCondition")).height, 2175 + 3000);
+    EXPECT_EQ(pre.at(QStringLiteral("CmdPreDoc")).top, 2760 + 3000);
+    const EditorGeometry query = layoutEditor(designed, InitialWidth, InitialHeight + 3000, 0, MaximisedPane::MainQuery);
+    EXPECT_EQ(query.at(QStringLiteral("txtMainQuery")).top, 3120);
+    EXPECT_EQ(query.at(QStringLiteral("txtMainQuery")).height, 2985 + 3000);
 }
 
 TEST(EditorLayout, TinyControlSkipsTheStepsItRefuses)
@@ -635,6 +673,28 @@ TEST_F(CommandsTest, MaximisedMainQueryComesBackBelowThePreConditionButtons)
     presenter.buttonClicked(QStringLiteral("PicPreResize"));
     EXPECT_EQ(view().control(names::PreCondition).geometry.height, 6240 - 50 - 480);
     EXPECT_FALSE(view().preConditionMaximisable);
+}
+
+// A pane maximised in a tall control comes back where the panes of a control of that height stand.
+TEST_F(CommandsTest, PaneMaximisedInATallControlComesBackInItsGrownPlace)
+{
+    load(ObjectXml().text());
+    presenter.resized(InitialWidth, InitialHeight + 3000);
+    const controls::TwipsRect query = view().control(names::MainQuery).geometry;
+    const int okTop = view().control(QStringLiteral("CmdOk")).geometry.top;
+    EXPECT_EQ(okTop, 6240 + 3000);
+    presenter.buttonClicked(QStringLiteral("PicMQResize"));
+    EXPECT_EQ(view().control(names::MainQuery).geometry.height, okTop - 50 - 480);
+    presenter.resized(InitialWidth, InitialHeight + 4000);
+    EXPECT_EQ(view().control(names::MainQuery).geometry.height, okTop + 1000 - 50 - 480);
+    presenter.resized(InitialWidth, InitialHeight + 3000);
+    presenter.buttonClicked(QStringLiteral("PicMQResize"));
+    const int preDocTop = view().control(QStringLiteral("CmdPreDoc")).geometry.top;
+    EXPECT_GT(preDocTop, 2760) << "the pre-condition buttons stand below the grown pre-condition";
+    EXPECT_EQ(view().control(names::MainQuery).geometry.top, preDocTop + 315 + 75);
+    EXPECT_EQ(view().control(names::MainQuery).geometry.height, okTop - (preDocTop + 315 + 75) - 50);
+    EXPECT_NEAR(view().control(names::MainQuery).geometry.height, query.height, 100);
+    EXPECT_TRUE(view().control(names::PreCondition).visible);
 }
 
 } // namespace

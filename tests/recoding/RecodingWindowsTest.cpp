@@ -398,5 +398,18 @@ TEST(RecodingArguments, TheProgramTakesNoneButHelp)
 
 QORX_INSTANTIATE_REPOSITORY_TEST(RecodingWindowsTest);
 
+// The platform appends an application's display name, when one is set, to every window and
+// message-box title ("Login — qorx20recoding"); the program's titles are its captions alone.
+TEST(RecodingApplication, NamedWithoutADisplayNameForItsTitles)
+{
+    const QString before = QCoreApplication::applicationName();
+    recoding::nameRecodingApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("qorx20recoding"));
+    // A display name that was never set follows the application name.
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(before);
+}
+
 } // namespace
 } // namespace qorx::test

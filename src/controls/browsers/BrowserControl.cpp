@@ -47,7 +47,9 @@ void BrowserControl::raiseEvent(const QString& event)
 void BrowserControl::populate(const QString& recordSet, const QString& object, const QString& version,
                               const QString& release, const QString& customer, qint16 profile)
 {
+    m_view->list()->setEmptyText(QString());
     m_presenter->populate(recordSet, object, version, release, customer, profile);
+    m_view->list()->setEmptyText(m_emptyListText);
 }
 
 bool BrowserControl::search(const QString& object, const QString& version, const QString& release,

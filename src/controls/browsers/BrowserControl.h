@@ -50,6 +50,9 @@ public:
     void setScm(const QString& value) { presenter().setScm(value); }
     qint16 workingProfile() const { return presenter().workingProfile; }
     void setWorkingProfile(qint16 value) { presenter().workingProfile = value; }
+    // What the list says after a fill that found no rows ("No conversion objects in profile 5");
+    // a fill that fails leaves the list without it.
+    void setEmptyListText(const QString& text) { m_emptyListText = text; }
 
 protected:
     BrowserControl(const BrowserDefinition& def, BrowserPresenter::Enablement enable, QWidget* parent);
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<controls::ForwardingPrompter> m_prompter;
     BrowserView* m_view;
     std::unique_ptr<BrowserPresenter> m_presenter;
+    QString m_emptyListText;
 };
 
 } // namespace qorx::browsers

@@ -1,9 +1,12 @@
 #include "BrowserImages.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
+#include <QStyle>
 
 namespace qorx::browsers {
 
@@ -173,10 +176,109 @@ QPixmap browserImage(const QString& name)
     return cache.insert(upper, draw(*d)).value();
 }
 
+namespace {
+
+struct CommandIcon
+{
+    const char* themeName;
+    QStyle::StandardPixmap standard;
+};
+
+const QHash<QString, CommandIcon>& commandIcons()
+{
+    static const QHash<QString, CommandIcon> table = {
+        {QStringLiteral("NEW"), {"list-add", QStyle::SP_FileIcon}},
+        {QStringLiteral("OPEN"), {"document-open", QStyle::SP_DialogOpenButton}},
+        {QStringLiteral("OPENREADONLY"), {"changes-prevent", QStyle::SP_FileDialogInfoView}},
+        {QStringLiteral("DELETE"), {"edit-delete", QStyle::SP_TrashIcon}},
+        {QStringLiteral("EXPIRED"), {"appointment-missed", QStyle::SP_BrowserStop}},
+        {QStringLiteral("COPY"), {"edit-copy", QStyle::SP_FileIcon}},
+        {QStringLiteral("CHECK-OUT"), {"changes-allow", QStyle::SP_ArrowUp}},
+        {QStringLiteral("CHECK-IN"), {"document-save", QStyle::SP_DialogSaveButton}},
+        {QStringLiteral("UNDO-CHECK-OUT"), {"edit-undo", QStyle::SP_ArrowBack}},
+        {QStringLiteral("PREVIEW"), {"document-print-preview", QStyle::SP_FileDialogContentsView}},
+        {QStringLiteral("VERIFY"), {"emblem-default", QStyle::SP_DialogApplyButton}},
+        {QStringLiteral("SIMULATE"), {"system-run", QStyle::SP_MediaPlay}},
+        {QStringLiteral("SHOW-ALL"), {"view-fullscreen", QStyle::SP_FileDialogListView}},
+        {QStringLiteral("SHOW-LATEST"), {"view-refresh", QStyle::SP_BrowserReload}},
+        {QStringLiteral("EDIT-COMMENT"), {"insert-text", QStyle::SP_FileDialogDetailedView}},
+        {QStringLiteral("VIEW-COMMENT1"), {"dialog-information", QStyle::SP_MessageBoxInformation}},
+        {QStringLiteral("HELP-ICON"), {"help-browser", QStyle::SP_DialogHelpButton}},
+        {QStringLiteral("DEFINE-M-SCRIPT"), {"document-new", QStyle::SP_FileDialogNewFolder}},
+    };
+    return table;
+}
+
+// Grey and faint: a disabled command must not look like an enabled one.
+QPixmap greyed(const QPixmap& pixmap)
+{
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = 128 + qGray(line[x]) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+QIcon withGreyedDisabled(const QIcon& icon, const QList<QSize>& sizes)
+{
+    QIcon result;
+    for (const QSize& size : sizes) {
+        const QPixmap normal = icon.pixmap(size);
+        if (normal.isNull())
+            continue;
+        result.addPixmap(normal, QIcon::Normal);
+        result.addPixmap(greyed(normal), QIcon::Disabled);
+    }
+    return result;
+}
+
+QIcon commandIcon(const CommandIcon& c)
+{
+    // Without a desktop session the platform names no theme and looks in no system folder:
+    // then the system's icon folders and Adwaita, which the package list installs.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths << folder;
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(c.themeName));
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        icon = QApplication::style()->standardIcon(c.standard);
+    return withGreyedDisabled(icon, {QSize(16, 16), QSize(24, 24), QSize(32, 32)});
+}
+
+} // namespace
+
+QString browserThemeIconName(const QString& name)
+{
+    const auto it = commandIcons().constFind(name.toUpper());
+    return it == commandIcons().constEnd() ? QString() : QString::fromLatin1(it->themeName);
+}
+
 QIcon browserIcon(const QString& name)
 {
-    const QPixmap pixmap = browserImage(name);
-    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    static QHash<QString, QIcon> cache;
+    const QString upper = name.toUpper();
+    if (const auto hit = cache.constFind(upper); hit != cache.constEnd())
+        return hit.value();
+    QIcon icon;
+    if (const auto command = commandIcons().constFind(upper); command != commandIcons().constEnd()) {
+        icon = commandIcon(command.value());
+    } else {
+        const QPixmap pixmap = browserImage(upper);
+        if (!pixmap.isNull())
+            icon = withGreyedDisabled(QIcon(pixmap), {pixmap.size()});
+    }
+    return cache.insert(upper, icon).value();
 }
 
 } // namespace qorx::browsers

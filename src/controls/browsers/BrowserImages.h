@@ -18,6 +18,12 @@ QStringList browserImageNames();
 QSize browserImageSize(const QString& name);
 // The bitmap; a null pixmap for an unknown name.
 QPixmap browserImage(const QString& name);
+// The icon shown for a named bitmap. The toolbar's command buttons show the desktop's icon of
+// their command (freedesktop names, from the user's icon theme or else Adwaita), or else the
+// style's standard icon, never the drawn letter; every icon is greyed when its command is
+// disabled.
 QIcon browserIcon(const QString& name);
+// The freedesktop icon name of a command button's bitmap; empty for other bitmaps.
+QString browserThemeIconName(const QString& name);
 
 } // namespace qorx::browsers

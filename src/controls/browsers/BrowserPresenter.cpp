@@ -93,6 +93,9 @@ void BrowserPresenter::populate(const QString& recordSet, const QString& object,
         }
     } catch (...) {
         appendPending(shown);
+        // No command may act on a list that could not be filled.
+        disableAllCommands();
+        m_surface.commandsChanged();
         throw;
     }
     appendPending(shown);

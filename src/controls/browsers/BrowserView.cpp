@@ -4,16 +4,22 @@
 #include "BrowserLayout.h"
 #include "KeyMapping.h"
 #include "Prompter.h"
+#include "TextFit.h"
 #include "Twips.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace qorx::browsers {
 
@@ -39,6 +45,26 @@ int buttonCode(Qt::MouseButton button)
         return 0;
     }
 }
+
+// Every row is as high as a row with a status icon. The list takes one height for all its rows
+// from the first, which may have no icon (a status without caption) and be lower.
+class IconRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem withIcon = option;
+        initStyleOption(&withIcon, index);
+        withIcon.features |= QStyleOptionViewItem::HasDecoration;
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        size.setHeight(std::max(size.height(),
+                                style->sizeFromContents(QStyle::CT_ItemViewItem, &withIcon, QSize(), option.widget).height()));
+        return size;
+    }
+};
 
 } // namespace
 
@@ -76,6 +102,28 @@ void BrowserList::focusOutEvent(QFocusEvent* event)
 {
     QTreeWidget::focusOutEvent(event);
     emit focusLost();
+}
+
+void BrowserList::setEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+QString BrowserList::shownEmptyText() const
+{
+    return topLevelItemCount() == 0 ? m_emptyText : QString();
+}
+
+void BrowserList::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    const QString text = shownEmptyText();
+    if (text.isEmpty())
+        return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    p.drawText(viewport()->rect().adjusted(0, fontMetrics().height(), 0, 0), Qt::AlignHCenter | Qt::AlignTop, text);
 }
 
 // --- building ------------------------------------------------------------------------------------
@@ -156,6 +204,7 @@ void BrowserView::buildList()
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAllColumnsShowFocus(true);
     m_list->setIconSize(QSize(16, 16));
+    m_list->setItemDelegate(new IconRowDelegate(m_list));
     m_normal = QFont(QStringLiteral("Verdana"));
     m_normal.setPointSizeF(8.25);
     m_bold = m_normal;
@@ -173,6 +222,7 @@ void BrowserView::buildList()
     const controls::TwipsScale scale = controls::TwipsScale::of(&m_control);
     for (int i = 0; i < int(m_def.columns.size()); ++i)
         header->resizeSection(i, scale.toPixelsX(m_def.columns[size_t(i)].width));
+    controls::fitColumnsToTexts(*m_list);
 }
 
 void BrowserView::buildPopup()
@@ -247,6 +297,7 @@ void BrowserView::rowsAppended(int first, int count)
     for (int i = first; i < first + count; ++i)
         items << makeItem(rows[size_t(i)]);
     m_list->addTopLevelItems(items);
+    controls::fitColumnsToTexts(*m_list, first, count);
 }
 
 void BrowserView::rowsReordered(const std::vector<int>& from)
@@ -261,8 +312,10 @@ void BrowserView::rowsReordered(const std::vector<int>& from)
 
 void BrowserView::rowChanged(int position)
 {
-    if (QTreeWidgetItem* item = m_list->topLevelItem(position))
+    if (QTreeWidgetItem* item = m_list->topLevelItem(position)) {
         paintFont(item, m_presenter->rows()[size_t(position)].bold);
+        controls::fitColumnsToTexts(*m_list, position, 1); // a bold row is wider
+    }
 }
 
 void BrowserView::currentChanged(int position, bool scroll)
@@ -279,6 +332,7 @@ void BrowserView::headerChanged()
     QTreeWidgetItem* header = m_list->headerItem();
     for (int c = 0; c < ColumnCount; ++c)
         header->setIcon(c, browserIcon(m_presenter->headerImage(c)));
+    controls::fitColumnsToTexts(*m_list);
 }
 
 void BrowserView::commandsChanged()

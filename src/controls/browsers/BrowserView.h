@@ -24,6 +24,11 @@ class BrowserList : public QTreeWidget
 public:
     explicit BrowserList(QWidget* parent = nullptr);
 
+    // The text the list shows while it has no rows; empty: none.
+    void setEmptyText(const QString& text);
+    // The text the list shows now: its empty text while it has no rows.
+    QString shownEmptyText() const;
+
 signals:
     void mouseDown(int button);
     void rowClicked(int position);
@@ -36,6 +41,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_emptyText;
 };
 
 // The children of a browser control (the two toolbars, the list and the popup menu), built from

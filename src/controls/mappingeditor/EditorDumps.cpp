@@ -1,10 +1,11 @@
 // The rules page: the dump combo, the rules grid and its in-cell editor, Guess and Map.
 #include "DefaultConversionRule.h"
 #include "EditorPresenter.h"
-
 #include "KeyMapping.h"
 #include "MappingObjectSaver.h"
 #include "Vb.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -469,7 +470,10 @@ void EditorPresenter::guess()
     for (const GridRow& row : m_view.grid.rows)
         anyRule = anyRule || !row.rule.isEmpty();
     if (anyRule) {
-        const QString text = QStringLiteral("You may lose some/all Data of ") + m_view.control(QStringLiteral("Details")).caption +
+        // The frame's caption without its access-key mark, which a message box shows as it stands.
+        QString frame = m_view.control(QStringLiteral("Details")).caption;
+        frame.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+        const QString text = QStringLiteral("You may lose some/all Data of ") + frame +
                              QStringLiteral("\r\n Press 'Yes' to Proceed; 'No' to Cancel ");
         const QString title = QStringLiteral("Guessing rules for dump : ") +
                               (m_view.dumps.selected >= 0 ? QString::number(selectedDump()) : QString());

@@ -1,5 +1,8 @@
 #include "EditorLayout.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qorx::mapeditor {
 
 using controls::TwipsRect;
@@ -154,18 +157,117 @@ void rulesPage(Steps& s, EditorGeometry& g)
         g.gridColumn1 = column1;
 }
 
+// A page's frame is this high when the control has its designed height.
+constexpr int DesignedFrameHeight = InitialHeight - 600;
+
+int growthOf(Steps& s, const char* frame)
+{
+    return std::max(0, s.H(frame) - DesignedFrameHeight);
+}
+
+// The panes take the room below the designed height: the pre-condition and the main query in the
+// proportion of their designed heights. Moves are made by the difference to the growth laid out
+// before, so that the size toggles' own placings (made from these positions) stay consistent.
+void growConditionPage(Steps& s, EditorGeometry& g, MaximisedPane maximised)
+{
+    const int growth = growthOf(s, "FrmCondition");
+    auto preShare = [](int room) { return room * 2175 / (2175 + 2985); };
+    const int d = growth - g.conditionGrowth;
+    const int dPre = preShare(growth) - preShare(g.conditionGrowth);
+    const int dQuery = d - dPre;
+    g.conditionGrowth = growth;
+    if (d == 0)
+        return;
+    const bool preMax = maximised == MaximisedPane::PreCondition;
+    const bool queryMax = maximised == MaximisedPane::MainQuery;
+    s.height("lstSourceTables", s.H("lstSourceTables") + dPre);
+    s.height("txtPreCondition", s.H("txtPreCondition") + (preMax ? d : dPre));
+    s.top("CmdSelectSource", s.T("CmdSelectSource") + dPre);
+    for (const char* button : {"CmdBuildPre", "CmdPreEditor", "CmdPreDoc"})
+        s.top(button, s.T(button) + (preMax ? d : dPre));
+    s.top("lblMainQuery", s.T("lblMainQuery") + dPre);
+    s.top("lstMigrateSource", s.T("lstMigrateSource") + dPre);
+    s.height("lstMigrateSource", s.H("lstMigrateSource") + dQuery);
+    if (queryMax) {
+        s.height("txtMainQuery", s.H("txtMainQuery") + d);
+    } else {
+        s.top("txtMainQuery", s.T("txtMainQuery") + dPre);
+        s.height("txtMainQuery", s.H("txtMainQuery") + dQuery);
+        s.top("PicMQResize", s.T("PicMQResize") + dPre);
+    }
+    for (const char* button : {"cmdBuildMQ", "CmdMqEditor", "CmdMQDoc", "CmdFunction", "CmdVariables", "CmdOk",
+                               "CmdCancel", "CmdFuncEditor"})
+        s.top(button, s.T(button) + d);
+    s.height("txtFunctions", s.H("txtFunctions") + d);
+    s.height("txtVariables", s.H("txtVariables") + d);
+}
+
+// The field lists take a third of the room, the rules grid the rest.
+void growRulesPage(Steps& s, EditorGeometry& g)
+{
+    const int growth = growthOf(s, "FrmRules");
+    const int dLists = growth / 3 - g.rulesGrowth / 3;
+    const int d = growth - g.rulesGrowth;
+    g.rulesGrowth = growth;
+    s.height("RulesGrid", s.H("RulesGrid") + growth - growth / 3);
+    if (d == 0)
+        return;
+    s.height("lstTargetFields", s.H("lstTargetFields") + dLists);
+    s.height("lstSourceFields", s.H("lstSourceFields") + dLists);
+    for (const char* button : {"CmdMap", "CmdEditRule", "CmdFuncBuild", "CmdDumpText", "CmdGuess", "CmdCopyDump"})
+        s.top(button, s.T(button) + dLists);
+    s.top("Details", s.T("Details") + dLists);
+    s.height("Details", s.H("Details") + d - dLists);
+}
+
 } // namespace
 
-EditorGeometry layoutEditor(EditorGeometry geometry, int width, int height, int page)
+// Captions wider than their designed controls widen them before the steps run, so that the
+// steps that place a button after its neighbour's width see the wider one.
+void fitTexts(EditorGeometry& g)
 {
+    for (const auto& [name, width] : g.textWidths)
+        if (auto it = g.rects.find(name); it != g.rects.end())
+            it->second.width = std::max(it->second.width, width);
+}
+
+// Rows whose lefts no step sets: an element whose left neighbour now ends further right than
+// designed moves right by as much, and at least a blank's width clear of it.
+void makeWay(EditorGeometry& g)
+{
+    static const EditorGeometry designed = initialGeometry();
+    static const std::vector<std::vector<QString>> rows = {
+        {QStringLiteral("lblTargetFields"), QStringLiteral("CmbDump"), QStringLiteral("Command1"),
+         QStringLiteral("lblTargetTable"), QStringLiteral("LBLTargetTableName"), QStringLiteral("CmdChange")},
+        {QStringLiteral("CmdMap"), QStringLiteral("CmdEditRule"), QStringLiteral("CmdFuncBuild"),
+         QStringLiteral("CmdDumpText"), QStringLiteral("CmdGuess"), QStringLiteral("CmdCopyDump")},
+    };
+    for (const std::vector<QString>& row : rows)
+        for (size_t i = 1; i < row.size(); ++i) {
+            const int right = g.rects[row[i - 1]].right();
+            const int designedLeft = designed.at(row[i]).left;
+            int pushed = std::max(0, right - designed.at(row[i - 1]).right());
+            if (pushed > 0) // and never closer than a blank's width
+                pushed = std::max(pushed, right + 60 - designedLeft);
+            g.rects[row[i]].left = designedLeft + pushed;
+        }
+}
+
+EditorGeometry layoutEditor(EditorGeometry geometry, int width, int height, int page, MaximisedPane maximised)
+{
+    fitTexts(geometry);
     Steps s(geometry);
     s.left("MainTab", 0);
     s.width("MainTab", width);
     s.height("MainTab", height);
-    if (page == 0)
+    if (page == 0) {
         conditionPage(s);
-    else
+        growConditionPage(s, geometry, maximised);
+    } else {
         rulesPage(s, geometry);
+        growRulesPage(s, geometry);
+        makeWay(geometry);
+    }
     return geometry;
 }
 

@@ -16,6 +16,12 @@ struct EditorGeometry
     int targetFieldsColumn0 = 441; // width of the empty first column of lstTargetFields
     int gridColumn0 = 0;
     int gridColumn1 = 0;
+    // Height in twips each page's panes have taken beyond their designed heights.
+    int conditionGrowth = 0;
+    int rulesGrowth = 0;
+    // The widths in twips the captions of buttons and labels need in the control's font: such a
+    // control is never narrower, and its neighbours to the right make way.
+    std::map<QString, int> textWidths;
 
     const controls::TwipsRect& at(const QString& name) const;
     friend bool operator==(const EditorGeometry&, const EditorGeometry&) = default;
@@ -28,8 +34,14 @@ inline constexpr int InitialHeight = 7230;
 // of the main-query buttons and the functions and variables boxes over the pre-condition.
 EditorGeometry initialGeometry();
 
+// Which condition pane has taken the other's room through its size toggle.
+enum class MaximisedPane { None, PreCondition, MainQuery };
+
 // The layout for a control of `width` by `height` twips showing `page` (0 conditions, 1 rules).
 // Each step is done on its own; a step that would give a negative width or height is skipped.
-EditorGeometry layoutEditor(EditorGeometry geometry, int width, int height, int page);
+// Up to the designed height the panes keep their designed sizes; height beyond it goes to the
+// text panes, the field lists and the rules grid, so that a larger window shows more of them.
+EditorGeometry layoutEditor(EditorGeometry geometry, int width, int height, int page,
+                            MaximisedPane maximised = MaximisedPane::None);
 
 } // namespace qorx::mapeditor

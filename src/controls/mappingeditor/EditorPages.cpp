@@ -107,12 +107,29 @@ void EditorPresenter::resized(int widthTwips, int heightTwips)
     });
 }
 
+void EditorPresenter::captionWidthsMeasured(const std::map<QString, int>& widths)
+{
+    guarded([&] {
+        m_geometry.textWidths = widths;
+        // Only a caption that no longer fits lays the page out again (which also moves the grid's
+        // current cell, as every layout of the rules page does).
+        for (const auto& [name, width] : widths)
+            if (m_view.control(name).placed && m_view.control(name).geometry.width < width) {
+                layout();
+                return;
+            }
+    });
+}
+
 void EditorPresenter::layout()
 {
     EditorGeometry now = m_geometry;
     for (auto& [name, rect] : now.rects)
         rect = m_view.control(name).geometry;
-    m_geometry = layoutEditor(now, m_widthTwips, m_heightTwips, m_view.page);
+    const MaximisedPane maximised = !m_view.preConditionMaximisable ? MaximisedPane::PreCondition
+                                    : !m_view.mainQueryMaximisable  ? MaximisedPane::MainQuery
+                                                                    : MaximisedPane::None;
+    m_geometry = layoutEditor(now, m_widthTwips, m_heightTwips, m_view.page, maximised);
     for (const auto& [name, rect] : m_geometry.rects) {
         ControlView& c = control(name);
         c.geometry = rect;

@@ -95,6 +95,8 @@ public:
     void gridCellMoved(int row, int col);
     void pageSwitched(int page);
     void resized(int widthTwips, int heightTwips);
+    // The widths (twips) the captions of buttons and labels need in the font they are shown in.
+    void captionWidthsMeasured(const std::map<QString, int>& widths);
 
 private:
     // Runs a handler of the user's actions: its failure is shown, never thrown.

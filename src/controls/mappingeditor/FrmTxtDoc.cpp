@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace qorx::mapeditor {
 
@@ -105,6 +106,20 @@ void FrmTxtDoc::closeEvent(QCloseEvent* event)
             m_exchange.StrDocumentText = documentText();
     }
     QDialog::closeEvent(event);
+}
+
+void FrmTxtDoc::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange)
+        return;
+    QFont bold = font();
+    bold.setBold(true);
+    // The title bar also holds the window's icon and its three buttons, each about a bar high.
+    const int needed = QFontMetrics(bold).horizontalAdvance(windowTitle()) +
+                       4 * style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    if (width() < needed)
+        setFixedWidth(needed);
 }
 
 void WidgetEditorDialogs::textDocument(TxtDocExchange& exchange, const QString& caption, const QString& boxText,

@@ -35,6 +35,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A title is never cut: the dialog is at least as wide as its title bar needs.
+    void changeEvent(QEvent* event) override;
 
 private:
     void ok();

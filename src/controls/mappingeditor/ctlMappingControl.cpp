@@ -4,6 +4,7 @@
 #include "EditorKeys.h"
 #include "FrmTxtDoc.h"
 #include "Qorx21SyntTextBox.h"
+#include "TextFit.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ ctlMappingControl::ctlMappingControl(QWidget* parent)
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &ctlMappingControl::focusChanged);
     apply();
+    run([] {}); // the captions' widths measured by the first paint
 }
 
 ctlMappingControl::~ctlMappingControl()
@@ -316,6 +318,17 @@ void ctlMappingControl::focusChanged(QWidget* old, QWidget* now)
     if (!old || !now || now == this || isAncestorOf(now) || !isAncestorOf(old))
         return;
     run([this] { m_presenter->controlLostFocus(); });
+}
+
+void ctlMappingControl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another font needs other caption and column widths.
+    if (event->type() == QEvent::FontChange && m_painted) {
+        for (QTreeWidget* list : {m_sourceTables, m_migrateSources, m_sourceFields, m_targetFields})
+            controls::fitColumnsToTexts(*list);
+        run([] {});
+    }
 }
 
 void ctlMappingControl::resizeEvent(QResizeEvent*)

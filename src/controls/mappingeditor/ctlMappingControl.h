@@ -101,6 +101,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // EditorHost: the presenter's events become the control's signals.
@@ -136,6 +137,8 @@ private:
     void placeCellEditor();
     // The frames stand within the tab control; their pages move when it lays itself out.
     void placeFrames();
+    // Tells the presenter when the captions need other widths than it last heard.
+    void measureCaptions();
 
     std::unique_ptr<controls::WidgetPrompter> m_widgetPrompter;
     std::unique_ptr<controls::ForwardingPrompter> m_prompter;
@@ -166,6 +169,7 @@ private:
     bool m_grouped = false;
     std::deque<std::function<void()>> m_queue;
     QSet<QString> m_dirty;
+    std::map<QString, int> m_captionWidths;
 };
 
 } // namespace qorx::mapeditor

@@ -2,6 +2,7 @@
 #include "ctlMappingControl.h"
 
 #include "Qorx21SyntTextBox.h"
+#include "TextFit.h"
 #include "Twips.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -69,6 +71,7 @@ void ctlMappingControl::apply()
         if (all || s.rulesTabEnabled != m_shown.rulesTabEnabled)
             m_mainTab->setTabEnabled(1, s.rulesTabEnabled);
         applyControls(all);
+        measureCaptions();
         applyTexts(all);
         applyLists(all);
         applyCombos(all);
@@ -139,6 +142,37 @@ void ctlMappingControl::placeFrames()
     }
 }
 
+void ctlMappingControl::measureCaptions()
+{
+    const controls::TwipsScale scale = controls::TwipsScale::of(this);
+    std::map<QString, int> widths;
+    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it) {
+        QWidget* w = it.value();
+        QString text;
+        int padding = 0;
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            text = button->text();
+            // The style's margin on both sides.
+            padding = 2 * style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            padding = 2 * label->margin();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            // Its longest entry with the arrow beside it.
+            widths[it.key()] = scale.toTwipsX(combo->sizeHint().width());
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        const int pixels = w->fontMetrics().size(Qt::TextShowMnemonic, text).width() + padding;
+        widths[it.key()] = scale.toTwipsX(pixels);
+    }
+    if (widths == m_captionWidths)
+        return;
+    m_captionWidths = widths;
+    run([this, widths] { m_presenter->captionWidthsMeasured(widths); });
+}
+
 void ctlMappingControl::applyTexts(bool all)
 {
     const ViewState& s = m_presenter->state();
@@ -204,6 +238,9 @@ void applyListState(QTreeWidget* list, const ListState& s, const ListState& was,
     }
     if (all || s.sortKey != was.sortKey || s.sortOrder != was.sortOrder)
         list->header()->setSortIndicator(s.sortKey, s.sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (all || s.columnWidths != was.columnWidths || s.rows.size() != was.rows.size() ||
+        !std::equal(s.rows.begin(), s.rows.end(), was.rows.begin(), sameRows))
+        controls::fitColumnsToTexts(*list);
     QTreeWidgetItem* current = s.selected >= 0 ? list->topLevelItem(s.selected) : nullptr;
     if (list->currentItem() != current)
         list->setCurrentItem(current);

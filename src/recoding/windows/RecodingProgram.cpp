@@ -88,6 +88,11 @@ std::optional<int> recodingArguments(const QStringList& args, QTextStream& out, 
     return std::nullopt;
 }
 
+void nameRecodingApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("qorx20recoding"));
+}
+
 int runRecodingProgram(QApplication& app)
 {
     controls::WidgetPrompter prompter;

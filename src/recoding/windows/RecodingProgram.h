@@ -64,6 +64,11 @@ private:
 // exists: the exit code when it is to end here (--help, or arguments it does not take).
 std::optional<int> recodingArguments(const QStringList& args, QTextStream& out, QTextStream& err);
 
+// Names the running application "qorx20recoding", and gives it no display name: the platform
+// appends a display name to every window and message-box title (" — qorx20recoding"), and the
+// titles are to be exactly the program's captions.
+void nameRecodingApplication();
+
 // "qorx20recoding" in a running QApplication; returns the exit code.
 int runRecodingProgram(QApplication& app);
 
