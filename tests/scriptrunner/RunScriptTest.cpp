@@ -293,7 +293,13 @@ TEST_P(TargetRunTest, RecordsGoToTheTargetAndARefusedOneToTheBadFile)
     spec.commitRate = 1;
     const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
     const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), target()});
-    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    // A run that rejected records did not do all it was asked: exit 3, its count last, never
+    // "Completed without error".
+    ASSERT_EQ(r.rc, 3) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Completed with rejections: 1 record(s) rejected; see the bad file\n")))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Completed without error")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1 record(s) rejected"))) << r.err.toStdString();
     EXPECT_EQ(targetRows(), (QStringList{QStringLiteral("C00010"), QStringLiteral("C00020")}));
     // C00030 has no credit: the target refuses it.
     EXPECT_EQ(readText(path(QStringLiteral("tccom010.bad"))), kCustomerRecords[2] + QStringLiteral("\r\n"));
@@ -332,7 +338,8 @@ TEST_P(TargetRunTest, AFailingStatementNeitherLosesNorDoublesARecord)
     {
         test::StatementFaults count;
         count.coverNewConnections();
-        ASSERT_EQ(runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db}).rc, 0);
+        // C00030 is refused by the target: the run ends with one rejection.
+        ASSERT_EQ(runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db}).rc, 3);
         statements = count.count();
     }
     for (quint64 k = 1; k <= statements; ++k) {
@@ -347,7 +354,9 @@ TEST_P(TargetRunTest, AFailingStatementNeitherLosesNorDoublesARecord)
         QStringList bad;
         for (const QString& line : readText(path(QStringLiteral("tccom010.bad"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             bad << line.left(6);
-        if (rc != 0) {
+        // 3: the run went through with records in the bad file; 1: it stopped.
+        ASSERT_TRUE(rc == 0 || rc == 1 || rc == 3) << "statement " << k << ": " << rc;
+        if (rc == 1) {
             EXPECT_EQ(inTarget, QStringList()) << "statement " << k;
             continue;
         }
@@ -357,7 +366,45 @@ TEST_P(TargetRunTest, AFailingStatementNeitherLosesNorDoublesARecord)
     }
 }
 
+// The target is checked for every table of the script's first line before the first record:
+// a missing one (used by the script or not) stops the run naming it, with nothing written.
+TEST_P(TargetRunTest, ATargetWithoutATableOfTheScriptStopsBeforeTheFirstRecord)
+{
+    for (const auto& [tables, missing] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("tccom010,tccom011"), QStringLiteral("tccom011")},
+             {QStringLiteral("tccom011,tccom010"), QStringLiteral("tccom011")}}) {
+        const QString db = target();
+        connection().exec(QStringLiteral("drop table if exists tccom011"));
+        QString text = buildLegacyScript(sqliteCustomers());
+        text.replace(QStringLiteral("'TargetTables:tccom010"), QStringLiteral("'TargetTables:") + tables);
+        const QString script = writeScript(QStringLiteral("tccom010.vbs"), text);
+        QFile::remove(path(QStringLiteral("tccom010.log")));
+        QFile::remove(path(QStringLiteral("tccom010.bad")));
+
+        const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db});
+        EXPECT_EQ(r.rc, 1) << tables.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The target has no table ") + missing)) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Completed"))) << r.out.toStdString();
+        EXPECT_EQ(targetRows(), QStringList()) << tables.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.log")))) << tables.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.bad")))) << tables.toStdString();
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(TargetRunTest);
+
+TEST_F(RunScriptTest, AMissingTargetFileIsReportedAsTheTargetNotAsARepository)
+{
+    LegacyScriptSpec spec = sqliteCustomers(0);
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const QString missing = path(QStringLiteral("nowhere.db"));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), missing});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("The target database '%1' does not exist").arg(missing))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("repository"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.bad"))));
+}
 
 TEST_F(RunScriptTest, ACancelFileStopsTheRunAfterThe101stRecord)
 {
