@@ -103,6 +103,10 @@ struct RecordsetState
     std::vector<ColumnKind> kinds;
     QStringList names;
     std::vector<Value> current;
+    // Rows of the text driver: the error of a current value that is not of its column's type,
+    // raised when it is read.
+    bool textRows = false;
+    std::vector<QString> faults;
     bool bof = false;
     bool eof = false;
     bool open = true;
@@ -115,8 +119,19 @@ struct RecordsetState
             return;
         }
         current.resize(kinds.size());
-        for (size_t i = 0; i < kinds.size(); ++i)
-            current[i] = valueOf(rows->value(int(i)), kinds[i]);
+        if (textRows)
+            faults.assign(kinds.size(), QString());
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const QVariant v = rows->value(int(i));
+            if (textRows) {
+                if (std::optional<QString> fault = TextDriver::badValueMessage(v)) {
+                    faults[i] = *fault;
+                    current[i] = Value::null();
+                    continue;
+                }
+            }
+            current[i] = valueOf(v, kinds[i]);
+        }
     }
 
     void close()
@@ -208,6 +223,7 @@ ObjectRef AdoConnection::execute(const QString& sql)
     if (m_text) {
         state->rows.emplace(m_text->query(sql));
         state->source = m_text;
+        state->textRows = true;
     } else {
         state->rows.emplace(m_db->query(sql));
         state->source = m_db;
@@ -296,6 +312,8 @@ Value AdoField::value() const
     m_state->checkOpen();
     if (m_state->eof)
         adoError(ado::NoCurrentRecord);
+    if (m_state->textRows && !m_state->faults[size_t(m_column)].isEmpty())
+        throw QorxError(db::DatabaseError, QStringLiteral("Text driver"), m_state->faults[size_t(m_column)]);
     return m_state->current[size_t(m_column)];
 }
 

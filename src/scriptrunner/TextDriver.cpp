@@ -98,6 +98,23 @@ std::optional<QVariant> typed(const QString& text, TextColumn::Type type)
 
 } // namespace
 
+const QString TextDriver::kBadValueMark = QChar(0) + QStringLiteral("qorx-bad-value") + QChar(0);
+
+QVariant TextDriver::badValue(const QString& message)
+{
+    return QVariant(kBadValueMark + message);
+}
+
+std::optional<QString> TextDriver::badValueMessage(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (!text.startsWith(kBadValueMark))
+        return std::nullopt;
+    return text.mid(kBadValueMark.size());
+}
+
 TextDriver::TextDriver(QString folder) : m_folder(std::move(folder)) {}
 
 TextDriver::~TextDriver() = default;
@@ -167,20 +184,26 @@ void TextDriver::load(const QString& bracketed)
         db::insertRows(*m_db, bracketed, int(columns), [&](QVariantList& values) {
             if (!reader.next(fields, line))
                 return false;
-            if (fields.size() > columns)
-                fail(QStringLiteral("%1 line %2: %3 fields, the schema declares %4 columns")
-                         .arg(shownName).arg(line).arg(fields.size()).arg(columns));
+            // A line the script skips (NSKP: a title line) is never read, so its faults are kept
+            // in its values and raised only when the script reads one of them.
+            if (fields.size() > columns) {
+                const QVariant bad = badValue(QStringLiteral("%1 line %2: %3 fields, the schema declares %4 columns")
+                                                  .arg(shownName).arg(line).arg(fields.size()).arg(columns));
+                for (size_t c = 0; c < columns; ++c)
+                    values << bad;
+                return true;
+            }
             for (size_t c = 0; c < columns; ++c) {
                 if (c >= fields.size() || !fields[c]) {
                     values << QVariant();
                     continue;
                 }
                 const std::optional<QVariant> v = typed(*fields[c], schema.columns[c].type);
-                if (!v)
-                    fail(QStringLiteral("%1 line %2, column %3 (%4): '%5' is not a %6 value")
-                             .arg(shownName).arg(line).arg(c + 1)
-                             .arg(schema.columns[c].name, *fields[c], QLatin1String(typeWord(schema.columns[c].type))));
-                values << *v;
+                values << (v ? *v
+                             : badValue(QStringLiteral("%1 line %2, column %3 (%4): '%5' is not a %6 value")
+                                            .arg(shownName).arg(line).arg(c + 1)
+                                            .arg(schema.columns[c].name, *fields[c],
+                                                 QLatin1String(typeWord(schema.columns[c].type)))));
             }
             return true;
         });

@@ -3,9 +3,11 @@
 #include "TextFile.h"
 
 #include <QSet>
+#include <QVariant>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace qorx::db {
 class Connection;
@@ -35,7 +37,16 @@ public:
     // Booleans.
     static QString storageType(TextColumn::Type type);
 
+    // A field that is not of its column's type (or of a record with too many fields) stands in
+    // the rows as this value, which carries the error naming file, line, column and value: reading
+    // it is the error, so that lines a script skips unread never stop it. Its text starts with
+    // NUL "qorx-bad-value" NUL, a start no field of a text file has in practice.
+    static QVariant badValue(const QString& message);
+    static std::optional<QString> badValueMessage(const QVariant& value);
+
 private:
+    static const QString kBadValueMark;
+
     void load(const QString& bracketed);
     void setQueryOnly(bool on);
 

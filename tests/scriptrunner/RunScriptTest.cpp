@@ -240,6 +240,65 @@ TEST_F(RunScriptTest, FlatFileIsReadThroughItsSchemaAndSkipsItsLeadingLines)
                                                          line("DRILL-HSS-8", "2003-07-01", "4.1"));
 }
 
+// Lines the script skips (NSKP) are never type-checked; a value not of its type on a line that
+// is read stops the run naming file, line, column and value.
+struct SkippedLineCase
+{
+    const char* name;
+    const char* head; // lines in front of the sample's five
+    const char* tail; // lines after them
+    int skip;
+    int rc;
+    const char* expected; // a part of the run's output
+};
+
+class SkippedLineTest : public ::testing::TestWithParam<SkippedLineCase>, protected RunFixture
+{
+};
+
+TEST_P(SkippedLineTest, OnlyTheLinesReadAreTypeChecked)
+{
+    const SkippedLineCase& c = GetParam();
+    const QString data = path(QStringLiteral("data"));
+    QDir().mkpath(data);
+    writeLatin1File(data + QStringLiteral("/item_prices.csv"), QString::fromLatin1(c.head) +
+                                                                   readLatin1File(kSamples + QStringLiteral("/legacy/item_prices.csv")) +
+                                                                   QString::fromLatin1(c.tail));
+    writeLatin1File(data + QStringLiteral("/Schema.ini"),
+                    QStringLiteral("[item_prices.csv]\r\nFormat=CSVDelimited\r\nColNameHeader=False\r\nCharacterSet=ANSI\r\n"
+                                   "Col1 = item_prices_item_no Text width  255\r\nCol2 = item_prices_valid_from Datetime width  255\r\n"
+                                   "Col3 = item_prices_price Double width  255\r\nCol4 = item_prices_currency Text width  255\r\n\r\n"));
+    LegacyScriptSpec spec;
+    spec.table = QStringLiteral("tdipu010");
+    spec.source.flatFile = true;
+    spec.source.dataFolder = data;
+    spec.source.skip = c.skip;
+    spec.source.fromPart = QStringLiteral("[item_prices#csv]");
+    spec.source.columns = {QStringLiteral("item_prices_item_no"), QStringLiteral("item_prices_valid_from"),
+                           QStringLiteral("item_prices_price"), QStringLiteral("item_prices_currency")};
+    spec.fieldRules = {QStringLiteral("item_prices_item_no"), QStringLiteral("ObjCnv.to_date(item_prices_valid_from)"),
+                       QStringLiteral("item_prices_price"), QStringLiteral("item_prices_currency")};
+    const QString script = writeScript(QStringLiteral("tdipu010.vbs"), buildLegacyScript(spec));
+
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, c.rc) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromLatin1(c.expected))) << r.out.toStdString();
+}
+
+const SkippedLineCase kSkippedLines[] = {
+    {"ATitleLineSkippedByNskpIsNeverParsed", "item_no,valid_from,price,currency\r\n", "", 1, 0,
+     "tdipu010.dat: 5 line(s)"},
+    {"TwoSkippedLinesOneWithTooManyFields", "Price list,2004,all items,EUR,x\r\nitem_no,valid_from,price,currency\r\n", "", 2,
+     0, "tdipu010.dat: 5 line(s)"},
+    {"ATitleLineThatIsReadStillFails", "item_no,valid_from,price,currency\r\n", "", 0, 1,
+     "Error: item_prices.csv line 1, column 2 (item_prices_valid_from): 'valid_from' is not a Datetime value"},
+    {"ABadValueOnALineReadAfterTheSkippedOnes", "item_no,valid_from,price,currency\r\n", "NUT-M10,2004-01-01,n/a,EUR\r\n", 1,
+     1, "Error: item_prices.csv line 7, column 3 (item_prices_price): 'n/a' is not a Double value"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FlatFile, SkippedLineTest, ::testing::ValuesIn(kSkippedLines),
+                         [](const ::testing::TestParamInfo<SkippedLineCase>& i) { return std::string(i.param.name); });
+
 TEST_F(RunScriptTest, AMissingFlatFileRaisesInTheScript)
 {
     LegacyScriptSpec spec;

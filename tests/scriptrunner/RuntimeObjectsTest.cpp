@@ -1,6 +1,7 @@
 // The run-time objects on their own: the flat-file reader and text driver, hash keys, the
 // component adapter, data sources, lookups, and recordsets read after their connection moved on.
 
+#include "AdoObjects.h"
 #include "ComponentObject.h"
 #include "ComponentRegistry.h"
 #include "DataSources.h"
@@ -83,11 +84,32 @@ protected:
         f.write(bytes);
     }
 
+    // The error of reading every value of the query's rows, as a script's recordset does.
     QString failure(const QString& sql)
     {
         try {
-            TextDriver driver(m_dir.path());
-            driver.query(sql);
+            AdoConnection connection(TextFolders{m_dir.path(), m_dir.path()});
+            connection.open(QStringLiteral("Driver={Microsoft Text Driver (*.txt; *.csv)};Dbq=%1;").arg(m_dir.path()),
+                            QString(), QString());
+            const ObjectRef rs = connection.execute(sql);
+            auto& recordset = static_cast<AdoRecordset&>(*rs);
+            const MemberId eof = recordset.bind(QStringLiteral("EOF"));
+            const MemberId moveNext = recordset.bind(QStringLiteral("MoveNext"));
+            const MemberId fields = recordset.bind(QStringLiteral("Fields"));
+            while (!recordset.invoke(eof, Access::Get, ArgList{}, nullptr).boolean()) {
+                for (qint32 i = 0;; ++i) {
+                    Value index(i);
+                    Value* items[] = {&index};
+                    Value field;
+                    try {
+                        field = recordset.invoke(fields, Access::Get, ArgList{items, 1}, nullptr);
+                    } catch (const QorxError&) {
+                        break; // past the last column
+                    }
+                    static_cast<AdoField&>(*field.object()).value();
+                }
+                recordset.invoke(moveNext, Access::Call, ArgList{}, nullptr);
+            }
             return QStringLiteral("no error");
         } catch (const QorxError& e) {
             EXPECT_EQ(e.number(), db::DatabaseError);
