@@ -225,7 +225,7 @@ ObjectRef AdoConnection::execute(const QString& sql)
         state->source = m_text;
         state->textRows = true;
     } else {
-        state->rows.emplace(m_db->query(sql));
+        state->rows.emplace(querySource(*m_db, sql));
         state->source = m_db;
     }
     for (int i = 0; i < state->rows->columnCount(); ++i) {

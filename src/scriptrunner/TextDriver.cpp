@@ -1,5 +1,6 @@
 #include "TextDriver.h"
 
+#include "DataSources.h"
 #include "DateText.h"
 #include "FileSystem.h"
 #include "QorxError.h"
@@ -140,6 +141,7 @@ db::Rows TextDriver::query(const QString& sql)
 {
     if (!m_db) {
         m_db = db::Connection::open(QStringLiteral("Provider=SQLite;Data Source=:memory:"));
+        allowOnlyReads(*m_db, &m_ownWrites);
         setQueryOnly(true);
     }
     static const QRegularExpression bracket(QStringLiteral(R"(\[([^\]\r\n]+#[^\]\r\n]+)\])"));
@@ -153,7 +155,9 @@ db::Rows TextDriver::query(const QString& sql)
 
 void TextDriver::setQueryOnly(bool on)
 {
+    m_ownWrites = true;
     m_db->exec(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
+    m_ownWrites = !on;
 }
 
 void TextDriver::load(const QString& bracketed)

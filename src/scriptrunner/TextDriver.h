@@ -52,6 +52,8 @@ private:
 
     QString m_folder;
     std::shared_ptr<db::Connection> m_db;
+    // While the driver loads a table; the script's statements only read.
+    bool m_ownWrites = false;
     QSet<QString> m_loaded;
 };
 

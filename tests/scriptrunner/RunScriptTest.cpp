@@ -190,6 +190,58 @@ TEST_P(SourceRunTest, AMissingTableRaisesInTheScriptWhichLogsIt)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Error: "))) << r.out.toStdString();
 }
 
+// A source is opened read-only: no statement a script sends through it writes the source or any
+// file. Each row's statements run in order; the last one must be refused.
+TEST_P(SourceRunTest, ASourceConnectionRefusesEveryWritingStatement)
+{
+    LegacyScriptSpec spec;
+    pointAtSource(spec);
+    const QString copy = path(QStringLiteral("copy.db"));
+    const QString other = path(QStringLiteral("other.db"));
+    db::Connection::open(other, db::OpenMode::CreateIfMissing)->exec(QStringLiteral("create table t (a text)"));
+    const QString insert = QStringLiteral("insert into customers (cust_no, name) values ('X0001', 'n')");
+    struct Case
+    {
+        const char* name;
+        QStringList statements;
+    };
+    std::vector<Case> cases = {{"Insert", {insert}},
+                               {"InsertThroughAQuery", {QStringLiteral("with n as (") + insert + QStringLiteral(" returning 1) select * from n")}}};
+    if (engine() == db::Engine::SQLite) {
+        cases.push_back({"VacuumInto", {QStringLiteral("vacuum into '%1'").arg(copy)}});
+        cases.push_back({"Attach", {QStringLiteral("attach database '%1' as other").arg(other)}});
+        cases.push_back({"Detach", {QStringLiteral("detach database main")}});
+        cases.push_back({"CreateTempTable", {QStringLiteral("create temp table x (a)")}});
+    } else {
+        // The session's default is read-only, but a query may change a default for the next
+        // transaction: the source's one read-only transaction must hold.
+        cases.push_back({"ReadWriteDefaultRestored",
+                         {QStringLiteral("select set_config('default_transaction_read_only', 'off', false)"), insert}});
+        cases.push_back({"ReadWriteTransactionRestored",
+                         {QStringLiteral("select set_config('transaction_read_only', 'off', false)"), insert}});
+    }
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("Sub t()\r\n\tSet cn = CreateObject(\"ADODB.Connection\")\r\n\tcn.Open \"%1\", \"%2\", \"%3\"\r\n")
+                           .arg(spec.source.dsn, spec.source.login, spec.source.password);
+        for (int i = 0; i < c.statements.size(); ++i) {
+            if (i + 1 < c.statements.size())
+                text += QStringLiteral("\tOn Error Resume Next\r\n");
+            else
+                text += QStringLiteral("\tOn Error GoTo 0\r\n");
+            text += QStringLiteral("\tSet rs = cn.Execute(\"%1\")\r\n").arg(c.statements[i]);
+        }
+        text += QStringLiteral("End Sub\r\n");
+        const QString script = writeScript(QStringLiteral("t.vbs"), text);
+        const auto r = runQorx({QStringLiteral("run-script"), script});
+        EXPECT_EQ(r.rc, 1) << c.name << ": " << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy)) << c.name;
+        EXPECT_EQ(connection().scalar(QStringLiteral("select count(*) from customers where cust_no = 'X0001'")).toInt(), 0)
+            << c.name;
+        EXPECT_TRUE(connection().tableExists(QStringLiteral("customers"))) << c.name;
+        QFile::remove(copy);
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceRunTest);
 
 // ---------------------------------------------------------------------------------------------
@@ -298,6 +350,26 @@ const SkippedLineCase kSkippedLines[] = {
 
 INSTANTIATE_TEST_SUITE_P(FlatFile, SkippedLineTest, ::testing::ValuesIn(kSkippedLines),
                          [](const ::testing::TestParamInfo<SkippedLineCase>& i) { return std::string(i.param.name); });
+
+// The text driver's tables live in a database of the runner's own; the script's statements only
+// read it, so neither its switch nor a copy of it is in their reach.
+TEST_F(RunScriptTest, TheTextDriversStatementsCannotWriteAFile)
+{
+    writeLatin1File(path(QStringLiteral("Schema.ini")), QStringLiteral("[a.csv]\r\nFormat=CSVDelimited\r\nCol1=a_x Text\r\n"));
+    writeLatin1File(path(QStringLiteral("a.csv")), QStringLiteral("x\r\n"));
+    const QString copy = path(QStringLiteral("copy.db"));
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("Sub t()\r\n\tSet cn = CreateObject(\"ADODB.Connection\")\r\n"
+                       "\tcn.Open \"Driver={Microsoft Text Driver (*.txt; *.csv)};Dbq=%1;\"\r\n"
+                       "\tSet rs = cn.Execute(\"select * from [a#csv]\")\r\n\tOn Error Resume Next\r\n"
+                       "\tSet rs = cn.Execute(\"pragma query_only = off\")\r\n\tOn Error GoTo 0\r\n"
+                       "\tSet rs = cn.Execute(\"vacuum into '%2'\")\r\nEnd Sub\r\n")
+            .arg(m_dir.path(), copy));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
 
 TEST_F(RunScriptTest, AMissingFlatFileRaisesInTheScript)
 {
