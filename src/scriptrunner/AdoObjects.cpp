@@ -100,6 +100,7 @@ struct RecordsetState
 {
     std::shared_ptr<void> source; // keeps the connection (or text driver) of the rows alive
     std::optional<db::Rows> rows;
+    std::unique_ptr<TextScan> scan; // rows read from a flat file as they are asked for
     std::vector<ColumnKind> kinds;
     QStringList names;
     std::vector<Value> current;
@@ -113,6 +114,13 @@ struct RecordsetState
 
     void fetch()
     {
+        if (scan) {
+            if (!scan->next(current, faults)) {
+                eof = true;
+                current.clear();
+            }
+            return;
+        }
         if (!rows->next()) {
             eof = true;
             current.clear();
@@ -139,6 +147,7 @@ struct RecordsetState
         open = false;
         current.clear();
         rows.reset();
+        scan.reset();
         source.reset();
     }
 
@@ -221,16 +230,22 @@ ObjectRef AdoConnection::execute(const QString& sql)
         adoError(ado::ObjectClosed);
     auto state = std::make_shared<RecordsetState>();
     if (m_text) {
-        state->rows.emplace(m_text->query(sql));
+        state->scan = m_text->scan(sql);
+        if (!state->scan)
+            state->rows.emplace(m_text->query(sql));
         state->source = m_text;
         state->textRows = true;
     } else {
         state->rows.emplace(querySource(*m_db, sql));
         state->source = m_db;
     }
-    for (int i = 0; i < state->rows->columnCount(); ++i) {
-        state->names << state->rows->columnName(i);
-        state->kinds.push_back(kindOf(state->rows->declaredType(i)));
+    if (state->scan) {
+        state->names = state->scan->names();
+    } else {
+        for (int i = 0; i < state->rows->columnCount(); ++i) {
+            state->names << state->rows->columnName(i);
+            state->kinds.push_back(kindOf(state->rows->declaredType(i)));
+        }
     }
     state->fetch();
     state->bof = state->eof;

@@ -5,6 +5,8 @@
 #include "FileSystem.h"
 #include "QorxError.h"
 #include "TextStream.h"
+#include "Value.h"
+#include "ValueOps.h"
 #include "db/BulkLoader.h"
 #include "db/Database.h"
 
@@ -97,7 +99,89 @@ std::optional<QVariant> typed(const QString& text, TextColumn::Type type)
     return std::nullopt;
 }
 
+QString tooManyFields(const QString& file, int line, size_t fields, size_t columns)
+{
+    return QStringLiteral("%1 line %2: %3 fields, the schema declares %4 columns").arg(file).arg(line).arg(fields).arg(columns);
+}
+
+QString notOfItsType(const QString& file, int line, size_t column, const TextColumn& c, const QString& text)
+{
+    return QStringLiteral("%1 line %2, column %3 (%4): '%5' is not a %6 value")
+        .arg(file).arg(line).arg(column + 1)
+        .arg(c.name, text, QLatin1String(typeWord(c.type)));
+}
+
+// The value a field gives the script, as the query of the loaded table gives it: the column's
+// storage type first, then what a reader makes of it (dates and Booleans).
+std::optional<Value> scriptValue(const QString& text, TextColumn::Type type)
+{
+    switch (type) {
+    case TextColumn::Type::Text:
+    case TextColumn::Type::Memo: return Value(text);
+    default: break;
+    }
+    const std::optional<QVariant> v = typed(text, type);
+    if (!v)
+        return std::nullopt;
+    switch (type) {
+    case TextColumn::Type::Bit: return Value(v->toLongLong() != 0);
+    case TextColumn::Type::Byte:
+    case TextColumn::Type::Short:
+    case TextColumn::Type::Long: return Value::number(v->toLongLong());
+    case TextColumn::Type::Currency:
+    case TextColumn::Type::Single:
+    case TextColumn::Type::Double: return Value(v->toDouble());
+    case TextColumn::Type::Datetime: {
+        const DateTimeValue d = readDateTime(v->toString());
+        return Value(ops::dateFrom(d.date, d.time));
+    }
+    default: return Value(v->toString());
+    }
+}
+
 } // namespace
+
+TextScan::TextScan(const QString& path, TextFileSchema schema, std::vector<int> columns, QStringList names)
+    : m_schema(std::move(schema)), m_columns(std::move(columns)), m_names(std::move(names)),
+      m_shownName(QFileInfo(path).fileName())
+{
+    m_reader = std::make_unique<TextFileReader>(path, m_schema, m_shownName);
+}
+
+TextScan::~TextScan() = default;
+
+bool TextScan::next(std::vector<Value>& values, std::vector<QString>& faults)
+{
+    int line = 0;
+    if (!m_reader->next(m_fields, line))
+        return false;
+    const size_t columns = m_schema.columns.size();
+    values.resize(m_columns.size());
+    faults.assign(m_columns.size(), QString());
+    if (m_fields.size() > columns) {
+        const QString fault = tooManyFields(m_shownName, line, m_fields.size(), columns);
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            values[i] = Value::null();
+            faults[i] = fault;
+        }
+        return true;
+    }
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const size_t c = size_t(m_columns[i]);
+        if (c >= m_fields.size() || !m_fields[c]) {
+            values[i] = Value::null();
+            continue;
+        }
+        std::optional<Value> v = scriptValue(*m_fields[c], m_schema.columns[c].type);
+        if (v) {
+            values[i] = std::move(*v);
+        } else {
+            values[i] = Value::null();
+            faults[i] = notOfItsType(m_shownName, line, c, m_schema.columns[c], *m_fields[c]);
+        }
+    }
+    return true;
+}
 
 const QString TextDriver::kBadValueMark = QChar(0) + QStringLiteral("qorx-bad-value") + QChar(0);
 
@@ -160,7 +244,7 @@ void TextDriver::setQueryOnly(bool on)
     m_ownWrites = !on;
 }
 
-void TextDriver::load(const QString& bracketed)
+QString TextDriver::locate(const QString& bracketed, TextFileSchema& schema) const
 {
     QString fileName = bracketed;
     fileName.replace(QLatin1Char('#'), QLatin1Char('.'));
@@ -170,8 +254,57 @@ void TextDriver::load(const QString& bracketed)
     const QString schemaPath = fs::findNoCase(m_folder, QStringLiteral("Schema.ini"));
     if (schemaPath.isEmpty())
         fail(QStringLiteral("%1 has no Schema.ini to describe '%2'").arg(m_folder, fileName));
-    const TextFileSchema schema = readSchema(readLatin1File(schemaPath), fileName, schemaPath);
+    schema = readSchema(readLatin1File(schemaPath), fileName, schemaPath);
+    return path;
+}
 
+std::unique_ptr<TextScan> TextDriver::scan(const QString& sql)
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^\s*select\s+(.+?)\s+from\s+\[([^\]\r\n]+#[^\]\r\n]+)\]\s*$)"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QRegularExpressionMatch m = shape.match(sql);
+    if (!m.hasMatch())
+        return nullptr;
+    QStringList listed;
+    const QString list = m.captured(1).trimmed();
+    if (list != QLatin1String("*")) {
+        for (const QString& item : list.split(QLatin1Char(','))) {
+            listed << item.trimmed();
+            if (!plain.match(listed.last()).hasMatch() ||
+                listed.last().compare(QLatin1String("distinct"), Qt::CaseInsensitive) == 0)
+                return nullptr;
+        }
+    }
+    TextFileSchema schema;
+    const QString path = locate(m.captured(2), schema);
+    std::vector<int> columns;
+    QStringList names;
+    if (listed.isEmpty()) {
+        for (size_t c = 0; c < schema.columns.size(); ++c) {
+            columns.push_back(int(c));
+            names << schema.columns[c].name;
+        }
+    } else {
+        for (const QString& name : listed) {
+            int found = -1;
+            for (size_t c = 0; c < schema.columns.size() && found < 0; ++c)
+                if (schema.columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
+                    found = int(c);
+            if (found < 0)
+                return nullptr; // the engine names the fault
+            columns.push_back(found);
+            names << name;
+        }
+    }
+    return std::make_unique<TextScan>(path, std::move(schema), std::move(columns), std::move(names));
+}
+
+void TextDriver::load(const QString& bracketed)
+{
+    TextFileSchema schema;
+    const QString path = locate(bracketed, schema);
     QStringList definitions;
     for (const TextColumn& c : schema.columns)
         definitions << quoted(c.name) + QLatin1Char(' ') + storageType(c.type);
@@ -181,7 +314,7 @@ void TextDriver::load(const QString& bracketed)
     try {
         db::WriteTransaction tx(*m_db);
         m_db->exec(QStringLiteral("create table %1 (%2)").arg(quoted(bracketed), definitions.join(QStringLiteral(", "))));
-        TextFileReader reader(readLatin1File(path), schema);
+        TextFileReader reader(path, schema, shownName);
         std::vector<TextField> fields;
         int line = 0;
         const size_t columns = schema.columns.size();
@@ -191,8 +324,7 @@ void TextDriver::load(const QString& bracketed)
             // A line the script skips (NSKP: a title line) is never read, so its faults are kept
             // in its values and raised only when the script reads one of them.
             if (fields.size() > columns) {
-                const QVariant bad = badValue(QStringLiteral("%1 line %2: %3 fields, the schema declares %4 columns")
-                                                  .arg(shownName).arg(line).arg(fields.size()).arg(columns));
+                const QVariant bad = badValue(tooManyFields(shownName, line, fields.size(), columns));
                 for (size_t c = 0; c < columns; ++c)
                     values << bad;
                 return true;
@@ -203,11 +335,7 @@ void TextDriver::load(const QString& bracketed)
                     continue;
                 }
                 const std::optional<QVariant> v = typed(*fields[c], schema.columns[c].type);
-                values << (v ? *v
-                             : badValue(QStringLiteral("%1 line %2, column %3 (%4): '%5' is not a %6 value")
-                                            .arg(shownName).arg(line).arg(c + 1)
-                                            .arg(schema.columns[c].name, *fields[c],
-                                                 QLatin1String(typeWord(schema.columns[c].type)))));
+                values << (v ? *v : badValue(notOfItsType(shownName, line, c, schema.columns[c], *fields[c])));
             }
             return true;
         });

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 namespace qorx::db {
@@ -15,6 +16,32 @@ class Rows;
 } // namespace qorx::db
 
 namespace qorx::script {
+
+class Value;
+
+// The rows of a query that only lists columns of one flat file ("select a, b from [f#csv]" or
+// "select * ..."), read from the file as the recordset asks for them: memory stays that of one
+// record whatever the file's size. Values are those the same query gives through the text
+// driver's table.
+class TextScan
+{
+public:
+    TextScan(const QString& path, TextFileSchema schema, std::vector<int> columns, QStringList names);
+    ~TextScan();
+
+    const QStringList& names() const { return m_names; }
+    // The next row; false at the end. A value that is not of its column's type is Null in
+    // `values`, and `faults` (one per column) holds its error, raised when it is read.
+    bool next(std::vector<Value>& values, std::vector<QString>& faults);
+
+private:
+    TextFileSchema m_schema;
+    std::unique_ptr<TextFileReader> m_reader;
+    std::vector<int> m_columns;
+    QStringList m_names;
+    QString m_shownName;
+    std::vector<TextField> m_fields;
+};
 
 // The stand-in of the text data driver: a query names its flat files as "[name#ext]" (the file
 // name.ext of the data folder, letter case ignored); at its first use each file is read with the
@@ -32,6 +59,10 @@ public:
     // number) naming a missing file, a bad schema, or the file, line and column of a value that
     // is not of its column's type.
     db::Rows query(const QString& sql);
+    // The rows of a statement that only lists columns of one flat file, read as they are asked
+    // for; null for any other statement (joins, conditions, order, expressions), which query()
+    // runs on a table loaded with the whole file. Throws as query() does.
+    std::unique_ptr<TextScan> scan(const QString& sql);
 
     // The SQLite type a column is stored as; readers turn DATETIME and BIT back into dates and
     // Booleans.
@@ -48,6 +79,8 @@ private:
     static const QString kBadValueMark;
 
     void load(const QString& bracketed);
+    // The file a bracketed name stands for, and its schema; throws when either is missing.
+    QString locate(const QString& bracketed, TextFileSchema& schema) const;
     void setQueryOnly(bool on);
 
     QString m_folder;
