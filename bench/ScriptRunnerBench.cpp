@@ -74,6 +74,7 @@ void makeSources(const QString& folder, int rows)
         std::fprintf(stderr, "bench_script_runner: cannot write %s\n", qPrintable(csv.fileName()));
         std::exit(1);
     }
+    QFile::remove(folder + QStringLiteral("/src.db"));
     auto db = db::Connection::open(folder + QStringLiteral("/src.db"), db::OpenMode::CreateIfMissing);
     QStringList defs;
     for (int c = 0; c < kColumns; ++c)

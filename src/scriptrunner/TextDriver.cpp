@@ -12,8 +12,13 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 #include <cmath>
+#include <map>
 #include <limits>
 
 namespace qorx::script {
@@ -110,6 +115,174 @@ QString notOfItsType(const QString& file, int line, size_t column, const TextCol
         .arg(file).arg(line).arg(column + 1)
         .arg(c.name, text, QLatin1String(typeWord(c.type)));
 }
+
+// What column c of a record holds in the driver's tables. A line the script skips (NSKP: a title
+// line) is never read, so its faults are kept in its values and raised only when the script
+// reads one of them.
+QVariant storedValue(const std::vector<TextField>& fields, size_t c, const TextFileSchema& schema, const QString& shownName,
+                     int line)
+{
+    const size_t columns = schema.columns.size();
+    if (fields.size() > columns)
+        return TextDriver::badValue(tooManyFields(shownName, line, fields.size(), columns));
+    if (c >= fields.size() || !fields[c])
+        return QVariant();
+    const std::optional<QVariant> v = typed(*fields[c], schema.columns[c].type);
+    return v ? *v : TextDriver::badValue(notOfItsType(shownName, line, c, schema.columns[c], *fields[c]));
+}
+
+// The text driver's virtual table: the rows of one flat file, read from the file by each scan of
+// a query, so that a query that filters or sorts one file never holds more of it than SQLite
+// itself keeps. Its values are those storedValue gives the loaded tables.
+struct FileTable : sqlite3_vtab
+{
+    QString path;
+    QString shownName;
+    TextFileSchema schema;
+};
+
+struct FileCursor : sqlite3_vtab_cursor
+{
+    std::unique_ptr<TextFileReader> reader;
+    std::vector<TextField> fields;
+    int line = 0;
+    sqlite3_int64 row = 0;
+    bool atEnd = true;
+};
+
+int tableError(sqlite3_vtab* table, const QString& message)
+{
+    sqlite3_free(table->zErrMsg);
+    table->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+    return SQLITE_ERROR;
+}
+
+int connectTable(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** error)
+{
+    auto* files = static_cast<std::map<QString, TextDriver::File>*>(aux);
+    // The argument is the file's key as the driver quoted it.
+    QString key = argc > 3 ? QString::fromUtf8(argv[3]).toLower() : QString();
+    if (key.size() >= 2 && key.startsWith(QLatin1Char('"')) && key.endsWith(QLatin1Char('"')))
+        key = key.mid(1, key.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    const auto file = files->find(key);
+    if (file == files->end()) {
+        *error = sqlite3_mprintf("no flat file is known as %s", argc > 3 ? argv[3] : "");
+        return SQLITE_ERROR;
+    }
+    QStringList definitions;
+    for (const TextColumn& c : file->second.schema.columns)
+        definitions << quoted(c.name) + QLatin1Char(' ') + TextDriver::storageType(c.type);
+    const int rc = sqlite3_declare_vtab(db, QStringLiteral("create table x (%1)").arg(definitions.join(QStringLiteral(", "))).toUtf8().constData());
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* table = new FileTable();
+    table->path = file->second.path;
+    table->shownName = QFileInfo(file->second.path).fileName();
+    table->schema = file->second.schema;
+    *out = table;
+    return SQLITE_OK;
+}
+
+int bestIndex(sqlite3_vtab*, sqlite3_index_info* info)
+{
+    // Every scan reads the file from its start: the engine filters and sorts.
+    info->estimatedCost = 1e9;
+    info->estimatedRows = 1000000;
+    return SQLITE_OK;
+}
+
+int disconnectTable(sqlite3_vtab* table)
+{
+    delete static_cast<FileTable*>(table);
+    return SQLITE_OK;
+}
+
+int openCursor(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    *out = new FileCursor();
+    return SQLITE_OK;
+}
+
+int closeCursor(sqlite3_vtab_cursor* cursor)
+{
+    delete static_cast<FileCursor*>(cursor);
+    return SQLITE_OK;
+}
+
+int nextRow(sqlite3_vtab_cursor* c)
+{
+    auto* cursor = static_cast<FileCursor*>(c);
+    try {
+        cursor->atEnd = !cursor->reader->next(cursor->fields, cursor->line);
+    } catch (const QorxError& e) {
+        cursor->atEnd = true;
+        return tableError(c->pVtab, e.description());
+    }
+    ++cursor->row;
+    return SQLITE_OK;
+}
+
+int filterRows(sqlite3_vtab_cursor* c, int, const char*, int, sqlite3_value**)
+{
+    auto* cursor = static_cast<FileCursor*>(c);
+    const auto* table = static_cast<const FileTable*>(c->pVtab);
+    try {
+        cursor->reader = std::make_unique<TextFileReader>(table->path, table->schema, table->shownName);
+    } catch (const QorxError& e) {
+        cursor->atEnd = true;
+        return tableError(c->pVtab, e.description());
+    }
+    cursor->row = 0;
+    return nextRow(c);
+}
+
+int atEnd(sqlite3_vtab_cursor* c)
+{
+    return static_cast<FileCursor*>(c)->atEnd ? 1 : 0;
+}
+
+int columnValue(sqlite3_vtab_cursor* c, sqlite3_context* context, int column)
+{
+    const auto* cursor = static_cast<const FileCursor*>(c);
+    const auto* table = static_cast<const FileTable*>(c->pVtab);
+    const QVariant v = storedValue(cursor->fields, size_t(column), table->schema, table->shownName, cursor->line);
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: sqlite3_result_null(context); break;
+    case QMetaType::Int:
+    case QMetaType::LongLong: sqlite3_result_int64(context, v.toLongLong()); break;
+    case QMetaType::Double: sqlite3_result_double(context, v.toDouble()); break;
+    default: {
+        const QString text = v.toString();
+        sqlite3_result_text16(context, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    return SQLITE_OK;
+}
+
+int rowId(sqlite3_vtab_cursor* c, sqlite3_int64* id)
+{
+    *id = static_cast<const FileCursor*>(c)->row;
+    return SQLITE_OK;
+}
+
+const sqlite3_module kFileModule = {
+    0,               // iVersion
+    connectTable,    // xCreate
+    connectTable,    // xConnect
+    bestIndex,       // xBestIndex
+    disconnectTable, // xDisconnect
+    disconnectTable, // xDestroy
+    openCursor,      // xOpen
+    closeCursor,     // xClose
+    filterRows,      // xFilter
+    nextRow,         // xNext
+    atEnd,           // xEof
+    columnValue,     // xColumn
+    rowId,           // xRowid
+    nullptr,         // xUpdate: the rows only read
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
 
 // The value a field gives the script, as the query of the loaded table gives it: the column's
 // storage type first, then what a reader makes of it (dates and Booleans).
@@ -229,12 +402,47 @@ db::Rows TextDriver::query(const QString& sql)
         setQueryOnly(true);
     }
     static const QRegularExpression bracket(QStringLiteral(R"(\[([^\]\r\n]+#[^\]\r\n]+)\])"));
-    for (auto it = bracket.globalMatch(sql); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (!m_loaded.contains(name.toLower()))
-            load(name);
+    QStringList names;
+    for (auto it = bracket.globalMatch(sql); it.hasNext();)
+        names << it.next().captured(1);
+    // One file named once is read by each scan of the query; a join (or a file named twice) would
+    // read a file once per row of another, so those files are loaded whole.
+    if (names.size() == 1) {
+        if (!m_loaded.contains(names.first().toLower()))
+            attach(names.first());
+    } else {
+        for (const QString& name : names)
+            if (!m_loaded.contains(name.toLower()))
+                load(name);
     }
     return m_db->query(sql);
+}
+
+void TextDriver::attach(const QString& bracketed)
+{
+    const QString key = bracketed.toLower();
+    if (m_files.count(key))
+        return;
+    File file;
+    file.path = locate(bracketed, file.schema);
+    if (!m_module) {
+        const QVariant handle = m_db->database().driver()->handle();
+        sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
+                                                                                     : nullptr;
+        if (!h || sqlite3_create_module_v2(h, "qorx_text_file", &kFileModule, &m_files, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("The text driver cannot read flat files as they are asked for"));
+        m_module = true;
+    }
+    m_files.emplace(key, std::move(file));
+    setQueryOnly(false);
+    try {
+        m_db->exec(QStringLiteral("create virtual table %1 using qorx_text_file(%2)").arg(quoted(bracketed), quoted(key)));
+    } catch (...) {
+        m_files.erase(key);
+        setQueryOnly(true);
+        throw;
+    }
+    setQueryOnly(true);
 }
 
 void TextDriver::setQueryOnly(bool on)
@@ -313,6 +521,8 @@ void TextDriver::load(const QString& bracketed)
     setQueryOnly(false);
     try {
         db::WriteTransaction tx(*m_db);
+        if (m_files.count(bracketed.toLower()))
+            m_db->exec(QStringLiteral("drop table %1").arg(quoted(bracketed)));
         m_db->exec(QStringLiteral("create table %1 (%2)").arg(quoted(bracketed), definitions.join(QStringLiteral(", "))));
         TextFileReader reader(path, schema, shownName);
         std::vector<TextField> fields;
@@ -321,22 +531,8 @@ void TextDriver::load(const QString& bracketed)
         db::insertRows(*m_db, bracketed, int(columns), [&](QVariantList& values) {
             if (!reader.next(fields, line))
                 return false;
-            // A line the script skips (NSKP: a title line) is never read, so its faults are kept
-            // in its values and raised only when the script reads one of them.
-            if (fields.size() > columns) {
-                const QVariant bad = badValue(tooManyFields(shownName, line, fields.size(), columns));
-                for (size_t c = 0; c < columns; ++c)
-                    values << bad;
-                return true;
-            }
-            for (size_t c = 0; c < columns; ++c) {
-                if (c >= fields.size() || !fields[c]) {
-                    values << QVariant();
-                    continue;
-                }
-                const std::optional<QVariant> v = typed(*fields[c], schema.columns[c].type);
-                values << (v ? *v : badValue(notOfItsType(shownName, line, c, schema.columns[c], *fields[c])));
-            }
+            for (size_t c = 0; c < columns; ++c)
+                values << storedValue(fields, c, schema, shownName, line);
             return true;
         });
         tx.commit();
@@ -345,6 +541,7 @@ void TextDriver::load(const QString& bracketed)
         throw;
     }
     setQueryOnly(true);
+    m_files.erase(bracketed.toLower());
     m_loaded.insert(bracketed.toLower());
 }
 

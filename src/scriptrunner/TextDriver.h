@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 #include <optional>
@@ -75,10 +76,19 @@ public:
     static QVariant badValue(const QString& message);
     static std::optional<QString> badValueMessage(const QVariant& value);
 
+    // A flat file read by the queries that name it alone.
+    struct File
+    {
+        QString path;
+        TextFileSchema schema;
+    };
+
 private:
     static const QString kBadValueMark;
 
     void load(const QString& bracketed);
+    // Makes the file a table whose rows are read from the file by each scan.
+    void attach(const QString& bracketed);
     // The file a bracketed name stands for, and its schema; throws when either is missing.
     QString locate(const QString& bracketed, TextFileSchema& schema) const;
     void setQueryOnly(bool on);
@@ -87,7 +97,9 @@ private:
     std::shared_ptr<db::Connection> m_db;
     // While the driver loads a table; the script's statements only read.
     bool m_ownWrites = false;
-    QSet<QString> m_loaded;
+    QSet<QString> m_loaded;             // loaded whole, for joins
+    std::map<QString, File> m_files;    // read by each scan; the module's tables look them up
+    bool m_module = false;
 };
 
 } // namespace qorx::script
