@@ -45,10 +45,12 @@ private:
 };
 
 // The stand-in of the text data driver: a query names its flat files as "[name#ext]" (the file
-// name.ext of the data folder, letter case ignored); at its first use each file is read with the
-// folder's Schema.ini into an in-memory SQLite table of that bracketed name, typed by the schema,
-// and the query runs there. The script's own statements only read: the tables are loaded by the
-// driver alone.
+// name.ext of the data folder, letter case ignored), read with the folder's Schema.ini and typed
+// by it. The query runs in an in-memory SQLite database on a table of that bracketed name: for a
+// query naming one file, a virtual table whose every scan reads the file, so that memory does not
+// grow with the file; for a join, a table loaded with the whole file (a scan per row of another
+// file would read it over and over). The script's own statements only read: the tables are made
+// by the driver alone.
 class TextDriver
 {
 public:
@@ -56,9 +58,9 @@ public:
     ~TextDriver();
 
     const QString& folder() const { return m_folder; }
-    // Loads the files the statement names, then runs it. Throws QorxError (the database error
-    // number) naming a missing file, a bad schema, or the file, line and column of a value that
-    // is not of its column's type.
+    // Makes tables of the files the statement names, then runs it. Throws QorxError (the
+    // database error number) naming a missing file or a bad schema. A value that is not of its
+    // column's type is read as badValue.
     db::Rows query(const QString& sql);
     // The rows of a statement that only lists columns of one flat file, read as they are asked
     // for; null for any other statement (joins, conditions, order, expressions), which query()

@@ -1,10 +1,9 @@
 #include "TextFile.h"
 
-#include <QFile>
-
 #include "QorxError.h"
 #include "db/Database.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace qorx::script {
