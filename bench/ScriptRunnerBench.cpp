@@ -1,29 +1,38 @@
-// Times qorx run-script on a script of the generated shape (SQLL2 driver, 20 fields each wrapped
-// ObjCnv.CheckEmpty(ObjCnv.Left_Align(Ucase(x),30))) over ROWS rows of 20 text columns, read from
-// SQLite and from a CSV file through the text driver, against a floor: C++ that reads the same
-// rows (the gateway's rows, the runner's CSV reader) and writes the same lines with direct calls
-// of the conversion class. Then the same at twice the rows.
+// Times `qorx run-script` on a script of the generated shape (SQLL2 driver, 20 fields each wrapped
+// ObjCnv.CheckEmpty(ObjCnv.Left_Align(Ucase(x),30))) over ROWS rows of 20 text columns, read
+// from a CSV file through the text driver and from an SQLite table, against a floor run in the
+// same program: a short Python script (/usr/bin/python3, its csv and sqlite3 modules) that reads
+// the same rows and writes the same lines. Then the same at ten times the rows, so that growth in
+// time and memory shows. Each program runs as a child process; its peak memory is the child's
+// maximum resident set.
 //
 //   bench_script_runner [ROWS]        (default 100000)
 //
+// QORX_BENCH_KEEP=DIR keeps the sources, scripts and outputs of each size under DIR/<rows>.
+//
 // Each time is the best of three runs: other work on the machine only ever adds to a time.
-// Targets: script <= 8 x floor on both sources; time(2 x ROWS) <= 2.2 x time(ROWS).
+// Targets: the CSV script within 1.5 x its floor at 10 x ROWS; the script's peak memory at
+// 10 x ROWS within 1.2 x its peak at ROWS, on both sources.
 
-#include "ClsConvdll.h"
 #include "LegacyScripts.h"
-#include "ScriptRunner.h"
-#include "TextFile.h"
 #include "TextStream.h"
-#include "Vb.h"
+#include "db/BulkLoader.h"
 #include "db/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace qorx;
 
@@ -36,41 +45,62 @@ QString column(int c)
     return QStringLiteral("c%1").arg(c + 1, 2, 10, QLatin1Char('0'));
 }
 
-QString cell(int row, int c)
+QByteArray cell(int row, int c)
 {
-    return QStringLiteral("value %1 of row %2 x").arg(c).arg(row);
+    return QByteArrayLiteral("value ") + QByteArray::number(c) + QByteArrayLiteral(" of row ") + QByteArray::number(row) +
+           QByteArrayLiteral(" x");
 }
+
+const char* const kCsvFloor = R"(import csv, sys
+with open(sys.argv[1], newline='', encoding='latin-1') as f, \
+        open(sys.argv[2], 'w', newline='', encoding='latin-1') as o:
+    w = o.write
+    for row in csv.reader(f):
+        w('|'.join([v.upper().strip(' ')[:30].ljust(30) or ' ' for v in row]) + '|0|0\r\n')
+)";
+
+const char* const kDbFloor = R"(import sqlite3, sys
+c = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)
+with open(sys.argv[2], 'w', newline='', encoding='latin-1') as o:
+    w = o.write
+    for row in c.execute('select * from src'):
+        w('|'.join([('' if v is None else v).upper().strip(' ')[:30].ljust(30) or ' ' for v in row]) + '|0|0\r\n')
+)";
 
 void makeSources(const QString& folder, int rows)
 {
+    QFile csv(folder + QStringLiteral("/src.csv"));
+    if (!csv.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "bench_script_runner: cannot write %s\n", qPrintable(csv.fileName()));
+        std::exit(1);
+    }
+    QFile::remove(folder + QStringLiteral("/src.db"));
     auto db = db::Connection::open(folder + QStringLiteral("/src.db"), db::OpenMode::CreateIfMissing);
-    QStringList defs, marks;
-    for (int c = 0; c < kColumns; ++c) {
+    QStringList defs;
+    for (int c = 0; c < kColumns; ++c)
         defs << column(c) + QStringLiteral(" text");
-        marks << QStringLiteral("?");
-    }
     db->exec(QStringLiteral("create table src (%1)").arg(defs.join(QLatin1Char(','))));
-    QString csv;
-    {
-        db::Transaction tx(*db);
-        const QString insert = QStringLiteral("insert into src values (%1)").arg(marks.join(QLatin1Char(',')));
-        for (int r = 0; r < rows; ++r) {
-            QVariantList values;
-            QStringList fields;
-            for (int c = 0; c < kColumns; ++c) {
-                values << cell(r, c);
-                fields << cell(r, c);
-            }
-            db->exec(insert, values);
-            csv += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    int row = 0;
+    db::insertRows(*db, QStringLiteral("src"), kColumns, [&](QVariantList& values) {
+        if (row == rows)
+            return false;
+        QByteArray line;
+        for (int c = 0; c < kColumns; ++c) {
+            const QByteArray v = cell(row, c);
+            values << QString::fromLatin1(v);
+            line += (c ? QByteArrayLiteral(",") : QByteArray()) + v;
         }
-        tx.commit();
-    }
-    writeLatin1File(folder + QStringLiteral("/src.csv"), csv);
+        csv.write(line + QByteArrayLiteral("\r\n"));
+        ++row;
+        return true;
+    });
+    csv.close();
     QString schema = QStringLiteral("[src.csv]\r\nFormat=CSVDelimited\r\nColNameHeader=False\r\nCharacterSet=ANSI\r\n");
     for (int c = 0; c < kColumns; ++c)
         schema += QStringLiteral("Col%1 = src_%2 Text width  255\r\n").arg(c + 1).arg(column(c));
     writeLatin1File(folder + QStringLiteral("/Schema.ini"), schema);
+    writeLatin1File(folder + QStringLiteral("/floor_csv.py"), QString::fromLatin1(kCsvFloor));
+    writeLatin1File(folder + QStringLiteral("/floor_db.py"), QString::fromLatin1(kDbFloor));
 }
 
 QString makeScript(const QString& folder, bool flatFile)
@@ -92,118 +122,85 @@ QString makeScript(const QString& folder, bool flatFile)
     return path;
 }
 
-double runScript(const QString& script, const QString& folder, qint64* lines)
+struct Child
 {
-    script::RunOptions o;
-    o.script = script;
-    o.outFolder = folder + QStringLiteral("/out");
-    o.cancelFile = folder + QStringLiteral("/never.cancel");
-    QElapsedTimer t;
-    t.start();
-    const script::RunReport r = script::runScript(o);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (r.outcome != script::RunReport::Outcome::Completed) {
-        std::fprintf(stderr, "bench_script_runner: the script failed: %s %s\n", qPrintable(r.errorMessage),
-                     qPrintable(r.refusals.join(QLatin1Char('\n'))));
-        std::exit(1);
-    }
-    *lines = r.dataFiles.empty() ? 0 : r.dataFiles.front().lines;
-    return ms;
-}
-
-// The line a row gives, converted as the script converts it.
-QString line(const convdll::ClsConvdll& conv, const QString* values)
-{
-    QString s;
-    for (int c = 0; c < kColumns; ++c) {
-        s += conv.CheckEmpty(conv.left_align(vb::UCase(values[c]), 30));
-        s += QLatin1Char('|');
-    }
-    return s + QStringLiteral("0|0");
-}
-
-double floorDatabase(const QString& folder, qint64* lines)
-{
-    QElapsedTimer t;
-    t.start();
-    convdll::ClsConvdll conv;
-    auto db = db::Connection::openReadOnly(db::ConnectionInfo::parse(folder + QStringLiteral("/src.db")));
-    QStringList cols;
-    for (int c = 0; c < kColumns; ++c)
-        cols << column(c);
-    db::Rows rows = db->query(QStringLiteral("select %1 from src").arg(cols.join(QLatin1Char(','))));
-    auto out = TextStream::open(folder + QStringLiteral("/floor_db.dat"), TextStream::Mode::Write);
-    QString values[kColumns];
-    *lines = 0;
-    while (rows.next()) {
-        for (int c = 0; c < kColumns; ++c)
-            values[c] = rows.value(c).toString();
-        out->writeLine(line(conv, values));
-        ++*lines;
-    }
-    out->close();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double floorCsv(const QString& folder, qint64* lines)
-{
-    QElapsedTimer t;
-    t.start();
-    convdll::ClsConvdll conv;
-    const script::TextFileSchema schema = script::readSchema(readLatin1File(folder + QStringLiteral("/Schema.ini")),
-                                                             QStringLiteral("src.csv"), QStringLiteral("Schema.ini"));
-    script::TextFileReader reader(readLatin1File(folder + QStringLiteral("/src.csv")), schema);
-    auto out = TextStream::open(folder + QStringLiteral("/floor_csv.dat"), TextStream::Mode::Write);
-    std::vector<script::TextField> fields;
-    QString values[kColumns];
-    int at = 0;
-    *lines = 0;
-    while (reader.next(fields, at)) {
-        for (int c = 0; c < kColumns; ++c)
-            values[c] = c < int(fields.size()) && fields[size_t(c)] ? *fields[size_t(c)] : QString();
-        out->writeLine(line(conv, values));
-        ++*lines;
-    }
-    out->close();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-struct Timing
-{
-    double dbScript, dbFloor, csvScript, csvFloor;
+    double ms = 0;
+    double peakMb = 0;
 };
 
-Timing measure(int rows)
+// Runs a program with an argument vector and waits for it; its time and peak memory.
+Child run(const QStringList& argv)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    makeSources(folder, rows);
-    const QString dbScript = makeScript(folder, false);
-    const QString csvScript = makeScript(folder, true);
-    Timing t{1e300, 1e300, 1e300, 1e300};
-    for (int repeat = 0; repeat < 3; ++repeat) {
-        qint64 a = 0, b = 0;
-        t.dbFloor = std::min(t.dbFloor, floorDatabase(folder, &a));
-        t.dbScript = std::min(t.dbScript, runScript(dbScript, folder, &b));
-        if (a != rows || b != rows) {
-            std::fprintf(stderr, "bench_script_runner: %lld and %lld lines from SQLite, %d expected\n", a, b, rows);
-            std::exit(1);
-        }
-        t.csvFloor = std::min(t.csvFloor, floorCsv(folder, &a));
-        t.csvScript = std::min(t.csvScript, runScript(csvScript, folder, &b));
-        if (a != rows || b != rows) {
-            std::fprintf(stderr, "bench_script_runner: %lld and %lld lines from the CSV file, %d expected\n", a, b, rows);
-            std::exit(1);
-        }
-    }
-    if (readLatin1File(folder + QStringLiteral("/out/tcbench01.dat")) != readLatin1File(folder + QStringLiteral("/floor_csv.dat"))) {
-        std::fprintf(stderr, "bench_script_runner: the script's lines differ from the floor's\n");
+    std::vector<QByteArray> bytes;
+    for (const QString& a : argv)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> args;
+    for (QByteArray& b : bytes)
+        args.push_back(b.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        std::fprintf(stderr, "bench_script_runner: cannot start %s\n", args[0]);
         std::exit(1);
     }
-    std::printf("%8d rows  SQLite: script %9.1f ms, floor %8.1f ms, %5.2f x   CSV: script %9.1f ms, floor %8.1f ms, %5.2f x\n",
-                rows, t.dbScript, t.dbFloor, t.dbScript / t.dbFloor, t.csvScript, t.csvFloor, t.csvScript / t.csvFloor);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Child c;
+    c.ms = double(t.nsecsElapsed()) / 1e6;
+    c.peakMb = double(usage.ru_maxrss) / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_script_runner: %s failed (%d)\n", qPrintable(argv.join(QLatin1Char(' '))), status);
+        std::exit(1);
+    }
+    return c;
+}
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    return true;
+}
+
+struct Measured
+{
+    Child script, floor;
+};
+
+Measured measure(const QString& folder, const QString& qorx, bool flatFile, int rows)
+{
+    const QString script = makeScript(folder, flatFile);
+    const QString kind = flatFile ? QStringLiteral("csv") : QStringLiteral("db");
+    const QString floorOut = folder + QStringLiteral("/floor_%1.dat").arg(kind);
+    Measured m{{1e300, 0}, {1e300, 0}};
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        const Child f = run({QStringLiteral("/usr/bin/python3"), folder + QStringLiteral("/floor_%1.py").arg(kind),
+                             folder + (flatFile ? QStringLiteral("/src.csv") : QStringLiteral("/src.db")), floorOut});
+        const Child s = run({qorx, QStringLiteral("run-script"), script, QStringLiteral("--out"), folder + QStringLiteral("/out"),
+                             QStringLiteral("--cancel"), folder + QStringLiteral("/never.cancel")});
+        m.floor = {std::min(m.floor.ms, f.ms), std::max(m.floor.peakMb, f.peakMb)};
+        m.script = {std::min(m.script.ms, s.ms), std::max(m.script.peakMb, s.peakMb)};
+    }
+    if (!sameBytes(folder + QStringLiteral("/out/tcbench01.dat"), floorOut)) {
+        std::fprintf(stderr, "bench_script_runner: the script's lines differ from the floor's (%s)\n", qPrintable(kind));
+        std::exit(1);
+    }
+    std::printf("%9d rows %-6s script %9.1f ms %7.1f MB   python floor %9.1f ms %7.1f MB   ratio %5.2f x\n", rows,
+                flatFile ? "CSV" : "SQLite", m.script.ms, m.script.peakMb, m.floor.ms, m.floor.peakMb,
+                m.script.ms / m.floor.ms);
     std::fflush(stdout);
-    return t;
+    return m;
 }
 
 } // namespace
@@ -216,12 +213,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_script_runner [ROWS]\n");
         return 2;
     }
-    std::printf("bench_script_runner: %d fields per row, SQLL2 driver\n", kColumns);
-    const Timing one = measure(rows);
-    const Timing two = measure(2 * rows);
-    const double dbScale = two.dbScript / one.dbScript, csvScale = two.csvScript / one.csvScript;
-    std::printf("scaling to %d rows: SQLite %.2f x, CSV %.2f x\n", 2 * rows, dbScale, csvScale);
-    const bool met = one.dbScript <= 8 * one.dbFloor && one.csvScript <= 8 * one.csvFloor && dbScale <= 2.2 && csvScale <= 2.2;
-    std::printf("target (script <= 8 x floor, time(2n) <= 2.2 x time(n)): %s\n", met ? "met" : "missed");
+    const QString qorx = QCoreApplication::applicationDirPath() + QStringLiteral("/qorx");
+    std::printf("bench_script_runner: %d fields per row, SQLL2 driver, floor /usr/bin/python3\n", kColumns);
+    Measured small[2], large[2];
+    for (int size = 0; size < 2; ++size) {
+        QTemporaryDir dir;
+        const int n = size == 0 ? rows : 10 * rows;
+        // QORX_BENCH_KEEP keeps the sources, scripts and outputs there, for a profiler.
+        const QString keep = qEnvironmentVariable("QORX_BENCH_KEEP");
+        const QString folder = keep.isEmpty() ? dir.path() : keep + QStringLiteral("/%1").arg(n);
+        QDir().mkpath(folder);
+        makeSources(folder, n);
+        for (int flat = 0; flat < 2; ++flat)
+            (size == 0 ? small : large)[flat] = measure(folder, qorx, flat == 1, n);
+    }
+    for (int flat = 0; flat < 2; ++flat)
+        std::printf("%-6s at %d rows: time %.2f x, peak memory %.2f x the run at %d rows\n", flat ? "CSV" : "SQLite",
+                    10 * rows, large[flat].script.ms / small[flat].script.ms,
+                    large[flat].script.peakMb / small[flat].script.peakMb, rows);
+    const bool met = large[1].script.ms <= 1.5 * large[1].floor.ms &&
+                     large[0].script.peakMb <= 1.2 * small[0].script.peakMb &&
+                     large[1].script.peakMb <= 1.2 * small[1].script.peakMb;
+    std::printf("target (CSV script <= 1.5 x floor at %d rows, peak memory(10n) <= 1.2 x peak memory(n)): %s\n",
+                10 * rows, met ? "met" : "missed");
     return 0;
 }

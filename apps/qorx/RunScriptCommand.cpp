@@ -35,8 +35,13 @@ void printHelp(QTextStream& out)
         << "  --check         only check the script; nothing is run or written\n\n"
         << "A data source in a script is a connection string, an SQLite file or host[:port]/database\n"
         << "(PostgreSQL, with the login and password the script gives).\n"
-        << "Exit status: 0 when the script left no error message, 1 when it did (a cancelled run\n"
-        << "included), 2 when the script or an option was refused before anything was touched.\n";
+        << "Before the first record the target must hold every table of the script's first line; a\n"
+        << "missing one stops the run with nothing written.\n"
+        << "Exit status: 0 when the script left no error message and no record was rejected; 1 when it\n"
+        << "left one (a cancelled run and a target without a table of the script included); 2 when the\n"
+        << "script or an option was refused before anything was touched; 3 when the run ended without\n"
+        << "error but records were rejected (refused by the target or written to the bad file): its last\n"
+        << "line says how many.\n";
 }
 
 } // namespace
@@ -115,6 +120,12 @@ int runRunScript(const QStringList& argsIn, Io& io)
     if (r.outcome == script::RunReport::Outcome::Completed) {
         io.out << "Completed without error\n";
         return 0;
+    }
+    if (r.outcome == script::RunReport::Outcome::Rejected) {
+        const QString rejected = QStringLiteral("%1 record(s) rejected; see the bad file").arg(r.rejectedRecords);
+        io.out << "Completed with rejections: " << rejected << "\n";
+        io.err << kCommand << ": " << rejected << "\n";
+        return 3;
     }
     io.out << "Error: " << r.errorMessage << "\n";
     io.err << kCommand << ": " << r.errorMessage << "\n";

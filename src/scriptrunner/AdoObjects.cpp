@@ -100,23 +100,46 @@ struct RecordsetState
 {
     std::shared_ptr<void> source; // keeps the connection (or text driver) of the rows alive
     std::optional<db::Rows> rows;
+    std::unique_ptr<TextScan> scan; // rows read from a flat file as they are asked for
     std::vector<ColumnKind> kinds;
     QStringList names;
     std::vector<Value> current;
+    // Rows of the text driver: the error of a current value that is not of its column's type,
+    // raised when it is read.
+    bool textRows = false;
+    std::vector<QString> faults;
     bool bof = false;
     bool eof = false;
     bool open = true;
 
     void fetch()
     {
+        if (scan) {
+            if (!scan->next(current, faults)) {
+                eof = true;
+                current.clear();
+            }
+            return;
+        }
         if (!rows->next()) {
             eof = true;
             current.clear();
             return;
         }
         current.resize(kinds.size());
-        for (size_t i = 0; i < kinds.size(); ++i)
-            current[i] = valueOf(rows->value(int(i)), kinds[i]);
+        if (textRows)
+            faults.assign(kinds.size(), QString());
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const QVariant v = rows->value(int(i));
+            if (textRows) {
+                if (std::optional<QString> fault = TextDriver::badValueMessage(v)) {
+                    faults[i] = *fault;
+                    current[i] = Value::null();
+                    continue;
+                }
+            }
+            current[i] = valueOf(v, kinds[i]);
+        }
     }
 
     void close()
@@ -124,6 +147,7 @@ struct RecordsetState
         open = false;
         current.clear();
         rows.reset();
+        scan.reset();
         source.reset();
     }
 
@@ -206,15 +230,22 @@ ObjectRef AdoConnection::execute(const QString& sql)
         adoError(ado::ObjectClosed);
     auto state = std::make_shared<RecordsetState>();
     if (m_text) {
-        state->rows.emplace(m_text->query(sql));
+        state->scan = m_text->scan(sql);
+        if (!state->scan)
+            state->rows.emplace(m_text->query(sql));
         state->source = m_text;
+        state->textRows = true;
     } else {
-        state->rows.emplace(m_db->query(sql));
+        state->rows.emplace(querySource(*m_db, sql));
         state->source = m_db;
     }
-    for (int i = 0; i < state->rows->columnCount(); ++i) {
-        state->names << state->rows->columnName(i);
-        state->kinds.push_back(kindOf(state->rows->declaredType(i)));
+    if (state->scan) {
+        state->names = state->scan->names();
+    } else {
+        for (int i = 0; i < state->rows->columnCount(); ++i) {
+            state->names << state->rows->columnName(i);
+            state->kinds.push_back(kindOf(state->rows->declaredType(i)));
+        }
     }
     state->fetch();
     state->bof = state->eof;
@@ -296,6 +327,8 @@ Value AdoField::value() const
     m_state->checkOpen();
     if (m_state->eof)
         adoError(ado::NoCurrentRecord);
+    if (m_state->textRows && !m_state->faults[size_t(m_column)].isEmpty())
+        throw QorxError(db::DatabaseError, QStringLiteral("Text driver"), m_state->faults[size_t(m_column)]);
     return m_state->current[size_t(m_column)];
 }
 

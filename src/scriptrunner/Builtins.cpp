@@ -47,6 +47,25 @@ Value textOrNull(const ArgList& args, QString (*f)(const QString&))
     return Value(f(toString(args[0])));
 }
 
+// UCase without the Unicode tables for plain ASCII text, the common case of source data; any
+// other text goes through the full conversion.
+QString upperCase(const QString& s)
+{
+    QString r = s;
+    char16_t* d = nullptr;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c >= 0x80)
+            return vb::UCase(s);
+        if (c >= u'a' && c <= u'z') {
+            if (!d)
+                d = reinterpret_cast<char16_t*>(r.data());
+            d[i] = char16_t(c - 32);
+        }
+    }
+    return r;
+}
+
 } // namespace
 
 const std::vector<Builtin>& builtins()
@@ -118,7 +137,7 @@ const std::vector<Builtin>& builtins()
              default: return Value(false);
              }
          }},
-        {"UCase", 1, 1, [](Interpreter&, const ArgList& a) { return textOrNull(a, vb::UCase); }},
+        {"UCase", 1, 1, [](Interpreter&, const ArgList& a) { return textOrNull(a, upperCase); }},
         {"LCase", 1, 1, [](Interpreter&, const ArgList& a) { return textOrNull(a, vb::LCase); }},
         {"Trim", 1, 1, [](Interpreter&, const ArgList& a) { return textOrNull(a, vb::Trim); }},
         {"LTrim", 1, 1, [](Interpreter&, const ArgList& a) { return textOrNull(a, vb::LTrim); }},

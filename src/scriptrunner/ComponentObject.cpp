@@ -22,6 +22,10 @@ struct ComponentObject::ClassMembers
     {
         int index = -1;
         std::vector<QMetaType> parameters;
+        QMetaType result;
+        // Texts, whole numbers and variants in, a text out (the conversion functions): called
+        // straight through the class's dispatcher, without a variant list.
+        bool direct = false;
     };
     struct Entry
     {
@@ -84,6 +88,45 @@ Value resultOf(const QVariant& v)
     }
 }
 
+constexpr int kDirectArguments = 4;
+
+// The call of a method whose parameters are texts, whole numbers or variants and whose result is
+// a text, with the arguments converted as the variant path converts them.
+Value callDirect(QObject* o, const ComponentObject::ClassMembers::Method& method, const ArgList& args)
+{
+    QString texts[kDirectArguments];
+    int numbers[kDirectArguments] = {};
+    QVariant variants[kDirectArguments];
+    void* argv[kDirectArguments + 1] = {};
+    QString result;
+    argv[0] = &result;
+    for (int i = 0; i < args.count; ++i) {
+        const Value& v = args[i];
+        switch (method.parameters[size_t(i)].id()) {
+        case QMetaType::QString:
+            if (v.isNull())
+                throw QorxError::runtime(err::InvalidUseOfNull);
+            texts[i] = ops::toString(v);
+            argv[i + 1] = &texts[i];
+            break;
+        case QMetaType::Int:
+            if (v.isNull())
+                throw QorxError::runtime(err::InvalidUseOfNull);
+            numbers[i] = ops::toLong(v);
+            argv[i + 1] = &numbers[i];
+            break;
+        default:
+            if (!v.isNull())
+                variants[i] = QVariant(ops::toString(v));
+            argv[i + 1] = &variants[i];
+            break;
+        }
+    }
+    if (QMetaObject::metacall(o, QMetaObject::InvokeMetaMethod, method.index, argv) >= 0)
+        throw QorxError::runtime(err::MemberNotSupported);
+    return Value(std::move(result));
+}
+
 } // namespace
 
 ComponentObject::ComponentObject(std::unique_ptr<QObject> object)
@@ -140,11 +183,18 @@ Value ComponentObject::invoke(MemberId member, Access access, const ArgList& arg
         ClassMembers::Method method;
         method.index = late::findOperation(o, entry.name, args.count);
         const QMetaMethod meta = o->metaObject()->method(method.index);
-        for (int i = 0; i < args.count; ++i)
+        method.result = meta.returnMetaType();
+        method.direct = method.result.id() == QMetaType::QString && args.count <= kDirectArguments;
+        for (int i = 0; i < args.count; ++i) {
             method.parameters.push_back(meta.parameterMetaType(i));
+            const int id = method.parameters.back().id();
+            method.direct = method.direct && (id == QMetaType::QString || id == QMetaType::Int || id == QMetaType::QVariant);
+        }
         known = entry.methodByArity.emplace(args.count, std::move(method)).first;
     }
     const ClassMembers::Method& method = known->second;
+    if (method.direct)
+        return callDirect(o, method, args);
     QVariantList converted;
     converted.reserve(args.count);
     for (int i = 0; i < args.count; ++i) {

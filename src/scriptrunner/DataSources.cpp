@@ -5,8 +5,84 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace qorx::script {
+
+namespace {
+
+const QString kSource = QStringLiteral("Data source");
+
+// Pragmas that only list what the database holds; any other pragma with an argument sets a value.
+bool listingPragma(const char* name)
+{
+    static const char* const listing[] = {"table_info",  "table_xinfo",      "index_list",    "index_info",
+                                          "index_xinfo", "foreign_key_list", "database_list", "collation_list"};
+    for (const char* l : listing)
+        if (name && sqlite3_stricmp(name, l) == 0)
+            return true;
+    return false;
+}
+
+// The read-only flag alone lets VACUUM INTO write a copy anywhere and ATTACH open further files;
+// the authorizer refuses at prepare time everything but reading.
+int authorizeReading(void* ownWrites, int action, const char* detail1, const char* detail2, const char*, const char*)
+{
+    if (ownWrites && *static_cast<const bool*>(ownWrites))
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_PRAGMA: return detail2 == nullptr || listingPragma(detail1) ? SQLITE_OK : SQLITE_DENY;
+    default: return SQLITE_DENY;
+    }
+}
+
+// Sent as it stands: PostgreSQL prepares no transaction statements, and the gateway prepares
+// every statement of a read-only connection.
+void sendUtility(db::Connection& c, const QString& sql)
+{
+    QSqlQuery q(c.database());
+    if (!q.exec(sql))
+        throw QorxError(db::DatabaseError, kSource,
+                        QStringLiteral("The data source refused \"%1\": %2").arg(sql, q.lastError().text()));
+}
+
+void beginReadOnly(db::Connection& c)
+{
+    sendUtility(c, QStringLiteral("START TRANSACTION READ ONLY"));
+}
+
+} // namespace
+
+void allowOnlyReads(db::Connection& connection, const bool* ownWrites)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw QorxError(db::DatabaseError, kSource, QStringLiteral("The SQLite connection gives no native handle"));
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h || sqlite3_set_authorizer(h, &authorizeReading, const_cast<bool*>(ownWrites)) != SQLITE_OK)
+        throw QorxError(db::DatabaseError, kSource, QStringLiteral("The SQLite connection cannot be made read-only"));
+}
+
+db::Rows querySource(db::Connection& source, const QString& sql)
+{
+    try {
+        return source.query(sql);
+    } catch (const QorxError&) {
+        if (source.engine() == db::Engine::PostgreSQL) {
+            sendUtility(source, QStringLiteral("ROLLBACK"));
+            beginReadOnly(source);
+        }
+        throw;
+    }
+}
 
 std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString& login, const QString& password)
 {
@@ -24,7 +100,7 @@ std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString
         static const QRegularExpression server(QStringLiteral(R"(^([^/\s]+)/([^/\s]+)$)"));
         const QRegularExpressionMatch m = server.match(name);
         if (!m.hasMatch())
-            throw QorxError(db::DatabaseError, QStringLiteral("Data source"),
+            throw QorxError(db::DatabaseError, kSource,
                             QStringLiteral("Data source name '%1' not found: it is neither a connection string, "
                                            "an existing SQLite file nor host[:port]/database")
                                 .arg(name));
@@ -35,7 +111,12 @@ std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString
         info.userId = login;
         info.password = password;
     }
-    return db::Connection::openReadOnly(info);
+    std::shared_ptr<db::Connection> c = db::Connection::openReadOnly(info);
+    if (c->engine() == db::Engine::SQLite)
+        allowOnlyReads(*c);
+    else
+        beginReadOnly(*c);
+    return c;
 }
 
 } // namespace qorx::script

@@ -6,7 +6,8 @@
 
 namespace qorx::db {
 class Connection;
-}
+class Rows;
+} // namespace qorx::db
 
 namespace qorx::script {
 
@@ -15,6 +16,17 @@ namespace qorx::script {
 // connection string (the login and password, when given, take the place of its own); an existing
 // file is an SQLite database; "host[:port]/database" is a PostgreSQL database. Throws QorxError
 // (the database error number) with the engine's text, never with the password.
+// An SQLite source is opened with the engine's read-only flag and an authorizer that lets only
+// reading statements through (no ATTACH, VACUUM INTO, temporary tables or writing pragma); a
+// PostgreSQL source runs inside one read-only transaction that no query can turn read-write.
 std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString& login, const QString& password);
+
+// A script's query on a source opened above. On PostgreSQL a failed statement ends the source's
+// read-only transaction; a new one is begun, so that the next query runs read-only again.
+db::Rows querySource(db::Connection& source, const QString& sql);
+
+// Lets only reading statements of an SQLite connection through. While `*ownWrites` is true (when
+// given), the owner's own statements pass: the text driver loads its tables that way.
+void allowOnlyReads(db::Connection& connection, const bool* ownWrites = nullptr);
 
 } // namespace qorx::script

@@ -65,7 +65,7 @@ Value LookupObject::lookup(const QString& function, const ArgList& args)
     }
     if (!m_db)
         m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
-    db::Rows rows = m_db->query(sql);
+    db::Rows rows = querySource(*m_db, sql);
     if (!rows.next())
         return Value();
     const QVariant v = rows.value(0);

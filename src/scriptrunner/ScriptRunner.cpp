@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -284,7 +285,13 @@ private:
         m_log->close();
         m_bad->close();
         m_report.badLines = m_bad->lines();
-        m_report.outcome = m_report.errorMessage.isEmpty() ? RunReport::Outcome::Completed : RunReport::Outcome::Failed;
+        qint64 refused = 0;
+        for (const auto& t : m_report.targetTables)
+            refused += t.rejected;
+        m_report.rejectedRecords = std::max(refused, m_report.badLines);
+        m_report.outcome = !m_report.errorMessage.isEmpty() ? RunReport::Outcome::Failed
+                           : m_report.rejectedRecords > 0   ? RunReport::Outcome::Rejected
+                                                            : RunReport::Outcome::Completed;
     }
 };
 
@@ -388,10 +395,22 @@ RunReport runScript(const RunOptions& optionsIn)
         o.cancelFile = QDir(paths::tempFolder()).filePath(base + QStringLiteral(".cancel"));
     report.cancelFile = o.cancelFile;
     report.outcome = RunReport::Outcome::Failed;
+    std::unique_ptr<TargetDatabase> target;
+    if (!o.target.isEmpty()) {
+        // Every table before the first record: a missing one would refuse each record of its
+        // table and the run would end having converted nothing. Nothing is written yet.
+        try {
+            target = TargetDatabase::open(o.target);
+            for (const QString& t : tables)
+                target->requireTable(objectName(t));
+        } catch (const QorxError& e) {
+            report.errorMessage = e.description();
+            report.logFile.clear();
+            report.badFile.clear();
+            return report;
+        }
+    }
     try {
-        std::unique_ptr<TargetDatabase> target;
-        if (!o.target.isEmpty())
-            target = std::make_unique<TargetDatabase>(db::Connection::open(o.target));
         Run run(o, report);
         run.execute(compiled, tables, entry, std::move(target), split, lookup);
     } catch (const QorxError& e) {

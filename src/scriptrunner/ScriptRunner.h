@@ -27,7 +27,9 @@ struct RunOptions
 struct RunReport
 {
     enum class Outcome {
-        Completed, // Objerr.ErrorMessage is empty (or, with checkOnly, the script is sound)
+        Completed, // Objerr.ErrorMessage is empty and no record was rejected (or, with checkOnly,
+                   // the script is sound)
+        Rejected,  // the script left no error message, but records were rejected
         Failed,    // the script left an error message, or could not run
         Refused    // bad input: nothing was touched
     };
@@ -54,6 +56,9 @@ struct RunReport
     QString logFile;
     QString badFile;
     qint64 badLines = 0;
+    // Records the run did not convert: the more of the target's refusals and the bad file's lines
+    // (a refused record is counted by the target and written to the bad file by the script).
+    qint64 rejectedRecords = 0;
     QString cancelFile;
 };
 

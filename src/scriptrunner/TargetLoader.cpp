@@ -5,6 +5,7 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <optional>
@@ -16,6 +17,23 @@ TargetDatabase::TargetDatabase(std::shared_ptr<db::Connection> connection) : m_d
 TargetDatabase::~TargetDatabase()
 {
     rollback();
+}
+
+std::unique_ptr<TargetDatabase> TargetDatabase::open(const QString& connection)
+{
+    const db::ConnectionInfo info = db::ConnectionInfo::parse(connection);
+    if (info.engine == db::Engine::SQLite && info.dataSource != QLatin1String(":memory:") &&
+        !QFileInfo(info.dataSource).isFile())
+        throw QorxError(db::DatabaseError, QStringLiteral("Target"),
+                        QStringLiteral("The target database '%1' does not exist").arg(info.dataSource));
+    try {
+        return std::make_unique<TargetDatabase>(db::Connection::open(info));
+    } catch (const QorxError& e) {
+        // The gateway speaks of repositories; here the database is the run's target.
+        QString text = e.description();
+        text.replace(QLatin1String(" repository "), QLatin1String(" database "));
+        throw QorxError(e.number(), QStringLiteral("Target"), QStringLiteral("Cannot open the target database: ") + text);
+    }
 }
 
 int TargetDatabase::columnCount(const QString& table)

@@ -24,6 +24,13 @@ public:
     explicit TargetDatabase(std::shared_ptr<db::Connection> connection);
     ~TargetDatabase();
 
+    // Opens the target of a run; a missing SQLite file or a failed connection is reported as the
+    // target's, never as a repository's. Throws QorxError.
+    static std::unique_ptr<TargetDatabase> open(const QString& connection);
+    // Throws QorxError naming the table when the target has no table of that name, so that a run
+    // stops before its first record instead of refusing every one.
+    void requireTable(const QString& table) { columnCount(table); }
+
     // Inserts the values into `table` by position; 0 on success, else the error number (the
     // description is kept in lastError()). Throws QorxError only when a refused record could not
     // be taken back out of the open transaction.

@@ -1,16 +1,24 @@
 #include "TextDriver.h"
 
+#include "DataSources.h"
 #include "DateText.h"
 #include "FileSystem.h"
 #include "QorxError.h"
 #include "TextStream.h"
+#include "Value.h"
+#include "ValueOps.h"
 #include "db/BulkLoader.h"
 #include "db/Database.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 #include <cmath>
+#include <map>
 #include <limits>
 
 namespace qorx::script {
@@ -96,7 +104,274 @@ std::optional<QVariant> typed(const QString& text, TextColumn::Type type)
     return std::nullopt;
 }
 
+QString tooManyFields(const QString& file, int line, size_t fields, size_t columns)
+{
+    return QStringLiteral("%1 line %2: %3 fields, the schema declares %4 columns").arg(file).arg(line).arg(fields).arg(columns);
+}
+
+QString notOfItsType(const QString& file, int line, size_t column, const TextColumn& c, const QString& text)
+{
+    return QStringLiteral("%1 line %2, column %3 (%4): '%5' is not a %6 value")
+        .arg(file).arg(line).arg(column + 1)
+        .arg(c.name, text, QLatin1String(typeWord(c.type)));
+}
+
+// What column c of a record holds in the driver's tables. A line the script skips (NSKP: a title
+// line) is never read, so its faults are kept in its values and raised only when the script
+// reads one of them.
+QVariant storedValue(const std::vector<TextField>& fields, size_t c, const TextFileSchema& schema, const QString& shownName,
+                     int line)
+{
+    const size_t columns = schema.columns.size();
+    if (fields.size() > columns)
+        return TextDriver::badValue(tooManyFields(shownName, line, fields.size(), columns));
+    if (c >= fields.size() || !fields[c])
+        return QVariant();
+    const std::optional<QVariant> v = typed(*fields[c], schema.columns[c].type);
+    return v ? *v : TextDriver::badValue(notOfItsType(shownName, line, c, schema.columns[c], *fields[c]));
+}
+
+// The text driver's virtual table: the rows of one flat file, read from the file by each scan of
+// a query, so that a query that filters or sorts one file never holds more of it than SQLite
+// itself keeps. Its values are those storedValue gives the loaded tables.
+struct FileTable : sqlite3_vtab
+{
+    QString path;
+    QString shownName;
+    TextFileSchema schema;
+};
+
+struct FileCursor : sqlite3_vtab_cursor
+{
+    std::unique_ptr<TextFileReader> reader;
+    std::vector<TextField> fields;
+    int line = 0;
+    sqlite3_int64 row = 0;
+    bool atEnd = true;
+};
+
+int tableError(sqlite3_vtab* table, const QString& message)
+{
+    sqlite3_free(table->zErrMsg);
+    table->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+    return SQLITE_ERROR;
+}
+
+int connectTable(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** error)
+{
+    auto* files = static_cast<std::map<QString, TextDriver::File>*>(aux);
+    // The argument is the file's key as the driver quoted it.
+    QString key = argc > 3 ? QString::fromUtf8(argv[3]).toLower() : QString();
+    if (key.size() >= 2 && key.startsWith(QLatin1Char('"')) && key.endsWith(QLatin1Char('"')))
+        key = key.mid(1, key.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    const auto file = files->find(key);
+    if (file == files->end()) {
+        *error = sqlite3_mprintf("no flat file is known as %s", argc > 3 ? argv[3] : "");
+        return SQLITE_ERROR;
+    }
+    QStringList definitions;
+    for (const TextColumn& c : file->second.schema.columns)
+        definitions << quoted(c.name) + QLatin1Char(' ') + TextDriver::storageType(c.type);
+    const int rc = sqlite3_declare_vtab(db, QStringLiteral("create table x (%1)").arg(definitions.join(QStringLiteral(", "))).toUtf8().constData());
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* table = new FileTable();
+    table->path = file->second.path;
+    table->shownName = QFileInfo(file->second.path).fileName();
+    table->schema = file->second.schema;
+    *out = table;
+    return SQLITE_OK;
+}
+
+int bestIndex(sqlite3_vtab*, sqlite3_index_info* info)
+{
+    // Every scan reads the file from its start: the engine filters and sorts.
+    info->estimatedCost = 1e9;
+    info->estimatedRows = 1000000;
+    return SQLITE_OK;
+}
+
+int disconnectTable(sqlite3_vtab* table)
+{
+    delete static_cast<FileTable*>(table);
+    return SQLITE_OK;
+}
+
+int openCursor(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    *out = new FileCursor();
+    return SQLITE_OK;
+}
+
+int closeCursor(sqlite3_vtab_cursor* cursor)
+{
+    delete static_cast<FileCursor*>(cursor);
+    return SQLITE_OK;
+}
+
+int nextRow(sqlite3_vtab_cursor* c)
+{
+    auto* cursor = static_cast<FileCursor*>(c);
+    try {
+        cursor->atEnd = !cursor->reader->next(cursor->fields, cursor->line);
+    } catch (const QorxError& e) {
+        cursor->atEnd = true;
+        return tableError(c->pVtab, e.description());
+    }
+    ++cursor->row;
+    return SQLITE_OK;
+}
+
+int filterRows(sqlite3_vtab_cursor* c, int, const char*, int, sqlite3_value**)
+{
+    auto* cursor = static_cast<FileCursor*>(c);
+    const auto* table = static_cast<const FileTable*>(c->pVtab);
+    try {
+        cursor->reader = std::make_unique<TextFileReader>(table->path, table->schema, table->shownName);
+    } catch (const QorxError& e) {
+        cursor->atEnd = true;
+        return tableError(c->pVtab, e.description());
+    }
+    cursor->row = 0;
+    return nextRow(c);
+}
+
+int atEnd(sqlite3_vtab_cursor* c)
+{
+    return static_cast<FileCursor*>(c)->atEnd ? 1 : 0;
+}
+
+int columnValue(sqlite3_vtab_cursor* c, sqlite3_context* context, int column)
+{
+    const auto* cursor = static_cast<const FileCursor*>(c);
+    const auto* table = static_cast<const FileTable*>(c->pVtab);
+    const QVariant v = storedValue(cursor->fields, size_t(column), table->schema, table->shownName, cursor->line);
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: sqlite3_result_null(context); break;
+    case QMetaType::Int:
+    case QMetaType::LongLong: sqlite3_result_int64(context, v.toLongLong()); break;
+    case QMetaType::Double: sqlite3_result_double(context, v.toDouble()); break;
+    default: {
+        const QString text = v.toString();
+        sqlite3_result_text16(context, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    return SQLITE_OK;
+}
+
+int rowId(sqlite3_vtab_cursor* c, sqlite3_int64* id)
+{
+    *id = static_cast<const FileCursor*>(c)->row;
+    return SQLITE_OK;
+}
+
+const sqlite3_module kFileModule = {
+    0,               // iVersion
+    connectTable,    // xCreate
+    connectTable,    // xConnect
+    bestIndex,       // xBestIndex
+    disconnectTable, // xDisconnect
+    disconnectTable, // xDestroy
+    openCursor,      // xOpen
+    closeCursor,     // xClose
+    filterRows,      // xFilter
+    nextRow,         // xNext
+    atEnd,           // xEof
+    columnValue,     // xColumn
+    rowId,           // xRowid
+    nullptr,         // xUpdate: the rows only read
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+// The value a field gives the script, as the query of the loaded table gives it: the column's
+// storage type first, then what a reader makes of it (dates and Booleans).
+std::optional<Value> scriptValue(const QString& text, TextColumn::Type type)
+{
+    switch (type) {
+    case TextColumn::Type::Text:
+    case TextColumn::Type::Memo: return Value(text);
+    default: break;
+    }
+    const std::optional<QVariant> v = typed(text, type);
+    if (!v)
+        return std::nullopt;
+    switch (type) {
+    case TextColumn::Type::Bit: return Value(v->toLongLong() != 0);
+    case TextColumn::Type::Byte:
+    case TextColumn::Type::Short:
+    case TextColumn::Type::Long: return Value::number(v->toLongLong());
+    case TextColumn::Type::Currency:
+    case TextColumn::Type::Single:
+    case TextColumn::Type::Double: return Value(v->toDouble());
+    case TextColumn::Type::Datetime: {
+        const DateTimeValue d = readDateTime(v->toString());
+        return Value(ops::dateFrom(d.date, d.time));
+    }
+    default: return Value(v->toString());
+    }
+}
+
 } // namespace
+
+TextScan::TextScan(const QString& path, TextFileSchema schema, std::vector<int> columns, QStringList names)
+    : m_schema(std::move(schema)), m_columns(std::move(columns)), m_names(std::move(names)),
+      m_shownName(QFileInfo(path).fileName())
+{
+    m_reader = std::make_unique<TextFileReader>(path, m_schema, m_shownName);
+}
+
+TextScan::~TextScan() = default;
+
+bool TextScan::next(std::vector<Value>& values, std::vector<QString>& faults)
+{
+    int line = 0;
+    if (!m_reader->next(m_fields, line))
+        return false;
+    const size_t columns = m_schema.columns.size();
+    values.resize(m_columns.size());
+    faults.assign(m_columns.size(), QString());
+    if (m_fields.size() > columns) {
+        const QString fault = tooManyFields(m_shownName, line, m_fields.size(), columns);
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            values[i] = Value::null();
+            faults[i] = fault;
+        }
+        return true;
+    }
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const size_t c = size_t(m_columns[i]);
+        if (c >= m_fields.size() || !m_fields[c]) {
+            values[i] = Value::null();
+            continue;
+        }
+        std::optional<Value> v = scriptValue(*m_fields[c], m_schema.columns[c].type);
+        if (v) {
+            values[i] = std::move(*v);
+        } else {
+            values[i] = Value::null();
+            faults[i] = notOfItsType(m_shownName, line, c, m_schema.columns[c], *m_fields[c]);
+        }
+    }
+    return true;
+}
+
+const QString TextDriver::kBadValueMark = QChar(0) + QStringLiteral("qorx-bad-value") + QChar(0);
+
+QVariant TextDriver::badValue(const QString& message)
+{
+    return QVariant(kBadValueMark + message);
+}
+
+std::optional<QString> TextDriver::badValueMessage(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (!text.startsWith(kBadValueMark))
+        return std::nullopt;
+    return text.mid(kBadValueMark.size());
+}
 
 TextDriver::TextDriver(QString folder) : m_folder(std::move(folder)) {}
 
@@ -123,23 +398,61 @@ db::Rows TextDriver::query(const QString& sql)
 {
     if (!m_db) {
         m_db = db::Connection::open(QStringLiteral("Provider=SQLite;Data Source=:memory:"));
+        allowOnlyReads(*m_db, &m_ownWrites);
         setQueryOnly(true);
     }
     static const QRegularExpression bracket(QStringLiteral(R"(\[([^\]\r\n]+#[^\]\r\n]+)\])"));
-    for (auto it = bracket.globalMatch(sql); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (!m_loaded.contains(name.toLower()))
-            load(name);
+    QStringList names;
+    for (auto it = bracket.globalMatch(sql); it.hasNext();)
+        names << it.next().captured(1);
+    // One file named once is read by each scan of the query; a join (or a file named twice) would
+    // read a file once per row of another, so those files are loaded whole.
+    if (names.size() == 1) {
+        if (!m_loaded.contains(names.first().toLower()))
+            attach(names.first());
+    } else {
+        for (const QString& name : names)
+            if (!m_loaded.contains(name.toLower()))
+                load(name);
     }
     return m_db->query(sql);
 }
 
-void TextDriver::setQueryOnly(bool on)
+void TextDriver::attach(const QString& bracketed)
 {
-    m_db->exec(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
+    const QString key = bracketed.toLower();
+    if (m_files.count(key))
+        return;
+    File file;
+    file.path = locate(bracketed, file.schema);
+    if (!m_module) {
+        const QVariant handle = m_db->database().driver()->handle();
+        sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
+                                                                                     : nullptr;
+        if (!h || sqlite3_create_module_v2(h, "qorx_text_file", &kFileModule, &m_files, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("The text driver cannot read flat files as they are asked for"));
+        m_module = true;
+    }
+    m_files.emplace(key, std::move(file));
+    setQueryOnly(false);
+    try {
+        m_db->exec(QStringLiteral("create virtual table %1 using qorx_text_file(%2)").arg(quoted(bracketed), quoted(key)));
+    } catch (...) {
+        m_files.erase(key);
+        setQueryOnly(true);
+        throw;
+    }
+    setQueryOnly(true);
 }
 
-void TextDriver::load(const QString& bracketed)
+void TextDriver::setQueryOnly(bool on)
+{
+    m_ownWrites = true;
+    m_db->exec(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
+    m_ownWrites = !on;
+}
+
+QString TextDriver::locate(const QString& bracketed, TextFileSchema& schema) const
 {
     QString fileName = bracketed;
     fileName.replace(QLatin1Char('#'), QLatin1Char('.'));
@@ -149,8 +462,57 @@ void TextDriver::load(const QString& bracketed)
     const QString schemaPath = fs::findNoCase(m_folder, QStringLiteral("Schema.ini"));
     if (schemaPath.isEmpty())
         fail(QStringLiteral("%1 has no Schema.ini to describe '%2'").arg(m_folder, fileName));
-    const TextFileSchema schema = readSchema(readLatin1File(schemaPath), fileName, schemaPath);
+    schema = readSchema(readLatin1File(schemaPath), fileName, schemaPath);
+    return path;
+}
 
+std::unique_ptr<TextScan> TextDriver::scan(const QString& sql)
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^\s*select\s+(.+?)\s+from\s+\[([^\]\r\n]+#[^\]\r\n]+)\]\s*$)"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QRegularExpressionMatch m = shape.match(sql);
+    if (!m.hasMatch())
+        return nullptr;
+    QStringList listed;
+    const QString list = m.captured(1).trimmed();
+    if (list != QLatin1String("*")) {
+        for (const QString& item : list.split(QLatin1Char(','))) {
+            listed << item.trimmed();
+            if (!plain.match(listed.last()).hasMatch() ||
+                listed.last().compare(QLatin1String("distinct"), Qt::CaseInsensitive) == 0)
+                return nullptr;
+        }
+    }
+    TextFileSchema schema;
+    const QString path = locate(m.captured(2), schema);
+    std::vector<int> columns;
+    QStringList names;
+    if (listed.isEmpty()) {
+        for (size_t c = 0; c < schema.columns.size(); ++c) {
+            columns.push_back(int(c));
+            names << schema.columns[c].name;
+        }
+    } else {
+        for (const QString& name : listed) {
+            int found = -1;
+            for (size_t c = 0; c < schema.columns.size() && found < 0; ++c)
+                if (schema.columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
+                    found = int(c);
+            if (found < 0)
+                return nullptr; // the engine names the fault
+            columns.push_back(found);
+            names << name;
+        }
+    }
+    return std::make_unique<TextScan>(path, std::move(schema), std::move(columns), std::move(names));
+}
+
+void TextDriver::load(const QString& bracketed)
+{
+    TextFileSchema schema;
+    const QString path = locate(bracketed, schema);
     QStringList definitions;
     for (const TextColumn& c : schema.columns)
         definitions << quoted(c.name) + QLatin1Char(' ') + storageType(c.type);
@@ -159,29 +521,18 @@ void TextDriver::load(const QString& bracketed)
     setQueryOnly(false);
     try {
         db::WriteTransaction tx(*m_db);
+        if (m_files.count(bracketed.toLower()))
+            m_db->exec(QStringLiteral("drop table %1").arg(quoted(bracketed)));
         m_db->exec(QStringLiteral("create table %1 (%2)").arg(quoted(bracketed), definitions.join(QStringLiteral(", "))));
-        TextFileReader reader(readLatin1File(path), schema);
+        TextFileReader reader(path, schema, shownName);
         std::vector<TextField> fields;
         int line = 0;
         const size_t columns = schema.columns.size();
         db::insertRows(*m_db, bracketed, int(columns), [&](QVariantList& values) {
             if (!reader.next(fields, line))
                 return false;
-            if (fields.size() > columns)
-                fail(QStringLiteral("%1 line %2: %3 fields, the schema declares %4 columns")
-                         .arg(shownName).arg(line).arg(fields.size()).arg(columns));
-            for (size_t c = 0; c < columns; ++c) {
-                if (c >= fields.size() || !fields[c]) {
-                    values << QVariant();
-                    continue;
-                }
-                const std::optional<QVariant> v = typed(*fields[c], schema.columns[c].type);
-                if (!v)
-                    fail(QStringLiteral("%1 line %2, column %3 (%4): '%5' is not a %6 value")
-                             .arg(shownName).arg(line).arg(c + 1)
-                             .arg(schema.columns[c].name, *fields[c], QLatin1String(typeWord(schema.columns[c].type))));
-                values << *v;
-            }
+            for (size_t c = 0; c < columns; ++c)
+                values << storedValue(fields, c, schema, shownName, line);
             return true;
         });
         tx.commit();
@@ -190,6 +541,7 @@ void TextDriver::load(const QString& bracketed)
         throw;
     }
     setQueryOnly(true);
+    m_files.erase(bracketed.toLower());
     m_loaded.insert(bracketed.toLower());
 }
 

@@ -3,6 +3,7 @@
 #include "QorxError.h"
 #include "db/Database.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace qorx::script {
@@ -121,23 +122,54 @@ TextFileReader::TextFileReader(QString text, const TextFileSchema& schema)
 {
 }
 
+TextFileReader::TextFileReader(const QString& path, const TextFileSchema& schema, const QString& shownName)
+    : m_file(std::make_unique<QFile>(path)), m_shownName(shownName), m_schema(schema),
+      m_headerPending(schema.columnNamesInFirstLine)
+{
+    if (!m_file->open(QIODevice::ReadOnly))
+        throw QorxError(db::DatabaseError, QStringLiteral("Text driver"),
+                        QStringLiteral("Cannot read '%1': %2").arg(shownName, m_file->errorString()));
+}
+
+TextFileReader::~TextFileReader() = default;
+
+bool TextFileReader::fill(qsizetype index)
+{
+    constexpr qint64 kBlock = 1 << 20;
+    while (index >= m_text.size()) {
+        const QByteArray block = m_file->read(kBlock);
+        if (block.isEmpty()) {
+            if (m_file->error() != QFileDevice::NoError)
+                throw QorxError(db::DatabaseError, QStringLiteral("Text driver"),
+                                QStringLiteral("Cannot read '%1': %2").arg(m_shownName, m_file->errorString()));
+            return false;
+        }
+        m_text += QString::fromLatin1(block);
+    }
+    return true;
+}
+
 bool TextFileReader::next(std::vector<TextField>& fields, int& line)
 {
     for (;;) {
+        // What was read before the record is no longer needed.
+        if (m_file && m_pos > (1 << 20)) {
+            m_text.remove(0, m_pos);
+            m_pos = 0;
+        }
         // Empty lines are no records.
-        while (m_pos < m_text.size()) {
+        while (have()) {
             if (m_text.at(m_pos) == QLatin1Char('\n')) {
                 ++m_pos;
                 ++m_line;
-            } else if (m_text.at(m_pos) == QLatin1Char('\r') && m_pos + 1 < m_text.size() &&
-                       m_text.at(m_pos + 1) == QLatin1Char('\n')) {
+            } else if (m_text.at(m_pos) == QLatin1Char('\r') && have(1) && m_text.at(m_pos + 1) == QLatin1Char('\n')) {
                 m_pos += 2;
                 ++m_line;
             } else {
                 break;
             }
         }
-        if (m_pos >= m_text.size())
+        if (!have())
             return false;
         line = m_line;
         fields.clear();
@@ -153,18 +185,18 @@ bool TextFileReader::next(std::vector<TextField>& fields, int& line)
 }
 
 // Moves past the line end at m_pos, if there is one.
-static bool atLineEnd(const QString& t, qsizetype& pos, int& line)
+bool TextFileReader::atLineEnd()
 {
-    if (pos >= t.size())
+    if (!have())
         return true;
-    if (t.at(pos) == QLatin1Char('\n')) {
-        ++pos;
-        ++line;
+    if (m_text.at(m_pos) == QLatin1Char('\n')) {
+        ++m_pos;
+        ++m_line;
         return true;
     }
-    if (t.at(pos) == QLatin1Char('\r') && pos + 1 < t.size() && t.at(pos + 1) == QLatin1Char('\n')) {
-        pos += 2;
-        ++line;
+    if (m_text.at(m_pos) == QLatin1Char('\r') && have(1) && m_text.at(m_pos + 1) == QLatin1Char('\n')) {
+        m_pos += 2;
+        ++m_line;
         return true;
     }
     return false;
@@ -176,15 +208,15 @@ bool TextFileReader::nextDelimited(std::vector<TextField>& fields)
     for (;;) {
         QString value;
         bool quoted = false;
-        if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('"')) {
+        if (have() && m_text.at(m_pos) == QLatin1Char('"')) {
             quoted = true;
             ++m_pos;
             for (;;) {
-                if (m_pos >= m_text.size())
+                if (!have())
                     break;
                 const QChar c = m_text.at(m_pos++);
                 if (c == QLatin1Char('"')) {
-                    if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('"')) {
+                    if (have() && m_text.at(m_pos) == QLatin1Char('"')) {
                         value += c;
                         ++m_pos;
                         continue;
@@ -198,17 +230,19 @@ bool TextFileReader::nextDelimited(std::vector<TextField>& fields)
         }
         // Unquoted text, or what follows a closing quote, up to the separator or the line end.
         const qsizetype start = m_pos;
-        while (m_pos < m_text.size() && m_text.at(m_pos) != sep && m_text.at(m_pos) != QLatin1Char('\n') &&
-               !(m_text.at(m_pos) == QLatin1Char('\r') && m_pos + 1 < m_text.size() &&
-                 m_text.at(m_pos + 1) == QLatin1Char('\n')))
+        while (have() && m_text.at(m_pos) != sep && m_text.at(m_pos) != QLatin1Char('\n') &&
+               !(m_text.at(m_pos) == QLatin1Char('\r') && have(1) && m_text.at(m_pos + 1) == QLatin1Char('\n')))
             ++m_pos;
-        value += QStringView(m_text).mid(start, m_pos - start);
-        fields.push_back(value.isEmpty() && !quoted ? TextField() : TextField(value));
-        if (m_pos < m_text.size() && m_text.at(m_pos) == sep) {
+        if (value.isEmpty())
+            value = QStringView(m_text).mid(start, m_pos - start).toString();
+        else
+            value += QStringView(m_text).mid(start, m_pos - start);
+        fields.push_back(value.isEmpty() && !quoted ? TextField() : TextField(std::move(value)));
+        if (have() && m_text.at(m_pos) == sep) {
             ++m_pos;
             continue;
         }
-        atLineEnd(m_text, m_pos, m_line);
+        atLineEnd();
         return true;
     }
 }
@@ -216,7 +250,7 @@ bool TextFileReader::nextDelimited(std::vector<TextField>& fields)
 bool TextFileReader::nextFixed(std::vector<TextField>& fields)
 {
     const qsizetype start = m_pos;
-    while (m_pos < m_text.size() && !atLineEnd(m_text, m_pos, m_line))
+    while (have() && !atLineEnd())
         ++m_pos;
     QStringView record = QStringView(m_text).mid(start, m_pos - start);
     while (record.endsWith(QLatin1Char('\n')) || record.endsWith(QLatin1Char('\r')))

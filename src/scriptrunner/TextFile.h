@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,6 +47,10 @@ class TextFileReader
 {
 public:
     TextFileReader(QString text, const TextFileSchema& schema);
+    // Reads the file as the records are asked for: only the record being read (and a block of
+    // the file) is held, whatever the file's size. Throws QorxError when it cannot be opened.
+    TextFileReader(const QString& path, const TextFileSchema& schema, const QString& shownName);
+    ~TextFileReader();
 
     // The next record; false at the end. `line` is the line the record starts on.
     bool next(std::vector<TextField>& fields, int& line);
@@ -51,8 +58,17 @@ public:
 private:
     bool nextDelimited(std::vector<TextField>& fields);
     bool nextFixed(std::vector<TextField>& fields);
+    // Whether the character at m_pos + ahead is there, reading on in the file when it is not yet.
+    bool have(qsizetype ahead = 0)
+    {
+        return m_pos + ahead < m_text.size() || (m_file && fill(m_pos + ahead));
+    }
+    bool fill(qsizetype index);
+    bool atLineEnd();
 
-    QString m_text;
+    QString m_text; // the file's text, or the block of it from the current record on
+    std::unique_ptr<QFile> m_file;
+    QString m_shownName;
     const TextFileSchema& m_schema;
     qsizetype m_pos = 0;
     int m_line = 1;

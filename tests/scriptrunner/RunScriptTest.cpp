@@ -190,6 +190,58 @@ TEST_P(SourceRunTest, AMissingTableRaisesInTheScriptWhichLogsIt)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Error: "))) << r.out.toStdString();
 }
 
+// A source is opened read-only: no statement a script sends through it writes the source or any
+// file. Each row's statements run in order; the last one must be refused.
+TEST_P(SourceRunTest, ASourceConnectionRefusesEveryWritingStatement)
+{
+    LegacyScriptSpec spec;
+    pointAtSource(spec);
+    const QString copy = path(QStringLiteral("copy.db"));
+    const QString other = path(QStringLiteral("other.db"));
+    db::Connection::open(other, db::OpenMode::CreateIfMissing)->exec(QStringLiteral("create table t (a text)"));
+    const QString insert = QStringLiteral("insert into customers (cust_no, name) values ('X0001', 'n')");
+    struct Case
+    {
+        const char* name;
+        QStringList statements;
+    };
+    std::vector<Case> cases = {{"Insert", {insert}},
+                               {"InsertThroughAQuery", {QStringLiteral("with n as (") + insert + QStringLiteral(" returning 1) select * from n")}}};
+    if (engine() == db::Engine::SQLite) {
+        cases.push_back({"VacuumInto", {QStringLiteral("vacuum into '%1'").arg(copy)}});
+        cases.push_back({"Attach", {QStringLiteral("attach database '%1' as other").arg(other)}});
+        cases.push_back({"Detach", {QStringLiteral("detach database main")}});
+        cases.push_back({"CreateTempTable", {QStringLiteral("create temp table x (a)")}});
+    } else {
+        // The session's default is read-only, but a query may change a default for the next
+        // transaction: the source's one read-only transaction must hold.
+        cases.push_back({"ReadWriteDefaultRestored",
+                         {QStringLiteral("select set_config('default_transaction_read_only', 'off', false)"), insert}});
+        cases.push_back({"ReadWriteTransactionRestored",
+                         {QStringLiteral("select set_config('transaction_read_only', 'off', false)"), insert}});
+    }
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("Sub t()\r\n\tSet cn = CreateObject(\"ADODB.Connection\")\r\n\tcn.Open \"%1\", \"%2\", \"%3\"\r\n")
+                           .arg(spec.source.dsn, spec.source.login, spec.source.password);
+        for (int i = 0; i < c.statements.size(); ++i) {
+            if (i + 1 < c.statements.size())
+                text += QStringLiteral("\tOn Error Resume Next\r\n");
+            else
+                text += QStringLiteral("\tOn Error GoTo 0\r\n");
+            text += QStringLiteral("\tSet rs = cn.Execute(\"%1\")\r\n").arg(c.statements[i]);
+        }
+        text += QStringLiteral("End Sub\r\n");
+        const QString script = writeScript(QStringLiteral("t.vbs"), text);
+        const auto r = runQorx({QStringLiteral("run-script"), script});
+        EXPECT_EQ(r.rc, 1) << c.name << ": " << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy)) << c.name;
+        EXPECT_EQ(connection().scalar(QStringLiteral("select count(*) from customers where cust_no = 'X0001'")).toInt(), 0)
+            << c.name;
+        EXPECT_TRUE(connection().tableExists(QStringLiteral("customers"))) << c.name;
+        QFile::remove(copy);
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceRunTest);
 
 // ---------------------------------------------------------------------------------------------
@@ -238,6 +290,85 @@ TEST_F(RunScriptTest, FlatFileIsReadThroughItsSchemaAndSkipsItsLeadingLines)
                                                          line("NUT-M8", "2003-01-01", "0.05") +
                                                          line("DRILL-HSS-8", "2003-01-01", "3.95") +
                                                          line("DRILL-HSS-8", "2003-07-01", "4.1"));
+}
+
+// Lines the script skips (NSKP) are never type-checked; a value not of its type on a line that
+// is read stops the run naming file, line, column and value.
+struct SkippedLineCase
+{
+    const char* name;
+    const char* head; // lines in front of the sample's five
+    const char* tail; // lines after them
+    int skip;
+    int rc;
+    const char* expected; // a part of the run's output
+};
+
+class SkippedLineTest : public ::testing::TestWithParam<SkippedLineCase>, protected RunFixture
+{
+};
+
+TEST_P(SkippedLineTest, OnlyTheLinesReadAreTypeChecked)
+{
+    const SkippedLineCase& c = GetParam();
+    const QString data = path(QStringLiteral("data"));
+    QDir().mkpath(data);
+    writeLatin1File(data + QStringLiteral("/item_prices.csv"), QString::fromLatin1(c.head) +
+                                                                   readLatin1File(kSamples + QStringLiteral("/legacy/item_prices.csv")) +
+                                                                   QString::fromLatin1(c.tail));
+    writeLatin1File(data + QStringLiteral("/Schema.ini"),
+                    QStringLiteral("[item_prices.csv]\r\nFormat=CSVDelimited\r\nColNameHeader=False\r\nCharacterSet=ANSI\r\n"
+                                   "Col1 = item_prices_item_no Text width  255\r\nCol2 = item_prices_valid_from Datetime width  255\r\n"
+                                   "Col3 = item_prices_price Double width  255\r\nCol4 = item_prices_currency Text width  255\r\n\r\n"));
+    LegacyScriptSpec spec;
+    spec.table = QStringLiteral("tdipu010");
+    spec.source.flatFile = true;
+    spec.source.dataFolder = data;
+    spec.source.skip = c.skip;
+    spec.source.fromPart = QStringLiteral("[item_prices#csv]");
+    spec.source.columns = {QStringLiteral("item_prices_item_no"), QStringLiteral("item_prices_valid_from"),
+                           QStringLiteral("item_prices_price"), QStringLiteral("item_prices_currency")};
+    spec.fieldRules = {QStringLiteral("item_prices_item_no"), QStringLiteral("ObjCnv.to_date(item_prices_valid_from)"),
+                       QStringLiteral("item_prices_price"), QStringLiteral("item_prices_currency")};
+    const QString script = writeScript(QStringLiteral("tdipu010.vbs"), buildLegacyScript(spec));
+
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, c.rc) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromLatin1(c.expected))) << r.out.toStdString();
+}
+
+const SkippedLineCase kSkippedLines[] = {
+    {"ATitleLineSkippedByNskpIsNeverParsed", "item_no,valid_from,price,currency\r\n", "", 1, 0,
+     "tdipu010.dat: 5 line(s)"},
+    {"TwoSkippedLinesOneWithTooManyFields", "Price list,2004,all items,EUR,x\r\nitem_no,valid_from,price,currency\r\n", "", 2,
+     0, "tdipu010.dat: 5 line(s)"},
+    {"ATitleLineThatIsReadStillFails", "item_no,valid_from,price,currency\r\n", "", 0, 1,
+     "Error: item_prices.csv line 1, column 2 (item_prices_valid_from): 'valid_from' is not a Datetime value"},
+    {"ABadValueOnALineReadAfterTheSkippedOnes", "item_no,valid_from,price,currency\r\n", "NUT-M10,2004-01-01,n/a,EUR\r\n", 1,
+     1, "Error: item_prices.csv line 7, column 3 (item_prices_price): 'n/a' is not a Double value"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FlatFile, SkippedLineTest, ::testing::ValuesIn(kSkippedLines),
+                         [](const ::testing::TestParamInfo<SkippedLineCase>& i) { return std::string(i.param.name); });
+
+// The text driver's tables live in a database of the runner's own; the script's statements only
+// read it, so neither its switch nor a copy of it is in their reach.
+TEST_F(RunScriptTest, TheTextDriversStatementsCannotWriteAFile)
+{
+    writeLatin1File(path(QStringLiteral("Schema.ini")), QStringLiteral("[a.csv]\r\nFormat=CSVDelimited\r\nCol1=a_x Text\r\n"));
+    writeLatin1File(path(QStringLiteral("a.csv")), QStringLiteral("x\r\n"));
+    const QString copy = path(QStringLiteral("copy.db"));
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("Sub t()\r\n\tSet cn = CreateObject(\"ADODB.Connection\")\r\n"
+                       "\tcn.Open \"Driver={Microsoft Text Driver (*.txt; *.csv)};Dbq=%1;\"\r\n"
+                       "\tSet rs = cn.Execute(\"select * from [a#csv]\")\r\n\tOn Error Resume Next\r\n"
+                       "\tSet rs = cn.Execute(\"pragma query_only = off\")\r\n\tOn Error GoTo 0\r\n"
+                       "\tSet rs = cn.Execute(\"vacuum into '%2'\")\r\nEnd Sub\r\n")
+            .arg(m_dir.path(), copy));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
 TEST_F(RunScriptTest, AMissingFlatFileRaisesInTheScript)
@@ -293,7 +424,13 @@ TEST_P(TargetRunTest, RecordsGoToTheTargetAndARefusedOneToTheBadFile)
     spec.commitRate = 1;
     const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
     const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), target()});
-    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    // A run that rejected records did not do all it was asked: exit 3, its count last, never
+    // "Completed without error".
+    ASSERT_EQ(r.rc, 3) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Completed with rejections: 1 record(s) rejected; see the bad file\n")))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Completed without error")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1 record(s) rejected"))) << r.err.toStdString();
     EXPECT_EQ(targetRows(), (QStringList{QStringLiteral("C00010"), QStringLiteral("C00020")}));
     // C00030 has no credit: the target refuses it.
     EXPECT_EQ(readText(path(QStringLiteral("tccom010.bad"))), kCustomerRecords[2] + QStringLiteral("\r\n"));
@@ -332,7 +469,8 @@ TEST_P(TargetRunTest, AFailingStatementNeitherLosesNorDoublesARecord)
     {
         test::StatementFaults count;
         count.coverNewConnections();
-        ASSERT_EQ(runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db}).rc, 0);
+        // C00030 is refused by the target: the run ends with one rejection.
+        ASSERT_EQ(runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db}).rc, 3);
         statements = count.count();
     }
     for (quint64 k = 1; k <= statements; ++k) {
@@ -347,7 +485,9 @@ TEST_P(TargetRunTest, AFailingStatementNeitherLosesNorDoublesARecord)
         QStringList bad;
         for (const QString& line : readText(path(QStringLiteral("tccom010.bad"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             bad << line.left(6);
-        if (rc != 0) {
+        // 3: the run went through with records in the bad file; 1: it stopped.
+        ASSERT_TRUE(rc == 0 || rc == 1 || rc == 3) << "statement " << k << ": " << rc;
+        if (rc == 1) {
             EXPECT_EQ(inTarget, QStringList()) << "statement " << k;
             continue;
         }
@@ -357,7 +497,45 @@ TEST_P(TargetRunTest, AFailingStatementNeitherLosesNorDoublesARecord)
     }
 }
 
+// The target is checked for every table of the script's first line before the first record:
+// a missing one (used by the script or not) stops the run naming it, with nothing written.
+TEST_P(TargetRunTest, ATargetWithoutATableOfTheScriptStopsBeforeTheFirstRecord)
+{
+    for (const auto& [tables, missing] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("tccom010,tccom011"), QStringLiteral("tccom011")},
+             {QStringLiteral("tccom011,tccom010"), QStringLiteral("tccom011")}}) {
+        const QString db = target();
+        connection().exec(QStringLiteral("drop table if exists tccom011"));
+        QString text = buildLegacyScript(sqliteCustomers());
+        text.replace(QStringLiteral("'TargetTables:tccom010"), QStringLiteral("'TargetTables:") + tables);
+        const QString script = writeScript(QStringLiteral("tccom010.vbs"), text);
+        QFile::remove(path(QStringLiteral("tccom010.log")));
+        QFile::remove(path(QStringLiteral("tccom010.bad")));
+
+        const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db});
+        EXPECT_EQ(r.rc, 1) << tables.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The target has no table ") + missing)) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Completed"))) << r.out.toStdString();
+        EXPECT_EQ(targetRows(), QStringList()) << tables.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.log")))) << tables.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.bad")))) << tables.toStdString();
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(TargetRunTest);
+
+TEST_F(RunScriptTest, AMissingTargetFileIsReportedAsTheTargetNotAsARepository)
+{
+    LegacyScriptSpec spec = sqliteCustomers(0);
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const QString missing = path(QStringLiteral("nowhere.db"));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), missing});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("The target database '%1' does not exist").arg(missing))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("repository"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.bad"))));
+}
 
 TEST_F(RunScriptTest, ACancelFileStopsTheRunAfterThe101stRecord)
 {

@@ -1,6 +1,7 @@
 // The run-time objects on their own: the flat-file reader and text driver, hash keys, the
 // component adapter, data sources, lookups, and recordsets read after their connection moved on.
 
+#include "AdoObjects.h"
 #include "ComponentObject.h"
 #include "ComponentRegistry.h"
 #include "DataSources.h"
@@ -83,11 +84,54 @@ protected:
         f.write(bytes);
     }
 
+    // The error of reading every value of the query's rows, as a script's recordset does.
     QString failure(const QString& sql)
     {
+        QString dump;
+        return read(sql, dump);
+    }
+
+    // Every value of the query's rows as "Type:text" (a fault as "!fault"), rows on lines.
+    QString rows(const QString& sql)
+    {
+        QString dump;
+        read(sql, dump, true);
+        return dump;
+    }
+
+    QString read(const QString& sql, QString& dump, bool faultsAsValues = false)
+    {
         try {
-            TextDriver driver(m_dir.path());
-            driver.query(sql);
+            AdoConnection connection(TextFolders{m_dir.path(), m_dir.path()});
+            connection.open(QStringLiteral("Driver={Microsoft Text Driver (*.txt; *.csv)};Dbq=%1;").arg(m_dir.path()),
+                            QString(), QString());
+            const ObjectRef rs = connection.execute(sql);
+            auto& recordset = static_cast<AdoRecordset&>(*rs);
+            const MemberId eof = recordset.bind(QStringLiteral("EOF"));
+            const MemberId moveNext = recordset.bind(QStringLiteral("MoveNext"));
+            const MemberId fields = recordset.bind(QStringLiteral("Fields"));
+            while (!recordset.invoke(eof, Access::Get, ArgList{}, nullptr).boolean()) {
+                for (qint32 i = 0;; ++i) {
+                    Value index(i);
+                    Value* items[] = {&index};
+                    Value field;
+                    try {
+                        field = recordset.invoke(fields, Access::Get, ArgList{items, 1}, nullptr);
+                    } catch (const QorxError&) {
+                        break; // past the last column
+                    }
+                    try {
+                        const Value v = static_cast<AdoField&>(*field.object()).value();
+                        dump += v.typeName() + QLatin1Char(':') + (v.isNull() ? QString() : ops::toString(v)) + QLatin1Char(' ');
+                    } catch (const QorxError& e) {
+                        if (!faultsAsValues)
+                            throw;
+                        dump += QLatin1Char('!') + e.description() + QLatin1Char(' ');
+                    }
+                }
+                dump += QLatin1Char('\n');
+                recordset.invoke(moveNext, Access::Call, ArgList{}, nullptr);
+            }
             return QStringLiteral("no error");
         } catch (const QorxError& e) {
             EXPECT_EQ(e.number(), db::DatabaseError);
@@ -137,6 +181,30 @@ TEST_F(TextDriverTest, BadFilesAndValuesAreNamedWithLineAndColumn)
     EXPECT_TRUE(failure(QStringLiteral("select * from [c#txt]")).contains(QStringLiteral("unknown type 'Number'")));
     EXPECT_TRUE(failure(QStringLiteral("select * from [d#csv]")).contains(QStringLiteral("no section [d.csv]")));
     EXPECT_TRUE(failure(QStringLiteral("select * from [e#csv]")).contains(QStringLiteral("'e.csv' does not exist")));
+}
+
+// A query that lists columns of one file is read record by record, one that filters or sorts it
+// through a table read by each scan, a join through tables loaded whole: all give the same
+// values, and keep a skipped title line's faults to itself.
+TEST_F(TextDriverTest, EveryQueryShapeGivesTheSameValues)
+{
+    write(QStringLiteral("Schema.ini"), "[p.csv]\r\nFormat=CSVDelimited\r\nCol1=p_item Text\r\nCol2=p_from Datetime\r\n"
+                                        "Col3=p_price Double\r\nCol4=p_ok Bit\r\nCol5=p_qty Long\r\n");
+    write(QStringLiteral("p.csv"), "(item),from,price,ok,qty\r\nA,2003-01-01,0.5,True,7\r\nB,,-1,0,x\r\n\"C,c\",2004-02-29 10:11:12,2,no,\r\n");
+    const QString expected = QStringLiteral(
+        "String:(item) !p.csv line 1, column 2 (p_from): 'from' is not a Datetime value "
+        "!p.csv line 1, column 3 (p_price): 'price' is not a Double value !p.csv line 1, column 4 (p_ok): 'ok' is not a Bit value "
+        "!p.csv line 1, column 5 (p_qty): 'qty' is not a Long value \n"
+        "String:A Date:1/1/2003 Double:0.5 Boolean:True Long:7 \n"
+        "String:B Null: Double:-1 Boolean:False !p.csv line 3, column 5 (p_qty): 'x' is not a Long value \n"
+        "String:C,c Date:2/29/2004 10:11:12 AM Double:2 Boolean:False Null: \n");
+    const QString columns = QStringLiteral("p_item, p_from, p_price, p_ok, p_qty");
+    EXPECT_EQ(rows(QStringLiteral("select %1 from [p#csv]").arg(columns)), expected);
+    EXPECT_EQ(rows(QStringLiteral("select * from [p#csv]")), expected);
+    EXPECT_EQ(rows(QStringLiteral("select %1 from [p#csv] where p_item <> 'Z' order by p_item").arg(columns)), expected);
+    EXPECT_EQ(rows(QStringLiteral("select a.p_item, a.p_from, a.p_price, a.p_ok, a.p_qty from [p#csv] a "
+                                  "join [p#csv] b on a.p_item = b.p_item order by a.p_item")),
+              expected);
 }
 
 TEST_F(TextDriverTest, TheScriptsStatementsCannotWrite)
