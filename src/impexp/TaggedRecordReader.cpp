@@ -135,7 +135,8 @@ QString TaggedRecordReader::runOn(const Prepared& p, const QString& first)
     if (m_rules.runOn == ReadRules::RunOn::WholeTrimmed)
         return nonNull(vb::Trim(lines.join(CrLf).mid(p.tagLength)));
     lines[0] = vb::Trim(nonNull(first.mid(p.tagLength)));
-    return lines.join(CrLf);
+    // One empty line joins to a null text, which would be stored as NULL.
+    return nonNull(lines.join(CrLf));
 }
 
 } // namespace qorx::impexp
