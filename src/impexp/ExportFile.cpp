@@ -113,6 +113,20 @@ QString flat(const QString& value)
     return line(value);
 }
 
+QString runOn(const QString& value, QLatin1String stop)
+{
+    const QStringList lines = value.split(QLatin1String("\r\n"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (const QChar c : lines[i])
+            if (c.unicode() > 0xFF)
+                return above255(c);
+        if (i > 0 && lines[i].startsWith(stop))
+            return QStringLiteral("holds a line that begins with \"%1\", where a reader ends the value")
+                .arg(stop);
+    }
+    return {};
+}
+
 QString block(const QString& value, const QString& endLine)
 {
     // One pass: the characters, and each line (split at CR LF only) against the end line.

@@ -44,6 +44,9 @@ namespace fit {
 QString line(const QString& value);
 // In a flat file: as in a line, and no character of code 1 (the column separator).
 QString flat(const QString& value);
+// A run-on value: nothing above 255 and no line after its first (split at CR LF) beginning with
+// `stop`, where a reader ends the value.
+QString runOn(const QString& value, QLatin1String stop);
 // In a block: nothing above 255 and no line (split at CR LF) equal to the block's end line.
 QString block(const QString& value, const QString& endLine);
 // A VRC part: no "_" (the import joins a profile key with it) and no "'".

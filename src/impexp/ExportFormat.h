@@ -42,7 +42,7 @@
 // per layout line, in the layout's order, with nothing between records. A reader takes the lines
 // by position; a tag line's value is everything behind its tag. Line kinds:
 //   Tag        the tag and the value directly behind it (a NULL or empty value: the tag alone);
-//              the value holds no CR or LF.
+//              the value holds no CR or LF, except the layout's run-on value (below).
 //   Block      the start line, the value's own lines (one empty line for NULL or empty), the end
 //              line; no line of the value equals the end line.
 //   Bare       the value alone, no tag ("0" for a NULL isms).
@@ -51,6 +51,10 @@
 // In a flattened profile (-S) the mapping and revision records carry the exported profile's
 // number and VRC in their first four lines, whatever profile the row came from; library records
 // and every record of a profile set carry the row's own.
+// The Variables text of a header (MO) and of its revision (SCM125) is written as it stands, line
+// breaks and all: a reader takes every line up to the next one that begins with the tag of the
+// layout line after it (":STBL:", ":CSTA:") as part of the value, so no further line of the value
+// may begin with that tag.
 // Zqmap150.dat holds the global functions as three blocks each, without a header word.
 
 #include <QChar>
@@ -153,6 +157,9 @@ struct RecordLayout
     // Empty for the global functions, whose records are their blocks alone.
     const char* headerWord;
     std::span<const Line> lines;
+    // The Tag line whose value may run on over further lines, and the tag that ends it.
+    const char* runOnColumn = nullptr;
+    const char* runOnStop = nullptr;
 };
 
 // The common head of the mapping, revision and library records.
@@ -277,13 +284,13 @@ inline constexpr Line GlobalFunctionLines[] = {block(":FUNC:START", ":FUNC:END",
 
 #undef QORX_RECORD_HEAD
 
-inline constexpr RecordLayout Mo{"zqmap120", "MO", MoLines};
+inline constexpr RecordLayout Mo{"zqmap120", "MO", MoLines, "vari", ":STBL:"};
 inline constexpr RecordLayout Qry{"zqmap130", "QRY", QryLines};
 inline constexpr RecordLayout Dmp{"zqmap140", "DMP", DmpLines};
 inline constexpr RecordLayout Func160{"zqmap160", "FUNC160", Func160Lines};
 inline constexpr RecordLayout Mscripts170{"zqmap170", "MSCRIPTS", Mscripts170Lines};
 inline constexpr RecordLayout Scm110{"zqmap110", "SCM110", Scm110Lines};
-inline constexpr RecordLayout Scm125{"zqmap125", "SCM125", Scm125Lines};
+inline constexpr RecordLayout Scm125{"zqmap125", "SCM125", Scm125Lines, "vari", ":CSTA:"};
 inline constexpr RecordLayout Scm135{"zqmap135", "SCM135", Scm135Lines};
 inline constexpr RecordLayout Scm145{"zqmap145", "SCM145", Scm145Lines};
 inline constexpr RecordLayout Scm165{"zqmap165", "SCM165", Scm165Lines};

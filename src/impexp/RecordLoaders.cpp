@@ -237,8 +237,8 @@ void loadMappingRecords(const LoaderContext& c)
                    {.trimmed = {"stat", "stbl"},
                     .fromFirstText = {"prtx"},
                     .runOn = RunOn::FirstLineTrimmed,
-                    .runOnColumn = "vari",
-                    .runOnStop = ":STBL:",
+                    .runOnColumn = format::Mo.runOnColumn,
+                    .runOnStop = format::Mo.runOnStop,
                     .taggedIsms = true},
                    {}},
                   true);
@@ -258,8 +258,8 @@ void loadRevisions(const LoaderContext& c)
                    format::Scm125,
                    {.trimmed = {"logn", "csta", "stbl"},
                     .runOn = RunOn::WholeTrimmed,
-                    .runOnColumn = "vari",
-                    .runOnStop = ":CSTA:"},
+                    .runOnColumn = format::Scm125.runOnColumn,
+                    .runOnStop = format::Scm125.runOnStop},
                    {}},
                   false);
     loadTableFile(c, {format::Zqmap135File, format::Scm135, {.trimmed = {"icod"}}, {}}, false);

@@ -127,6 +127,7 @@ TaggedRecordWriter::TaggedRecordWriter(ExportFile& file, const format::RecordLay
         p.end = line.end ? QString::fromLatin1(line.end) : QString();
         p.column = line.column ? QString::fromLatin1(line.column) : QString();
         p.vrc = line.column && fit::isVrcColumn(p.column);
+        p.runOn = line.column && layout.runOnColumn && qstrcmp(line.column, layout.runOnColumn) == 0;
         static const char* const head[] = {"mprf", "vers", "rele", "cust"};
         for (int h = 0; h < 4; ++h)
             if (line.kind == format::LineKind::Tag && line.column && qstrcmp(line.column, head[h]) == 0)
@@ -177,7 +178,7 @@ void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
             QString v = value(row, p, head);
             if (p.line->kind == format::LineKind::Bare && row.at(size_t(p.index)).isNull())
                 v = QStringLiteral("0");
-            QString why = fit::line(v);
+            QString why = p.runOn ? fit::runOn(v, QLatin1String(m_layout.runOnStop)) : fit::line(v);
             if (why.isEmpty() && p.vrc)
                 why = fit::vrcPart(v);
             if (!why.isEmpty())

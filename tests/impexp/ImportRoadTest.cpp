@@ -55,6 +55,25 @@ protected:
         return run.rc == 0 ? std::move(target) : nullptr;
     }
 
+    // Every NULL text of the tagged tables made an empty text, as a save writes it; the base
+    // profile's parent VRC empty, as an imported profile's is.
+    void emptyNullTexts()
+    {
+        for (const format::RecordLayout* layout : TaggedLayouts) {
+            const schema::Table* table = schema::findTable(QString::fromLatin1(layout->table));
+            for (const format::Line& line : layout->lines) {
+                if (!line.column || line.kind == format::LineKind::Date)
+                    continue;
+                const int i = table->columnIndex(QString::fromLatin1(line.column));
+                if (i < 0 || table->columns[size_t(i)].type != schema::ColumnType::Text)
+                    continue;
+                m_source->exec(QStringLiteral("update %1 set %2 = '' where %2 is null")
+                                   .arg(table->name, QString::fromLatin1(line.column)));
+            }
+        }
+        m_source->exec(QStringLiteral("update zqmap100 set verf = '', relf = '', cusf = '' where verf is null"));
+    }
+
     // generate-xml of the base profile's objects into `out`; the documents written.
     QMap<QString, QByteArray> generate(const QString& connection, const QString& out)
     {
@@ -77,21 +96,8 @@ protected:
 // imported base object, whose Variables text is empty, generates the document the source does.
 TEST_P(ImportRoad, EmptyTextsArriveEmptyNotNull)
 {
-    for (const format::RecordLayout* layout : TaggedLayouts) {
-        const schema::Table* table = schema::findTable(QString::fromLatin1(layout->table));
-        for (const format::Line& line : layout->lines) {
-            if (!line.column || line.kind == format::LineKind::Date)
-                continue;
-            const int i = table->columnIndex(QString::fromLatin1(line.column));
-            if (i < 0 || table->columns[size_t(i)].type != schema::ColumnType::Text)
-                continue;
-            m_source->exec(QStringLiteral("update %1 set %2 = '' where %2 is null")
-                               .arg(table->name, QString::fromLatin1(line.column)));
-        }
-    }
+    emptyNullTexts();
     m_source->exec(QStringLiteral("update zqmap120 set vari = '' where mprf = ?"), {exportfixture::BaseProfile});
-    // The base profile has no parent: its parent VRC is empty, as an imported profile's is.
-    m_source->exec(QStringLiteral("update zqmap100 set verf = '', relf = '', cusf = '' where verf is null"));
     const QMap<QString, QByteArray> documents = generate(repoString(), m_temp.file(QStringLiteral("xml")));
     ASSERT_FALSE(documents.isEmpty());
 
@@ -114,6 +120,40 @@ TEST_P(ImportRoad, EmptyTextsArriveEmptyNotNull)
                           0)
                     << table->name.toStdString() << "." << line.column;
             }
+        }
+        EXPECT_EQ(generate(target->connectionString(), m_temp.file(QStringLiteral("xml-") + road.name)),
+                  documents);
+    }
+}
+
+// A Variables text of several lines (a lone line feed inside one of them, blanks before the second)
+// in every header and revision arrives as it was, and the imported object generates as the source.
+TEST_P(ImportRoad, VariablesOfSeveralLinesTravelByteForByte)
+{
+    const QString variables = QStringLiteral("long i\r\n  string s(10) | note\ndouble d\r\n\r\nlong k");
+    m_source->exec(QStringLiteral("update zqmap120 set vari = ?"), {variables});
+    m_source->exec(QStringLiteral("update zqmap125 set vari = ?"), {variables});
+    emptyNullTexts();
+    const QMap<QString, QByteArray> documents = generate(repoString(), m_temp.file(QStringLiteral("xml")));
+    ASSERT_FALSE(documents.isEmpty());
+
+    for (const Road& road : Roads) {
+        SCOPED_TRACE(road.name);
+        const std::unique_ptr<TestRepository> target = travel(road);
+        ASSERT_TRUE(target);
+        db::Connection& c = target->connection();
+        const QString tables[] = {QStringLiteral("zqmap120"), QStringLiteral("zqmap125")};
+        for (const QString& table : tables) {
+            const bool revision = table == QLatin1String("zqmap125");
+            const int rows = c.scalar(QStringLiteral("select count(*) from ") + table).toInt();
+            // The flattened base profile is not under revision control: it carries no revisions.
+            if (!revision || (road.revisions && !road.single))
+                EXPECT_GT(rows, 0) << table.toStdString();
+            EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where vari = ?"),
+                               {variables})
+                          .toInt(),
+                      rows)
+                << table.toStdString();
         }
         EXPECT_EQ(generate(target->connectionString(), m_temp.file(QStringLiteral("xml-") + road.name)),
                   documents);
