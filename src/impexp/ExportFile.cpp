@@ -146,6 +146,24 @@ QString block(const QString& value, const QString& endLine)
     return {};
 }
 
+QString recordStart(const QString& value, const format::RecordLayout& layout)
+{
+    const QString start = format::recordStartLine(layout);
+    if (!value.contains(start))
+        return {};
+    const QString second = format::recordSecondLinePrefix(layout);
+    const QStringList lines = value.split(QLatin1String("\r\n"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] != start)
+            continue;
+        // A header word is a record's start only before its first tag; the last line of a value
+        // is followed by the record's own next line.
+        if (second.isEmpty() || (i + 1 < lines.size() && lines[i + 1].startsWith(second)))
+            return QStringLiteral("holds the line \"%1\" where a record begins").arg(start);
+    }
+    return {};
+}
+
 QString vrcPart(const QString& value)
 {
     if (value.contains(QLatin1Char('_')) || value.contains(QLatin1Char('\'')))

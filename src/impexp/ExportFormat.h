@@ -19,7 +19,10 @@
 //   line (a code stands once for every writer that wrote a file for it); "--ENDAPPLS--";
 //   "ExportRevisions=0" or "=1"; "ExportToNewProfile=" and the new profile number in decimal ("0"
 //   for a profile set); "Exporting Migration Profile N Started at <date>   <time>"; progress lines
-//   (three tabs first); last "Exporting Migration Profile N completed Successfully at ..." or the
+//   (three tabs first); on success one "Records in FILE : N" line for each data file (flat files:
+//   its lines; tagged files: its records), in the order the files were written, so that an import
+//   tells a file cut at a line or record boundary; last "Exporting Migration Profile N completed
+//   Successfully at ..." or the
 //   three lines "Exporting Migration Profile Ended with Errors", "Error Number      : N",
 //   "Error Description : TEXT". An import reads up to the ExportToNewProfile line.
 //
@@ -79,6 +82,10 @@ inline constexpr QLatin1String Appls{"--APPLS--"};
 inline constexpr QLatin1String EndAppls{"--ENDAPPLS--"};
 inline constexpr QLatin1String ExportRevisions{"ExportRevisions="};
 inline constexpr QLatin1String ExportToNewProfile{"ExportToNewProfile="};
+// The record count of a data file, a progress line before the success line: three tabs,
+// RecordsIn, the file name, RecordsOf, the count ("\t\t\tRecords in Zqmap140.dat : 12").
+inline constexpr QLatin1String RecordsIn{"Records in "};
+inline constexpr QLatin1String RecordsOf{" : "};
 
 inline constexpr QLatin1String RulesFolder{"ExportedRules"};
 inline constexpr QLatin1String SingleSuffix{"-S"};
@@ -283,6 +290,19 @@ inline constexpr Line GlobalFunctionLines[] = {block(":FUNC:START", ":FUNC:END",
                                                block(":HELP:START", ":HELP:END", "help")};
 
 #undef QORX_RECORD_HEAD
+
+// Where a record begins: its header word on a line followed by a line that begins with its first
+// tag, or, in a file without header words, its first block's start line. No value line of a
+// record is such a start, so that a reader tells a block or run-on value without its end from the
+// next record (the export refuses a value that would hold one).
+inline QString recordStartLine(const RecordLayout& layout)
+{
+    return QString::fromLatin1(*layout.headerWord ? layout.headerWord : layout.lines.front().tag);
+}
+inline QString recordSecondLinePrefix(const RecordLayout& layout)
+{
+    return *layout.headerWord ? QString::fromLatin1(layout.lines.front().tag) : QString();
+}
 
 inline constexpr RecordLayout Mo{"zqmap120", "MO", MoLines, "vari", ":STBL:"};
 inline constexpr RecordLayout Qry{"zqmap130", "QRY", QryLines};

@@ -153,6 +153,8 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
                    format::LineEnd + QStringLiteral("Error Description : ") + out.errorDescription;
         }
         state->copyProgressTo(*log);
+        if (exported)
+            log->write(state->recordCounts());
         log->write(tail);
         log->close();
         state.reset();

@@ -179,6 +179,8 @@ void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
             if (p.line->kind == format::LineKind::Bare && row.at(size_t(p.index)).isNull())
                 v = QStringLiteral("0");
             QString why = p.runOn ? fit::runOn(v, QLatin1String(m_layout.runOnStop)) : fit::line(v);
+            if (why.isEmpty() && p.runOn)
+                why = fit::recordStart(v, m_layout);
             if (why.isEmpty() && p.vrc)
                 why = fit::vrcPart(v);
             if (!why.isEmpty())
@@ -210,7 +212,10 @@ void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
         }
         case format::LineKind::Block: {
             const QString v = value(row, p, head);
-            if (const QString why = fit::block(v, p.end); !why.isEmpty())
+            QString why = fit::block(v, p.end);
+            if (why.isEmpty())
+                why = fit::recordStart(v, m_layout);
+            if (!why.isEmpty())
                 throw unfit(p, why);
             m_file.write(tag);
             m_file.write(crlf);
@@ -222,6 +227,7 @@ void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
         }
         }
     }
+    m_file.countRecord();
 }
 
 RecordFile::RecordFile(std::unique_ptr<ExportFile> file, const format::RecordLayout& layout)
@@ -256,6 +262,7 @@ void FlatLineWriter::write(const QStringList& values, const QString& key)
     for (qsizetype i = 0; i < values.size(); ++i)
         check(i, values[i], [&] { return key; });
     m_file.writeLine(values.join(format::FieldSeparator));
+    m_file.countRecord();
 }
 
 void FlatLineWriter::write(const Row& row, const TableSql& sql)
@@ -269,6 +276,7 @@ void FlatLineWriter::write(const Row& row, const TableSql& sql)
         m_file.write(value);
     }
     m_file.write(format::LineEnd);
+    m_file.countRecord();
 }
 
 void FlatLineWriter::check(qsizetype column, const QString& value, const std::function<QString()>& key)

@@ -33,7 +33,8 @@ bool processRuns(qint64 pid)
 
 QorxError accessError(const QString& path)
 {
-    return QorxError(err::PathFileAccess, path, runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path);
+    return QorxError(err::PathFileAccess, path,
+                     runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path);
 }
 
 void renameOrThrow(const QString& from, const QString& to)
@@ -73,8 +74,8 @@ StagedFolder::~StagedFolder()
 void StagedFolder::clearLeftovers()
 {
     const QString prefix = QLatin1Char('.') + m_name;
-    const QStringList entries =
-        QDir(m_parent).entryList({prefix + QStringLiteral(".*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(m_parent).entryList({prefix + QStringLiteral(".*")},
+                                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         const QString mark = entry.mid(prefix.size());
         const bool partial = mark.startsWith(PartialMark);

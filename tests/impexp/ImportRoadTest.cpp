@@ -30,8 +30,8 @@ const Road Roads[] = {{"ProfileSetWithRevisions", false, true},
 // The tagged record files and their layouts: every column an import reads from a tag, a block or
 // a bare line.
 const format::RecordLayout* const TaggedLayouts[] = {
-    &format::Mo,     &format::Qry,    &format::Dmp,    &format::Func160, &format::Mscripts170,
-    &format::Scm110, &format::Scm125, &format::Scm135, &format::Scm145,  &format::Scm165,
+    &format::Mo,          &format::Qry,    &format::Dmp,    &format::Func160,       &format::Mscripts170,
+    &format::Scm110,      &format::Scm125, &format::Scm135, &format::Scm145,        &format::Scm165,
     &format::Mscripts175, &format::Lib100, &format::Lib105, &format::GlobalFunction};
 
 class ImportRoad : public ImportTest
@@ -71,16 +71,17 @@ protected:
                                    .arg(table->name, QString::fromLatin1(line.column)));
             }
         }
-        m_source->exec(QStringLiteral("update zqmap100 set verf = '', relf = '', cusf = '' where verf is null"));
+        m_source->exec(
+            QStringLiteral("update zqmap100 set verf = '', relf = '', cusf = '' where verf is null"));
     }
 
     // generate-xml of the base profile's objects into `out`; the documents written.
     QMap<QString, QByteArray> generate(const QString& connection, const QString& out)
     {
         QDir().mkpath(out);
-        const HostRun run =
-            runQorx({"generate-xml", "--repo", connection, "--profile", QString::number(exportfixture::BaseProfile),
-                     "--range", "ta", "aaa", "000", "tz", "zzz", "999", "--option", "5", "--out", out});
+        const HostRun run = runQorx({"generate-xml", "--repo", connection, "--profile",
+                                     QString::number(exportfixture::BaseProfile), "--range", "ta", "aaa",
+                                     "000", "tz", "zzz", "999", "--option", "5", "--out", out});
         EXPECT_EQ(run.rc, 0) << run.err.toStdString() << run.out.toStdString();
         QMap<QString, QByteArray> documents;
         QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
@@ -97,7 +98,8 @@ protected:
 TEST_P(ImportRoad, EmptyTextsArriveEmptyNotNull)
 {
     emptyNullTexts();
-    m_source->exec(QStringLiteral("update zqmap120 set vari = '' where mprf = ?"), {exportfixture::BaseProfile});
+    m_source->exec(QStringLiteral("update zqmap120 set vari = '' where mprf = ?"),
+                   {exportfixture::BaseProfile});
     const QMap<QString, QByteArray> documents = generate(repoString(), m_temp.file(QStringLiteral("xml")));
     ASSERT_FALSE(documents.isEmpty());
 
@@ -147,12 +149,14 @@ TEST_P(ImportRoad, VariablesOfSeveralLinesTravelByteForByte)
             const bool revision = table == QLatin1String("zqmap125");
             const int rows = c.scalar(QStringLiteral("select count(*) from ") + table).toInt();
             // The flattened base profile is not under revision control: it carries no revisions.
-            if (!revision || (road.revisions && !road.single))
+            if (!revision || (road.revisions && !road.single)) {
                 EXPECT_GT(rows, 0) << table.toStdString();
-            EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where vari = ?"),
-                               {variables})
-                          .toInt(),
-                      rows)
+            }
+            EXPECT_EQ(
+                c.scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where vari = ?"),
+                         {variables})
+                    .toInt(),
+                rows)
                 << table.toStdString();
         }
         EXPECT_EQ(generate(target->connectionString(), m_temp.file(QStringLiteral("xml-") + road.name)),

@@ -32,7 +32,8 @@ QStringList folderHashes(const QString& folder)
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         out << QFileInfo(path).fileName() + QLatin1Char(' ') +
-                   QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+                   QString::fromLatin1(
+                       QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
     }
     out.sort();
     return out;
@@ -68,15 +69,16 @@ protected:
     void addObjects()
     {
         db::Transaction tx(shared());
-        db::Statement object = shared().prepare(
-            QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
-                           "ldat, vari, stbl, comt, txtn, isms, logn) values "
-                           "(12, 'B70A', '01', 'CUST', 'tx', ?, ?, 'p', 'C', 'jdoe', '2/3/2026 9:15:00 AM', "
-                           "'long i', 'tx', '', '', 0, 'jdoe')"));
-        db::Statement rule = shared().prepare(
-            QStringLiteral("insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, "
-                           "type, stat, txtn) values (12, 'B70A', '01', 'CUST', 'tx', ?, ?, 1, ?, ?, 0, 'A', '')"));
-        const QString text = QStringLiteral("if x.value > 0 then x.value = x.value + 1 end if\r\n").repeated(6);
+        db::Statement object = shared().prepare(QStringLiteral(
+            "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
+            "ldat, vari, stbl, comt, txtn, isms, logn) values "
+            "(12, 'B70A', '01', 'CUST', 'tx', ?, ?, 'p', 'C', 'jdoe', '2/3/2026 9:15:00 AM', "
+            "'long i', 'tx', '', '', 0, 'jdoe')"));
+        db::Statement rule = shared().prepare(QStringLiteral(
+            "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, "
+            "type, stat, txtn) values (12, 'B70A', '01', 'CUST', 'tx', ?, ?, 1, ?, ?, 0, 'A', '')"));
+        const QString text =
+            QStringLiteral("if x.value > 0 then x.value = x.value + 1 end if\r\n").repeated(6);
         for (int i = 0; i < 1500; ++i) {
             const QString mod = QStringLiteral("%1").arg(i / 1000, 3, 10, QLatin1Char('0'));
             const QString flno = QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0'));
@@ -92,7 +94,8 @@ protected:
 
     QStringList exportArgs(bool overwrite) const
     {
-        QStringList a{"export-profile", "--repo", repoString(), "--root", m_root, "--profile", "12", "--revisions"};
+        QStringList a{"export-profile", "--repo",    repoString(), "--root",
+                      m_root,           "--profile", "12",         "--revisions"};
         if (overwrite)
             a << "--overwrite";
         return a;
@@ -145,7 +148,8 @@ protected:
                 sent = true;
                 break;
             }
-            QDirIterator it(rules(), {QStringLiteral(".*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            QDirIterator it(rules(), {QStringLiteral(".*")},
+                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
             while (it.hasNext()) {
                 if (QFileInfo::exists(QDir(it.next()).filePath(QLatin1String(t.trigger)))) {
                     ::kill(pid_t(p->processId()), t.signal);
@@ -163,7 +167,8 @@ protected:
     // What stands in the rules folder beside the export folders.
     QStringList leftovers() const
     {
-        return QDir(rules()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        return QDir(rules())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
             .filter(QRegularExpression(QStringLiteral("^\\.")));
     }
 };
