@@ -154,6 +154,12 @@ TEST_P(ExportFaults, AValueTheFilesCannotCarryFailsItsWriterNamingTheRow)
          "UnSpecified Error: --Zqmap140--13   Type mismatch: the value of zqmap140.mrul in the row (" +
              object10 + ", dnum 1, fdnm item) holds a line equal to the block's end line \":MRUL:END\"" +
              cannot},
+        {"BlockLinesWhereARecordBegins",
+         false,
+         "update zqmap140 set mrul = ? where mprf = 10 and fdnm = 'item'",
+         {QStringLiteral("x\r\nDMP\r\n:MPRF:10")},
+         "UnSpecified Error: --Zqmap140--13   Type mismatch: the value of zqmap140.mrul in the row (" +
+             object10 + ", dnum 1, fdnm item) holds the line \"DMP\" where a record begins" + cannot},
         {"CharacterAboveSingleByte",
          true,
          "update zqmap120 set comt = ? where mprf = 12",
