@@ -20,7 +20,7 @@
 //   "ExportRevisions=0" or "=1"; "ExportToNewProfile=" and the new profile number in decimal ("0"
 //   for a profile set); "Exporting Migration Profile N Started at <date>   <time>"; progress lines
 //   (three tabs first); on success one "Records in FILE : N" line for each data file (flat files:
-//   its lines; tagged files: its records), in the order the files were written, so that an import
+//   its lines; tagged files: its records), in the order of the file list, so that an import
 //   tells a file cut at a line or record boundary; last "Exporting Migration Profile N completed
 //   Successfully at ..." or the
 //   three lines "Exporting Migration Profile Ended with Errors", "Error Number      : N",

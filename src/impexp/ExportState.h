@@ -62,7 +62,8 @@ public:
     std::unique_ptr<ExportFile> createDictionaryFile(const QString& name);
     void addApplication(const QString& code);
 
-    // "Records in NAME : N" progress lines, one for each file created, in the order created.
+    // "Records in NAME : N" progress lines, one for each file created, in the order of the file
+    // lists (dictionary files first).
     QString recordCounts() const;
 
     const QString& dictionaryFiles() const { return m_dictionaryFiles; }

@@ -38,7 +38,7 @@ void checkDataFile(const QString& path, const QString& name)
     file.seek(0);
     qint64 lines = 1;
     while (!file.atEnd())
-        lines += file.read(1 << 16).count("\r\n");
+        lines += file.readLine().endsWith("\r\n") ? 1 : 0;
     throw QorxError(
         62, name,
         QStringLiteral("Input past end of file: %1 line %2 has no line end: the file is cut short")

@@ -1,10 +1,10 @@
 #include "ProfileKeys.h"
 
-#include <QRegularExpression>
-
 #include "ExportFormat.h"
 #include "QorxError.h"
 #include "Vb.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
