@@ -109,6 +109,8 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
                        (options.exportToSingleProfile ? format::SingleSuffix : format::MultiSuffix));
         if (!fs::folderExists(rules))
             fs::createFolder(rules);
+        // Before the folder is looked at: a killed export may have left the old one aside.
+        StagedFolder::clearLeftovers(folder);
         if (fs::exists(folder) && !options.overWrite)
             return fail(
                 3, QStringLiteral("Error : Migration Profile Already Exported\r\nSuggession : Set Overwrite "

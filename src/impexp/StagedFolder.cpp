@@ -52,7 +52,7 @@ StagedFolder::StagedFolder(QString folder) : m_folder(std::move(folder))
     m_name = info.fileName();
     m_staged = QDir(m_parent).filePath(QLatin1Char('.') + m_name + PartialMark +
                                        QString::number(QCoreApplication::applicationPid()));
-    clearLeftovers();
+    clearLeftovers(m_folder);
     if (!QDir().mkdir(m_staged))
         throw accessError(m_staged);
     if (!QFile::setPermissions(m_staged, OwnerOnly))
@@ -71,11 +71,15 @@ StagedFolder::~StagedFolder()
     }
 }
 
-void StagedFolder::clearLeftovers()
+void StagedFolder::clearLeftovers(const QString& folder)
 {
-    const QString prefix = QLatin1Char('.') + m_name;
-    const QStringList entries = QDir(m_parent).entryList({prefix + QStringLiteral(".*")},
-                                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QFileInfo info(folder);
+    const QString parent = info.absolutePath();
+    const QString prefix = QLatin1Char('.') + info.fileName();
+    if (!fs::folderExists(parent))
+        return;
+    const QStringList entries = QDir(parent).entryList({prefix + QStringLiteral(".*")},
+                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         const QString mark = entry.mid(prefix.size());
         const bool partial = mark.startsWith(PartialMark);
@@ -86,13 +90,13 @@ void StagedFolder::clearLeftovers()
         const qint64 pid = mark.mid(partial ? PartialMark.size() : AsideMark.size()).toLongLong(&ok);
         if (!ok || processRuns(pid))
             continue;
-        const QString path = QDir(m_parent).filePath(entry);
+        const QString path = QDir(parent).filePath(entry);
         // A run ended between moving the old folder aside and putting its own in place: the old
         // folder is still the last whole export.
-        if (aside && !fs::exists(m_folder))
-            renameOrThrow(path, m_folder);
+        if (aside && !fs::exists(folder))
+            renameOrThrow(path, folder);
         else
-            fs::deleteTree(path, m_parent);
+            fs::deleteTree(path, parent);
     }
 }
 

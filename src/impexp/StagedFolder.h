@@ -12,8 +12,8 @@ namespace qorx::impexp {
 class StagedFolder
 {
 public:
-    // Clears the leftovers of earlier runs and makes the staging folder, readable by its owner only.
-    // Throws QorxError when a folder cannot be made or removed.
+    // Makes the staging folder, readable by its owner only. Throws QorxError when it cannot be
+    // made.
     explicit StagedFolder(QString folder);
     // Removes the staging folder unless it was put in place.
     ~StagedFolder();
@@ -27,9 +27,12 @@ public:
     // place in one step; the old folder is removed afterwards.
     void putInPlace();
 
-private:
-    void clearLeftovers();
+    // Clears what runs that were killed left beside `folder`: their staging folders are removed,
+    // and an old folder one of them had moved aside goes back in place when nothing took it.
+    // Throws QorxError when one cannot be removed or moved.
+    static void clearLeftovers(const QString& folder);
 
+private:
     QString m_folder;
     QString m_parent;
     QString m_name;

@@ -209,6 +209,30 @@ TEST_P(InterruptedExport, LeavesTheFolderItReplacesWholeAndTheNextExportWorks)
     }
 }
 
+// A run killed between moving the old folder aside and putting its own in place (where the file
+// system cannot exchange two folders in one step) left the old folder under another name: the
+// next export puts it back first, so a plain export is refused as before and nothing is lost.
+TEST_P(InterruptedExport, AnOldFolderLeftAsideGoesBackBeforeTheNextExport)
+{
+    ASSERT_EQ(finish(start(exportArgs(false))).rc, 0);
+    const QStringList before = folderHashes(folder());
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(gone.waitForStarted());
+    const QString pid = QString::number(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString name = QFileInfo(folder()).fileName();
+    ASSERT_TRUE(QDir(rules()).rename(name, QLatin1Char('.') + name + QStringLiteral(".old-") + pid));
+    ASSERT_TRUE(QDir(rules()).mkdir(QLatin1Char('.') + name + QStringLiteral(".partial-") + pid));
+
+    const Run plain = finish(start(exportArgs(false)));
+    EXPECT_EQ(plain.rc, 1);
+    EXPECT_TRUE(plain.err.contains(QStringLiteral("Migration Profile Already Exported")))
+        << plain.err.toStdString();
+    EXPECT_EQ(folderHashes(folder()), before);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(InterruptedExport);
 
 } // namespace
