@@ -21,12 +21,14 @@ const char* const kUsage =
     "The files that the legacy XML generator hands to the legacy script generator (documents and\n"
     "xConversionCodes) are enciphered by the file cipher: a salt of 10 bytes, then the cipher text.\n"
     "The key is the cipher setting ($QORX_CIPHER_KEY, else the original key).\n\n"
-    "  decipher FILE        write the plain bytes of FILE to standard output\n"
+    "  decipher FILE        write the plain bytes of FILE to standard output; a file that check\n"
+    "                       refuses is refused (exit code 1, nothing written)\n"
     "  encipher FILE        encipher the bytes of FILE into the file --out names\n"
     "    --salt HEX         the salt as 20 hexadecimal digits: 10 bytes, byte k being k or k + 1\n"
     "                       (default: a new salt)\n"
     "  check FILE...        decipher each file and check it is one well-formed XML document;\n"
-    "                       exit code 1 when any is not\n";
+    "                       exit code 1 when any is not\n\n"
+    "FILE must be a regular file: a FIFO, a device or a folder is refused before it is read.\n";
 
 const QString CommandName = QStringLiteral("qorx legacy-file");
 
@@ -36,6 +38,8 @@ QByteArray readWhole(const QString& path)
     if (!QFileInfo::exists(path))
         throw QorxError(err::FileNotFound, path,
                         runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
+    // A FIFO would block the command, a device feed it without end.
+    fs::refuseIfNotRegularFile(path);
     if (!f.open(QIODevice::ReadOnly))
         throw QorxError(err::PermissionDenied, path,
                         runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
@@ -49,13 +53,31 @@ QString rootName(const QString& text)
     return root.match(text).captured(1);
 }
 
+// The plain document of an enciphered file; what is not one (an empty, cut, random or plain
+// file deciphers to bytes that are no well-formed XML document) raises 321.
+QByteArray decipheredDocument(const FileCipher& cipher, const QString& path)
+{
+    const QByteArray plain = cipher.decipher(readWhole(path));
+    if (!xmlgen::isValidXml(QString::fromLatin1(plain)))
+        throw QorxError(321, path, QStringLiteral("NOT WELL-FORMED once deciphered"));
+    return plain;
+}
+
 int decipher(const QStringList& args, Io& io)
 {
     if (args.size() != 1) {
         io.err << CommandName << ": decipher takes one file; see " << CommandName << " --help\n";
         return 2;
     }
-    const QByteArray plain = FileCipher().decipher(readWhole(args.first()));
+    QByteArray plain;
+    try {
+        plain = decipheredDocument(FileCipher(), args.first());
+    } catch (const QorxError& e) {
+        if (e.number() != 321)
+            throw;
+        io.err << CommandName << ": " << args.first() << ": " << e.description() << "\n";
+        return 1;
+    }
     io.out.flush();
     if (QIODevice* device = io.out.device())
         device->write(plain);
@@ -99,12 +121,9 @@ int check(const QStringList& files, Io& io)
     const FileCipher cipher;
     for (const QString& file : files) {
         try {
-            const QString text = QString::fromLatin1(cipher.decipher(readWhole(file)));
-            if (xmlgen::isValidXml(text)) {
-                io.out << file << ": well-formed, root <" << rootName(text) << ">\n";
-                continue;
-            }
-            io.out << file << ": NOT WELL-FORMED once deciphered\n";
+            const QString text = QString::fromLatin1(decipheredDocument(cipher, file));
+            io.out << file << ": well-formed, root <" << rootName(text) << ">\n";
+            continue;
         } catch (const QorxError& e) {
             io.out << file << ": " << e.description() << "\n";
         }

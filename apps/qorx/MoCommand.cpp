@@ -2,6 +2,7 @@
 #include "RepoOption.h"
 
 #include "ComponentRegistry.h"
+#include "FileSystem.h"
 #include "QorxError.h"
 #include "XmlCheck.h"
 
@@ -102,6 +103,8 @@ int saveObject(QStringList args, Io& io)
         return 2;
     }
     QFile file;
+    if (args.first() != QLatin1String("-") && QFile::exists(args.first()))
+        fs::refuseIfNotRegularFile(args.first()); // a FIFO would block, a device never end
     const bool opened = args.first() == QLatin1String("-")
                             ? file.open(stdin, QIODevice::ReadOnly)
                             : (file.setFileName(args.first()), file.open(QIODevice::ReadOnly));

@@ -6,6 +6,7 @@
 #include "ImportFile.h"
 #include "QorxError.h"
 #include "RecordWriters.h"
+#include "RepositorySchema.h"
 #include "db/BulkLoader.h"
 #include "db/Database.h"
 
@@ -34,6 +35,34 @@ void condition(QStringList& where, QVariantList& values, const char* column, con
     }
 }
 
+// Reads a dictionary file through before it is bulk-loaded and refuses, naming file and line,
+// what no export writes: a file cut short (a last line without its line end, fewer lines than the
+// log counts), a line with another number of values than the table has columns, a row of another
+// application than the file's, and a second header or source row of the application (zqddi100,
+// zqddi101 hold one row per application). Other tables may hold rows that agree in every value
+// (the tables have no key), and such rows travel as they stand.
+void checkDictionaryFile(const QString& folder, const QString& name, const QString& table, const QString& code)
+{
+    const schema::Table* t = schema::findTable(table);
+    const qsizetype columns = qsizetype(t->columns.size());
+    const bool oneRow = table == QLatin1String("zqddi100") || table == QLatin1String("zqddi101");
+    ImportFile file(folder, name);
+    auto refuse = [&](const QString& why) {
+        return QorxError(InvalidFileFormat, name,
+                         QStringLiteral("Invalid file format: %1 line %2 %3").arg(name).arg(file.line()).arg(why));
+    };
+    while (!file.atEnd()) {
+        const QStringList v = file.next().split(format::FieldSeparator);
+        if (v.size() != columns)
+            throw refuse(QStringLiteral("has %1 values where %2 are due").arg(v.size()).arg(columns));
+        if (v[0] != code)
+            throw refuse(QStringLiteral("holds a row of application \"%1\", not of %2").arg(v[0], code));
+        if (oneRow && file.line() > 1)
+            throw refuse(QStringLiteral("is a second %1 row of application %2").arg(table, code));
+    }
+    file.checkRecordCount();
+}
+
 } // namespace
 
 void loadApplicationDictionary(db::Connection& db, const QString& folder, const QString& code,
@@ -53,6 +82,7 @@ void loadApplicationDictionary(db::Connection& db, const QString& folder, const 
                                 runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + name);
             continue;
         }
+        checkDictionaryFile(folder, name, QString::fromLatin1(table), code);
         tell(loaded, name, db::bulkLoad(db, QString::fromLatin1(table), path, options).rowsLoaded);
     }
 }
@@ -97,6 +127,7 @@ void loadConversionCodes(db::Connection& db, const QString& folder, bool replace
         insert.exec(row);
         ++rows;
     }
+    file.checkRecordCount();
     tell(loaded, file.name(), rows);
 }
 

@@ -113,6 +113,20 @@ QString flat(const QString& value)
     return line(value);
 }
 
+QString runOn(const QString& value, QLatin1String stop)
+{
+    const QStringList lines = value.split(QLatin1String("\r\n"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (const QChar c : lines[i])
+            if (c.unicode() > 0xFF)
+                return above255(c);
+        if (i > 0 && lines[i].startsWith(stop))
+            return QStringLiteral("holds a line that begins with \"%1\", where a reader ends the value")
+                .arg(stop);
+    }
+    return {};
+}
+
 QString block(const QString& value, const QString& endLine)
 {
     // One pass: the characters, and each line (split at CR LF only) against the end line.
@@ -128,6 +142,24 @@ QString block(const QString& value, const QString& endLine)
             start = i + 2;
             ++i;
         }
+    }
+    return {};
+}
+
+QString recordStart(const QString& value, const format::RecordLayout& layout)
+{
+    const QString start = format::recordStartLine(layout);
+    if (!value.contains(start))
+        return {};
+    const QString second = format::recordSecondLinePrefix(layout);
+    const QStringList lines = value.split(QLatin1String("\r\n"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] != start)
+            continue;
+        // A header word is a record's start only before its first tag; the last line of a value
+        // is followed by the record's own next line.
+        if (second.isEmpty() || (i + 1 < lines.size() && lines[i + 1].startsWith(second)))
+            return QStringLiteral("holds the line \"%1\" where a record begins").arg(start);
     }
     return {};
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ExportFormat.h"
 #include "QorxError.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include <memory>
 
 namespace qorx::impexp {
 
@@ -29,9 +32,18 @@ public:
     void close();
     const QString& path() const { return m_path; }
 
+    // Counts one record written whole (a flat line, a tagged record), for ExportMR.log.
+    void countRecord()
+    {
+        if (m_records)
+            ++*m_records;
+    }
+    void setRecordCounter(std::shared_ptr<qint64> counter) { m_records = std::move(counter); }
+
 private:
     void flush();
 
+    std::shared_ptr<qint64> m_records;
     QString m_path;
     QFile m_file;
     QByteArray m_buffer;
@@ -44,8 +56,14 @@ namespace fit {
 QString line(const QString& value);
 // In a flat file: as in a line, and no character of code 1 (the column separator).
 QString flat(const QString& value);
+// A run-on value: nothing above 255 and no line after its first (split at CR LF) beginning with
+// `stop`, where a reader ends the value.
+QString runOn(const QString& value, QLatin1String stop);
 // In a block: nothing above 255 and no line (split at CR LF) equal to the block's end line.
 QString block(const QString& value, const QString& endLine);
+// In a block or run-on value of a record of `layout`: no line where a record of the file begins
+// (format::recordStartLine), which a reader would take for the next record.
+QString recordStart(const QString& value, const format::RecordLayout& layout);
 // A VRC part: no "_" (the import joins a profile key with it) and no "'".
 QString vrcPart(const QString& value);
 // Whether a column holds a VRC part.

@@ -19,7 +19,10 @@
 //   line (a code stands once for every writer that wrote a file for it); "--ENDAPPLS--";
 //   "ExportRevisions=0" or "=1"; "ExportToNewProfile=" and the new profile number in decimal ("0"
 //   for a profile set); "Exporting Migration Profile N Started at <date>   <time>"; progress lines
-//   (three tabs first); last "Exporting Migration Profile N completed Successfully at ..." or the
+//   (three tabs first); on success one "Records in FILE : N" line for each data file (flat files:
+//   its lines; tagged files: its records), in the order of the file list, so that an import
+//   tells a file cut at a line or record boundary; last "Exporting Migration Profile N completed
+//   Successfully at ..." or the
 //   three lines "Exporting Migration Profile Ended with Errors", "Error Number      : N",
 //   "Error Description : TEXT". An import reads up to the ExportToNewProfile line.
 //
@@ -42,7 +45,7 @@
 // per layout line, in the layout's order, with nothing between records. A reader takes the lines
 // by position; a tag line's value is everything behind its tag. Line kinds:
 //   Tag        the tag and the value directly behind it (a NULL or empty value: the tag alone);
-//              the value holds no CR or LF.
+//              the value holds no CR or LF, except the layout's run-on value (below).
 //   Block      the start line, the value's own lines (one empty line for NULL or empty), the end
 //              line; no line of the value equals the end line.
 //   Bare       the value alone, no tag ("0" for a NULL isms).
@@ -51,6 +54,10 @@
 // In a flattened profile (-S) the mapping and revision records carry the exported profile's
 // number and VRC in their first four lines, whatever profile the row came from; library records
 // and every record of a profile set carry the row's own.
+// The Variables text of a header (MO) and of its revision (SCM125) is written as it stands, line
+// breaks and all: a reader takes every line up to the next one that begins with the tag of the
+// layout line after it (":STBL:", ":CSTA:") as part of the value, so no further line of the value
+// may begin with that tag.
 // Zqmap150.dat holds the global functions as three blocks each, without a header word.
 
 #include <QChar>
@@ -75,6 +82,10 @@ inline constexpr QLatin1String Appls{"--APPLS--"};
 inline constexpr QLatin1String EndAppls{"--ENDAPPLS--"};
 inline constexpr QLatin1String ExportRevisions{"ExportRevisions="};
 inline constexpr QLatin1String ExportToNewProfile{"ExportToNewProfile="};
+// The record count of a data file, a progress line before the success line: three tabs,
+// RecordsIn, the file name, RecordsOf, the count ("\t\t\tRecords in Zqmap140.dat : 12").
+inline constexpr QLatin1String RecordsIn{"Records in "};
+inline constexpr QLatin1String RecordsOf{" : "};
 
 inline constexpr QLatin1String RulesFolder{"ExportedRules"};
 inline constexpr QLatin1String SingleSuffix{"-S"};
@@ -153,6 +164,9 @@ struct RecordLayout
     // Empty for the global functions, whose records are their blocks alone.
     const char* headerWord;
     std::span<const Line> lines;
+    // The Tag line whose value may run on over further lines, and the tag that ends it.
+    const char* runOnColumn = nullptr;
+    const char* runOnStop = nullptr;
 };
 
 // The common head of the mapping, revision and library records.
@@ -277,13 +291,26 @@ inline constexpr Line GlobalFunctionLines[] = {block(":FUNC:START", ":FUNC:END",
 
 #undef QORX_RECORD_HEAD
 
-inline constexpr RecordLayout Mo{"zqmap120", "MO", MoLines};
+// Where a record begins: its header word on a line followed by a line that begins with its first
+// tag, or, in a file without header words, its first block's start line. No value line of a
+// record is such a start, so that a reader tells a block or run-on value without its end from the
+// next record (the export refuses a value that would hold one).
+inline QString recordStartLine(const RecordLayout& layout)
+{
+    return QString::fromLatin1(*layout.headerWord ? layout.headerWord : layout.lines.front().tag);
+}
+inline QString recordSecondLinePrefix(const RecordLayout& layout)
+{
+    return *layout.headerWord ? QString::fromLatin1(layout.lines.front().tag) : QString();
+}
+
+inline constexpr RecordLayout Mo{"zqmap120", "MO", MoLines, "vari", ":STBL:"};
 inline constexpr RecordLayout Qry{"zqmap130", "QRY", QryLines};
 inline constexpr RecordLayout Dmp{"zqmap140", "DMP", DmpLines};
 inline constexpr RecordLayout Func160{"zqmap160", "FUNC160", Func160Lines};
 inline constexpr RecordLayout Mscripts170{"zqmap170", "MSCRIPTS", Mscripts170Lines};
 inline constexpr RecordLayout Scm110{"zqmap110", "SCM110", Scm110Lines};
-inline constexpr RecordLayout Scm125{"zqmap125", "SCM125", Scm125Lines};
+inline constexpr RecordLayout Scm125{"zqmap125", "SCM125", Scm125Lines, "vari", ":CSTA:"};
 inline constexpr RecordLayout Scm135{"zqmap135", "SCM135", Scm135Lines};
 inline constexpr RecordLayout Scm145{"zqmap145", "SCM145", Scm145Lines};
 inline constexpr RecordLayout Scm165{"zqmap165", "SCM165", Scm165Lines};

@@ -61,6 +61,8 @@ std::unique_ptr<ExportFile> ExportState::createProfileFile(const QString& name)
 {
     auto file = std::make_unique<ExportFile>(m_folder, name);
     m_profileFiles += name + format::LineEnd;
+    m_counts.emplace_back(name, std::make_shared<qint64>(0));
+    file->setRecordCounter(m_counts.back().second);
     return file;
 }
 
@@ -68,7 +70,27 @@ std::unique_ptr<ExportFile> ExportState::createDictionaryFile(const QString& nam
 {
     auto file = std::make_unique<ExportFile>(m_folder, name);
     m_dictionaryFiles += name + format::LineEnd;
+    m_dictionaryCounts.emplace_back(name, std::make_shared<qint64>(0));
+    file->setRecordCounter(m_dictionaryCounts.back().second);
     return file;
+}
+
+QString ExportState::recordCounts() const
+{
+    // In the order of the file list: the dictionary files, then the others.
+    std::vector<std::pair<QString, std::shared_ptr<qint64>>> all = m_dictionaryCounts;
+    all.insert(all.end(), m_counts.begin(), m_counts.end());
+    QString out;
+    for (size_t i = 0; i < all.size(); ++i) {
+        // A file written again replaced the earlier one: its last count holds.
+        bool later = false;
+        for (size_t j = i + 1; j < all.size() && !later; ++j)
+            later = all[j].first.compare(all[i].first, Qt::CaseInsensitive) == 0;
+        if (!later)
+            out += format::Tab3 + format::RecordsIn + all[i].first + format::RecordsOf +
+                   QString::number(*all[i].second) + format::LineEnd;
+    }
+    return out;
 }
 
 void ExportState::addApplication(const QString& code)

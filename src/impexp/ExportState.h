@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTemporaryFile;
 
@@ -61,6 +62,10 @@ public:
     std::unique_ptr<ExportFile> createDictionaryFile(const QString& name);
     void addApplication(const QString& code);
 
+    // "Records in NAME : N" progress lines, one for each file created, in the order of the file
+    // lists (dictionary files first).
+    QString recordCounts() const;
+
     const QString& dictionaryFiles() const { return m_dictionaryFiles; }
     const QString& profileFiles() const { return m_profileFiles; }
     const QString& applications() const { return m_applications; }
@@ -84,6 +89,8 @@ private:
     QString m_dictionaryFiles;
     QString m_profileFiles;
     QString m_applications;
+    std::vector<std::pair<QString, std::shared_ptr<qint64>>> m_dictionaryCounts;
+    std::vector<std::pair<QString, std::shared_ptr<qint64>>> m_counts;
     qint16 m_errorNumber = 0;
     QString m_errorDescription;
 };

@@ -1,14 +1,12 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-
-namespace qorx {
-class TextStream;
-}
 
 namespace qorx::impexp {
 
@@ -33,13 +31,22 @@ inline QString nonNull(QString s)
 QString folderFile(const QString& folder, const QString& name);
 
 // One file of an export folder, read line by line as the export wrote it: Latin-1, lines split
-// at CR LF only. Failures name the file and the line: 53 when it is missing, 62 when a record
-// needs a line after the last.
+// at CR LF only. Failures name the file and the line: 53 when it is missing, 75 when it is not a
+// regular file (a FIFO, a device), 62 when a record needs a line after the last or, in a data
+// file, the last line lacks its CR LF (the export ends every line of a data file with one: the
+// file was cut).
 class ImportFile
 {
 public:
+    enum class Kind {
+        // Every line ends with CR LF; a line is a record (flat files) unless a reader marks the
+        // records' starts.
+        Data,
+        // ExportMR.log, whose last line has no line end.
+        Log,
+    };
     // Opens `name` in `folder` (found without regard to letter case).
-    ImportFile(const QString& folder, const QString& name);
+    ImportFile(const QString& folder, const QString& name, Kind kind = Kind::Data);
     ~ImportFile();
     ImportFile(const ImportFile&) = delete;
     ImportFile& operator=(const ImportFile&) = delete;
@@ -53,15 +60,31 @@ public:
     // The number of the line last returned by next(), from 1.
     qint64 line() const { return m_line; }
     const QString& name() const { return m_name; }
-    // The record being read, for the error of a file that ends inside it.
-    void setRecordStart(qint64 line) { m_recordStart = line; }
+    // The record being read, for the error of a file that ends inside it; counts the record.
+    void setRecordStart(qint64 line)
+    {
+        m_recordStart = line;
+        ++m_records;
+    }
+
+    // At the end of the file: when ExportMR.log counts the file's records, the records read (the
+    // lines of a flat file) must be that many, else 62 (a file cut at a record boundary, or
+    // grown). Folders of exports that wrote no counts are not checked.
+    void checkRecordCount() const;
 
 private:
+    QString m_folder;
     QString m_name;
-    std::unique_ptr<TextStream> m_stream;
+    Kind m_kind;
+    QFile m_file;
     std::optional<QString> m_pending;
     qint64 m_line = 0;
     qint64 m_recordStart = 0;
+    qint64 m_records = 0;
 };
+
+// The record counts ExportMR.log of `folder` gives ("Records in NAME : N" lines), by file name in
+// lower case; empty for a folder whose export wrote none.
+std::map<QString, qint64> loggedRecordCounts(const QString& folder);
 
 } // namespace qorx::impexp

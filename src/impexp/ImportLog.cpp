@@ -7,6 +7,10 @@
 #include "ProfileKeys.h"
 #include "Vb.h"
 
+#include <QFile>
+
+#include <algorithm>
+
 namespace qorx::impexp {
 
 namespace {
@@ -16,13 +20,39 @@ ImportStop corrupted()
     return ImportStop(4, QStringLiteral("ValidateAndImport - Incorrect Log File or Log File Corrupted"));
 }
 
+// Every data file of the folder, read by the import or not, is a regular file whose last line
+// ends with CR LF, as the export writes it: one that lacks it was cut.
+void checkDataFile(const QString& path, const QString& name)
+{
+    fs::refuseIfNotRegularFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QorxError(err::PathFileAccess, name,
+                        runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path);
+    const qint64 size = file.size();
+    if (size == 0)
+        return;
+    file.seek(std::max<qint64>(0, size - 2));
+    if (file.read(2) == "\r\n")
+        return;
+    file.seek(0);
+    qint64 lines = 1;
+    while (!file.atEnd())
+        lines += file.readLine().endsWith("\r\n") ? 1 : 0;
+    throw QorxError(
+        62, name,
+        QStringLiteral("Input past end of file: %1 line %2 has no line end: the file is cut short")
+            .arg(name)
+            .arg(lines));
+}
+
 } // namespace
 
 ImportLog readImportLog(const QString& folder)
 {
     if (folderFile(folder, format::LogName).isEmpty())
         throw ImportStop(2, QStringLiteral("ValidateAndImport - Log File Missing ExportMR.log"));
-    ImportFile log(folder, format::LogName);
+    ImportFile log(folder, format::LogName, ImportFile::Kind::Log);
     ImportLog out;
 
     const QString first = vb::UCase(log.next());
@@ -37,10 +67,12 @@ ImportLog readImportLog(const QString& folder)
             // A listed name must stay inside the folder.
             if (!fs::isSafeNamePart(line) || line.contains(QLatin1String("..")))
                 throw corrupted();
-            if (folderFile(folder, line).isEmpty())
+            const QString path = folderFile(folder, line);
+            if (path.isEmpty())
                 throw ImportStop(5, QStringLiteral("ValidateAndImport - At least one or more Data Files are "
                                                    "missing ") +
                                         line);
+            checkDataFile(path, line);
         }
     }
     if (log.next() != format::Appls)
@@ -66,8 +98,22 @@ ImportLog readImportLog(const QString& folder)
     if (newProfile == format::ExportToNewProfile + QLatin1Char('0'))
         out.newProfile.reset();
     else if (newProfile.startsWith(word))
-        out.newProfile = int16Value(newProfile.mid(word.size() + 1), QStringLiteral("ExportToNewProfile"));
+        out.newProfile =
+            profileNumberValue(newProfile.mid(word.size() + 1), QStringLiteral("ExportToNewProfile"));
     else
+        throw corrupted();
+
+    // A log that counts its files' records ends with its success line: one cut short may have
+    // lost the counts of the last files.
+    const QString countHead = QString(format::Tab3) + format::RecordsIn;
+    bool counted = false;
+    QString last;
+    while (!log.atEnd()) {
+        last = log.next();
+        counted = counted || last.startsWith(countHead);
+    }
+    if (counted && !(last.startsWith(QLatin1String("Exporting Migration Profile ")) &&
+                     last.contains(QLatin1String(" completed Successfully at "))))
         throw corrupted();
     return out;
 }

@@ -9,6 +9,7 @@
 #include "ProfileChain.h"
 #include "QorxError.h"
 #include "SingleProfileExport.h"
+#include "StagedFolder.h"
 #include "db/Database.h"
 
 #include <QDir>
@@ -17,20 +18,6 @@
 namespace qorx::impexp {
 
 namespace {
-
-constexpr QFileDevice::Permissions OwnerOnly =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
-// The folder may carry plain passwords of legacy applications and the profiles' owners.
-void makeOwnerOnlyFolder(const QString& folder)
-{
-    if (!fs::folderExists(folder) && !QDir().mkdir(folder))
-        throw QorxError(err::PathFileAccess, folder,
-                        runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + folder);
-    if (!QFile::setPermissions(folder, OwnerOnly))
-        throw QorxError(err::PermissionDenied, folder,
-                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + folder);
-}
 
 qint16 profileNumber(qint64 value, const char* property)
 {
@@ -122,14 +109,21 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
                        (options.exportToSingleProfile ? format::SingleSuffix : format::MultiSuffix));
         if (!fs::folderExists(rules))
             fs::createFolder(rules);
+        // Before the folder is looked at: a killed export may have left the old one aside.
+        StagedFolder::clearLeftovers(folder);
         if (fs::exists(folder) && !options.overWrite)
             return fail(
                 3, QStringLiteral("Error : Migration Profile Already Exported\r\nSuggession : Set Overwrite "
                                   "Option to True"));
-        makeOwnerOnlyFolder(folder);
-        log = std::make_unique<ExportFile>(folder, format::LogName);
+        if (fs::exists(folder) && !fs::folderExists(folder))
+            throw QorxError(err::PathFileAccess, folder,
+                            runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + folder);
+        // Written beside the folder and put in its place once ExportMR.log is complete, so that
+        // an export that is killed leaves the folder it replaces whole.
+        StagedFolder staged(folder);
+        log = std::make_unique<ExportFile>(staged.path(), format::LogName);
 
-        state = std::make_unique<ExportState>(connection, options, folder);
+        state = std::make_unique<ExportState>(connection, options, staged.path());
         state->revisionControl = revisionControl;
         const QString started =
             format::ExportToNewProfile +
@@ -161,8 +155,12 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
                    format::LineEnd + QStringLiteral("Error Description : ") + out.errorDescription;
         }
         state->copyProgressTo(*log);
+        if (exported)
+            log->write(state->recordCounts());
         log->write(tail);
         log->close();
+        state.reset();
+        staged.putInPlace();
         return out;
     } catch (const QorxError& e) {
         return fail(999, QStringLiteral("UnSpecified Error: --ExportMigrationProfiles-- ") +

@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include "ExportFormat.h"
+#include "FileSystem.h"
 #include "ImportErrors.h"
 #include "ImportFile.h"
 
@@ -9,7 +10,7 @@ namespace qorx::impexp {
 ProfileKey ProfileLine::key() const
 {
     ProfileKey k;
-    k.number = int16Value(values[Mprf], QStringLiteral("Zqmap100.dat line %1: mprf").arg(line));
+    k.number = profileNumberValue(values[Mprf], QStringLiteral("Zqmap100.dat line %1: mprf").arg(line));
     k.vers = values[Vers];
     k.rele = values[Rele];
     k.cust = values[Cust];
@@ -38,8 +39,21 @@ std::vector<ProfileLine> readProfileFile(const QString& folder)
                                 .arg(p.values.size())
                                 .arg(columns));
         p.key();
+        // The applications become parts of file names and of the dictionary the import loads.
+        for (const ProfileLine::Column c : {ProfileLine::Sapp, ProfileLine::Tapp}) {
+            const QString& code = p.values[c];
+            if (!fs::isSafeNamePart(code) || code.contains(QLatin1String("..")))
+                throw QorxError(
+                    err::InvalidCall, file.name(),
+                    QStringLiteral("Invalid procedure call or argument: %1 line %2: the application "
+                                   "code \"%3\" cannot be part of a file name")
+                        .arg(file.name())
+                        .arg(p.line)
+                        .arg(code));
+        }
         lines.push_back(std::move(p));
     }
+    file.checkRecordCount();
     return lines;
 }
 

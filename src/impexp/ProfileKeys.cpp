@@ -4,6 +4,8 @@
 #include "QorxError.h"
 #include "Vb.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace qorx::impexp {
@@ -43,17 +45,29 @@ ProfileKey parseProfileKey(const QString& text, const QString& what)
 qint16 int16Value(const QString& text, const QString& what)
 {
     const QString t = vb::Trim(text);
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    // The export writes whole numbers in decimal digits, nothing else.
+    static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
+    if (!digits.match(t).hasMatch())
         throw QorxError(err::TypeMismatch, what,
                         QStringLiteral("Type mismatch: %1 \"%2\" is not a number").arg(what, text));
-    try {
-        return vb::CInt(v);
-    } catch (const QorxError&) {
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok || v < -32768 || v > 32767)
         throw QorxError(err::Overflow, what,
                         QStringLiteral("Overflow: %1 \"%2\" is beyond the 16-bit range").arg(what, text));
-    }
+    return qint16(v);
+}
+
+qint16 profileNumberValue(const QString& text, const QString& what)
+{
+    const qint16 n = int16Value(text, what);
+    if (n <= 0)
+        throw QorxError(
+            err::TypeMismatch, what,
+            QStringLiteral("Type mismatch: %1 \"%2\" is no profile number (an export writes numbers "
+                           "above 0)")
+                .arg(what, text));
+    return n;
 }
 
 KeyMap::KeyMap(const QString& oldDetails, const QString& newDetails)

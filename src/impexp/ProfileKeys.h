@@ -33,9 +33,14 @@ struct ProfileKey
 // is not a 16-bit whole number: QorxError 9 (subscript out of range, as a missing part was).
 ProfileKey parseProfileKey(const QString& text, const QString& what);
 
-// A whole number as the files carry it: blanks around it are ignored, a fraction is rounded half
-// to even; no number 13, beyond 16 bits 6. `what` names the value in the error.
+// A whole number as the files carry it: decimal digits with an optional "-", blanks around them
+// ignored; anything else (a fraction, an exponent, no digits) 13, beyond 16 bits 6. `what` names the
+// value in the error.
 qint16 int16Value(const QString& text, const QString& what);
+
+// A profile number as the files carry it: as int16Value, and above 0 (no export writes another),
+// else 13.
+qint16 profileNumberValue(const QString& text, const QString& what);
 
 // The renumbering of one import call: OldVRCDetails and NewVRCDetails, entry for entry.
 class KeyMap

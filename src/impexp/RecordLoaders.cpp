@@ -70,9 +70,14 @@ QVariant converted(Conversion conversion, const QString& value, const QString& w
     case Conversion::Int16:
         return int(int16Value(value, what));
     case Conversion::Floor16: {
-        int16Value(value, what);
-        const double down = std::floor(vb::Trim(value).toDouble());
-        if (down < -32768)
+        // Library revisions may carry a fraction, which is taken down.
+        bool ok = false;
+        const double number = vb::Trim(value).toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            throw QorxError(err::TypeMismatch, what,
+                            QStringLiteral("Type mismatch: %1 \"%2\" is not a number").arg(what, value));
+        const double down = std::floor(number);
+        if (down < -32768 || down > 32767)
             throw QorxError(
                 err::Overflow, what,
                 QStringLiteral("Overflow: %1 \"%2\" is beyond the 16-bit range").arg(what, value));
@@ -149,7 +154,7 @@ ProfileKey storedKey(const LoaderContext& c, const TaggedRecordReader& r, const 
 {
     const QString file = r.file().name();
     ProfileKey k;
-    k.number = int16Value(r.value(p.key[0]), QStringLiteral("mprf"));
+    k.number = profileNumberValue(r.value(p.key[0]), QStringLiteral("mprf"));
     k.vers = r.value(p.key[1]);
     k.rele = r.value(p.key[2]);
     k.cust = r.value(p.key[3]);
@@ -237,8 +242,8 @@ void loadMappingRecords(const LoaderContext& c)
                    {.trimmed = {"stat", "stbl"},
                     .fromFirstText = {"prtx"},
                     .runOn = RunOn::FirstLineTrimmed,
-                    .runOnColumn = "vari",
-                    .runOnStop = ":STBL:",
+                    .runOnColumn = format::Mo.runOnColumn,
+                    .runOnStop = format::Mo.runOnStop,
                     .taggedIsms = true},
                    {}},
                   true);
@@ -258,8 +263,8 @@ void loadRevisions(const LoaderContext& c)
                    format::Scm125,
                    {.trimmed = {"logn", "csta", "stbl"},
                     .runOn = RunOn::WholeTrimmed,
-                    .runOnColumn = "vari",
-                    .runOnStop = ":CSTA:"},
+                    .runOnColumn = format::Scm125.runOnColumn,
+                    .runOnStop = format::Scm125.runOnStop},
                    {}},
                   false);
     loadTableFile(c, {format::Zqmap135File, format::Scm135, {.trimmed = {"icod"}}, {}}, false);
@@ -285,7 +290,7 @@ void loadDevelopmentVrcs(const LoaderContext& c)
                                     .arg(v.size())
                                     .arg(columns));
             ProfileKey k;
-            k.number = int16Value(v[0], QStringLiteral("mprf"));
+            k.number = profileNumberValue(v[0], QStringLiteral("mprf"));
             k.vers = v[1];
             k.rele = v[2];
             k.cust = v[3];
@@ -300,6 +305,7 @@ void loadDevelopmentVrcs(const LoaderContext& c)
             throw atRecord(e, file.name(), file.line());
         }
     }
+    file.checkRecordCount();
     tell(c.loaded, file.name(), rows);
 }
 

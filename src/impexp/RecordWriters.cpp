@@ -127,6 +127,7 @@ TaggedRecordWriter::TaggedRecordWriter(ExportFile& file, const format::RecordLay
         p.end = line.end ? QString::fromLatin1(line.end) : QString();
         p.column = line.column ? QString::fromLatin1(line.column) : QString();
         p.vrc = line.column && fit::isVrcColumn(p.column);
+        p.runOn = line.column && layout.runOnColumn && qstrcmp(line.column, layout.runOnColumn) == 0;
         static const char* const head[] = {"mprf", "vers", "rele", "cust"};
         for (int h = 0; h < 4; ++h)
             if (line.kind == format::LineKind::Tag && line.column && qstrcmp(line.column, head[h]) == 0)
@@ -177,7 +178,9 @@ void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
             QString v = value(row, p, head);
             if (p.line->kind == format::LineKind::Bare && row.at(size_t(p.index)).isNull())
                 v = QStringLiteral("0");
-            QString why = fit::line(v);
+            QString why = p.runOn ? fit::runOn(v, QLatin1String(m_layout.runOnStop)) : fit::line(v);
+            if (why.isEmpty() && p.runOn)
+                why = fit::recordStart(v, m_layout);
             if (why.isEmpty() && p.vrc)
                 why = fit::vrcPart(v);
             if (!why.isEmpty())
@@ -209,7 +212,10 @@ void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
         }
         case format::LineKind::Block: {
             const QString v = value(row, p, head);
-            if (const QString why = fit::block(v, p.end); !why.isEmpty())
+            QString why = fit::block(v, p.end);
+            if (why.isEmpty())
+                why = fit::recordStart(v, m_layout);
+            if (!why.isEmpty())
                 throw unfit(p, why);
             m_file.write(tag);
             m_file.write(crlf);
@@ -221,6 +227,7 @@ void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
         }
         }
     }
+    m_file.countRecord();
 }
 
 RecordFile::RecordFile(std::unique_ptr<ExportFile> file, const format::RecordLayout& layout)
@@ -255,6 +262,7 @@ void FlatLineWriter::write(const QStringList& values, const QString& key)
     for (qsizetype i = 0; i < values.size(); ++i)
         check(i, values[i], [&] { return key; });
     m_file.writeLine(values.join(format::FieldSeparator));
+    m_file.countRecord();
 }
 
 void FlatLineWriter::write(const Row& row, const TableSql& sql)
@@ -268,6 +276,7 @@ void FlatLineWriter::write(const Row& row, const TableSql& sql)
         m_file.write(value);
     }
     m_file.write(format::LineEnd);
+    m_file.countRecord();
 }
 
 void FlatLineWriter::check(qsizetype column, const QString& value, const std::function<QString()>& key)

@@ -99,6 +99,8 @@ private:
         QString end;
         QString column;
         bool vrc = false;
+        // The layout's run-on value: its lines may follow, none beginning with `runOnStop`.
+        bool runOn = false;
         // 0-3 for the lines of the record head (mprf, vers, rele, cust).
         int head = -1;
     };

@@ -25,7 +25,8 @@ QorxError misplaced(const ImportFile& file, const QString& line, const QString& 
 
 TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLayout& layout,
                                        const ReadRules& rules)
-    : m_file(file), m_layout(layout), m_rules(rules), m_header(QString::fromLatin1(layout.headerWord))
+    : m_file(file), m_layout(layout), m_rules(rules), m_header(QString::fromLatin1(layout.headerWord)),
+      m_recordStart(format::recordStartLine(layout)), m_recordSecond(format::recordSecondLinePrefix(layout))
 {
     for (const format::Line& line : layout.lines) {
         Prepared p;
@@ -59,8 +60,10 @@ int TaggedRecordReader::indexOf(const char* column) const
 
 bool TaggedRecordReader::next()
 {
-    if (m_file.atEnd())
+    if (m_file.atEnd()) {
+        m_file.checkRecordCount();
         return false;
+    }
     m_recordLine = m_file.line() + 1;
     m_file.setRecordStart(m_recordLine);
     if (!m_header.isEmpty()) {
@@ -109,6 +112,7 @@ QString TaggedRecordReader::block(const Prepared& p)
     QString value = QStringLiteral("");
     bool first = true;
     for (QString line = m_file.next(); line != p.end; line = m_file.next()) {
+        refuseRecordStart(line, p.end);
         if (p.fromFirstText && value.isEmpty()) {
             value = line;
         } else {
@@ -121,6 +125,29 @@ QString TaggedRecordReader::block(const Prepared& p)
     return nonNull(value);
 }
 
+void TaggedRecordReader::refuseRecordStart(const QString& line, const QString& end)
+{
+    if (line != m_recordStart)
+        return;
+    const qint64 at = m_file.line();
+    if (!m_recordSecond.isEmpty()) {
+        if (m_file.atEnd())
+            return;
+        const QString second = m_file.next();
+        m_file.pushBack(second);
+        if (!second.startsWith(m_recordSecond))
+            return;
+    }
+    throw QorxError(
+        InvalidFileFormat, m_file.name(),
+        QStringLiteral("Invalid file format: %1 line %2: a record begins before the \"%3\" line that "
+                       "ends a value of the record that begins on line %4")
+            .arg(m_file.name())
+            .arg(at)
+            .arg(end)
+            .arg(m_recordLine));
+}
+
 QString TaggedRecordReader::runOn(const Prepared& p, const QString& first)
 {
     const QString stop = QString::fromLatin1(m_rules.runOnStop);
@@ -130,12 +157,14 @@ QString TaggedRecordReader::runOn(const Prepared& p, const QString& first)
             m_file.pushBack(line);
             break;
         }
+        refuseRecordStart(line, stop);
         lines << line;
     }
     if (m_rules.runOn == ReadRules::RunOn::WholeTrimmed)
         return nonNull(vb::Trim(lines.join(CrLf).mid(p.tagLength)));
     lines[0] = vb::Trim(nonNull(first.mid(p.tagLength)));
-    return lines.join(CrLf);
+    // One empty line joins to a null text, which would be stored as NULL.
+    return nonNull(lines.join(CrLf));
 }
 
 } // namespace qorx::impexp

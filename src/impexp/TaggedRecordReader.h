@@ -74,11 +74,16 @@ private:
     };
     QString block(const Prepared& p);
     QString runOn(const Prepared& p, const QString& first);
+    // Whether `line`, just read inside a value, is where the next record begins; it then raises
+    // 321 naming the value that lacks its end.
+    void refuseRecordStart(const QString& line, const QString& value);
 
     ImportFile& m_file;
     const format::RecordLayout& m_layout;
     ReadRules m_rules;
     QString m_header;
+    QString m_recordStart;
+    QString m_recordSecond;
     std::vector<Prepared> m_lines;
     std::vector<QString> m_values;
     qint64 m_recordLine = 0;

@@ -236,6 +236,26 @@ void refuseToOverwrite(const QString& file, const QString& kept, const QString& 
         refuse(QStringLiteral("it is a database"));
 }
 
+void refuseIfNotRegularFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        throw QorxError(err::FileNotFound, path,
+                        runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
+    if (S_ISREG(st.st_mode))
+        return;
+    const QString what = S_ISFIFO(st.st_mode)                         ? QStringLiteral("a FIFO")
+                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("a device")
+                         : S_ISSOCK(st.st_mode)                       ? QStringLiteral("a socket")
+                         : S_ISDIR(st.st_mode)                        ? QStringLiteral("a folder")
+                                                                      : QStringLiteral("no file");
+    throw QorxError(err::PathFileAccess, path,
+                    QStringLiteral("%1: %2 is %3, not a regular file")
+                        .arg(runtimeErrorText(err::PathFileAccess), path, what));
+}
+
 void copyFile(const QString& from, const QString& to, bool overwrite)
 {
     if (!fileExists(from))

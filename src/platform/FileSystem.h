@@ -50,6 +50,11 @@ void refuseToRemoveWith(const QString& folder, const QString& kept, const QStrin
 // `kept` itself (the same file, through links or hard links).
 void refuseToOverwrite(const QString& file, const QString& kept, const QString& what);
 
+// Throws QorxError 75 naming the path and what stands there when `path` (links followed) is not a
+// regular file: a FIFO, a device, a socket or a folder. Reading one of those blocks (FIFO) or never
+// ends (/dev/zero), so a command refuses it before it opens it. A missing path gives 53.
+void refuseIfNotRegularFile(const QString& path);
+
 // Copies a file, replacing the target when asked; throws QorxError 53 or 58 or 70.
 void copyFile(const QString& from, const QString& to, bool overwrite = true);
 void deleteFile(const QString& path);

@@ -130,10 +130,23 @@ TEST_P(ExportFaults, AValueTheFilesCannotCarryFailsItsWriterNamingTheRow)
              object12 + ") holds a line break" + cannot},
         {"LineFeedInATagValueOfTheSet",
          false,
-         "update zqmap120 set vari = ? where mprf = 10",
-         {QStringLiteral("long i\nlong j")},
-         "UnSpecified Error: --Zqmap120--13   Type mismatch: the value of zqmap120.vari in the row (" +
+         "update zqmap120 set stbl = ? where mprf = 10",
+         {QStringLiteral("tcibd\n001")},
+         "UnSpecified Error: --Zqmap120--13   Type mismatch: the value of zqmap120.stbl in the row (" +
              object10 + ") holds a line break" + cannot},
+        {"VariablesLineThatWouldEndTheText",
+         false,
+         "update zqmap120 set vari = ? where mprf = 10",
+         {QStringLiteral("long i\r\n:STBL:x")},
+         "UnSpecified Error: --Zqmap120--13   Type mismatch: the value of zqmap120.vari in the row (" +
+             object10 + ") holds a line that begins with \":STBL:\", where a reader ends the value" + cannot},
+        {"RevisionVariablesLineThatWouldEndTheText",
+         true,
+         "update zqmap125 set vari = ? where mprf = 12",
+         {QStringLiteral("long i\r\n:CSTA:A")},
+         "UnSpecified Error : --ExportObject-- 13   Type mismatch: the value of zqmap125.vari in the row (" +
+             object12 + ", revi 1) holds a line that begins with \":CSTA:\", where a reader ends the value" +
+             cannot},
         {"BlockLineEqualToItsEnd",
          false,
          "update zqmap140 set mrul = ? where mprf = 10 and fdnm = 'item'",
@@ -141,6 +154,12 @@ TEST_P(ExportFaults, AValueTheFilesCannotCarryFailsItsWriterNamingTheRow)
          "UnSpecified Error: --Zqmap140--13   Type mismatch: the value of zqmap140.mrul in the row (" +
              object10 + ", dnum 1, fdnm item) holds a line equal to the block's end line \":MRUL:END\"" +
              cannot},
+        {"BlockLinesWhereARecordBegins",
+         false,
+         "update zqmap140 set mrul = ? where mprf = 10 and fdnm = 'item'",
+         {QStringLiteral("x\r\nDMP\r\n:MPRF:10")},
+         "UnSpecified Error: --Zqmap140--13   Type mismatch: the value of zqmap140.mrul in the row (" +
+             object10 + ", dnum 1, fdnm item) holds the line \"DMP\" where a record begins" + cannot},
         {"CharacterAboveSingleByte",
          true,
          "update zqmap120 set comt = ? where mprf = 12",

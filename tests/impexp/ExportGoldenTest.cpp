@@ -199,6 +199,28 @@ QStringList dictionarySteps(const QStringList& names)
     return out;
 }
 
+// The log with its record counts before the success line: for each listed file, in the listed
+// order, its lines (flat files) or its records (the lines that are its header word).
+QString withRecordCounts(QStringList log, const QStringList& files, const QMap<QString, QString>& golden)
+{
+    const QMap<QString, QString> headerWords = {
+        {"zqmap120.dat", "MO"},      {"zqmap130.dat", "QRY"},        {"zqmap140.dat", "DMP"},
+        {"zqmap160.dat", "FUNC160"}, {"zqmap170.dat", "MSCRIPTS"},   {"zqmap110.dat", "SCM110"},
+        {"zqmap125.dat", "SCM125"},  {"zqmap135.dat", "SCM135"},     {"zqmap145.dat", "SCM145"},
+        {"zqmap165.dat", "SCM165"},  {"zqmap175.dat", "MSCRIPTS"},   {"zqlib100.dat", "FUNC"},
+        {"zqlib105.dat", "FUNC"},    {"zqmap150.dat", ":FUNC:START"}};
+    QStringList counts;
+    for (const QString& name : files) {
+        QStringList lines = golden.value(name).split(QStringLiteral("\r\n"));
+        lines.removeLast(); // after the last CR LF
+        const QString word = headerWords.value(name.toLower());
+        const qsizetype n = word.isEmpty() ? lines.size() : lines.count(word);
+        counts << QStringLiteral("\t\t\tRecords in %1 : %2").arg(name).arg(n);
+    }
+    const QString last = log.takeLast();
+    return (log + counts + QStringList{last}).join(QStringLiteral("\r\n"));
+}
+
 // Every file of the folder equals its golden text; the log lists exactly those files.
 void expectFolder(const QString& folder, const QMap<QString, QString>& golden, const QStringList& listed)
 {
@@ -274,7 +296,6 @@ TEST_P(ExportGolden, FlattenedProfileWithRevisionsMatchesTheLayouts)
     QMap<QString, QString> golden = dictionaryFiles();
     golden.insert(revisionFiles(QStringLiteral("Zqmap175.dat")));
     golden.insert({
-        {"ExportMR.log", log.join(QStringLiteral("\r\n"))},
         // Flattened: no parent VRC, depth 1, the owner deciphered, the password as stored.
         {"Zqmap100.dat",
          flat({"12", "LEG", "ERPA", "B70A", "01", "CUST", "", "", "", "Customer profile", "Y", "1", "jsmith",
@@ -291,6 +312,7 @@ TEST_P(ExportGolden, FlattenedProfileWithRevisionsMatchesTheLayouts)
         {"Zqlib100.dat", CustomerA + MiddleB},
         {"Zqlib105.dat", CustomerARevision},
     });
+    golden.insert(QStringLiteral("ExportMR.log"), withRecordCounts(log, files, golden));
     expectFolder(run.folder, golden, files);
 }
 
@@ -339,7 +361,6 @@ TEST_P(ExportGolden, ProfileSetWithRevisionsMatchesTheLayouts)
     QMap<QString, QString> golden = dictionaryFiles();
     golden.insert(revisionFiles(QStringLiteral("zqmap175.dat")));
     golden.insert({
-        {"ExportMR.log", log.join(QStringLiteral("\r\n"))},
         // The exported profile first, then each parent, with its own parent VRC and depth.
         {"Zqmap100.dat",
          flat({"12", "LEG", "ERPA", "B70A", "01", "CUST", "B70A", "01", "MIDL", "Customer profile", "Y", "3",
@@ -363,6 +384,7 @@ TEST_P(ExportGolden, ProfileSetWithRevisionsMatchesTheLayouts)
         {"Zqlib100.dat", BaseA + MiddleB + CustomerA},
         {"Zqlib105.dat", BaseARevision + CustomerARevision},
     });
+    golden.insert(QStringLiteral("ExportMR.log"), withRecordCounts(log, files, golden));
     expectFolder(run.folder, golden, files);
 }
 

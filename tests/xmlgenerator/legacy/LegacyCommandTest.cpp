@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace fx = qorx::test::fixture;
@@ -288,6 +290,75 @@ TEST(LegacyFileCommand, DecipherEncipherAndCheck)
     EXPECT_EQ(r.out, enciphered + ": well-formed, root <A>\n" + plain +
                          ": NOT WELL-FORMED once deciphered\n" + temp.file("none") +
                          ": File not found: " + temp.file("none") + "\n");
+}
+
+// decipher printed whatever bytes came out: it refuses, as check does, what deciphers to no
+// well-formed document, and writes nothing.
+TEST(LegacyFileCommand, DecipherRefusesWhatCheckRefuses)
+{
+    TempDir temp;
+    const QByteArray document =
+        FileCipher().encipher(QByteArray("<A>text</A>"), QByteArray::fromHex("0203030405070708090b"));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Empty", QByteArray()},
+        {"SaltAlone", document.left(10)},
+        {"CutShort", document.left(document.size() - 3)},
+        {"Random", QByteArray::fromHex("8f1c77e0a35b9d02c4e6f1a8b3")},
+        {"PlainDocument", QByteArray("<A>text</A>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = temp.file(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        const HostRun decipher = runQorx({"legacy-file", "decipher", path});
+        EXPECT_EQ(decipher.rc, 1);
+        EXPECT_EQ(decipher.out, QString());
+        EXPECT_TRUE(decipher.err.contains(path + ": NOT WELL-FORMED once deciphered"))
+            << decipher.err.toStdString();
+        const HostRun check = runQorx({"legacy-file", "check", path});
+        EXPECT_EQ(check.rc, 1);
+        EXPECT_EQ(check.out, path + ": NOT WELL-FORMED once deciphered\n");
+    }
+}
+
+// A FIFO blocked the commands for good and /dev/zero fed them without end: what is not a regular
+// file is refused before it is read.
+TEST(LegacyFileCommand, WhatIsNotARegularFileIsRefusedBeforeItIsRead)
+{
+    TempDir temp;
+    const QString fifo = temp.file(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = temp.file(QStringLiteral("zero"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const QString folder = temp.file(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const struct
+    {
+        QString path;
+        const char* what;
+    } inputs[] = {{fifo, "a FIFO"}, {device, "a device"}, {folder, "a folder"}};
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.what);
+        const QString refusal = in.path + " is " + in.what + ", not a regular file";
+        const HostRun decipher = runQorx({"legacy-file", "decipher", in.path});
+        EXPECT_EQ(decipher.rc, 1);
+        EXPECT_TRUE(decipher.err.contains(refusal)) << decipher.err.toStdString();
+        const HostRun check = runQorx({"legacy-file", "check", in.path});
+        EXPECT_EQ(check.rc, 1);
+        EXPECT_TRUE(check.out.contains(refusal)) << check.out.toStdString();
+        const HostRun encipher = runQorx({"legacy-file", "encipher", in.path, "--out", temp.file("out")});
+        EXPECT_EQ(encipher.rc, 1);
+        EXPECT_TRUE(encipher.err.contains(refusal)) << encipher.err.toStdString();
+        const HostRun save = runQorx({"mo", "save", "--repo", temp.file("repo.db"), "--profile", "1",
+                                      "--object", "tcibd001", "--user", "u", in.path});
+        EXPECT_EQ(save.rc, 1);
+        EXPECT_TRUE(save.err.contains(refusal)) << save.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(temp.file("out")));
 }
 
 TEST(LegacyFileCommand, BadSaltsAndMissingFiles)
