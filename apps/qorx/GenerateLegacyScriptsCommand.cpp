@@ -145,6 +145,15 @@ int generate(QStringList args, Io& io)
         for (const QString& code : objects.split(QLatin1Char(','), Qt::SkipEmptyParts))
             documents << documentOf(xmlDir, code.trimmed());
     }
+    // A FIFO or a device in the folder would block the run or never end it.
+    if (QFileInfo::exists(settings.ConversionCodeXMLPath)) {
+        try {
+            fs::refuseIfNotRegularFile(settings.ConversionCodeXMLPath);
+        } catch (const QorxError& e) {
+            io.err << CommandName << ": " << e.description() << "\n";
+            return 1;
+        }
+    }
     if (!generator.BuildConversionCode()) {
         flushLog();
         io.err << CommandName << ": " << generator.state().ErrorMessage << "\n";
@@ -154,6 +163,14 @@ int generate(QStringList args, Io& io)
     QStringList written;
     QStringList failures;
     for (const QString& path : documents) {
+        if (QFileInfo::exists(path)) {
+            try {
+                fs::refuseIfNotRegularFile(path);
+            } catch (const QorxError& e) {
+                failures << QFileInfo(path).fileName() + QStringLiteral(": ") + e.description();
+                continue;
+            }
+        }
         generator.setXMLFileFullPath(path);
         QString script;
         if (!generator.GenerateScript(script)) {

@@ -5,6 +5,8 @@
 #include "RepoOption.h"
 #include "ScriptRunner.h"
 
+#include <QFileInfo>
+
 namespace qorx::host {
 namespace {
 
@@ -93,6 +95,17 @@ int runRunScript(const QStringList& argsIn, Io& io)
         return 2;
     }
     o.script = args.first();
+    // A FIFO would block the run and a device never end it; a missing file is the runner's to report.
+    for (const QString* file : {&o.script, &o.splitFile, &o.lookupFile}) {
+        if (file->isEmpty() || !QFileInfo::exists(*file))
+            continue;
+        try {
+            fs::refuseIfNotRegularFile(*file);
+        } catch (const QorxError& e) {
+            io.err << kCommand << ": " << e.description() << "\n";
+            return 2;
+        }
+    }
 
     const script::RunReport r = script::runScript(o);
     if (r.outcome == script::RunReport::Outcome::Refused) {

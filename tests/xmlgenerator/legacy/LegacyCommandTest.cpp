@@ -336,6 +336,8 @@ TEST(LegacyFileCommand, WhatIsNotARegularFileIsRefusedBeforeItIsRead)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
     const QString folder = temp.file(QStringLiteral("folder"));
     ASSERT_TRUE(QDir().mkdir(folder));
+    const QString script = temp.file(QStringLiteral("conversion.vbs"));
+    writeFile(script, "Sub Main()\r\nEnd Sub\r\n");
     const struct
     {
         QString path;
@@ -357,8 +359,25 @@ TEST(LegacyFileCommand, WhatIsNotARegularFileIsRefusedBeforeItIsRead)
                                       "--object", "tcibd001", "--user", "u", in.path});
         EXPECT_EQ(save.rc, 1);
         EXPECT_TRUE(save.err.contains(refusal)) << save.err.toStdString();
+        const HostRun run = runQorx({"run-script", in.path, "--check"});
+        EXPECT_EQ(run.rc, 2);
+        EXPECT_TRUE(run.err.contains(refusal)) << run.err.toStdString();
+        const HostRun split = runQorx({"run-script", script, "--split", in.path, "--out", temp.file("runs")});
+        EXPECT_EQ(split.rc, 2);
+        EXPECT_TRUE(split.err.contains(refusal)) << split.err.toStdString();
+        const QString xml = temp.file(QStringLiteral("xml-") + QString::fromLatin1(in.what).mid(2));
+        ASSERT_TRUE(QDir().mkpath(xml));
+        if (in.path == folder)
+            ASSERT_TRUE(QDir().mkdir(xml + "/xConversionCodes"));
+        else
+            ASSERT_TRUE(QFile::link(in.path, xml + "/xConversionCodes"));
+        const HostRun generate = runQorx({"generate-legacy-scripts", "--xml", xml, "--out", temp.file("scripts")});
+        EXPECT_EQ(generate.rc, 1);
+        EXPECT_TRUE(generate.err.contains(xml + "/xConversionCodes is ")) << generate.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(temp.file("out")));
+    EXPECT_FALSE(QFile::exists(temp.file("runs")));
+    EXPECT_FALSE(QFile::exists(temp.file("scripts")));
 }
 
 TEST(LegacyFileCommand, BadSaltsAndMissingFiles)
