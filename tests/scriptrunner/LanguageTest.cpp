@@ -135,6 +135,8 @@ const LanguageCase kCases[] = {
     {"UnknownClassCannotBeCreated", "Set x = CreateObject(\"Scripting.Dictionary\")", "429 at 1:9"},
     {"SetNeedsAnObject", "Set x = 1", "424 at 1:9"},
     {"RunawayRecursionStops", "Sub s\n s\nEnd Sub\ns", "28 at 2:2"},
+    {"TextsStopAtTheLongestLength", "s = Space(67108864)\nOut.Write Len(s)\ns = s & \"x\"",
+     "Long:67108864|14 at 3:7"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, LanguageTest, ::testing::ValuesIn(kCases),
