@@ -4,7 +4,7 @@
 #    with AddressSanitizer and UndefinedBehaviorSanitizer (clang) into ./build-asan;
 # 2. runs the whole suite on SQLite, widget tests on the offscreen platform;
 # 3. runs each fuzz target (tests/fuzz) for QORX_FUZZ_SECONDS (default 25) on a seed corpus made
-#    from samples/.
+#    from samples/, and prints the edges it covered (libFuzzer's "cov:").
 # Any report fails the stage, leaks included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DQORX_TEST_CXX_FLAGS=-O0 -DQORX_BUILD_BENCH=OFF -DQORX_FUZZ=ON >/dev/null
 
-fuzzers=(fuzz_mapping_object_xml fuzz_conversion_object_xml fuzz_dictionary_folder)
+fuzzers=(fuzz_mapping_object_xml fuzz_conversion_object_xml fuzz_dictionary_folder fuzz_script_check
+  fuzz_export_folder)
 cmake --build build-asan -j "$jobs"
 built=$(date +%s)
 
@@ -38,7 +39,8 @@ tested=$(date +%s)
 # Seed corpora from the samples.
 corpus=build-asan/fuzz-corpus
 rm -rf "$corpus"
-mkdir -p "$corpus/mapping_object_xml" "$corpus/conversion_object_xml" "$corpus/dictionary_folder"
+mkdir -p "$corpus/mapping_object_xml" "$corpus/conversion_object_xml" "$corpus/dictionary_folder" \
+  "$corpus/script_check" "$corpus/export_folder"
 seedrepo=$(mktemp -d)
 trap 'rm -rf "$seedrepo"' EXIT
 build-asan/bin/qorx init --repo "$seedrepo/repo.db" >/dev/null
@@ -57,6 +59,46 @@ while IFS= read -r -d '' file; do
   { printf "$kind"; cat "$file"; } > "$corpus/dictionary_folder/seed$n"
 done < <(find samples/dictionary -type f -print0)
 
+# Scripts: the sample legacy profile's generated conversion scripts, for the target loader and
+# for data files. What the commands tell on the way goes to a log of its own.
+seedlog=build-asan/fuzz-seeds.log
+: > "$seedlog"
+seed() {
+  "$@" >/dev/null 2>>"$seedlog" || { tail -n 20 "$seedlog"; echo "sanitize: making the fuzz seeds failed: $*"; exit 1; }
+}
+cp -r samples/dictionary/erp6 "$seedrepo/erp6"
+seed build-asan/bin/qorx load-dictionary --repo "$seedrepo/repo.db" --application ERP6 --folder "$seedrepo/erp6"
+sqlite3 "$seedrepo/legacy.db" < samples/legacy/source.sql
+seed build-asan/bin/qorx import-source --repo "$seedrepo/repo.db" --application LEGACY --source "$seedrepo/legacy.db" \
+  --all --files "$seedrepo"
+sqlite3 "$seedrepo/repo.db" < samples/legacyxml/demo.sql
+seed env QORX_TEMP="$seedrepo/temp" build-asan/bin/qorx generate-legacy-xml --repo "$seedrepo/repo.db" --profile 2 \
+  --objects tcibd001,tdsls040,tdsls041 --out "$seedrepo/legacy-xml" --clear --split
+for driver in DIRECTTARVO SQLL2; do
+  seed env QORX_TEMP="$seedrepo/temp" build-asan/bin/qorx generate-legacy-scripts --xml "$seedrepo/legacy-xml" \
+    --out "$seedrepo/scripts-$driver" --driver "$driver"
+  for f in "$seedrepo/scripts-$driver"/*.vbs; do cp "$f" "$corpus/script_check/$driver-$(basename "$f")"; done
+done
+
+# Export folders: the sample profile with its parents and flattened, each packed as the target
+# reads it (every file its name, a line feed and its bytes; a byte 0 between files).
+seed build-asan/bin/qorx init --repo "$seedrepo/export.db"
+sqlite3 "$seedrepo/export.db" < samples/mappingobjects/demo.sql
+sqlite3 "$seedrepo/export.db" < samples/impexp/demo.sql
+mkdir -p "$seedrepo/exports"
+seed build-asan/bin/qorx export-profile --repo "$seedrepo/export.db" --profile 1 --root "$seedrepo/exports"
+seed build-asan/bin/qorx export-profile --repo "$seedrepo/export.db" --profile 1 --single --root "$seedrepo/exports"
+for folder in "$seedrepo"/exports/ExportedRules/*; do
+  {
+    printf 'ExportMR.log\n'
+    cat "$folder/ExportMR.log"
+    for f in $(find "$folder" -type f ! -name ExportMR.log -printf '%f\n' | sort); do
+      printf '\0%s\n' "$f"
+      cat "$folder/$f"
+    done
+  } > "$corpus/export_folder/$(basename "$folder")"
+done
+
 for target in "${fuzzers[@]}"; do
   name=${target#fuzz_}
   findings=build-asan/fuzz-findings/$name
@@ -70,6 +112,8 @@ for target in "${fuzzers[@]}"; do
     exit 1
   fi
   grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$findings.log" | sed 's/^/  /'
+  # The edges of the code under test that the run reached (the last figure libFuzzer printed).
+  echo "  edges: $(grep -o 'cov: [0-9]*' "$findings.log" | tail -n 1 | cut -d' ' -f2)"
 done
 finished=$(date +%s)
 echo "sanitize: build $((built - started))s, tests $((tested - built))s, fuzzing $((finished - tested))s"

@@ -12,6 +12,7 @@ inline constexpr long Overflow = 6;
 inline constexpr long SubscriptOutOfRange = 9;
 inline constexpr long DivisionByZero = 11;
 inline constexpr long TypeMismatch = 13;
+inline constexpr long OutOfStringSpace = 14;
 inline constexpr long FileNotFound = 53;
 inline constexpr long FileAlreadyExists = 58;
 inline constexpr long PermissionDenied = 70;

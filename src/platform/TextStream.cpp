@@ -89,6 +89,13 @@ void TextStream::writeLine(const QString& text)
     write(text + QStringLiteral("\r\n"));
 }
 
+void TextStream::flush()
+{
+    auto* file = qobject_cast<QFileDevice*>(m_device.get());
+    if (file && file->isOpen() && !file->flush())
+        throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
+}
+
 void TextStream::writeBlankLines(int count)
 {
     for (int i = 0; i < count; ++i)

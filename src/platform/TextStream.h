@@ -35,6 +35,8 @@ public:
     void write(const QString& text);
     void writeLine(const QString& text = {});
     void writeBlankLines(int count);
+    // Hands what was written to the system, so that it stays even when the process dies next.
+    void flush();
 
     // Reads up to the next LF; a CR before it is dropped.
     QString readLine();

@@ -81,6 +81,7 @@ enum class UnaryOp { Negate, Not };
 struct UnaryExpr : Expr
 {
     UnaryExpr(UnaryOp o, ExprPtr e, SourcePos p) : Expr(ExprKind::Unary, p), op(o), operand(std::move(e)) {}
+    ~UnaryExpr() override;
     UnaryOp op;
     ExprPtr operand;
 };
@@ -94,10 +95,35 @@ enum class BinaryOp {
 struct BinaryExpr : Expr
 {
     BinaryExpr(BinaryOp o, ExprPtr l, ExprPtr r, SourcePos p) : Expr(ExprKind::Binary, p), op(o), left(std::move(l)), right(std::move(r)) {}
+    ~BinaryExpr() override;
     BinaryOp op;
     ExprPtr left;
     ExprPtr right;
 };
+
+// A chain of operators is a tree as deep as the chain is long: the left operands of an "&" chain,
+// a run of unary minus. It is freed link by link, never by a recursion along it.
+inline void releaseChain(ExprPtr e)
+{
+    while (e) {
+        ExprPtr link;
+        if (e->kind == ExprKind::Binary)
+            link = std::move(static_cast<BinaryExpr&>(*e).left);
+        else if (e->kind == ExprKind::Unary)
+            link = std::move(static_cast<UnaryExpr&>(*e).operand);
+        e = std::move(link);
+    }
+}
+
+inline UnaryExpr::~UnaryExpr()
+{
+    releaseChain(std::move(operand));
+}
+
+inline BinaryExpr::~BinaryExpr()
+{
+    releaseChain(std::move(left));
+}
 
 // "(x)": a value, never a variable passed by reference.
 struct ParenExpr : Expr

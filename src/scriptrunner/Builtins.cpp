@@ -40,6 +40,26 @@ void checkDimension(const ArgList& args)
         throw QorxError::runtime(err::SubscriptOutOfRange);
 }
 
+// Refuses a Replace whose result would be too long before building it: only a replacement
+// longer than what it replaces can grow the text, and only as often as it is found.
+void checkReplaceLength(const QString& s, const QString& find, const QString& with, qint64 start, qint64 count,
+                        vb::Compare compare)
+{
+    if (find.isEmpty() || with.size() <= find.size() || start < 1 || start > s.size())
+        return;
+    const QStringView rest = QStringView(s).mid(start - 1);
+    const qint64 growth = with.size() - find.size();
+    const Qt::CaseSensitivity cs = compare == vb::Compare::Text ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (rest.size() + rest.size() / find.size() * growth <= ops::kMaxStringLength)
+        return;
+    qint64 hits = 0;
+    for (qsizetype at = rest.indexOf(find, 0, cs); at >= 0 && (count < 0 || hits < count);
+         at = rest.indexOf(find, at + find.size(), cs)) {
+        ++hits;
+        ops::checkStringLength(rest.size() + hits * growth);
+    }
+}
+
 Value textOrNull(const ArgList& args, QString (*f)(const QString&))
 {
     if (anyNull(args, 1))
@@ -100,9 +120,16 @@ const std::vector<Builtin>& builtins()
                  return Value::null();
              const qint64 start = a.has(3) ? toLong(a[3]) : 1;
              const qint64 count = a.has(4) ? toLong(a[4]) : -1;
-             return Value(vb::Replace(toString(a[0]), toString(a[1]), toString(a[2]), start, count, compareMode(a, 5)));
+             const QString text = toString(a[0]), find = toString(a[1]), with = toString(a[2]);
+             checkReplaceLength(text, find, with, start, count, compareMode(a, 5));
+             return Value(vb::Replace(text, find, with, start, count, compareMode(a, 5)));
          }},
-        {"Space", 1, 1, [](Interpreter&, const ArgList& a) { return Value(vb::Space(toLong(a[0]))); }},
+        {"Space", 1, 1,
+         [](Interpreter&, const ArgList& a) {
+             const qint32 n = toLong(a[0]);
+             ops::checkStringLength(n);
+             return Value(vb::Space(n));
+         }},
         {"Split", 1, 4,
          [](Interpreter&, const ArgList& a) {
              const QString delimiter = a.has(1) ? toString(a[1]) : QStringLiteral(" ");
@@ -163,9 +190,14 @@ const std::vector<Builtin>& builtins()
         {"Join", 1, 2,
          [](Interpreter&, const ArgList& a) {
              QStringList parts;
-             for (const Value& v : arrayArg(a[0]).items)
+             const QString delimiter = a.has(1) ? toString(a[1]) : QStringLiteral(" ");
+             qint64 length = 0;
+             for (const Value& v : arrayArg(a[0]).items) {
                  parts << (v.isNull() ? QString() : toString(v));
-             return Value(vb::Join(parts, a.has(1) ? toString(a[1]) : QStringLiteral(" ")));
+                 length += parts.back().size() + (parts.size() > 1 ? delimiter.size() : 0);
+                 ops::checkStringLength(length);
+             }
+             return Value(vb::Join(parts, delimiter));
          }},
         {"CreateObject", 1, 1,
          [](Interpreter& in, const ArgList& a) { return Value(in.createObject(toString(a[0]))); }},

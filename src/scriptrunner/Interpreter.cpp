@@ -5,13 +5,16 @@
 #include "QorxError.h"
 #include "ValueOps.h"
 
+#include <QVarLengthArray>
+
 #include <array>
 
 namespace qorx::script {
 
 namespace {
 
-// Deep enough for any generated script; a runaway recursion stops with "Out of stack space".
+// Deep enough for any generated script; a runaway recursion stops with "Out of stack space", at
+// this depth or where the thread's stack runs short, whichever comes first.
 constexpr int kMaxDepth = 2000;
 
 QString where(SourcePos pos)
@@ -350,6 +353,8 @@ void Interpreter::execCall(const CallStmt& c)
 
 Value Interpreter::eval(const Expr& e)
 {
+    if (m_stack.exhausted())
+        fail(28, e.pos);
     switch (e.kind) {
     case ExprKind::Literal: return static_cast<const LiteralExpr&>(e).value;
     case ExprKind::Name: return nameValue(static_cast<const NameExpr&>(e));
@@ -358,15 +363,7 @@ Value Interpreter::eval(const Expr& e)
         return member(objectOf(m), m, Access::Get, ArgList{}, nullptr);
     }
     case ExprKind::Call: return evalCall(static_cast<const CallExpr&>(e));
-    case ExprKind::Unary: {
-        const auto& u = static_cast<const UnaryExpr&>(e);
-        Value v = eval(*u.operand);
-        try {
-            return u.op == UnaryOp::Negate ? ops::negate(v) : ops::logicalNot(v);
-        } catch (const QorxError& x) {
-            located(x, u.pos);
-        }
-    }
+    case ExprKind::Unary: return evalUnary(static_cast<const UnaryExpr&>(e));
     case ExprKind::Binary: return evalBinary(static_cast<const BinaryExpr&>(e));
     case ExprKind::Paren: return eval(*static_cast<const ParenExpr&>(e).inner);
     }
@@ -385,10 +382,38 @@ Value Interpreter::nameValue(const NameExpr& n)
     fail(err::TypeMismatch, n.pos, n.name);
 }
 
+// A run of unary operators, applied from the innermost out in a loop.
+Value Interpreter::evalUnary(const UnaryExpr& u)
+{
+    QVarLengthArray<const UnaryExpr*, 8> run{&u};
+    while (run.back()->operand->kind == ExprKind::Unary)
+        run.push_back(static_cast<const UnaryExpr*>(run.back()->operand.get()));
+    Value v = eval(*run.back()->operand);
+    for (auto it = run.rbegin(); it != run.rend(); ++it) {
+        try {
+            v = (*it)->op == UnaryOp::Negate ? ops::negate(v) : ops::logicalNot(v);
+        } catch (const QorxError& x) {
+            located(x, (*it)->pos);
+        }
+    }
+    return v;
+}
+
+// "a & b & c ..." leans left as deep as it is long: the operators are applied in a loop from the
+// innermost out, each left operand before its right one as always.
 Value Interpreter::evalBinary(const BinaryExpr& b)
 {
-    Value left = eval(*b.left);
-    Value right = eval(*b.right);
+    QVarLengthArray<const BinaryExpr*, 16> chain{&b};
+    while (chain.back()->left->kind == ExprKind::Binary)
+        chain.push_back(static_cast<const BinaryExpr*>(chain.back()->left.get()));
+    Value left = eval(*chain.back()->left);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        left = apply(**it, std::move(left), eval(*(*it)->right));
+    return left;
+}
+
+Value Interpreter::apply(const BinaryExpr& b, Value left, const Value& right)
+{
     try {
         switch (b.op) {
         case BinaryOp::Concat: return ops::concat(std::move(left), right);
@@ -538,7 +563,7 @@ Value Interpreter::member(const Value& object, const MemberExpr& m, Access acces
 Value Interpreter::callProcedure(int procedureIndex, const ArgList& args, SourcePos pos)
 {
     const Procedure& p = *m_program.procedures[size_t(procedureIndex)];
-    if (m_depth >= kMaxDepth)
+    if (m_depth >= kMaxDepth || m_stack.exhausted())
         fail(28, pos);
     Frame frame;
     frame.storage.resize(size_t(p.localCount));

@@ -2,6 +2,7 @@
 
 #include "Ast.h"
 #include "HostObject.h"
+#include "StackGuard.h"
 
 #include <QString>
 
@@ -62,6 +63,7 @@ private:
     ObjectRef m_errRef;
     ObjectFactory m_factory;
     int m_depth = 0;
+    StackGuard m_stack;
 
     Value* slot(const Slot& s);
 
@@ -74,7 +76,9 @@ private:
 
     Value eval(const Expr& e);
     Value evalCall(const CallExpr& c);
+    Value evalUnary(const UnaryExpr& u);
     Value evalBinary(const BinaryExpr& b);
+    Value apply(const BinaryExpr& b, Value left, const Value& right);
     Value nameValue(const NameExpr& n);
     Value objectOf(const MemberExpr& m);
     void evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo);

@@ -54,6 +54,41 @@ private:
     std::vector<Diagnostic> m_errors;
     size_t m_i = 0;
     int m_procedureDepth = 0;
+    // Blocks, expressions in parentheses or argument lists, operators waiting for their right
+    // operand and member or call links that enclose what is being read: the depth of the tree
+    // and of every later walk of it.
+    int m_depth = 0;
+
+    // One level deeper for as long as it lives; past the bound the statement fails.
+    class Nest
+    {
+    public:
+        Nest(Parser& p, const Token& at, int levels = 1) : m_p(p), m_levels(levels)
+        {
+            if (m_p.m_depth + levels > kMaxNesting)
+                m_p.error(at, nestingTooDeep());
+            m_p.m_depth += levels;
+        }
+        ~Nest() { m_p.m_depth -= m_levels; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        void deeper(const Token& at)
+        {
+            if (m_p.m_depth + 1 > kMaxNesting)
+                m_p.error(at, nestingTooDeep());
+            ++m_p.m_depth;
+            ++m_levels;
+        }
+        void shallower()
+        {
+            --m_p.m_depth;
+            --m_levels;
+        }
+
+    private:
+        Parser& m_p;
+        int m_levels;
+    };
 
     const Token& peek(size_t ahead = 0) const
     {
@@ -255,16 +290,8 @@ private:
             return parseSet();
         if (t.is("call"))
             return parseCall();
-        if (t.is("if"))
-            return parseIf();
-        if (t.is("select"))
-            return parseSelect();
-        if (t.is("do"))
-            return parseDo();
-        if (t.is("for"))
-            return parseFor();
-        if (t.is("with"))
-            return parseWith();
+        if (t.is("if") || t.is("select") || t.is("do") || t.is("for") || t.is("with"))
+            return parseBlockStatement();
         if (t.is("exit"))
             return parseExit();
         if (t.is("on"))
@@ -278,6 +305,75 @@ private:
         if (isReserved(t))
             error(t, QStringLiteral("unexpected '%1'").arg(t.text));
         return parseCallOrAssign();
+    }
+
+    StmtPtr parseBlockStatement()
+    {
+        const Token& t = peek();
+        // The statement's own level and its header's expression must fit.
+        if (m_depth + 2 > kMaxNesting) {
+            note(t, nestingTooDeep());
+            skipTooDeepStatement();
+            throw Failure{};
+        }
+        Nest nest(*this, t);
+        if (t.is("if"))
+            return parseIf();
+        if (t.is("select"))
+            return parseSelect();
+        if (t.is("do"))
+            return parseDo();
+        if (t.is("for"))
+            return parseFor();
+        return parseWith();
+    }
+
+    // Passes over a block statement nested too deep together with every block inside it, so that
+    // its lines report nothing further and its end is not taken as stray. Blocks are told by the
+    // first words of their lines. Stops before the end of the procedure or script when the block
+    // is never closed, and at the last token of the statement otherwise.
+    void skipTooDeepStatement()
+    {
+        int open = 0;
+        for (;;) {
+            if (opensBlockHere())
+                ++open;
+            else if (closesBlockHere())
+                --open;
+            if (open <= 0)
+                return;
+            skipLine();
+            const size_t lineEnd = m_i;
+            skipSeparators();
+            const Token& t = peek();
+            if (t.kind == TokenKind::End || t.is("sub") || t.is("function") ||
+                (t.is("end") && (peek(1).is("sub") || peek(1).is("function")))) {
+                m_i = lineEnd;
+                return;
+            }
+        }
+    }
+
+    bool opensBlockHere() const
+    {
+        const Token& t = peek();
+        if (t.is("select") || t.is("do") || t.is("for") || t.is("with"))
+            return true;
+        if (!t.is("if"))
+            return false;
+        // A block If ends its line with Then; a one-line If opens nothing.
+        for (size_t k = m_i + 1; k < m_toks.size(); ++k)
+            if (m_toks[k].kind == TokenKind::Newline || m_toks[k].kind == TokenKind::End)
+                return m_toks[k - 1].is("then");
+        return false;
+    }
+
+    bool closesBlockHere() const
+    {
+        const Token& t = peek();
+        if (t.is("loop") || t.is("next"))
+            return true;
+        return t.is("end") && (peek(1).is("if") || peek(1).is("select") || peek(1).is("with"));
     }
 
     StmtPtr parseDim()
@@ -420,11 +516,14 @@ private:
 
     ExprPtr parsePostfix(ExprPtr e, size_t* lastGroup = nullptr, size_t stopAt = 0)
     {
+        // Every link holds the one before it: "a.b(1).c" is as deep as it is long.
+        Nest links(*this, peek(), 0);
         for (;;) {
             if (stopAt && m_i == stopAt)
                 return e;
             // "obj.m .x" passes the With member .x to obj.m.
             if (atKind(TokenKind::Dot) && !peek().spaceBefore) {
+                links.deeper(peek());
                 next();
                 const Token& n = peek();
                 if (n.kind != TokenKind::Name)
@@ -434,6 +533,7 @@ private:
                 if (lastGroup)
                     *lastGroup = 0;
             } else if (atKind(TokenKind::LParen)) {
+                links.deeper(peek());
                 const size_t at = m_i;
                 const SourcePos pos = next().pos;
                 std::vector<ExprPtr> args = parseArguments(true);
@@ -655,8 +755,64 @@ private:
     }
 
     // Expressions, lowest precedence first: Xor, Or, And, Not, comparisons, &, + -, Mod, \, * /,
-    // unary minus.
-    ExprPtr parseExpression() { return parseBinaryLevel(0); }
+    // unary minus. Read with a stack of operators rather than a function per level, so that a chain
+    // of any length ("a & b & c ...", "- - - x") costs no depth: a chain becomes a left-leaning tree
+    // (or a run of unary nodes), which every later walk follows in a loop. What does nest, an
+    // operand that lower operators wait for, counts against the bound.
+    ExprPtr parseExpression()
+    {
+        Nest nest(*this, peek());
+        struct Pending
+        {
+            size_t level;
+            bool unary;
+            UnaryOp unaryOp;
+            BinaryOp binaryOp;
+            SourcePos pos;
+        };
+        std::vector<ExprPtr> operands;
+        std::vector<Pending> pending;
+        auto reduce = [&] {
+            const Pending op = pending.back();
+            pending.pop_back();
+            if (op.unary) {
+                operands.back() = std::make_unique<UnaryExpr>(op.unaryOp, std::move(operands.back()), op.pos);
+                return;
+            }
+            ExprPtr right = std::move(operands.back());
+            operands.pop_back();
+            operands.back() = std::make_unique<BinaryExpr>(op.binaryOp, std::move(operands.back()), std::move(right), op.pos);
+            nest.shallower();
+        };
+        for (;;) {
+            for (;;) {
+                if (peek().is("not")) {
+                    pending.push_back({kNotLevel, true, UnaryOp::Not, BinaryOp::And, next().pos});
+                } else if (atKind(TokenKind::Minus)) {
+                    pending.push_back({levels().size(), true, UnaryOp::Negate, BinaryOp::And, next().pos});
+                } else if (atKind(TokenKind::Plus)) {
+                    next();
+                } else {
+                    break;
+                }
+            }
+            operands.push_back(parsePrimary());
+            size_t level = 0;
+            const LevelOp* op = nullptr;
+            for (; level < levels().size() && !op; ++level)
+                op = matchOp(level);
+            if (!op)
+                break;
+            --level;
+            while (!pending.empty() && pending.back().level >= level)
+                reduce();
+            nest.deeper(peek());
+            pending.push_back({level, false, UnaryOp::Not, op->op, next().pos});
+        }
+        while (!pending.empty())
+            reduce();
+        return std::move(operands.back());
+    }
 
     struct LevelOp
     {
@@ -688,6 +844,7 @@ private:
         return table;
     }
 
+    // Not takes everything above its level as its operand ("Not a = b" is "Not (a = b)").
     static constexpr size_t kNotLevel = 3;
 
     const LevelOp* matchOp(size_t level) const
@@ -701,39 +858,6 @@ private:
             return &op;
         }
         return nullptr;
-    }
-
-    ExprPtr parseBinaryLevel(size_t level)
-    {
-        if (level == levels().size())
-            return parseUnary();
-        if (level == kNotLevel) {
-            if (peek().is("not")) {
-                const SourcePos pos = next().pos;
-                return std::make_unique<UnaryExpr>(UnaryOp::Not, parseBinaryLevel(kNotLevel), pos);
-            }
-            return parseBinaryLevel(level + 1);
-        }
-        ExprPtr left = parseBinaryLevel(level + 1);
-        while (const LevelOp* op = matchOp(level)) {
-            const SourcePos pos = next().pos;
-            ExprPtr right = parseBinaryLevel(level + 1);
-            left = std::make_unique<BinaryExpr>(op->op, std::move(left), std::move(right), pos);
-        }
-        return left;
-    }
-
-    ExprPtr parseUnary()
-    {
-        if (atKind(TokenKind::Minus)) {
-            const SourcePos pos = next().pos;
-            return std::make_unique<UnaryExpr>(UnaryOp::Negate, parseUnary(), pos);
-        }
-        if (atKind(TokenKind::Plus)) {
-            next();
-            return parseUnary();
-        }
-        return parsePrimary();
     }
 
     ExprPtr parsePrimary()
@@ -780,10 +904,6 @@ private:
             next();
             return std::make_unique<LiteralExpr>(Value::nothing(), t.pos);
         }
-        if (t.is("not")) {
-            const SourcePos pos = next().pos;
-            return std::make_unique<UnaryExpr>(UnaryOp::Not, parseBinaryLevel(kNotLevel), pos);
-        }
         if (isUnsupported(t))
             error(t, QStringLiteral("'%1' is not supported").arg(t.text));
         if (isReserved(t))
@@ -793,6 +913,11 @@ private:
 };
 
 } // namespace
+
+QString nestingTooDeep()
+{
+    return QStringLiteral("nesting too deep (more than %1 levels)").arg(kMaxNesting);
+}
 
 ParseResult parse(const QString& text)
 {

@@ -1,9 +1,11 @@
 #include "Resolver.h"
 
 #include "Builtins.h"
+#include "Parser.h"
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace qorx::script {
 
@@ -138,6 +140,34 @@ private:
     QSet<QString> m_assigned;
     std::vector<ExitKind> m_loops;
     std::vector<Slot> m_withSlots;
+    // How deep the walk is: blocks and what nests in expressions, as the parser counts them
+    // (operator chains are followed in a loop and cost nothing). A tree the parser made stays
+    // within its bound; this one, twice as wide, keeps a tree made otherwise off the stack's end.
+    int m_depth = 0;
+    bool m_reportedTooDeep = false;
+
+    class Deeper
+    {
+    public:
+        explicit Deeper(Resolver& r) : m_r(r) { ++m_r.m_depth; }
+        ~Deeper() { --m_r.m_depth; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+
+    private:
+        Resolver& m_r;
+    };
+
+    // Past the bound the walk goes no deeper; the first place is reported.
+    bool tooDeep(SourcePos pos)
+    {
+        if (m_depth <= 2 * kMaxNesting)
+            return false;
+        if (!m_reportedTooDeep)
+            error(pos, nestingTooDeep());
+        m_reportedTooDeep = true;
+        return true;
+    }
 
     void error(SourcePos pos, const QString& message) { m_errors.push_back(Diagnostic{pos, message}); }
 
@@ -343,7 +373,31 @@ private:
         m.withSlot = m_withSlots.back();
     }
 
-    void resolveExpr(Expr& e)
+    void resolveExpr(Expr& top)
+    {
+        Deeper deeper(*this);
+        if (tooDeep(top.pos))
+            return;
+        // Down the chain to its first operand; the right operands follow in text order.
+        QVarLengthArray<BinaryExpr*, 16> chain;
+        Expr* e = &top;
+        for (;;) {
+            if (e->kind == ExprKind::Unary) {
+                e = static_cast<UnaryExpr*>(e)->operand.get();
+            } else if (e->kind == ExprKind::Binary) {
+                chain.push_back(static_cast<BinaryExpr*>(e));
+                e = chain.back()->left.get();
+            } else {
+                break;
+            }
+        }
+        resolveOperand(*e);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            resolveExpr(*(*it)->right);
+    }
+
+    // An expression that is no operator.
+    void resolveOperand(Expr& e)
     {
         switch (e.kind) {
         case ExprKind::Literal: return;
@@ -358,14 +412,9 @@ private:
             resolveArgs(c.args);
             return;
         }
-        case ExprKind::Unary: return resolveExpr(*static_cast<UnaryExpr&>(e).operand);
-        case ExprKind::Binary: {
-            auto& b = static_cast<BinaryExpr&>(e);
-            resolveExpr(*b.left);
-            resolveExpr(*b.right);
-            return;
-        }
         case ExprKind::Paren: return resolveExpr(*static_cast<ParenExpr&>(e).inner);
+        case ExprKind::Unary:
+        case ExprKind::Binary: return resolveExpr(e);
         }
     }
 
@@ -400,6 +449,9 @@ private:
 
     void resolveStmt(Stmt& s)
     {
+        Deeper deeper(*this);
+        if (tooDeep(s.pos))
+            return;
         switch (s.kind) {
         case StmtKind::Dim:
             for (DimStmt::Item& item : static_cast<DimStmt&>(s).items) {

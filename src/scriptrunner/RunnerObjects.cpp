@@ -19,7 +19,7 @@ const std::vector<FileSystemObject::Member>& FileSystemObject::members()
     return table;
 }
 
-LineWriter::LineWriter(QString path, Open mode) : m_path(std::move(path)), m_mode(mode)
+LineWriter::LineWriter(QString path, Open mode, Flush flush) : m_path(std::move(path)), m_mode(mode), m_flush(flush)
 {
     if (m_mode != Open::CreateAtFirstLine)
         ensureOpen();
@@ -44,6 +44,8 @@ void LineWriter::writeLine(const QString& text)
 {
     ensureOpen();
     m_stream->writeLine(text);
+    if (m_flush == Flush::EachLine)
+        m_stream->flush();
     ++m_lines;
 }
 

@@ -22,12 +22,14 @@ public:
 
 // A text file the script writes line by line (ObjLog, ObjBadFile, Obj<table>DatFile):
 // WriteLine(text), Close. Latin-1, every line ended by CR LF. The file is opened when the
-// writer is made, or at the first line.
+// writer is made, or at the first line. A log is handed to the system line by line, so that a
+// run that dies keeps the lines it wrote; data files are written in blocks.
 class LineWriter : public NativeObject<LineWriter>
 {
 public:
     enum class Open { Append, Create, CreateAtFirstLine };
-    LineWriter(QString path, Open mode);
+    enum class Flush { InBlocks, EachLine };
+    LineWriter(QString path, Open mode, Flush flush = Flush::InBlocks);
     ~LineWriter() override;
 
     static const std::vector<Member>& members();
@@ -44,6 +46,7 @@ private:
 
     QString m_path;
     Open m_mode;
+    Flush m_flush;
     std::unique_ptr<TextStream> m_stream;
     qint64 m_lines = 0;
     bool m_closed = false;

@@ -47,37 +47,44 @@ QString objectName(const QString& table)
     return QString(table).replace(QLatin1Char('.'), QLatin1Char('_'));
 }
 
-void visit(const Expr& e, const std::function<void(const Expr&)>& f);
+// Every expression inside `top`, `top` first. With a stack of its own: an operator chain is a
+// tree as deep as the chain is long.
+void visit(const Expr& top, const std::function<void(const Expr&)>& f)
+{
+    std::vector<const Expr*> todo{&top};
+    while (!todo.empty()) {
+        const Expr& e = *todo.back();
+        todo.pop_back();
+        f(e);
+        switch (e.kind) {
+        case ExprKind::Member:
+            if (const auto& m = static_cast<const MemberExpr&>(e); m.object)
+                todo.push_back(m.object.get());
+            break;
+        case ExprKind::Call: {
+            const auto& c = static_cast<const CallExpr&>(e);
+            todo.push_back(c.callee.get());
+            for (const ExprPtr& a : c.args)
+                if (a)
+                    todo.push_back(a.get());
+            break;
+        }
+        case ExprKind::Unary: todo.push_back(static_cast<const UnaryExpr&>(e).operand.get()); break;
+        case ExprKind::Binary:
+            todo.push_back(static_cast<const BinaryExpr&>(e).left.get());
+            todo.push_back(static_cast<const BinaryExpr&>(e).right.get());
+            break;
+        case ExprKind::Paren: todo.push_back(static_cast<const ParenExpr&>(e).inner.get()); break;
+        default: break;
+        }
+    }
+}
 
 void visitAll(const std::vector<ExprPtr>& list, const std::function<void(const Expr&)>& f)
 {
     for (const ExprPtr& e : list)
         if (e)
             visit(*e, f);
-}
-
-void visit(const Expr& e, const std::function<void(const Expr&)>& f)
-{
-    f(e);
-    switch (e.kind) {
-    case ExprKind::Member:
-        if (const auto& m = static_cast<const MemberExpr&>(e); m.object)
-            visit(*m.object, f);
-        break;
-    case ExprKind::Call: {
-        const auto& c = static_cast<const CallExpr&>(e);
-        visit(*c.callee, f);
-        visitAll(c.args, f);
-        break;
-    }
-    case ExprKind::Unary: visit(*static_cast<const UnaryExpr&>(e).operand, f); break;
-    case ExprKind::Binary:
-        visit(*static_cast<const BinaryExpr&>(e).left, f);
-        visit(*static_cast<const BinaryExpr&>(e).right, f);
-        break;
-    case ExprKind::Paren: visit(*static_cast<const ParenExpr&>(e).inner, f); break;
-    default: break;
-    }
 }
 
 void visit(const Block& block, const std::function<void(const Expr&)>& f)
@@ -175,7 +182,7 @@ public:
     {
         m_target = std::move(target);
         fs::createFolder(m_options.outFolder);
-        m_log = std::make_shared<LineWriter>(m_report.logFile, LineWriter::Open::Append);
+        m_log = std::make_shared<LineWriter>(m_report.logFile, LineWriter::Open::Append, LineWriter::Flush::EachLine);
         m_bad = std::make_shared<LineWriter>(m_report.badFile, LineWriter::Open::Create);
         m_error = std::make_shared<ErrorHolder>();
 

@@ -215,14 +215,23 @@ DateValue toDate(const Value& v)
     }
 }
 
+void checkStringLength(qint64 length)
+{
+    if (length > kMaxStringLength)
+        raise(err::OutOfStringSpace);
+}
+
 Value concat(Value left, const Value& right)
 {
     if (left.isNull() && right.isNull())
         return Value::null();
     if (!left.isString())
         left = left.isNull() ? Value(QString()) : Value(toString(left));
-    if (!right.isNull())
-        left.string().append(right.isString() ? right.string() : toString(right));
+    if (!right.isNull()) {
+        const QString tail = right.isString() ? right.string() : toString(right);
+        checkStringLength(qint64(left.string().size()) + tail.size());
+        left.string().append(tail);
+    }
     return left;
 }
 

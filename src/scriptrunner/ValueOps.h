@@ -23,6 +23,11 @@ bool isTrue(const Value& v);
 // True when the text reads as a number (blanks around it allowed), as IsNumeric says.
 bool readsAsNumber(const QString& text, double* number = nullptr);
 
+// The longest text a script may make; a longer one raises 14 "Out of string space" where it
+// would be made, before any memory is taken for it.
+inline constexpr qint64 kMaxStringLength = qint64(1) << 26;
+void checkStringLength(qint64 length);
+
 // `left` is taken by value so that a chain of "&" appends to one text.
 Value concat(Value left, const Value& right);
 Value add(const Value& a, const Value& b);

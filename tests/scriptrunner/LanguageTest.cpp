@@ -49,6 +49,13 @@ const LanguageCase kCases[] = {
     {"NumberAgainstTextComparesAsNumbersWhenTheTextReadsAsOne", "Out.Write 10 < \"9\", 10 = \"10.0\", 10 < \"abc\"",
      "Boolean:False,Boolean:True,Boolean:True"},
     {"TextComparesByCharacterCode", "Out.Write \"a\" < \"B\", \"abc\" = \"ABC\"", "Boolean:False,Boolean:False"},
+    // Precedence: Xor, Or, And, Not, comparisons, &, + -, Mod, \, * /, unary minus.
+    {"UnaryMinusBindsBeforeEveryOperator", "Out.Write -2 * 3, 2 - -3, - - 4, 10 - 2 - 3, 2 * 3 Mod 4, 7 \\ 2 * 2",
+     "Long:-6,Long:5,Long:4,Long:5,Long:2,Long:1"},
+    {"NotTakesTheComparisonsAndSumsAfterIt", "Out.Write Not 1 = 2, Not 1 = 1 Or True, 1 + Not 0 + 1, -Not 0 = 1",
+     "Boolean:True,Boolean:True,Long:-1,Long:1"},
+    {"LogicalOperatorsByLevel", "Out.Write 1 < 2 = True, 1 Or 2 And 4 Xor 1, \"a\" & 1 + 2 & \"b\" = \"a3b\"",
+     "Boolean:True,Long:0,Boolean:True"},
     {"BooleansAreMinusOneAndZero", "Out.Write CLng(True), True And 3, Not 0", "Long:-1,Long:3,Long:-1"},
     {"ConversionsRoundHalvesToEven", "Out.Write CLng(2.5), CLng(3.5), CInt(\"12\"), CDbl(\"1.5\")",
      "Long:2,Long:4,Long:12,Double:1.5"},
@@ -128,6 +135,8 @@ const LanguageCase kCases[] = {
     {"UnknownClassCannotBeCreated", "Set x = CreateObject(\"Scripting.Dictionary\")", "429 at 1:9"},
     {"SetNeedsAnObject", "Set x = 1", "424 at 1:9"},
     {"RunawayRecursionStops", "Sub s\n s\nEnd Sub\ns", "28 at 2:2"},
+    {"TextsStopAtTheLongestLength", "s = Space(67108864)\nOut.Write Len(s)\ns = s & \"x\"",
+     "Long:67108864|14 at 3:7"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, LanguageTest, ::testing::ValuesIn(kCases),
