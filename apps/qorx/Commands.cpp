@@ -1,44 +1,89 @@
 #include "Commands.h"
 
+#include "ComponentRegistry.h"
+
 #include <QCoreApplication>
+#include <QLibrary>
 
 #include <algorithm>
 
 namespace qorx::host {
 
+namespace {
+
+// A command whose code lives in its command library.
+constexpr RunCommand kInItsLibrary = nullptr;
+
+} // namespace
+
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects", &runGenerateXml},
-        {"init", "Create the repository tables", &runInit},
+        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects", kInItsLibrary},
+        {"init", "Create the repository tables", kInItsLibrary},
         {"invoke", "Create a component by class name, set properties and call one operation", &runInvoke},
         {"mo", "Read a mapping object as XML, or save an edited one", &runMo},
-        {"user", "Add a user, change or check a user's password", &runUser},
-        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", &runLoadDictionary},
-        {"import-source", "Describe the tables of a legacy source database in the repository", &runImportSource},
-        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
-        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile", &runGenerateLegacyXml},
-        {"legacy-file", "Decipher, encipher or check the files of the legacy generators", &runLegacyFile},
+        {"user", "Add a user, change or check a user's password", kInItsLibrary},
+        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", kInItsLibrary},
+        {"import-source", "Describe the tables of a legacy source database in the repository", kInItsLibrary},
+        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", kInItsLibrary},
+        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile", kInItsLibrary},
+        {"legacy-file", "Decipher, encipher or check the files of the legacy generators", kInItsLibrary},
         {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run",
-         &runCompareDictionaries},
-        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server", &runTarget},
-        {"ftp", "Move files and folder trees by FTP", &runFtp},
-        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
-        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", &runCompareProfiles},
-        {"export-profile", "Write a migration profile into an export folder for another repository", &runExportProfile},
-        {"import-profile", "Load an export folder's profiles into the repository, all or nothing", &runImportProfile},
-        {"run-script", "Run a generated legacy conversion script headless", &runRunScript},
-        {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
+         kInItsLibrary},
+        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server", kInItsLibrary},
+        {"ftp", "Move files and folder trees by FTP", kInItsLibrary},
+        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", kInItsLibrary},
+        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", kInItsLibrary},
+        {"export-profile", "Write a migration profile into an export folder for another repository", kInItsLibrary},
+        {"import-profile", "Load an export folder's profiles into the repository, all or nothing", kInItsLibrary},
+        {"run-script", "Run a generated legacy conversion script headless", kInItsLibrary},
+        {"scm", "Check mapping objects and library functions out and in as revisions", kInItsLibrary},
         {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
-         &runGenerateLegacyScripts},
-        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", &runRecode},
+         kInItsLibrary},
+        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", kInItsLibrary},
     };
     return table;
 }
 
-bool wantsHelp(const QStringList& args)
+namespace {
+
+const Command* findCommand(const QString& name)
 {
-    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+    for (const Command& c : commands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+// An export of a command's library, the library loaded for the life of the process; null with
+// `error` set when it cannot be had.
+QFunctionPointer commandLibraryExport(const Command& c, const char* symbol, QString& error)
+{
+    const QString deliverable = QStringLiteral("qorx-") + QLatin1String(c.name);
+    const QString path = ComponentRegistry::findDeliverable(deliverable);
+    if (path.isEmpty()) {
+        error = QStringLiteral("lib%1.so is in none of %2")
+                    .arg(deliverable, ComponentRegistry::libraryFolders().join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    QLibrary library(path);
+    const QFunctionPointer function = library.resolve(symbol);
+    if (!function)
+        error = library.errorString();
+    return function;
+}
+
+} // namespace
+
+QCoreApplication* createGuiApplication(const QStringList& args, int& argc, char** argv)
+{
+    const Command* c = findCommand(args.value(0));
+    QString error;
+    if (!c || c->run)
+        return nullptr;
+    const auto create = reinterpret_cast<CreateGuiApplication>(commandLibraryExport(*c, kGuiApplicationEntry, error));
+    return create ? create(argc, argv) : nullptr;
 }
 
 static void printUsage(QTextStream& out)
@@ -77,17 +122,26 @@ int runHost(const QStringList& args, Io& io)
         io.out.flush();
         return 0;
     }
-    for (const Command& c : commands()) {
-        if (args.first() == QLatin1String(c.name)) {
-            const int rc = c.run(args.mid(1), io);
-            io.out.flush();
+    const Command* c = findCommand(args.first());
+    if (!c) {
+        io.err << "qorx: unknown command '" << args.first() << "'; see qorx --help\n";
+        io.err.flush();
+        return 2;
+    }
+    RunCommand run = c->run;
+    if (!run) {
+        QString error;
+        run = reinterpret_cast<RunCommand>(commandLibraryExport(*c, kCommandEntry, error));
+        if (!run) {
+            io.err << "qorx: the library of the command '" << c->name << "' cannot be loaded: " << error << "\n";
             io.err.flush();
-            return rc;
+            return 1;
         }
     }
-    io.err << "qorx: unknown command '" << args.first() << "'; see qorx --help\n";
+    const int rc = run(args.mid(1), io);
+    io.out.flush();
     io.err.flush();
-    return 2;
+    return rc;
 }
 
 } // namespace qorx::host
