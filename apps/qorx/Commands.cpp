@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "ComponentRegistry.h"
+#include "LibraryFolders.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -9,39 +9,30 @@
 
 namespace qorx::host {
 
-namespace {
-
-// A command whose code lives in its command library.
-constexpr RunCommand kInItsLibrary = nullptr;
-
-} // namespace
-
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects", kInItsLibrary},
-        {"init", "Create the repository tables", kInItsLibrary},
-        {"invoke", "Create a component by class name, set properties and call one operation", &runInvoke},
-        {"mo", "Read a mapping object as XML, or save an edited one", &runMo},
-        {"user", "Add a user, change or check a user's password", kInItsLibrary},
-        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", kInItsLibrary},
-        {"import-source", "Describe the tables of a legacy source database in the repository", kInItsLibrary},
-        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", kInItsLibrary},
-        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile", kInItsLibrary},
-        {"legacy-file", "Decipher, encipher or check the files of the legacy generators", kInItsLibrary},
-        {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run",
-         kInItsLibrary},
-        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server", kInItsLibrary},
-        {"ftp", "Move files and folder trees by FTP", kInItsLibrary},
-        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", kInItsLibrary},
-        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", kInItsLibrary},
-        {"export-profile", "Write a migration profile into an export folder for another repository", kInItsLibrary},
-        {"import-profile", "Load an export folder's profiles into the repository, all or nothing", kInItsLibrary},
-        {"run-script", "Run a generated legacy conversion script headless", kInItsLibrary},
-        {"scm", "Check mapping objects and library functions out and in as revisions", kInItsLibrary},
-        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
-         kInItsLibrary},
-        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", kInItsLibrary},
+        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects"},
+        {"init", "Create the repository tables"},
+        {"invoke", "Create a component by class name, set properties and call one operation"},
+        {"mo", "Read a mapping object as XML, or save an edited one"},
+        {"user", "Add a user, change or check a user's password"},
+        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository"},
+        {"import-source", "Describe the tables of a legacy source database in the repository"},
+        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts"},
+        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile"},
+        {"legacy-file", "Decipher, encipher or check the files of the legacy generators"},
+        {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run"},
+        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server"},
+        {"ftp", "Move files and folder trees by FTP"},
+        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF"},
+        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons"},
+        {"export-profile", "Write a migration profile into an export folder for another repository"},
+        {"import-profile", "Load an export folder's profiles into the repository, all or nothing"},
+        {"run-script", "Run a generated legacy conversion script headless"},
+        {"scm", "Check mapping objects and library functions out and in as revisions"},
+        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts"},
+        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains"},
     };
     return table;
 }
@@ -61,10 +52,10 @@ const Command* findCommand(const QString& name)
 QFunctionPointer commandLibraryExport(const Command& c, const char* symbol, QString& error)
 {
     const QString deliverable = QStringLiteral("qorx-") + QLatin1String(c.name);
-    const QString path = ComponentRegistry::findDeliverable(deliverable);
+    const QString path = findDeliverable(deliverable);
     if (path.isEmpty()) {
         error = QStringLiteral("lib%1.so is in none of %2")
-                    .arg(deliverable, ComponentRegistry::libraryFolders().join(QStringLiteral(", ")));
+                    .arg(deliverable, libraryFolders().join(QStringLiteral(", ")));
         return nullptr;
     }
     QLibrary library(path);
@@ -79,9 +70,9 @@ QFunctionPointer commandLibraryExport(const Command& c, const char* symbol, QStr
 QCoreApplication* createGuiApplication(const QStringList& args, int& argc, char** argv)
 {
     const Command* c = findCommand(args.value(0));
-    QString error;
-    if (!c || c->run)
+    if (!c)
         return nullptr;
+    QString error;
     const auto create = reinterpret_cast<CreateGuiApplication>(commandLibraryExport(*c, kGuiApplicationEntry, error));
     return create ? create(argc, argv) : nullptr;
 }
@@ -128,15 +119,12 @@ int runHost(const QStringList& args, Io& io)
         io.err.flush();
         return 2;
     }
-    RunCommand run = c->run;
+    QString error;
+    const auto run = reinterpret_cast<RunCommand>(commandLibraryExport(*c, kCommandEntry, error));
     if (!run) {
-        QString error;
-        run = reinterpret_cast<RunCommand>(commandLibraryExport(*c, kCommandEntry, error));
-        if (!run) {
-            io.err << "qorx: the library of the command '" << c->name << "' cannot be loaded: " << error << "\n";
-            io.err.flush();
-            return 1;
-        }
+        io.err << "qorx: the library of the command '" << c->name << "' cannot be loaded: " << error << "\n";
+        io.err.flush();
+        return 1;
     }
     const int rc = run(args.mid(1), io);
     io.out.flush();

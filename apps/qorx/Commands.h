@@ -18,14 +18,13 @@ struct Io
 // Arguments after the command name; returns the process exit code.
 using RunCommand = int (*)(const QStringList& args, Io& io);
 
+// A subcommand. Its code lives in a command library of its own ("libqorx-NAME.so", next to the
+// component libraries), loaded when the command runs: a command loads only the libraries it uses,
+// and the host itself no more than Qt Core.
 struct Command
 {
     const char* name;
     const char* summary;
-    // Null for a command that lives in a command library of its own ("libqorx-NAME.so", next to
-    // the component libraries), loaded when the command runs: a command loads only the
-    // libraries it uses. Commands that need no more than the platform are built into the host.
-    RunCommand run;
 };
 
 // The one table of subcommands.

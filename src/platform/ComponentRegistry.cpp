@@ -1,5 +1,6 @@
 #include "ComponentRegistry.h"
 
+#include "LibraryFolders.h"
 #include "QorxError.h"
 
 #include <QCoreApplication>
@@ -105,50 +106,9 @@ QString ComponentRegistry::deliverableOf(const QString& library)
     return renamed.value(library.toLower(), library);
 }
 
-namespace {
-
-// The file "libDELIVERABLE.so" in a folder; empty when the folder holds none.
-QString deliverableFile(const QString& folder, const QString& deliverable)
-{
-    const QString fileName = QStringLiteral("lib") + deliverable + QStringLiteral(".so");
-    const QDir dir(folder);
-    const QString exact = dir.absoluteFilePath(fileName);
-    if (QFileInfo(exact).isFile())
-        return exact;
-    // Deliverable names keep their letters, but a folder may hold them in other case; the folder
-    // is only listed then, since a program's own folder may hold many files.
-    QString path;
-    for (const QString& entry : dir.entryList(QDir::Files))
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            path = dir.absoluteFilePath(entry);
-    return path;
-}
-
-} // namespace
-
 QStringList ComponentRegistry::libraryFolders()
 {
-    QStringList folders;
-    const QString fromEnv = qEnvironmentVariable("QORX_LIB_PATH");
-    if (!fromEnv.isEmpty())
-        folders << fromEnv.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    // Before the application object exists (a host choosing which one to create) the program's
-    // folder comes from the kernel, as Qt takes it.
-    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    if (!appDir.isEmpty())
-        folders << QDir(appDir).absoluteFilePath(QStringLiteral("../lib")) << appDir;
-    return folders;
-}
-
-QString ComponentRegistry::findDeliverable(const QString& deliverable)
-{
-    for (const QString& folder : libraryFolders()) {
-        const QString path = deliverableFile(folder, deliverable);
-        if (!path.isEmpty())
-            return path;
-    }
-    return {};
+    return qorx::libraryFolders();
 }
 
 bool ComponentRegistry::loadLibraryFor(const QString& className)
@@ -157,7 +117,7 @@ bool ComponentRegistry::loadLibraryFor(const QString& className)
     if (dot <= 0)
         return false;
     const QString deliverable = deliverableOf(className.left(dot));
-    for (const QString& folder : libraryFolders()) {
+    for (const QString& folder : qorx::libraryFolders()) {
         const QString path = deliverableFile(folder, deliverable);
         if (path.isEmpty())
             continue;

@@ -36,8 +36,6 @@ public:
     static QString deliverableOf(const QString& library);
     // Folders searched for deliverables: $QORX_LIB_PATH, then the host's ../lib and its own folder.
     static QStringList libraryFolders();
-    // The path of a deliverable's file in the first folder that holds it; empty when none does.
-    static QString findDeliverable(const QString& deliverable);
 
 private:
     ComponentRegistry() = default;
