@@ -80,17 +80,20 @@ QStringList loadedOf(const TracedRun& r, const QStringList& prefixes)
     return found;
 }
 
-const QStringList kHeavy = {QStringLiteral("libcurl"), QStringLiteral("libQt6Gui"), QStringLiteral("libssl"),
-                            QStringLiteral("libgssapi"), QStringLiteral("libldap")};
+// The FTP client and Qt Gui, which only their own commands need.
+const QStringList kHeavy = {QStringLiteral("libcurl"), QStringLiteral("libQt6Gui")};
+// The PostgreSQL client and what it brings in, which only a PostgreSQL connection needs.
+const QStringList kPostgresClient = {QStringLiteral("libpq"), QStringLiteral("libssl"), QStringLiteral("libgssapi"),
+                                     QStringLiteral("libldap")};
 
 TEST(CommandLibraries, HelpLoadsNoCommandComponentOrClientLibrary)
 {
     const TracedRun r = runTraced(qorxProgram(), {QStringLiteral("--help")});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("Usage: qorx COMMAND [OPTIONS]\n"));
-    EXPECT_EQ(loadedOf(r, kHeavy + QStringList{QStringLiteral("libpq"), QStringLiteral("libpugixml"),
-                                                 QStringLiteral("libQt6Sql"), QStringLiteral("libQorx"),
-                                                 QStringLiteral("libqorx-")}),
+    EXPECT_EQ(loadedOf(r, kHeavy + kPostgresClient +
+                              QStringList{QStringLiteral("libpugixml"), QStringLiteral("libQt6Sql"),
+                                          QStringLiteral("libQorx"), QStringLiteral("libqorx-")}),
               QStringList());
 }
 
@@ -144,7 +147,7 @@ TEST_P(CommandLibrariesOnRepository, ReadingAMappingObjectLoadsTheReaderAndNothi
     EXPECT_EQ(loadedOf(r, kHeavy), QStringList());
     // Only Qt's PostgreSQL driver brings the PostgreSQL client in.
     if (engine() == qorx::db::Engine::SQLite) {
-        EXPECT_EQ(loadedOf(r, {QStringLiteral("libpq")}), QStringList());
+        EXPECT_EQ(loadedOf(r, kPostgresClient), QStringList());
     }
 }
 
