@@ -44,7 +44,7 @@ using CreateGuiApplication = QCoreApplication* (*)(int& argc, char** argv);
 // cannot be loaded (runHost then says why).
 QCoreApplication* createGuiApplication(const QStringList& args, int& argc, char** argv);
 
-// Subcommands.
+// Subcommands, each run by its command library (CommandLibrary.cpp).
 int runInvoke(const QStringList& args, Io& io);
 int runInit(const QStringList& args, Io& io);
 int runGenerateXml(const QStringList& args, Io& io);
