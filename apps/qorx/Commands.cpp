@@ -1,6 +1,9 @@
 #include "Commands.h"
 
+#include "LibraryFolders.h"
+
 #include <QCoreApplication>
+#include <QLibrary>
 
 #include <algorithm>
 
@@ -9,36 +12,69 @@ namespace qorx::host {
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects", &runGenerateXml},
-        {"init", "Create the repository tables", &runInit},
-        {"invoke", "Create a component by class name, set properties and call one operation", &runInvoke},
-        {"mo", "Read a mapping object as XML, or save an edited one", &runMo},
-        {"user", "Add a user, change or check a user's password", &runUser},
-        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", &runLoadDictionary},
-        {"import-source", "Describe the tables of a legacy source database in the repository", &runImportSource},
-        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", &runGenerateScripts},
-        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile", &runGenerateLegacyXml},
-        {"legacy-file", "Decipher, encipher or check the files of the legacy generators", &runLegacyFile},
-        {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run",
-         &runCompareDictionaries},
-        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server", &runTarget},
-        {"ftp", "Move files and folder trees by FTP", &runFtp},
-        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", &runPrintRules},
-        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", &runCompareProfiles},
-        {"export-profile", "Write a migration profile into an export folder for another repository", &runExportProfile},
-        {"import-profile", "Load an export folder's profiles into the repository, all or nothing", &runImportProfile},
-        {"run-script", "Run a generated legacy conversion script headless", &runRunScript},
-        {"scm", "Check mapping objects and library functions out and in as revisions", &runScm},
-        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts",
-         &runGenerateLegacyScripts},
-        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", &runRecode},
+        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects"},
+        {"init", "Create the repository tables"},
+        {"invoke", "Create a component by class name, set properties and call one operation"},
+        {"mo", "Read a mapping object as XML, or save an edited one"},
+        {"user", "Add a user, change or check a user's password"},
+        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository"},
+        {"import-source", "Describe the tables of a legacy source database in the repository"},
+        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts"},
+        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile"},
+        {"legacy-file", "Decipher, encipher or check the files of the legacy generators"},
+        {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run"},
+        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server"},
+        {"ftp", "Move files and folder trees by FTP"},
+        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF"},
+        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons"},
+        {"export-profile", "Write a migration profile into an export folder for another repository"},
+        {"import-profile", "Load an export folder's profiles into the repository, all or nothing"},
+        {"run-script", "Run a generated legacy conversion script headless"},
+        {"scm", "Check mapping objects and library functions out and in as revisions"},
+        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts"},
+        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains"},
     };
     return table;
 }
 
-bool wantsHelp(const QStringList& args)
+namespace {
+
+const Command* findCommand(const QString& name)
 {
-    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+    for (const Command& c : commands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+// An export of a command's library, the library loaded for the life of the process; null with
+// `error` set when it cannot be had.
+QFunctionPointer commandLibraryExport(const Command& c, const char* symbol, QString& error)
+{
+    const QString deliverable = QStringLiteral("qorx-") + QLatin1String(c.name);
+    const QString path = findDeliverable(deliverable);
+    if (path.isEmpty()) {
+        error = QStringLiteral("lib%1.so is in none of %2")
+                    .arg(deliverable, libraryFolders().join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    QLibrary library(path);
+    const QFunctionPointer function = library.resolve(symbol);
+    if (!function)
+        error = library.errorString();
+    return function;
+}
+
+} // namespace
+
+QCoreApplication* createGuiApplication(const QStringList& args, int& argc, char** argv)
+{
+    const Command* c = findCommand(args.value(0));
+    if (!c)
+        return nullptr;
+    QString error;
+    const auto create = reinterpret_cast<CreateGuiApplication>(commandLibraryExport(*c, kGuiApplicationEntry, error));
+    return create ? create(argc, argv) : nullptr;
 }
 
 static void printUsage(QTextStream& out)
@@ -77,17 +113,23 @@ int runHost(const QStringList& args, Io& io)
         io.out.flush();
         return 0;
     }
-    for (const Command& c : commands()) {
-        if (args.first() == QLatin1String(c.name)) {
-            const int rc = c.run(args.mid(1), io);
-            io.out.flush();
-            io.err.flush();
-            return rc;
-        }
+    const Command* c = findCommand(args.first());
+    if (!c) {
+        io.err << "qorx: unknown command '" << args.first() << "'; see qorx --help\n";
+        io.err.flush();
+        return 2;
     }
-    io.err << "qorx: unknown command '" << args.first() << "'; see qorx --help\n";
+    QString error;
+    const auto run = reinterpret_cast<RunCommand>(commandLibraryExport(*c, kCommandEntry, error));
+    if (!run) {
+        io.err << "qorx: the library of the command '" << c->name << "' cannot be loaded: " << error << "\n";
+        io.err.flush();
+        return 1;
+    }
+    const int rc = run(args.mid(1), io);
+    io.out.flush();
     io.err.flush();
-    return 2;
+    return rc;
 }
 
 } // namespace qorx::host

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+class QCoreApplication;
+
 namespace qorx::host {
 
 // Where a command writes; tests pass string-backed streams.
@@ -13,12 +15,16 @@ struct Io
     QTextStream& err;
 };
 
+// Arguments after the command name; returns the process exit code.
+using RunCommand = int (*)(const QStringList& args, Io& io);
+
+// A subcommand. Its code lives in a command library of its own ("libqorx-NAME.so", next to the
+// component libraries), loaded when the command runs: a command loads only the libraries it uses,
+// and the host itself no more than Qt Core.
 struct Command
 {
     const char* name;
     const char* summary;
-    // Arguments after the command name; returns the process exit code.
-    int (*run)(const QStringList& args, Io& io);
 };
 
 // The one table of subcommands.
@@ -27,7 +33,18 @@ const std::vector<Command>& commands();
 // Runs "qorx ARGS..." (without the program name); the entry point of main and of the tests.
 int runHost(const QStringList& args, Io& io);
 
-// Subcommands.
+// The entry point of a command library, looked up by this name.
+inline constexpr char kCommandEntry[] = "qorxRunCommand";
+// The export of a command library that creates the GUI application object its command needs.
+inline constexpr char kGuiApplicationEntry[] = "qorxCreateGuiApplication";
+using CreateGuiApplication = QCoreApplication* (*)(int& argc, char** argv);
+
+// The GUI application object of a command line that needs one (needsGuiApplication), created by
+// the command's library, so that the host itself never loads Qt Gui; null when the library
+// cannot be loaded (runHost then says why).
+QCoreApplication* createGuiApplication(const QStringList& args, int& argc, char** argv);
+
+// Subcommands, each run by its command library (CommandLibrary.cpp).
 int runInvoke(const QStringList& args, Io& io);
 int runInit(const QStringList& args, Io& io);
 int runGenerateXml(const QStringList& args, Io& io);

@@ -115,14 +115,6 @@ int print(const Request& r, Io& io)
 
 } // namespace
 
-bool needsGuiApplication(const QStringList& args)
-{
-    if (args.value(0) != QLatin1String("print-rules"))
-        return false;
-    const qsizetype format = args.indexOf(QStringLiteral("--format"));
-    return format >= 0 && args.value(format + 1) == QLatin1String("pdf");
-}
-
 int runPrintRules(const QStringList& args, Io& io)
 {
     if (args.isEmpty() || wantsHelp(args)) {

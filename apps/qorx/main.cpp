@@ -1,7 +1,6 @@
 #include "Commands.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <memory>
 
@@ -10,16 +9,13 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    // PDF output lays text out with fonts, which only a GUI application provides; it needs no
-    // display.
+    // PDF output lays text out with fonts, which only a GUI application provides; the command's
+    // library creates one, so that no other command loads Qt Gui.
     std::unique_ptr<QCoreApplication> app;
-    if (qorx::host::needsGuiApplication(args)) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
+    if (qorx::host::needsGuiApplication(args))
+        app.reset(qorx::host::createGuiApplication(args, argc, argv));
+    if (!app)
         app = std::make_unique<QCoreApplication>(argc, argv);
-    }
     QCoreApplication::setApplicationName(QStringLiteral("qorx"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QORX_VERSION));
     QTextStream out(stdout);

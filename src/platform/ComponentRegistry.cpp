@@ -1,5 +1,6 @@
 #include "ComponentRegistry.h"
 
+#include "LibraryFolders.h"
 #include "QorxError.h"
 
 #include <QCoreApplication>
@@ -107,15 +108,7 @@ QString ComponentRegistry::deliverableOf(const QString& library)
 
 QStringList ComponentRegistry::libraryFolders()
 {
-    QStringList folders;
-    const QString fromEnv = qEnvironmentVariable("QORX_LIB_PATH");
-    if (!fromEnv.isEmpty())
-        folders << fromEnv.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (QCoreApplication::instance()) {
-        const QString appDir = QCoreApplication::applicationDirPath();
-        folders << QDir(appDir).absoluteFilePath(QStringLiteral("../lib")) << appDir;
-    }
-    return folders;
+    return qorx::libraryFolders();
 }
 
 bool ComponentRegistry::loadLibraryFor(const QString& className)
@@ -124,14 +117,8 @@ bool ComponentRegistry::loadLibraryFor(const QString& className)
     if (dot <= 0)
         return false;
     const QString deliverable = deliverableOf(className.left(dot));
-    const QString fileName = QStringLiteral("lib") + deliverable + QStringLiteral(".so");
-    for (const QString& folder : libraryFolders()) {
-        // Deliverable names keep their letters, but a folder may hold them in other case.
-        const QDir dir(folder);
-        QString path;
-        for (const QString& entry : dir.entryList(QDir::Files))
-            if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-                path = dir.absoluteFilePath(entry);
+    for (const QString& folder : qorx::libraryFolders()) {
+        const QString path = deliverableFile(folder, deliverable);
         if (path.isEmpty())
             continue;
         QLibrary lib(path);

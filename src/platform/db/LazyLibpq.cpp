@@ -1,0 +1,58 @@
+// The PostgreSQL client functions the bulk paths call on a connection's own handle, looked up in
+// libpq when first called instead of binding libpq when the platform library loads: linking it
+// would load libpq and its twenty-odd libraries (Kerberos, LDAP, TLS) into every program, SQLite
+// runs included. A PostgreSQL handle only exists once Qt's PostgreSQL driver has loaded libpq, so
+// the lookup finds the library already in memory.
+//
+// Declared hidden so that the driver's own calls into libpq never bind to these forwarders. A
+// new libpq call in the platform library needs its forwarder here; the library links with
+// --no-undefined, so a missing one fails the build, not a run.
+
+#include "QorxError.h"
+
+#pragma GCC visibility push(hidden)
+#include <libpq-fe.h>
+#pragma GCC visibility pop
+
+#include <dlfcn.h>
+
+namespace {
+
+void* libpq()
+{
+    static void* const handle = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    return handle;
+}
+
+template <typename Function>
+Function* resolved(const char* name)
+{
+    void* address = libpq() ? dlsym(libpq(), name) : nullptr;
+    if (!address)
+        throw qorx::QorxError(qorx::err::CannotCreateObject, QStringLiteral("libpq"),
+                              QStringLiteral("The PostgreSQL client library libpq.so.5 cannot be used: %1")
+                                  .arg(QString::fromLocal8Bit(dlerror())));
+    return reinterpret_cast<Function*>(address);
+}
+
+} // namespace
+
+#define QORX_FORWARD(name, ...)                                                                             \
+    {                                                                                                       \
+        static auto* const function = resolved<decltype(name)>(#name);                                     \
+        return function(__VA_ARGS__);                                                                       \
+    }
+
+extern "C" {
+
+char* PQerrorMessage(const PGconn* conn) QORX_FORWARD(PQerrorMessage, conn)
+PGresult* PQexec(PGconn* conn, const char* query) QORX_FORWARD(PQexec, conn, query)
+PGresult* PQgetResult(PGconn* conn) QORX_FORWARD(PQgetResult, conn)
+int PQputCopyData(PGconn* conn, const char* buffer, int nbytes) QORX_FORWARD(PQputCopyData, conn, buffer, nbytes)
+int PQputCopyEnd(PGconn* conn, const char* errormsg) QORX_FORWARD(PQputCopyEnd, conn, errormsg)
+ExecStatusType PQresultStatus(const PGresult* res) QORX_FORWARD(PQresultStatus, res)
+char* PQresultErrorMessage(const PGresult* res) QORX_FORWARD(PQresultErrorMessage, res)
+char* PQcmdTuples(PGresult* res) QORX_FORWARD(PQcmdTuples, res)
+void PQclear(PGresult* res) QORX_FORWARD(PQclear, res)
+
+} // extern "C"
