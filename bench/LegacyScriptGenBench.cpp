@@ -9,6 +9,7 @@
 //
 //   bench_legacy_scriptgen [SMALL_FIELDS [LARGE_FIELDS [DOCUMENTS [KEEP_IN]]]]   (default 1000 10000 1000)
 
+#include "ChildRun.h"
 #include "Clock.h"
 #include "FileCipher.h"
 #include "LegacyScriptGenerator.h"
@@ -21,17 +22,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-extern char** environ;
 
 using namespace qorx;
 using qorx::scriptgen::legacy::LegacyScriptGenerator;
@@ -140,48 +133,6 @@ void writeDocuments(const QString& folder, int count)
     }
 }
 
-struct ChildRun
-{
-    double seconds = 0;
-    double cpuSeconds = 0;
-    long peakKb = 0;
-    int exitCode = -1;
-};
-
-// One run of the real program, waited for with its own resource use (its peak memory alone).
-ChildRun runProgram(const QStringList& arguments)
-{
-    std::vector<QByteArray> storage;
-    for (const QString& a : arguments)
-        storage.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ChildRun run;
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        throw QorxError(1, QStringLiteral("bench"), QStringLiteral("cannot start ") + arguments.first());
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.peakKb = usage.ru_maxrss;
-    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
 // The floor of a command run: every document read and deciphered, and as many bytes as its
 // script written to a script file and to a copy, each file written whole.
 double floorRun(const QStringList& documents, const QStringList& scripts, const QString& folder)
@@ -213,7 +164,6 @@ struct CommandFigures
     int documents = 0;
     double seconds = 0;
     double floor = 0;
-    double cpuSeconds = 0;
     long peakKb = 0;
 };
 
@@ -227,17 +177,14 @@ CommandFigures commandRun(const QString& root, int count)
     f.documents = count;
     for (int round = 0; round < 3; ++round) {
         const QString out = root + QStringLiteral("/out%1").arg(round);
-        const ChildRun run =
-            runProgram({qorx, QStringLiteral("generate-legacy-scripts"), QStringLiteral("--xml"), xml,
-                        QStringLiteral("--out"), out, QStringLiteral("--driver"), QStringLiteral("SQLL1"),
-                        QStringLiteral("--log"), root + QStringLiteral("/log%1.txt").arg(round)});
+        const bench::ChildRun run = bench::runChild(
+            {qorx, QStringLiteral("generate-legacy-scripts"), QStringLiteral("--xml"), xml,
+             QStringLiteral("--out"), out, QStringLiteral("--driver"), QStringLiteral("SQLL1"),
+             QStringLiteral("--log"), root + QStringLiteral("/log%1.txt").arg(round)});
         if (run.exitCode != 0)
             throw QorxError(1, QStringLiteral("bench"),
                             QStringLiteral("qorx generate-legacy-scripts ended with %1").arg(run.exitCode));
-        if (round == 0 || run.seconds < f.seconds) {
-            f.seconds = run.seconds;
-            f.cpuSeconds = run.cpuSeconds;
-        }
+        f.seconds = round == 0 ? run.seconds : std::min(f.seconds, run.seconds);
         f.peakKb = std::max(f.peakKb, run.peakKb);
     }
     QStringList documents, scripts;
@@ -306,9 +253,10 @@ int main(int argc, char** argv)
         for (int n : {documents, 3 * documents}) {
             figures.push_back(commandRun(dir.filePath(QStringLiteral("command%1").arg(n)), n));
             const CommandFigures& f = figures.back();
-            std::printf("qorx generate-legacy-scripts, %d documents: %.3f s (%.3f s on the processor), floor "
-                        "%.3f s, ratio %.2f (target <= 3), peak memory %ld kB\n",
-                        f.documents, f.seconds, f.cpuSeconds, f.floor, f.seconds / f.floor, f.peakKb);
+            std::printf(
+                "qorx generate-legacy-scripts, %d documents: %.3f s, floor %.3f s, ratio %.2f (target "
+                "<= 3), peak memory %ld kB\n",
+                f.documents, f.seconds, f.floor, f.seconds / f.floor, f.peakKb);
         }
         std::printf("peak memory at %d documents: %.2f times that at %d (target <= 1.2)\n",
                     figures[1].documents, double(figures[1].peakKb) / double(figures[0].peakKb),
