@@ -309,13 +309,15 @@ bool report(const char* engine, const char* what, const Timing& t)
 {
     const qint64 floor = t.readMs + t.loadMs;
     const double ratio = floor > 0 ? double(t.runMs) / double(floor) : 0.0;
-    std::printf("%-10s %-34s run %6lld ms | floor %6lld ms (reads %lld, loads %lld) | ratio %.2f %s | peak "
-                "%ld kB | not "
-                "U: %s\n",
-                engine, what, static_cast<long long>(t.runMs), static_cast<long long>(floor),
-                static_cast<long long>(t.readMs), static_cast<long long>(t.loadMs), ratio,
-                !t.ok ? "FAILED" : (ratio <= 2.0 ? "(within 2x)" : "(ABOVE 2x)"), t.peakKb,
-                qPrintable(t.changes));
+    const QString peak =
+        t.peakKb > 0 ? QStringLiteral("%1 kB").arg(t.peakKb) : QStringLiteral("not measured");
+    std::printf(
+        "%-10s %-34s run %6lld ms | floor %6lld ms (reads %lld, loads %lld) | ratio %.2f %s | peak %s | "
+        "not U: %s\n",
+        engine, what, static_cast<long long>(t.runMs), static_cast<long long>(floor),
+        static_cast<long long>(t.readMs), static_cast<long long>(t.loadMs), ratio,
+        !t.ok ? "FAILED" : (ratio <= 2.0 ? "(within 2x)" : "(ABOVE 2x)"), qPrintable(peak),
+        qPrintable(t.changes));
     std::fflush(stdout);
     return t.ok && ratio <= 2.0;
 }
