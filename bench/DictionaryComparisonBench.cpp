@@ -5,11 +5,14 @@
 // legacy run (CompareLgcyDD) of 2,000 legacy tables x 30 columns against its reads and loads.
 // On SQLite, and on PostgreSQL when QORX_BENCH_PG (or QORX_TEST_PG) holds a server's connection
 // string. A run should cost at most twice its floor, and twice the size at most 2.3 times the time.
-// Every time is the best of three.
+// Every time is the best of three. The peak memory of `qorx compare-dictionaries` over the same
+// repository, run as a child process, is measured at both sizes (SCALE times the tables for the
+// larger, 2 by default); the larger should stay within 1.2 times the smaller.
 //
-//   bench_ddc [TABLES [FIELDS_PER_TABLE]]
+//   bench_ddc [TABLES [FIELDS_PER_TABLE [SCALE]]]
 
 #include "BenchSupport.h"
+#include "ChildRun.h"
 #include "CompareDDC.h"
 #include "DictionaryLoader.h"
 #include "QorxError.h"
@@ -43,8 +46,22 @@ struct Timing
     qint64 runMs = 0;
     qint64 readMs = 0;
     qint64 loadMs = 0;
+    long peakKb = 0; // of the command over the same repository, in its own process
     QString changes; // the run's rows other than U
 };
+
+// The peak memory of one `qorx compare-dictionaries` of the pair in its own process, in kB;
+// 0 when it did not end well.
+long commandPeakKb(const QString& connection, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const bench::ChildRun run =
+        bench::runChild({QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
+                         QStringLiteral("compare-dictionaries"), QStringLiteral("--repo"), connection,
+                         QStringLiteral("--source"), QStringLiteral("SRC"), QStringLiteral("--target"),
+                         QStringLiteral("TGT"), QStringLiteral("--folder"), folder});
+    return run.exitCode == 0 ? run.peakKb : 0;
+}
 
 void loadDictionary(const std::shared_ptr<db::Connection>& c, const db::BcpTarget& target,
                     const QString& folder, const QString& appl)
@@ -180,6 +197,7 @@ Timing compareDictionaries(db::Engine engine, const QString& dictionary, const Q
         }
         const QStringList results{"zqddc230", "zqddc220", "zqddc160", "zqddc150", "zqddc200", "zqddc140"};
         timing.changes = changesOf(*c, results, d.runNumber());
+        timing.peakKb = commandPeakKb(repo.connectionString, work + QStringLiteral("/command"));
 
         const QStringList inputs{"zqddi230", "zqddi220", "zqddi160", "zqddi150", "zqddi200", "zqddi140"};
         const QStringList keys{"cpac, cdom, ctnm",
@@ -291,21 +309,25 @@ bool report(const char* engine, const char* what, const Timing& t)
 {
     const qint64 floor = t.readMs + t.loadMs;
     const double ratio = floor > 0 ? double(t.runMs) / double(floor) : 0.0;
+    const QString peak =
+        t.peakKb > 0 ? QStringLiteral("%1 kB").arg(t.peakKb) : QStringLiteral("not measured");
     std::printf(
-        "%-10s %-34s run %6lld ms | floor %6lld ms (reads %lld, loads %lld) | ratio %.2f %s | not U: %s\n",
+        "%-10s %-34s run %6lld ms | floor %6lld ms (reads %lld, loads %lld) | ratio %.2f %s | peak %s | "
+        "not U: %s\n",
         engine, what, static_cast<long long>(t.runMs), static_cast<long long>(floor),
         static_cast<long long>(t.readMs), static_cast<long long>(t.loadMs), ratio,
-        !t.ok ? "FAILED" : (ratio <= 2.0 ? "(within 2x)" : "(ABOVE 2x)"), qPrintable(t.changes));
+        !t.ok ? "FAILED" : (ratio <= 2.0 ? "(within 2x)" : "(ABOVE 2x)"), qPrintable(peak),
+        qPrintable(t.changes));
     std::fflush(stdout);
     return t.ok && ratio <= 2.0;
 }
 
-bool runEngine(const char* name, db::Engine engine, int tables, int fields, const QString& work,
+bool runEngine(const char* name, db::Engine engine, int tables, int fields, int larger, const QString& work,
                const QString& admin)
 {
     bool ok = true;
     Timing base;
-    for (int scale : {1, 2}) {
+    for (int scale : {1, larger}) {
         const QString dictionary = work + QStringLiteral("/dd%1").arg(scale);
         if (!QDir(dictionary).exists())
             bench::generateDictionary(dictionary, tables * scale, fields);
@@ -317,9 +339,14 @@ bool runEngine(const char* name, db::Engine engine, int tables, int fields, cons
             base = t;
         } else if (base.runMs > 0) {
             const double growth = double(t.runMs) / double(base.runMs);
-            std::printf("%-10s %-34s %.2f times the run at %d tables %s\n", name, "  twice the size:", growth,
-                        tables, growth <= 2.3 ? "(within 2.3x)" : "(ABOVE 2.3x)");
-            ok = ok && growth <= 2.3;
+            const double allowed = 1.15 * larger;
+            std::printf("%-10s %-34s %.2f times the run at %d tables %s\n", name,
+                        qPrintable(QStringLiteral("  %1 times the size:").arg(larger)), growth, tables,
+                        growth <= allowed ? "(within 1.15x the size)" : "(ABOVE 1.15x the size)");
+            const double memory = base.peakKb > 0 ? double(t.peakKb) / double(base.peakKb) : 0.0;
+            std::printf("%-10s %-34s %.2f times the peak memory at %d tables %s\n", name, "", memory, tables,
+                        memory > 0 && memory <= 1.2 ? "(within 1.2x)" : "(ABOVE 1.2x)");
+            ok = ok && growth <= allowed && memory > 0 && memory <= 1.2;
         }
     }
     const Timing legacy = compareLegacy(engine, tables, 30, work + QStringLiteral("/legacy"), admin);
@@ -334,20 +361,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--help"))) {
-        std::printf("Usage: bench_ddc [TABLES [FIELDS_PER_TABLE]]   (default 2000 30)\n");
+        std::printf("Usage: bench_ddc [TABLES [FIELDS_PER_TABLE [SCALE]]]   (default 2000 30 2)\n");
         return 0;
     }
     const int tables = args.size() > 1 ? args[1].toInt() : 2000;
     const int fields = args.size() > 2 ? args[2].toInt() : 30;
+    const int larger = args.size() > 3 ? std::max(2, args[3].toInt()) : 2;
     QTemporaryDir work;
     qputenv("QORX_TEMP", (work.path() + QStringLiteral("/temp")).toLocal8Bit());
-    for (const char* sub : {"run1", "run2", "legacy"})
-        QDir().mkpath(work.path() + QLatin1Char('/') + QLatin1String(sub));
+    for (const QString& sub :
+         {QStringLiteral("run1"), QStringLiteral("run%1").arg(larger), QStringLiteral("legacy")})
+        QDir().mkpath(work.path() + QLatin1Char('/') + sub);
 
-    bool ok = runEngine("SQLite", db::Engine::SQLite, tables, fields, work.path(), {});
+    bool ok = runEngine("SQLite", db::Engine::SQLite, tables, fields, larger, work.path(), {});
     const QString admin = bench::postgresAdmin();
     if (!admin.isEmpty())
-        ok = runEngine("PostgreSQL", db::Engine::PostgreSQL, tables, fields, work.path(), admin) && ok;
+        ok =
+            runEngine("PostgreSQL", db::Engine::PostgreSQL, tables, fields, larger, work.path(), admin) && ok;
     else
         std::printf("PostgreSQL skipped: set QORX_BENCH_PG to a server's connection string\n");
     return ok ? 0 : 1;

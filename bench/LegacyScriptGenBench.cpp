@@ -1,9 +1,15 @@
 // Legacy script generation: the time of one document of 1,000 and of 10,000 fields in one dump
 // under SQLL1 (an index per 10 fields, string rules wrapped in their conversion calls), and 1,000
 // documents of 20 fields run one after the other on one generator, first 100 against last 100.
+// Then `qorx generate-legacy-scripts` over DOCUMENTS and 3 x DOCUMENTS such documents, as a child
+// process (its time and peak memory), against a floor run here: read each enciphered document,
+// decipher it, and write as many bytes as its script has to the two files the command writes (the
+// script and its copy in $QORX_TEMP). The command should stay within 3 times its floor, and its
+// peak memory at the larger size within 1.2 times the smaller's.
 //
-//   bench_legacy_scriptgen [SMALL_FIELDS [LARGE_FIELDS [DOCUMENTS]]]   (default 1000 10000 1000)
+//   bench_legacy_scriptgen [SMALL_FIELDS [LARGE_FIELDS [DOCUMENTS [KEEP_IN]]]]   (default 1000 10000 1000)
 
+#include "ChildRun.h"
 #include "Clock.h"
 #include "FileCipher.h"
 #include "LegacyScriptGenerator.h"
@@ -115,6 +121,85 @@ double best(Generator& g, const QString& path, int runs)
     return fastest;
 }
 
+// The documents of one command run: `count` documents of 20 fields in the command's folder
+// layout, and the conversion-code file.
+void writeDocuments(const QString& folder, int count)
+{
+    write(QDir(folder).filePath(QStringLiteral("xConversionCodes")), QStringLiteral("<CONVERSION-CODES/>"));
+    for (int i = 0; i < count; ++i) {
+        const QString code = QStringLiteral("tc%1").arg(i, 6, 10, QLatin1Char('0'));
+        write(QDir(folder).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0")),
+              document(code, 20));
+    }
+}
+
+// The floor of a command run: every document read and deciphered, and as many bytes as its
+// script written to a script file and to a copy, each file written whole.
+double floorRun(const QStringList& documents, const QStringList& scripts, const QString& folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/out"));
+    QDir().mkpath(folder + QStringLiteral("/copy"));
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        QFile in(documents[i]);
+        if (!in.open(QIODevice::ReadOnly))
+            throw QorxError(53, QStringLiteral("bench"), QStringLiteral("cannot read ") + documents[i]);
+        const QByteArray plain = FileCipher().decipher(in.readAll());
+        const qint64 size = QFileInfo(scripts[i]).size();
+        QByteArray bytes = plain.left(size);
+        bytes.append(QByteArray(size - bytes.size(), ' '));
+        for (const char* sub : {"/out/", "/copy/"}) {
+            QFile out(folder + QLatin1String(sub) + QFileInfo(scripts[i]).fileName());
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+                throw QorxError(70, QStringLiteral("bench"),
+                                QStringLiteral("cannot write ") + out.fileName());
+        }
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+struct CommandFigures
+{
+    int documents = 0;
+    double seconds = 0;
+    double floor = 0;
+    long peakKb = 0;
+};
+
+// `qorx generate-legacy-scripts` over `count` documents against its floor, each the best of three.
+CommandFigures commandRun(const QString& root, int count)
+{
+    const QString xml = root + QStringLiteral("/xml");
+    writeDocuments(xml, count);
+    const QString qorx = QCoreApplication::applicationDirPath() + QStringLiteral("/qorx");
+    CommandFigures f;
+    f.documents = count;
+    for (int round = 0; round < 3; ++round) {
+        const QString out = root + QStringLiteral("/out%1").arg(round);
+        const bench::ChildRun run = bench::runChild(
+            {qorx, QStringLiteral("generate-legacy-scripts"), QStringLiteral("--xml"), xml,
+             QStringLiteral("--out"), out, QStringLiteral("--driver"), QStringLiteral("SQLL1"),
+             QStringLiteral("--log"), root + QStringLiteral("/log%1.txt").arg(round)});
+        if (run.exitCode != 0)
+            throw QorxError(1, QStringLiteral("bench"),
+                            QStringLiteral("qorx generate-legacy-scripts ended with %1").arg(run.exitCode));
+        f.seconds = round == 0 ? run.seconds : std::min(f.seconds, run.seconds);
+        f.peakKb = std::max(f.peakKb, run.peakKb);
+    }
+    QStringList documents, scripts;
+    for (int i = 0; i < count; ++i) {
+        const QString code = QStringLiteral("tc%1").arg(i, 6, 10, QLatin1Char('0'));
+        documents << xml + QLatin1Char('/') + code.left(5) + QStringLiteral("/x") + code + QLatin1Char('0');
+        scripts << root + QStringLiteral("/out0/") + code + QStringLiteral(".vbs");
+    }
+    for (int round = 0; round < 3; ++round) {
+        const double t = floorRun(documents, scripts, root + QStringLiteral("/floor%1").arg(round));
+        f.floor = round == 0 ? t : std::min(f.floor, t);
+    }
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,7 +209,10 @@ int main(int argc, char** argv)
     const int small = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int large = argc > 2 ? std::atoi(argv[2]) : 10000;
     const int documents = argc > 3 ? std::atoi(argv[3]) : 1000;
-    QTemporaryDir dir;
+    // A fifth argument names a folder that keeps the work, for profiling the program on it.
+    QTemporaryDir dir(argc > 4 ? QString::fromLocal8Bit(argv[4]) + QStringLiteral("/XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/bench_legacy_scriptgen-XXXXXX"));
+    dir.setAutoRemove(argc <= 4);
     qputenv("QORX_TEMP", dir.filePath(QStringLiteral("temp")).toLocal8Bit());
     try {
         Generator g(dir.path());
@@ -160,6 +248,19 @@ int main(int argc, char** argv)
             "%d documents of 20 fields on one generator: %.3f s (%.0f documents/s); first %d %.4f s, last %d "
             "%.4f s, ratio %.2f (target <= 1.2)\n",
             documents, total, documents / total, block, first, block, last, last / first);
+
+        std::vector<CommandFigures> figures;
+        for (int n : {documents, 3 * documents}) {
+            figures.push_back(commandRun(dir.filePath(QStringLiteral("command%1").arg(n)), n));
+            const CommandFigures& f = figures.back();
+            std::printf(
+                "qorx generate-legacy-scripts, %d documents: %.3f s, floor %.3f s, ratio %.2f (target "
+                "<= 3), peak memory %ld kB\n",
+                f.documents, f.seconds, f.floor, f.seconds / f.floor, f.peakKb);
+        }
+        std::printf("peak memory at %d documents: %.2f times that at %d (target <= 1.2)\n",
+                    figures[1].documents, double(figures[1].peakKb) / double(figures[0].peakKb),
+                    figures[0].documents);
     } catch (const QorxError& e) {
         std::fprintf(stderr, "bench: %s\n", e.description().toStdString().c_str());
         return 1;

@@ -178,8 +178,8 @@ int generate(QStringList args, Io& io)
             continue;
         }
         try {
-            fs::writeFileReplacing(QDir(outDir).filePath(generator.scriptFileName()),
-                                   FileCipher::latin1Bytes(script), true);
+            fs::writeFileReplacingNoSync(QDir(outDir).filePath(generator.scriptFileName()),
+                                         FileCipher::latin1Bytes(script), true);
             written << generator.scriptFileName();
         } catch (const QorxError& e) {
             failures << QFileInfo(path).fileName() + QStringLiteral(": ") + e.description();

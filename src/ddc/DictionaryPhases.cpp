@@ -158,8 +158,8 @@ struct DictionaryPhases::Merge
     ErrorState& error;
     PhaseKind kind;
     const PhaseSpec& spec;
-    RowSet source;
-    RowSet target;
+    RowStream source;
+    RowStream target;
     std::vector<int> sourceKey, targetKey, sourcePairs, targetPairs;
 
     ChangedKeys enums{"zqddc230", {"cpac", "cdom"}, {}, "\tErrors: In checkModifiedEnumSet. No/Description"};
@@ -175,6 +175,8 @@ struct DictionaryPhases::Merge
 
     Merge(const WorkerSettings& s, ErrorState& e, PhaseKind k)
         : settings(s), error(e), kind(k), spec(specOf(k)),
+          source(*s.connection, spec.inputTable, QStringLiteral("appl = ?"), {s.sourceApplication}, spec.key),
+          target(*s.connection, spec.inputTable, QStringLiteral("appl = ?"), {s.targetApplication}, spec.key),
           fields("zqddc150", {"cpac", "cmod", "flno"},
                  s.ignoreCombFld
                      ? QStringLiteral(" and (scom is null or scom = 'N') and (tcom is null or tcom = 'N')")
@@ -183,13 +185,11 @@ struct DictionaryPhases::Merge
     {
     }
 
+    // The first batch of each side, which names the columns.
     void read()
     {
-        db::Connection& c = *settings.connection;
-        const QString sql = QStringLiteral("select * from ") + spec.inputTable +
-                            QStringLiteral(" where appl = ? order by ") + keyOrder(spec.key);
-        source = readRows(c, sql, {settings.sourceApplication});
-        target = readRows(c, sql, {settings.targetApplication});
+        source.current();
+        target.current();
         sourceKey = source.columnsOf(spec.key);
         targetKey = target.columnsOf(spec.key);
         sourcePairs = source.columnsOf(spec.pairs);
@@ -337,8 +337,8 @@ bool DictionaryPhases::compare(PhaseKind kind)
         merge.read();
         const LineFormat format{runNumberText(m_settings.runNumber), m_settings.separator,
                                 m_settings.terminator};
-        mergeRows(
-            merge.source.rows, merge.sourceKey, merge.target.rows, merge.targetKey,
+        mergeStreams(
+            merge.source, merge.sourceKey, merge.target, merge.targetKey,
             [&](const QVariantList& s) {
                 out->writeLine(format.line(ChangeType::Removed, merge.oneSided(s, true)));
             },

@@ -37,6 +37,32 @@ void mergeRows(std::span<const QVariantList> source, const std::vector<int>& sou
         onSource(source[s++]);
 }
 
+// The same walk over two streams, each row held only while it is visited.
+template <typename OnSource, typename OnTarget, typename OnBoth>
+void mergeStreams(RowStream& source, const std::vector<int>& sourceKey, RowStream& target,
+                  const std::vector<int>& targetKey, OnSource&& onSource, OnTarget&& onTarget,
+                  OnBoth&& onBoth)
+{
+    for (;;) {
+        const QVariantList* s = source.current();
+        const QVariantList* t = target.current();
+        if (!s && !t)
+            return;
+        const int c = !s ? 1 : (!t ? -1 : compareKeys(*s, sourceKey, *t, targetKey));
+        if (c < 0) {
+            onSource(*s);
+            source.advance();
+        } else if (c > 0) {
+            onTarget(*t);
+            target.advance();
+        } else {
+            onBoth(*s, *t);
+            source.advance();
+            target.advance();
+        }
+    }
+}
+
 // "a NULLS FIRST, b NULLS FIRST": the order the merges expect on both engines.
 QString keyOrder(const QStringList& columns);
 

@@ -1,5 +1,6 @@
 #include "RowSet.h"
 
+#include "Merge.h"
 #include "QorxError.h"
 #include "db/Database.h"
 
@@ -55,6 +56,108 @@ QString keyOrder(const QStringList& columns)
     for (const QString& c : columns)
         parts << c + QStringLiteral(" NULLS FIRST");
     return parts.join(QStringLiteral(", "));
+}
+
+RowStream::RowStream(db::Connection& connection, QString table, QString condition, QVariantList params,
+                     QStringList key, int batchRows)
+    : m_connection(connection), m_table(std::move(table)), m_condition(std::move(condition)),
+      m_params(std::move(params)), m_key(std::move(key)), m_limit(batchRows)
+{
+}
+
+namespace {
+
+// Rows at or after `key` in the order "c1 NULLS FIRST, c2 NULLS FIRST ...", column by column.
+QString atOrAfter(const QStringList& columns, const QVariantList& key, qsizetype from, QVariantList& params)
+{
+    const QString& c = columns.at(from);
+    const bool last = from + 1 == columns.size();
+    const QVariant& v = key.at(from);
+    QString beyond, same;
+    if (v.isNull()) {
+        beyond = c + QStringLiteral(" is not null");
+        same = c + QStringLiteral(" is null");
+    } else {
+        beyond = c + QStringLiteral(" > ?");
+        same = c + QStringLiteral(" = ?");
+        params << v;
+    }
+    QVariantList rest;
+    QString tail;
+    if (!last)
+        tail = QStringLiteral(" and ") + atOrAfter(columns, key, from + 1, rest);
+    if (!v.isNull())
+        params << v;
+    params << rest;
+    return QStringLiteral("(") + beyond + QStringLiteral(" or (") + same + tail + QStringLiteral("))");
+}
+
+} // namespace
+
+void RowStream::fetch()
+{
+    QString sql = QStringLiteral("select * from ") + m_table + QStringLiteral(" where ") + m_condition;
+    QVariantList params = m_params;
+    if (!m_resume.isEmpty()) {
+        // The leading column alone first, which an index on the key can answer.
+        if (!m_resume.first().isNull()) {
+            sql += QStringLiteral(" and ") + m_key.first() + QStringLiteral(" >= ?");
+            params << m_resume.first();
+        }
+        sql += QStringLiteral(" and ") + atOrAfter(m_key, m_resume, 0, params);
+    }
+    sql += QStringLiteral(" order by ") + keyOrder(m_key) + QStringLiteral(" limit ?");
+    params << m_limit;
+    m_batch.clear();
+    m_position = 0;
+    db::Rows rows = m_connection.query(sql, params);
+    const int n = rows.columnCount();
+    if (!m_started) {
+        for (int i = 0; i < n; ++i)
+            m_columns.columns << rows.columnName(i);
+        m_keyColumns = m_columns.columnsOf(m_key);
+        m_started = true;
+    }
+    while (rows.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << rows.value(i);
+        m_batch.push_back(std::move(row));
+    }
+    if (m_batch.size() < size_t(m_limit)) {
+        m_lastBatch = true;
+        m_end = m_batch.size();
+        return;
+    }
+    // The rows of the last key may go on beyond the batch: they come again with the next one.
+    size_t end = m_batch.size() - 1;
+    while (end > 0 && compareKeys(m_batch[end - 1], m_keyColumns, m_batch.back(), m_keyColumns) == 0)
+        --end;
+    if (end == 0) {
+        // One key fills the whole batch: read it again with room for more.
+        m_limit *= 2;
+        fetch();
+        return;
+    }
+    m_end = end;
+    m_resume.clear();
+    for (int c : m_keyColumns)
+        m_resume << m_batch[end].at(c);
+}
+
+const QVariantList* RowStream::current()
+{
+    while (!m_started || (m_position >= m_end && !m_lastBatch)) {
+        fetch();
+    }
+    return m_position < m_end ? &m_batch[m_position] : nullptr;
+}
+
+void RowStream::advance()
+{
+    if (current())
+        ++m_position;
 }
 
 } // namespace qorx::ddc

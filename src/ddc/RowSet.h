@@ -27,4 +27,47 @@ struct RowSet
 
 RowSet readRows(db::Connection& connection, const QString& sql, const QVariantList& params);
 
+// The rows of one table that meet a condition, in the order of a key ("NULLS FIRST", as the
+// merges expect), read a batch at a time: a comparison holds at most a batch of each side (and
+// the rows of one key beyond it), however large the dictionaries. Each batch is one statement
+// read to its end before the caller sees a row, so that the same connection may answer other
+// reads between two rows on either engine. A batch that is full ends before the rows of its last
+// key, and the next batch starts with that key, so that no row is lost or seen twice even where
+// several rows share a key.
+class RowStream
+{
+public:
+    static constexpr int kBatchRows = 10000;
+
+    // "select * from `table` where `condition` ..."; `condition` is our own text with "?" for
+    // `params`.
+    RowStream(db::Connection& connection, QString table, QString condition, QVariantList params,
+              QStringList key, int batchRows = kBatchRows);
+
+    // The current row, or null at the end; the first call sends the first read.
+    const QVariantList* current();
+    void advance();
+    // The read's columns; known after the first call of current().
+    const QStringList& columns() const { return m_columns.columns; }
+    std::vector<int> columnsOf(const QStringList& names) const { return m_columns.columnsOf(names); }
+
+private:
+    void fetch();
+
+    db::Connection& m_connection;
+    QString m_table;
+    QString m_condition;
+    QVariantList m_params;
+    QStringList m_key;
+    int m_limit;
+    RowSet m_columns; // the column names only
+    std::vector<int> m_keyColumns;
+    std::vector<QVariantList> m_batch;
+    size_t m_position = 0;
+    size_t m_end = 0;
+    bool m_started = false;
+    bool m_lastBatch = false;
+    QVariantList m_resume; // the key the next batch starts with
+};
+
 } // namespace qorx::ddc

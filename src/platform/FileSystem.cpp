@@ -8,8 +8,10 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,6 +319,60 @@ void writeFileReplacing(const QString& path, const QByteArray& bytes, bool owner
         throw QorxError(err::PathFileAccess, path,
                         runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path + QStringLiteral(": ") +
                             file.errorString());
+}
+
+void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    const QFileInfo info(path);
+    if (!info.dir().exists())
+        throw QorxError(err::PathNotFound, path,
+                        runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + info.path());
+    if (info.exists() &&
+        (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    const auto failed = [&path](int error) {
+        return QorxError(err::PathFileAccess, path,
+                         runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path +
+                             QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    };
+    // The temporary file is created readable by its owner only (O_EXCL: never one that another
+    // put there), so that a private file is never readable, not even for a moment.
+    static std::atomic<quint64> serial{0};
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray temporary = target + ".~" + QByteArray::number(qint64(::getpid())) + '.' +
+                                 QByteArray::number(serial.fetch_add(1));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    // A new file gets the usual permissions unless it must stay private; a replaced one keeps its own.
+    mode_t mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+    struct stat existing
+    {
+    };
+    if (ownerOnly)
+        mode = S_IRUSR | S_IWUSR;
+    else if (::stat(target.constData(), &existing) == 0)
+        mode = existing.st_mode & 07777;
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (error == 0 && ::fchmod(fd, mode) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        throw failed(error);
+    }
 }
 
 QString createPrivateTempFile(const QString& prefix, const QString& suffix)

@@ -251,6 +251,47 @@ TEST(FileSystem, AReplacedFileIsWholeOrAsItWas)
     }
 }
 
+// The unflushed replacement of generated scripts keeps every promise of the flushed one.
+TEST(FileSystem, AnUnflushedReplacementIsWholeKeepsPermissionsAndRefusesWhatTheFlushedOneRefuses)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("doc.vbs"));
+    fs::writeFileReplacingNoSync(path, QByteArray("first"));
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    fs::writeFileReplacingNoSync(path, QByteArray("second\0x", 8));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("second\0x", 8));
+    f.close();
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.vbs")});
+
+    const QString secret = dir.file(QStringLiteral("secret.vbs"));
+    fs::writeFileReplacingNoSync(secret, QByteArray("pass"), true);
+    EXPECT_EQ(QFileInfo(secret).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    try {
+        fs::writeFileReplacingNoSync(path, QByteArray("third"));
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), err::PermissionDenied);
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().left(6), QByteArray("second"));
+    try {
+        fs::writeFileReplacingNoSync(dir.file(QStringLiteral("none/doc")), QByteArray("x"));
+        ADD_FAILURE() << "a file was written into a missing folder";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), err::PathNotFound);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("doc.vbs"), QStringLiteral("secret.vbs")}));
+}
+
 TEST(FileSystem, AFileWithAPasswordIsReadableByItsOwnerOnly)
 {
     test::TempDir dir;

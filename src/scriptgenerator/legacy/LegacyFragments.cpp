@@ -205,8 +205,9 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
     if (names.isEmpty())
         return script;
 
+    // The text between two prefixed names is copied in one piece: a script is mostly such text.
     QString out;
-    out.reserve(script.size() + script.size() / 8);
+    qsizetype copied = 0;
     bool inLiteral = false;
     bool inComment = false;
     const qsizetype n = script.size();
@@ -225,19 +226,24 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
             qsizetype j = i + 1;
             while (j < n && isNameCharacter(script[j]))
                 ++j;
-            const QStringView word = QStringView(script).mid(i, j - i);
-            const auto found =
-                lengths.contains(word.size()) ? names.constFind(word.toString().toLower()) : names.constEnd();
-            if (found != names.constEnd() && previousVisible(script, i) != QLatin1Char('.'))
-                out += *found;
-            else
-                out += word;
+            if (lengths.contains(j - i)) {
+                const auto found = names.constFind(QStringView(script).mid(i, j - i).toString().toLower());
+                if (found != names.constEnd() && previousVisible(script, i) != QLatin1Char('.')) {
+                    if (out.isEmpty())
+                        out.reserve(script.size() + script.size() / 8);
+                    out += QStringView(script).mid(copied, i - copied);
+                    out += *found;
+                    copied = j;
+                }
+            }
             i = j;
             continue;
         }
-        out += c;
         ++i;
     }
+    if (copied == 0)
+        return script;
+    out += QStringView(script).mid(copied);
     return out;
 }
 

@@ -228,8 +228,8 @@ bool LegacyScriptGenerator::run(QString& script)
         script, {{QStringLiteral("GetValue,GetSum,GetAvg,GetMax,GetMin,GetCount"), QStringLiteral("ObjLF")},
                  {QStringLiteral("PelvarToDate,PelvarToUTC"), QStringLiteral("ObjCnv")}});
 
-    fs::writeFileReplacing(paths::join(paths::tempFolder(), m_scriptFileName),
-                           FileCipher::latin1Bytes(script), true);
+    fs::writeFileReplacingNoSync(paths::join(paths::tempFolder(), m_scriptFileName),
+                                 FileCipher::latin1Bytes(script), true);
     s.DictHashFields.clear();
     log(TAB + now() + TAB + QStringLiteral("Processing the ") + path + QStringLiteral(" XML file complete."));
     resetRun();
