@@ -20,7 +20,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 namespace qorx::db {
 
@@ -303,6 +305,62 @@ QString ConnectionInfo::redacted() const
 }
 
 // ---------------------------------------------------------------------------------------------
+// Statement cache
+
+// The prepared statements of one connection, by SQL text. Shared with the Rows it hands out, so
+// that a query goes back when its rows are done, or is simply destroyed when the connection has
+// gone first.
+class StatementCache
+{
+public:
+    // Enough for every statement text of one operation; a connection that runs more texts than
+    // this keeps the first ones (re-preparing the rest, as without a cache).
+    static constexpr size_t kMaxKept = 256;
+
+    std::unique_ptr<QSqlQuery> take(const QString& sql)
+    {
+        const auto it = m_kept.find(sql);
+        if (it == m_kept.end())
+            return nullptr;
+        std::unique_ptr<QSqlQuery> q = std::move(it->second);
+        m_kept.erase(it);
+        return q;
+    }
+
+    // Keeps a query that ran well, its result given up; a second one of the same text (or one more
+    // than the cache keeps) is released with the retired ones.
+    void give(const QString& sql, std::unique_ptr<QSqlQuery> q)
+    {
+        q->finish();
+        if (m_kept.size() < kMaxKept && !m_kept.contains(sql))
+            m_kept.emplace(sql, std::move(q));
+        else
+            retired.push_back(std::move(q));
+    }
+
+    void clear()
+    {
+        m_kept.clear();
+        retired.clear();
+    }
+
+    // Every kept statement is given up (released with the retired ones).
+    void retireKept()
+    {
+        for (auto& [sql, q] : m_kept)
+            retired.push_back(std::move(q));
+        m_kept.clear();
+    }
+
+    // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
+    // a failed statement has aborted the transaction, so they go once it has ended.
+    std::vector<std::unique_ptr<QSqlQuery>> retired;
+
+private:
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_kept;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Idle PostgreSQL connections
 //
 // Components open a connection per read or save, as the original did; on PostgreSQL an open
@@ -318,6 +376,9 @@ struct IdleConnection
     QString key;
     QString name;
     Qt::HANDLE thread;
+    // The session's prepared statements stay with it: the next user of the session runs them
+    // without preparing them again.
+    std::shared_ptr<StatementCache> cache;
 };
 
 struct IdlePool
@@ -341,7 +402,9 @@ bool poolingEnabled(const ConnectionInfo& info)
            pooling != QStringLiteral("false") && pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
 }
 
-void discard(const QString& name)
+// The session's statements go with it: once the driver is gone a kept statement is released
+// without a DEALLOCATE, which a session that the server already ended would answer with a warning.
+void discard(const QString& name, const std::shared_ptr<StatementCache>& cache)
 {
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -349,10 +412,13 @@ void discard(const QString& name)
             db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    if (cache)
+        cache->clear();
 }
 
-// The name of a live idle connection for this key on this thread, taken out of the pool.
-QString takeIdle(const QString& key)
+// The name of a live idle connection for this key on this thread, taken out of the pool, with
+// its statements.
+QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache)
 {
     for (;;) {
         QString name;
@@ -362,6 +428,7 @@ QString takeIdle(const QString& key)
             for (auto it = pool.idle.rbegin(); it != pool.idle.rend(); ++it) {
                 if (it->key == key && it->thread == QThread::currentThreadId()) {
                     name = it->name;
+                    cache = it->cache;
                     pool.idle.erase(std::next(it).base());
                     break;
                 }
@@ -380,22 +447,25 @@ QString takeIdle(const QString& key)
         }
         if (alive)
             return name;
-        discard(name);
+        discard(name, cache);
+        cache.reset();
     }
 }
 
-void giveBack(const QString& key, const QString& name)
+void keepIdle(const QString& key, const QString& name, std::shared_ptr<StatementCache> cache)
 {
     QString evicted;
+    std::shared_ptr<StatementCache> evictedCache;
     {
         IdlePool& pool = idlePool();
         QMutexLocker lock(&pool.mutex);
-        pool.idle.push_back({key, name, QThread::currentThreadId()});
+        pool.idle.push_back({key, name, QThread::currentThreadId(), std::move(cache)});
         if (pool.idle.size() > IdlePool::kMaxIdle) {
             // The oldest may belong to another thread; it is only closed from its own.
             for (auto it = pool.idle.begin(); it != pool.idle.end(); ++it) {
                 if (it->thread == QThread::currentThreadId()) {
                     evicted = it->name;
+                    evictedCache = it->cache;
                     pool.idle.erase(it);
                     break;
                 }
@@ -403,28 +473,28 @@ void giveBack(const QString& key, const QString& name)
         }
     }
     if (!evicted.isEmpty())
-        discard(evicted);
+        discard(evicted, evictedCache);
 }
 
 } // namespace
 
 void releaseIdleConnections()
 {
-    std::vector<QString> names;
+    std::vector<std::pair<QString, std::shared_ptr<StatementCache>>> names;
     {
         IdlePool& pool = idlePool();
         QMutexLocker lock(&pool.mutex);
         for (auto it = pool.idle.begin(); it != pool.idle.end();) {
             if (it->thread == QThread::currentThreadId()) {
-                names.push_back(it->name);
+                names.emplace_back(it->name, it->cache);
                 it = pool.idle.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (const QString& name : names)
-        discard(name);
+    for (const auto& [name, cache] : names)
+        discard(name, cache);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -441,19 +511,27 @@ struct Connection::Impl
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
     mutable StatementHook hook;
     mutable quint64 statements = 0;
-    // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
-    // a failed statement has aborted the transaction, so they go once it has ended.
-    mutable std::vector<std::unique_ptr<QSqlQuery>> retired;
+    // Kept prepared statements and those given up inside a transaction.
+    std::shared_ptr<StatementCache> cache = std::make_shared<StatementCache>();
 
-    void releaseRetired() { retired.clear(); }
+    void releaseRetired() const { cache->retired.clear(); }
 
     // A statement that failed inside a transaction waits for its end to be released.
     [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const
     {
         const QSqlError e = q->lastError();
         if (inTransaction)
-            retired.push_back(std::move(q));
+            cache->retired.push_back(std::move(q));
         failWith(what, e);
+    }
+
+    // A query that ran well goes back to the cache when it was prepared for it.
+    void giveBack(const QString& sql, std::unique_ptr<QSqlQuery> q, bool cached) const
+    {
+        if (cached)
+            cache->give(sql, std::move(q));
+        else if (inTransaction)
+            cache->retired.push_back(std::move(q));
     }
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
@@ -475,26 +553,51 @@ struct Connection::Impl
         fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
     }
 
-    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params, bool hooked = true) const
+    // Runs a statement; `cached` tells whether the query is a kept prepared one, to be given back.
+    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params, bool& cached,
+                                   bool hooked = true) const
     {
         if (hooked)
             beforeStatement(sql);
-        auto q = std::make_unique<QSqlQuery>(db());
-        q->setForwardOnly(true);
+        if (!inTransaction)
+            releaseRetired();
+        cached = false;
         if (params.isEmpty() && !readOnly) {
+            auto q = std::make_unique<QSqlQuery>(db());
+            q->setForwardOnly(true);
             // PostgreSQL cannot PREPARE utility statements (DDL, SET, SAVEPOINT ...).
             if (!q->exec(sql))
                 failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
+            // A kept plan of a table whose columns changed would fail ("cached plan must not
+            // change result type") or read the old columns.
+            if (changesSchema(sql))
+                dropKept();
             return q;
         }
-        if (!q->prepare(sql))
-            failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q);
-        for (const QVariant& p : params)
-            q->addBindValue(bindable(p));
+        std::unique_ptr<QSqlQuery> q = cache->take(sql);
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(db());
+            q->setForwardOnly(true);
+            if (!q->prepare(sql))
+                failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q);
+        }
+        for (qsizetype i = 0; i < params.size(); ++i)
+            q->bindValue(int(i), bindable(params[i]));
         if (!q->exec())
             failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q);
+        cached = true;
         return q;
     }
+
+    static bool changesSchema(const QString& sql)
+    {
+        const QStringView head = QStringView(sql).trimmed().left(6);
+        return head.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 ||
+               head.left(5).compare(QLatin1String("alter"), Qt::CaseInsensitive) == 0 ||
+               head.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) == 0;
+    }
+
+    void dropKept() const { cache->retireKept(); }
 };
 
 Connection::Connection() : m_impl(std::make_unique<Impl>()) {}
@@ -511,13 +614,16 @@ Connection::~Connection()
                 clean = db.rollback();
             m_impl->releaseRetired();
             if (clean && m_impl->sessionLocks == 0 && !m_impl->broken && poolingEnabled(m_impl->info)) {
-                giveBack(m_impl->info.toString(), m_impl->name);
+                keepIdle(m_impl->info.toString(), m_impl->name, std::move(m_impl->cache));
                 return;
             }
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(m_impl->name);
+    // After the driver: the session's statements end with it, unsent.
+    if (m_impl->cache)
+        m_impl->cache->clear();
 }
 
 std::shared_ptr<Connection> Connection::open(const QString& connectionString, OpenMode mode)
@@ -544,9 +650,12 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
     if (!readOnly && poolingEnabled(info)) {
-        const QString reused = takeIdle(info.toString());
+        std::shared_ptr<StatementCache> cache;
+        const QString reused = takeIdle(info.toString(), cache);
         if (!reused.isEmpty()) {
             c->m_impl->name = reused;
+            if (cache)
+                c->m_impl->cache = std::move(cache);
             c->m_impl->hook = t_hookOfNewConnections;
             return c;
         }
@@ -623,14 +732,20 @@ QSqlDatabase Connection::database() const
 
 qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
-    auto q = m_impl->run(sql, params);
+    bool cached = false;
+    auto q = m_impl->run(sql, params, cached);
     const qint64 n = q->numRowsAffected();
+    m_impl->giveBack(sql, std::move(q), cached);
     return n < 0 ? 0 : n;
 }
 
 Rows Connection::query(const QString& sql, const QVariantList& params)
 {
-    return Rows(m_impl->run(sql, params));
+    bool cached = false;
+    auto q = m_impl->run(sql, params, cached);
+    if (!cached)
+        return Rows(std::move(q));
+    return Rows(std::move(q), sql, m_impl->cache);
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
@@ -661,7 +776,7 @@ Statement& Statement::operator=(Statement&&) noexcept = default;
 Statement::~Statement()
 {
     if (m_query && m_connection && m_connection->m_impl->inTransaction)
-        m_connection->m_impl->retired.push_back(std::move(m_query));
+        m_connection->m_impl->cache->retired.push_back(std::move(m_query));
 }
 
 qint64 Statement::exec(const QVariantList& params)
@@ -792,7 +907,9 @@ void Connection::unlockSession(const QString& key)
         return;
     --m_impl->sessionLocks;
     try {
-        m_impl->run(QStringLiteral("select pg_advisory_unlock(?)"), {lockNumber(key)}, false);
+        bool cached = false;
+        const QString sql = QStringLiteral("select pg_advisory_unlock(?)");
+        m_impl->giveBack(sql, m_impl->run(sql, {lockNumber(key)}, cached, false), cached);
     } catch (const QorxError&) {
         // Ending the session gives the lock back.
         m_impl->broken = true;
@@ -822,8 +939,8 @@ bool Connection::tableExists(const QString& table) const
                                              "and lower(name) = lower(?)")
                             : QStringLiteral("select count(*) from information_schema.tables "
                                              "where table_schema = current_schema() and table_name = lower(?)");
-    auto q = m_impl->run(sql, {table});
-    return q->next() && q->value(0).toLongLong() > 0;
+    Rows rows = const_cast<Connection*>(this)->query(sql, {table});
+    return rows.next() && rows.value(0).toLongLong() > 0;
 }
 
 QStringList Connection::columns(const QString& table) const
@@ -833,20 +950,22 @@ QStringList Connection::columns(const QString& table) const
                             : QStringLiteral("select column_name from information_schema.columns "
                                              "where table_schema = current_schema() and table_name = lower(?) "
                                              "order by ordinal_position");
-    auto q = m_impl->run(sql, {m_impl->info.engine == Engine::SQLite ? table.toLower() : table});
+    Connection& self = *const_cast<Connection*>(this);
     QStringList names;
-    while (q->next())
-        names << q->value(0).toString();
+    {
+        Rows q = self.query(sql, {m_impl->info.engine == Engine::SQLite ? table.toLower() : table});
+        while (q.next())
+            names << q.value(0).toString();
+    }
     if (names.isEmpty() && m_impl->info.engine == Engine::SQLite) {
         // pragma_table_info matches the name exactly; fall back to the stored spelling.
-        auto n = m_impl->run(
+        Rows n = self.query(
             QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = lower(?)"), {table});
-        if (n->next()) {
-            const QString stored = n->value(0).toString();
-            auto c = m_impl->run(QStringLiteral("select name from pragma_table_info(?) order by cid"),
-                                 {stored});
-            while (c->next())
-                names << c->value(0).toString();
+        if (n.next()) {
+            const QString stored = n.value(0).toString();
+            Rows c = self.query(QStringLiteral("select name from pragma_table_info(?) order by cid"), {stored});
+            while (c.next())
+                names << c.value(0).toString();
         }
     }
     return names;
@@ -856,9 +975,38 @@ QStringList Connection::columns(const QString& table) const
 // Rows
 
 Rows::Rows(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+Rows::Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home)
+    : m_query(std::move(query)), m_sql(std::move(sql)), m_home(std::move(home))
+{
+}
 Rows::Rows(Rows&&) noexcept = default;
-Rows& Rows::operator=(Rows&&) noexcept = default;
-Rows::~Rows() = default;
+
+Rows& Rows::operator=(Rows&& other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        m_query = std::move(other.m_query);
+        m_columns = std::move(other.m_columns);
+        m_haveColumns = other.m_haveColumns;
+        m_sql = std::move(other.m_sql);
+        m_home = std::move(other.m_home);
+    }
+    return *this;
+}
+
+Rows::~Rows()
+{
+    giveBack();
+}
+
+void Rows::giveBack()
+{
+    if (!m_query)
+        return;
+    if (const std::shared_ptr<StatementCache> home = m_home.lock())
+        home->give(m_sql, std::move(m_query));
+    m_query.reset();
+}
 
 bool Rows::next()
 {
@@ -925,6 +1073,72 @@ QString Rows::declaredType(int column) const
         return type ? QString::fromUtf8(type).toUpper() : QString();
     }
     return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// BatchInsert
+
+namespace {
+
+// PostgreSQL takes at most 65,535 parameters in a statement; far fewer rows already make the
+// round trip a small part of a batch.
+constexpr int kMaxBatchRows = 500;
+constexpr int kMaxBatchValues = 20000;
+
+} // namespace
+
+BatchInsert::BatchInsert(Connection& connection, const QString& table, const QStringList& columns)
+    : m_connection(connection),
+      m_head(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+             QStringLiteral(") values ")),
+      m_columns(int(columns.size()))
+{
+    QStringList marks;
+    for (int i = 0; i < m_columns; ++i)
+        marks << QStringLiteral("?");
+    m_marks = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    m_single = m_head + m_marks;
+    if (connection.engine() == Engine::PostgreSQL)
+        m_rowsPerBatch = std::max(1, std::min(kMaxBatchRows, kMaxBatchValues / std::max(1, m_columns)));
+}
+
+BatchInsert::~BatchInsert() = default;
+
+QString BatchInsert::sqlFor(int rows) const
+{
+    QString sql = m_head;
+    sql.reserve(m_head.size() + rows * (m_marks.size() + 2));
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            sql += QStringLiteral(", ");
+        sql += m_marks;
+    }
+    return sql;
+}
+
+void BatchInsert::add(const QVariantList& values)
+{
+    if (values.size() != m_columns)
+        fail(QStringLiteral("%1 values for the %2 columns of \"%3\"").arg(values.size()).arg(m_columns).arg(m_head));
+    if (m_rowsPerBatch == 1) {
+        m_connection.exec(m_single, values);
+        return;
+    }
+    m_values += values;
+    if (++m_pending == m_rowsPerBatch)
+        flush();
+}
+
+void BatchInsert::flush()
+{
+    if (m_pending == 0)
+        return;
+    const int rows = m_pending;
+    QVariantList values;
+    values.swap(m_values);
+    m_pending = 0;
+    // Full batches share one statement text, so the connection prepares it once.
+    m_connection.exec(sqlFor(rows), values);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -70,6 +70,7 @@ QString quotedConnectionValue(const QString& value);
 
 class Rows;
 class Statement;
+class StatementCache;
 
 // Closes the idle PostgreSQL sessions this thread keeps for reuse. A database can only be
 // renamed, dropped without force or used as a template when nobody is connected to it. A
@@ -100,6 +101,12 @@ public:
     const ConnectionInfo& info() const;
     QSqlDatabase database() const;
 
+    // Statements with parameters (every statement of a read-only connection) are prepared once per
+    // connection and kept under their SQL text: running the same text again binds and runs the
+    // kept statement, so the engine does not parse and plan it again. Only statements are kept,
+    // never rows: every run reads the repository afresh. A statement held by live Rows is not
+    // shared; the same text run meanwhile gets a statement of its own.
+    //
     // Runs a statement with positional "?" parameters; returns the number of rows affected.
     qint64 exec(const QString& sql, const QVariantList& params = {});
     // Runs a query; the rows are read forward only.
@@ -193,8 +200,14 @@ public:
 private:
     friend class Connection;
     explicit Rows(std::unique_ptr<QSqlQuery> query);
+    Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home);
     const QStringList& columnNames() const;
+    void giveBack();
     std::unique_ptr<QSqlQuery> m_query;
+    // The connection's statement cache that the query goes back to when the rows are done, and
+    // the SQL text it is kept under; empty when the query is not a cached one.
+    QString m_sql;
+    std::weak_ptr<StatementCache> m_home;
     // Read once: QSqlQuery::record() builds a new field list on every call.
     mutable QStringList m_columns;
     mutable bool m_haveColumns = false;
@@ -218,6 +231,41 @@ private:
     Connection* m_connection;
     QString m_sql;
     std::unique_ptr<QSqlQuery> m_query;
+};
+
+// Inserts many rows into one table of our own schema. SQLite, an embedded engine with no round
+// trip to save, runs one prepared insert per row. PostgreSQL sends the rows in batches, each one
+// multi-row INSERT (one round trip for up to rowsPerBatch rows instead of one per row). Every
+// statement sent passes the connection's statement hook. Rows that a failed batch carried are
+// not stored; the caller's transaction undoes the rest, as for any failed statement.
+class BatchInsert
+{
+public:
+    BatchInsert(Connection& connection, const QString& table, const QStringList& columns);
+    ~BatchInsert();
+    BatchInsert(const BatchInsert&) = delete;
+    BatchInsert& operator=(const BatchInsert&) = delete;
+
+    // Adds a row (one value per column). Throws QorxError when the row, or on PostgreSQL the batch
+    // that it completes, is refused; the rows of that batch are then given up.
+    void add(const QVariantList& values);
+    // Sends the rows still held; throws as add does. Rows not flushed when the object goes are
+    // dropped: only a failed load leaves any.
+    void flush();
+    // Rows added but not yet sent.
+    int pending() const { return m_pending; }
+    int rowsPerBatch() const { return m_rowsPerBatch; }
+
+private:
+    QString sqlFor(int rows) const;
+    Connection& m_connection;
+    QString m_head; // "insert into t (a, b) values "
+    QString m_marks; // "(?, ?)"
+    QString m_single; // the insert of one row
+    int m_columns = 0;
+    int m_rowsPerBatch = 1;
+    int m_pending = 0;
+    QVariantList m_values;
 };
 
 // RAII transaction: rolls back on destruction unless committed. Refuses a connection that has
