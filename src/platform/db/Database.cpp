@@ -4,6 +4,8 @@
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace qorx::db {
@@ -361,13 +364,18 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Idle PostgreSQL connections
+// Idle connections
 //
 // Components open a connection per read or save, as the original did; on PostgreSQL an open
 // costs a login and a new server process (tens of milliseconds) while a query costs a fraction
 // of one, so closed connections are kept briefly for the next open of the same connection string
-// on the same thread. SQLite opens are cheap and never pooled: a file may be replaced under the
-// same path. QORX_DB_POOL=0 turns pooling off.
+// on the same thread. An SQLite open is cheap, but its first statement reads and parses the
+// whole schema, which costs more than a mapping object's reads; an SQLite connection is kept
+// under the identity of its file (device and inode), so that a file replaced under the same path
+// is opened afresh (the kept connection holds the old file open, so its inode cannot be reused).
+// Kept connections hold no transaction and no lock. The application closes them when it ends, so
+// SQLite folds its write-ahead log back into the file as before. QORX_DB_POOL=0 turns pooling
+// off.
 
 namespace {
 
@@ -398,8 +406,34 @@ IdlePool& idlePool()
 bool poolingEnabled(const ConnectionInfo& info)
 {
     const QString pooling = info.keys.value(QStringLiteral("pooling")).trimmed().toLower();
-    return info.engine == Engine::PostgreSQL && qEnvironmentVariable("QORX_DB_POOL") != QStringLiteral("0") &&
-           pooling != QStringLiteral("false") && pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
+    if (info.engine == Engine::SQLite && info.dataSource.trimmed() == QLatin1String(":memory:"))
+        return false;
+    return qEnvironmentVariable("QORX_DB_POOL") != QStringLiteral("0") && pooling != QStringLiteral("false") &&
+           pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
+}
+
+// The key a connection is kept under: its connection string and, for SQLite, the identity of the
+// file at its path now; empty when the SQLite file cannot be found.
+QString poolKey(const ConnectionInfo& info)
+{
+    if (info.engine != Engine::SQLite)
+        return info.toString();
+    struct stat st = {};
+    if (::stat(QFile::encodeName(info.dataSource).constData(), &st) != 0)
+        return {};
+    return info.toString() + QStringLiteral("|%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+}
+
+void releaseIdleAtExit();
+
+// The application's end closes what is kept (once a QCoreApplication exists).
+void closeIdleAtExit()
+{
+    static const bool registered = [] {
+        qAddPostRoutine(releaseIdleAtExit);
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 // The session's statements go with it: once the driver is gone a kept statement is released
@@ -497,6 +531,15 @@ void releaseIdleConnections()
         discard(name, cache);
 }
 
+namespace {
+
+void releaseIdleAtExit()
+{
+    releaseIdleConnections();
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Connection
 
@@ -506,6 +549,7 @@ struct Connection::Impl
     QString name;
     bool inTransaction = false;
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session
+    QString poolKey;      // kept for reuse under this key when closed; empty: never kept
     bool broken = false;  // a session lock could not be given back: close, never reuse
     bool readOnly = false;
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
@@ -613,8 +657,9 @@ Connection::~Connection()
             if (m_impl->inTransaction)
                 clean = db.rollback();
             m_impl->releaseRetired();
-            if (clean && m_impl->sessionLocks == 0 && !m_impl->broken && poolingEnabled(m_impl->info)) {
-                keepIdle(m_impl->info.toString(), m_impl->name, std::move(m_impl->cache));
+            if (clean && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
+                poolKey(m_impl->info) == m_impl->poolKey) {
+                keepIdle(m_impl->poolKey, m_impl->name, std::move(m_impl->cache));
                 return;
             }
             db.close();
@@ -649,9 +694,12 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
 {
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
-    if (!readOnly && poolingEnabled(info)) {
+    if (!readOnly && poolingEnabled(info))
+        c->m_impl->poolKey = poolKey(info);
+    if (!c->m_impl->poolKey.isEmpty()) {
+        closeIdleAtExit();
         std::shared_ptr<StatementCache> cache;
-        const QString reused = takeIdle(info.toString(), cache);
+        const QString reused = takeIdle(c->m_impl->poolKey, cache);
         if (!reused.isEmpty()) {
             c->m_impl->name = reused;
             if (cache)

@@ -72,9 +72,9 @@ class Rows;
 class Statement;
 class StatementCache;
 
-// Closes the idle PostgreSQL sessions this thread keeps for reuse. A database can only be
-// renamed, dropped without force or used as a template when nobody is connected to it. A
-// connection string with "Pooling=false" never keeps its session.
+// Closes the idle connections (PostgreSQL sessions, SQLite files) this thread keeps for reuse. A
+// database can only be renamed, dropped without force or used as a template when nobody is
+// connected to it. A connection string with "Pooling=false" never keeps its connection.
 void releaseIdleConnections();
 
 // Whether opening an SQLite file that does not exist creates it. Only the creation of a
