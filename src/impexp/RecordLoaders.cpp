@@ -216,14 +216,17 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
     QVariantList values;
     qint64 rows = 0;
-    // The lines the records of the batch not yet sent begin on, for the error of a batch.
-    qint64 batchFirst = 0;
-    qint64 batchLast = 0;
+    // The lines the records not yet sent begin on: a refused record is named by its own line.
+    std::vector<qint64> batchLines;
     const auto send = [&](auto&& step) {
         try {
             step();
         } catch (const QorxError& e) {
-            throw atRecords(e, file.name(), batchFirst, batchLast);
+            const int refused = insert.refusedRow();
+            if (refused >= 0 && size_t(refused) < batchLines.size())
+                throw atRecord(e, file.name(), batchLines[size_t(refused)]);
+            throw atRecords(e, file.name(), batchLines.empty() ? reader.recordLine() : batchLines.front(),
+                            batchLines.empty() ? reader.recordLine() : batchLines.back());
         }
     };
     for (;;) {
@@ -240,8 +243,8 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
             throw atRecord(e, file.name(), reader.recordLine());
         }
         if (insert.pending() == 0)
-            batchFirst = reader.recordLine();
-        batchLast = reader.recordLine();
+            batchLines.clear();
+        batchLines.push_back(reader.recordLine());
         send([&] { insert.add(values); });
         ++rows;
     }

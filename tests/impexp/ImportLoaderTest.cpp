@@ -226,8 +226,8 @@ TEST_P(ImportLoaderRules, EachRecordIsStoredAsItsLayoutReadsIt)
 
 // Many records of one file: on PostgreSQL they travel in multi-row inserts (a round trip per batch,
 // not per record), on SQLite through one prepared insert; either way every record is stored, and
-// a record the engine refuses names the records it was sent with.
-TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLines)
+// a record the engine refuses is named by its own line.
+TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLine)
 {
     const int records = 1100;
     auto rule = [](int n) {
@@ -258,11 +258,7 @@ TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLin
         load(twice, "Zqmap140.dat", "count(*)");
         ADD_FAILURE() << "a repeated key was stored";
     } catch (const QorxError& e) {
-        const QString expected = engine() == db::Engine::PostgreSQL
-                                     ? QStringLiteral("Zqmap140.dat records of lines %1 to %2: ")
-                                           .arg(1 + 1000 * linesPerRecord)
-                                           .arg(1 + 1099 * linesPerRecord)
-                                     : QStringLiteral("Zqmap140.dat line %1: ").arg(1 + 1050 * linesPerRecord);
+        const QString expected = QStringLiteral("Zqmap140.dat line %1: ").arg(1 + 1050 * linesPerRecord);
         EXPECT_TRUE(e.description().startsWith(expected)) << e.description().toStdString();
     }
     EXPECT_EQ(receiving().scalar("select count(*) from zqmap140").toInt(), 0);

@@ -347,6 +347,19 @@ public:
         retired.clear();
     }
 
+    bool holdsAny() const { return !m_kept.empty() || !retired.empty(); }
+
+    // Forgets every statement without releasing it, for a session that no longer exists.
+    void abandon()
+    {
+        for (auto& [sql, q] : m_kept)
+            (void)q.release();
+        for (auto& q : retired)
+            (void)q.release();
+        m_kept.clear();
+        retired.clear();
+    }
+
     // Every kept statement is given up (released with the retired ones).
     void retireKept()
     {
@@ -383,7 +396,7 @@ struct IdleConnection
 {
     QString key;
     QString name;
-    Qt::HANDLE thread;
+    quint64 thread; // threadToken() of the thread that opened it
     // The session's prepared statements stay with it: the next user of the session runs them
     // without preparing them again.
     std::shared_ptr<StatementCache> cache;
@@ -395,6 +408,24 @@ struct IdlePool
     QMutex mutex;
     std::deque<IdleConnection> idle; // most recently returned last
 };
+
+// A connection belongs to the thread that opened it. The system reuses the ids of ended threads,
+// so the pool tells threads apart by a number of its own, and a thread's kept connections are
+// closed when it ends (thread-local objects go before Qt's own connection list).
+QAtomicInteger<quint64> g_threadTokens;
+
+struct ThreadIdle
+{
+    quint64 token = ++g_threadTokens;
+    ~ThreadIdle();
+};
+
+thread_local ThreadIdle t_threadIdle;
+
+quint64 threadToken()
+{
+    return t_threadIdle.token;
+}
 
 // Never destroyed: Qt's own connection list may be gone by the time static destructors run.
 IdlePool& idlePool()
@@ -436,18 +467,31 @@ void closeIdleAtExit()
     Q_UNUSED(registered);
 }
 
-// The session's statements go with it: once the driver is gone a kept statement is released
-// without a DEALLOCATE, which a session that the server already ended would answer with a warning.
+// Closes a kept connection. Its statements go first (a kept query refers to its connection):
+// on a live session each is deallocated; a session that the server has ended (a dropped database,
+// a restart) took its statements with it, and deallocating them would only print a warning for
+// each, so they and the connection's name are left behind, closed.
 void discard(const QString& name, const std::shared_ptr<StatementCache>& cache)
 {
+    bool alive = true;
+    if (cache && cache->holdsAny()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery probe(db);
+        alive = db.isOpen() && probe.exec(QStringLiteral("select 1"));
+    }
+    if (cache) {
+        if (alive)
+            cache->clear();
+        else
+            cache->abandon();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen())
             db.close();
     }
-    QSqlDatabase::removeDatabase(name);
-    if (cache)
-        cache->clear();
+    if (alive)
+        QSqlDatabase::removeDatabase(name);
 }
 
 // The name of a live idle connection for this key on this thread, taken out of the pool, with
@@ -460,7 +504,7 @@ QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache)
             IdlePool& pool = idlePool();
             QMutexLocker lock(&pool.mutex);
             for (auto it = pool.idle.rbegin(); it != pool.idle.rend(); ++it) {
-                if (it->key == key && it->thread == QThread::currentThreadId()) {
+                if (it->key == key && it->thread == threadToken()) {
                     name = it->name;
                     cache = it->cache;
                     pool.idle.erase(std::next(it).base());
@@ -493,11 +537,11 @@ void keepIdle(const QString& key, const QString& name, std::shared_ptr<Statement
     {
         IdlePool& pool = idlePool();
         QMutexLocker lock(&pool.mutex);
-        pool.idle.push_back({key, name, QThread::currentThreadId(), std::move(cache)});
+        pool.idle.push_back({key, name, threadToken(), std::move(cache)});
         if (pool.idle.size() > IdlePool::kMaxIdle) {
             // The oldest may belong to another thread; it is only closed from its own.
             for (auto it = pool.idle.begin(); it != pool.idle.end(); ++it) {
-                if (it->thread == QThread::currentThreadId()) {
+                if (it->thread == threadToken()) {
                     evicted = it->name;
                     evictedCache = it->cache;
                     pool.idle.erase(it);
@@ -519,7 +563,7 @@ void releaseIdleConnections()
         IdlePool& pool = idlePool();
         QMutexLocker lock(&pool.mutex);
         for (auto it = pool.idle.begin(); it != pool.idle.end();) {
-            if (it->thread == QThread::currentThreadId()) {
+            if (it->thread == threadToken()) {
                 names.emplace_back(it->name, it->cache);
                 it = pool.idle.erase(it);
             } else {
@@ -534,6 +578,11 @@ void releaseIdleConnections()
 namespace {
 
 void releaseIdleAtExit()
+{
+    releaseIdleConnections();
+}
+
+ThreadIdle::~ThreadIdle()
 {
     releaseIdleConnections();
 }
@@ -650,6 +699,7 @@ Connection::~Connection()
 {
     if (!m_impl)
         return;
+    bool keep = false;
     {
         QSqlDatabase db = m_impl->db();
         if (db.isOpen()) {
@@ -657,18 +707,22 @@ Connection::~Connection()
             if (m_impl->inTransaction)
                 clean = db.rollback();
             m_impl->releaseRetired();
-            if (clean && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
-                poolKey(m_impl->info) == m_impl->poolKey) {
-                keepIdle(m_impl->poolKey, m_impl->name, std::move(m_impl->cache));
-                return;
+            keep = clean && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
+                   poolKey(m_impl->info) == m_impl->poolKey;
+            if (!keep) {
+                m_impl->cache->clear();
+                db.close();
             }
-            db.close();
         }
     }
-    QSqlDatabase::removeDatabase(m_impl->name);
-    // After the driver: the session's statements end with it, unsent.
+    // With no handle of ours left: keeping it may close another kept connection, or this one.
+    if (keep) {
+        keepIdle(m_impl->poolKey, m_impl->name, std::move(m_impl->cache));
+        return;
+    }
     if (m_impl->cache)
         m_impl->cache->clear();
+    QSqlDatabase::removeDatabase(m_impl->name);
 }
 
 std::shared_ptr<Connection> Connection::open(const QString& connectionString, OpenMode mode)
@@ -1166,6 +1220,7 @@ QString BatchInsert::sqlFor(int rows) const
 
 void BatchInsert::add(const QVariantList& values)
 {
+    m_refusedRow = -1;
     if (values.size() != m_columns)
         fail(QStringLiteral("%1 values for the %2 columns of \"%3\"").arg(values.size()).arg(m_columns).arg(m_head));
     if (m_rowsPerBatch == 1) {
@@ -1181,12 +1236,33 @@ void BatchInsert::flush()
 {
     if (m_pending == 0)
         return;
+    m_refusedRow = -1;
     const int rows = m_pending;
     QVariantList values;
     values.swap(m_values);
     m_pending = 0;
     // Full batches share one statement text, so the connection prepares it once.
-    m_connection.exec(sqlFor(rows), values);
+    const QString sql = sqlFor(rows);
+    if (!m_connection.inTransaction() || rows == 1) {
+        m_connection.exec(sql, values);
+        return;
+    }
+    // Inside a transaction a savepoint lets a refused batch be tried again row by row, only to
+    // find the row that the engine refuses; the batch's failure stands either way.
+    const QString savepoint = QStringLiteral("qorx_batch");
+    m_connection.exec(QStringLiteral("SAVEPOINT ") + savepoint);
+    try {
+        m_connection.exec(sql, values);
+    } catch (const QorxError& batchError) {
+        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        for (int r = 0; r < rows; ++r) {
+            m_refusedRow = r;
+            m_connection.exec(m_single, values.mid(qsizetype(r) * m_columns, m_columns));
+        }
+        m_refusedRow = -1;
+        throw batchError;
+    }
+    m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
 }
 
 // ---------------------------------------------------------------------------------------------

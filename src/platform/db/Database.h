@@ -235,9 +235,9 @@ private:
 
 // Inserts many rows into one table of our own schema. SQLite, an embedded engine with no round
 // trip to save, runs one prepared insert per row. PostgreSQL sends the rows in batches, each one
-// multi-row INSERT (one round trip for up to rowsPerBatch rows instead of one per row). Every
-// statement sent passes the connection's statement hook. Rows that a failed batch carried are
-// not stored; the caller's transaction undoes the rest, as for any failed statement.
+// multi-row INSERT (one round trip for up to rowsPerBatch rows instead of one per row), inside a
+// transaction within a savepoint. Every statement sent passes the connection's statement hook.
+// A failed batch throws; the caller's transaction undoes the rest, as for any failed statement.
 class BatchInsert
 {
 public:
@@ -254,6 +254,10 @@ public:
     void flush();
     // Rows added but not yet sent.
     int pending() const { return m_pending; }
+    // After add or flush threw: which of the rows that were pending the engine refused (0 for the
+    // first), or -1 when no one row is known to be at fault. A refused batch inside a transaction
+    // is tried again row by row, within a savepoint, to find it.
+    int refusedRow() const { return m_refusedRow; }
     int rowsPerBatch() const { return m_rowsPerBatch; }
 
 private:
@@ -265,6 +269,7 @@ private:
     int m_columns = 0;
     int m_rowsPerBatch = 1;
     int m_pending = 0;
+    int m_refusedRow = -1;
     QVariantList m_values;
 };
 
