@@ -139,7 +139,8 @@ TEST_P(StatementCacheTest, AKeptStatementOutlivesARolledBackTransaction)
     EXPECT_EQ(descriptions(c), QStringList{QStringLiteral("two")});
 }
 
-// Rows a batched insert sends: on PostgreSQL a statement per batch, on SQLite one per row.
+// Rows a batched insert sends: on PostgreSQL one COPY per batch, on SQLite one insert per row;
+// texts with tabs, line breaks and backslashes, and NULLs, arrive as they were given.
 TEST_P(StatementCacheTest, ABatchedInsertStoresEveryRowWithFewRoundTripsOnPostgreSql)
 {
     Connection& c = connection();
@@ -152,20 +153,48 @@ TEST_P(StatementCacheTest, ABatchedInsertStoresEveryRowWithFewRoundTripsOnPostgr
                            {QStringLiteral("mprf"), QStringLiteral("sapp"), QStringLiteral("tapp"), QStringLiteral("vers"),
                             QStringLiteral("rele"), QStringLiteral("cust"), QStringLiteral("dsca"), QStringLiteral("deph")});
         for (int n = 1; n <= rows; ++n)
-            insert.add({n, "S", "T", "V", "R", QString::number(n), n % 7 ? QVariant(QString::number(n)) : QVariant(), 1});
+            insert.add({n, "S", "T", "V", "R", QString::number(n),
+                        n % 7 ? QVariant(QString::number(n) + QStringLiteral("\t\\N\r\n\\")) : QVariant(), 1});
         insert.flush();
         tx.commit();
     }
     c.setStatementHook({});
     const qsizetype inserts = seen.filter(QStringLiteral("insert into zqmap100")).size();
-    if (engine() == Engine::PostgreSQL)
-        EXPECT_EQ(inserts, (rows + 499) / 500);
-    else
+    const qsizetype copies = seen.filter(QStringLiteral("COPY zqmap100 ")).size();
+    if (engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(inserts, 0);
+        EXPECT_EQ(copies, 1);
+    } else {
         EXPECT_EQ(inserts, rows);
+        EXPECT_EQ(copies, 0);
+    }
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toInt(), rows);
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100 where dsca is null")).toInt(), rows / 7);
     EXPECT_EQ(c.scalar(QStringLiteral("select dsca from zqmap100 where mprf = ?"), {1000}).toString(),
-              QStringLiteral("1000"));
+              QStringLiteral("1000\t\\N\r\n\\"));
+}
+
+// Bytes are no value COPY carries as text: from the first row that holds some, the rows go as
+// inserts, and every row is stored as given.
+TEST_P(StatementCacheTest, ABatchWithBytesAfterTextsStoresEveryRow)
+{
+    Connection& c = connection();
+    const QStringList columns = {QStringLiteral("mprf"), QStringLiteral("sapp"), QStringLiteral("tapp"),
+                                 QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust"),
+                                 QStringLiteral("deph"), QStringLiteral("ownr")};
+    const QByteArray owner("\0\1\\a", 4);
+    {
+        WriteTransaction tx(c);
+        BatchInsert insert(c, QStringLiteral("zqmap100"), columns);
+        insert.add({1, "S", "T", "V", "R", "C1", 1, QVariant()});
+        insert.add({2, "S", "T", "V", "R", "C2", 1, owner});
+        insert.add({3, "S", "T", "V", "R", "C3", 1, QVariant()});
+        insert.flush();
+        tx.commit();
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toInt(), 3);
+    EXPECT_EQ(c.scalar(QStringLiteral("select ownr from zqmap100 where mprf = ?"), {2}).toByteArray(), owner);
+    EXPECT_TRUE(c.scalar(QStringLiteral("select ownr from zqmap100 where mprf = ?"), {3}).isNull());
 }
 
 TEST_P(StatementCacheTest, ABatchWithARefusedRowLeavesNothingOnceRolledBack)
@@ -184,7 +213,9 @@ TEST_P(StatementCacheTest, ABatchWithARefusedRowLeavesNothingOnceRolledBack)
         tx.commit();
     } catch (const QorxError& e) {
         refused = true;
-        EXPECT_TRUE(e.description().contains(QStringLiteral("insert into zqmap100"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("insert into zqmap100")) ||
+                    e.description().contains(QStringLiteral("COPY zqmap100")))
+            << e.description().toStdString();
     }
     EXPECT_TRUE(refused);
     EXPECT_EQ(descriptions(c), QStringList{QStringLiteral("there")});

@@ -224,7 +224,7 @@ TEST_P(ImportLoaderRules, EachRecordIsStoredAsItsLayoutReadsIt)
     }
 }
 
-// Many records of one file: on PostgreSQL they travel in multi-row inserts (a round trip per batch,
+// Many records of one file: on PostgreSQL they travel in one COPY (a round trip per batch of rows,
 // not per record), on SQLite through one prepared insert; either way every record is stored, and
 // a record the engine refuses is named by its own line.
 TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLine)
@@ -240,13 +240,13 @@ TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLin
         lines += rule(n);
     int inserts = 0;
     receiving().setStatementHook([&](const QString& sql) {
-        if (sql.startsWith(QLatin1String("insert into zqmap140")))
+        if (sql.startsWith(QLatin1String("insert into zqmap140")) || sql.startsWith(QLatin1String("COPY zqmap140")))
             ++inserts;
     });
     const QString folder = FolderBuilder(m_temp.file(QStringLiteral("many"))).file("Zqmap140.dat", lines).write();
     const QList<QStringList> stored = load(folder, "Zqmap140.dat", "count(*), min(fdnm), max(mrul)");
     EXPECT_EQ(stored, (QList<QStringList>{{"1100", "f0000", "rule 999"}}));
-    EXPECT_EQ(inserts, engine() == db::Engine::PostgreSQL ? 3 : records);
+    EXPECT_EQ(inserts, engine() == db::Engine::PostgreSQL ? 1 : records);
 
     // Record 1,051 repeats the key of record 3.
     lines = QStringList();

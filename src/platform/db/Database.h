@@ -174,6 +174,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     friend class Rows;
     friend class Statement;
+    friend class BatchInsert;
 };
 
 // A forward-only result. A NULL reads as a null QVariant (isNull()); text columns come back as
@@ -234,10 +235,11 @@ private:
 };
 
 // Inserts many rows into one table of our own schema. SQLite, an embedded engine with no round
-// trip to save, runs one prepared insert per row. PostgreSQL sends the rows in batches, each one
-// multi-row INSERT (one round trip for up to rowsPerBatch rows instead of one per row), inside a
-// transaction within a savepoint. Every statement sent passes the connection's statement hook.
-// A failed batch throws; the caller's transaction undoes the rest, as for any failed statement.
+// trip to save, runs one prepared insert per row. PostgreSQL sends the rows in batches: rows of
+// texts, whole numbers and NULLs as one COPY ... FROM STDIN on the connection's own handle, other
+// rows as one multi-row INSERT (inside a transaction within a savepoint). Every statement sent
+// passes the connection's statement hook (a COPY as "COPY table (columns) FROM STDIN"). A failed
+// batch throws; the caller's transaction undoes the rest, as for any failed statement.
 class BatchInsert
 {
 public:
@@ -262,6 +264,7 @@ public:
 
 private:
     QString sqlFor(int rows) const;
+    void flushCopy();
     Connection& m_connection;
     QString m_head; // "insert into t (a, b) values "
     QString m_marks; // "(?, ?)"
@@ -271,6 +274,10 @@ private:
     int m_pending = 0;
     int m_refusedRow = -1;
     QVariantList m_values;
+    // PostgreSQL: rows go by COPY while every value is one COPY's text format carries as it is.
+    bool m_copy = false;
+    QString m_copySql;
+    QByteArray m_copyData;
 };
 
 // RAII transaction: rolls back on destruction unless committed. Refuses a connection that has
