@@ -1,11 +1,15 @@
-// Reads and saves every mapping object of a generated repository and reports objects per second,
-// on SQLite and, when QORX_TEST_PG names a server, on PostgreSQL.
+// Reads and saves every mapping object of a generated repository, one component per object as a
+// user's command does, against the floor: the same statements of each object sent through the
+// engine's own client library in this program, each prepared once. Prints times, the ratio to
+// the floor, statements per object and the peak memory, at two sizes, on SQLite and, when
+// QORX_TEST_PG names a server, on PostgreSQL (target: at most 2x the floor).
 //
-//   bench_mappingobjects [OBJECTS [RULES]]      (default 1000 objects of 40 rules)
+//   bench_mappingobjects [OBJECTS [RULES]]      (default 200 and 1000 objects of 40 rules)
 
 #include "ComponentRegistry.h"
 #include "EngineRuns.h"
 #include "QorxError.h"
+#include "RawEngine.h"
 #include "TestRepository.h"
 
 #include <QCoreApplication>
@@ -74,18 +78,101 @@ void generate(db::Connection& c, int objects, int rules)
     t.commit();
 }
 
-void run(db::Engine engine, const char* name, int objects, int rules)
+// The reads of one object as the reader sends them (BEGIN, six statements, the fields of its two
+// tables), through the engine's own client.
+qint64 floorRead(bench::RawEngine& raw, int o)
+{
+    const QByteArray t = code(o).toLatin1();
+    const std::vector<QByteArray> key = {"1", "B61U", "a7", "bnch", t.left(2), t.mid(2, 3), t.mid(5, 3)};
+    const std::string where =
+        " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?";
+    const std::string fields =
+        "select f.fdnm, f.fdno, d.type, d.leng, d.lene, d.diga, d.digb, f.dept, f.mand, f.dsca, d.adju, f.cdom, "
+        "d.conv from zqddi150 f join zqddi220 d on d.appl = ? and d.cpac = substr(f.cdom, 1, 2) and d.cdom = "
+        "substr(f.cdom, 3) where f.comb = 'N' and f.appl = ? and f.cpac = ? and f.cmod = ? and f.flno = ? "
+        "order by f.fdno";
+    qint64 n = 0;
+    raw.plain("BEGIN");
+    n += raw.run("select sapp, tapp, vers, rele, cust, scme from zqmap100 where mprf = ?", {"1"});
+    n += raw.run("select prtx, logn, vari, stbl, isms, txtn from zqmap120" + where, key);
+    n += raw.run("select scpac, scmod, sflno, icod, qury, txtn from zqmap130" + where + " order by scpac, scmod, sflno",
+                 key);
+    n += raw.run("select tcpac, tcmod, tflno, dnum, fdnm, mrul, type, txtn from zqmap140 where mprf = ? and vers = ? "
+                 "and rele = ? and cust = ? and ((tcpac = ? and tcmod = ? and tflno = ?)) order by tcpac, tcmod, "
+                 "tflno, dnum, fdnm",
+                 key);
+    n += raw.run("select func from zqmap160" + where, key);
+    n += raw.run(fields, {"TGT", "TGT", key[4], key[5], key[6]});
+    n += raw.run(fields, {"SRC", "SRC", "sr", "src", "001"});
+    raw.plain("COMMIT");
+    return n;
+}
+
+// The statements of one object's save as the saver sends them, in one write transaction.
+void floorSave(bench::RawEngine& raw, int o, int rules)
+{
+    const QByteArray t = code(o).toLatin1();
+    const std::vector<QByteArray> key = {"1", "B61U", "a7", "bnch", t.left(2), t.mid(2, 3), t.mid(5, 3)};
+    const std::string where =
+        " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?";
+    const auto with = [&](std::vector<QByteArray> values) {
+        std::vector<QByteArray> all = key;
+        all.insert(all.end(), values.begin(), values.end());
+        return all;
+    };
+    raw.beginWrite();
+    raw.run("select defa from zqusr100 where usrn = ?", {"bench"});
+    raw.run("select vers, rele, cust, scme from zqmap100 where mprf = ?", {"1"});
+    raw.run("select comt, prtx, txtn, stbl, vari from zqmap120" + where, key);
+    raw.run("select scpac, scmod, sflno, icod, case when qury is null then 1 else 0 end, case when txtn is null "
+            "then 1 else 0 end from zqmap130" +
+                where + " and (qury is null or txtn is null)",
+            key);
+    raw.run("select tcpac, tcmod, tflno, dnum, fdnm, case when mrul is null then 1 else 0 end, case when txtn is "
+            "null then 1 else 0 end from zqmap140" +
+                where + " and (mrul is null or txtn is null)",
+            key);
+    raw.run("delete from zqmap130" + where, key);
+    raw.run("delete from zqmap140" + where, key);
+    raw.run("delete from zqmap160" + where, key);
+    std::vector<QByteArray> header = {"a > 0", QByteArray(), "srsrc001", "long x", "bench", "M",
+                                      "12/14/2026 9:00:00 AM"};
+    header.insert(header.end(), key.begin(), key.end());
+    raw.run("update zqmap120 set prtx = ?, txtn = ?, stbl = ?, vari = ?, lusr = ?, stat = ?, ldat = ?" + where, header);
+    const std::string query = "insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
+                              "sflno, icod, qury, txtn) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    raw.run(query, with({"sr", "src", "001", "S", "select a.*\r\nfrom srsrc001 a\r\nwhere a.x =  1", QByteArray()}));
+    raw.run(query, with({"sr", "src", "001", "D", "x =  x + 1", ""}));
+    const std::string rule = "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, "
+                             "type, stat, txtn) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    for (int r = 0; r < rules; ++r) {
+        const QByteArray field = "f" + QByteArray::number(r).rightJustified(3, '0');
+        raw.run(rule, with({QByteArray::number(1 + r / 10), field, "a." + field, "0", "A", QByteArray()}));
+    }
+    raw.run("insert into zqmap160 (mprf, vers, rele, cust, tcpac, tcmod, tflno, func) values (?, ?, ?, ?, ?, ?, "
+            "?, ?)",
+            with({"function f()"}));
+    raw.plain("COMMIT");
+}
+
+struct Figures
+{
+    double read = 0, save = 0, floorRead = 0, floorSave = 0;
+    quint64 readStatements = 0, saveStatements = 0;
+};
+
+Figures run(db::Engine engine, int objects, int rules)
 {
     test::TestRepository repo(engine);
-    QElapsedTimer timer;
-    timer.start();
     generate(repo.connection(), objects, rules);
-    std::printf("%-10s generated %d objects of %d rules in %.1f s\n", name, objects, rules,
-                timer.elapsed() / 1000.0);
+    Figures f;
+    quint64 statements = 0;
+    db::Connection::setStatementHookOfNewConnections([&](const QString&) { ++statements; });
 
     std::vector<QString> texts;
     texts.reserve(objects);
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     for (int o = 0; o < objects; ++o) {
         auto r = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
         late::setProperty(r.get(), QStringLiteral("ConnectionString"), repo.connectionString());
@@ -97,8 +184,10 @@ void run(db::Engine engine, const char* name, int objects, int rules)
                 late::property(r.get(), QStringLiteral("MOError")).toString().toStdString());
         texts.push_back(late::property(r.get(), QStringLiteral("MOXML")).toString());
     }
-    const double readSeconds = timer.elapsed() / 1000.0;
+    f.read = timer.nsecsElapsed() / 1e9;
+    f.readStatements = statements;
 
+    statements = 0;
     timer.restart();
     for (int o = 0; o < objects; ++o) {
         auto s = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
@@ -111,13 +200,32 @@ void run(db::Engine engine, const char* name, int objects, int rules)
             throw std::runtime_error(
                 late::property(s.get(), QStringLiteral("MappingObjectError")).toString().toStdString());
     }
-    const double saveSeconds = timer.elapsed() / 1000.0;
-    std::printf("%-10s read  %d objects in %6.2f s: %8.1f objects/s\n", name, objects, readSeconds,
-                objects / readSeconds);
-    std::printf("%-10s save  %d objects in %6.2f s: %8.1f objects/s\n", name, objects, saveSeconds,
-                objects / saveSeconds);
-    std::printf("%-10s read+save              %6.2f s: %8.1f objects/s\n", name, readSeconds + saveSeconds,
-                objects / (readSeconds + saveSeconds));
+    f.save = timer.nsecsElapsed() / 1e9;
+    f.saveStatements = statements;
+    db::Connection::setStatementHookOfNewConnections({});
+
+    bench::RawEngine raw(repo.connectionString());
+    qint64 values = 0;
+    timer.restart();
+    for (int o = 0; o < objects; ++o)
+        values += floorRead(raw, o);
+    f.floorRead = timer.nsecsElapsed() / 1e9;
+    if (values == 0)
+        throw std::runtime_error("the floor read no values");
+    timer.restart();
+    for (int o = 0; o < objects; ++o)
+        floorSave(raw, o, rules);
+    f.floorSave = timer.nsecsElapsed() / 1e9;
+    return f;
+}
+
+void report(const char* name, int objects, const Figures& f)
+{
+    std::printf("%-10s %5d objects  read %7.2f s (floor %6.2f s, %.2fx, %5.1f statements/object)  "
+                "save %7.2f s (floor %6.2f s, %.2fx, %5.1f statements/object)  peak %.0f MB\n",
+                name, objects, f.read, f.floorRead, f.read / f.floorRead, double(f.readStatements) / objects,
+                f.save, f.floorSave, f.save / f.floorSave, double(f.saveStatements) / objects,
+                bench::peakMegabytes());
 }
 
 } // namespace
@@ -126,10 +234,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int objects = argc > 1 ? std::atoi(argv[1]) : 1000;
+    std::vector<int> sizes = {200, 1000};
+    if (argc > 1)
+        sizes = {std::atoi(argv[1])};
     const int rules = argc > 2 ? std::atoi(argv[2]) : 40;
     return bench::exitCodeOf([&] {
-        bench::forEachEngine([&](db::Engine engine, const char* name) { run(engine, name, objects, rules); });
+        bench::forEachEngine([&](db::Engine engine, const char* name) {
+            for (int objects : sizes)
+                report(name, objects, run(engine, objects, rules));
+        });
         return 0;
     });
 }

@@ -1,10 +1,13 @@
 // Imports generated export folders of one profile with N field rules (N/20 mapping objects, each
 // a header, a query part and 20 rules) and the dictionary of its target application (3,000
-// tables, 60,000 fields), for N = 2,000, 20,000 and 200,000, into an empty repository; on SQLite
-// and, when QORX_TEST_PG names a server, on PostgreSQL. Reports for each engine:
-//   - the time of one import per N and the ratio between neighbouring sizes (target: ten times
-//     the records at most twelve times as long);
-//   - the statements per record;
+// tables, 60,000 fields), for N = 20,000 and 100,000 (1,000 and 5,000 objects), into an empty
+// repository; on SQLite and, when QORX_TEST_PG names a server, on PostgreSQL. Reports for each
+// engine:
+//   - the time of one import per N and the ratio between neighbouring sizes (target: five times
+//     the records at most six times as long);
+//   - the statements per record, and the floor: the rows the import stored reloaded into an empty
+//     repository through the engine's own client in this program (target on PostgreSQL: the
+//     import at most 1.5 times the reload), and the peak memory;
 //   - the dictionary part: an import of the dictionary alone against db::bulkLoad of the same
 //     files into an empty repository (target: at most 1.5 times).
 //
@@ -12,6 +15,8 @@
 
 #include "EngineRuns.h"
 #include "QorxError.h"
+#include "RawEngine.h"
+#include "RepositorySchema.h"
 #include "TestRepository.h"
 #include "clsImport.h"
 
@@ -156,9 +161,38 @@ struct Result
 {
     double seconds = 0;
     quint64 statements = 0;
+    double floorSeconds = 0;
 };
 
-Result importOnce(db::Engine engine, const QString& folder)
+// The floor of an import: the rows it stored, reloaded into an empty repository through the
+// engine's own client as a reload of a dump does (COPY on PostgreSQL, one prepared insert per table
+// on SQLite), in one transaction.
+double reloadOnce(db::Engine engine, const QString& imported)
+{
+    bench::RawEngine from(imported);
+    test::TestRepository empty(engine);
+    bench::RawEngine to(empty.connectionString());
+    std::vector<bench::RawEngine::TableRows> tables;
+    for (const schema::Table& t : schema::tables()) {
+        const std::string name = t.name.toStdString();
+        // Rows that an empty repository holds already are not the import's.
+        if (to.count(name) != 0 || from.count(name) <= 0)
+            continue;
+        tables.push_back(from.dump(name));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    to.beginWrite();
+    for (const auto& t : tables)
+        to.reload(t);
+    to.plain("COMMIT");
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    for (auto& t : tables)
+        bench::RawEngine::release(t);
+    return seconds;
+}
+
+Result importOnce(db::Engine engine, const QString& folder, bool withFloor = false)
 {
     test::TestRepository repo(engine);
     auto c = db::Connection::open(repo.connectionString());
@@ -174,7 +208,11 @@ Result importOnce(db::Engine engine, const QString& folder)
                                      .arg(i.errorNumber())
                                      .arg(i.errorDescription())
                                      .toStdString());
-    return {timer.nsecsElapsed() / 1e9, c->statementCount() - before};
+    Result result{timer.nsecsElapsed() / 1e9, c->statementCount() - before, 0};
+    c.reset();
+    if (withFloor)
+        result.floorSeconds = reloadOnce(engine, repo.connectionString());
+    return result;
 }
 
 // The dictionary files loaded alone, in one transaction, as the import loads them.
@@ -215,14 +253,18 @@ bool run(db::Engine engine, const char* name, const QTemporaryDir& dir, const st
         // Fewer runs of the largest size: one takes long enough to be steady.
         const int runs = n >= 100000 ? 2 : 3;
         r.seconds = best(runs, [&] {
-            const Result one = importOnce(engine, folder);
+            const Result one = importOnce(engine, folder, true);
             r.statements = one.statements;
+            if (r.floorSeconds == 0 || one.floorSeconds < r.floorSeconds)
+                r.floorSeconds = one.floorSeconds;
             return one.seconds;
         });
         results[n] = r;
-        std::printf("%-10s N=%6d  import %9.1f ms, %7llu statements (%.2f per record)\n", name, n,
-                    r.seconds * 1000, static_cast<unsigned long long>(r.statements),
-                    double(r.statements) / n);
+        std::printf("%-10s N=%6d (%5d objects)  import %9.1f ms, %7llu statements (%.3f per record); reload of "
+                    "its rows alone %9.1f ms: %.2fx (target on PostgreSQL at most 1.5x); peak %.0f MB\n",
+                    name, n, n / RulesPerObject, r.seconds * 1000, static_cast<unsigned long long>(r.statements),
+                    double(r.statements) / n, r.floorSeconds * 1000, r.seconds / r.floorSeconds,
+                    bench::peakMegabytes());
     }
     for (size_t k = 1; k < sizes.size(); ++k) {
         const int a = sizes[k - 1];
@@ -251,7 +293,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     return bench::exitCodeOf([&] {
-        std::vector<int> sizes = {2000, 20000, 200000};
+        // 1,000 and 5,000 objects of 20 rules.
+        std::vector<int> sizes = {20000, 100000};
         if (argc > 1) {
             sizes.clear();
             for (int a = 1; a < argc; ++a)

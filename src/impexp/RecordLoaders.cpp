@@ -197,7 +197,18 @@ QStringList columnNames(const PreparedFile& p)
     return names;
 }
 
-// Stores every record of a file through one prepared insert. `stamp` adds lusr and ldat.
+// A failure of a batch of records, named by file and the lines its records begin on.
+QorxError atRecords(const QorxError& e, const QString& file, qint64 first, qint64 last)
+{
+    if (first == last)
+        return atRecord(e, file, first);
+    if (e.description().contains(file))
+        return e;
+    return QorxError(e.number(), e.source(),
+                     QStringLiteral("%1 records of lines %2 to %3: %4").arg(file).arg(first).arg(last).arg(e.description()));
+}
+
+// Stores every record of a file through batched inserts. `stamp` adds lusr and ldat.
 void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
 {
     ImportFile file(c.folder, f.file);
@@ -206,12 +217,23 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
     QStringList names = columnNames(p);
     if (stamp)
         names << QStringLiteral("lusr") << QStringLiteral("ldat");
-    db::Statement insert =
-        c.db.prepare(QStringLiteral("insert into ") + p.table->name + QStringLiteral(" (") +
-                     names.join(QStringLiteral(", ")) + QStringLiteral(") values ") + marks(names.size()));
+    db::BatchInsert insert(c.db, p.table->name, names);
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
     QVariantList values;
     qint64 rows = 0;
+    // The lines the records not yet sent begin on: a refused record is named by its own line.
+    std::vector<qint64> batchLines;
+    const auto send = [&](auto&& step) {
+        try {
+            step();
+        } catch (const QorxError& e) {
+            const int refused = insert.refusedRow();
+            if (refused >= 0 && size_t(refused) < batchLines.size())
+                throw atRecord(e, file.name(), batchLines[size_t(refused)]);
+            throw atRecords(e, file.name(), batchLines.empty() ? reader.recordLine() : batchLines.front(),
+                            batchLines.empty() ? reader.recordLine() : batchLines.back());
+        }
+    };
     for (;;) {
         try {
             if (!reader.next())
@@ -222,12 +244,16 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
                 // As the mapping-object saver stamps a saved header.
                 values << user << formatDateTime(now.date(), now.time());
             }
-            insert.exec(values);
-            ++rows;
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), reader.recordLine());
         }
+        if (insert.pending() == 0)
+            batchLines.clear();
+        batchLines.push_back(reader.recordLine());
+        send([&] { insert.add(values); });
+        ++rows;
     }
+    send([&] { insert.flush(); });
     tell(c.loaded, file.name(), rows);
 }
 

@@ -90,6 +90,13 @@ db::BcpOutcome copyHere(const QString& repository, const db::BcpTarget& target, 
     }
 }
 
+// The statement that stores the first mapping-object headers: an insert, or on PostgreSQL the
+// COPY of a batch.
+bool writesHeaders(const QString& sql)
+{
+    return sql.startsWith(QLatin1String("insert into zqmap120")) || sql.startsWith(QLatin1String("COPY zqmap120"));
+}
+
 qint64 endedProcess()
 {
     QProcess p;
@@ -307,7 +314,7 @@ TEST_P(ImportExclusion, ALoadThatStartsWhileAnImportRunsIsRefusedOrWaits)
     auto i = importer(m_folder);
     bool started = false;
     receiving().setStatementHook([&](const QString& sql) {
-        if (!started && sql.startsWith(QLatin1String("insert into zqmap120"))) {
+        if (!started && writesHeaders(sql)) {
             started = true;
             startLoad();
         }
@@ -356,7 +363,7 @@ TEST_P(ImportExclusion, ImportsThatKeepAnApplicationDoNotKeepEachOtherOut)
     auto first = renumbered(m_receiving, QStringLiteral("20_B720_01_BASE"));
     bool started = false;
     receiving().setStatementHook([&](const QString& sql) {
-        if (started || !sql.startsWith(QLatin1String("insert into zqmap120")))
+        if (started || !writesHeaders(sql))
             return;
         started = true;
         second = std::thread([&] {

@@ -224,6 +224,46 @@ TEST_P(ImportLoaderRules, EachRecordIsStoredAsItsLayoutReadsIt)
     }
 }
 
+// Many records of one file: on PostgreSQL they travel in one COPY (a round trip per batch of rows,
+// not per record), on SQLite through one prepared insert; either way every record is stored, and
+// a record the engine refuses is named by its own line.
+TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLine)
+{
+    const int records = 1100;
+    auto rule = [](int n) {
+        return dmp({":DNUM:1", ":FDNM:f" + QString::number(n).rightJustified(4, QLatin1Char('0')), ":MRUL:START",
+                    "rule " + QString::number(n), ":MRUL:END", ":TYPE:1", ":STAT:A", ":TEXT:", "", ":TEXT:END"});
+    };
+    const qsizetype linesPerRecord = rule(0).size();
+    QStringList lines;
+    for (int n = 0; n < records; ++n)
+        lines += rule(n);
+    int inserts = 0;
+    receiving().setStatementHook([&](const QString& sql) {
+        if (sql.startsWith(QLatin1String("insert into zqmap140")) || sql.startsWith(QLatin1String("COPY zqmap140")))
+            ++inserts;
+    });
+    const QString folder = FolderBuilder(m_temp.file(QStringLiteral("many"))).file("Zqmap140.dat", lines).write();
+    const QList<QStringList> stored = load(folder, "Zqmap140.dat", "count(*), min(fdnm), max(mrul)");
+    EXPECT_EQ(stored, (QList<QStringList>{{"1100", "f0000", "rule 999"}}));
+    EXPECT_EQ(inserts, engine() == db::Engine::PostgreSQL ? 1 : records);
+
+    // Record 1,051 repeats the key of record 3.
+    lines = QStringList();
+    for (int n = 0; n < records; ++n)
+        lines += rule(n == 1050 ? 2 : n);
+    const QString twice = FolderBuilder(m_temp.file(QStringLiteral("twice"))).file("Zqmap140.dat", lines).write();
+    receiving().setStatementHook({});
+    try {
+        load(twice, "Zqmap140.dat", "count(*)");
+        ADD_FAILURE() << "a repeated key was stored";
+    } catch (const QorxError& e) {
+        const QString expected = QStringLiteral("Zqmap140.dat line %1: ").arg(1 + 1050 * linesPerRecord);
+        EXPECT_TRUE(e.description().startsWith(expected)) << e.description().toStdString();
+    }
+    EXPECT_EQ(receiving().scalar("select count(*) from zqmap140").toInt(), 0);
+}
+
 struct Broken
 {
     const char* name;

@@ -4,9 +4,12 @@
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <QMutex>
 #include <QThread>
@@ -18,9 +21,13 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <deque>
+#include <sys/stat.h>
+#include <unordered_map>
 
 namespace qorx::db {
 
@@ -303,13 +310,87 @@ QString ConnectionInfo::redacted() const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Idle PostgreSQL connections
+// Statement cache
+
+// The prepared statements of one connection, by SQL text. Shared with the Rows it hands out, so
+// that a query goes back when its rows are done, or is simply destroyed when the connection has
+// gone first.
+class StatementCache
+{
+public:
+    // Enough for every statement text of one operation; a connection that runs more texts than
+    // this keeps the first ones (re-preparing the rest, as without a cache).
+    static constexpr size_t kMaxKept = 256;
+
+    std::unique_ptr<QSqlQuery> take(const QString& sql)
+    {
+        const auto it = m_kept.find(sql);
+        if (it == m_kept.end())
+            return nullptr;
+        std::unique_ptr<QSqlQuery> q = std::move(it->second);
+        m_kept.erase(it);
+        return q;
+    }
+
+    // Keeps a query that ran well, its result given up; a second one of the same text (or one more
+    // than the cache keeps) is released with the retired ones.
+    void give(const QString& sql, std::unique_ptr<QSqlQuery> q)
+    {
+        q->finish();
+        if (m_kept.size() < kMaxKept && !m_kept.contains(sql))
+            m_kept.emplace(sql, std::move(q));
+        else
+            retired.push_back(std::move(q));
+    }
+
+    void clear()
+    {
+        m_kept.clear();
+        retired.clear();
+    }
+
+    bool holdsAny() const { return !m_kept.empty() || !retired.empty(); }
+
+    // Forgets every statement without releasing it, for a session that no longer exists.
+    void abandon()
+    {
+        for (auto& [sql, q] : m_kept)
+            (void)q.release();
+        for (auto& q : retired)
+            (void)q.release();
+        m_kept.clear();
+        retired.clear();
+    }
+
+    // Every kept statement is given up (released with the retired ones).
+    void retireKept()
+    {
+        for (auto& [sql, q] : m_kept)
+            retired.push_back(std::move(q));
+        m_kept.clear();
+    }
+
+    // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
+    // a failed statement has aborted the transaction, so they go once it has ended.
+    std::vector<std::unique_ptr<QSqlQuery>> retired;
+
+private:
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_kept;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Idle connections
 //
 // Components open a connection per read or save, as the original did; on PostgreSQL an open
 // costs a login and a new server process (tens of milliseconds) while a query costs a fraction
 // of one, so closed connections are kept briefly for the next open of the same connection string
-// on the same thread. SQLite opens are cheap and never pooled: a file may be replaced under the
-// same path. QORX_DB_POOL=0 turns pooling off.
+// on the same thread. An SQLite open is cheap, but its first statement reads and parses the
+// whole schema, which costs more than a mapping object's reads; an SQLite connection is kept
+// under the identity of its file (device and inode), so that a file replaced under the same path
+// is opened afresh (the kept connection holds the old file open, so its inode cannot be reused).
+// Kept connections hold no transaction and no lock. The application closes them when it ends, so
+// SQLite folds its write-ahead log back into the file as before. QORX_DB_POOL=0 turns pooling
+// off.
 
 namespace {
 
@@ -317,7 +398,10 @@ struct IdleConnection
 {
     QString key;
     QString name;
-    Qt::HANDLE thread;
+    quint64 thread; // threadToken() of the thread that opened it
+    // The session's prepared statements stay with it: the next user of the session runs them
+    // without preparing them again.
+    std::shared_ptr<StatementCache> cache;
 };
 
 struct IdlePool
@@ -326,6 +410,24 @@ struct IdlePool
     QMutex mutex;
     std::deque<IdleConnection> idle; // most recently returned last
 };
+
+// A connection belongs to the thread that opened it. The system reuses the ids of ended threads,
+// so the pool tells threads apart by a number of its own, and a thread's kept connections are
+// closed when it ends (thread-local objects go before Qt's own connection list).
+QAtomicInteger<quint64> g_threadTokens;
+
+struct ThreadIdle
+{
+    quint64 token = ++g_threadTokens;
+    ~ThreadIdle();
+};
+
+thread_local ThreadIdle t_threadIdle;
+
+quint64 threadToken()
+{
+    return t_threadIdle.token;
+}
 
 // Never destroyed: Qt's own connection list may be gone by the time static destructors run.
 IdlePool& idlePool()
@@ -337,22 +439,66 @@ IdlePool& idlePool()
 bool poolingEnabled(const ConnectionInfo& info)
 {
     const QString pooling = info.keys.value(QStringLiteral("pooling")).trimmed().toLower();
-    return info.engine == Engine::PostgreSQL && qEnvironmentVariable("QORX_DB_POOL") != QStringLiteral("0") &&
-           pooling != QStringLiteral("false") && pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
+    if (info.engine == Engine::SQLite && info.dataSource.trimmed() == QLatin1String(":memory:"))
+        return false;
+    return qEnvironmentVariable("QORX_DB_POOL") != QStringLiteral("0") && pooling != QStringLiteral("false") &&
+           pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
 }
 
-void discard(const QString& name)
+// The key a connection is kept under: its connection string and, for SQLite, the identity of the
+// file at its path now; empty when the SQLite file cannot be found.
+QString poolKey(const ConnectionInfo& info)
 {
+    if (info.engine != Engine::SQLite)
+        return info.toString();
+    struct stat st = {};
+    if (::stat(QFile::encodeName(info.dataSource).constData(), &st) != 0)
+        return {};
+    return info.toString() + QStringLiteral("|%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+}
+
+void releaseIdleAtExit();
+
+// The application's end closes what is kept (once a QCoreApplication exists).
+void closeIdleAtExit()
+{
+    static const bool registered = [] {
+        qAddPostRoutine(releaseIdleAtExit);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+// Closes a kept connection. Its statements go first (a kept query refers to its connection):
+// on a live session each is deallocated; a session that the server has ended (a dropped database,
+// a restart) took its statements with it, and deallocating them would only print a warning for
+// each, so they and the connection's name are left behind, closed.
+void discard(const QString& name, const std::shared_ptr<StatementCache>& cache)
+{
+    bool alive = true;
+    if (cache && cache->holdsAny()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery probe(db);
+        alive = db.isOpen() && probe.exec(QStringLiteral("select 1"));
+    }
+    if (cache) {
+        if (alive)
+            cache->clear();
+        else
+            cache->abandon();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen())
             db.close();
     }
-    QSqlDatabase::removeDatabase(name);
+    if (alive)
+        QSqlDatabase::removeDatabase(name);
 }
 
-// The name of a live idle connection for this key on this thread, taken out of the pool.
-QString takeIdle(const QString& key)
+// The name of a live idle connection for this key on this thread, taken out of the pool, with
+// its statements.
+QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache)
 {
     for (;;) {
         QString name;
@@ -360,8 +506,9 @@ QString takeIdle(const QString& key)
             IdlePool& pool = idlePool();
             QMutexLocker lock(&pool.mutex);
             for (auto it = pool.idle.rbegin(); it != pool.idle.rend(); ++it) {
-                if (it->key == key && it->thread == QThread::currentThreadId()) {
+                if (it->key == key && it->thread == threadToken()) {
                     name = it->name;
+                    cache = it->cache;
                     pool.idle.erase(std::next(it).base());
                     break;
                 }
@@ -380,22 +527,25 @@ QString takeIdle(const QString& key)
         }
         if (alive)
             return name;
-        discard(name);
+        discard(name, cache);
+        cache.reset();
     }
 }
 
-void giveBack(const QString& key, const QString& name)
+void keepIdle(const QString& key, const QString& name, std::shared_ptr<StatementCache> cache)
 {
     QString evicted;
+    std::shared_ptr<StatementCache> evictedCache;
     {
         IdlePool& pool = idlePool();
         QMutexLocker lock(&pool.mutex);
-        pool.idle.push_back({key, name, QThread::currentThreadId()});
+        pool.idle.push_back({key, name, threadToken(), std::move(cache)});
         if (pool.idle.size() > IdlePool::kMaxIdle) {
             // The oldest may belong to another thread; it is only closed from its own.
             for (auto it = pool.idle.begin(); it != pool.idle.end(); ++it) {
-                if (it->thread == QThread::currentThreadId()) {
+                if (it->thread == threadToken()) {
                     evicted = it->name;
+                    evictedCache = it->cache;
                     pool.idle.erase(it);
                     break;
                 }
@@ -403,29 +553,43 @@ void giveBack(const QString& key, const QString& name)
         }
     }
     if (!evicted.isEmpty())
-        discard(evicted);
+        discard(evicted, evictedCache);
 }
 
 } // namespace
 
 void releaseIdleConnections()
 {
-    std::vector<QString> names;
+    std::vector<std::pair<QString, std::shared_ptr<StatementCache>>> names;
     {
         IdlePool& pool = idlePool();
         QMutexLocker lock(&pool.mutex);
         for (auto it = pool.idle.begin(); it != pool.idle.end();) {
-            if (it->thread == QThread::currentThreadId()) {
-                names.push_back(it->name);
+            if (it->thread == threadToken()) {
+                names.emplace_back(it->name, it->cache);
                 it = pool.idle.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (const QString& name : names)
-        discard(name);
+    for (const auto& [name, cache] : names)
+        discard(name, cache);
 }
+
+namespace {
+
+void releaseIdleAtExit()
+{
+    releaseIdleConnections();
+}
+
+ThreadIdle::~ThreadIdle()
+{
+    releaseIdleConnections();
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Connection
@@ -436,24 +600,33 @@ struct Connection::Impl
     QString name;
     bool inTransaction = false;
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session
+    QString poolKey;      // kept for reuse under this key when closed; empty: never kept
     bool broken = false;  // a session lock could not be given back: close, never reuse
     bool readOnly = false;
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
     mutable StatementHook hook;
     mutable quint64 statements = 0;
-    // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
-    // a failed statement has aborted the transaction, so they go once it has ended.
-    mutable std::vector<std::unique_ptr<QSqlQuery>> retired;
+    // Kept prepared statements and those given up inside a transaction.
+    std::shared_ptr<StatementCache> cache = std::make_shared<StatementCache>();
 
-    void releaseRetired() { retired.clear(); }
+    void releaseRetired() const { cache->retired.clear(); }
 
     // A statement that failed inside a transaction waits for its end to be released.
     [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const
     {
         const QSqlError e = q->lastError();
         if (inTransaction)
-            retired.push_back(std::move(q));
+            cache->retired.push_back(std::move(q));
         failWith(what, e);
+    }
+
+    // A query that ran well goes back to the cache when it was prepared for it.
+    void giveBack(const QString& sql, std::unique_ptr<QSqlQuery> q, bool cached) const
+    {
+        if (cached)
+            cache->give(sql, std::move(q));
+        else if (inTransaction)
+            cache->retired.push_back(std::move(q));
     }
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
@@ -475,26 +648,51 @@ struct Connection::Impl
         fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
     }
 
-    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params, bool hooked = true) const
+    // Runs a statement; `cached` tells whether the query is a kept prepared one, to be given back.
+    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params, bool& cached,
+                                   bool hooked = true) const
     {
         if (hooked)
             beforeStatement(sql);
-        auto q = std::make_unique<QSqlQuery>(db());
-        q->setForwardOnly(true);
+        if (!inTransaction)
+            releaseRetired();
+        cached = false;
         if (params.isEmpty() && !readOnly) {
+            auto q = std::make_unique<QSqlQuery>(db());
+            q->setForwardOnly(true);
             // PostgreSQL cannot PREPARE utility statements (DDL, SET, SAVEPOINT ...).
             if (!q->exec(sql))
                 failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
+            // A kept plan of a table whose columns changed would fail ("cached plan must not
+            // change result type") or read the old columns.
+            if (changesSchema(sql))
+                dropKept();
             return q;
         }
-        if (!q->prepare(sql))
-            failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q);
-        for (const QVariant& p : params)
-            q->addBindValue(bindable(p));
+        std::unique_ptr<QSqlQuery> q = cache->take(sql);
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(db());
+            q->setForwardOnly(true);
+            if (!q->prepare(sql))
+                failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q);
+        }
+        for (qsizetype i = 0; i < params.size(); ++i)
+            q->bindValue(int(i), bindable(params[i]));
         if (!q->exec())
             failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q);
+        cached = true;
         return q;
     }
+
+    static bool changesSchema(const QString& sql)
+    {
+        const QStringView head = QStringView(sql).trimmed().left(6);
+        return head.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 ||
+               head.left(5).compare(QLatin1String("alter"), Qt::CaseInsensitive) == 0 ||
+               head.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) == 0;
+    }
+
+    void dropKept() const { cache->retireKept(); }
 };
 
 Connection::Connection() : m_impl(std::make_unique<Impl>()) {}
@@ -503,6 +701,7 @@ Connection::~Connection()
 {
     if (!m_impl)
         return;
+    bool keep = false;
     {
         QSqlDatabase db = m_impl->db();
         if (db.isOpen()) {
@@ -510,13 +709,21 @@ Connection::~Connection()
             if (m_impl->inTransaction)
                 clean = db.rollback();
             m_impl->releaseRetired();
-            if (clean && m_impl->sessionLocks == 0 && !m_impl->broken && poolingEnabled(m_impl->info)) {
-                giveBack(m_impl->info.toString(), m_impl->name);
-                return;
+            keep = clean && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
+                   poolKey(m_impl->info) == m_impl->poolKey;
+            if (!keep) {
+                m_impl->cache->clear();
+                db.close();
             }
-            db.close();
         }
     }
+    // With no handle of ours left: keeping it may close another kept connection, or this one.
+    if (keep) {
+        keepIdle(m_impl->poolKey, m_impl->name, std::move(m_impl->cache));
+        return;
+    }
+    if (m_impl->cache)
+        m_impl->cache->clear();
     QSqlDatabase::removeDatabase(m_impl->name);
 }
 
@@ -543,10 +750,16 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
 {
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
-    if (!readOnly && poolingEnabled(info)) {
-        const QString reused = takeIdle(info.toString());
+    if (!readOnly && poolingEnabled(info))
+        c->m_impl->poolKey = poolKey(info);
+    if (!c->m_impl->poolKey.isEmpty()) {
+        closeIdleAtExit();
+        std::shared_ptr<StatementCache> cache;
+        const QString reused = takeIdle(c->m_impl->poolKey, cache);
         if (!reused.isEmpty()) {
             c->m_impl->name = reused;
+            if (cache)
+                c->m_impl->cache = std::move(cache);
             c->m_impl->hook = t_hookOfNewConnections;
             return c;
         }
@@ -623,14 +836,20 @@ QSqlDatabase Connection::database() const
 
 qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
-    auto q = m_impl->run(sql, params);
+    bool cached = false;
+    auto q = m_impl->run(sql, params, cached);
     const qint64 n = q->numRowsAffected();
+    m_impl->giveBack(sql, std::move(q), cached);
     return n < 0 ? 0 : n;
 }
 
 Rows Connection::query(const QString& sql, const QVariantList& params)
 {
-    return Rows(m_impl->run(sql, params));
+    bool cached = false;
+    auto q = m_impl->run(sql, params, cached);
+    if (!cached)
+        return Rows(std::move(q));
+    return Rows(std::move(q), sql, m_impl->cache);
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
@@ -661,7 +880,7 @@ Statement& Statement::operator=(Statement&&) noexcept = default;
 Statement::~Statement()
 {
     if (m_query && m_connection && m_connection->m_impl->inTransaction)
-        m_connection->m_impl->retired.push_back(std::move(m_query));
+        m_connection->m_impl->cache->retired.push_back(std::move(m_query));
 }
 
 qint64 Statement::exec(const QVariantList& params)
@@ -792,7 +1011,9 @@ void Connection::unlockSession(const QString& key)
         return;
     --m_impl->sessionLocks;
     try {
-        m_impl->run(QStringLiteral("select pg_advisory_unlock(?)"), {lockNumber(key)}, false);
+        bool cached = false;
+        const QString sql = QStringLiteral("select pg_advisory_unlock(?)");
+        m_impl->giveBack(sql, m_impl->run(sql, {lockNumber(key)}, cached, false), cached);
     } catch (const QorxError&) {
         // Ending the session gives the lock back.
         m_impl->broken = true;
@@ -822,8 +1043,8 @@ bool Connection::tableExists(const QString& table) const
                                              "and lower(name) = lower(?)")
                             : QStringLiteral("select count(*) from information_schema.tables "
                                              "where table_schema = current_schema() and table_name = lower(?)");
-    auto q = m_impl->run(sql, {table});
-    return q->next() && q->value(0).toLongLong() > 0;
+    Rows rows = const_cast<Connection*>(this)->query(sql, {table});
+    return rows.next() && rows.value(0).toLongLong() > 0;
 }
 
 QStringList Connection::columns(const QString& table) const
@@ -833,20 +1054,22 @@ QStringList Connection::columns(const QString& table) const
                             : QStringLiteral("select column_name from information_schema.columns "
                                              "where table_schema = current_schema() and table_name = lower(?) "
                                              "order by ordinal_position");
-    auto q = m_impl->run(sql, {m_impl->info.engine == Engine::SQLite ? table.toLower() : table});
+    Connection& self = *const_cast<Connection*>(this);
     QStringList names;
-    while (q->next())
-        names << q->value(0).toString();
+    {
+        Rows q = self.query(sql, {m_impl->info.engine == Engine::SQLite ? table.toLower() : table});
+        while (q.next())
+            names << q.value(0).toString();
+    }
     if (names.isEmpty() && m_impl->info.engine == Engine::SQLite) {
         // pragma_table_info matches the name exactly; fall back to the stored spelling.
-        auto n = m_impl->run(
+        Rows n = self.query(
             QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = lower(?)"), {table});
-        if (n->next()) {
-            const QString stored = n->value(0).toString();
-            auto c = m_impl->run(QStringLiteral("select name from pragma_table_info(?) order by cid"),
-                                 {stored});
-            while (c->next())
-                names << c->value(0).toString();
+        if (n.next()) {
+            const QString stored = n.value(0).toString();
+            Rows c = self.query(QStringLiteral("select name from pragma_table_info(?) order by cid"), {stored});
+            while (c.next())
+                names << c.value(0).toString();
         }
     }
     return names;
@@ -856,9 +1079,38 @@ QStringList Connection::columns(const QString& table) const
 // Rows
 
 Rows::Rows(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+Rows::Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home)
+    : m_query(std::move(query)), m_sql(std::move(sql)), m_home(std::move(home))
+{
+}
 Rows::Rows(Rows&&) noexcept = default;
-Rows& Rows::operator=(Rows&&) noexcept = default;
-Rows::~Rows() = default;
+
+Rows& Rows::operator=(Rows&& other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        m_query = std::move(other.m_query);
+        m_columns = std::move(other.m_columns);
+        m_haveColumns = other.m_haveColumns;
+        m_sql = std::move(other.m_sql);
+        m_home = std::move(other.m_home);
+    }
+    return *this;
+}
+
+Rows::~Rows()
+{
+    giveBack();
+}
+
+void Rows::giveBack()
+{
+    if (!m_query)
+        return;
+    if (const std::shared_ptr<StatementCache> home = m_home.lock())
+        home->give(m_sql, std::move(m_query));
+    m_query.reset();
+}
 
 bool Rows::next()
 {
@@ -925,6 +1177,235 @@ QString Rows::declaredType(int column) const
         return type ? QString::fromUtf8(type).toUpper() : QString();
     }
     return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// BatchInsert
+
+namespace {
+
+// PostgreSQL takes at most 65,535 parameters in a statement; far fewer rows already make the
+// round trip a small part of a batch.
+constexpr int kMaxBatchRows = 500;
+constexpr int kMaxBatchValues = 20000;
+// A COPY is one round trip whatever its size; this bounds the memory of the rows held.
+constexpr int kMaxCopyRows = 2000;
+
+// Whether COPY's text format carries the value exactly as a bound parameter would store it.
+bool copyable(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One value in COPY's text format: \N for NULL, backslash, tab, line feed and carriage return
+// escaped.
+void appendCopyValue(QByteArray& out, const QVariant& v)
+{
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QByteArray text = v.toString().toUtf8();
+        for (const char ch : text) {
+            switch (ch) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += ch;
+            }
+        }
+        return;
+    }
+    case QMetaType::Bool:
+        out += v.toBool() ? "1" : "0";
+        return;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+        out += QByteArray::number(v.toULongLong());
+        return;
+    default:
+        out += QByteArray::number(v.toLongLong());
+        return;
+    }
+}
+
+} // namespace
+
+BatchInsert::BatchInsert(Connection& connection, const QString& table, const QStringList& columns)
+    : m_connection(connection),
+      m_head(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+             QStringLiteral(") values ")),
+      m_columns(int(columns.size()))
+{
+    QStringList marks;
+    for (int i = 0; i < m_columns; ++i)
+        marks << QStringLiteral("?");
+    m_marks = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    m_single = m_head + m_marks;
+    if (connection.engine() == Engine::PostgreSQL) {
+        m_copy = !connection.isReadOnly();
+        m_copySql = QStringLiteral("COPY ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                    QStringLiteral(") FROM STDIN");
+        m_rowsPerBatch = m_copy ? kMaxCopyRows
+                                : std::max(1, std::min(kMaxBatchRows, kMaxBatchValues / std::max(1, m_columns)));
+    }
+}
+
+BatchInsert::~BatchInsert() = default;
+
+QString BatchInsert::sqlFor(int rows) const
+{
+    QString sql = m_head;
+    sql.reserve(m_head.size() + rows * (m_marks.size() + 2));
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            sql += QStringLiteral(", ");
+        sql += m_marks;
+    }
+    return sql;
+}
+
+void BatchInsert::add(const QVariantList& values)
+{
+    m_refusedRow = -1;
+    if (values.size() != m_columns)
+        fail(QStringLiteral("%1 values for the %2 columns of \"%3\"").arg(values.size()).arg(m_columns).arg(m_head));
+    if (m_rowsPerBatch == 1) {
+        m_connection.exec(m_single, values);
+        return;
+    }
+    if (m_copy && !std::all_of(values.begin(), values.end(), copyable)) {
+        // From here on multi-row inserts bind every value as the driver does.
+        flush();
+        m_copy = false;
+        m_rowsPerBatch = std::max(1, std::min(kMaxBatchRows, kMaxBatchValues / std::max(1, m_columns)));
+    }
+    if (m_copy) {
+        for (int c = 0; c < m_columns; ++c) {
+            if (c > 0)
+                m_copyData += '\t';
+            appendCopyValue(m_copyData, values[c]);
+        }
+        m_copyData += '\n';
+    } else {
+        m_values += values;
+    }
+    if (++m_pending == m_rowsPerBatch)
+        flush();
+}
+
+void BatchInsert::flushCopy()
+{
+    const Connection::Impl& impl = *m_connection.m_impl;
+    const int rows = m_pending;
+    QByteArray data;
+    data.swap(m_copyData);
+    m_pending = 0;
+    impl.beforeStatement(m_copySql);
+    const QVariant handle = impl.db().driver()->handle();
+    // The driver registers the handle under the name of the C type behind the typedef.
+    const bool known = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                                            qstrcmp(handle.typeName(), "pg_conn*") == 0);
+    PGconn* pg = known ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    if (!pg)
+        fail(QStringLiteral("The connection gives no PostgreSQL handle for \"%1\" [%2]")
+                 .arg(m_copySql, impl.info.redacted()));
+    QString message;
+    QString sqlState;
+    PGresult* res = PQexec(pg, m_copySql.toUtf8().constData());
+    if (PQresultStatus(res) != PGRES_COPY_IN) {
+        message = QString::fromUtf8(PQresultErrorMessage(res));
+        sqlState = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        PQclear(res);
+    } else {
+        PQclear(res);
+        const bool sent = PQputCopyData(pg, data.constData(), int(data.size())) == 1;
+        PQputCopyEnd(pg, sent ? nullptr : "the rows could not be sent");
+        while ((res = PQgetResult(pg))) {
+            if (PQresultStatus(res) != PGRES_COMMAND_OK && message.isEmpty()) {
+                message = QString::fromUtf8(PQresultErrorMessage(res));
+                sqlState = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+                // "COPY t, line 3[, column c: ...]" names the refused row.
+                static const QRegularExpression line(QStringLiteral("COPY \\w+, line (\\d+)"));
+                const QRegularExpressionMatch m =
+                    line.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT)));
+                if (m.hasMatch() && m.captured(1).toInt() >= 1 && m.captured(1).toInt() <= rows)
+                    m_refusedRow = m.captured(1).toInt() - 1;
+            }
+            PQclear(res);
+        }
+    }
+    if (!message.isEmpty())
+        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_copySql),
+                      QSqlError(QStringLiteral("QPSQL: Unable to copy the rows"), message.trimmed(),
+                                QSqlError::StatementError, sqlState));
+}
+
+void BatchInsert::flush()
+{
+    if (m_pending == 0)
+        return;
+    m_refusedRow = -1;
+    if (m_copy) {
+        flushCopy();
+        return;
+    }
+    const int rows = m_pending;
+    QVariantList values;
+    values.swap(m_values);
+    m_pending = 0;
+    // Full batches share one statement text, so the connection prepares it once.
+    const QString sql = sqlFor(rows);
+    if (!m_connection.inTransaction() || rows == 1) {
+        m_connection.exec(sql, values);
+        return;
+    }
+    // Inside a transaction a savepoint lets a refused batch be tried again row by row, only to
+    // find the row that the engine refuses; the batch's failure stands either way.
+    const QString savepoint = QStringLiteral("qorx_batch");
+    m_connection.exec(QStringLiteral("SAVEPOINT ") + savepoint);
+    try {
+        m_connection.exec(sql, values);
+    } catch (const QorxError& batchError) {
+        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        for (int r = 0; r < rows; ++r) {
+            m_refusedRow = r;
+            m_connection.exec(m_single, values.mid(qsizetype(r) * m_columns, m_columns));
+        }
+        m_refusedRow = -1;
+        throw batchError;
+    }
+    m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -70,10 +70,11 @@ QString quotedConnectionValue(const QString& value);
 
 class Rows;
 class Statement;
+class StatementCache;
 
-// Closes the idle PostgreSQL sessions this thread keeps for reuse. A database can only be
-// renamed, dropped without force or used as a template when nobody is connected to it. A
-// connection string with "Pooling=false" never keeps its session.
+// Closes the idle connections (PostgreSQL sessions, SQLite files) this thread keeps for reuse. A
+// database can only be renamed, dropped without force or used as a template when nobody is
+// connected to it. A connection string with "Pooling=false" never keeps its connection.
 void releaseIdleConnections();
 
 // Whether opening an SQLite file that does not exist creates it. Only the creation of a
@@ -100,6 +101,12 @@ public:
     const ConnectionInfo& info() const;
     QSqlDatabase database() const;
 
+    // Statements with parameters (every statement of a read-only connection) are prepared once per
+    // connection and kept under their SQL text: running the same text again binds and runs the
+    // kept statement, so the engine does not parse and plan it again. Only statements are kept,
+    // never rows: every run reads the repository afresh. A statement held by live Rows is not
+    // shared; the same text run meanwhile gets a statement of its own.
+    //
     // Runs a statement with positional "?" parameters; returns the number of rows affected.
     qint64 exec(const QString& sql, const QVariantList& params = {});
     // Runs a query; the rows are read forward only.
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     friend class Rows;
     friend class Statement;
+    friend class BatchInsert;
 };
 
 // A forward-only result. A NULL reads as a null QVariant (isNull()); text columns come back as
@@ -193,8 +201,14 @@ public:
 private:
     friend class Connection;
     explicit Rows(std::unique_ptr<QSqlQuery> query);
+    Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home);
     const QStringList& columnNames() const;
+    void giveBack();
     std::unique_ptr<QSqlQuery> m_query;
+    // The connection's statement cache that the query goes back to when the rows are done, and
+    // the SQL text it is kept under; empty when the query is not a cached one.
+    QString m_sql;
+    std::weak_ptr<StatementCache> m_home;
     // Read once: QSqlQuery::record() builds a new field list on every call.
     mutable QStringList m_columns;
     mutable bool m_haveColumns = false;
@@ -218,6 +232,52 @@ private:
     Connection* m_connection;
     QString m_sql;
     std::unique_ptr<QSqlQuery> m_query;
+};
+
+// Inserts many rows into one table of our own schema. SQLite, an embedded engine with no round
+// trip to save, runs one prepared insert per row. PostgreSQL sends the rows in batches: rows of
+// texts, whole numbers and NULLs as one COPY ... FROM STDIN on the connection's own handle, other
+// rows as one multi-row INSERT (inside a transaction within a savepoint). Every statement sent
+// passes the connection's statement hook (a COPY as "COPY table (columns) FROM STDIN"). A failed
+// batch throws; the caller's transaction undoes the rest, as for any failed statement.
+class BatchInsert
+{
+public:
+    BatchInsert(Connection& connection, const QString& table, const QStringList& columns);
+    ~BatchInsert();
+    BatchInsert(const BatchInsert&) = delete;
+    BatchInsert& operator=(const BatchInsert&) = delete;
+
+    // Adds a row (one value per column). Throws QorxError when the row, or on PostgreSQL the batch
+    // that it completes, is refused; the rows of that batch are then given up.
+    void add(const QVariantList& values);
+    // Sends the rows still held; throws as add does. Rows not flushed when the object goes are
+    // dropped: only a failed load leaves any.
+    void flush();
+    // Rows added but not yet sent.
+    int pending() const { return m_pending; }
+    // After add or flush threw: which of the rows that were pending the engine refused (0 for the
+    // first), or -1 when no one row is known to be at fault. A refused batch inside a transaction
+    // is tried again row by row, within a savepoint, to find it.
+    int refusedRow() const { return m_refusedRow; }
+    int rowsPerBatch() const { return m_rowsPerBatch; }
+
+private:
+    QString sqlFor(int rows) const;
+    void flushCopy();
+    Connection& m_connection;
+    QString m_head; // "insert into t (a, b) values "
+    QString m_marks; // "(?, ?)"
+    QString m_single; // the insert of one row
+    int m_columns = 0;
+    int m_rowsPerBatch = 1;
+    int m_pending = 0;
+    int m_refusedRow = -1;
+    QVariantList m_values;
+    // PostgreSQL: rows go by COPY while every value is one COPY's text format carries as it is.
+    bool m_copy = false;
+    QString m_copySql;
+    QByteArray m_copyData;
 };
 
 // RAII transaction: rolls back on destruction unless committed. Refuses a connection that has

@@ -1,0 +1,226 @@
+// Statements kept per connection and batched inserts: the same text is prepared once, yet every
+// run reads the repository as it is now, and a batch is stored whole or not at all.
+
+#include "QorxError.h"
+#include "QtPrinters.h"
+#include "TestRepository.h"
+#include "db/Database.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using qorx::QorxError;
+using qorx::db::BatchInsert;
+using qorx::db::Connection;
+using qorx::db::Engine;
+using qorx::db::Transaction;
+using qorx::db::WriteTransaction;
+
+namespace {
+
+class StatementCacheTest : public qorx::test::RepositoryTest
+{
+protected:
+    // How many prepared statements of the connection's session hold `sql`.
+    int preparedCopies(Connection& c, const QString& sql)
+    {
+        if (c.engine() == Engine::PostgreSQL)
+            return c.scalar(QStringLiteral("select count(*) from pg_prepared_statements where statement like ?"),
+                            {QStringLiteral("%") + QString(sql).replace(QLatin1Char('?'), QLatin1Char('%')) +
+                                 QStringLiteral("%")})
+                .toInt();
+        // The driver hands SQLite the text with its "?" numbered (":0", ":1" ...).
+        QString numbered;
+        int mark = 0;
+        for (const QChar ch : sql)
+            numbered += ch == QLatin1Char('?') ? QStringLiteral(":%1").arg(mark++) : QString(ch);
+        const QVariant handle = c.database().driver()->handle();
+        sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+        int n = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+            if (QString::fromUtf8(sqlite3_sql(s)) == numbered)
+                ++n;
+        return n;
+    }
+
+    void addProfile(Connection& c, int mprf, const QString& dsca)
+    {
+        c.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, deph) "
+                              "values (?, 'S', 'T', 'V', 'R', ?, ?, 1)"),
+               {mprf, QString::number(mprf), dsca});
+    }
+
+    QStringList descriptions(Connection& c)
+    {
+        QStringList out;
+        auto rows = c.query(kSelect, {0});
+        while (rows.next())
+            out << rows.value(1).toString();
+        return out;
+    }
+
+    const QString kSelect = QStringLiteral("select mprf, dsca from zqmap100 where mprf > ? order by mprf");
+};
+
+TEST_P(StatementCacheTest, RunningTheSameTextAgainDoesNotPrepareItAgain)
+{
+    Connection& c = connection();
+    addProfile(c, 1, QStringLiteral("one"));
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(descriptions(c), QStringList{QStringLiteral("one")});
+    EXPECT_EQ(preparedCopies(c, kSelect), 1);
+}
+
+TEST_P(StatementCacheTest, AKeptStatementReadsWhatAnotherConnectionCommittedSince)
+{
+    Connection& c = connection();
+    addProfile(c, 1, QStringLiteral("one"));
+    EXPECT_EQ(descriptions(c), QStringList{QStringLiteral("one")});
+    {
+        auto other = Connection::open(repoString());
+        addProfile(*other, 2, QStringLiteral("two"));
+        other->exec(QStringLiteral("update zqmap100 set dsca = ? where mprf = ?"), {QStringLiteral("uno"), 1});
+    }
+    EXPECT_EQ(descriptions(c), (QStringList{QStringLiteral("uno"), QStringLiteral("two")}));
+}
+
+TEST_P(StatementCacheTest, RowsStillBeingReadKeepTheirPlaceWhenTheSameTextRunsAgain)
+{
+    if (engine() == Engine::PostgreSQL)
+        GTEST_SKIP() << "the PostgreSQL driver reads a forward-only result row by row, so no second query of a "
+                        "connection runs while its rows are open";
+    Connection& c = connection();
+    for (int n = 1; n <= 3; ++n)
+        addProfile(c, n, QString::number(n));
+    auto outer = c.query(kSelect, {0});
+    QStringList seen;
+    while (outer.next()) {
+        // The same text with other values while the outer rows are open.
+        auto inner = c.query(kSelect, {outer.value(0).toInt()});
+        QStringList rest;
+        while (inner.next())
+            rest << inner.value(1).toString();
+        seen << outer.value(1).toString() + QLatin1Char(':') + rest.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1:2,3"), QStringLiteral("2:3"), QStringLiteral("3:")}));
+    EXPECT_EQ(descriptions(c), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+}
+
+TEST_P(StatementCacheTest, AKeptSelectOfEveryColumnSeesAColumnAddedSince)
+{
+    Connection& c = connection();
+    c.exec(QStringLiteral("create table qorx_cache_probe (a integer)"));
+    c.exec(QStringLiteral("insert into qorx_cache_probe (a) values (?)"), {1});
+    const QString all = QStringLiteral("select * from qorx_cache_probe where a = ?");
+    EXPECT_EQ(c.query(all, {1}).columnCount(), 1);
+    c.exec(QStringLiteral("alter table qorx_cache_probe add column b integer"));
+    auto rows = c.query(all, {1});
+    EXPECT_EQ(rows.columnCount(), 2);
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 1);
+}
+
+TEST_P(StatementCacheTest, AKeptStatementOutlivesARolledBackTransaction)
+{
+    Connection& c = connection();
+    {
+        Transaction tx(c);
+        addProfile(c, 1, QStringLiteral("gone"));
+        EXPECT_EQ(descriptions(c), QStringList{QStringLiteral("gone")});
+        // A failed statement aborts the PostgreSQL transaction; the kept ones must survive it.
+        EXPECT_THROW(addProfile(c, 1, QStringLiteral("twice")), QorxError);
+    }
+    EXPECT_EQ(descriptions(c), QStringList());
+    addProfile(c, 2, QStringLiteral("two"));
+    EXPECT_EQ(descriptions(c), QStringList{QStringLiteral("two")});
+}
+
+// Rows a batched insert sends: on PostgreSQL one COPY per batch, on SQLite one insert per row;
+// texts with tabs, line breaks and backslashes, and NULLs, arrive as they were given.
+TEST_P(StatementCacheTest, ABatchedInsertStoresEveryRowWithFewRoundTripsOnPostgreSql)
+{
+    Connection& c = connection();
+    QStringList seen;
+    c.setStatementHook([&](const QString& sql) { seen << sql; });
+    const int rows = 1234;
+    {
+        WriteTransaction tx(c);
+        BatchInsert insert(c, QStringLiteral("zqmap100"),
+                           {QStringLiteral("mprf"), QStringLiteral("sapp"), QStringLiteral("tapp"), QStringLiteral("vers"),
+                            QStringLiteral("rele"), QStringLiteral("cust"), QStringLiteral("dsca"), QStringLiteral("deph")});
+        for (int n = 1; n <= rows; ++n)
+            insert.add({n, "S", "T", "V", "R", QString::number(n),
+                        n % 7 ? QVariant(QString::number(n) + QStringLiteral("\t\\N\r\n\\")) : QVariant(), 1});
+        insert.flush();
+        tx.commit();
+    }
+    c.setStatementHook({});
+    const qsizetype inserts = seen.filter(QStringLiteral("insert into zqmap100")).size();
+    const qsizetype copies = seen.filter(QStringLiteral("COPY zqmap100 ")).size();
+    if (engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(inserts, 0);
+        EXPECT_EQ(copies, 1);
+    } else {
+        EXPECT_EQ(inserts, rows);
+        EXPECT_EQ(copies, 0);
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toInt(), rows);
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100 where dsca is null")).toInt(), rows / 7);
+    EXPECT_EQ(c.scalar(QStringLiteral("select dsca from zqmap100 where mprf = ?"), {1000}).toString(),
+              QStringLiteral("1000\t\\N\r\n\\"));
+}
+
+// Bytes are no value COPY carries as text: from the first row that holds some, the rows go as
+// inserts, and every row is stored as given.
+TEST_P(StatementCacheTest, ABatchWithBytesAfterTextsStoresEveryRow)
+{
+    Connection& c = connection();
+    const QStringList columns = {QStringLiteral("mprf"), QStringLiteral("sapp"), QStringLiteral("tapp"),
+                                 QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust"),
+                                 QStringLiteral("deph"), QStringLiteral("ownr")};
+    const QByteArray owner("\0\1\\a", 4);
+    {
+        WriteTransaction tx(c);
+        BatchInsert insert(c, QStringLiteral("zqmap100"), columns);
+        insert.add({1, "S", "T", "V", "R", "C1", 1, QVariant()});
+        insert.add({2, "S", "T", "V", "R", "C2", 1, owner});
+        insert.add({3, "S", "T", "V", "R", "C3", 1, QVariant()});
+        insert.flush();
+        tx.commit();
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toInt(), 3);
+    EXPECT_EQ(c.scalar(QStringLiteral("select ownr from zqmap100 where mprf = ?"), {2}).toByteArray(), owner);
+    EXPECT_TRUE(c.scalar(QStringLiteral("select ownr from zqmap100 where mprf = ?"), {3}).isNull());
+}
+
+TEST_P(StatementCacheTest, ABatchWithARefusedRowLeavesNothingOnceRolledBack)
+{
+    Connection& c = connection();
+    addProfile(c, 700, QStringLiteral("there"));
+    QStringList columns = {QStringLiteral("mprf"), QStringLiteral("sapp"), QStringLiteral("tapp"), QStringLiteral("vers"),
+                           QStringLiteral("rele"),   QStringLiteral("cust"), QStringLiteral("deph")};
+    bool refused = false;
+    try {
+        WriteTransaction tx(c);
+        BatchInsert insert(c, QStringLiteral("zqmap100"), columns);
+        for (int n = 1; n <= 1000; ++n)
+            insert.add({n, "S", "T", "V", "R", QString::number(n), 1});
+        insert.flush();
+        tx.commit();
+    } catch (const QorxError& e) {
+        refused = true;
+        EXPECT_TRUE(e.description().contains(QStringLiteral("insert into zqmap100")) ||
+                    e.description().contains(QStringLiteral("COPY zqmap100")))
+            << e.description().toStdString();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(descriptions(c), QStringList{QStringLiteral("there")});
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(StatementCacheTest);
+
+} // namespace
