@@ -52,6 +52,7 @@ int PQputCopyData(PGconn* conn, const char* buffer, int nbytes) QORX_FORWARD(PQp
 int PQputCopyEnd(PGconn* conn, const char* errormsg) QORX_FORWARD(PQputCopyEnd, conn, errormsg)
 ExecStatusType PQresultStatus(const PGresult* res) QORX_FORWARD(PQresultStatus, res)
 char* PQresultErrorMessage(const PGresult* res) QORX_FORWARD(PQresultErrorMessage, res)
+char* PQresultErrorField(const PGresult* res, int fieldcode) QORX_FORWARD(PQresultErrorField, res, fieldcode)
 char* PQcmdTuples(PGresult* res) QORX_FORWARD(PQcmdTuples, res)
 void PQclear(PGresult* res) QORX_FORWARD(PQclear, res)
 
