@@ -49,28 +49,20 @@ struct Interpreter::Frame
     bool resumeNext = false;
 };
 
-// The argument slots of one call; a few live on the stack.
+// The argument slots of one call; a few live on the stack. Only as many temporaries as the call
+// has arguments are made: a call is made for most fields of most rows.
 class Interpreter::Arguments
 {
 public:
-    explicit Arguments(size_t count) : m_count(count)
-    {
-        if (count > kInline) {
-            m_moreTemps.resize(count);
-            m_moreSlots.resize(count);
-        }
-    }
-    Value& temp(size_t i) { return m_count > kInline ? m_moreTemps[i] : m_temps[i]; }
-    Value*& slot(size_t i) { return m_count > kInline ? m_moreSlots[i] : m_slots[i]; }
-    ArgList list() { return ArgList{m_count > kInline ? m_moreSlots.data() : m_slots.data(), int(m_count)}; }
+    explicit Arguments(size_t count) : m_temps(qsizetype(count)), m_slots(qsizetype(count)) {}
+    Value& temp(size_t i) { return m_temps[qsizetype(i)]; }
+    Value*& slot(size_t i) { return m_slots[qsizetype(i)]; }
+    ArgList list() { return ArgList{m_slots.data(), int(m_slots.size())}; }
 
 private:
-    static constexpr size_t kInline = 6;
-    size_t m_count;
-    std::array<Value, kInline> m_temps;
-    std::array<Value*, kInline> m_slots{};
-    std::vector<Value> m_moreTemps;
-    std::vector<Value*> m_moreSlots;
+    static constexpr qsizetype kInline = 4;
+    QVarLengthArray<Value, kInline> m_temps;
+    QVarLengthArray<Value*, kInline> m_slots;
 };
 
 Interpreter::Interpreter(const Program& program)
