@@ -136,15 +136,19 @@ TextFileReader::~TextFileReader() = default;
 bool TextFileReader::fill(qsizetype index)
 {
     constexpr qint64 kBlock = 1 << 20;
+    // One block buffer for the whole file, its bytes widened straight into the text: a fresh block
+    // and a fresh text for each would be memory the system hands out (and faults in) every time.
+    if (m_block.size() != kBlock)
+        m_block.resize(kBlock);
     while (index >= m_text.size()) {
-        const QByteArray block = m_file->read(kBlock);
-        if (block.isEmpty()) {
-            if (m_file->error() != QFileDevice::NoError)
+        const qint64 got = m_file->read(m_block.data(), kBlock);
+        if (got <= 0) {
+            if (got < 0 || m_file->error() != QFileDevice::NoError)
                 throw QorxError(db::DatabaseError, QStringLiteral("Text driver"),
                                 QStringLiteral("Cannot read '%1': %2").arg(m_shownName, m_file->errorString()));
             return false;
         }
-        m_text += QString::fromLatin1(block);
+        m_text.append(QLatin1StringView(m_block.constData(), qsizetype(got)));
     }
     return true;
 }
