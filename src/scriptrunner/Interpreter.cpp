@@ -337,6 +337,21 @@ void planAppend(const AssignStmt& a)
     plan.state = AppendPlan::State::Yes;
 }
 
+// A new text that nobody else holds goes into the room the variable's old text had, when that is
+// no one else's either: a row built by "x = a" and then "x = x & b ..." then grows its text once
+// for the whole run instead of several times a row. Copying is no dearer than making the new text
+// was; a room much larger than the text is let go, so that one long text is not kept for good.
+bool reuseText(QString& room, const QString& text)
+{
+    constexpr qsizetype kLeastRoom = 4096;
+    if (!room.isDetached() || !text.isDetached() || room.capacity() < text.size() ||
+        room.capacity() > std::max(kLeastRoom, 4 * text.size()))
+        return false;
+    room.resize(0);
+    room.append(text);
+    return true;
+}
+
 } // namespace
 
 // "x = x & a & b" appends a and b to the text x holds, where a copy of x would otherwise be made
@@ -391,7 +406,13 @@ void Interpreter::execAssign(const AssignStmt& a)
     const Access access = a.isSet ? Access::Set : Access::Let;
     const Expr& target = *a.target;
     switch (target.kind) {
-    case ExprKind::Name: *slot(static_cast<const NameExpr&>(target).slot) = std::move(v); return;
+    case ExprKind::Name: {
+        Value* to = slot(static_cast<const NameExpr&>(target).slot);
+        if (v.isString() && to->isString() && reuseText(to->string(), v.string()))
+            return;
+        *to = std::move(v);
+        return;
+    }
     case ExprKind::Member: {
         const auto& m = static_cast<const MemberExpr&>(target);
         member(objectOf(m), m, access, ArgList{}, &v);

@@ -83,6 +83,8 @@ const LanguageCase kCases[] = {
      "String:aba"},
     {"AppendingThatFailsLeavesTheText", "On Error Resume Next\ns = \"a\"\ns = s & \"b\" & (1 / 0)\nOut.Write s, Err.Number",
      "String:a,Long:11"},
+    {"AssigningANewTextLeavesAnotherHolderOfTheOldOne",
+     "s = \"abc\" & \"d\"\nt = s\ns = \"x\" & \"y\"\nu = s\ns = s & \"z\"\nOut.Write s, t, u", "String:xyz,String:abcd,String:xy"},
     {"AppendingANumberAndNullToAText", "s = \"a\"\ns = s & 1 & Null & 2.5\nOut.Write s", "String:a12.5"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
