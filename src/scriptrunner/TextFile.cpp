@@ -234,9 +234,24 @@ bool TextFileReader::nextDelimited(std::vector<TextField>& fields)
         }
         // Unquoted text, or what follows a closing quote, up to the separator or the line end.
         const qsizetype start = m_pos;
-        while (have() && m_text.at(m_pos) != sep && m_text.at(m_pos) != QLatin1Char('\n') &&
-               !(m_text.at(m_pos) == QLatin1Char('\r') && have(1) && m_text.at(m_pos + 1) == QLatin1Char('\n')))
-            ++m_pos;
+        for (;;) {
+            // Through the text read so far without a check per character; the block is topped up
+            // only where it ends.
+            const QChar* text = m_text.constData();
+            const qsizetype end = m_text.size();
+            while (m_pos < end && text[m_pos] != sep && text[m_pos] != QLatin1Char('\n') && text[m_pos] != QLatin1Char('\r'))
+                ++m_pos;
+            if (m_pos == end) {
+                if (!have())
+                    break;
+                continue;
+            }
+            if (text[m_pos] != QLatin1Char('\r'))
+                break;
+            if (have(1) && m_text.at(m_pos + 1) == QLatin1Char('\n'))
+                break;
+            ++m_pos; // a CR on its own belongs to the field
+        }
         if (value.isEmpty())
             value = QStringView(m_text).mid(start, m_pos - start).toString();
         else
