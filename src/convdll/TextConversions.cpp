@@ -42,15 +42,13 @@ QString rightAlign(const QString& text, qint32 width)
     const QString t = prepare(text, width, "right_align");
     if (width < t.size())
         return t.left(width);
-    return QString(width - t.size(), QLatin1Char(' ')) + t;
+    return t.rightJustified(width, QLatin1Char(' '));
 }
 
 QString leftAlign(const QString& text, qint32 width)
 {
-    const QString t = prepare(text, width, "left_align");
-    if (width < t.size())
-        return t.left(width);
-    return t + QString(width - t.size(), QLatin1Char(' '));
+    // One text of the width, made once: a run pads every field of every row.
+    return prepare(text, width, "left_align").leftJustified(width, QLatin1Char(' '), true);
 }
 
 QString centerAlign(const QString& text, qint32 width)

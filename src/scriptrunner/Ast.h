@@ -155,12 +155,26 @@ struct DimStmt : Stmt
     std::vector<Item> items;
 };
 
+// How "x = x & a & b" may append to x's own text instead of copying it: worked out at the
+// statement's first run. Only when the right-hand operands call no procedure of the script (which
+// could read or change x); `reads` are the variables they read, each checked at run time not to
+// be x under another name (a ByRef parameter).
+struct AppendPlan
+{
+    enum class State { Unknown, No, Yes };
+    State state = State::Unknown;
+    std::vector<const BinaryExpr*> chain; // innermost "&" first
+    std::vector<const NameExpr*> reads;
+    std::vector<Slot> withSlots;
+};
+
 struct AssignStmt : Stmt
 {
     AssignStmt(ExprPtr t, ExprPtr v, bool s, SourcePos p) : Stmt(StmtKind::Assign, p), target(std::move(t)), value(std::move(v)), isSet(s) {}
     ExprPtr target;
     ExprPtr value;
     bool isSet;
+    mutable AppendPlan append;
 };
 
 struct CallStmt : Stmt

@@ -6,6 +6,8 @@
 #include "ValueOps.h"
 #include "Vb.h"
 
+#include <algorithm>
+
 namespace qorx::script {
 
 namespace {
@@ -71,17 +73,26 @@ Value textOrNull(const ArgList& args, QString (*f)(const QString&))
 // other text goes through the full conversion.
 QString upperCase(const QString& s)
 {
-    QString r = s;
-    char16_t* d = nullptr;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
+    const auto* from = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        if (from[i] >= 0x80)
+            return vb::UCase(s);
+        if (from[i] >= u'a' && from[i] <= u'z')
+            break;
+    }
+    // Nothing to change: the same text, no copy.
+    if (i == n)
+        return s;
+    QString r(n, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(r.data());
+    std::copy(from, from + i, to);
+    for (; i < n; ++i) {
+        const char16_t c = from[i];
         if (c >= 0x80)
             return vb::UCase(s);
-        if (c >= u'a' && c <= u'z') {
-            if (!d)
-                d = reinterpret_cast<char16_t*>(r.data());
-            d[i] = char16_t(c - 32);
-        }
+        to[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
     }
     return r;
 }

@@ -106,6 +106,11 @@ Value callDirect(QObject* o, const ComponentObject::ClassMembers::Method& method
         case QMetaType::QString:
             if (v.isNull())
                 throw QorxError::runtime(err::InvalidUseOfNull);
+            // A text is handed over where it lies: the parameters are const references.
+            if (v.isString()) {
+                argv[i + 1] = const_cast<QString*>(&v.string());
+                break;
+            }
             texts[i] = ops::toString(v);
             argv[i + 1] = &texts[i];
             break;

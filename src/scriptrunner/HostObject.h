@@ -25,7 +25,10 @@ struct ArgList
 
     bool has(int i) const { return i < count && items[i] != nullptr; }
     // The argument's value; Empty when left out or past the end.
-    const Value& operator[](int i) const;
+    const Value& operator[](int i) const { return has(i) ? *items[i] : kLeftOut; }
+
+private:
+    static inline const Value kLeftOut;
 };
 
 // An object the script reaches by name: the runner's objects, recordsets, fields, writers and the

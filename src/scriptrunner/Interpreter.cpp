@@ -7,6 +7,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 
 namespace qorx::script {
@@ -48,28 +49,20 @@ struct Interpreter::Frame
     bool resumeNext = false;
 };
 
-// The argument slots of one call; a few live on the stack.
+// The argument slots of one call; a few live on the stack. Only as many temporaries as the call
+// has arguments are made: a call is made for most fields of most rows.
 class Interpreter::Arguments
 {
 public:
-    explicit Arguments(size_t count) : m_count(count)
-    {
-        if (count > kInline) {
-            m_moreTemps.resize(count);
-            m_moreSlots.resize(count);
-        }
-    }
-    Value& temp(size_t i) { return m_count > kInline ? m_moreTemps[i] : m_temps[i]; }
-    Value*& slot(size_t i) { return m_count > kInline ? m_moreSlots[i] : m_slots[i]; }
-    ArgList list() { return ArgList{m_count > kInline ? m_moreSlots.data() : m_slots.data(), int(m_count)}; }
+    explicit Arguments(size_t count) : m_temps(qsizetype(count)), m_slots(qsizetype(count)) {}
+    Value& temp(size_t i) { return m_temps[qsizetype(i)]; }
+    Value*& slot(size_t i) { return m_slots[qsizetype(i)]; }
+    ArgList list() { return ArgList{m_slots.data(), int(m_slots.size())}; }
 
 private:
-    static constexpr size_t kInline = 6;
-    size_t m_count;
-    std::array<Value, kInline> m_temps;
-    std::array<Value*, kInline> m_slots{};
-    std::vector<Value> m_moreTemps;
-    std::vector<Value*> m_moreSlots;
+    static constexpr qsizetype kInline = 4;
+    QVarLengthArray<Value, kInline> m_temps;
+    QVarLengthArray<Value*, kInline> m_slots;
 };
 
 Interpreter::Interpreter(const Program& program)
@@ -279,8 +272,126 @@ Interpreter::Flow Interpreter::execFor(const ForStmt& f)
     }
 }
 
+namespace {
+
+// Fills a plan for "x = x & ..." (see AppendPlan), or says that the statement has none.
+void planAppend(const AssignStmt& a)
+{
+    AppendPlan& plan = a.append;
+    plan.state = AppendPlan::State::No;
+    if (a.isSet || a.target->kind != ExprKind::Name || a.value->kind != ExprKind::Binary)
+        return;
+    const auto& target = static_cast<const NameExpr&>(*a.target);
+    if (target.role != NameRole::Variable)
+        return;
+    std::vector<const BinaryExpr*> chain{static_cast<const BinaryExpr*>(a.value.get())};
+    while (chain.back()->op == BinaryOp::Concat && chain.back()->left->kind == ExprKind::Binary)
+        chain.push_back(static_cast<const BinaryExpr*>(chain.back()->left.get()));
+    if (chain.back()->op != BinaryOp::Concat || chain.back()->left->kind != ExprKind::Name)
+        return;
+    const auto& first = static_cast<const NameExpr&>(*chain.back()->left);
+    if (first.role != NameRole::Variable || first.slot.frame != target.slot.frame || first.slot.index != target.slot.index)
+        return;
+    std::vector<const Expr*> todo;
+    for (const BinaryExpr* b : chain)
+        todo.push_back(b->right.get());
+    while (!todo.empty()) {
+        const Expr& e = *todo.back();
+        todo.pop_back();
+        switch (e.kind) {
+        case ExprKind::Name: {
+            const auto& n = static_cast<const NameExpr&>(e);
+            if (n.role == NameRole::Procedure || n.role == NameRole::Unresolved)
+                return;
+            if (n.role == NameRole::Variable)
+                plan.reads.push_back(&n);
+            break;
+        }
+        case ExprKind::Member: {
+            const auto& m = static_cast<const MemberExpr&>(e);
+            if (m.object)
+                todo.push_back(m.object.get());
+            else
+                plan.withSlots.push_back(m.withSlot);
+            break;
+        }
+        case ExprKind::Call: {
+            const auto& c = static_cast<const CallExpr&>(e);
+            todo.push_back(c.callee.get());
+            for (const ExprPtr& arg : c.args)
+                if (arg)
+                    todo.push_back(arg.get());
+            break;
+        }
+        case ExprKind::Unary: todo.push_back(static_cast<const UnaryExpr&>(e).operand.get()); break;
+        case ExprKind::Binary:
+            todo.push_back(static_cast<const BinaryExpr&>(e).left.get());
+            todo.push_back(static_cast<const BinaryExpr&>(e).right.get());
+            break;
+        case ExprKind::Paren: todo.push_back(static_cast<const ParenExpr&>(e).inner.get()); break;
+        case ExprKind::Literal: break;
+        }
+    }
+    std::reverse(chain.begin(), chain.end());
+    plan.chain = std::move(chain);
+    plan.state = AppendPlan::State::Yes;
+}
+
+// A new text that nobody else holds goes into the room the variable's old text had, when that is
+// no one else's either: a row built by "x = a" and then "x = x & b ..." then grows its text once
+// for the whole run instead of several times a row. Copying is no dearer than making the new text
+// was; a room much larger than the text is let go, so that one long text is not kept for good.
+bool reuseText(QString& room, const QString& text)
+{
+    constexpr qsizetype kLeastRoom = 4096;
+    if (!room.isDetached() || !text.isDetached() || room.capacity() < text.size() ||
+        room.capacity() > std::max(kLeastRoom, 4 * text.size()))
+        return false;
+    room.resize(0);
+    room.append(text);
+    return true;
+}
+
+} // namespace
+
+// "x = x & a & b" appends a and b to the text x holds, where a copy of x would otherwise be made
+// for each row a loop builds. An error on the way leaves x as it was.
+bool Interpreter::appendInPlace(const AssignStmt& a)
+{
+    if (a.append.state == AppendPlan::State::Unknown)
+        planAppend(a);
+    if (a.append.state != AppendPlan::State::Yes)
+        return false;
+    Value* target = slot(static_cast<const NameExpr&>(*a.target).slot);
+    if (!target->isString())
+        return false;
+    for (const NameExpr* n : a.append.reads)
+        if (slot(n->slot) == target)
+            return false;
+    for (const Slot& s : a.append.withSlots)
+        if (slot(s) == target)
+            return false;
+    const qsizetype before = target->string().size();
+    try {
+        for (const BinaryExpr* b : a.append.chain) {
+            const Value right = eval(*b->right);
+            try {
+                ops::appendText(target->string(), right);
+            } catch (const QorxError& e) {
+                located(e, b->pos);
+            }
+        }
+    } catch (...) {
+        target->string().truncate(before);
+        throw;
+    }
+    return true;
+}
+
 void Interpreter::execAssign(const AssignStmt& a)
 {
+    if (appendInPlace(a))
+        return;
     Value v = eval(*a.value);
     try {
         if (a.isSet) {
@@ -295,7 +406,13 @@ void Interpreter::execAssign(const AssignStmt& a)
     const Access access = a.isSet ? Access::Set : Access::Let;
     const Expr& target = *a.target;
     switch (target.kind) {
-    case ExprKind::Name: *slot(static_cast<const NameExpr&>(target).slot) = std::move(v); return;
+    case ExprKind::Name: {
+        Value* to = slot(static_cast<const NameExpr&>(target).slot);
+        if (v.isString() && to->isString() && reuseText(to->string(), v.string()))
+            return;
+        *to = std::move(v);
+        return;
+    }
     case ExprKind::Member: {
         const auto& m = static_cast<const MemberExpr&>(target);
         member(objectOf(m), m, access, ArgList{}, &v);

@@ -70,6 +70,7 @@ private:
     Flow execBlock(const Block& block);
     Flow exec(const Stmt& s);
     void execAssign(const AssignStmt& a);
+    bool appendInPlace(const AssignStmt& a);
     void execCall(const CallStmt& c);
     Flow execFor(const ForStmt& f);
     Flow execDo(const DoStmt& d);

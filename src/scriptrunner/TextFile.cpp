@@ -136,15 +136,19 @@ TextFileReader::~TextFileReader() = default;
 bool TextFileReader::fill(qsizetype index)
 {
     constexpr qint64 kBlock = 1 << 20;
+    // One block buffer for the whole file, its bytes widened straight into the text: a fresh block
+    // and a fresh text for each would be memory the system hands out (and faults in) every time.
+    if (m_block.size() != kBlock)
+        m_block.resize(kBlock);
     while (index >= m_text.size()) {
-        const QByteArray block = m_file->read(kBlock);
-        if (block.isEmpty()) {
-            if (m_file->error() != QFileDevice::NoError)
+        const qint64 got = m_file->read(m_block.data(), kBlock);
+        if (got <= 0) {
+            if (got < 0 || m_file->error() != QFileDevice::NoError)
                 throw QorxError(db::DatabaseError, QStringLiteral("Text driver"),
                                 QStringLiteral("Cannot read '%1': %2").arg(m_shownName, m_file->errorString()));
             return false;
         }
-        m_text += QString::fromLatin1(block);
+        m_text.append(QLatin1StringView(m_block.constData(), qsizetype(got)));
     }
     return true;
 }
@@ -230,9 +234,24 @@ bool TextFileReader::nextDelimited(std::vector<TextField>& fields)
         }
         // Unquoted text, or what follows a closing quote, up to the separator or the line end.
         const qsizetype start = m_pos;
-        while (have() && m_text.at(m_pos) != sep && m_text.at(m_pos) != QLatin1Char('\n') &&
-               !(m_text.at(m_pos) == QLatin1Char('\r') && have(1) && m_text.at(m_pos + 1) == QLatin1Char('\n')))
-            ++m_pos;
+        for (;;) {
+            // Through the text read so far without a check per character; the block is topped up
+            // only where it ends.
+            const QChar* text = m_text.constData();
+            const qsizetype end = m_text.size();
+            while (m_pos < end && text[m_pos] != sep && text[m_pos] != QLatin1Char('\n') && text[m_pos] != QLatin1Char('\r'))
+                ++m_pos;
+            if (m_pos == end) {
+                if (!have())
+                    break;
+                continue;
+            }
+            if (text[m_pos] != QLatin1Char('\r'))
+                break;
+            if (have(1) && m_text.at(m_pos + 1) == QLatin1Char('\n'))
+                break;
+            ++m_pos; // a CR on its own belongs to the field
+        }
         if (value.isEmpty())
             value = QStringView(m_text).mid(start, m_pos - start).toString();
         else

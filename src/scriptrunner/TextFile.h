@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,7 @@ private:
 
     QString m_text; // the file's text, or the block of it from the current record on
     std::unique_ptr<QFile> m_file;
+    QByteArray m_block;
     QString m_shownName;
     const TextFileSchema& m_schema;
     qsizetype m_pos = 0;

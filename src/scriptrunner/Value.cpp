@@ -50,10 +50,5 @@ QString Value::typeName() const
     return {};
 }
 
-const Value& ArgList::operator[](int i) const
-{
-    static const Value empty;
-    return has(i) ? *items[i] : empty;
-}
 
 } // namespace qorx::script

@@ -227,12 +227,22 @@ Value concat(Value left, const Value& right)
         return Value::null();
     if (!left.isString())
         left = left.isNull() ? Value(QString()) : Value(toString(left));
-    if (!right.isNull()) {
-        const QString tail = right.isString() ? right.string() : toString(right);
-        checkStringLength(qint64(left.string().size()) + tail.size());
-        left.string().append(tail);
-    }
+    appendText(left.string(), right);
     return left;
+}
+
+void appendText(QString& text, const Value& right)
+{
+    if (right.isNull())
+        return;
+    if (right.isString()) {
+        checkStringLength(qint64(text.size()) + right.string().size());
+        text.append(right.string());
+        return;
+    }
+    const QString tail = toString(right);
+    checkStringLength(qint64(text.size()) + tail.size());
+    text.append(tail);
 }
 
 Value add(const Value& a, const Value& b)

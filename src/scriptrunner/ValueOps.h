@@ -30,6 +30,8 @@ void checkStringLength(qint64 length);
 
 // `left` is taken by value so that a chain of "&" appends to one text.
 Value concat(Value left, const Value& right);
+// `text & right` made in `text` itself, for a text already held as a String.
+void appendText(QString& text, const Value& right);
 Value add(const Value& a, const Value& b);
 Value subtract(const Value& a, const Value& b);
 Value multiply(const Value& a, const Value& b);

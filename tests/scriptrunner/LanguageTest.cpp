@@ -74,6 +74,18 @@ const LanguageCase kCases[] = {
     {"IsNumericOfTextsAndValues", "Out.Write IsNumeric(\" 12 \"), IsNumeric(\"1a\"), IsNumeric(Empty), IsNumeric(Null)",
      "Boolean:True,Boolean:False,Boolean:True,Boolean:False"},
     {"ArraysAreValues", "Dim a(1)\na(0) = 1\nb = a\nb(0) = 2\nOut.Write a(0), b(0), UBound(a)", "Long:1,Long:2,Long:1"},
+    // "x = x & ..." appends to the text x holds; what the right side reads is as before.
+    {"AppendingKeepsAnotherHolderOfTheText", "s = \"a\"\nt = s\ns = s & \"b\"\nOut.Write s, t", "String:ab,String:a"},
+    {"AppendingATextToItselfUsesItsOldValue", "s = \"a\"\ns = s & s & s\nOut.Write s", "String:aaa"},
+    {"AppendingReadsTheTextBeforeAProcedureChangesIt",
+     "Function f\n s = \"z\"\n f = \"!\"\nEnd Function\ns = \"a\"\ns = s & f() & s\nOut.Write s", "String:a!z"},
+    {"AppendingThroughAByRefAliasUsesTheOldValue", "Sub add(t, u)\n t = t & \"b\" & u\nEnd Sub\ns = \"a\"\nadd s, s\nOut.Write s",
+     "String:aba"},
+    {"AppendingThatFailsLeavesTheText", "On Error Resume Next\ns = \"a\"\ns = s & \"b\" & (1 / 0)\nOut.Write s, Err.Number",
+     "String:a,Long:11"},
+    {"AssigningANewTextLeavesAnotherHolderOfTheOldOne",
+     "s = \"abc\" & \"d\"\nt = s\ns = \"x\" & \"y\"\nu = s\ns = s & \"z\"\nOut.Write s, t, u", "String:xyz,String:abcd,String:xy"},
+    {"AppendingANumberAndNullToAText", "s = \"a\"\ns = s & 1 & Null & 2.5\nOut.Write s", "String:a12.5"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
     {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},

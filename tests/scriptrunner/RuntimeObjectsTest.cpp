@@ -16,6 +16,7 @@
 #include "db/Database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -65,12 +66,41 @@ const TextFileCase kTextFiles[] = {
     {"HeaderLineIsSkipped", "Format=CSVDelimited\r\nColNameHeader=True\r\nCol1=a Text\r\n", "name\r\nv1\r\nv2\r\n", "2:v1;3:v2"},
     {"TabDelimited", "Format=TabDelimited\r\nCol1=a Text\r\n", "a\tb c\t\r\n", "1:a,b c,~"},
     {"DelimitedByAnyCharacter", "Format=Delimited(;)\r\nCol1=a Text\r\n", "a;b,c\r\n", "1:a,b,c"},
+    {"ACrWithoutLfBelongsToTheField", "Format=CSVDelimited\r\nCol1=a Text\r\n", "a\rb,c\r\r\nd\r", "1:a\rb,c\r;2:d\r"},
     {"FixedWidthsLoseTheirPadding", "Format=FixedLength\r\nCol1=a Text width 3\r\nCol2=b Long width 4\r\n",
      "ab 12  \r\nxyz\r\nabcd567x\r\n", "1:ab,12;2:xyz,~;3:abc,d567,x"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, TextFileReaderTest, ::testing::ValuesIn(kTextFiles),
                          [](const ::testing::TestParamInfo<TextFileCase>& i) { return std::string(i.param.name); });
+
+// The file is read in blocks of 1 MiB: a field and a CR LF that straddle the end of a block are
+// read whole.
+TEST(TextFileReaderFileTest, AFieldOrLineEndAcrossTheEndOfABlockIsReadWhole)
+{
+    constexpr int kBlock = 1 << 20;
+    test::TempDir dir;
+    const QByteArray first = QByteArray(kBlock - 2, 'a') + QByteArrayLiteral(",bcdef\r\n");
+    const QByteArray second = QByteArray(2 * kBlock - 1 - first.size(), 'c') + QByteArrayLiteral("\r\n");
+    QFile file(dir.file(QStringLiteral("f.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(first + second + QByteArrayLiteral("z\r\n"));
+    file.close();
+    const TextFileSchema schema = readSchema(QStringLiteral("[f.txt]\r\nFormat=CSVDelimited\r\nCol1=a Text\r\n"),
+                                             QStringLiteral("F.TXT"), QStringLiteral("Schema.ini"));
+    TextFileReader reader(file.fileName(), schema, QStringLiteral("f.txt"));
+    std::vector<TextField> fields;
+    int line = 0;
+    QStringList records;
+    while (reader.next(fields, line)) {
+        QStringList shown;
+        for (const TextField& f : fields)
+            shown << (f ? QStringLiteral("%1x%2").arg(f->size()).arg(f->right(1)) : QStringLiteral("~"));
+        records << QString::number(line) + QLatin1Char(':') + shown.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(records.join(QLatin1Char(';')),
+              QStringLiteral("1:%1xa,5xf;2:%2xc;3:1xz").arg(kBlock - 2).arg(2 * kBlock - 1 - first.size()));
+}
 
 class TextDriverTest : public ::testing::Test
 {
