@@ -168,8 +168,10 @@ bool GenerationRun::run()
                             QStringLiteral("No Mapping Objects exists to generate XML Files for the selected Range  ") +
                                 r.fromPac + r.fromMod + r.fromTbl + QStringLiteral(" TO ") + r.toPac + r.toMod + r.toTbl +
                                 QStringLiteral(" Please select a valid range."));
-        for (const Record& t : tables)
+        for (const Record& t : tables) {
             handleTable(profile, t);
+            m_ctx.repo().objectDone();
+        }
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return true;

@@ -39,6 +39,22 @@ SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection) :
 
 SqlXmlRepository::~SqlXmlRepository() = default;
 
+namespace {
+// Table entries kept across objects (a source table that many objects read stays read once).
+constexpr size_t KeptTables = 32;
+} // namespace
+
+void SqlXmlRepository::objectDone()
+{
+    m_fields.objectDone(KeptTables);
+    m_children.objectDone(KeptTables);
+    m_indexes.objectDone(KeptTables);
+    m_splits.objectDone(KeptTables);
+    m_legacyTables.objectDone(KeptTables);
+    m_legacyFields.objectDone(KeptTables);
+    m_lastHeader.reset();
+}
+
 db::Connection& SqlXmlRepository::connection()
 {
     if (!m_connection)
@@ -57,6 +73,7 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
         names << rows.columnName(c).toLower();
     while (rows.next()) {
         Record r;
+        r.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             // One read per column: each read of the gateway builds the row's field list anew.
             const QVariant v = rows.value(c);
@@ -138,6 +155,10 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
 {
     QString sql = QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + KeyWhere;
     QVariantList params = keyParams(key);
+    // The key is the table's primary key: the row found under a status filter is the row itself.
+    if (statuses.isEmpty() && m_lastHeader && m_lastHeader->first == params)
+        return m_lastHeader->second;
+    const QVariantList keyValues = params;
     if (!statuses.isEmpty()) {
         QStringList marks;
         for (const QString& s : statuses) {
@@ -146,7 +167,10 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
         }
         sql += QStringLiteral(" and stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    return first(sql, params);
+    std::optional<Record> row = first(sql, params);
+    if (row)
+        m_lastHeader.emplace(keyValues, *row);
+    return row;
 }
 
 std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
@@ -187,18 +211,23 @@ QStringList SqlXmlRepository::mscriptChildren(const ObjectKey& base)
     return codes;
 }
 
+const std::vector<Record>& SqlXmlRepository::splitRows(const QString& targetCode)
+{
+    if (const std::vector<Record>* rows = m_splits.find(targetCode))
+        return *rows;
+    return m_splits.insert(targetCode, select(QStringLiteral("select * from zqmap300 where ttbl = ?") +
+                                                  ordered({QStringLiteral("stbl")}),
+                                              {targetCode}));
+}
+
 bool SqlXmlRepository::hasSplitDefinition(const QString& targetCode)
 {
-    if (!m_splits.contains(targetCode))
-        m_splits.insert(targetCode, select(QStringLiteral("select * from zqmap300 where ttbl = ?") + ordered({QStringLiteral("stbl")}),
-                                           {targetCode}));
-    return !m_splits.value(targetCode).empty();
+    return !splitRows(targetCode).empty();
 }
 
 std::optional<Record> SqlXmlRepository::splitDefinition(const QString& targetCode, const QString& sourceCode)
 {
-    hasSplitDefinition(targetCode);
-    for (const Record& r : m_splits.value(targetCode))
+    for (const Record& r : splitRows(targetCode))
         if (text(r, "stbl") == sourceCode)
             return r;
     return std::nullopt;
@@ -212,39 +241,37 @@ std::vector<Record> SqlXmlRepository::splitDefinitions()
 const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const QString& tableCode)
 {
     const QString key = tableKey(appl, tableCode);
-    auto it = m_fields.find(key);
-    if (it == m_fields.end())
-        it = m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
-                                                        "from zqddi150 where appl = ? and cpac = ? and "
-                                                        "cmod = ? and flno = ? order by fdno"),
-                                         tableParams(appl, tableCode)));
-    return *it;
+    if (const std::vector<Record>* rows = m_fields.find(key))
+        return *rows;
+    return m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
+                                                      "from zqddi150 where appl = ? and cpac = ? and "
+                                                      "cmod = ? and flno = ? order by fdno"),
+                                       tableParams(appl, tableCode)));
 }
 
 std::vector<Record> SqlXmlRepository::childFields(const QString& appl, const QString& tableCode, const QString& field)
 {
     const QString key = tableKey(appl, tableCode);
-    auto it = m_children.find(key);
-    if (it == m_children.end()) {
-        QHash<QString, std::vector<Record>> byField;
+    const QHash<QString, std::vector<Record>>* byField = m_children.find(key);
+    if (!byField) {
+        QHash<QString, std::vector<Record>> rows;
         for (Record& r : select(QStringLiteral("select fdnm, chld from zqddi160 where appl = ? and cpac = ? and cmod = ? and "
                                                "flno = ? order by sern"),
                                 tableParams(appl, tableCode)))
-            byField[text(r, "fdnm")].push_back(std::move(r));
-        it = m_children.insert(key, byField);
+            rows[text(r, "fdnm")].push_back(std::move(r));
+        byField = &m_children.insert(key, std::move(rows));
     }
-    return it->value(field);
+    return byField->value(field);
 }
 
 const std::vector<Record>& SqlXmlRepository::indexes(const QString& appl, const QString& tableCode)
 {
     const QString key = tableKey(appl, tableCode);
-    auto it = m_indexes.find(key);
-    if (it == m_indexes.end())
-        it = m_indexes.insert(key, select(QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and "
-                                                         "cmod = ? and flno = ? order by indn"),
-                                          tableParams(appl, tableCode)));
-    return *it;
+    if (const std::vector<Record>* rows = m_indexes.find(key))
+        return *rows;
+    return m_indexes.insert(key, select(QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and "
+                                                       "cmod = ? and flno = ? order by indn"),
+                                        tableParams(appl, tableCode)));
 }
 
 std::optional<Record> SqlXmlRepository::domain(const QString& appl, const QString& domainCode)
@@ -346,13 +373,12 @@ std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const Ta
 const std::vector<Record>& SqlXmlRepository::legacyTableRows(const QString& appl, const QString& name)
 {
     const QString key = nameKey(appl, name);
-    auto it = m_legacyTables.find(key);
-    if (it == m_legacyTables.end())
-        it = m_legacyTables.insert(
-            key, select(QStringLiteral("select * from zqlgy140 where appl = ? and lower(flno) = lower(?)") +
-                            ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
-                        {code(appl), name}));
-    return *it;
+    if (const std::vector<Record>* rows = m_legacyTables.find(key))
+        return *rows;
+    return m_legacyTables.insert(
+        key, select(QStringLiteral("select * from zqlgy140 where appl = ? and lower(flno) = lower(?)") +
+                        ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
+                    {code(appl), name}));
 }
 
 const std::vector<Record>& SqlXmlRepository::legacyFiles(const QString& appl)
@@ -370,14 +396,13 @@ const std::vector<Record>& SqlXmlRepository::legacyFiles(const QString& appl)
 const std::vector<Record>& SqlXmlRepository::legacyFields(const QString& appl, const QString& name)
 {
     const QString key = nameKey(appl, name);
-    auto it = m_legacyFields.find(key);
-    if (it == m_legacyFields.end())
-        it = m_legacyFields.insert(
-            key, select(QStringLiteral("select * from zqlgy150 where appl = ? and lower(flno) = lower(?) order by seqn, ") +
-                            db::Dialect::orderByText(connection().engine(), QStringLiteral("flno")) +
-                            QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("cmod")),
-                        {code(appl), name}));
-    return *it;
+    if (const std::vector<Record>* rows = m_legacyFields.find(key))
+        return *rows;
+    return m_legacyFields.insert(
+        key, select(QStringLiteral("select * from zqlgy150 where appl = ? and lower(flno) = lower(?) order by seqn, ") +
+                        db::Dialect::orderByText(connection().engine(), QStringLiteral("flno")) +
+                        QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("cmod")),
+                    {code(appl), name}));
 }
 
 std::vector<Record> SqlXmlRepository::conversionCodes()
@@ -435,8 +460,7 @@ QStringList SqlXmlRepository::splitTargets()
 
 std::vector<Record> SqlXmlRepository::splitDefinitions(const QString& targetCode)
 {
-    hasSplitDefinition(targetCode);
-    return m_splits.value(targetCode);
+    return splitRows(targetCode);
 }
 
 bool withRepository(GeneratorContext& ctx, std::shared_ptr<XmlRepository> repository,

@@ -33,13 +33,18 @@ struct TableRange
 };
 
 // What the generator reads from the repository. The statements behind it bind every value; the
-// dictionary reads are served from rows fetched once per table or application and kept for the
-// life of the object, so a document costs a fixed number of statements whatever its field count.
+// dictionary reads are served from rows fetched once per table or application, so a document
+// costs a fixed number of statements whatever its field count. Rows of one table are kept while
+// the objects that use them are processed, rows of a whole application (domains) for the run.
 // Every method throws QorxError when the data access fails.
 class XmlRepository
 {
 public:
     virtual ~XmlRepository() = default;
+
+    // Told by a run when it is done with one object: rows kept for that object alone may go, so
+    // that a run's memory does not grow with its objects. Rows read afterwards are read again.
+    virtual void objectDone() {}
 
     // zqmap100 / zqmap105
     virtual std::optional<Record> profile(qint64 mprf) = 0;

@@ -159,8 +159,10 @@ bool LegacyRun::run()
                     m_settings.packageFrom + m_settings.moduleFrom + m_settings.tableFrom +
                     QStringLiteral(" TO ") + m_settings.packageTo + m_settings.moduleTo + m_settings.tableTo +
                     QStringLiteral(" Please select a valid range."));
-        for (const Record& t : tables)
+        for (const Record& t : tables) {
             handleTable(profile, t);
+            m_ctx.repo().objectDone();
+        }
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return writeSideFiles(profile);
