@@ -152,7 +152,7 @@ bool GenerationRun::run()
         }
         m_statuses = statusLetters(m_settings.statusList);
 
-        std::vector<Record> tables;
+        std::vector<TableCode> tables;
         const TableRange& r = m_settings.range;
         if (!vb::Trim(m_settings.selectedObjects).isEmpty()) {
             const QStringList codes = m_settings.selectedObjects.split(QLatin1Char(','));
@@ -168,7 +168,7 @@ bool GenerationRun::run()
                             QStringLiteral("No Mapping Objects exists to generate XML Files for the selected Range  ") +
                                 r.fromPac + r.fromMod + r.fromTbl + QStringLiteral(" TO ") + r.toPac + r.toMod + r.toTbl +
                                 QStringLiteral(" Please select a valid range."));
-        for (const Record& t : tables) {
+        for (const TableCode& t : tables) {
             handleTable(profile, t);
             m_ctx.repo().objectDone();
         }
@@ -184,11 +184,11 @@ bool GenerationRun::run()
     }
 }
 
-void GenerationRun::handleTable(const Profile& profile, const Record& row)
+void GenerationRun::handleTable(const Profile& profile, const TableCode& row)
 {
-    const QString pac = fixedWidth(text(row, "cpac"), 2);
-    const QString mod = fixedWidth(text(row, "cmod"), 3);
-    const QString tbl = fixedWidth(text(row, "flno"), 3);
+    const QString pac = fixedWidth(row.pac, 2);
+    const QString mod = fixedWidth(row.mod, 3);
+    const QString tbl = fixedWidth(row.tbl, 3);
     const QString code = pac + mod + tbl;
     ++m_counts.tables;
     if (m_settings.progress)

@@ -84,6 +84,20 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
     return out;
 }
 
+std::vector<TableCode> SqlXmlRepository::selectCodes(const QString& sql, const QVariantList& params)
+{
+    db::Rows rows = connection().query(sql, params);
+    ++m_statements;
+    std::vector<TableCode> out;
+    auto textOf = [&rows](int c) {
+        const QVariant v = rows.value(c);
+        return v.isNull() ? QString() : v.toString();
+    };
+    while (rows.next())
+        out.push_back(TableCode{textOf(0), textOf(1), textOf(2)});
+    return out;
+}
+
 std::optional<Record> SqlXmlRepository::first(const QString& sql, const QVariantList& params)
 {
     std::vector<Record> rows = select(sql, params);
@@ -124,7 +138,7 @@ std::optional<Record> SqlXmlRepository::developmentVrc(qint64 mprf)
                  {mprf});
 }
 
-std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
+std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
 {
     QStringList wanted;
     for (const QString& c : codes)
@@ -134,7 +148,7 @@ std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const QS
         return {};
     // The list travels as one bound JSON array, whatever its length; the code is compared part by
     // part, each part without its trailing blanks, and each table comes once.
-    return select(QStringLiteral("select cpac, cmod, flno from zqddi140 t where appl = ? and exists (select 1 from ") +
+    return selectCodes(QStringLiteral("select cpac, cmod, flno from zqddi140 t where appl = ? and exists (select 1 from ") +
                       db::Dialect::jsonTexts(connection().engine(), QStringLiteral("j")) +
                       QStringLiteral(" where t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
                                      "and t.flno = rtrim(substr(j.value, 6, 3)))") +
@@ -142,9 +156,9 @@ std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const QS
                   {appl, db::Dialect::jsonArray(wanted)});
 }
 
-std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
+std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
 {
-    return select(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? "
+    return selectCodes(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? "
                                  "and cmod between ? and ? and flno between ? and ?") +
                       ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
                   {appl, code(r.fromPac), code(r.toPac), code(r.fromMod), code(r.toMod), code(r.fromTbl),
@@ -343,7 +357,7 @@ std::optional<Record> SqlXmlRepository::applicationConnection(const QString& app
     return first(QStringLiteral("select sour, logn, pswd from zqddi101 where appl = ?"), {code(appl)});
 }
 
-std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
+std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
 {
     QStringList terms;
     QVariantList params{code(appl)};
@@ -356,15 +370,15 @@ std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const QS
     }
     if (terms.isEmpty())
         return {};
-    return select(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and (") +
+    return selectCodes(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and (") +
                       terms.join(QStringLiteral(" or ")) + QStringLiteral(")") +
                       ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
                   params);
 }
 
-std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
+std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
 {
-    return select(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and cpac between ? and ? "
+    return selectCodes(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and cpac between ? and ? "
                                  "and cmod between ? and ? and flno between ? and ?") +
                       ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
                   {code(appl), code(r.fromPac), code(r.toPac), code(r.fromMod), code(r.toMod), r.fromTbl, r.toTbl});

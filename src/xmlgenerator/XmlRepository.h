@@ -26,6 +26,13 @@ struct ObjectKey
     QString code() const { return pac + mod + tbl; }
 };
 
+// A table of a run's selection, its code as the dictionary row holds it. A run keeps the codes of
+// all its tables, so they are kept small.
+struct TableCode
+{
+    QString pac, mod, tbl;
+};
+
 // Table-range bounds of a run, already cut to their widths.
 struct TableRange
 {
@@ -52,8 +59,8 @@ public:
     virtual std::optional<Record> developmentVrc(qint64 mprf) = 0;
 
     // zqddi140 rows (cpac, cmod, flno) of the application: by code list, or inside the range box.
-    virtual std::vector<Record> targetTables(const QString& appl, const QStringList& codes) = 0;
-    virtual std::vector<Record> targetTables(const QString& appl, const TableRange& range) = 0;
+    virtual std::vector<TableCode> targetTables(const QString& appl, const QStringList& codes) = 0;
+    virtual std::vector<TableCode> targetTables(const QString& appl, const TableRange& range) = 0;
 
     // zqmap120 header of the key; with `statuses` empty no status filter applies.
     virtual std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) = 0;
@@ -89,8 +96,8 @@ public:
     virtual std::optional<Record> applicationConnection(const QString& appl) = 0;
     // zqlgy140 rows (cpac, cmod, flno) of the application, by code list (package 2 characters,
     // module 3, the rest the table or file name, so codes of any length) or inside the range box.
-    virtual std::vector<Record> legacyTables(const QString& appl, const QStringList& codes) = 0;
-    virtual std::vector<Record> legacyTables(const QString& appl, const TableRange& range) = 0;
+    virtual std::vector<TableCode> legacyTables(const QString& appl, const QStringList& codes) = 0;
+    virtual std::vector<TableCode> legacyTables(const QString& appl, const TableRange& range) = 0;
     // zqlgy140 rows whose name equals `name` without regard to case, by package, module and name.
     virtual const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) = 0;
     // zqlgy141 rows of the application, by package, module and name.

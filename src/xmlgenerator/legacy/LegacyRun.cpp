@@ -100,7 +100,7 @@ LegacyRun::Vrc LegacyRun::developmentVrc(qint64 mprf)
     return Vrc{fixedWidth({}, 4), fixedWidth({}, 2), fixedWidth({}, 4)};
 }
 
-std::vector<Record> LegacyRun::selectTables(const Profile& p)
+std::vector<TableCode> LegacyRun::selectTables(const Profile& p)
 {
     XmlRepository& repo = m_ctx.repo();
     const QString appl = vb::Trim(p.tapp);
@@ -151,7 +151,7 @@ bool LegacyRun::run()
             GenerationRun::statusLetters(QStringLiteral("'V','G','M','E','X','D'") +
                                          (m_ctx.considerCheckedOut ? QStringLiteral(",'C'") : QString()));
 
-        const std::vector<Record> tables = selectTables(profile);
+        const std::vector<TableCode> tables = selectTables(profile);
         if (tables.empty())
             throw QorxError(
                 123, QStringLiteral("XML Generation"),
@@ -159,7 +159,7 @@ bool LegacyRun::run()
                     m_settings.packageFrom + m_settings.moduleFrom + m_settings.tableFrom +
                     QStringLiteral(" TO ") + m_settings.packageTo + m_settings.moduleTo + m_settings.tableTo +
                     QStringLiteral(" Please select a valid range."));
-        for (const Record& t : tables) {
+        for (const TableCode& t : tables) {
             handleTable(profile, t);
             m_ctx.repo().objectDone();
         }
@@ -253,11 +253,11 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
     return std::nullopt;
 }
 
-void LegacyRun::handleTable(const Profile& profile, const Record& row)
+void LegacyRun::handleTable(const Profile& profile, const TableCode& row)
 {
-    const QString pac = fixedWidth(text(row, "cpac"), 2);
-    const QString mod = fixedWidth(text(row, "cmod"), 3);
-    const QString tbl = text(row, "flno");
+    const QString pac = fixedWidth(row.pac, 2);
+    const QString mod = fixedWidth(row.mod, 3);
+    const QString tbl = row.tbl;
     const QString code = pac + mod + tbl;
     ++m_counts.tables;
     if (m_settings.progress)
