@@ -168,10 +168,19 @@ bool GenerationRun::run()
                             QStringLiteral("No Mapping Objects exists to generate XML Files for the selected Range  ") +
                                 r.fromPac + r.fromMod + r.fromTbl + QStringLiteral(" TO ") + r.toPac + r.toMod + r.toTbl +
                                 QStringLiteral(" Please select a valid range."));
-        for (const TableCode& t : tables) {
-            handleTable(profile, t);
+        // The rows of the objects come a batch at a time: a few statements for many objects, and
+        // no more of them held than one batch.
+        constexpr size_t Batch = 32;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (i % Batch == 0) {
+                ReadAhead next{profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}};
+                next.tables.assign(tables.begin() + qsizetype(i), tables.begin() + qsizetype(std::min(i + Batch, tables.size())));
+                m_ctx.repo().readAhead(next);
+            }
+            handleTable(profile, tables[i]);
             m_ctx.repo().objectDone();
         }
+        m_ctx.repo().readAhead({});
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return true;

@@ -28,6 +28,16 @@ QVariantList tableParams(const QString& appl, const QString& tableCode)
     return {code(appl), p.pac, p.mod, p.tbl};
 }
 
+QString tableOf(const QString& pac, const QString& mod, const QString& tbl)
+{
+    return vb::RTrim(pac) + QChar(0x1f) + vb::RTrim(mod) + QChar(0x1f) + vb::RTrim(tbl);
+}
+
+QString tableOf(const ObjectKey& key)
+{
+    return tableOf(key.pac, key.mod, key.tbl);
+}
+
 const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
 
@@ -53,6 +63,122 @@ void SqlXmlRepository::objectDone()
     m_legacyTables.objectDone(KeptTables);
     m_legacyFields.objectDone(KeptTables);
     m_lastHeader.reset();
+}
+
+template <typename Put>
+void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& params, Put put)
+{
+    db::Rows rows = connection().query(sql, params);
+    ++m_statements;
+    const int columns = rows.columnCount();
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << rows.columnName(c).toLower();
+    auto textOf = [&rows](int c) {
+        const QVariant v = rows.value(c);
+        return v.isNull() ? QString() : v.toString();
+    };
+    while (rows.next()) {
+        Record r;
+        r.reserve(columns - 3);
+        for (int c = 3; c < columns; ++c) {
+            const QVariant v = rows.value(c);
+            r.insert(names[c], v.isNull() ? QVariant() : v);
+        }
+        put(tableOf(textOf(0), textOf(1), textOf(2)), std::move(r));
+    }
+}
+
+void SqlXmlRepository::readAhead(const ReadAhead& next)
+{
+    m_ahead.reset();
+    if (next.tables.empty())
+        return;
+    Ahead a;
+    a.mprf = next.mprf;
+    a.vers = vb::RTrim(next.vers);
+    a.rele = vb::RTrim(next.rele);
+    a.cust = vb::RTrim(next.cust);
+    a.appl = vb::RTrim(next.targetAppl);
+    a.statuses = next.statuses;
+    // Each table travels as package (2 characters), module (3) and table, as one bound JSON array
+    // whatever the number of tables; each part is compared without its trailing blanks, as the
+    // statements of a single object bind it. The cross join keeps SQLite looking the tables up
+    // one by one through the key instead of scanning the profile's rows.
+    QStringList items;
+    for (const TableCode& t : next.tables) {
+        items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) + t.mod.left(3).leftJustified(3, QLatin1Char(' ')) +
+                     t.tbl;
+        a.tables.insert(tableOf(t.pac.left(2), t.mod.left(3), t.tbl));
+    }
+    const db::Engine e = connection().engine();
+    const QString json = db::Dialect::jsonArray(items);
+    auto objects = [&](const QString& columns, const QString& table) {
+        return QStringLiteral("select t.tcpac, t.tcmod, t.tflno, ") + columns + QStringLiteral(" from ") +
+               db::Dialect::jsonTexts(e, QStringLiteral("j")) + QStringLiteral(" cross join ") + table +
+               QStringLiteral(" t where t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
+                              "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and t.rele = ? "
+                              "and t.cust = ?");
+    };
+    const QVariantList key{json, a.mprf, a.vers, a.rele, a.cust};
+    QString headerSql = objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
+    QVariantList headerParams = key;
+    if (!a.statuses.isEmpty()) {
+        QStringList marks;
+        for (const QString& s : a.statuses) {
+            marks << QStringLiteral("?");
+            headerParams << s;
+        }
+        headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    selectByTable(headerSql, headerParams, [&a](const QString& t, Record r) { a.headers.insert(t, std::move(r)); });
+    selectByTable(objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")) +
+                      QStringLiteral(" order by t.dnum, ") + db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
+                  key, [&a](const QString& t, Record r) { a.rules[t].push_back(std::move(r)); });
+    selectByTable(objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
+                      QStringLiteral(" order by ") + db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
+                      QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.icod")),
+                  key, [&a](const QString& t, Record r) { a.parts[t].push_back(std::move(r)); });
+    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, [&a](const QString& t, Record r) {
+        if (!a.functions.contains(t)) // the first row, as a read of one object takes it
+            a.functions.insert(t, std::move(r));
+    });
+    auto dictionary = [&](const QString& columns, const QString& table, const QString& order) {
+        return QStringLiteral("select t.cpac as k1, t.cmod as k2, t.flno as k3, ") + columns + QStringLiteral(" from ") +
+               db::Dialect::jsonTexts(e, QStringLiteral("j")) + QStringLiteral(" cross join ") + table +
+               QStringLiteral(" t where t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
+                              "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ? order by ") +
+               order;
+    };
+    selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
+                             QStringLiteral("zqddi150"), QStringLiteral("t.fdno")),
+                  {json, a.appl}, [&a](const QString& t, Record r) { a.fields[t].push_back(std::move(r)); });
+    selectByTable(dictionary(QStringLiteral("t.*"), QStringLiteral("zqddi200"), QStringLiteral("t.indn")), {json, a.appl},
+                  [&a](const QString& t, Record r) { a.indexes[t].push_back(std::move(r)); });
+    m_ahead = std::move(a);
+}
+
+bool SqlXmlRepository::aheadHolds(const ObjectKey& key) const
+{
+    return m_ahead && key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
+           vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
+           m_ahead->tables.contains(tableOf(key));
+}
+
+const std::vector<Record>* SqlXmlRepository::aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
+                                                             const QString& appl, const QString& tableCode) const
+{
+    if (!m_ahead || vb::RTrim(appl) != m_ahead->appl)
+        return nullptr;
+    const CodeParts p = splitCode(tableCode);
+    const QString t = tableOf(p.pac, p.mod, p.tbl);
+    if (!m_ahead->tables.contains(t))
+        return nullptr;
+    static const std::vector<Record> none;
+    const auto it = ((*m_ahead).*rows).constFind(t);
+    return it == ((*m_ahead).*rows).constEnd() ? &none : &*it;
 }
 
 db::Connection& SqlXmlRepository::connection()
@@ -173,6 +299,13 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
     if (statuses.isEmpty() && m_lastHeader && m_lastHeader->first == params)
         return m_lastHeader->second;
     const QVariantList keyValues = params;
+    if (statuses == (m_ahead ? m_ahead->statuses : QStringList()) && aheadHolds(key)) {
+        const auto it = m_ahead->headers.constFind(tableOf(key));
+        if (it == m_ahead->headers.constEnd())
+            return std::nullopt;
+        m_lastHeader.emplace(keyValues, *it);
+        return *it;
+    }
     if (!statuses.isEmpty()) {
         QStringList marks;
         for (const QString& s : statuses) {
@@ -189,6 +322,8 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
 
 std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 {
+    if (aheadHolds(key))
+        return m_ahead->rules.value(tableOf(key));
     return select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
                       QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
                   keyParams(key));
@@ -196,6 +331,8 @@ std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 {
+    if (aheadHolds(key))
+        return m_ahead->parts.value(tableOf(key));
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
                                QStringLiteral("icod")}),
@@ -204,6 +341,12 @@ std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 
 std::optional<Record> SqlXmlRepository::functions(const ObjectKey& key)
 {
+    if (aheadHolds(key)) {
+        const auto it = m_ahead->functions.constFind(tableOf(key));
+        if (it == m_ahead->functions.constEnd())
+            return std::nullopt;
+        return *it;
+    }
     return first(QStringLiteral("select func from zqmap160") + KeyWhere, keyParams(key));
 }
 
@@ -254,6 +397,8 @@ std::vector<Record> SqlXmlRepository::splitDefinitions()
 
 const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const QString& tableCode)
 {
+    if (const std::vector<Record>* rows = aheadDictionary(&Ahead::fields, appl, tableCode))
+        return *rows;
     const QString key = tableKey(appl, tableCode);
     if (const std::vector<Record>* rows = m_fields.find(key))
         return *rows;
@@ -280,6 +425,8 @@ std::vector<Record> SqlXmlRepository::childFields(const QString& appl, const QSt
 
 const std::vector<Record>& SqlXmlRepository::indexes(const QString& appl, const QString& tableCode)
 {
+    if (const std::vector<Record>* rows = aheadDictionary(&Ahead::indexes, appl, tableCode))
+        return *rows;
     const QString key = tableKey(appl, tableCode);
     if (const std::vector<Record>* rows = m_indexes.find(key))
         return *rows;

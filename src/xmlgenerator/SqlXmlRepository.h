@@ -3,6 +3,7 @@
 #include "XmlRepository.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -72,6 +73,7 @@ public:
     ~SqlXmlRepository() override;
 
     void objectDone() override;
+    void readAhead(const ReadAhead& next) override;
 
     std::optional<Record> profile(qint64 mprf) override;
     std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;
@@ -137,6 +139,24 @@ private:
     ObjectScopedCache<std::vector<Record>> m_legacyTables;          // appl + name -> zqlgy140 rows
     QHash<QString, std::vector<Record>> m_legacyFiles;              // appl -> zqlgy141 rows
     ObjectScopedCache<std::vector<Record>> m_legacyFields;          // appl + name -> zqlgy150 rows
+    // The rows of the objects a run takes next, by table (package, module, table, blank-trimmed).
+    struct Ahead
+    {
+        qint64 mprf = 0;
+        QString vers, rele, cust, appl;
+        QStringList statuses;
+        QSet<QString> tables;
+        QHash<QString, Record> headers, functions;
+        QHash<QString, std::vector<Record>> rules, parts, fields, indexes;
+    };
+    std::optional<Ahead> m_ahead;
+    bool aheadHolds(const ObjectKey& key) const;
+    const std::vector<Record>* aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
+                                               const QString& appl, const QString& tableCode) const;
+    // Rows whose first three columns are a table's package, module and table: the rest of each row
+    // by that table.
+    template <typename Put>
+    void selectByTable(const QString& sql, const QVariantList& params, Put put);
     // The header row last read, by its key: the document reads the header the run found again.
     std::optional<std::pair<QVariantList, Record>> m_lastHeader;
 };

@@ -33,6 +33,18 @@ struct TableCode
     QString pac, mod, tbl;
 };
 
+// The objects a run takes next, so that their rows can be read together: their headers, rules,
+// main-query parts and functions under one profile and VRC, and their target tables' dictionary
+// rows. Reads for other keys are sent one by one, as without it.
+struct ReadAhead
+{
+    qint64 mprf = 0;
+    QString vers, rele, cust;
+    QStringList statuses; // the header's status filter
+    QString targetAppl;
+    std::vector<TableCode> tables; // package cut to 2 characters, module to 3, as the run binds them
+};
+
 // Table-range bounds of a run, already cut to their widths.
 struct TableRange
 {
@@ -52,6 +64,8 @@ public:
     // Told by a run when it is done with one object: rows kept for that object alone may go, so
     // that a run's memory does not grow with its objects. Rows read afterwards are read again.
     virtual void objectDone() {}
+    // Told by a run which objects it takes next; rows read for them earlier go.
+    virtual void readAhead(const ReadAhead&) {}
 
     // zqmap100 / zqmap105
     virtual std::optional<Record> profile(qint64 mprf) = 0;
