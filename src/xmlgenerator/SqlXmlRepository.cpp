@@ -577,6 +577,12 @@ std::optional<qint64> SqlXmlRepository::libraryFunctionProfile(const QString& na
 {
     if (profiles.isEmpty())
         return std::nullopt;
+    QString cacheKey = name;
+    for (qint64 p : profiles)
+        cacheKey += QChar(0x1f) + QString::number(p);
+    const auto cached = m_functionProfiles.constFind(cacheKey);
+    if (cached != m_functionProfiles.constEnd())
+        return *cached;
     QStringList marks;
     QVariantList params{name};
     for (qint64 p : profiles) {
@@ -587,17 +593,25 @@ std::optional<qint64> SqlXmlRepository::libraryFunctionProfile(const QString& na
         first(QStringLiteral("select mprf from zqlib100 where lower(fnam) = lower(?) and mprf in (") +
                   marks.join(QStringLiteral(", ")) + QStringLiteral(") order by mprf desc"),
               params);
-    if (!row)
-        return std::nullopt;
-    return row->value(QStringLiteral("mprf")).toLongLong();
+    const std::optional<qint64> found =
+        row ? std::optional<qint64>(row->value(QStringLiteral("mprf")).toLongLong()) : std::nullopt;
+    m_functionProfiles.insert(cacheKey, found);
+    return found;
 }
 
 std::optional<Record> SqlXmlRepository::libraryFunction(qint64 mprf, const QString& vers, const QString& rele,
                                                         const QString& cust, const QString& name)
 {
-    return first(QStringLiteral("select * from zqlib100 where mprf = ? and vers = ? and rele = ? and cust = ? and "
-                                "lower(fnam) = lower(?)"),
-                 {mprf, code(vers), code(rele), code(cust), name});
+    const QString cacheKey = QString::number(mprf) + QChar(0x1f) + vb::RTrim(vers) + QChar(0x1f) + vb::RTrim(rele) +
+                             QChar(0x1f) + vb::RTrim(cust) + QChar(0x1f) + name;
+    const auto cached = m_libraryFunctions.constFind(cacheKey);
+    if (cached != m_libraryFunctions.constEnd())
+        return *cached;
+    std::optional<Record> row = first(QStringLiteral("select * from zqlib100 where mprf = ? and vers = ? and rele = ? "
+                                                     "and cust = ? and lower(fnam) = lower(?)"),
+                                      {mprf, code(vers), code(rele), code(cust), name});
+    m_libraryFunctions.insert(cacheKey, row);
+    return row;
 }
 
 std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)

@@ -157,6 +157,9 @@ private:
     // by that table.
     template <typename Put>
     void selectByTable(const QString& sql, const QVariantList& params, Put put);
+    // Function-library rows by the arguments of their read: the library is read once per run.
+    QHash<QString, std::optional<qint64>> m_functionProfiles;
+    QHash<QString, std::optional<Record>> m_libraryFunctions;
     // The header row last read, by its key: the document reads the header the run found again.
     std::optional<std::pair<QVariantList, Record>> m_lastHeader;
 };

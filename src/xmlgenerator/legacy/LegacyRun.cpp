@@ -159,10 +159,21 @@ bool LegacyRun::run()
                     m_settings.packageFrom + m_settings.moduleFrom + m_settings.tableFrom +
                     QStringLiteral(" TO ") + m_settings.packageTo + m_settings.moduleTo + m_settings.tableTo +
                     QStringLiteral(" Please select a valid range."));
-        for (const TableCode& t : tables) {
-            handleTable(profile, t);
+        // The rows of the objects come a batch at a time, read under the VRC the search tries
+        // first: a few statements for many objects, and no more of them held than one batch.
+        constexpr size_t Batch = 32;
+        const Vrc first = profile.dev.isBlank() ? profile.vrc : profile.dev;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (i % Batch == 0) {
+                ReadAhead next{profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}};
+                next.tables.assign(tables.begin() + qsizetype(i),
+                                   tables.begin() + qsizetype(std::min(i + Batch, tables.size())));
+                m_ctx.repo().readAhead(next);
+            }
+            handleTable(profile, tables[i]);
             m_ctx.repo().objectDone();
         }
+        m_ctx.repo().readAhead({});
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return writeSideFiles(profile);
