@@ -66,7 +66,7 @@ void SqlXmlRepository::objectDone()
 }
 
 template <typename Put>
-void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& params, Put put)
+void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put)
 {
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
@@ -74,18 +74,33 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     QStringList names;
     for (int c = 0; c < columns; ++c)
         names << rows.columnName(c).toLower();
-    auto textOf = [&rows](int c) {
-        const QVariant v = rows.value(c);
-        return v.isNull() ? QString() : v.toString();
-    };
+    // The first three columns name the table; rows come table by table, so its key is made once
+    // per table.
+    const int from = keyInRecord ? 0 : 3;
+    QString pac, mod, tbl, table;
+    bool first = true;
     while (rows.next()) {
         Record r;
-        r.reserve(columns - 3);
-        for (int c = 3; c < columns; ++c) {
-            const QVariant v = rows.value(c);
-            r.insert(names[c], v.isNull() ? QVariant() : v);
+        r.reserve(columns - from);
+        QVariant keys[3];
+        for (int c = 0; c < columns; ++c) {
+            QVariant v = rows.value(c);
+            if (v.isNull())
+                v = QVariant();
+            if (c < 3)
+                keys[c] = v;
+            if (c >= from)
+                r.insert(names[c], std::move(v));
         }
-        put(tableOf(textOf(0), textOf(1), textOf(2)), std::move(r));
+        const QString p = keys[0].toString(), m = keys[1].toString(), t = keys[2].toString();
+        if (first || p != pac || m != mod || t != tbl) {
+            pac = p;
+            mod = m;
+            tbl = t;
+            table = tableOf(p, m, t);
+            first = false;
+        }
+        put(table, std::move(r));
     }
 }
 
@@ -103,8 +118,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     a.statuses = next.statuses;
     // Each table travels as package (2 characters), module (3) and table, as one bound JSON array
     // whatever the number of tables; each part is compared without its trailing blanks, as the
-    // statements of a single object bind it. The cross join keeps SQLite looking the tables up
-    // one by one through the key instead of scanning the profile's rows.
+    // statements of a single object bind it.
     QStringList items;
     for (const TableCode& t : next.tables) {
         items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) + t.mod.left(3).leftJustified(3, QLatin1Char(' ')) +
@@ -113,12 +127,22 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     }
     const db::Engine e = connection().engine();
     const QString json = db::Dialect::jsonArray(items);
+    // The rows of `table` whose key matches an element, looked up element by element: SQLite
+    // keeps the order of a cross join, PostgreSQL that of a lateral one. Further conditions follow
+    // with "and".
+    auto join = [&](const QString& table, const QString& match) {
+        const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
+        if (e == db::Engine::PostgreSQL)
+            return QStringLiteral(" from ") + source + QStringLiteral(" cross join lateral (select * from ") + table +
+                   QStringLiteral(" t where ") + match + QStringLiteral(") t where true");
+        return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
+               match;
+    };
     auto objects = [&](const QString& columns, const QString& table) {
-        return QStringLiteral("select t.tcpac, t.tcmod, t.tflno, ") + columns + QStringLiteral(" from ") +
-               db::Dialect::jsonTexts(e, QStringLiteral("j")) + QStringLiteral(" cross join ") + table +
-               QStringLiteral(" t where t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
-                              "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and t.rele = ? "
-                              "and t.cust = ?");
+        return QStringLiteral("select t.tcpac, t.tcmod, t.tflno, ") + columns +
+               join(table, QStringLiteral("t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
+                                          "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
+                                          "t.rele = ? and t.cust = ?"));
     };
     const QVariantList key{json, a.mprf, a.vers, a.rele, a.cust};
     QString headerSql = objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
@@ -131,32 +155,36 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         }
         headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    selectByTable(headerSql, headerParams, [&a](const QString& t, Record r) { a.headers.insert(t, std::move(r)); });
+    selectByTable(headerSql, headerParams, false,
+                  [&a](const QString& t, Record r) { a.headers.insert(t, std::move(r)); });
     selectByTable(objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")) +
-                      QStringLiteral(" order by t.dnum, ") + db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
-                  key, [&a](const QString& t, Record r) { a.rules[t].push_back(std::move(r)); });
+                      QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
+                  key, false, [&a](const QString& t, Record r) { a.rules[t].push_back(std::move(r)); });
     selectByTable(objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
-                      QStringLiteral(" order by ") + db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
+                      QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
                       QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.icod")),
-                  key, [&a](const QString& t, Record r) { a.parts[t].push_back(std::move(r)); });
-    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, [&a](const QString& t, Record r) {
+                  key, false, [&a](const QString& t, Record r) { a.parts[t].push_back(std::move(r)); });
+    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false, [&a](const QString& t, Record r) {
         if (!a.functions.contains(t)) // the first row, as a read of one object takes it
             a.functions.insert(t, std::move(r));
     });
+    // The dictionary statements' rows start with the table's package, module and table, as the
+    // rows of one table's statement hold them.
     auto dictionary = [&](const QString& columns, const QString& table, const QString& order) {
-        return QStringLiteral("select t.cpac as k1, t.cmod as k2, t.flno as k3, ") + columns + QStringLiteral(" from ") +
-               db::Dialect::jsonTexts(e, QStringLiteral("j")) + QStringLiteral(" cross join ") + table +
-               QStringLiteral(" t where t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
-                              "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ? order by ") +
-               order;
+        return QStringLiteral("select ") + columns +
+               join(table, QStringLiteral("t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
+                                          "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?")) +
+               QStringLiteral(" order by t.cpac, t.cmod, t.flno, ") + order;
     };
     selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
                              QStringLiteral("zqddi150"), QStringLiteral("t.fdno")),
-                  {json, a.appl}, [&a](const QString& t, Record r) { a.fields[t].push_back(std::move(r)); });
-    selectByTable(dictionary(QStringLiteral("t.*"), QStringLiteral("zqddi200"), QStringLiteral("t.indn")), {json, a.appl},
-                  [&a](const QString& t, Record r) { a.indexes[t].push_back(std::move(r)); });
+                  {json, a.appl}, true, [&a](const QString& t, Record r) { a.fields[t].push_back(std::move(r)); });
+    selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200"), QStringLiteral("t.indn")),
+                  {json, a.appl}, true, [&a](const QString& t, Record r) { a.indexes[t].push_back(std::move(r)); });
     m_ahead = std::move(a);
 }
 

@@ -153,10 +153,10 @@ private:
     bool aheadHolds(const ObjectKey& key) const;
     const std::vector<Record>* aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
                                                const QString& appl, const QString& tableCode) const;
-    // Rows whose first three columns are a table's package, module and table: the rest of each row
-    // by that table.
+    // Rows whose first three columns are a table's package, module and table, table by table: each
+    // row (without those three unless `keyInRecord`) by that table.
     template <typename Put>
-    void selectByTable(const QString& sql, const QVariantList& params, Put put);
+    void selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put);
     // Function-library rows by the arguments of their read: the library is read once per run.
     QHash<QString, std::optional<qint64>> m_functionProfiles;
     QHash<QString, std::optional<Record>> m_libraryFunctions;
