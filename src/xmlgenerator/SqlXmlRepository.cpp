@@ -128,13 +128,14 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     const db::Engine e = connection().engine();
     const QString json = db::Dialect::jsonArray(items);
     // The rows of `table` whose key matches an element, looked up element by element: SQLite
-    // keeps the order of a cross join, PostgreSQL that of a lateral one. Further conditions follow
-    // with "and".
+    // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
+    // ("offset 0"), where it would otherwise hash every row of the profile once per batch.
+    // Further conditions follow with "and".
     auto join = [&](const QString& table, const QString& match) {
         const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
         if (e == db::Engine::PostgreSQL)
             return QStringLiteral(" from ") + source + QStringLiteral(" cross join lateral (select * from ") + table +
-                   QStringLiteral(" t where ") + match + QStringLiteral(") t where true");
+                   QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
     };
