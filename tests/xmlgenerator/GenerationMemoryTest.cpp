@@ -1,6 +1,8 @@
-// qorx generate-xml and generate-legacy-xml as separate processes over repositories of many
-// mapping objects: the peak memory of a run must not grow with its objects.
+// qorx generate-xml and generate-legacy-xml over repositories of many mapping objects: the peak
+// memory of a run must not grow with its objects, and the objects' rows are read a batch at a
+// time rather than statement by statement for each object.
 
+#include "HostRun.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 #include "db/Database.h"
@@ -117,7 +119,28 @@ struct Generator
 {
     const char* name;
     const char* command;
+    double statementsPerObject; // at most
 };
+
+QStringList runArguments(const QString& command, const QString& repo, const test::TempDir& out)
+{
+    return {command,
+            QStringLiteral("--repo"),
+            repo,
+            QStringLiteral("--profile"),
+            QStringLiteral("1"),
+            QStringLiteral("--out"),
+            out.path(),
+            QStringLiteral("--log"),
+            out.file(QStringLiteral("run.log")),
+            QStringLiteral("--range"),
+            QStringLiteral("tb"),
+            QStringLiteral("000"),
+            QStringLiteral("000"),
+            QStringLiteral("tb"),
+            QStringLiteral("999"),
+            QStringLiteral("999")};
+}
 
 class GenerationMemory : public ::testing::TestWithParam<std::tuple<db::Engine, Generator>>
 {
@@ -129,13 +152,7 @@ protected:
         test::TempDir out;
         const QString command = QLatin1String(std::get<1>(GetParam()).command);
         int rc = -1;
-        const long peak = peakKilobytes({command, QStringLiteral("--repo"), repo.connectionString(),
-                                         QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--out"),
-                                         out.path(), QStringLiteral("--log"), out.file(QStringLiteral("run.log")),
-                                         QStringLiteral("--range"), QStringLiteral("tb"), QStringLiteral("000"),
-                                         QStringLiteral("000"), QStringLiteral("tb"), QStringLiteral("999"),
-                                         QStringLiteral("999")},
-                                        rc);
+        const long peak = peakKilobytes(runArguments(command, repo.connectionString(), out), rc);
         EXPECT_EQ(rc, 0) << command.toStdString() << " over " << objects << " objects";
         EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath(QStringLiteral("tb000"))));
         return peak;
@@ -152,11 +169,30 @@ TEST_P(GenerationMemory, PeakDoesNotGrowWithTheObjects)
     EXPECT_LE(large, small * 12 / 10) << "peak " << small << " KB at 300 objects, " << large << " KB at 3,000";
 }
 
+TEST_P(GenerationMemory, ObjectsAreReadInBatchesNotStatementByStatement)
+{
+    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    const int objects = 200;
+    test::TestRepository repo(std::get<0>(GetParam()));
+    fillProfile(repo.connection(), objects, 4);
+    test::TempDir out;
+    qint64 statements = 0;
+    db::Connection::setStatementHookOfNewConnections([&statements](const QString&) { ++statements; });
+    const test::HostRun r =
+        test::runQorx(runArguments(QLatin1String(std::get<1>(GetParam()).command), repo.connectionString(), out));
+    db::Connection::setStatementHookOfNewConnections({});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_GT(statements, 0);
+    EXPECT_LE(double(statements) / objects, std::get<1>(GetParam()).statementsPerObject)
+        << statements << " statements for " << objects << " objects";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, GenerationMemory,
     ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
-                       ::testing::Values(Generator{"GenerateXml", "generate-xml"},
-                                         Generator{"GenerateLegacyXml", "generate-legacy-xml"})),
+                       ::testing::Values(Generator{"GenerateXml", "generate-xml", 0.5},
+                                         Generator{"GenerateLegacyXml", "generate-legacy-xml", 3})),
     [](const ::testing::TestParamInfo<std::tuple<db::Engine, Generator>>& info) {
         return std::string(std::get<0>(info.param) == db::Engine::SQLite ? "SQLite" : "PostgreSQL") + "_" +
                std::get<1>(info.param).name;
