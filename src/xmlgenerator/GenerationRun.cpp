@@ -138,6 +138,7 @@ bool GenerationRun::run()
 {
     m_counts = RunCounts{};
     try {
+        m_ctx.repo().runStarts();
         const qint64 mprf = m_settings.migrationProfile;
         const std::optional<Record> row = m_ctx.repo().profile(mprf);
         if (!row)

@@ -65,6 +65,26 @@ void SqlXmlRepository::objectDone()
     m_lastHeader.reset();
 }
 
+void SqlXmlRepository::runStarts()
+{
+    m_fields = {};
+    m_children = {};
+    m_indexes = {};
+    m_domains.clear();
+    m_constants.clear();
+    m_splits = {};
+    m_legacyTables = {};
+    m_legacyFiles.clear();
+    m_legacyFields = {};
+    m_ahead.reset();
+    m_profiles.clear();
+    m_profilesByVrc.clear();
+    m_developmentVrcs.clear();
+    m_functionProfiles.clear();
+    m_libraryFunctions.clear();
+    m_lastHeader.reset();
+}
+
 template <typename Put>
 void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put)
 {
@@ -275,22 +295,42 @@ QString SqlXmlRepository::ordered(const QStringList& columns)
     return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 
+// Profile rows are a run's settings: each is read once per run.
 std::optional<Record> SqlXmlRepository::profile(qint64 mprf)
 {
-    return first(QStringLiteral("select * from zqmap100 where mprf = ?"), {mprf});
+    const QString key = QString::number(mprf);
+    const auto it = m_profiles.constFind(key);
+    if (it != m_profiles.constEnd())
+        return *it;
+    std::optional<Record> row = first(QStringLiteral("select * from zqmap100 where mprf = ?"), {mprf});
+    m_profiles.insert(key, row);
+    return row;
 }
 
 std::optional<Record> SqlXmlRepository::profileByVrc(const QString& vers, const QString& rele, const QString& cust)
 {
-    return first(QStringLiteral("select * from zqmap100 where vers = ? and rele = ? and cust = ? order by mprf"),
-                 {code(vers), code(rele), code(cust)});
+    const QString key = vb::RTrim(vers) + QChar(0x1f) + vb::RTrim(rele) + QChar(0x1f) + vb::RTrim(cust);
+    const auto it = m_profilesByVrc.constFind(key);
+    if (it != m_profilesByVrc.constEnd())
+        return *it;
+    std::optional<Record> row =
+        first(QStringLiteral("select * from zqmap100 where vers = ? and rele = ? and cust = ? order by mprf"),
+              {code(vers), code(rele), code(cust)});
+    m_profilesByVrc.insert(key, row);
+    return row;
 }
 
 std::optional<Record> SqlXmlRepository::developmentVrc(qint64 mprf)
 {
-    return first(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ?") +
-                     ordered({QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust")}),
-                 {mprf});
+    const QString key = QString::number(mprf);
+    const auto it = m_developmentVrcs.constFind(key);
+    if (it != m_developmentVrcs.constEnd())
+        return *it;
+    std::optional<Record> row = first(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ?") +
+                                          ordered({QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust")}),
+                                      {mprf});
+    m_developmentVrcs.insert(key, row);
+    return row;
 }
 
 std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)

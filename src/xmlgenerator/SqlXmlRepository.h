@@ -73,6 +73,7 @@ public:
     ~SqlXmlRepository() override;
 
     void objectDone() override;
+    void runStarts() override;
     void readAhead(const ReadAhead& next) override;
 
     std::optional<Record> profile(qint64 mprf) override;
@@ -157,6 +158,8 @@ private:
     // row (without those three unless `keyInRecord`) by that table.
     template <typename Put>
     void selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put);
+    // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.
+    QHash<QString, std::optional<Record>> m_profiles, m_profilesByVrc, m_developmentVrcs;
     // Function-library rows by the arguments of their read: the library is read once per run.
     QHash<QString, std::optional<qint64>> m_functionProfiles;
     QHash<QString, std::optional<Record>> m_libraryFunctions;

@@ -64,6 +64,9 @@ public:
     // Told by a run when it is done with one object: rows kept for that object alone may go, so
     // that a run's memory does not grow with its objects. Rows read afterwards are read again.
     virtual void objectDone() {}
+    // Told by a run as it starts: nothing read before it is served to it, so that a repository a
+    // host keeps for several runs never answers with rows of an earlier one.
+    virtual void runStarts() {}
     // Told by a run which objects it takes next; rows read for them earlier go.
     virtual void readAhead(const ReadAhead&) {}
 

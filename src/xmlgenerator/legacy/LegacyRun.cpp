@@ -122,6 +122,7 @@ bool LegacyRun::run()
     m_counts = LegacyRunCounts{};
     m_splitInfoWritten = true;
     try {
+        m_ctx.repo().runStarts();
         XmlRepository& repo = m_ctx.repo();
         const qint64 mprf = m_settings.migrationProfile;
         const QList<qint64> parents = repo.parentProfiles(mprf);
