@@ -174,7 +174,7 @@ bool GenerationRun::run()
         constexpr size_t Batch = 32;
         for (size_t i = 0; i < tables.size(); ++i) {
             if (i % Batch == 0) {
-                ReadAhead next{profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}};
+                ReadAhead next{profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false};
                 next.tables.assign(tables.begin() + qsizetype(i), tables.begin() + qsizetype(std::min(i + Batch, tables.size())));
                 m_ctx.repo().readAhead(next);
             }

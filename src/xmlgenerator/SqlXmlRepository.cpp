@@ -136,6 +136,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     a.cust = vb::RTrim(next.cust);
     a.appl = vb::RTrim(next.targetAppl);
     a.statuses = next.statuses;
+    a.legacyParts = next.legacyParts;
     // Each table travels as package (2 characters), module (3) and table, as one bound JSON array
     // whatever the number of tables; each part is compared without its trailing blanks, as the
     // statements of a single object bind it.
@@ -187,7 +188,8 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
                       db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
                       QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.icod")),
+                      db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
+                      (a.legacyParts ? QStringLiteral(" desc") : QString()),
                   key, false, [&a](const QString& t, Record r) { a.parts[t].push_back(std::move(r)); });
     selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false, [&a](const QString& t, Record r) {
         if (!a.functions.contains(t)) // the first row, as a read of one object takes it
@@ -400,7 +402,7 @@ std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 {
-    if (aheadHolds(key))
+    if (aheadHolds(key) && !m_ahead->legacyParts)
         return m_ahead->parts.value(tableOf(key));
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
@@ -685,6 +687,8 @@ std::optional<Record> SqlXmlRepository::libraryFunction(qint64 mprf, const QStri
 
 std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)
 {
+    if (aheadHolds(key) && m_ahead->legacyParts)
+        return m_ahead->parts.value(tableOf(key));
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno")}) +
                       QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("icod")) +

@@ -146,6 +146,7 @@ private:
         qint64 mprf = 0;
         QString vers, rele, cust, appl;
         QStringList statuses;
+        bool legacyParts = false;
         QSet<QString> tables;
         QHash<QString, Record> headers, functions;
         QHash<QString, std::vector<Record>> rules, parts, fields, indexes;

@@ -43,6 +43,7 @@ struct ReadAhead
     QStringList statuses; // the header's status filter
     QString targetAppl;
     std::vector<TableCode> tables; // package cut to 2 characters, module to 3, as the run binds them
+    bool legacyParts = false;      // main-query parts in the order of legacyQueryParts, not queryParts
 };
 
 // Table-range bounds of a run, already cut to their widths.

@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, GenerationMemory,
     ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
                        ::testing::Values(Generator{"GenerateXml", "generate-xml", 0.5},
-                                         Generator{"GenerateLegacyXml", "generate-legacy-xml", 3})),
+                                         Generator{"GenerateLegacyXml", "generate-legacy-xml", 0.5})),
     [](const ::testing::TestParamInfo<std::tuple<db::Engine, Generator>>& info) {
         return std::string(std::get<0>(info.param) == db::Engine::SQLite ? "SQLite" : "PostgreSQL") + "_" +
                std::get<1>(info.param).name;

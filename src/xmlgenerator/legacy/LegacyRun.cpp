@@ -166,7 +166,7 @@ bool LegacyRun::run()
         const Vrc first = profile.dev.isBlank() ? profile.vrc : profile.dev;
         for (size_t i = 0; i < tables.size(); ++i) {
             if (i % Batch == 0) {
-                ReadAhead next{profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}};
+                ReadAhead next{profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}, true};
                 next.tables.assign(tables.begin() + qsizetype(i),
                                    tables.begin() + qsizetype(std::min(i + Batch, tables.size())));
                 m_ctx.repo().readAhead(next);
