@@ -4,12 +4,18 @@
 // the fields, and 40 against 400 fields; then times the translation of a rule text of 100 KB
 // against one of 200 KB. On SQLite and, when QORX_TEST_PG names a server, on PostgreSQL.
 //
+// Then sets a run beside its floor (the same per-object statements through the sqlite3 C API or
+// libpq, each prepared once, plus writing the same number of bytes) and prints the ratio and the
+// peak memory of the run, for OBJECTS and ten times as many, each in a process of its own.
+//
 //   bench_legacy_xmlgenerator [OBJECTS [FIELDS]]      (default 200 objects of 40 fields)
+//   bench_legacy_xmlgenerator --one ENGINE OBJECTS FIELDS
 
 #include "ClsXMLLegacy.h"
 #include "EngineRuns.h"
 #include "LegacyContext.h"
 #include "QorxError.h"
+#include "RawFloor.h"
 #include "RowInserter.h"
 #include "RuleTranslation.h"
 #include "SqlXmlRepository.h"
@@ -17,6 +23,8 @@
 #include "TextStream.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -133,18 +141,15 @@ struct Measure
     qint64 statements = 0;
 };
 
-Measure run(db::Engine engine, int objects, int fields)
+Measure runIn(test::TestRepository& repo, const QString& folder, int objects)
 {
-    test::TestRepository repo(engine);
-    generate(repo.connection(), objects, fields);
-    QTemporaryDir out;
-    auto log = TextStream::memory();
+    auto log = TextStream::open(folder + QStringLiteral("/run.log"), TextStream::Mode::Write);
     auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
     xmlgen::ClsXMLLegacy generator;
     generator.setRepository(repository);
     generator.setMigrationProfile(1);
     generator.setLogStream(log.get());
-    generator.setXmlPath(out.path());
+    generator.setXmlPath(folder);
     generator.setPackageFrom(QStringLiteral("tb"));
     generator.setModuleFrom(QStringLiteral("000"));
     generator.setTableFrom(QStringLiteral("000"));
@@ -155,11 +160,116 @@ Measure run(db::Engine engine, int objects, int fields)
     timer.start();
     if (!generator.GenerateXMLFile())
         throw std::runtime_error(generator.errorDescription().toStdString());
-    const double seconds = timer.elapsed() / 1000.0;
+    const double seconds = timer.nsecsElapsed() / 1e9;
     if (generator.lastCounts().generated != objects)
         throw std::runtime_error("not every object was written: " +
                                  generator.errorDescription().toStdString());
     return {seconds, repository->statementCount()};
+}
+
+Measure run(db::Engine engine, int objects, int fields)
+{
+    test::TestRepository repo(engine);
+    generate(repo.connection(), objects, fields);
+    QTemporaryDir out;
+    return runIn(repo, out.path(), objects);
+}
+
+// The floor: per object the statements a document reads (header, rules, main-query parts,
+// functions, target fields and indexes), then files of the bytes the run wrote.
+double floorRun(const QString& connectionString, const QString& folder, int objects, qint64 bytesPerObject)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bench::RawClient client(connectionString);
+    const db::Engine e = client.engine();
+    const QString keyWhere = QStringLiteral(
+        " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
+    client.prepare("header", QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + keyWhere +
+                                 QStringLiteral(" and stat in (?, ?, ?, ?, ?, ?)"));
+    client.prepare("fields", QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from "
+                                            "zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by fdno"));
+    client.prepare("indexes", QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and cmod = ? and "
+                                             "flno = ? order by indn"));
+    client.prepare("parts", QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + keyWhere +
+                                QStringLiteral(" order by ") + db::Dialect::orderByText(e, QStringLiteral("scpac")) +
+                                QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("scmod")) +
+                                QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("sflno")) +
+                                QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("icod")) +
+                                QStringLiteral(" desc"));
+    client.prepare("functions", QStringLiteral("select func from zqmap160") + keyWhere);
+    client.prepare("rules", QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + keyWhere +
+                                QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(e, QStringLiteral("fdnm")));
+    std::string bytes;
+    for (int o = 0; o < objects; ++o) {
+        const QString t = code(o);
+        const std::string pac = t.left(2).toStdString(), mod = t.mid(2, 3).toStdString(), tbl = t.mid(5, 3).toStdString();
+        const std::vector<std::string> key{"1", "B61U", "a7", "bnch", pac, mod, tbl};
+        bytes.clear();
+        std::vector<std::string> header = key;
+        header.insert(header.end(), {"V", "G", "M", "E", "X", "D"});
+        client.run("header", header, bytes);
+        client.run("rules", key, bytes);
+        client.run("parts", key, bytes);
+        client.run("functions", key, bytes);
+        client.run("fields", {"TGT", pac, mod, tbl}, bytes);
+        client.run("indexes", {"TGT", pac, mod, tbl}, bytes);
+        bench::writeBytes(folder + QStringLiteral("/x") + t, bytes, bytesPerObject);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+struct Result
+{
+    double generator = 1e9, floor = 1e9, statements = 0;
+    long peakKb = 0;
+};
+
+// One size in this process: two turns of generator and floor, the faster of each.
+Result runOne(db::Engine engine, int objects, int fields)
+{
+    test::TestRepository repo(engine);
+    generate(repo.connection(), objects, fields);
+    Result result;
+    for (int turn = 0; turn < 2; ++turn) {
+        QTemporaryDir generated, floor;
+        bench::resetPeakMemory();
+        const Measure m = runIn(repo, generated.path(), objects);
+        result.peakKb = std::max(result.peakKb, bench::peakMemoryKb());
+        result.generator = std::min(result.generator, m.seconds);
+        result.statements = double(m.statements) / objects;
+        qint64 total = 0;
+        QDirIterator it(generated.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            total += it.fileInfo().size();
+        }
+        result.floor = std::min(result.floor, floorRun(repo.connectionString(), floor.path(), objects, total / objects));
+    }
+    return result;
+}
+
+void runFloors(const char* name, int objects, int fields)
+{
+    Result results[2];
+    const int sizes[2] = {objects, objects * 10};
+    for (int k = 0; k < 2; ++k) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--one"), QLatin1String(name), QString::number(sizes[k]), QString::number(fields)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            throw std::runtime_error(std::string(name) + ": the run of " + std::to_string(sizes[k]) + " objects failed");
+        const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        results[k] = Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(), v.value(3).toLong()};
+        const Result& r = results[k];
+        std::printf("%-10s generate-legacy-xml %5d objects x %d fields: %7.2f s, floor %6.2f s, ratio %5.2f (target "
+                    "<= 3), %.2f statements per object, peak %6.1f MB\n",
+                    name, sizes[k], fields, r.generator, r.floor, r.generator / r.floor, r.statements,
+                    r.peakKb / 1024.0);
+    }
+    std::printf("%-10s generate-legacy-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name, sizes[1],
+                sizes[0], double(results[1].peakKb) / double(results[0].peakKb));
 }
 
 void report(const char* name, int objects, int fields, const Measure& m)
@@ -172,6 +282,7 @@ void report(const char* name, int objects, int fields, const Measure& m)
 
 void runEngine(db::Engine engine, const char* name, int objects, int fields)
 {
+    runFloors(name, objects, fields);
     const Measure base = run(engine, objects, fields);
     report(name, objects, fields, base);
     const Measure moreObjects = run(engine, objects * 2, fields);
@@ -234,6 +345,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 5 && QByteArray(argv[1]) == "--one") {
+        const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
+        return bench::exitCodeOf([&] {
+            const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]));
+            std::printf("%.4f %.4f %.2f %ld\n", r.generator, r.floor, r.statements, r.peakKb);
+            return 0;
+        });
+    }
     const int objects = argc > 1 ? std::atoi(argv[1]) : 200;
     const int fields = argc > 2 ? std::atoi(argv[2]) : 40;
     return bench::exitCodeOf([&] {

@@ -1,21 +1,30 @@
-// Generates the conversion-object XML of every mapping object of a generated repository and
-// reports objects per second and statements per object, on SQLite and, when QORX_TEST_PG names a
-// server, on PostgreSQL.
+// Generates the conversion-object XML of every mapping object of a generated repository and sets
+// it beside its floor: the same per-object statements sent straight through the engine's client
+// library (sqlite3 C API, libpq), each prepared once, plus writing files of the same sizes. Prints
+// time, the ratio to the floor, statements per object and the peak memory of the run, for OBJECTS
+// and ten times as many, on SQLite and, when QORX_TEST_PG names a server, on PostgreSQL. Each size
+// runs in a process of its own, so that each peak is that run's.
 //
-//   bench_xmlgenerator [OBJECTS [FIELDS]]      (default 1000 objects of 40 fields)
+//   bench_xmlgenerator [OBJECTS [FIELDS]]      (default 400 objects of 40 fields, and 4,000)
+//   bench_xmlgenerator --one ENGINE OBJECTS FIELDS
 
 #include "ClsXMLGenerator.h"
 #include "EngineRuns.h"
 #include "QorxError.h"
+#include "RawFloor.h"
 #include "RowInserter.h"
 #include "SqlXmlRepository.h"
 #include "TestRepository.h"
 #include "TextStream.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qorx;
@@ -90,36 +99,144 @@ void generate(db::Connection& c, int objects, int fields)
     t.commit();
 }
 
-void run(db::Engine engine, const char* name, int objects, int fields)
+struct Result
 {
-    test::TestRepository repo(engine);
-    QElapsedTimer timer;
-    timer.start();
-    generate(repo.connection(), objects, fields);
-    std::printf("%-10s generated %d objects of %d fields in %.1f s\n", name, objects, fields, timer.elapsed() / 1000.0);
+    double generator = 1e9, floor = 1e9, statements = 0;
+    long peakKb = 0;
+};
 
-    QTemporaryDir out;
-    auto log = TextStream::memory();
-    auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
+// The generator's run over the whole range, its log in a file.
+double generatorRun(const QString& connectionString, const QString& folder, Result& result, int objects)
+{
+    auto log = TextStream::open(folder + QStringLiteral("/run.log"), TextStream::Mode::Write);
+    auto repository = std::make_shared<xmlgen::SqlXmlRepository>(connectionString);
     xmlgen::ClsXMLGenerator generator;
     generator.setRepository(repository);
     generator.setMigrationProfile(1);
     generator.setLogStream(log.get());
-    generator.setXmlPath(out.path());
+    generator.setXmlPath(folder);
     generator.setPackageFrom(QStringLiteral("tb"));
     generator.setModuleFrom(QStringLiteral("000"));
     generator.setTableFrom(QStringLiteral("000"));
     generator.setPackageTo(QStringLiteral("tb"));
     generator.setModuleTo(QStringLiteral("999"));
     generator.setTableTo(QStringLiteral("999"));
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     if (!generator.GenerateXMLFile())
         throw std::runtime_error(generator.errorDescription().toStdString());
-    const double seconds = timer.elapsed() / 1000.0;
+    const double seconds = timer.nsecsElapsed() / 1e9;
     if (generator.lastCounts().written != objects)
         throw std::runtime_error("not every object was written: " + generator.errorDescription().toStdString());
-    std::printf("%-10s XML   %d objects in %6.2f s: %8.1f objects/s, %.1f statements per object\n", name, objects,
-                seconds, objects / seconds, double(repository->statementCount()) / objects);
+    result.statements = double(repository->statementCount()) / objects;
+    return seconds;
+}
+
+// The floor: the table list once, then per object the statements the generator sends for it, and
+// a file of the size of its document.
+double floorRun(const QString& connectionString, const QString& folder, const std::map<QString, qint64>& sizes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bench::RawClient client(connectionString);
+    const db::Engine e = client.engine();
+    auto by = [e](const QStringList& columns) {
+        QStringList parts;
+        for (const QString& c : columns)
+            parts << db::Dialect::orderByText(e, c);
+        return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+    };
+    const QString keyWhere = QStringLiteral(
+        " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
+    client.prepare("tables", QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? "
+                                            "and ? and cmod between ? and ? and flno between ? and ?") +
+                                 by({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}));
+    client.prepare("header", QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + keyWhere +
+                                 QStringLiteral(" and stat in (?, ?, ?)"));
+    client.prepare("fields", QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from "
+                                            "zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by fdno"));
+    client.prepare("indexes", QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and cmod = ? and "
+                                             "flno = ? order by indn"));
+    client.prepare("parts", QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + keyWhere +
+                                by({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
+                                    QStringLiteral("icod")}));
+    client.prepare("functions", QStringLiteral("select func from zqmap160") + keyWhere);
+    client.prepare("rules", QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + keyWhere +
+                                QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(e, QStringLiteral("fdnm")));
+    std::string list;
+    client.run("tables", {"TGT", "tb", "tb", "000", "999", "000", "999"}, list);
+    std::string bytes;
+    for (const auto& [code, size] : sizes) {
+        const std::string pac = code.left(2).toStdString(), mod = code.mid(2, 3).toStdString(),
+                          tbl = code.mid(5, 3).toStdString();
+        const std::vector<std::string> key{"1", "B61U", "a7", "bnch", pac, mod, tbl};
+        bytes.clear();
+        std::vector<std::string> header = key;
+        header.insert(header.end(), {"V", "G", "E"});
+        client.run("header", header, bytes);
+        client.run("fields", {"TGT", pac, mod, tbl}, bytes);
+        client.run("indexes", {"TGT", pac, mod, tbl}, bytes);
+        client.run("parts", key, bytes);
+        client.run("functions", key, bytes);
+        client.run("rules", key, bytes);
+        const QString dir = folder + QLatin1Char('/') + code.left(5);
+        QDir().mkpath(dir);
+        bench::writeBytes(dir + QStringLiteral("/x") + code + QStringLiteral("0.XML"), bytes, size);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Sizes of the documents a run wrote, by table code.
+std::map<QString, qint64> documentSizes(const QString& folder)
+{
+    std::map<QString, qint64> sizes;
+    QDirIterator it(folder, {QStringLiteral("*.XML")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        sizes[it.fileName().mid(1, 8)] = it.fileInfo().size();
+    }
+    return sizes;
+}
+
+// One size in this process: two turns of generator and floor, the faster of each.
+Result runOne(db::Engine engine, int objects, int fields)
+{
+    test::TestRepository repo(engine);
+    generate(repo.connection(), objects, fields);
+    Result result;
+    std::map<QString, qint64> sizes;
+    for (int turn = 0; turn < 2; ++turn) {
+        QTemporaryDir generated, floor;
+        bench::resetPeakMemory();
+        result.generator = std::min(result.generator, generatorRun(repo.connectionString(), generated.path(), result, objects));
+        result.peakKb = std::max(result.peakKb, bench::peakMemoryKb());
+        if (sizes.empty())
+            sizes = documentSizes(generated.path());
+        result.floor = std::min(result.floor, floorRun(repo.connectionString(), floor.path(), sizes));
+    }
+    return result;
+}
+
+void runEngine(db::Engine engine, const char* name, int objects, int fields)
+{
+    Result results[2];
+    const int sizes[2] = {objects, objects * 10};
+    for (int k = 0; k < 2; ++k) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--one"), QLatin1String(name), QString::number(sizes[k]), QString::number(fields)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            throw std::runtime_error(std::string(name) + ": the run of " + std::to_string(sizes[k]) + " objects failed");
+        const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        results[k] = Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(), v.value(3).toLong()};
+        const Result& r = results[k];
+        std::printf("%-10s generate-xml %5d objects x %d fields: %7.2f s, floor %6.2f s, ratio %5.2f (target <= 2), "
+                    "%.1f statements per object, peak %6.1f MB\n",
+                    name, sizes[k], fields, r.generator, r.floor, r.generator / r.floor, r.statements, r.peakKb / 1024.0);
+    }
+    std::printf("%-10s generate-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name, sizes[1], sizes[0],
+                double(results[1].peakKb) / double(results[0].peakKb));
 }
 
 } // namespace
@@ -128,11 +245,19 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int objects = argc > 1 ? std::atoi(argv[1]) : 1000;
+    if (argc == 5 && QByteArray(argv[1]) == "--one") {
+        const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
+        return bench::exitCodeOf([&] {
+            const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]));
+            std::printf("%.4f %.4f %.2f %ld\n", r.generator, r.floor, r.statements, r.peakKb);
+            return 0;
+        });
+    }
+    const int objects = argc > 1 ? std::atoi(argv[1]) : 400;
     const int fields = argc > 2 ? std::atoi(argv[2]) : 40;
     return bench::exitCodeOf([&] {
         bench::forEachEngine(
-            [&](db::Engine engine, const char* name) { run(engine, name, objects, fields); });
+            [&](db::Engine engine, const char* name) { runEngine(engine, name, objects, fields); });
         return 0;
     });
 }

@@ -9,9 +9,14 @@ namespace qorx::xmlgen {
 
 namespace {
 
-QString attribute(const char* name, const QString& value)
+// Appends ` NAME = "value"`.
+void appendAttribute(QString& out, QLatin1StringView name, const QString& value)
 {
-    return QStringLiteral(" ") + QLatin1String(name) + QStringLiteral(" = \"") + value + QLatin1Char('"');
+    out += u' ';
+    out += name;
+    out += u" = \"";
+    out += value;
+    out += u'"';
 }
 
 QString firstCharOrBlank(const QString& s)
@@ -37,17 +42,41 @@ QStringList indexParts(const Record& row)
 QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
                          const QString& type, const QString& leng, const QString& bdec, const QString& adec)
 {
-    return QStringLiteral(" <") + name + attribute("DOMA", doma) + attribute("COMB", comb) + attribute("CHLD", chld) +
-           QStringLiteral(" ") + attribute("TYPE", type) + attribute("LENG", leng) + attribute("BDEC", bdec) +
-           QStringLiteral(" ADEC  = \"") + adec + QStringLiteral("\"") + QStringLiteral(" ") + QStringLiteral(" > ") +
-           QStringLiteral(" </") + name + QStringLiteral("> ") + CrLf;
+    QString s;
+    s.reserve(2 * name.size() + doma.size() + comb.size() + chld.size() + type.size() + leng.size() + bdec.size() +
+              adec.size() + 96);
+    s += u" <";
+    s += name;
+    appendAttribute(s, QLatin1StringView("DOMA"), doma);
+    appendAttribute(s, QLatin1StringView("COMB"), comb);
+    appendAttribute(s, QLatin1StringView("CHLD"), chld);
+    s += u' ';
+    appendAttribute(s, QLatin1StringView("TYPE"), type);
+    appendAttribute(s, QLatin1StringView("LENG"), leng);
+    appendAttribute(s, QLatin1StringView("BDEC"), bdec);
+    s += u" ADEC  = \"";
+    s += adec;
+    s += u"\"  >  </";
+    s += name;
+    s += u"> \r\n";
+    return s;
 }
 
 QString indIndexElement(const QString& indn, const QStringList& parts, const QString& dupl, const QString& acti)
 {
-    return QStringLiteral(" <IND-") + indn + attribute("NUMB", indn) + QStringLiteral(" ") +
-           attribute("PART", parts.join(QLatin1Char('|'))) + attribute("DUPL", dupl) + attribute("ACTI", acti) +
-           QStringLiteral(" ") + QStringLiteral(" > ") + QStringLiteral(" </IND-") + indn + QStringLiteral(" > ") + CrLf;
+    QString s;
+    s.reserve(96);
+    s += u" <IND-";
+    s += indn;
+    appendAttribute(s, QLatin1StringView("NUMB"), indn);
+    s += u' ';
+    appendAttribute(s, QLatin1StringView("PART"), parts.join(QLatin1Char('|')));
+    appendAttribute(s, QLatin1StringView("DUPL"), dupl);
+    appendAttribute(s, QLatin1StringView("ACTI"), acti);
+    s += u"  >  </IND-";
+    s += indn;
+    s += u" > \r\n";
+    return s;
 }
 
 QStringList sourceTableCodes(const QString& sourceTables)

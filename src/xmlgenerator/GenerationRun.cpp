@@ -138,6 +138,7 @@ bool GenerationRun::run()
 {
     m_counts = RunCounts{};
     try {
+        m_ctx.repo().runStarts();
         const qint64 mprf = m_settings.migrationProfile;
         const std::optional<Record> row = m_ctx.repo().profile(mprf);
         if (!row)
@@ -152,7 +153,7 @@ bool GenerationRun::run()
         }
         m_statuses = statusLetters(m_settings.statusList);
 
-        std::vector<Record> tables;
+        std::vector<TableCode> tables;
         const TableRange& r = m_settings.range;
         if (!vb::Trim(m_settings.selectedObjects).isEmpty()) {
             const QStringList codes = m_settings.selectedObjects.split(QLatin1Char(','));
@@ -168,8 +169,19 @@ bool GenerationRun::run()
                             QStringLiteral("No Mapping Objects exists to generate XML Files for the selected Range  ") +
                                 r.fromPac + r.fromMod + r.fromTbl + QStringLiteral(" TO ") + r.toPac + r.toMod + r.toTbl +
                                 QStringLiteral(" Please select a valid range."));
-        for (const Record& t : tables)
-            handleTable(profile, t);
+        // The rows of the objects come a batch at a time: a few statements for many objects, and
+        // no more of them held than one batch.
+        constexpr size_t Batch = 32;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (i % Batch == 0) {
+                ReadAhead next{profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false};
+                next.tables.assign(tables.begin() + qsizetype(i), tables.begin() + qsizetype(std::min(i + Batch, tables.size())));
+                m_ctx.repo().readAhead(next);
+            }
+            handleTable(profile, tables[i]);
+            m_ctx.repo().objectDone();
+        }
+        m_ctx.repo().readAhead({});
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return true;
@@ -182,11 +194,11 @@ bool GenerationRun::run()
     }
 }
 
-void GenerationRun::handleTable(const Profile& profile, const Record& row)
+void GenerationRun::handleTable(const Profile& profile, const TableCode& row)
 {
-    const QString pac = fixedWidth(text(row, "cpac"), 2);
-    const QString mod = fixedWidth(text(row, "cmod"), 3);
-    const QString tbl = fixedWidth(text(row, "flno"), 3);
+    const QString pac = fixedWidth(row.pac, 2);
+    const QString mod = fixedWidth(row.mod, 3);
+    const QString tbl = fixedWidth(row.tbl, 3);
     const QString code = pac + mod + tbl;
     ++m_counts.tables;
     if (m_settings.progress)

@@ -72,7 +72,7 @@ private:
     Profile readProfile(const Record& row);
     void readDevelopmentVrc(Profile& p);
     std::optional<Found> searchHeader(const Profile& start, const QString& pac, const QString& mod, const QString& tbl);
-    void handleTable(const Profile& profile, const Record& row);
+    void handleTable(const Profile& profile, const TableCode& row);
     void decide(const Profile& profile, const Found& found);
     QString now() const;
 

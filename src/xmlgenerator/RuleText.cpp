@@ -4,6 +4,8 @@
 #include "Vb.h"
 #include "XmlCheck.h"
 
+#include <vector>
+
 namespace qorx::xmlgen {
 
 QString escapeText(const QString& text)
@@ -210,9 +212,174 @@ QString errorNumberText(long number)
     return number >= 0 ? QStringLiteral(" ") + QString::number(number) : QString::number(number);
 }
 
+namespace {
+
+// A check of the XML subset the generator builds (elements, attributes, text, the five predefined
+// entities), which runs on every section of every document and so must cost little. It answers
+// only where it is sure the text is well-formed: anything outside that subset (comments,
+// instructions, character references, names with a colon or beyond ASCII, C1 controls ...) and
+// anything it finds wrong goes to the strict parser, whose answer stands.
+class QuickXmlCheck
+{
+public:
+    explicit QuickXmlCheck(QStringView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+
+    bool surelyWellFormed()
+    {
+        skipBlanks();
+        if (!startTag())
+            return false;
+        while (!m_open.empty()) {
+            if (!content())
+                return false;
+        }
+        skipBlanks();
+        return m_p == m_end;
+    }
+
+private:
+    static bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+    static bool isNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
+    static bool isNameChar(char16_t c)
+    {
+        return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+    }
+    // A character of text or of an attribute value that every XML 1.0 parser takes as it is.
+    static bool isPlainChar(char16_t c)
+    {
+        if (c < 0x20)
+            return c == u'\t' || c == u'\r' || c == u'\n';
+        if (c >= 0x7F && c <= 0x9F)
+            return false;
+        return !(c >= 0xD800 && c <= 0xDFFF) && c < 0xFFFE;
+    }
+
+    bool at(char16_t c) const { return m_p < m_end && *m_p == c; }
+    void skipBlanks()
+    {
+        while (m_p < m_end && isBlank(m_p->unicode()))
+            ++m_p;
+    }
+    bool name(QStringView& out)
+    {
+        const QChar* start = m_p;
+        if (m_p >= m_end || !isNameStart(m_p->unicode()))
+            return false;
+        ++m_p;
+        while (m_p < m_end && isNameChar(m_p->unicode()))
+            ++m_p;
+        out = QStringView(start, m_p);
+        // Names starting with "xml" are reserved; the parser decides about them.
+        return !(out.size() >= 3 && out.left(3).compare(u"xml", Qt::CaseInsensitive) == 0);
+    }
+    // After "&": one of the predefined entities.
+    bool entity()
+    {
+        static const char16_t* const names[] = {u"amp;", u"lt;", u"gt;", u"quot;", u"apos;"};
+        for (const char16_t* n : names) {
+            const QStringView v(n);
+            if (m_end - m_p >= v.size() && QStringView(m_p, v.size()) == v) {
+                m_p += v.size();
+                return true;
+            }
+        }
+        return false;
+    }
+    // At "<" of a start tag.
+    bool startTag()
+    {
+        if (!at(u'<'))
+            return false;
+        ++m_p;
+        QStringView element;
+        if (!name(element))
+            return false;
+        m_attributes.clear();
+        for (;;) {
+            const QChar* before = m_p;
+            skipBlanks();
+            if (at(u'>')) {
+                ++m_p;
+                m_open.push_back(element);
+                return true;
+            }
+            if (at(u'/')) {
+                ++m_p;
+                if (!at(u'>'))
+                    return false;
+                ++m_p;
+                return true;
+            }
+            if (m_p == before)
+                return false; // attributes are set apart by blanks
+            QStringView attribute;
+            if (!name(attribute))
+                return false;
+            for (const QStringView& a : m_attributes)
+                if (a == attribute)
+                    return false;
+            m_attributes.push_back(attribute);
+            skipBlanks();
+            if (!at(u'='))
+                return false;
+            ++m_p;
+            skipBlanks();
+            if (m_p >= m_end || (*m_p != u'"' && *m_p != u'\''))
+                return false;
+            const char16_t quote = m_p->unicode();
+            ++m_p;
+            for (;;) {
+                if (m_p >= m_end)
+                    return false;
+                const char16_t c = m_p->unicode();
+                if (c == quote) {
+                    ++m_p;
+                    break;
+                }
+                ++m_p;
+                if (c == u'<' || !isPlainChar(c) || (c == u'&' && !entity()))
+                    return false;
+            }
+        }
+    }
+    // Text up to the next tag, then that tag.
+    bool content()
+    {
+        while (m_p < m_end && *m_p != u'<') {
+            const char16_t c = m_p->unicode();
+            ++m_p;
+            if (!isPlainChar(c) || (c == u'&' && !entity()))
+                return false;
+            if (c == u']' && m_end - m_p >= 2 && m_p[0] == u']' && m_p[1] == u'>')
+                return false;
+        }
+        if (m_p + 1 >= m_end)
+            return false;
+        if (m_p[1] != u'/')
+            return startTag();
+        m_p += 2;
+        QStringView element;
+        if (!name(element) || element != m_open.back())
+            return false;
+        skipBlanks();
+        if (!at(u'>'))
+            return false;
+        ++m_p;
+        m_open.pop_back();
+        return true;
+    }
+
+    const QChar* m_p;
+    const QChar* m_end;
+    std::vector<QStringView> m_open;
+    std::vector<QStringView> m_attributes;
+};
+
+} // namespace
+
 bool isValidXml(const QString& text)
 {
-    return isWellFormedXml(text);
+    return QuickXmlCheck(text).surelyWellFormed() || isWellFormedXml(text);
 }
 
 } // namespace qorx::xmlgen

@@ -28,6 +28,16 @@ QVariantList tableParams(const QString& appl, const QString& tableCode)
     return {code(appl), p.pac, p.mod, p.tbl};
 }
 
+QString tableOf(const QString& pac, const QString& mod, const QString& tbl)
+{
+    return vb::RTrim(pac) + QChar(0x1f) + vb::RTrim(mod) + QChar(0x1f) + vb::RTrim(tbl);
+}
+
+QString tableOf(const ObjectKey& key)
+{
+    return tableOf(key.pac, key.mod, key.tbl);
+}
+
 const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
 
@@ -38,6 +48,189 @@ SqlXmlRepository::SqlXmlRepository(QString connectionString) : m_connectionStrin
 SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection) : m_connection(std::move(connection)) {}
 
 SqlXmlRepository::~SqlXmlRepository() = default;
+
+namespace {
+// Table entries kept across objects (a source table that many objects read stays read once).
+constexpr size_t KeptTables = 32;
+} // namespace
+
+void SqlXmlRepository::objectDone()
+{
+    m_fields.objectDone(KeptTables);
+    m_children.objectDone(KeptTables);
+    m_indexes.objectDone(KeptTables);
+    m_splits.objectDone(KeptTables);
+    m_legacyTables.objectDone(KeptTables);
+    m_legacyFields.objectDone(KeptTables);
+    m_lastHeader.reset();
+}
+
+void SqlXmlRepository::runStarts()
+{
+    m_fields = {};
+    m_children = {};
+    m_indexes = {};
+    m_domains.clear();
+    m_constants.clear();
+    m_splits = {};
+    m_legacyTables = {};
+    m_legacyFiles.clear();
+    m_legacyFields = {};
+    m_ahead.reset();
+    m_profiles.clear();
+    m_profilesByVrc.clear();
+    m_developmentVrcs.clear();
+    m_functionProfiles.clear();
+    m_libraryFunctions.clear();
+    m_lastHeader.reset();
+}
+
+template <typename Put>
+void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put)
+{
+    db::Rows rows = connection().query(sql, params);
+    ++m_statements;
+    const int columns = rows.columnCount();
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << rows.columnName(c).toLower();
+    // The first three columns name the table; rows come table by table, so its key is made once
+    // per table.
+    const int from = keyInRecord ? 0 : 3;
+    QString pac, mod, tbl, table;
+    bool first = true;
+    while (rows.next()) {
+        Record r;
+        r.reserve(columns - from);
+        QVariant keys[3];
+        for (int c = 0; c < columns; ++c) {
+            QVariant v = rows.value(c);
+            if (v.isNull())
+                v = QVariant();
+            if (c < 3)
+                keys[c] = v;
+            if (c >= from)
+                r.insert(names[c], std::move(v));
+        }
+        const QString p = keys[0].toString(), m = keys[1].toString(), t = keys[2].toString();
+        if (first || p != pac || m != mod || t != tbl) {
+            pac = p;
+            mod = m;
+            tbl = t;
+            table = tableOf(p, m, t);
+            first = false;
+        }
+        put(table, std::move(r));
+    }
+}
+
+void SqlXmlRepository::readAhead(const ReadAhead& next)
+{
+    m_ahead.reset();
+    if (next.tables.empty())
+        return;
+    Ahead a;
+    a.mprf = next.mprf;
+    a.vers = vb::RTrim(next.vers);
+    a.rele = vb::RTrim(next.rele);
+    a.cust = vb::RTrim(next.cust);
+    a.appl = vb::RTrim(next.targetAppl);
+    a.statuses = next.statuses;
+    a.legacyParts = next.legacyParts;
+    // Each table travels as package (2 characters), module (3) and table, as one bound JSON array
+    // whatever the number of tables; each part is compared without its trailing blanks, as the
+    // statements of a single object bind it.
+    QStringList items;
+    for (const TableCode& t : next.tables) {
+        items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) + t.mod.left(3).leftJustified(3, QLatin1Char(' ')) +
+                     t.tbl;
+        a.tables.insert(tableOf(t.pac.left(2), t.mod.left(3), t.tbl));
+    }
+    const db::Engine e = connection().engine();
+    const QString json = db::Dialect::jsonArray(items);
+    // The rows of `table` whose key matches an element, looked up element by element: SQLite
+    // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
+    // ("offset 0"), where it would otherwise hash every row of the profile once per batch.
+    // Further conditions follow with "and".
+    auto join = [&](const QString& table, const QString& match) {
+        const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
+        if (e == db::Engine::PostgreSQL)
+            return QStringLiteral(" from ") + source + QStringLiteral(" cross join lateral (select * from ") + table +
+                   QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
+        return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
+               match;
+    };
+    auto objects = [&](const QString& columns, const QString& table) {
+        return QStringLiteral("select t.tcpac, t.tcmod, t.tflno, ") + columns +
+               join(table, QStringLiteral("t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
+                                          "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
+                                          "t.rele = ? and t.cust = ?"));
+    };
+    const QVariantList key{json, a.mprf, a.vers, a.rele, a.cust};
+    QString headerSql = objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
+    QVariantList headerParams = key;
+    if (!a.statuses.isEmpty()) {
+        QStringList marks;
+        for (const QString& s : a.statuses) {
+            marks << QStringLiteral("?");
+            headerParams << s;
+        }
+        headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    selectByTable(headerSql, headerParams, false,
+                  [&a](const QString& t, Record r) { a.headers.insert(t, std::move(r)); });
+    selectByTable(objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")) +
+                      QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
+                  key, false, [&a](const QString& t, Record r) { a.rules[t].push_back(std::move(r)); });
+    selectByTable(objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
+                      QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
+                      QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
+                      (a.legacyParts ? QStringLiteral(" desc") : QString()),
+                  key, false, [&a](const QString& t, Record r) { a.parts[t].push_back(std::move(r)); });
+    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false, [&a](const QString& t, Record r) {
+        if (!a.functions.contains(t)) // the first row, as a read of one object takes it
+            a.functions.insert(t, std::move(r));
+    });
+    // The dictionary statements' rows start with the table's package, module and table, as the
+    // rows of one table's statement hold them.
+    auto dictionary = [&](const QString& columns, const QString& table, const QString& order) {
+        return QStringLiteral("select ") + columns +
+               join(table, QStringLiteral("t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
+                                          "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?")) +
+               QStringLiteral(" order by t.cpac, t.cmod, t.flno, ") + order;
+    };
+    selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
+                             QStringLiteral("zqddi150"), QStringLiteral("t.fdno")),
+                  {json, a.appl}, true, [&a](const QString& t, Record r) { a.fields[t].push_back(std::move(r)); });
+    selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200"), QStringLiteral("t.indn")),
+                  {json, a.appl}, true, [&a](const QString& t, Record r) { a.indexes[t].push_back(std::move(r)); });
+    m_ahead = std::move(a);
+}
+
+bool SqlXmlRepository::aheadHolds(const ObjectKey& key) const
+{
+    return m_ahead && key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
+           vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
+           m_ahead->tables.contains(tableOf(key));
+}
+
+const std::vector<Record>* SqlXmlRepository::aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
+                                                             const QString& appl, const QString& tableCode) const
+{
+    if (!m_ahead || vb::RTrim(appl) != m_ahead->appl)
+        return nullptr;
+    const CodeParts p = splitCode(tableCode);
+    const QString t = tableOf(p.pac, p.mod, p.tbl);
+    if (!m_ahead->tables.contains(t))
+        return nullptr;
+    static const std::vector<Record> none;
+    const auto it = ((*m_ahead).*rows).constFind(t);
+    return it == ((*m_ahead).*rows).constEnd() ? &none : &*it;
+}
 
 db::Connection& SqlXmlRepository::connection()
 {
@@ -57,6 +250,7 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
         names << rows.columnName(c).toLower();
     while (rows.next()) {
         Record r;
+        r.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             // One read per column: each read of the gateway builds the row's field list anew.
             const QVariant v = rows.value(c);
@@ -64,6 +258,20 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
         }
         out.push_back(std::move(r));
     }
+    return out;
+}
+
+std::vector<TableCode> SqlXmlRepository::selectCodes(const QString& sql, const QVariantList& params)
+{
+    db::Rows rows = connection().query(sql, params);
+    ++m_statements;
+    std::vector<TableCode> out;
+    auto textOf = [&rows](int c) {
+        const QVariant v = rows.value(c);
+        return v.isNull() ? QString() : v.toString();
+    };
+    while (rows.next())
+        out.push_back(TableCode{textOf(0), textOf(1), textOf(2)});
     return out;
 }
 
@@ -89,25 +297,45 @@ QString SqlXmlRepository::ordered(const QStringList& columns)
     return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 
+// Profile rows are a run's settings: each is read once per run.
 std::optional<Record> SqlXmlRepository::profile(qint64 mprf)
 {
-    return first(QStringLiteral("select * from zqmap100 where mprf = ?"), {mprf});
+    const QString key = QString::number(mprf);
+    const auto it = m_profiles.constFind(key);
+    if (it != m_profiles.constEnd())
+        return *it;
+    std::optional<Record> row = first(QStringLiteral("select * from zqmap100 where mprf = ?"), {mprf});
+    m_profiles.insert(key, row);
+    return row;
 }
 
 std::optional<Record> SqlXmlRepository::profileByVrc(const QString& vers, const QString& rele, const QString& cust)
 {
-    return first(QStringLiteral("select * from zqmap100 where vers = ? and rele = ? and cust = ? order by mprf"),
-                 {code(vers), code(rele), code(cust)});
+    const QString key = vb::RTrim(vers) + QChar(0x1f) + vb::RTrim(rele) + QChar(0x1f) + vb::RTrim(cust);
+    const auto it = m_profilesByVrc.constFind(key);
+    if (it != m_profilesByVrc.constEnd())
+        return *it;
+    std::optional<Record> row =
+        first(QStringLiteral("select * from zqmap100 where vers = ? and rele = ? and cust = ? order by mprf"),
+              {code(vers), code(rele), code(cust)});
+    m_profilesByVrc.insert(key, row);
+    return row;
 }
 
 std::optional<Record> SqlXmlRepository::developmentVrc(qint64 mprf)
 {
-    return first(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ?") +
-                     ordered({QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust")}),
-                 {mprf});
+    const QString key = QString::number(mprf);
+    const auto it = m_developmentVrcs.constFind(key);
+    if (it != m_developmentVrcs.constEnd())
+        return *it;
+    std::optional<Record> row = first(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ?") +
+                                          ordered({QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust")}),
+                                      {mprf});
+    m_developmentVrcs.insert(key, row);
+    return row;
 }
 
-std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
+std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
 {
     QStringList wanted;
     for (const QString& c : codes)
@@ -117,7 +345,7 @@ std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const QS
         return {};
     // The list travels as one bound JSON array, whatever its length; the code is compared part by
     // part, each part without its trailing blanks, and each table comes once.
-    return select(QStringLiteral("select cpac, cmod, flno from zqddi140 t where appl = ? and exists (select 1 from ") +
+    return selectCodes(QStringLiteral("select cpac, cmod, flno from zqddi140 t where appl = ? and exists (select 1 from ") +
                       db::Dialect::jsonTexts(connection().engine(), QStringLiteral("j")) +
                       QStringLiteral(" where t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
                                      "and t.flno = rtrim(substr(j.value, 6, 3)))") +
@@ -125,9 +353,9 @@ std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const QS
                   {appl, db::Dialect::jsonArray(wanted)});
 }
 
-std::vector<Record> SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
+std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
 {
-    return select(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? "
+    return selectCodes(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? "
                                  "and cmod between ? and ? and flno between ? and ?") +
                       ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
                   {appl, code(r.fromPac), code(r.toPac), code(r.fromMod), code(r.toMod), code(r.fromTbl),
@@ -138,6 +366,17 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
 {
     QString sql = QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + KeyWhere;
     QVariantList params = keyParams(key);
+    // The key is the table's primary key: the row found under a status filter is the row itself.
+    if (statuses.isEmpty() && m_lastHeader && m_lastHeader->first == params)
+        return m_lastHeader->second;
+    const QVariantList keyValues = params;
+    if (statuses == (m_ahead ? m_ahead->statuses : QStringList()) && aheadHolds(key)) {
+        const auto it = m_ahead->headers.constFind(tableOf(key));
+        if (it == m_ahead->headers.constEnd())
+            return std::nullopt;
+        m_lastHeader.emplace(keyValues, *it);
+        return *it;
+    }
     if (!statuses.isEmpty()) {
         QStringList marks;
         for (const QString& s : statuses) {
@@ -146,11 +385,16 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
         }
         sql += QStringLiteral(" and stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    return first(sql, params);
+    std::optional<Record> row = first(sql, params);
+    if (row)
+        m_lastHeader.emplace(keyValues, *row);
+    return row;
 }
 
 std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 {
+    if (aheadHolds(key))
+        return m_ahead->rules.value(tableOf(key));
     return select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
                       QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
                   keyParams(key));
@@ -158,6 +402,8 @@ std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 {
+    if (aheadHolds(key) && !m_ahead->legacyParts)
+        return m_ahead->parts.value(tableOf(key));
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
                                QStringLiteral("icod")}),
@@ -166,6 +412,12 @@ std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 
 std::optional<Record> SqlXmlRepository::functions(const ObjectKey& key)
 {
+    if (aheadHolds(key)) {
+        const auto it = m_ahead->functions.constFind(tableOf(key));
+        if (it == m_ahead->functions.constEnd())
+            return std::nullopt;
+        return *it;
+    }
     return first(QStringLiteral("select func from zqmap160") + KeyWhere, keyParams(key));
 }
 
@@ -187,18 +439,23 @@ QStringList SqlXmlRepository::mscriptChildren(const ObjectKey& base)
     return codes;
 }
 
+const std::vector<Record>& SqlXmlRepository::splitRows(const QString& targetCode)
+{
+    if (const std::vector<Record>* rows = m_splits.find(targetCode))
+        return *rows;
+    return m_splits.insert(targetCode, select(QStringLiteral("select * from zqmap300 where ttbl = ?") +
+                                                  ordered({QStringLiteral("stbl")}),
+                                              {targetCode}));
+}
+
 bool SqlXmlRepository::hasSplitDefinition(const QString& targetCode)
 {
-    if (!m_splits.contains(targetCode))
-        m_splits.insert(targetCode, select(QStringLiteral("select * from zqmap300 where ttbl = ?") + ordered({QStringLiteral("stbl")}),
-                                           {targetCode}));
-    return !m_splits.value(targetCode).empty();
+    return !splitRows(targetCode).empty();
 }
 
 std::optional<Record> SqlXmlRepository::splitDefinition(const QString& targetCode, const QString& sourceCode)
 {
-    hasSplitDefinition(targetCode);
-    for (const Record& r : m_splits.value(targetCode))
+    for (const Record& r : splitRows(targetCode))
         if (text(r, "stbl") == sourceCode)
             return r;
     return std::nullopt;
@@ -211,40 +468,42 @@ std::vector<Record> SqlXmlRepository::splitDefinitions()
 
 const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const QString& tableCode)
 {
+    if (const std::vector<Record>* rows = aheadDictionary(&Ahead::fields, appl, tableCode))
+        return *rows;
     const QString key = tableKey(appl, tableCode);
-    auto it = m_fields.find(key);
-    if (it == m_fields.end())
-        it = m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
-                                                        "from zqddi150 where appl = ? and cpac = ? and "
-                                                        "cmod = ? and flno = ? order by fdno"),
-                                         tableParams(appl, tableCode)));
-    return *it;
+    if (const std::vector<Record>* rows = m_fields.find(key))
+        return *rows;
+    return m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
+                                                      "from zqddi150 where appl = ? and cpac = ? and "
+                                                      "cmod = ? and flno = ? order by fdno"),
+                                       tableParams(appl, tableCode)));
 }
 
 std::vector<Record> SqlXmlRepository::childFields(const QString& appl, const QString& tableCode, const QString& field)
 {
     const QString key = tableKey(appl, tableCode);
-    auto it = m_children.find(key);
-    if (it == m_children.end()) {
-        QHash<QString, std::vector<Record>> byField;
+    const QHash<QString, std::vector<Record>>* byField = m_children.find(key);
+    if (!byField) {
+        QHash<QString, std::vector<Record>> rows;
         for (Record& r : select(QStringLiteral("select fdnm, chld from zqddi160 where appl = ? and cpac = ? and cmod = ? and "
                                                "flno = ? order by sern"),
                                 tableParams(appl, tableCode)))
-            byField[text(r, "fdnm")].push_back(std::move(r));
-        it = m_children.insert(key, byField);
+            rows[text(r, "fdnm")].push_back(std::move(r));
+        byField = &m_children.insert(key, std::move(rows));
     }
-    return it->value(field);
+    return byField->value(field);
 }
 
 const std::vector<Record>& SqlXmlRepository::indexes(const QString& appl, const QString& tableCode)
 {
+    if (const std::vector<Record>* rows = aheadDictionary(&Ahead::indexes, appl, tableCode))
+        return *rows;
     const QString key = tableKey(appl, tableCode);
-    auto it = m_indexes.find(key);
-    if (it == m_indexes.end())
-        it = m_indexes.insert(key, select(QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and "
-                                                         "cmod = ? and flno = ? order by indn"),
-                                          tableParams(appl, tableCode)));
-    return *it;
+    if (const std::vector<Record>* rows = m_indexes.find(key))
+        return *rows;
+    return m_indexes.insert(key, select(QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and "
+                                                       "cmod = ? and flno = ? order by indn"),
+                                        tableParams(appl, tableCode)));
 }
 
 std::optional<Record> SqlXmlRepository::domain(const QString& appl, const QString& domainCode)
@@ -316,7 +575,7 @@ std::optional<Record> SqlXmlRepository::applicationConnection(const QString& app
     return first(QStringLiteral("select sour, logn, pswd from zqddi101 where appl = ?"), {code(appl)});
 }
 
-std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
+std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
 {
     QStringList terms;
     QVariantList params{code(appl)};
@@ -329,15 +588,15 @@ std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const QS
     }
     if (terms.isEmpty())
         return {};
-    return select(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and (") +
+    return selectCodes(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and (") +
                       terms.join(QStringLiteral(" or ")) + QStringLiteral(")") +
                       ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
                   params);
 }
 
-std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
+std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
 {
-    return select(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and cpac between ? and ? "
+    return selectCodes(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and cpac between ? and ? "
                                  "and cmod between ? and ? and flno between ? and ?") +
                       ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
                   {code(appl), code(r.fromPac), code(r.toPac), code(r.fromMod), code(r.toMod), r.fromTbl, r.toTbl});
@@ -346,13 +605,12 @@ std::vector<Record> SqlXmlRepository::legacyTables(const QString& appl, const Ta
 const std::vector<Record>& SqlXmlRepository::legacyTableRows(const QString& appl, const QString& name)
 {
     const QString key = nameKey(appl, name);
-    auto it = m_legacyTables.find(key);
-    if (it == m_legacyTables.end())
-        it = m_legacyTables.insert(
-            key, select(QStringLiteral("select * from zqlgy140 where appl = ? and lower(flno) = lower(?)") +
-                            ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
-                        {code(appl), name}));
-    return *it;
+    if (const std::vector<Record>* rows = m_legacyTables.find(key))
+        return *rows;
+    return m_legacyTables.insert(
+        key, select(QStringLiteral("select * from zqlgy140 where appl = ? and lower(flno) = lower(?)") +
+                        ordered({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}),
+                    {code(appl), name}));
 }
 
 const std::vector<Record>& SqlXmlRepository::legacyFiles(const QString& appl)
@@ -370,14 +628,13 @@ const std::vector<Record>& SqlXmlRepository::legacyFiles(const QString& appl)
 const std::vector<Record>& SqlXmlRepository::legacyFields(const QString& appl, const QString& name)
 {
     const QString key = nameKey(appl, name);
-    auto it = m_legacyFields.find(key);
-    if (it == m_legacyFields.end())
-        it = m_legacyFields.insert(
-            key, select(QStringLiteral("select * from zqlgy150 where appl = ? and lower(flno) = lower(?) order by seqn, ") +
-                            db::Dialect::orderByText(connection().engine(), QStringLiteral("flno")) +
-                            QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("cmod")),
-                        {code(appl), name}));
-    return *it;
+    if (const std::vector<Record>* rows = m_legacyFields.find(key))
+        return *rows;
+    return m_legacyFields.insert(
+        key, select(QStringLiteral("select * from zqlgy150 where appl = ? and lower(flno) = lower(?) order by seqn, ") +
+                        db::Dialect::orderByText(connection().engine(), QStringLiteral("flno")) +
+                        QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("cmod")),
+                    {code(appl), name}));
 }
 
 std::vector<Record> SqlXmlRepository::conversionCodes()
@@ -391,6 +648,12 @@ std::optional<qint64> SqlXmlRepository::libraryFunctionProfile(const QString& na
 {
     if (profiles.isEmpty())
         return std::nullopt;
+    QString cacheKey = name;
+    for (qint64 p : profiles)
+        cacheKey += QChar(0x1f) + QString::number(p);
+    const auto cached = m_functionProfiles.constFind(cacheKey);
+    if (cached != m_functionProfiles.constEnd())
+        return *cached;
     QStringList marks;
     QVariantList params{name};
     for (qint64 p : profiles) {
@@ -401,21 +664,31 @@ std::optional<qint64> SqlXmlRepository::libraryFunctionProfile(const QString& na
         first(QStringLiteral("select mprf from zqlib100 where lower(fnam) = lower(?) and mprf in (") +
                   marks.join(QStringLiteral(", ")) + QStringLiteral(") order by mprf desc"),
               params);
-    if (!row)
-        return std::nullopt;
-    return row->value(QStringLiteral("mprf")).toLongLong();
+    const std::optional<qint64> found =
+        row ? std::optional<qint64>(row->value(QStringLiteral("mprf")).toLongLong()) : std::nullopt;
+    m_functionProfiles.insert(cacheKey, found);
+    return found;
 }
 
 std::optional<Record> SqlXmlRepository::libraryFunction(qint64 mprf, const QString& vers, const QString& rele,
                                                         const QString& cust, const QString& name)
 {
-    return first(QStringLiteral("select * from zqlib100 where mprf = ? and vers = ? and rele = ? and cust = ? and "
-                                "lower(fnam) = lower(?)"),
-                 {mprf, code(vers), code(rele), code(cust), name});
+    const QString cacheKey = QString::number(mprf) + QChar(0x1f) + vb::RTrim(vers) + QChar(0x1f) + vb::RTrim(rele) +
+                             QChar(0x1f) + vb::RTrim(cust) + QChar(0x1f) + name;
+    const auto cached = m_libraryFunctions.constFind(cacheKey);
+    if (cached != m_libraryFunctions.constEnd())
+        return *cached;
+    std::optional<Record> row = first(QStringLiteral("select * from zqlib100 where mprf = ? and vers = ? and rele = ? "
+                                                     "and cust = ? and lower(fnam) = lower(?)"),
+                                      {mprf, code(vers), code(rele), code(cust), name});
+    m_libraryFunctions.insert(cacheKey, row);
+    return row;
 }
 
 std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)
 {
+    if (aheadHolds(key) && m_ahead->legacyParts)
+        return m_ahead->parts.value(tableOf(key));
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno")}) +
                       QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("icod")) +
@@ -435,8 +708,7 @@ QStringList SqlXmlRepository::splitTargets()
 
 std::vector<Record> SqlXmlRepository::splitDefinitions(const QString& targetCode)
 {
-    hasSplitDefinition(targetCode);
-    return m_splits.value(targetCode);
+    return splitRows(targetCode);
 }
 
 bool withRepository(GeneratorContext& ctx, std::shared_ptr<XmlRepository> repository,

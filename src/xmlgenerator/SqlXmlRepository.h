@@ -3,9 +3,11 @@
 #include "XmlRepository.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace qorx {
 class QorxError;
@@ -19,10 +21,50 @@ namespace qorx::xmlgen {
 
 struct GeneratorContext;
 
+// Rows kept while the objects that use them are processed: once an object is done and more than
+// `limit` entries are held, those that object did not use go. Entries live in nodes, so a
+// reference to one stays valid while others are added.
+template <typename T>
+class ObjectScopedCache
+{
+public:
+    T* find(const QString& key)
+    {
+        const auto it = m_entries.find(key);
+        if (it == m_entries.end())
+            return nullptr;
+        it->second.used = m_object;
+        return &it->second.value;
+    }
+    T& insert(const QString& key, T value)
+    {
+        Entry& e = m_entries[key];
+        e.value = std::move(value);
+        e.used = m_object;
+        return e.value;
+    }
+    void objectDone(size_t limit)
+    {
+        if (m_entries.size() > limit)
+            std::erase_if(m_entries, [this](const auto& e) { return e.second.used != m_object; });
+        ++m_object;
+    }
+
+private:
+    struct Entry
+    {
+        T value;
+        qint64 used = 0;
+    };
+    std::unordered_map<QString, Entry> m_entries;
+    qint64 m_object = 0;
+};
+
 // The repository reads of the generator over the data gateway. The connection is opened on the
 // first read, so that a failure to open is an error of the operation that needed it. Dictionary
-// rows are fetched once per table (fields, child fields, indexes), per application (domains) or
-// per domain (enumeration constants) and kept for the life of this object, which is one run.
+// rows are fetched once per table (fields, child fields, indexes) and kept while the objects that
+// use them are processed; per application (domains) or per domain (enumeration constants) they
+// are kept for the life of this object, which is one run.
 class SqlXmlRepository : public XmlRepository
 {
 public:
@@ -30,11 +72,15 @@ public:
     explicit SqlXmlRepository(std::shared_ptr<db::Connection> connection);
     ~SqlXmlRepository() override;
 
+    void objectDone() override;
+    void runStarts() override;
+    void readAhead(const ReadAhead& next) override;
+
     std::optional<Record> profile(qint64 mprf) override;
     std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;
     std::optional<Record> developmentVrc(qint64 mprf) override;
-    std::vector<Record> targetTables(const QString& appl, const QStringList& codes) override;
-    std::vector<Record> targetTables(const QString& appl, const TableRange& range) override;
+    std::vector<TableCode> targetTables(const QString& appl, const QStringList& codes) override;
+    std::vector<TableCode> targetTables(const QString& appl, const TableRange& range) override;
     std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) override;
     std::vector<Record> rules(const ObjectKey& key) override;
     std::vector<Record> queryParts(const ObjectKey& key) override;
@@ -52,8 +98,8 @@ public:
     QList<qint64> parentProfiles(qint64 mprf) override;
     bool isTargetErpApplication(const QString& appl) override;
     std::optional<Record> applicationConnection(const QString& appl) override;
-    std::vector<Record> legacyTables(const QString& appl, const QStringList& codes) override;
-    std::vector<Record> legacyTables(const QString& appl, const TableRange& range) override;
+    std::vector<TableCode> legacyTables(const QString& appl, const QStringList& codes) override;
+    std::vector<TableCode> legacyTables(const QString& appl, const TableRange& range) override;
     const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) override;
     const std::vector<Record>& legacyFiles(const QString& appl) override;
     const std::vector<Record>& legacyFields(const QString& appl, const QString& name) override;
@@ -73,7 +119,10 @@ public:
 
 private:
     db::Connection& connection();
+    const std::vector<Record>& splitRows(const QString& targetCode);
     std::vector<Record> select(const QString& sql, const QVariantList& params);
+    // The first three columns of each row (package, module, table).
+    std::vector<TableCode> selectCodes(const QString& sql, const QVariantList& params);
     std::optional<Record> first(const QString& sql, const QVariantList& params);
     static QVariantList keyParams(const ObjectKey& key);
     QString ordered(const QStringList& columns);
@@ -82,15 +131,41 @@ private:
     std::shared_ptr<db::Connection> m_connection;
     qint64 m_statements = 0;
 
-    QHash<QString, std::vector<Record>> m_fields;
-    QHash<QString, QHash<QString, std::vector<Record>>> m_children; // table key -> field -> rows
-    QHash<QString, std::vector<Record>> m_indexes;
+    ObjectScopedCache<std::vector<Record>> m_fields;
+    ObjectScopedCache<QHash<QString, std::vector<Record>>> m_children; // table key -> field -> rows
+    ObjectScopedCache<std::vector<Record>> m_indexes;
     QHash<QString, QHash<QString, Record>> m_domains;               // appl -> domain code -> row
     QHash<QString, QHash<QString, QVariant>> m_constants;           // appl + domain -> constant -> value
-    QHash<QString, std::vector<Record>> m_splits;                   // target code -> rows
-    QHash<QString, std::vector<Record>> m_legacyTables;             // appl + name -> zqlgy140 rows
+    ObjectScopedCache<std::vector<Record>> m_splits;                // target code -> rows
+    ObjectScopedCache<std::vector<Record>> m_legacyTables;          // appl + name -> zqlgy140 rows
     QHash<QString, std::vector<Record>> m_legacyFiles;              // appl -> zqlgy141 rows
-    QHash<QString, std::vector<Record>> m_legacyFields;             // appl + name -> zqlgy150 rows
+    ObjectScopedCache<std::vector<Record>> m_legacyFields;          // appl + name -> zqlgy150 rows
+    // The rows of the objects a run takes next, by table (package, module, table, blank-trimmed).
+    struct Ahead
+    {
+        qint64 mprf = 0;
+        QString vers, rele, cust, appl;
+        QStringList statuses;
+        bool legacyParts = false;
+        QSet<QString> tables;
+        QHash<QString, Record> headers, functions;
+        QHash<QString, std::vector<Record>> rules, parts, fields, indexes;
+    };
+    std::optional<Ahead> m_ahead;
+    bool aheadHolds(const ObjectKey& key) const;
+    const std::vector<Record>* aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
+                                               const QString& appl, const QString& tableCode) const;
+    // Rows whose first three columns are a table's package, module and table, table by table: each
+    // row (without those three unless `keyInRecord`) by that table.
+    template <typename Put>
+    void selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put);
+    // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.
+    QHash<QString, std::optional<Record>> m_profiles, m_profilesByVrc, m_developmentVrcs;
+    // Function-library rows by the arguments of their read: the library is read once per run.
+    QHash<QString, std::optional<qint64>> m_functionProfiles;
+    QHash<QString, std::optional<Record>> m_libraryFunctions;
+    // The header row last read, by its key: the document reads the header the run found again.
+    std::optional<std::pair<QVariantList, Record>> m_lastHeader;
 };
 
 // Runs a component's operation with a repository lent to `ctx` for its duration: `repository`

@@ -2,11 +2,28 @@
 
 #include "Vb.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace qorx::xmlgen {
+
+namespace {
+// The column name as a QString, made once per name and thread: the readers look columns up by
+// name for every value of every row, and a new QString each time was a good part of a run.
+const QString& columnName(const char* column)
+{
+    thread_local std::unordered_map<std::string, QString> names;
+    std::string key(column);
+    auto it = names.find(key);
+    if (it == names.end())
+        it = names.emplace(std::move(key), QString::fromLatin1(column)).first;
+    return it->second;
+}
+} // namespace
 
 QString text(const Record& r, const char* column)
 {
-    const auto it = r.constFind(QLatin1String(column));
+    const auto it = r.constFind(columnName(column));
     if (it == r.constEnd() || it->isNull())
         return {};
     return it->toString();
@@ -14,7 +31,7 @@ QString text(const Record& r, const char* column)
 
 bool isNull(const Record& r, const char* column)
 {
-    const auto it = r.constFind(QLatin1String(column));
+    const auto it = r.constFind(columnName(column));
     return it == r.constEnd() || it->isNull();
 }
 

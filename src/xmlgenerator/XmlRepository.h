@@ -26,6 +26,26 @@ struct ObjectKey
     QString code() const { return pac + mod + tbl; }
 };
 
+// A table of a run's selection, its code as the dictionary row holds it. A run keeps the codes of
+// all its tables, so they are kept small.
+struct TableCode
+{
+    QString pac, mod, tbl;
+};
+
+// The objects a run takes next, so that their rows can be read together: their headers, rules,
+// main-query parts and functions under one profile and VRC, and their target tables' dictionary
+// rows. Reads for other keys are sent one by one, as without it.
+struct ReadAhead
+{
+    qint64 mprf = 0;
+    QString vers, rele, cust;
+    QStringList statuses; // the header's status filter
+    QString targetAppl;
+    std::vector<TableCode> tables; // package cut to 2 characters, module to 3, as the run binds them
+    bool legacyParts = false;      // main-query parts in the order of legacyQueryParts, not queryParts
+};
+
 // Table-range bounds of a run, already cut to their widths.
 struct TableRange
 {
@@ -33,13 +53,23 @@ struct TableRange
 };
 
 // What the generator reads from the repository. The statements behind it bind every value; the
-// dictionary reads are served from rows fetched once per table or application and kept for the
-// life of the object, so a document costs a fixed number of statements whatever its field count.
+// dictionary reads are served from rows fetched once per table or application, so a document
+// costs a fixed number of statements whatever its field count. Rows of one table are kept while
+// the objects that use them are processed, rows of a whole application (domains) for the run.
 // Every method throws QorxError when the data access fails.
 class XmlRepository
 {
 public:
     virtual ~XmlRepository() = default;
+
+    // Told by a run when it is done with one object: rows kept for that object alone may go, so
+    // that a run's memory does not grow with its objects. Rows read afterwards are read again.
+    virtual void objectDone() {}
+    // Told by a run as it starts: nothing read before it is served to it, so that a repository a
+    // host keeps for several runs never answers with rows of an earlier one.
+    virtual void runStarts() {}
+    // Told by a run which objects it takes next; rows read for them earlier go.
+    virtual void readAhead(const ReadAhead&) {}
 
     // zqmap100 / zqmap105
     virtual std::optional<Record> profile(qint64 mprf) = 0;
@@ -47,8 +77,8 @@ public:
     virtual std::optional<Record> developmentVrc(qint64 mprf) = 0;
 
     // zqddi140 rows (cpac, cmod, flno) of the application: by code list, or inside the range box.
-    virtual std::vector<Record> targetTables(const QString& appl, const QStringList& codes) = 0;
-    virtual std::vector<Record> targetTables(const QString& appl, const TableRange& range) = 0;
+    virtual std::vector<TableCode> targetTables(const QString& appl, const QStringList& codes) = 0;
+    virtual std::vector<TableCode> targetTables(const QString& appl, const TableRange& range) = 0;
 
     // zqmap120 header of the key; with `statuses` empty no status filter applies.
     virtual std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) = 0;
@@ -84,8 +114,8 @@ public:
     virtual std::optional<Record> applicationConnection(const QString& appl) = 0;
     // zqlgy140 rows (cpac, cmod, flno) of the application, by code list (package 2 characters,
     // module 3, the rest the table or file name, so codes of any length) or inside the range box.
-    virtual std::vector<Record> legacyTables(const QString& appl, const QStringList& codes) = 0;
-    virtual std::vector<Record> legacyTables(const QString& appl, const TableRange& range) = 0;
+    virtual std::vector<TableCode> legacyTables(const QString& appl, const QStringList& codes) = 0;
+    virtual std::vector<TableCode> legacyTables(const QString& appl, const TableRange& range) = 0;
     // zqlgy140 rows whose name equals `name` without regard to case, by package, module and name.
     virtual const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) = 0;
     // zqlgy141 rows of the application, by package, module and name.

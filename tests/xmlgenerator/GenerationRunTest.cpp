@@ -1,5 +1,7 @@
 #include "ClsXMLGenerator.h"
 #include "GeneratorFixture.h"
+#include "SqlXmlRepository.h"
+#include "db/Database.h"
 
 #include "Clock.h"
 #include "TextStream.h"
@@ -284,6 +286,31 @@ TEST_P(GenerationRunOn, MScriptChildOutsideItsStructureFailsWith991)
     EXPECT_EQ(r->generator.errorDescription(),
               QStringLiteral("\t\tERROR: 991:No Parent M-Script Defined for child M-script tdord002"));
     EXPECT_EQ(r->generator.lastCounts().errors, 1);
+}
+
+// A host may keep one repository for several runs: the second run reads the rows as they are
+// then, not as the first run found them.
+TEST_P(GenerationRunOn, ARepositoryKeptForTwoRunsGivesTheSecondRunTheRowsOfItsTime)
+{
+    if (GetParam() == Backend::Memory)
+        GTEST_SKIP() << "the rows of a database repository";
+    repositoryWith(sampleRows());
+    auto repository = std::make_shared<SqlXmlRepository>(connectionString());
+    GeneratorRun g(repository);
+    g.range(QStringLiteral("td"), QStringLiteral("cus"), QStringLiteral("001"), QStringLiteral("td"),
+            QStringLiteral("cus"), QStringLiteral("001"));
+    ASSERT_TRUE(g.generator.GenerateXMLFile()) << g.generator.errorDescription().toStdString();
+    const QString path = QDir(g.temp.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML"));
+    auto read = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    ASSERT_FALSE(read().contains(QStringLiteral("<ADDED ")));
+    db::Connection::open(connectionString())
+        ->exec(QStringLiteral("insert into zqddi150 (appl, cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand) "
+                              "values ('tapp', 'td', 'cus', '001', 'added', 99, 'N', 'tdcuno', 0, 'N')"));
+    ASSERT_TRUE(g.generator.GenerateXMLFile()) << g.generator.errorDescription().toStdString();
+    EXPECT_TRUE(read().contains(QStringLiteral(" <ADDED DOMA = \"tdcuno\"")));
 }
 
 QORX_INSTANTIATE_BACKEND_TEST(GenerationRunOn);

@@ -87,9 +87,19 @@ std::optional<Record> MemoryRepository::developmentVrc(qint64 mprf)
     return rows.empty() ? std::nullopt : std::optional<Record>(rows.front());
 }
 
-std::vector<Record> MemoryRepository::targetTables(const QString& appl, const QStringList& codes)
+namespace {
+std::vector<TableCode> codesOf(const std::vector<Record>& rows)
 {
-    return where(
+    std::vector<TableCode> codes;
+    for (const Record& r : rows)
+        codes.push_back(TableCode{text(r, "cpac"), text(r, "cmod"), text(r, "flno")});
+    return codes;
+}
+} // namespace
+
+std::vector<TableCode> MemoryRepository::targetTables(const QString& appl, const QStringList& codes)
+{
+    return codesOf(where(
         QStringLiteral("zqddi140"),
         [&](const Record& r) {
             for (const QString& c : codes)
@@ -97,21 +107,21 @@ std::vector<Record> MemoryRepository::targetTables(const QString& appl, const QS
                     return true;
             return false;
         },
-        {QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")});
+        {QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}));
 }
 
-std::vector<Record> MemoryRepository::targetTables(const QString& appl, const TableRange& g)
+std::vector<TableCode> MemoryRepository::targetTables(const QString& appl, const TableRange& g)
 {
     auto between = [](const QString& v, const QString& lo, const QString& hi) {
         return v >= vb::RTrim(lo) && v <= vb::RTrim(hi);
     };
-    return where(
+    return codesOf(where(
         QStringLiteral("zqddi140"),
         [&](const Record& r) {
             return eq(r, "appl", appl) && between(text(r, "cpac"), g.fromPac, g.toPac) &&
                    between(text(r, "cmod"), g.fromMod, g.toMod) && between(text(r, "flno"), g.fromTbl, g.toTbl);
         },
-        {QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")});
+        {QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}));
 }
 
 std::optional<Record> MemoryRepository::header(const ObjectKey& key, const QStringList& statuses)
@@ -240,9 +250,9 @@ std::optional<Record> MemoryRepository::applicationConnection(const QString& app
     return rows.empty() ? std::nullopt : std::optional<Record>(rows.front());
 }
 
-std::vector<Record> MemoryRepository::legacyTables(const QString& appl, const QStringList& codes)
+std::vector<TableCode> MemoryRepository::legacyTables(const QString& appl, const QStringList& codes)
 {
-    return where(
+    return codesOf(where(
         QStringLiteral("zqlgy140"),
         [&](const Record& r) {
             for (const QString& c : codes) {
@@ -253,20 +263,20 @@ std::vector<Record> MemoryRepository::legacyTables(const QString& appl, const QS
             }
             return false;
         },
-        ByCode);
+        ByCode));
 }
 
-std::vector<Record> MemoryRepository::legacyTables(const QString& appl, const TableRange& g)
+std::vector<TableCode> MemoryRepository::legacyTables(const QString& appl, const TableRange& g)
 {
     auto between = [](const QString& v, const QString& lo, const QString& hi) { return v >= lo && v <= hi; };
-    return where(
+    return codesOf(where(
         QStringLiteral("zqlgy140"),
         [&](const Record& r) {
             return eq(r, "appl", appl) && between(text(r, "cpac"), vb::RTrim(g.fromPac), vb::RTrim(g.toPac)) &&
                    between(text(r, "cmod"), vb::RTrim(g.fromMod), vb::RTrim(g.toMod)) &&
                    between(text(r, "flno"), g.fromTbl, g.toTbl);
         },
-        ByCode);
+        ByCode));
 }
 
 const std::vector<Record>& MemoryRepository::legacyTableRows(const QString& appl, const QString& name)

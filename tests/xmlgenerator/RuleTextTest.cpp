@@ -1,4 +1,5 @@
 #include "RuleText.h"
+#include "XmlCheck.h"
 
 #include "QorxError.h"
 
@@ -103,6 +104,30 @@ TEST(IsValidXml, OneElementOnly)
     EXPECT_FALSE(isValidXml(QStringLiteral("<A>&nbsp;</A>")));
     EXPECT_TRUE(isValidXml(QStringLiteral("<A>&amp;&lt;&gt;&quot;&apos;&#13;</A>")));
 }
+
+// The section check takes a short cut for plainly well-formed text; its answer must be the strict
+// parser's for every text, the short cut's subset and its edges alike.
+class SectionCheckAgreesWithTheParser : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(SectionCheckAgreesWithTheParser, OnTheText)
+{
+    const QString text = QString::fromUtf8(GetParam());
+    EXPECT_EQ(isValidXml(text), qorx::isWellFormedXml(text)) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SectionCheckAgreesWithTheParser,
+    ::testing::Values("<A>x</A>", " <INFO>\r\n <T> <F DOMA = \"d\" COMB = 'N' >  </F> \r\n</T>\r\n </INFO>\r\n",
+                      "<A/>", "<A></B>", "<A><B></A></B>", "<A x=\"1\" x=\"2\"/>", "<A x=\"1\"y=\"2\"/>",
+                      "<A x=1/>", "<A x=\"a<b\"/>", "<A x=\"a>b\"/>", "<A x=\"a&b\"/>", "<A x=\"&quot;\"/>",
+                      "<A>]]></A>", "<A>]]</A>", "<A>] ]></A>", "<A>a\x01b</A>", "<A>\u00e9\u00ff</A>",
+                      "<A>\u0085</A>", "<A>\uFFFE</A>", "<A><!-- c --></A>", "<A><![CDATA[x]]></A>", "<?xml version=\"1.0\"?><A/>",
+                      "<A>&#65;</A>", "<A>&#0;</A>", "<a:b/>", "<A xmlns:a=\"u\"><a:b/></A>", "<xmlA/>", "<1A/>",
+                      "<A-1._b/>", "<\u00c4/>", "<A>x</A> ", "<A>x</A> y", "x<A/>", "<A>", "<A", "</A>", "<A></A ",
+                      "<A></A\t>", "< A/>", "<A / >", "<A/ >", "<A>&amp</A>", "<A>&AMP;</A>", "<A x='\"'/>",
+                      "\uFEFF<A/>", "<A>\t\r\n</A>"));
 
 TEST(ErrorNumberText, BlankBeforeNonNegative)
 {

@@ -186,13 +186,12 @@ class ManyTables : public MemoryRepository
 {
 public:
     explicit ManyTables(int count) : MemoryRepository(sampleRows()), m_count(count) {}
-    std::vector<Record> targetTables(const QString&, const QStringList&) override
+    std::vector<TableCode> targetTables(const QString&, const QStringList&) override
     {
-        std::vector<Record> rows;
+        std::vector<TableCode> rows;
         for (int i = 0; i < m_count; ++i)
-            rows.push_back(Record{{QStringLiteral("cpac"), QStringLiteral("zz")},
-                                  {QStringLiteral("cmod"), QString::number(i / 1000).rightJustified(3, QLatin1Char('0'))},
-                                  {QStringLiteral("flno"), QString::number(i % 1000).rightJustified(3, QLatin1Char('0'))}});
+            rows.push_back(TableCode{QStringLiteral("zz"), QString::number(i / 1000).rightJustified(3, QLatin1Char('0')),
+                                     QString::number(i % 1000).rightJustified(3, QLatin1Char('0'))});
         return rows;
     }
 

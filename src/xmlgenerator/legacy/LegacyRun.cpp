@@ -100,7 +100,7 @@ LegacyRun::Vrc LegacyRun::developmentVrc(qint64 mprf)
     return Vrc{fixedWidth({}, 4), fixedWidth({}, 2), fixedWidth({}, 4)};
 }
 
-std::vector<Record> LegacyRun::selectTables(const Profile& p)
+std::vector<TableCode> LegacyRun::selectTables(const Profile& p)
 {
     XmlRepository& repo = m_ctx.repo();
     const QString appl = vb::Trim(p.tapp);
@@ -122,6 +122,7 @@ bool LegacyRun::run()
     m_counts = LegacyRunCounts{};
     m_splitInfoWritten = true;
     try {
+        m_ctx.repo().runStarts();
         XmlRepository& repo = m_ctx.repo();
         const qint64 mprf = m_settings.migrationProfile;
         const QList<qint64> parents = repo.parentProfiles(mprf);
@@ -151,7 +152,7 @@ bool LegacyRun::run()
             GenerationRun::statusLetters(QStringLiteral("'V','G','M','E','X','D'") +
                                          (m_ctx.considerCheckedOut ? QStringLiteral(",'C'") : QString()));
 
-        const std::vector<Record> tables = selectTables(profile);
+        const std::vector<TableCode> tables = selectTables(profile);
         if (tables.empty())
             throw QorxError(
                 123, QStringLiteral("XML Generation"),
@@ -159,8 +160,21 @@ bool LegacyRun::run()
                     m_settings.packageFrom + m_settings.moduleFrom + m_settings.tableFrom +
                     QStringLiteral(" TO ") + m_settings.packageTo + m_settings.moduleTo + m_settings.tableTo +
                     QStringLiteral(" Please select a valid range."));
-        for (const Record& t : tables)
-            handleTable(profile, t);
+        // The rows of the objects come a batch at a time, read under the VRC the search tries
+        // first: a few statements for many objects, and no more of them held than one batch.
+        constexpr size_t Batch = 32;
+        const Vrc first = profile.dev.isBlank() ? profile.vrc : profile.dev;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (i % Batch == 0) {
+                ReadAhead next{profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}, true};
+                next.tables.assign(tables.begin() + qsizetype(i),
+                                   tables.begin() + qsizetype(std::min(i + Batch, tables.size())));
+                m_ctx.repo().readAhead(next);
+            }
+            handleTable(profile, tables[i]);
+            m_ctx.repo().objectDone();
+        }
+        m_ctx.repo().readAhead({});
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return writeSideFiles(profile);
@@ -251,11 +265,11 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
     return std::nullopt;
 }
 
-void LegacyRun::handleTable(const Profile& profile, const Record& row)
+void LegacyRun::handleTable(const Profile& profile, const TableCode& row)
 {
-    const QString pac = fixedWidth(text(row, "cpac"), 2);
-    const QString mod = fixedWidth(text(row, "cmod"), 3);
-    const QString tbl = text(row, "flno");
+    const QString pac = fixedWidth(row.pac, 2);
+    const QString mod = fixedWidth(row.mod, 3);
+    const QString tbl = row.tbl;
     const QString code = pac + mod + tbl;
     ++m_counts.tables;
     if (m_settings.progress)

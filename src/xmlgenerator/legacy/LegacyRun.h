@@ -74,10 +74,10 @@ private:
 
     Profile readProfile(const Record& row);
     Vrc developmentVrc(qint64 mprf);
-    std::vector<Record> selectTables(const Profile& profile);
+    std::vector<TableCode> selectTables(const Profile& profile);
     std::optional<Found> lookUp(const Profile& profile, const QString& pac, const QString& mod,
                                 const QString& tbl);
-    void handleTable(const Profile& profile, const Record& row);
+    void handleTable(const Profile& profile, const TableCode& row);
     void handleObject(const Profile& profile, const QString& code, const Found& found);
     bool writeSideFiles(const Profile& profile);
     bool listedAsComponent(const QString& code) const;

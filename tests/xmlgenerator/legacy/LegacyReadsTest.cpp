@@ -21,6 +21,14 @@ QStringList codes(const std::vector<Record>& rows)
     return out;
 }
 
+QStringList codes(const std::vector<TableCode>& rows)
+{
+    QStringList out;
+    for (const TableCode& r : rows)
+        out << r.pac + r.mod + r.tbl;
+    return out;
+}
+
 // The reads of the legacy generator on each repository: the statements behind the database
 // repositories select the same rows in the same order as the rules of the memory repository.
 class LegacyReads : public BackendTest

@@ -1,0 +1,201 @@
+// qorx generate-xml and generate-legacy-xml over repositories of many mapping objects: the peak
+// memory of a run must not grow with its objects, and the objects' rows are read a batch at a
+// time rather than statement by statement for each object.
+
+#include "HostRun.h"
+#include "TempDir.h"
+#include "TestRepository.h"
+#include "db/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace qorx;
+
+namespace {
+
+QString tableCode(int i)
+{
+    return QStringLiteral("tb%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+// A profile with `objects` target tables, each with its dictionary (fields, an index), a header,
+// main query parts, a function and a rule per field, all reading one legacy source table.
+void fillProfile(db::Connection& c, int objects, int fields)
+{
+    db::WriteTransaction t(c);
+    c.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, verf, relf, cusf, scme, deph) "
+                          "values (1, 'SRC', 'TGT', 'B61U', 'a7', 'bnch', 'none', '00', 'none', 'N', 1)"));
+    c.exec(QStringLiteral("insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) values (1, 1, 'B61U', 'a7', "
+                          "'bnch', 1)"));
+    c.exec(QStringLiteral("insert into zqddi100 (appl, extn) values ('TGT', 1)"));
+    c.exec(QStringLiteral("insert into zqddi220 (appl, cpac, cdom, type, leng, digb, diga, conv, adju) "
+                          "values ('TGT', 'tc', 'd0', 'S', 12, 8, 2, 'U', 'L')"));
+    c.exec(QStringLiteral("insert into zqddi220 (appl, cpac, cdom, type, leng, conv, adju) "
+                          "values ('SRC', 'sr', 'text', 'S', 12, 'U', 'L')"));
+    c.exec(QStringLiteral("insert into zqddi150 (appl, cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand) "
+                          "values ('SRC', 'sr', 'src', '001', 's0', 1, 'N', 'srtext', 0, 'N')"));
+    c.exec(QStringLiteral("insert into zqlgy140 (appl, cpac, cmod, flno, sour, logn, pswd) values "
+                          "('SRC', 'zq', 'tbl', 'src', 'SRCDSN', 'user', 'pass')"));
+    c.exec(QStringLiteral("insert into zqlgy150 (appl, cpac, cmod, flno, seqn, flna, dtyp) values "
+                          "('SRC', 'zq', 'tbl', 'src', 1, 's0', 'S')"));
+    const QString key = QStringLiteral("mprf, vers, rele, cust, tcpac, tcmod, tflno");
+    db::Statement table = c.prepare(QStringLiteral("insert into zqddi140 (appl, cpac, cmod, flno) values ('TGT', ?, ?, ?)"));
+    db::Statement field = c.prepare(QStringLiteral(
+        "insert into zqddi150 (appl, cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv) "
+        "values ('TGT', ?, ?, ?, ?, ?, 'N', 'tcd0', 0, 'N', '1')"));
+    db::Statement index = c.prepare(QStringLiteral(
+        "insert into zqddi200 (appl, cpac, cmod, flno, indn, acti, dupl, pt01) values ('TGT', ?, ?, ?, 1, 'Y', 'N', 'f000')"));
+    db::Statement header = c.prepare(QStringLiteral("insert into zqmap120 (") + key +
+                                     QStringLiteral(", prtx, stat, vari, stbl, isms) values (1, 'B61U', 'a7', 'bnch', "
+                                                    "?, ?, ?, 'migrate src', 'V', 'long var.n', 'src', 0)"));
+    db::Statement part = c.prepare(QStringLiteral("insert into zqmap130 (") + key +
+                                   QStringLiteral(", scpac, scmod, sflno, icod, qury) values (1, 'B61U', 'a7', 'bnch', "
+                                                  "?, ?, ?, 'zq', 'tbl', 'src', ?, ?)"));
+    db::Statement function = c.prepare(QStringLiteral("insert into zqmap160 (") + key +
+                                       QStringLiteral(", func) values (1, 'B61U', 'a7', 'bnch', ?, ?, ?, "
+                                                      "'function extern long f()')"));
+    db::Statement rule = c.prepare(QStringLiteral("insert into zqmap140 (") + key +
+                                   QStringLiteral(", dnum, fdnm, mrul, type, stat) values (1, 'B61U', 'a7', 'bnch', ?, "
+                                                  "?, ?, 1, ?, 'src.s0', 0, 'A')"));
+    for (int o = 0; o < objects; ++o) {
+        const QString t = tableCode(o);
+        const QVariantList k{t.left(2), t.mid(2, 3), t.mid(5)};
+        table.exec(k);
+        index.exec(k);
+        header.exec(k);
+        part.exec(k + QVariantList{QStringLiteral("S"), QStringLiteral("select * from src")});
+        part.exec(k + QVariantList{QStringLiteral("D"), QStringLiteral("var.n = 1")});
+        function.exec(k);
+        for (int f = 0; f < fields; ++f) {
+            const QString name = QStringLiteral("f%1").arg(f, 3, 10, QLatin1Char('0'));
+            field.exec(k + QVariantList{name, f + 1});
+            rule.exec(k + QVariantList{name});
+        }
+    }
+    t.commit();
+}
+
+// Runs the real program and returns its peak resident memory in KB (its exit code in `rc`).
+long peakKilobytes(const QStringList& args, int& rc)
+{
+    const QByteArray program = (QCoreApplication::applicationDirPath() + QStringLiteral("/qorx")).toLocal8Bit();
+    std::vector<QByteArray> bytes{program};
+    for (const QString& a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    // Its progress lines go nowhere.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return -1;
+    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return usage.ru_maxrss;
+}
+
+struct Generator
+{
+    const char* name;
+    const char* command;
+    double statementsPerObject; // at most
+};
+
+QStringList runArguments(const QString& command, const QString& repo, const test::TempDir& out)
+{
+    return {command,
+            QStringLiteral("--repo"),
+            repo,
+            QStringLiteral("--profile"),
+            QStringLiteral("1"),
+            QStringLiteral("--out"),
+            out.path(),
+            QStringLiteral("--log"),
+            out.file(QStringLiteral("run.log")),
+            QStringLiteral("--range"),
+            QStringLiteral("tb"),
+            QStringLiteral("000"),
+            QStringLiteral("000"),
+            QStringLiteral("tb"),
+            QStringLiteral("999"),
+            QStringLiteral("999")};
+}
+
+class GenerationMemory : public ::testing::TestWithParam<std::tuple<db::Engine, Generator>>
+{
+protected:
+    long peakFor(int objects)
+    {
+        test::TestRepository repo(std::get<0>(GetParam()));
+        fillProfile(repo.connection(), objects, 8);
+        test::TempDir out;
+        const QString command = QLatin1String(std::get<1>(GetParam()).command);
+        int rc = -1;
+        const long peak = peakKilobytes(runArguments(command, repo.connectionString(), out), rc);
+        EXPECT_EQ(rc, 0) << command.toStdString() << " over " << objects << " objects";
+        EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath(QStringLiteral("tb000"))));
+        return peak;
+    }
+};
+
+TEST_P(GenerationMemory, PeakDoesNotGrowWithTheObjects)
+{
+    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    const long small = peakFor(300);
+    const long large = peakFor(3000);
+    ASSERT_GT(small, 0);
+    EXPECT_LE(large, small * 12 / 10) << "peak " << small << " KB at 300 objects, " << large << " KB at 3,000";
+}
+
+TEST_P(GenerationMemory, ObjectsAreReadInBatchesNotStatementByStatement)
+{
+    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    const int objects = 200;
+    test::TestRepository repo(std::get<0>(GetParam()));
+    fillProfile(repo.connection(), objects, 4);
+    test::TempDir out;
+    qint64 statements = 0;
+    db::Connection::setStatementHookOfNewConnections([&statements](const QString&) { ++statements; });
+    const test::HostRun r =
+        test::runQorx(runArguments(QLatin1String(std::get<1>(GetParam()).command), repo.connectionString(), out));
+    db::Connection::setStatementHookOfNewConnections({});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_GT(statements, 0);
+    EXPECT_LE(double(statements) / objects, std::get<1>(GetParam()).statementsPerObject)
+        << statements << " statements for " << objects << " objects";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, GenerationMemory,
+    ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
+                       ::testing::Values(Generator{"GenerateXml", "generate-xml", 0.5},
+                                         Generator{"GenerateLegacyXml", "generate-legacy-xml", 0.5})),
+    [](const ::testing::TestParamInfo<std::tuple<db::Engine, Generator>>& info) {
+        return std::string(std::get<0>(info.param) == db::Engine::SQLite ? "SQLite" : "PostgreSQL") + "_" +
+               std::get<1>(info.param).name;
+    });
+
+} // namespace
