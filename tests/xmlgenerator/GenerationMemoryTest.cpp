@@ -163,6 +163,13 @@ TEST_P(GenerationMemory, PeakDoesNotGrowWithTheObjects)
 {
     if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
         GTEST_SKIP() << "QORX_TEST_PG is not set";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, so the peak grows with the work done";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, so the peak grows with the work done";
+#endif
+#endif
     const long small = peakFor(300);
     const long large = peakFor(3000);
     ASSERT_GT(small, 0);

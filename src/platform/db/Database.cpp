@@ -477,9 +477,14 @@ void discard(const QString& name, const std::shared_ptr<StatementCache>& cache)
 {
     bool alive = true;
     if (cache && cache->holdsAny()) {
+        // While the application object is being destroyed Qt no longer hands out the connection
+        // (it is not the calling thread's any more); its statements are still freed then, as the
+        // connection itself is with Qt's list of connections.
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        QSqlQuery probe(db);
-        alive = db.isOpen() && probe.exec(QStringLiteral("select 1"));
+        if (db.isValid()) {
+            QSqlQuery probe(db);
+            alive = db.isOpen() && probe.exec(QStringLiteral("select 1"));
+        }
     }
     if (cache) {
         if (alive)
