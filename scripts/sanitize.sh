@@ -33,7 +33,10 @@ fuzzers=(fuzz_mapping_object_xml fuzz_conversion_object_xml fuzz_dictionary_fold
 cmake --build build-asan -j "$jobs"
 built=$(date +%s)
 
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+# LeakSanitizer's own tracer now and then dies at a process's exit on a loaded machine ("Tracer
+# caught signal 11"), failing a test that did nothing wrong: a failed test runs once more. The
+# suite above ran without retries.
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
 tested=$(date +%s)
 
 # Seed corpora from the samples.
