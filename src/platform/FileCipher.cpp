@@ -1,7 +1,7 @@
 #include "FileCipher.h"
 
+#include "CipherKey.h"
 #include "Clock.h"
-#include "PasswordCipher.h"
 #include "QorxError.h"
 
 #include <array>
@@ -12,12 +12,12 @@ namespace {
 constexpr int Modulus = 255;
 }
 
-FileCipher::FileCipher() : FileCipher(usermgt::PasswordCipher::configuredKey()) {}
+FileCipher::FileCipher() : FileCipher(cipherkey::configuredKey()) {}
 
 FileCipher::FileCipher(QByteArray key, Draw draw) : m_key(std::move(key)), m_draw(std::move(draw))
 {
     if (m_key.isEmpty())
-        m_key = QByteArray(usermgt::PasswordCipher::DefaultKey);
+        m_key = QByteArray(cipherkey::DefaultKey);
     if (!m_draw)
         m_draw = [] {
             // The original re-seeded from the clock before every draw; tests fix the clock or

@@ -83,22 +83,7 @@ PasswordCipher::PasswordCipher(QByteArray key, Draw draw) : m_key(std::move(key)
 
 QByteArray PasswordCipher::configuredKey()
 {
-    const QString value = qEnvironmentVariable(KeyVariable);
-    if (value.isEmpty())
-        return QByteArray(DefaultKey);
-    // The key itself is a secret: the errors name the setting, never its value.
-    for (const QChar c : value)
-        if (c.unicode() > 0xFF)
-            throw QorxError(err::InvalidCall, Source,
-                            QStringLiteral("The cipher key in %1 holds a character outside the single-byte "
-                                           "character set")
-                                .arg(QLatin1String(KeyVariable)));
-    if (value.size() > MaxKeyLength)
-        throw QorxError(err::InvalidCall, Source,
-                        QStringLiteral("The cipher key in %1 is longer than %2 characters")
-                            .arg(QLatin1String(KeyVariable))
-                            .arg(MaxKeyLength));
-    return value.toLatin1();
+    return cipherkey::configuredKey();
 }
 
 QByteArray PasswordCipher::drawSalt() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CipherKey.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,14 +17,15 @@ namespace qorx::usermgt {
 class PasswordCipher
 {
 public:
-    // Where the key comes from: $QORX_CIPHER_KEY when set and not empty, else the original key.
-    static inline constexpr const char* KeyVariable = "QORX_CIPHER_KEY";
-    static inline constexpr const char* DefaultKey = "WIMPELTORQUAN";
+    // The key setting, shared with the file cipher (platform's CipherKey.h).
+    static inline constexpr const char* KeyVariable = cipherkey::KeyVariable;
+    static inline constexpr const char* DefaultKey = cipherkey::DefaultKey;
     static inline constexpr int SaltLength = 10;
     // The keystream's first counter cannot pass 255, which caps a body at 127 characters.
     static inline constexpr int MaxBodyLength = 127;
     // The key material (key + salt) is indexed by an 8-bit counter.
     static inline constexpr int MaxKeyLength = 255 - SaltLength;
+    static_assert(MaxKeyLength == cipherkey::MaxKeyLength);
 
     // A number in [0, 1); each salt character is its position plus this number rounded (a half
     // rounds down).
@@ -33,8 +36,8 @@ public:
     // A chosen key (Latin-1) and, when given, a chosen source for the salt draws.
     explicit PasswordCipher(QByteArray key, Draw draw = {});
 
-    // The key the settings give; throws QorxError 5 when the setting holds a character outside
-    // Latin-1 or is longer than MaxKeyLength.
+    // The key the settings give (cipherkey::configuredKey); throws QorxError 5 when the setting
+    // holds a character outside Latin-1 or is longer than MaxKeyLength.
     static QByteArray configuredKey();
 
     // encipher: a new salt, then the cipher of `text`; an attempt whose keystream overflows is
