@@ -9,30 +9,42 @@
 
 namespace qorx::host {
 
+namespace {
+
+// The help's headings, in the order it shows them; the front page's table of commands follows them.
+constexpr char kRepository[] = "Repository, users and components";
+constexpr char kMappingObjects[] = "Mapping objects";
+constexpr char kDictionaries[] = "Dictionaries";
+constexpr char kTargetErp[] = "Target-ERP conversion";
+constexpr char kLegacy[] = "Legacy conversion";
+constexpr char kProfiles[] = "Migration profiles";
+
+} // namespace
+
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects"},
-        {"init", "Create the repository tables"},
-        {"invoke", "Create a component by class name, set properties and call one operation"},
-        {"mo", "Read a mapping object as XML, or save an edited one"},
-        {"user", "Add a user, change or check a user's password"},
-        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository"},
-        {"import-source", "Describe the tables of a legacy source database in the repository"},
-        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts"},
-        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile"},
-        {"legacy-file", "Decipher, encipher or check the files of the legacy generators"},
-        {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run"},
-        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server"},
-        {"ftp", "Move files and folder trees by FTP"},
-        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF"},
-        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons"},
-        {"export-profile", "Write a migration profile into an export folder for another repository"},
-        {"import-profile", "Load an export folder's profiles into the repository, all or nothing"},
-        {"run-script", "Run a generated legacy conversion script headless"},
-        {"scm", "Check mapping objects and library functions out and in as revisions"},
-        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts"},
-        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains"},
+        {"init", "Create the repository tables", kRepository},
+        {"user", "Add a user, change or check a user's password", kRepository},
+        {"invoke", "Create a component by class name, set properties and call one operation", kRepository},
+        {"mo", "Read a mapping object as XML, or save an edited one", kMappingObjects},
+        {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", kMappingObjects},
+        {"scm", "Check mapping objects and library functions out and in as revisions", kMappingObjects},
+        {"recode", "Propose and apply GetCode lookups for the field rules of chosen domains", kMappingObjects},
+        {"load-dictionary", "Load a target ERP's run-time dictionary folder into the repository", kDictionaries},
+        {"import-source", "Describe the tables of a legacy source database in the repository", kDictionaries},
+        {"compare-dictionaries", "Compare two applications' dictionaries in a numbered comparison run", kDictionaries},
+        {"generate-xml", "Write the conversion-object XML files of a profile's mapping objects", kTargetErp},
+        {"generate-scripts", "Turn conversion-object XML files into target-ERP library scripts", kTargetErp},
+        {"target", "Target-ERP environments, client configurations, compiling scripts on the target server", kTargetErp},
+        {"ftp", "Move files and folder trees by FTP", kTargetErp},
+        {"generate-legacy-xml", "Write the enciphered legacy conversion-object documents of a profile", kLegacy},
+        {"legacy-file", "Decipher, encipher or check the files of the legacy generators", kLegacy},
+        {"generate-legacy-scripts", "Turn legacy conversion-object documents into legacy conversion scripts", kLegacy},
+        {"run-script", "Run a generated legacy conversion script headless", kLegacy},
+        {"compare-profiles", "Compare a standard with a customised profile through their dictionary comparisons", kProfiles},
+        {"export-profile", "Write a migration profile into an export folder for another repository", kProfiles},
+        {"import-profile", "Load an export folder's profiles into the repository, all or nothing", kProfiles},
     };
     return table;
 }
@@ -86,14 +98,22 @@ static void printUsage(QTextStream& out)
     qsizetype width = 0;
     for (const Command& c : commands())
         width = std::max<qsizetype>(width, qstrlen(c.name));
-    const auto line = [&](const QString& name, const char* summary) {
-        out << "  " << name.leftJustified(width + 2) << summary << "\n";
+    // Options, indented less than the grouped commands, keep their summaries in the same column.
+    const auto line = [&](const char* indent, const QString& name, const char* summary) {
+        out << (QLatin1String(indent) + name).leftJustified(width + 6) << summary << "\n";
     };
-    for (const Command& c : commands())
-        line(QString::fromLatin1(c.name), c.summary);
+    // The table keeps each group's commands together; a heading opens each group.
+    const char* group = nullptr;
+    for (const Command& c : commands()) {
+        if (!group || qstrcmp(group, c.group) != 0) {
+            group = c.group;
+            out << "  " << group << ":\n";
+        }
+        line("    ", QString::fromLatin1(c.name), c.summary);
+    }
     out << "\nOptions:\n";
-    line(QStringLiteral("--help"), "Show this help, or a command's help after its name");
-    line(QStringLiteral("--version"), "Show the version");
+    line("  ", QStringLiteral("--help"), "Show this help, or a command's help after its name");
+    line("  ", QStringLiteral("--version"), "Show the version");
     out << "\n"
         << "The repository comes from --repo CONNECTION or $QORX_REPO (default ./qorx.db). Leave the\n"
         << "password out of CONNECTION, where every user of the machine can read it: it is taken from\n"

@@ -25,6 +25,7 @@ struct Command
 {
     const char* name;
     const char* summary;
+    const char* group; // the subsystem the help lists it under
 };
 
 // The one table of subcommands.

@@ -1,6 +1,8 @@
 #include "Commands.h"
 #include "HostRun.h"
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 using namespace qorx::host;
@@ -60,4 +62,43 @@ TEST(QorxHelp, EveryCommandAnswersHelp)
         EXPECT_EQ(r.rc, 0);
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: qorx ") + QString::fromLatin1(c.name)));
     }
+}
+
+// The overview groups the commands by subsystem: a heading line, then that group's commands, each
+// once with its purpose; a newcomer scanning for "legacy" or "dictionary" finds them together.
+TEST(QorxHelp, ListsEveryCommandOnceUnderASubsystemHeading)
+{
+    const HostRun top = runQorx({QStringLiteral("--help")});
+    ASSERT_EQ(top.rc, 0);
+    const QStringList lines = top.out.split(QLatin1Char('\n'));
+    const qsizetype first = lines.indexOf(QStringLiteral("Commands:"));
+    ASSERT_GE(first, 0) << top.out.toStdString();
+    QMap<QString, QString> groupOf; // command -> heading
+    QMap<QString, int> commandsUnder;
+    QString heading;
+    for (qsizetype i = first + 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+        const QString& l = lines.at(i);
+        if (!l.startsWith(QStringLiteral("    "))) {
+            ASSERT_TRUE(l.startsWith(QStringLiteral("  ")) && l.endsWith(QLatin1Char(':'))) << l.toStdString();
+            heading = l.trimmed().chopped(1);
+            ASSERT_FALSE(commandsUnder.contains(heading)) << "heading shown twice: " << heading.toStdString();
+            commandsUnder[heading] = 0;
+            continue;
+        }
+        ASSERT_FALSE(heading.isEmpty()) << "command before any heading: " << l.toStdString();
+        const QString name = l.trimmed().section(QLatin1Char(' '), 0, 0);
+        EXPECT_FALSE(groupOf.contains(name)) << "listed twice: " << name.toStdString();
+        EXPECT_GT(l.trimmed().size(), name.size() + 2) << "no purpose: " << name.toStdString();
+        groupOf[name] = heading;
+        ++commandsUnder[heading];
+    }
+    EXPECT_GE(commandsUnder.size(), 5) << top.out.toStdString();
+    for (auto it = commandsUnder.cbegin(); it != commandsUnder.cend(); ++it)
+        EXPECT_GT(it.value(), 0) << "empty heading: " << it.key().toStdString();
+    for (const Command& c : commands())
+        EXPECT_TRUE(groupOf.contains(QString::fromLatin1(c.name))) << c.name;
+    EXPECT_EQ(groupOf.size(), static_cast<qsizetype>(commands().size()));
+    EXPECT_EQ(groupOf.value(QStringLiteral("run-script")), groupOf.value(QStringLiteral("generate-legacy-scripts")));
+    EXPECT_EQ(groupOf.value(QStringLiteral("generate-scripts")), groupOf.value(QStringLiteral("generate-xml")));
+    EXPECT_NE(groupOf.value(QStringLiteral("generate-xml")), groupOf.value(QStringLiteral("generate-legacy-xml")));
 }
