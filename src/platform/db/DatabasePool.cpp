@@ -13,7 +13,7 @@ namespace qorx::db {
 // ---------------------------------------------------------------------------------------------
 // Idle connections
 //
-// Components open a connection per read or save, as the original did; on PostgreSQL an open
+// Components open a connection per read or save, as their members are called; on PostgreSQL an open
 // costs a login and a new server process (tens of milliseconds) while a query costs a fraction
 // of one, so closed connections are kept briefly for the next open of the same connection string
 // on the same thread. An SQLite open is cheap, but its first statement reads and parses the
