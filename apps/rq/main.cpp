@@ -27,7 +27,7 @@
 
 #include <cstdio>
 
-// The version resource of the original client: the environment listing reads the text after the
+// The client's version resource: the environment listing reads the text after the
 // "FileVersion" marker.
 [[gnu::used]] static const char rqVersionResource[] = "FileVersion\0" "10.6.1.3\0";
 

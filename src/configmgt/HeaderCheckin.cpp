@@ -75,7 +75,7 @@ void checkinHeader(db::Connection& db, const Component& c, qint16 revision, cons
 
     if (!development) {
         // The table left the development copy: its standard header is emptied. Without one there
-        // is no header to record (the original failed here and its M-script stayed checked out).
+        // is no header to record, and failing here would leave its M-script checked out.
         if (!standard)
             return;
         insertHeaderRevision(

@@ -239,7 +239,7 @@ bool functionCheckIn(db::Connection& db, const FunctionRequest& r, const QString
 bool checkCheckOut(db::Connection& db, qint16 profile, const QString& user, ScmState& state)
 {
     if (!user.isEmpty()) {
-        // Holders are stored in lower case; the original server compared without regard to case.
+        // Holders are stored in lower case; callers give them in any case.
         if (db.query(QStringLiteral("select tcpac from zqmap120 where logn = ?"), {user.toLower()}).next()) {
             state.errDescription = QStringLiteral("Some components are checked out under this User.");
             return false;

@@ -29,7 +29,7 @@ struct SYSTEMTIME
 class ClsConvdll : public QObject
 {
     Q_OBJECT
-    // Written by the runner; the original offers no read, the getter exists for the binding only.
+    // Written by the runner; the interface offers no read, the getter exists for the binding only.
     Q_PROPERTY(int TargetDb READ targetDb WRITE setTargetDb)
 public:
     int targetDb() const { return m_targetDb; }

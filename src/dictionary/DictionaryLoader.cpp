@@ -133,7 +133,7 @@ bool DictionaryLoader::load()
     }
 
     // Two loads of one folder at the same time would overwrite each other's bulk-load files; the
-    // second one is told so, as when the original met the first one's open file.
+    // second one is told so and stops.
     QString lockPath;
     try {
         lockPath = lockPathFor(s.sourceDirectory);

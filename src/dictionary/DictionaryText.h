@@ -25,7 +25,7 @@ double leadingNumber(const QString& v);
 // The 17-character entries of a CHIL or KEYF value; the last one may be shorter.
 QStringList entries17(const QString& v);
 
-// Raised for a keyword line without the parts it needs (the original indexed past the split).
+// Raised for a keyword line without the parts it needs.
 [[noreturn]] void missingPart();
 
 } // namespace qorx::dict::text

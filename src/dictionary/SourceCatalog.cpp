@@ -8,7 +8,7 @@
 namespace qorx::dict::catalog {
 
 namespace {
-// The original data layer's type codes that the legacy dictionary distinguishes.
+// The stored data type codes that the legacy dictionary distinguishes.
 enum Ado : int {
     SmallInt = 2, Integer = 3, Single = 4, Double = 5, Currency = 6, Date = 7, Boolean = 11,
     UnsignedTinyInt = 17, BigInt = 20, Binary = 128, Char = 129, WChar = 130, Numeric = 131,

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a legacy source database holds, read from the engine's own catalogue, and the codes the
-// legacy dictionary stores for it: tables with their schema, columns with the data type codes of
-// the original data layer and their maximum character length.
+// legacy dictionary stores for it: tables with their schema, columns with the stored data type
+// codes and their maximum character length.
 
 #include <QString>
 #include <QVariant>
@@ -25,7 +25,7 @@ struct CatalogTable
 struct CatalogColumn
 {
     QString name;
-    int dataType = 0;   // the original data layer's type code (3 integer, 200 varchar ...)
+    int dataType = 0;   // the stored data type code (3 integer, 200 varchar ...)
     QVariant maxLength; // maximum character length; invalid when the type has none
 };
 

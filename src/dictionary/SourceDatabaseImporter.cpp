@@ -38,8 +38,8 @@ const QString kModule = QStringLiteral("tbl");
                                                     QLatin1Char(')'));
 }
 
-// The importer's rows of one legacy table; the key test the original wrote on the joined code,
-// column by column.
+// The importer's rows of one legacy table: the key test on the joined code, written column by
+// column.
 QString whereTable()
 {
     return QStringLiteral(" where appl = ? and cpac = ? and cmod = ? and flno = ?");

@@ -31,7 +31,7 @@ const QString kMainQueriesSql = QStringLiteral(
     "select scpac, scmod, sflno, icod, qury, txtn from zqmap130 "
     "where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ? "
     "order by scpac, scmod, sflno");
-// Rows in key order, the order in which the original server returned them from its clustered key.
+// Rows in key order, the order stored documents and generated scripts list them in.
 const QString kDumpRulesSql =
     QStringLiteral("select tcpac, tcmod, tflno, dnum, fdnm, mrul, type, txtn from zqmap140 "
                    "where mprf = ? and vers = ? and rele = ? and cust = ? and (%1) "

@@ -82,8 +82,8 @@ protected:
 
     // Runs a query on the read's connection; a failure records 1999 and gives no result.
     std::optional<db::Rows> executeQuery(const QString& sql, const QVariantList& params);
-    // Fixed-width values go to the database without their padding blanks: the original server
-    // ignored trailing blanks when comparing, both engines here compare exactly.
+    // Fixed-width values go to the database without their padding blanks: callers pass them padded
+    // or not, and both engines compare exactly.
     static QVariant bound(const QString& fixedWidth);
     QVariant codeBound(const QString& part) const;
 

@@ -145,8 +145,8 @@ void MappingObjectSaver::setMappingObjectName(const QString& name)
     if (!m_options.anyLengthNames && name.size() != 8)
         return;
     m_name = name;
-    // The root element keeps the name as given; the stored code is in lower case (the original
-    // server compared codes without regard to case, and the header rows are written lower-cased).
+    // The root element keeps the name as given; the stored code is in lower case (readers look codes
+    // up without regard to case, and the header rows are written lower-cased).
     m_package = storedCase(fixed(name.mid(0, 2), 2));
     m_module = storedCase(fixed(name.mid(2, 3), 3));
     m_table = storedCase(m_options.anyLengthNames ? name.mid(5) : fixed(name.mid(5, 3), 3));
@@ -268,7 +268,7 @@ bool MappingObjectSaver::saveMappingObject()
         try {
             connection = db::Connection::open(m_connectionString);
         } catch (const QorxError& e) {
-            // Not in the original record, but without it the chain would not say what failed.
+            // Without this record the chain would not say what failed.
             setError(e.number(), e.description(), QStringLiteral("Open Connection"));
             throw;
         }
@@ -342,8 +342,8 @@ bool MappingObjectSaver::checkUser(db::Connection& connection)
             db::Rows rows = executeQuery(kUserSql, {m_user.toLatin1()}, connection);
             if (!rows.next())
                 throw QorxError(2001, QStringLiteral("Check User"), QStringLiteral("User does Not Exist"));
-            // A user without a working profile is not refused, as the original comparison with
-            // a null value did not refuse it either.
+            // A user without a working profile (NULL) is not refused: stored users without one
+            // can save.
             if (!rows.isNull(0) && varbinaryToInt(rows.value(0)) != m_profile)
                 throw QorxError(
                     2002, QStringLiteral("Check User"),
@@ -527,8 +527,8 @@ void MappingObjectSaver::savePreCondition(const QString& tableCode, db::Connecti
                 nullVariables = rows.isNull(4);
             }
         }
-        // Read in the order the original set the columns, so that the error record lists the
-        // missing elements in that order.
+        // Read in this fixed order, so that the error record always lists the missing elements in
+        // the same order.
         const QString preCondition = getPreCondition();
         const QVariant txtn = storedTextNumber(getPreConditionText(), nullTextNumber);
         const QString sourceTables = getSourceTables();

@@ -28,7 +28,7 @@ public:
     {
     }
 
-    // The write-only properties of the original read back as empty texts: they are not reported.
+    // Write-only properties read back as empty texts; hosts only set them.
     QString connectionString() const { return {}; }
     void setConnectionString(const QString& s) { m_saver->setConnectionString(s); }
     QString mappingObject() const { return {}; }
@@ -36,7 +36,7 @@ public:
     QString mappingObjectName() const { return {}; }
     void setMappingObjectName(const QString& name) { m_saver->setMappingObjectName(name); }
     int migrationProfile() const { return 0; }
-    // 16 bits as in the original: a number outside them records 6 and is not stored.
+    // A 16-bit number: one outside that range records 6 and is not stored.
     void setMigrationProfile(int profile)
     {
         try {

@@ -14,7 +14,7 @@ QByteArray utf8(const QString& s)
     return s.toUtf8();
 }
 
-// A whole number written as the original wrote one (16/32-bit conversion of the text).
+// A whole number written as the stored documents have it (16/32-bit conversion of the text).
 QString wholeNumber(const QString& text, const QString& source)
 {
     if (!vb::IsNumeric(text))

@@ -147,7 +147,7 @@ bool ProfileComparison::setCompareParameters()
     };
     // The finished run (status "S") with the highest number that compares the two applications
     // with field numbers, combined fields and reference modes ignored. Trailing blanks do not
-    // count, as in the original's comparison of fixed-width codes.
+    // count: the application codes are fixed-width and stored padded or not.
     auto ddcRun = [&c](const QString& standardApp, const QString& customisedApp, double& run) {
         db::Rows rows =
             c.query(QStringLiteral("select runn from zqddc100 where rtrim(spln) = ? and rtrim(tpln) = ? "

@@ -11,7 +11,7 @@ std::function<QDateTime()>& clockSource()
 
 struct RndState
 {
-    quint32 value = 0x50000; // the original's start value
+    quint32 value = 0x50000; // the generator's start state, so that an unseeded run repeats
     std::function<float()> override;
 };
 

@@ -16,7 +16,7 @@ public:
     static void reset();
 };
 
-// The original run time's Rnd generator (a 24-bit linear congruential sequence), so that a seeded
+// The script language's Rnd generator (a 24-bit linear congruential sequence), so that a seeded
 // sequence is repeatable; Randomize seeds it from the clock unless a test fixed the seed.
 class Random
 {

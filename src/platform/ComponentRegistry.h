@@ -11,9 +11,9 @@
 
 namespace qorx {
 
-// Creates components by their class name "Library.Class", the way the original component model
-// did. Libraries register their classes when they are loaded; a class whose library is not loaded
-// yet is found by loading the deliverable that holds its library on demand.
+// Creates components by their class name "Library.Class", the name stored settings and generated
+// scripts use to ask for them. Libraries register their classes when they are loaded; a class
+// whose library is not loaded yet is found by loading the deliverable that holds its library on demand.
 class ComponentRegistry
 {
 public:
@@ -66,7 +66,8 @@ struct ComponentRegistration
         ClassName, []() -> QObject* { return new Type; }, &Type::staticMetaObject                            \
     }
 
-// Late binding of members by name, without regard to case, as the original hosts did.
+// Late binding of members by name, without regard to case: scripts and hosts spell member names
+// in any case.
 namespace late {
 
 // Throws QorxError 438 when the object has no such property or the value does not fit.

@@ -5,7 +5,7 @@
 
 namespace qorx {
 
-// The fixed Windows folders of the original system, mapped to settings.
+// The fixed Windows folders that stored settings and generated scripts name, mapped to settings.
 namespace paths {
 // "C:\temp": $QORX_TEMP, default the system temporary folder + "/qorx-<user id>", which is created
 // readable by its user alone and refused (QorxError 70) when it is a link, another user's folder
@@ -13,10 +13,10 @@ namespace paths {
 QString tempFolder();
 // "C:\ImpExpMR": $QORX_EXPORT_ROOT, default ~/ImpExpMR.
 QString exportRoot();
-// Maps a path of the original form ("C:\temp\x.log", "C:\ImpExpMR\P1") onto the settings above
+// Maps a Windows path as stored files give it ("C:\temp\x.log", "C:\ImpExpMR\P1") onto the settings above
 // and turns "\" into "/"; other paths only get their separators turned.
 QString mapWindowsPath(const QString& path);
-// Joins a folder and a name the way the original "\" joins did, with the native separator.
+// Joins a folder and a name with one native separator, nothing trimmed, as stored paths expect.
 QString join(const QString& folder, const QString& name);
 } // namespace paths
 

@@ -75,10 +75,10 @@ private:
     QString m_source;
 };
 
-// 16-bit and 32-bit integer conversions of the original run time: out-of-range values raise 6.
+// 16-bit and 32-bit integer conversions of the script language: out-of-range values raise 6.
 qint16 toInt16(qint64 value, const QString& source = {});
 qint32 toInt32(qint64 value, const QString& source = {});
-// Adds to a 16-bit counter, raising 6 on overflow like the original integer arithmetic.
+// Adds to a 16-bit counter, raising 6 on overflow like the script language's integer arithmetic.
 qint16 addInt16(qint16 a, qint64 b, const QString& source = {});
 
 } // namespace qorx

@@ -10,8 +10,8 @@ class QIODevice;
 
 namespace qorx {
 
-// A text stream of single-byte characters, as the original scripting run time wrote them: every
-// character is one Latin-1 byte, lines written with writeLine end with CR LF. Components receive
+// A text stream of single-byte characters, as the logs and lists that other programs read expect
+// them: every character is one Latin-1 byte, lines written with writeLine end with CR LF. Components receive
 // log streams as this type; the caller that creates the stream owns it.
 class TextStream : public QObject
 {

@@ -203,7 +203,7 @@ double Round(double value, int decimals)
     const double scaled = value * scale;
     const double floor = std::floor(scaled);
     // A half that the scaling made inexact (2.675 * 100 = 267.49999999999997) still counts as a
-    // half, so that it rounds to even like the original's decimal arithmetic.
+    // half, so that it rounds to even as exact decimal arithmetic does.
     double rounded;
     if (std::fabs(scaled - floor - 0.5) < 1e-9 * std::max(1.0, std::fabs(scaled)))
         rounded = std::fmod(floor, 2.0) == 0 ? floor : floor + 1;

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// String, number and date helpers with the exact behaviour of the original run time, which the
-// stored formats and generated texts depend on. Positions are 1-based as there.
+// String, number and date helpers of the script language, whose exact behaviour the stored
+// formats and generated texts depend on. Positions are 1-based as in the scripts.
 namespace qorx::vb {
 
 // Removes blanks (U+0020) only; tabs and line breaks stay.
@@ -27,7 +27,7 @@ qint64 InStr(const QString& s, const QString& find, Compare compare = Compare::B
 // Searches backwards; start -1 means from the end.
 qint64 InStrRev(const QString& s, const QString& find, qint64 start = -1, Compare compare = Compare::Binary);
 
-// Replace(s, find, with, start, count): the result begins at `start`, as in the original.
+// Replace(s, find, with, start, count): the result begins at `start`, as scripts expect.
 QString Replace(const QString& s, const QString& find, const QString& with, qint64 start = 1, qint64 count = -1,
                 Compare compare = Compare::Binary);
 
@@ -53,7 +53,7 @@ qint16 CInt(double value);
 qint32 CLng(double value);
 
 // CStr of a double: up to 15 significant digits, no trailing zeros, E notation outside
-// the range the original printed in full ("1E+15", "1E-05").
+// the range printed in full ("1E+15", "1E-05"), as stored texts and generated scripts have them.
 QString CStr(double value);
 
 // Val: the leading number of a text (blanks skipped), 0 when there is none.
@@ -66,7 +66,7 @@ QString GeneralDate(const QDateTime& value);
 QString ShortDate(const QDate& value);   // M/d/yyyy
 QString LongTime(const QTime& value);    // h:mm:ss AM
 // Format(value, pattern) for the date patterns the system uses: yyyy yy mmmm mmm mm m dd d hh h
-// nn n ss s AM/PM am/pm; "mm" directly after an hour is minutes, as in the original.
+// nn n ss s AM/PM am/pm; "mm" directly after an hour is minutes, as the stored patterns mean it.
 QString FormatDate(const QDateTime& value, const QString& pattern);
 
 } // namespace qorx::vb

@@ -16,7 +16,7 @@ struct XmlCheckResult
     qint64 column = 0;
 };
 
-// Strict XML 1.0 well-formedness, as the original's XML parser judged a text before loading it:
+// Strict XML 1.0 well-formedness, the test a text must pass before it is loaded or stored:
 // exactly one root element, nothing but white space, comments and processing instructions
 // outside it, every "&" opening one of the five predefined entities, a character reference or an
 // entity the document declares. A reference that only an external DTD could resolve fails too:

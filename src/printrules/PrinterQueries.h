@@ -1,8 +1,8 @@
 #pragma once
 
 // The repository reads of the rule printer. Every value is bound; key columns are compared one
-// by one. The VRC is bound right-trimmed, standard table codes lower-cased (the original server
-// compared them without regard to trailing blanks and case; codes are stored in lower case),
+// by one. The VRC is bound right-trimmed, standard table codes lower-cased (callers give them
+// padded and in any case; codes are stored in lower case),
 // legacy names as they stand. Reads only, outside any transaction.
 
 #include "ListingMarkup.h"

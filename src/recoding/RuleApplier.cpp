@@ -138,7 +138,7 @@ QString RuleApplier::GetMScriptChildTables(db::Connection& db, qint16 profile, c
     const QVariantList member = QVariantList{profile} + TableParts::cut(tableCode).bound();
     const QString memberWhere = QStringLiteral(" where mprf = ? and cpac = ? and cmod = ? and cflno = ?");
     // The group is found through the one structure row that lists the table as a child; both
-    // engines must refuse a table listed in several, as the original server did.
+    // engines must refuse a table listed in several, whose group would be ambiguous.
     const qlonglong parents =
         db.scalar(QStringLiteral("select count(*) from zqmap170") + memberWhere, member).toLongLong();
     if (parents == 0)

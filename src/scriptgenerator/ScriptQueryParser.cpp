@@ -97,7 +97,7 @@ QString spaceBeforeOperators(const QString& t)
 
 // A blank after every run of operator characters outside literals, scanning from the end down
 // to the second character. The character in front of an operator that got its blank is passed
-// over unexamined, as the original scan did.
+// over unexamined; stored scripts were spaced that way, and a regenerated one must match them.
 QString spaceAfterOperators(const QString& t)
 {
     const qsizetype n = t.size();

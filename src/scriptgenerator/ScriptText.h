@@ -22,7 +22,7 @@ QString XmlUnescape(const QString& text);
 // The attribute's value with blanks trimmed and unescaped; "" for a missing node or attribute.
 QString GetAttribute(const pugi::xml_node& node, const QString& name);
 
-// The text of an element as the document object model of the original platform returned it:
+// The text of an element as generated scripts expect it:
 // the texts below the element in document order, joined by `separator`, with surrounding white
 // space (blanks, tabs, line breaks) removed. "" for a missing node.
 QString elementText(const pugi::xml_node& node, const QString& separator = {});

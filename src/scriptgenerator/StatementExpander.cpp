@@ -163,7 +163,7 @@ void StatementExpander::ExpandMigrateDumpKeywords(const QString& text, QString& 
 }
 
 // The result is built as the text goes by: each keyword line is replaced by CR LF, its code and
-// CR LF, and the search goes on after the keyword line in the original text, so inserted code
+// CR LF, and the search goes on after the keyword line in the text as given, so inserted code
 // is never searched again and no keyword is skipped or expanded twice.
 bool StatementExpander::expandPass(const QString& text, Keyword keyword, QString& result)
 {

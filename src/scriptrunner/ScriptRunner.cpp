@@ -248,8 +248,8 @@ private:
             *v = Value(std::move(object));
     }
 
-    // An error raised out of the entry call goes to the script's HandleErrors, as the original
-    // runner did; without one (or when it fails too) the error itself is the outcome.
+    // An error raised out of the entry call goes to the script's HandleErrors, which generated
+    // scripts define for it; without one (or when it fails too) the error itself is the outcome.
     void handleRemainingError(Interpreter& in, const ScriptError& e)
     {
         in.err().set(e);

@@ -66,7 +66,8 @@ void runClient(const QString& root, const QString& configurationFile, ClientOutc
 {
     const QString program = clientProgram(root);
     outcome = {};
-    // The original's line, with the program this system runs in place of "<root>\bin\rq.exe".
+    // The line the logs' readers expect, with the program this system runs in place of
+    // "<root>\bin\rq.exe".
     outcome.commandLine = QLatin1Char('"') + program + QStringLiteral("  ") + QLatin1Char('"') +
                           QStringLiteral("  ") + QLatin1Char('"') + configurationFile + QLatin1Char('"');
     const int seconds = clientTimeoutSeconds();

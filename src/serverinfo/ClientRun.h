@@ -5,8 +5,8 @@
 
 namespace qorx::serverinfo {
 
-// What the caller of the target ERP client learns of its run: the command line the original
-// would have run (for the log; the client itself gets an argument vector) and what it printed.
+// What the caller of the target ERP client learns of its run: the command line as the log shows
+// it (the client itself gets an argument vector) and what it printed.
 struct ClientOutcome
 {
     QString commandLine;

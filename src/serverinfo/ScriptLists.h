@@ -15,7 +15,7 @@ namespace qorx::serverinfo {
 
 // Writes the script list "ListOfScripts" (LOCAL|TARGET lines) for the compile program. Local paths
 // are native; target paths use the target system's separator ("/" for IntOs 0, else "\"). Each
-// written line raises the listed-script counter, a 16-bit counter as in the original: the line
+// written line raises the listed-script counter, a 16-bit counter: the line
 // past 32,767 fails with error 6 instead of wrapping.
 class ScriptListWriter
 {

@@ -76,7 +76,7 @@ public:
     void setRegistryFile(const QString& iniFile) { m_registryFile = iniFile; }
     // The connection to use instead of opening ConnectionString.
     void setConnection(std::shared_ptr<db::Connection> connection) { m_connection = std::move(connection); }
-    // What the last client run printed, and the original's command line for a log.
+    // What the last client run printed, and its command line as the log shows it.
     const ClientOutcome& lastClientRun() const { return m_lastRun; }
     // Called with each step's progress text (for a host that shows progress).
     void setProgress(std::function<void(const QString&)> progress) { m_progress = std::move(progress); }

@@ -9,7 +9,7 @@ namespace {
 
 namespace vb = db::varbinary;
 
-// The original wrote every text between apostrophes, so an empty text is an empty text, never NULL.
+// An empty text is stored as an empty text, never NULL, so that readers comparing with '' find it.
 QVariant text(const QString& s)
 {
     return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);

@@ -11,9 +11,9 @@ class Connection;
 
 namespace qorx::usermgt {
 
-// The rows of zqusr100 as the user accounts see them. Names and passwords are kept whole: the
-// original server's casts cut them to 30 characters, which made long passwords validate by
-// their first 20 characters only; here what is written is what is compared.
+// The rows of zqusr100 as the user accounts see them. Names and passwords are kept whole, never
+// cut to 30 characters (a cut would let a long password validate by its first characters only):
+// what is written is what is compared.
 class UserAccounts
 {
 public:

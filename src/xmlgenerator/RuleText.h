@@ -43,7 +43,7 @@ bool onlyBlanksAndTabs(const QString& text);
 QString errorNumberText(long number);
 
 // True when the text is one well-formed XML element (with optional surrounding blanks), by the
-// strict check: a bare "&" or an undeclared entity fails, as it failed the original's parser.
+// strict check of a conforming XML reader: a bare "&" or an undeclared entity fails.
 bool isValidXml(const QString& text);
 
 } // namespace qorx::xmlgen

@@ -147,7 +147,7 @@ TEST(BcpCommandLine, OracleLinesTellTheProgramTheirRowTerminator)
     const qsizetype r = args.indexOf("-r");
     ASSERT_GE(r, 0);
     EXPECT_EQ(args.value(r + 1), "|");
-    // The command text stays the original's.
+    // The command text stays as the bulk-copy program expects it.
     EXPECT_FALSE(bcpCommandLine(target, "zqlgy150", "/f").contains("-r"));
 }
 

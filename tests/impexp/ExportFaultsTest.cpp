@@ -1,4 +1,4 @@
-// Faults of the original export that are mended: writers that stopped at the first application
+// Export faults that are mended: writers that stopped at the first application
 // without rows, library failures reported as success, values written although a reader could not
 // take them back, and the climb through the parents.
 

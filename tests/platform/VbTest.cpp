@@ -64,7 +64,7 @@ TEST(Vb, ReplaceAndSplit)
 {
     EXPECT_EQ(Replace(QStringLiteral("a~|~b~|~c"), QStringLiteral("~|~"), QStringLiteral("\t")), QStringLiteral("a\tb\tc"));
     EXPECT_EQ(Replace(QStringLiteral("aaaa"), QStringLiteral("a"), QStringLiteral("b"), 1, 2), QStringLiteral("bbaa"));
-    // The original returns the text from `start` on.
+    // Scripts get the text from `start` on.
     EXPECT_EQ(Replace(QStringLiteral("abcabc"), QStringLiteral("a"), QStringLiteral("x"), 3), QStringLiteral("cxbc"));
     EXPECT_EQ(Replace(QStringLiteral("AbA"), QStringLiteral("a"), QStringLiteral("-"), 1, -1, Compare::Text),
               QStringLiteral("-b-"));
@@ -207,7 +207,7 @@ TEST(Clock, CanBeFixedAndReset)
 TEST(Random, SeededSequenceRepeatsAndStaysInRange)
 {
     Random::reset();
-    // The first values of the original generator from its start state.
+    // The generator's first values from its start state, which seeded scripts rely on to repeat.
     const float first = Random::next();
     const float second = Random::next();
     EXPECT_NEAR(first, 0.7055475f, 1e-6);

@@ -121,7 +121,7 @@ TEST_P(UserDetails, EmptyStoredPasswordPassesOnlyTheEmptyPassword)
     EXPECT_FALSE(m_users.ValidateUser(QStringLiteral("blank"), QStringLiteral(" ")));
 }
 
-// The original server cut names and passwords to 30 characters; they are kept whole here.
+// Names and passwords longer than 30 characters are kept whole, not cut.
 TEST_P(UserDetails, LongNamesAndPasswordsAreStoredAndComparedWhole)
 {
     const QString name = QStringLiteral("a.very.long.user.name.of.forty.chars.xyz");

@@ -16,8 +16,8 @@ class Prompter;
 
 namespace qorx::browsers {
 
-// LstMapObject: a list in report view that tells what the user did in the order the original list
-// reported it (the press before the click it causes, keys before they move the selection).
+// LstMapObject: a list in report view that tells what the user did in the order the host's handlers
+// expect (the press before the click it causes, keys before they move the selection).
 class BrowserList : public QTreeWidget
 {
     Q_OBJECT

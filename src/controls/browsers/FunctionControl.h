@@ -55,7 +55,7 @@ signals:
     void DeleteMappingObject();
     void ExpireMappingObject();
     void UnExpireMappingObject();
-    // Declared as the original declared it; never raised.
+    // Part of the event interface hosts bind to; never raised.
     void CopyMappingObject();
     void ViewHelp();
     void PrintMappingObject();

@@ -51,7 +51,7 @@ signals:
     void ShowAllMappingObjects();
     void ShowLatestMappingObjects();
     void EditMappingObject();
-    // Declared as the original declared it; never raised.
+    // Part of the event interface hosts bind to; never raised.
     void EditMscriptMappingObject();
     void DefineMScript();
     void CopyToCurrentVRC();
@@ -68,7 +68,7 @@ signals:
     void DeleteMappingObject();
     void ExpireMappingObject();
     void UnExpireMappingObject();
-    // Declared as the original declared it; never raised.
+    // Part of the event interface hosts bind to; never raised.
     void CopyMappingObject();
     void ViewHelp();
     void PrintMappingObject();

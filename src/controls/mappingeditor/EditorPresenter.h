@@ -14,7 +14,7 @@
 namespace qorx::mapeditor {
 
 // Everything the mapping editor does that is not drawing: the document and the state of 9.101,
-// the view state the original kept in its controls, every handler of a member, an event or a
+// the view state of its controls, every handler of a member, an event or a
 // user's action, and every text it shows. The widget forwards what the user did and paints
 // state(); tests drive this class directly.
 //

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-// What the editor's widgets show, as the presenter keeps it: the state the original kept in its
-// controls (captions, tags, visibility, enablement, positions, list and grid contents). The widget
+// What the editor's widgets show, as the presenter keeps it: the state of its controls
+// (captions, tags, visibility, enablement, positions, list and grid contents). The widget
 // paints it and never decides anything from its own children.
 namespace qorx::mapeditor {
 

@@ -59,7 +59,7 @@ void FrmTxtDoc::load()
     place(m_cmdOk, 840, 600, 1215, 255);
     place(m_cmdCancel, 2040, 600, 1215, 255);
     setFixedSize(scale.toPixelsX(4350), scale.toPixelsY(1230));
-    // The number in the signed form of the original: a blank before a number that is not negative.
+    // The number in signed form, as the dump texts show it: a blank before a number that is not negative.
     const qint16 n = m_exchange.IntDumpNumber;
     setWindowTitle(QStringLiteral("Choose Target for Dump No: ") + (n < 0 ? QString() : QStringLiteral(" ")) +
                    QString::number(n));

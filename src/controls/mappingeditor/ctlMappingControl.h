@@ -30,7 +30,7 @@ class WidgetEditorDialogs;
 
 // The mapping editor control ("QorxMapRuleEditor.ctlMappingControl"): one mapping object shown on
 // two pages, conditions and rules. It is a thin view over EditorPresenter: it forwards what the
-// user does and paints the presenter's state; the members and events are the original's.
+// user does and paints the presenter's state; its members and events are those hosts bind to.
 //
 // Message boxes, input boxes and its dialog go through a Prompter (a widget one unless the host
 // sets another); members the host calls throw QorxError on a failure.
@@ -91,7 +91,7 @@ signals:
     void ShowSourceTablesPopUp(const QString& i_SourceTables);
     void ShowConditionBuilderPopUp(const QString& i_ConditionString, const QString& i_SourceTables);
     void ShowQueryBuilderPopUp(const QString& i_QueryString, const QString& i_SourceTables);
-    // Declared as the original declared it; never raised.
+    // Part of the event interface hosts bind to; never raised.
     void ShowFunctionalTextPopUp(const QString& DocType, int LngTextNumber, const QString& StrKey1,
                                  const QString& StrKey2);
     void ShowFunctionBuilderPopUp(const QString& StrCondition, const QString& StrSourceTables);

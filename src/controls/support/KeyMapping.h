@@ -5,8 +5,8 @@
 
 class QKeyEvent;
 
-// Qt keys in the terms the controls' key events use: a key code (the virtual key of the original
-// platform: letters 65-90, digits 48-57, Tab 9, Enter 13, Esc 27, Delete 46, the menu key 93 ...),
+// Qt keys in the terms the controls' key events use, which hosts' handlers test: a key code (a
+// Windows virtual key: letters 65-90, digits 48-57, Tab 9, Enter 13, Esc 27, Delete 46, the menu key 93 ...),
 // a shift state (1 Shift, 2 Ctrl, 4 Alt, added together) and, for key presses that produce a
 // character, the character code.
 namespace qorx::controls {

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPalette>
 
-// Colours as the original controls' properties carry them: a 32-bit number r + 256*g + 65536*b,
+// Colours as the controls' properties and stored settings carry them: a 32-bit number r + 256*g + 65536*b,
 // or, with the top bit set, the index of a system colour (&H80000005 is the window background).
 namespace qorx::controls {
 

@@ -46,7 +46,7 @@ int mouseButtons(Qt::MouseButtons buttons)
     return bits;
 }
 
-// The mouse pointers of the original, by number; 99 is the custom MouseIcon.
+// The mouse pointers by the numbers hosts set in MousePointer; 99 is the custom MouseIcon.
 Qt::CursorShape cursorShape(int pointer)
 {
     switch (pointer) {
@@ -656,7 +656,7 @@ void Qorx21SyntTextBox::ReadProperties(const QVariantMap& bag)
     m_hWnd = value(entries[9]).toInt();
     m_rtb->setReadOnly(value(entries[10]).toBool());
     m_maxLength = value(entries[11]).toInt();
-    // The icon goes through its member, which tells the container, as the original did.
+    // The icon goes through its member, so that the container is told as when a host sets it.
     setMouseIcon(value(entries[12]).value<QPixmap>());
     m_mousePointer = value(entries[13]).toInt();
     applyMousePointer();

@@ -79,7 +79,7 @@ public:
     explicit Qorx21SyntTextBox(QWidget* parent = nullptr);
     ~Qorx21SyntTextBox() override;
 
-    // Members, in the order of the original interface.
+    // Members, in the order of the interface hosts bind to.
     Q_INVOKABLE void HighlightRefresh();
     bool autoVerbMenu() const { return m_autoVerbMenu; }
     void setAutoVerbMenu(bool on);

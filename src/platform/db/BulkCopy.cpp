@@ -21,7 +21,7 @@ QString bulkLoadLine(const QStringList& values, const QString& separator, bool t
 
 QString bulkLoadFilePath(const QString& folder, const QString& table)
 {
-    // The folder is joined as the original joined it, with one separator and nothing trimmed, so
+    // The folder is joined with one separator and nothing trimmed, so
     // that the command text and the file the program opens name the same path.
     return folder + QDir::separator() + table + QStringLiteral(".dat");
 }

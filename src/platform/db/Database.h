@@ -32,8 +32,8 @@ inline constexpr int SqliteBusyTimeoutMs = 30000;
 // statement of an operation. ROLLBACK is not passed to it: it is how a failure is undone.
 using StatementHook = std::function<void(const QString& sql)>;
 
-// Error number of a database failure raised through QorxError (the original data layer's
-// "unspecified error"); the description carries the engine's message.
+// Error number of a database failure raised through QorxError ("unspecified error", the number
+// scripts and error records test for); the description carries the engine's message.
 inline constexpr long DatabaseError = -2147467259;
 
 // "Provider=SQLite;Data Source=/path/repo.db" or

@@ -1,7 +1,7 @@
 #pragma once
 
 // The repository's varbinary columns (usrn, pswd, defa of zqusr100; usrn, mprf of zqusr110;
-// ownr of zqmap100) hold what the original server's casts made of a text or a number. Every
+// ownr of zqmap100) hold a server cast of a text or a number, as stored repositories have it. Every
 // writer and reader goes through these helpers so that both sides agree byte for byte:
 // - a text is its single-byte (Latin-1) codes, one byte per character, nothing cut or padded;
 // - a whole number is 4 bytes, most significant first, two's complement (the server's cast of

@@ -49,7 +49,7 @@ QString readDeciphered(const QString& path)
     return QString::fromLatin1(FileCipher().decipher(file.readAll()));
 }
 
-// Loads a deciphered text the way the original's parser judged it: strictly well-formed, or not
+// Loads a deciphered text as a conforming XML reader judges it: strictly well-formed, or not
 // at all. White space that is an element's only content is kept, so that a blank section reads
 // as blank. Line ends stay as the document has them (CR LF): text that reaches the script
 // unchanged, such as a function without rule statements, keeps the script's line ends.

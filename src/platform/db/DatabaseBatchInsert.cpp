@@ -1,0 +1,241 @@
+#include "DatabaseInternal.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+namespace qorx::db {
+
+// ---------------------------------------------------------------------------------------------
+// BatchInsert
+
+namespace {
+
+// PostgreSQL takes at most 65,535 parameters in a statement; far fewer rows already make the
+// round trip a small part of a batch.
+constexpr int kMaxBatchRows = 500;
+constexpr int kMaxBatchValues = 20000;
+// A COPY is one round trip whatever its size; this bounds the memory of the rows held.
+constexpr int kMaxCopyRows = 2000;
+
+// Whether COPY's text format carries the value exactly as a bound parameter would store it.
+bool copyable(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One value in COPY's text format: \N for NULL, backslash, tab, line feed and carriage return
+// escaped.
+void appendCopyValue(QByteArray& out, const QVariant& v)
+{
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QByteArray text = v.toString().toUtf8();
+        for (const char ch : text) {
+            switch (ch) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += ch;
+            }
+        }
+        return;
+    }
+    case QMetaType::Bool:
+        out += v.toBool() ? "1" : "0";
+        return;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+        out += QByteArray::number(v.toULongLong());
+        return;
+    default:
+        out += QByteArray::number(v.toLongLong());
+        return;
+    }
+}
+
+} // namespace
+
+BatchInsert::BatchInsert(Connection& connection, const QString& table, const QStringList& columns)
+    : m_connection(connection),
+      m_head(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+             QStringLiteral(") values ")),
+      m_columns(int(columns.size()))
+{
+    QStringList marks;
+    for (int i = 0; i < m_columns; ++i)
+        marks << QStringLiteral("?");
+    m_marks = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    m_single = m_head + m_marks;
+    if (connection.engine() == Engine::PostgreSQL) {
+        m_copy = !connection.isReadOnly();
+        m_copySql = QStringLiteral("COPY ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                    QStringLiteral(") FROM STDIN");
+        m_rowsPerBatch = m_copy ? kMaxCopyRows
+                                : std::max(1, std::min(kMaxBatchRows, kMaxBatchValues / std::max(1, m_columns)));
+    }
+}
+
+BatchInsert::~BatchInsert() = default;
+
+QString BatchInsert::sqlFor(int rows) const
+{
+    QString sql = m_head;
+    sql.reserve(m_head.size() + rows * (m_marks.size() + 2));
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            sql += QStringLiteral(", ");
+        sql += m_marks;
+    }
+    return sql;
+}
+
+void BatchInsert::add(const QVariantList& values)
+{
+    m_refusedRow = -1;
+    if (values.size() != m_columns)
+        fail(QStringLiteral("%1 values for the %2 columns of \"%3\"").arg(values.size()).arg(m_columns).arg(m_head));
+    if (m_rowsPerBatch == 1) {
+        m_connection.exec(m_single, values);
+        return;
+    }
+    if (m_copy && !std::all_of(values.begin(), values.end(), copyable)) {
+        // From here on multi-row inserts bind every value as the driver does.
+        flush();
+        m_copy = false;
+        m_rowsPerBatch = std::max(1, std::min(kMaxBatchRows, kMaxBatchValues / std::max(1, m_columns)));
+    }
+    if (m_copy) {
+        for (int c = 0; c < m_columns; ++c) {
+            if (c > 0)
+                m_copyData += '\t';
+            appendCopyValue(m_copyData, values[c]);
+        }
+        m_copyData += '\n';
+    } else {
+        m_values += values;
+    }
+    if (++m_pending == m_rowsPerBatch)
+        flush();
+}
+
+void BatchInsert::flushCopy()
+{
+    const Connection::Impl& impl = *m_connection.m_impl;
+    const int rows = m_pending;
+    QByteArray data;
+    data.swap(m_copyData);
+    m_pending = 0;
+    impl.beforeStatement(m_copySql);
+    const QVariant handle = impl.db().driver()->handle();
+    // The driver registers the handle under the name of the C type behind the typedef.
+    const bool known = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                                            qstrcmp(handle.typeName(), "pg_conn*") == 0);
+    PGconn* pg = known ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    if (!pg)
+        fail(QStringLiteral("The connection gives no PostgreSQL handle for \"%1\" [%2]")
+                 .arg(m_copySql, impl.info.redacted()));
+    QString message;
+    QString sqlState;
+    PGresult* res = PQexec(pg, m_copySql.toUtf8().constData());
+    if (PQresultStatus(res) != PGRES_COPY_IN) {
+        message = QString::fromUtf8(PQresultErrorMessage(res));
+        sqlState = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        PQclear(res);
+    } else {
+        PQclear(res);
+        const bool sent = PQputCopyData(pg, data.constData(), int(data.size())) == 1;
+        PQputCopyEnd(pg, sent ? nullptr : "the rows could not be sent");
+        while ((res = PQgetResult(pg))) {
+            if (PQresultStatus(res) != PGRES_COMMAND_OK && message.isEmpty()) {
+                message = QString::fromUtf8(PQresultErrorMessage(res));
+                sqlState = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+                // "COPY t, line 3[, column c: ...]" names the refused row.
+                static const QRegularExpression line(QStringLiteral("COPY \\w+, line (\\d+)"));
+                const QRegularExpressionMatch m =
+                    line.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT)));
+                if (m.hasMatch() && m.captured(1).toInt() >= 1 && m.captured(1).toInt() <= rows)
+                    m_refusedRow = m.captured(1).toInt() - 1;
+            }
+            PQclear(res);
+        }
+    }
+    if (!message.isEmpty())
+        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_copySql),
+                      QSqlError(QStringLiteral("QPSQL: Unable to copy the rows"), message.trimmed(),
+                                QSqlError::StatementError, sqlState));
+}
+
+void BatchInsert::flush()
+{
+    if (m_pending == 0)
+        return;
+    m_refusedRow = -1;
+    if (m_copy) {
+        flushCopy();
+        return;
+    }
+    const int rows = m_pending;
+    QVariantList values;
+    values.swap(m_values);
+    m_pending = 0;
+    // Full batches share one statement text, so the connection prepares it once.
+    const QString sql = sqlFor(rows);
+    if (!m_connection.inTransaction() || rows == 1) {
+        m_connection.exec(sql, values);
+        return;
+    }
+    // Inside a transaction a savepoint lets a refused batch be tried again row by row, only to
+    // find the row that the engine refuses; the batch's failure stands either way.
+    const QString savepoint = QStringLiteral("qorx_batch");
+    m_connection.exec(QStringLiteral("SAVEPOINT ") + savepoint);
+    try {
+        m_connection.exec(sql, values);
+    } catch (const QorxError& batchError) {
+        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        for (int r = 0; r < rows; ++r) {
+            m_refusedRow = r;
+            m_connection.exec(m_single, values.mid(qsizetype(r) * m_columns, m_columns));
+        }
+        m_refusedRow = -1;
+        throw batchError;
+    }
+    m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+}
+
+} // namespace qorx::db

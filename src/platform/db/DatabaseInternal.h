@@ -1,0 +1,219 @@
+#pragma once
+
+// Private to the Database*.cpp files, which implement Database.h between them: the engines'
+// messages, a connection's state and kept statements, and the pool of idle connections.
+
+#include "Database.h"
+
+#include "QorxError.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace qorx::db {
+
+// Errors, engine messages and values (Database.cpp): each is described where it is defined.
+
+[[noreturn]] void fail(const QString& description);
+
+QString scrub(const QString& message, const ConnectionInfo& info);
+
+QString engineMessage(const QSqlError& e);
+
+QVariant normalise(const QVariant& v);
+
+QVariant bindable(const QVariant& v);
+
+bool isSqliteBusy(const QSqlError& e);
+
+// ---------------------------------------------------------------------------------------------
+// Statement cache
+
+// The prepared statements of one connection, by SQL text. Shared with the Rows it hands out, so
+// that a query goes back when its rows are done, or is simply destroyed when the connection has
+// gone first.
+class StatementCache
+{
+public:
+    // Enough for every statement text of one operation; a connection that runs more texts than
+    // this keeps the first ones (re-preparing the rest, as without a cache).
+    static constexpr size_t kMaxKept = 256;
+
+    std::unique_ptr<QSqlQuery> take(const QString& sql)
+    {
+        const auto it = m_kept.find(sql);
+        if (it == m_kept.end())
+            return nullptr;
+        std::unique_ptr<QSqlQuery> q = std::move(it->second);
+        m_kept.erase(it);
+        return q;
+    }
+
+    // Keeps a query that ran well, its result given up; a second one of the same text (or one more
+    // than the cache keeps) is released with the retired ones.
+    void give(const QString& sql, std::unique_ptr<QSqlQuery> q)
+    {
+        q->finish();
+        if (m_kept.size() < kMaxKept && !m_kept.contains(sql))
+            m_kept.emplace(sql, std::move(q));
+        else
+            retired.push_back(std::move(q));
+    }
+
+    void clear()
+    {
+        m_kept.clear();
+        retired.clear();
+    }
+
+    bool holdsAny() const { return !m_kept.empty() || !retired.empty(); }
+
+    // Forgets every statement without releasing it, for a session that no longer exists.
+    void abandon()
+    {
+        for (auto& [sql, q] : m_kept)
+            (void)q.release();
+        for (auto& q : retired)
+            (void)q.release();
+        m_kept.clear();
+        retired.clear();
+    }
+
+    // Every kept statement is given up (released with the retired ones).
+    void retireKept()
+    {
+        for (auto& [sql, q] : m_kept)
+            retired.push_back(std::move(q));
+        m_kept.clear();
+    }
+
+    // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
+    // a failed statement has aborted the transaction, so they go once it has ended.
+    std::vector<std::unique_ptr<QSqlQuery>> retired;
+
+private:
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_kept;
+};
+
+// Idle connections (DatabasePool.cpp): each is described where it is defined.
+
+bool poolingEnabled(const ConnectionInfo& info);
+
+QString poolKey(const ConnectionInfo& info);
+
+void closeIdleAtExit();
+
+QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache);
+
+void keepIdle(const QString& key, const QString& name, std::shared_ptr<StatementCache> cache);
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+struct Connection::Impl
+{
+    ConnectionInfo info;
+    QString name;
+    bool inTransaction = false;
+    int sessionLocks = 0; // PostgreSQL advisory locks held by the session
+    QString poolKey;      // kept for reuse under this key when closed; empty: never kept
+    bool broken = false;  // a session lock could not be given back: close, never reuse
+    bool readOnly = false;
+    // Mutable: reading the catalogue (tableExists, columns) sends statements too.
+    mutable StatementHook hook;
+    mutable quint64 statements = 0;
+    // Kept prepared statements and those given up inside a transaction.
+    std::shared_ptr<StatementCache> cache = std::make_shared<StatementCache>();
+
+    void releaseRetired() const { cache->retired.clear(); }
+
+    // A statement that failed inside a transaction waits for its end to be released.
+    [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const
+    {
+        const QSqlError e = q->lastError();
+        if (inTransaction)
+            cache->retired.push_back(std::move(q));
+        failWith(what, e);
+    }
+
+    // A query that ran well goes back to the cache when it was prepared for it.
+    void giveBack(const QString& sql, std::unique_ptr<QSqlQuery> q, bool cached) const
+    {
+        if (cached)
+            cache->give(sql, std::move(q));
+        else if (inTransaction)
+            cache->retired.push_back(std::move(q));
+    }
+
+    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+
+    void beforeStatement(const QString& sql) const
+    {
+        ++statements;
+        if (hook)
+            hook(sql);
+    }
+
+    [[noreturn]] void failWith(const QString& what, const QSqlError& e) const
+    {
+        if (info.engine == Engine::SQLite && isSqliteBusy(e))
+            fail(QStringLiteral("The repository is busy: another connection is writing to it (a write waits for "
+                                "it at most %1 seconds); try again later (%2: %3) [%4]")
+                     .arg(SqliteBusyTimeoutMs / 1000)
+                     .arg(what, scrub(engineMessage(e), info), info.redacted()));
+        fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
+    }
+
+    // Runs a statement; `cached` tells whether the query is a kept prepared one, to be given back.
+    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params, bool& cached,
+                                   bool hooked = true) const
+    {
+        if (hooked)
+            beforeStatement(sql);
+        if (!inTransaction)
+            releaseRetired();
+        cached = false;
+        if (params.isEmpty() && !readOnly) {
+            auto q = std::make_unique<QSqlQuery>(db());
+            q->setForwardOnly(true);
+            // PostgreSQL cannot PREPARE utility statements (DDL, SET, SAVEPOINT ...).
+            if (!q->exec(sql))
+                failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
+            // A kept plan of a table whose columns changed would fail ("cached plan must not
+            // change result type") or read the old columns.
+            if (changesSchema(sql))
+                dropKept();
+            return q;
+        }
+        std::unique_ptr<QSqlQuery> q = cache->take(sql);
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(db());
+            q->setForwardOnly(true);
+            if (!q->prepare(sql))
+                failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q);
+        }
+        for (qsizetype i = 0; i < params.size(); ++i)
+            q->bindValue(int(i), bindable(params[i]));
+        if (!q->exec())
+            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q);
+        cached = true;
+        return q;
+    }
+
+    static bool changesSchema(const QString& sql)
+    {
+        const QStringView head = QStringView(sql).trimmed().left(6);
+        return head.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 ||
+               head.left(5).compare(QLatin1String("alter"), Qt::CaseInsensitive) == 0 ||
+               head.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) == 0;
+    }
+
+    void dropKept() const { cache->retireKept(); }
+};
+
+} // namespace qorx::db

@@ -1,0 +1,231 @@
+#include "DatabaseInternal.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMutex>
+
+#include <deque>
+#include <sys/stat.h>
+
+namespace qorx::db {
+
+// ---------------------------------------------------------------------------------------------
+// Idle connections
+//
+// Components open a connection per read or save, as their members are called; on PostgreSQL an open
+// costs a login and a new server process (tens of milliseconds) while a query costs a fraction
+// of one, so closed connections are kept briefly for the next open of the same connection string
+// on the same thread. An SQLite open is cheap, but its first statement reads and parses the
+// whole schema, which costs more than a mapping object's reads; an SQLite connection is kept
+// under the identity of its file (device and inode), so that a file replaced under the same path
+// is opened afresh (the kept connection holds the old file open, so its inode cannot be reused).
+// Kept connections hold no transaction and no lock. The application closes them when it ends, so
+// SQLite folds its write-ahead log back into the file as before. QORX_DB_POOL=0 turns pooling
+// off.
+
+namespace {
+
+struct IdleConnection
+{
+    QString key;
+    QString name;
+    quint64 thread; // threadToken() of the thread that opened it
+    // The session's prepared statements stay with it: the next user of the session runs them
+    // without preparing them again.
+    std::shared_ptr<StatementCache> cache;
+};
+
+struct IdlePool
+{
+    static constexpr size_t kMaxIdle = 8;
+    QMutex mutex;
+    std::deque<IdleConnection> idle; // most recently returned last
+};
+
+// A connection belongs to the thread that opened it. The system reuses the ids of ended threads,
+// so the pool tells threads apart by a number of its own, and a thread's kept connections are
+// closed when it ends (thread-local objects go before Qt's own connection list).
+QAtomicInteger<quint64> g_threadTokens;
+
+struct ThreadIdle
+{
+    quint64 token = ++g_threadTokens;
+    ~ThreadIdle();
+};
+
+thread_local ThreadIdle t_threadIdle;
+
+quint64 threadToken()
+{
+    return t_threadIdle.token;
+}
+
+// Never destroyed: Qt's own connection list may be gone by the time static destructors run.
+IdlePool& idlePool()
+{
+    static IdlePool* pool = new IdlePool;
+    return *pool;
+}
+
+void releaseIdleAtExit();
+
+// Closes a kept connection. Its statements go first (a kept query refers to its connection):
+// on a live session each is deallocated; a session that the server has ended (a dropped database,
+// a restart) took its statements with it, and deallocating them would only print a warning for
+// each, so they and the connection's name are left behind, closed.
+void discard(const QString& name, const std::shared_ptr<StatementCache>& cache)
+{
+    bool alive = true;
+    if (cache && cache->holdsAny()) {
+        // While the application object is being destroyed Qt no longer hands out the connection
+        // (it is not the calling thread's any more); its statements are still freed then, as the
+        // connection itself is with Qt's list of connections.
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid()) {
+            QSqlQuery probe(db);
+            alive = db.isOpen() && probe.exec(QStringLiteral("select 1"));
+        }
+    }
+    if (cache) {
+        if (alive)
+            cache->clear();
+        else
+            cache->abandon();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    if (alive)
+        QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+bool poolingEnabled(const ConnectionInfo& info)
+{
+    const QString pooling = info.keys.value(QStringLiteral("pooling")).trimmed().toLower();
+    if (info.engine == Engine::SQLite && info.dataSource.trimmed() == QLatin1String(":memory:"))
+        return false;
+    return qEnvironmentVariable("QORX_DB_POOL") != QStringLiteral("0") && pooling != QStringLiteral("false") &&
+           pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
+}
+
+// The key a connection is kept under: its connection string and, for SQLite, the identity of the
+// file at its path now; empty when the SQLite file cannot be found.
+QString poolKey(const ConnectionInfo& info)
+{
+    if (info.engine != Engine::SQLite)
+        return info.toString();
+    struct stat st = {};
+    if (::stat(QFile::encodeName(info.dataSource).constData(), &st) != 0)
+        return {};
+    return info.toString() + QStringLiteral("|%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+}
+
+// The application's end closes what is kept (once a QCoreApplication exists).
+void closeIdleAtExit()
+{
+    static const bool registered = [] {
+        qAddPostRoutine(releaseIdleAtExit);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+// The name of a live idle connection for this key on this thread, taken out of the pool, with
+// its statements.
+QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache)
+{
+    for (;;) {
+        QString name;
+        {
+            IdlePool& pool = idlePool();
+            QMutexLocker lock(&pool.mutex);
+            for (auto it = pool.idle.rbegin(); it != pool.idle.rend(); ++it) {
+                if (it->key == key && it->thread == threadToken()) {
+                    name = it->name;
+                    cache = it->cache;
+                    pool.idle.erase(std::next(it).base());
+                    break;
+                }
+            }
+        }
+        if (name.isEmpty())
+            return {};
+        // The server may have ended the session meanwhile (a dropped database, a restart).
+        bool alive = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen()) {
+                QSqlQuery probe(db);
+                alive = probe.exec(QStringLiteral("select 1"));
+            }
+        }
+        if (alive)
+            return name;
+        discard(name, cache);
+        cache.reset();
+    }
+}
+
+void keepIdle(const QString& key, const QString& name, std::shared_ptr<StatementCache> cache)
+{
+    QString evicted;
+    std::shared_ptr<StatementCache> evictedCache;
+    {
+        IdlePool& pool = idlePool();
+        QMutexLocker lock(&pool.mutex);
+        pool.idle.push_back({key, name, threadToken(), std::move(cache)});
+        if (pool.idle.size() > IdlePool::kMaxIdle) {
+            // The oldest may belong to another thread; it is only closed from its own.
+            for (auto it = pool.idle.begin(); it != pool.idle.end(); ++it) {
+                if (it->thread == threadToken()) {
+                    evicted = it->name;
+                    evictedCache = it->cache;
+                    pool.idle.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    if (!evicted.isEmpty())
+        discard(evicted, evictedCache);
+}
+
+void releaseIdleConnections()
+{
+    std::vector<std::pair<QString, std::shared_ptr<StatementCache>>> names;
+    {
+        IdlePool& pool = idlePool();
+        QMutexLocker lock(&pool.mutex);
+        for (auto it = pool.idle.begin(); it != pool.idle.end();) {
+            if (it->thread == threadToken()) {
+                names.emplace_back(it->name, it->cache);
+                it = pool.idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& [name, cache] : names)
+        discard(name, cache);
+}
+
+namespace {
+
+void releaseIdleAtExit()
+{
+    releaseIdleConnections();
+}
+
+ThreadIdle::~ThreadIdle()
+{
+    releaseIdleConnections();
+}
+
+} // namespace
+
+} // namespace qorx::db

@@ -1,0 +1,144 @@
+#include "DatabaseInternal.h"
+
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace qorx::db {
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+Statement::Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query)
+    : m_connection(&connection), m_sql(std::move(sql)), m_query(std::move(query))
+{
+}
+
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+
+Statement::~Statement()
+{
+    if (m_query && m_connection && m_connection->m_impl->inTransaction)
+        m_connection->m_impl->cache->retired.push_back(std::move(m_query));
+}
+
+qint64 Statement::exec(const QVariantList& params)
+{
+    const Connection::Impl& impl = *m_connection->m_impl;
+    impl.beforeStatement(m_sql);
+    for (int i = 0; i < params.size(); ++i)
+        m_query->bindValue(i, bindable(params[i]));
+    if (!m_query->exec())
+        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_sql.simplified()), m_query->lastError());
+    const qint64 n = m_query->numRowsAffected();
+    m_query->finish();
+    return n < 0 ? 0 : n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+Rows::Rows(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+Rows::Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home)
+    : m_query(std::move(query)), m_sql(std::move(sql)), m_home(std::move(home))
+{
+}
+Rows::Rows(Rows&&) noexcept = default;
+
+Rows& Rows::operator=(Rows&& other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        m_query = std::move(other.m_query);
+        m_columns = std::move(other.m_columns);
+        m_haveColumns = other.m_haveColumns;
+        m_sql = std::move(other.m_sql);
+        m_home = std::move(other.m_home);
+    }
+    return *this;
+}
+
+Rows::~Rows()
+{
+    giveBack();
+}
+
+void Rows::giveBack()
+{
+    if (!m_query)
+        return;
+    if (const std::shared_ptr<StatementCache> home = m_home.lock())
+        home->give(m_sql, std::move(m_query));
+    m_query.reset();
+}
+
+bool Rows::next()
+{
+    return m_query && m_query->next();
+}
+
+const QStringList& Rows::columnNames() const
+{
+    if (!m_haveColumns && m_query) {
+        const QSqlRecord rec = m_query->record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_columns << rec.fieldName(i);
+        m_haveColumns = true;
+    }
+    return m_columns;
+}
+
+QVariant Rows::value(int column) const
+{
+    if (!m_query || column < 0 || column >= columnNames().size())
+        fail(QStringLiteral("The result has no column %1").arg(column));
+    return normalise(m_query->value(column));
+}
+
+QVariant Rows::value(const QString& column) const
+{
+    const QStringList& names = columnNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(column, Qt::CaseInsensitive) == 0)
+            return normalise(m_query->value(i));
+    fail(QStringLiteral("The result has no column '%1'").arg(column));
+}
+
+bool Rows::isNull(int column) const
+{
+    return value(column).isNull();
+}
+
+bool Rows::isNull(const QString& column) const
+{
+    return value(column).isNull();
+}
+
+int Rows::columnCount() const
+{
+    return columnNames().size();
+}
+
+QString Rows::columnName(int column) const
+{
+    return columnNames().value(column);
+}
+
+QString Rows::declaredType(int column) const
+{
+    if (!m_query || column < 0 || column >= columnNames().size())
+        return {};
+    // SQLite keeps the declared type with the statement only; the driver's record reports
+    // every column it does not know as text.
+    const QVariant handle = m_query->result()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+        sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+        const char* type = stmt ? sqlite3_column_decltype(stmt, column) : nullptr;
+        return type ? QString::fromUtf8(type).toUpper() : QString();
+    }
+    return {};
+}
+
+} // namespace qorx::db

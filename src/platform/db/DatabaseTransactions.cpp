@@ -1,0 +1,191 @@
+#include "DatabaseInternal.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+namespace qorx::db {
+
+// ---------------------------------------------------------------------------------------------
+// Transactions and locks
+
+void Connection::begin()
+{
+    if (m_impl->inTransaction)
+        fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    m_impl->beforeStatement(QStringLiteral("BEGIN"));
+    QSqlDatabase db = m_impl->db();
+    if (!db.transaction())
+        m_impl->failWith(QStringLiteral("Cannot begin a transaction"), db.lastError());
+    m_impl->inTransaction = true;
+}
+
+void Connection::beginWrite()
+{
+    if (m_impl->info.engine != Engine::SQLite) {
+        begin();
+        return;
+    }
+    if (m_impl->inTransaction)
+        fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    // The driver's own transaction() sends a deferred BEGIN; the driver keeps no state of its
+    // own, so its commit() and rollback() end this transaction as well.
+    const QString sql = QStringLiteral("BEGIN IMMEDIATE");
+    m_impl->beforeStatement(sql);
+    QSqlQuery q(m_impl->db());
+    if (!q.exec(sql))
+        m_impl->failWith(QStringLiteral("Cannot begin a write transaction"), q.lastError());
+    m_impl->inTransaction = true;
+}
+
+void Connection::beginSnapshot()
+{
+    begin();
+    if (m_impl->info.engine == Engine::PostgreSQL)
+        exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+}
+
+void Connection::commit()
+{
+    if (!m_impl->inTransaction)
+        fail(QStringLiteral("No transaction is open to commit [%1]").arg(m_impl->info.redacted()));
+    m_impl->beforeStatement(QStringLiteral("COMMIT"));
+    QSqlDatabase db = m_impl->db();
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        m_impl->inTransaction = false;
+        m_impl->failWith(QStringLiteral("Cannot commit the transaction"), e);
+    }
+    m_impl->inTransaction = false;
+    m_impl->releaseRetired();
+}
+
+void Connection::rollback()
+{
+    if (!m_impl->inTransaction)
+        return;
+    QSqlDatabase db = m_impl->db();
+    m_impl->inTransaction = false;
+    const bool rolledBack = db.rollback();
+    m_impl->releaseRetired();
+    if (!rolledBack)
+        m_impl->failWith(QStringLiteral("Cannot roll back the transaction"), db.lastError());
+}
+
+bool Connection::inTransaction() const
+{
+    return m_impl->inTransaction;
+}
+
+qint64 Connection::lockNumber(const QString& key)
+{
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1);
+    return qFromBigEndian<qint64>(digest.constData());
+}
+
+void Connection::lock(const QString& key, LockMode mode)
+{
+    if (!m_impl->inTransaction)
+        fail(QStringLiteral("The lock on '%1' needs an open transaction [%2]").arg(key, m_impl->info.redacted()));
+    if (m_impl->info.engine == Engine::SQLite)
+        return;
+    exec(mode == LockMode::Exclusive ? QStringLiteral("select pg_advisory_xact_lock(?)")
+                                     : QStringLiteral("select pg_advisory_xact_lock_shared(?)"),
+         {lockNumber(key)});
+}
+
+bool Connection::tryLock(const QString& key, LockMode mode)
+{
+    if (!m_impl->inTransaction)
+        fail(QStringLiteral("The lock on '%1' needs an open transaction [%2]")
+                 .arg(key, m_impl->info.redacted()));
+    if (m_impl->info.engine == Engine::SQLite)
+        return true;
+    return scalar(mode == LockMode::Exclusive ? QStringLiteral("select pg_try_advisory_xact_lock(?)")
+                                              : QStringLiteral("select pg_try_advisory_xact_lock_shared(?)"),
+                  {lockNumber(key)})
+        .toBool();
+}
+
+bool Connection::tryLockSession(const QString& key)
+{
+    if (m_impl->info.engine == Engine::SQLite)
+        return true;
+    const bool got = scalar(QStringLiteral("select pg_try_advisory_lock(?)"), {lockNumber(key)}).toBool();
+    if (got)
+        ++m_impl->sessionLocks;
+    return got;
+}
+
+void Connection::unlockSession(const QString& key)
+{
+    if (m_impl->info.engine == Engine::SQLite || m_impl->sessionLocks == 0)
+        return;
+    --m_impl->sessionLocks;
+    try {
+        bool cached = false;
+        const QString sql = QStringLiteral("select pg_advisory_unlock(?)");
+        m_impl->giveBack(sql, m_impl->run(sql, {lockNumber(key)}, cached, false), cached);
+    } catch (const QorxError&) {
+        // Ending the session gives the lock back.
+        m_impl->broken = true;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Connection& connection) : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_connection.rollback();
+    } catch (const QorxError&) {
+        // A destructor must not throw; the connection is left without a transaction either way.
+    }
+}
+
+void Transaction::commit()
+{
+    // A commit that fails before it is sent leaves the transaction open for the destructor; one
+    // that the engine refuses has been rolled back by Connection::commit.
+    m_connection.commit();
+    m_done = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// WriteTransaction
+
+WriteTransaction::WriteTransaction(Connection& connection) : m_connection(connection)
+{
+    m_joined = m_connection.inTransaction();
+    if (!m_joined)
+        m_connection.beginWrite();
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_connection.rollback();
+    } catch (const QorxError&) {
+        // A destructor must not throw; the connection is left without a transaction either way.
+    }
+}
+
+void WriteTransaction::commit()
+{
+    if (!m_joined)
+        m_connection.commit();
+    m_done = true;
+}
+
+} // namespace qorx::db
