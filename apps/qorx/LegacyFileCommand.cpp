@@ -20,7 +20,7 @@ const char* const kUsage =
     "       qorx legacy-file check FILE...\n\n"
     "The files that the legacy XML generator hands to the legacy script generator (documents and\n"
     "xConversionCodes) are enciphered by the file cipher: a salt of 10 bytes, then the cipher text.\n"
-    "The key is the cipher setting ($QORX_CIPHER_KEY, else the original key).\n\n"
+    "The key is the cipher setting ($QORX_CIPHER_KEY, else the built-in key).\n\n"
     "  decipher FILE        write the plain bytes of FILE to standard output; a file that check\n"
     "                       refuses is refused (exit code 1, nothing written)\n"
     "  encipher FILE        encipher the bytes of FILE into the file --out names\n"

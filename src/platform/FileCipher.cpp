@@ -20,8 +20,8 @@ FileCipher::FileCipher(QByteArray key, Draw draw) : m_key(std::move(key)), m_dra
         m_key = QByteArray(cipherkey::DefaultKey);
     if (!m_draw)
         m_draw = [] {
-            // The original re-seeded from the clock before every draw; tests fix the clock or
-            // replace the generator to get a known salt.
+            // Re-seeded from the clock before every draw, so two documents written in one run get
+            // unrelated salts; tests fix the clock or replace the generator to get a known salt.
             Random::randomize();
             return static_cast<double>(Random::next());
         };

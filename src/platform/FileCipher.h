@@ -21,7 +21,7 @@ public:
     // A number in [0, 1); salt byte k (1 to 10) is k plus this number rounded (a half rounds down).
     using Draw = std::function<double()>;
 
-    // The key of the settings (the password cipher's: $QORX_CIPHER_KEY, else the original key)
+    // The key of the settings (CipherKey.h: $QORX_CIPHER_KEY, else the built-in key)
     // and the run time's random generator, re-seeded from the clock before each draw.
     FileCipher();
     // A chosen key (at least one byte) and, when given, a chosen source for the salt draws.

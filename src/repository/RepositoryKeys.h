@@ -1,8 +1,8 @@
 #pragma once
 
-// How key values of the mapping-object tables go to the database. The original server ignored
-// trailing blanks, and letter case in table codes, when it compared; both engines here compare
-// exactly, so every reader and writer of these rows binds its values through these helpers.
+// How key values of the mapping-object tables go to the database. Stored rows and export folders
+// may carry codes with trailing blanks or in other letter case, and both engines compare exactly,
+// so every reader and writer of these rows binds its values through these helpers.
 
 #include <QString>
 

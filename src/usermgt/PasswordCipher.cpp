@@ -31,8 +31,8 @@ QByteArray toCodes(const QString& text)
     return text.toLatin1();
 }
 
-// The state and counters of one call. The counters are 8-bit in the original: a step whose value
-// reaches 256 is an overflow there, and so it is here.
+// The state and counters of one call. The counters are 8-bit: a step whose value reaches 256 is an
+// overflow, which keeps the texts stored by other installations decipherable.
 QByteArray runKeystream(const QByteArray& material, const QByteArray& body)
 {
     if (body.size() > PasswordCipher::MaxBodyLength)

@@ -12,8 +12,9 @@ namespace qorx::usermgt {
 // The salted stream cipher of stored passwords: user passwords in zqusr100 and the target-server
 // passwords of migration profiles. An enciphered text is a 10-character salt followed by one
 // cipher character per plain character, every character an 8-bit code (Latin-1). Key, salt
-// layout, counters and their limits are those of the original program, so that texts enciphered
-// here decipher wherever the same algorithm runs, and the reverse.
+// layout, counters and their limits are fixed by the passwords already stored in repositories and
+// export folders, so that texts enciphered here decipher wherever the same algorithm runs, and the
+// reverse.
 class PasswordCipher
 {
 public:

@@ -26,7 +26,7 @@ struct KeyCase
 class KeyMappingTest : public ::testing::TestWithParam<KeyCase>
 {};
 
-TEST_P(KeyMappingTest, GivesTheOriginalCodes)
+TEST_P(KeyMappingTest, GivesTheControlsKeyCodes)
 {
     const KeyCase& c = GetParam();
     EXPECT_EQ(keyCode(c.press.key), c.code);

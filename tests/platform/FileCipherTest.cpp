@@ -21,7 +21,7 @@ QByteArray allBytes()
 
 // Known answers, worked out by hand from the cipher's definition (moduli 255, the schedule's
 // first step at index 1, the keystream going on from the schedule's k and j).
-TEST(FileCipher, KnownAnswersUnderTheOriginalKey)
+TEST(FileCipher, KnownAnswersUnderTheBuiltInKey)
 {
     const FileCipher cipher(Key);
     EXPECT_EQ(cipher.encipher("<CONVERSION-CODES></CONVERSION-CODES>", CountingSalt).toHex(),

@@ -58,7 +58,7 @@ TEST(TextStream, ReadLineCrLfKeepsALoneCrOrLfInTheLine)
     EXPECT_THROW(s->readLineCrLf(), QorxError);
 }
 
-TEST(TextStream, OpenErrorsCarryTheOriginalNumbers)
+TEST(TextStream, OpenErrorsCarryTheirRunTimeErrorNumbers)
 {
     test::TempDir dir;
     struct Case
