@@ -99,4 +99,45 @@ CommandState disabledCommands(const BrowserDefinition& def, const QString& expir
     return s;
 }
 
+std::vector<MenuEntrySpec> versionEntries()
+{
+    return {
+        {QStringLiteral("Copy to Curr Profile"), QStringLiteral("Copy to Curr Profile"), QStringLiteral("CopyToCurrentVRC")},
+        {QStringLiteral("Check-Out"), QStringLiteral("Check Out"), QStringLiteral("CheckOutMappingObject")},
+        {QStringLiteral("Check-In"), QStringLiteral("Check In"), QStringLiteral("CheckInMappingObject")},
+        {QStringLiteral("Undo Check Out"), QStringLiteral("Undo Check Out"), QStringLiteral("UndoCheckOutMappingObject")},
+    };
+}
+
+std::vector<PopupItemSpec> versionPopupItems(const QString& checkOutName)
+{
+    return {
+        {QStringLiteral("mnusep1"), QStringLiteral("-"), {}},
+        {QStringLiteral("mnuCopyToCurrVRC"), QStringLiteral("Copy to Current VRC"), QStringLiteral("CopyToCurrentVRC")},
+        {checkOutName, QStringLiteral("Check-Out"), QStringLiteral("CheckOutMappingObject")},
+        {QStringLiteral("MnuCheckIn"), QStringLiteral("Check-In"), QStringLiteral("CheckInMappingObject")},
+        {QStringLiteral("mnuUndoCheckOut"), QStringLiteral("Undo Check-Out"), QStringLiteral("UndoCheckOutMappingObject")},
+        {QStringLiteral("mnusep"), QStringLiteral("-"), {}},
+    };
+}
+
+QStringList versionPlaces(const BrowserDefinition& def, VersionCommand command, const QString& checkOutName)
+{
+    auto places = [&def](const char* button, const char* entry, const QString& popup) {
+        return QStringList{buttonPlace(QLatin1String(button)),
+                           entryPlace(def, QStringLiteral("Specific"), QLatin1String(entry)), popup};
+    };
+    switch (command) {
+    case VersionCommand::Copy:
+        return places("Copy", "Copy to Curr Profile", QStringLiteral("mnuCopyToCurrVRC"));
+    case VersionCommand::CheckOut:
+        return places("Check Out", "Check Out", checkOutName);
+    case VersionCommand::CheckIn:
+        return places("Check In", "Check In", QStringLiteral("MnuCheckIn"));
+    case VersionCommand::UndoCheckOut:
+        return places("Undo Check Out", "Undo Check Out", QStringLiteral("mnuUndoCheckOut"));
+    }
+    return {};
+}
+
 } // namespace qorx::browsers

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <vector>
 
 // What makes one object browser: its list columns, its image lists, the buttons of its two
@@ -132,6 +133,23 @@ CommandState designedCommands(const BrowserDefinition& def);
 // the popup's own title included; the menu bar's buttons and the items kept as designed stay. It
 // leaves the text of the Edit entry "Expired" alone, so the caller passes the one shown.
 CommandState disabledCommands(const BrowserDefinition& def, const QString& expireText);
+
+// Switches on every place of the given commands; `places` is the browser's own command table.
+template <class Command>
+void switchOn(CommandState& state, QStringList (*places)(Command), std::initializer_list<Command> commands)
+{
+    for (Command c : commands)
+        state.set(places(c), true);
+}
+
+// Copying to the current profile and the three check-out commands are offered alike by both
+// browsers: the same Specific drop-down entries, popup items and toolbar keys, so that one
+// enablement rule and one event handler serve both. Only the check-out popup item's name differs.
+enum class VersionCommand { Copy, CheckOut, CheckIn, UndoCheckOut };
+std::vector<MenuEntrySpec> versionEntries();
+// The popup from its first separator to its second, the version commands between them.
+std::vector<PopupItemSpec> versionPopupItems(const QString& checkOutName);
+QStringList versionPlaces(const BrowserDefinition& def, VersionCommand command, const QString& checkOutName);
 
 // What the enablement decides by.
 struct CommandInputs
