@@ -1,15 +1,12 @@
 #include "ClsXMLGenerator.h"
 
 #include "ComponentRegistry.h"
-#include "FileSystem.h"
 #include "RowSize.h"
 #include "SplitCode.h"
 #include "SqlXmlRepository.h"
 #include "TextStream.h"
 #include "ValueRewriter.h"
 #include "Vb.h"
-
-#include <QDir>
 
 namespace qorx::xmlgen {
 
@@ -68,16 +65,8 @@ void ClsXMLGenerator::setGenerationOption(int value)
 
 void ClsXMLGenerator::setClearXmlDirectory(bool value)
 {
-    m_ctx.xmlPath = vb::Trim(m_ctx.xmlPath);
-    if (!value || m_ctx.xmlPath.isEmpty())
-        return;
     try {
-        // Only the folder given is deleted and made again; the empty path, "/" and the home
-        // folder are refused.
-        fs::deleteTree(m_ctx.xmlPath);
-        if (!QDir().mkdir(m_ctx.xmlPath))
-            throw QorxError(err::PathNotFound, QStringLiteral("ClearXMLDirectory"),
-                            QStringLiteral("Path not found: ") + m_ctx.xmlPath);
+        recreateXmlFolder(m_ctx.xmlPath, value);
     } catch (const QorxError& e) {
         m_ctx.errorDescription = runErrorText(e);
     }
@@ -85,7 +74,7 @@ void ClsXMLGenerator::setClearXmlDirectory(bool value)
 
 QObject* ClsXMLGenerator::logFile() const
 {
-    return m_log.data();
+    return m_link.logObject();
 }
 
 void ClsXMLGenerator::setLogFile(QObject* stream)
@@ -95,13 +84,12 @@ void ClsXMLGenerator::setLogFile(QObject* stream)
 
 void ClsXMLGenerator::setLogStream(TextStream* stream)
 {
-    m_log = stream;
-    m_ctx.log = stream;
+    m_link.setLog(m_ctx, stream);
 }
 
 bool ClsXMLGenerator::withRepository(const std::function<bool()>& operation)
 {
-    return xmlgen::withRepository(m_ctx, m_repository, m_connectionString, m_log.data(), operation, runErrorText);
+    return m_link.run(m_ctx, operation, runErrorText);
 }
 
 bool ClsXMLGenerator::GenerateXMLFile()
@@ -140,7 +128,7 @@ QString ClsXMLGenerator::getSplitFields(const QString& sourceAppl, const QString
 qint32 ClsXMLGenerator::rowSizeofTable(const QString& appl, const QString& table)
 {
     std::shared_ptr<XmlRepository> repository =
-        m_repository ? m_repository : std::make_shared<SqlXmlRepository>(m_connectionString);
+        m_link.repository ? m_link.repository : std::make_shared<SqlXmlRepository>(m_link.connectionString);
     return rowSizeOfTable(*repository, appl, table);
 }
 

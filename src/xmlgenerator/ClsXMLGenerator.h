@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ComponentLink.h"
 #include "GenerationRun.h"
 #include "GeneratorContext.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 
@@ -70,8 +70,8 @@ public:
     void setModuleTo(const QString& value);
     QString tableTo() const { return m_settings.range.toTbl; }
     void setTableTo(const QString& value);
-    QString connectionString() const { return m_connectionString; }
-    void setConnectionString(const QString& value) { m_connectionString = value; }
+    QString connectionString() const { return m_link.connectionString; }
+    void setConnectionString(const QString& value) { m_link.connectionString = value; }
     QString xmlPath() const { return m_ctx.xmlPath; }
     void setXmlPath(const QString& value) { m_ctx.xmlPath = value; }
     bool include2GBCheck() const { return m_ctx.include2GBCheck; }
@@ -106,7 +106,7 @@ public:
     void setProgressHandler(std::function<void(qint64, const QString&)> handler) { m_settings.progress = std::move(handler); }
 
     // Reads go through `repository` instead of a connection opened from ConnectionString.
-    void setRepository(std::shared_ptr<XmlRepository> repository) { m_repository = std::move(repository); }
+    void setRepository(std::shared_ptr<XmlRepository> repository) { m_link.repository = std::move(repository); }
 
     Q_INVOKABLE bool GenerateXMLFile();
 
@@ -136,11 +136,9 @@ private:
     GeneratorContext m_ctx;
     RunSettings m_settings;
     RunCounts m_counts;
-    QString m_connectionString;
     QString m_userName;
     qint32 m_noOfXMLGenerated = 0;
-    QPointer<TextStream> m_log;
-    std::shared_ptr<XmlRepository> m_repository;
+    ComponentLink m_link;
 };
 
 } // namespace qorx::xmlgen

@@ -1,14 +1,10 @@
 #include "ClsXMLLegacy.h"
 
 #include "ComponentRegistry.h"
-#include "FileSystem.h"
 #include "LegacySplit.h"
 #include "LegacyValueRewriter.h"
 #include "SqlXmlRepository.h"
 #include "TextStream.h"
-#include "Vb.h"
-
-#include <QDir>
 
 namespace qorx::xmlgen {
 
@@ -20,14 +16,8 @@ ClsXMLLegacy::~ClsXMLLegacy() = default;
 
 bool ClsXMLLegacy::setClearXmlDirectory(bool value)
 {
-    m_ctx.xmlPath = vb::Trim(m_ctx.xmlPath);
-    if (!value || m_ctx.xmlPath.isEmpty())
-        return true;
     try {
-        fs::deleteTree(m_ctx.xmlPath);
-        if (!QDir().mkdir(m_ctx.xmlPath))
-            throw QorxError(err::PathNotFound, QStringLiteral("ClearXMLDirectory"),
-                            runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + m_ctx.xmlPath);
+        recreateXmlFolder(m_ctx.xmlPath, value);
         return true;
     } catch (const QorxError& e) {
         m_ctx.errorDescription = legacy::handlerText(legacy::Handler::Standard, e);
@@ -37,7 +27,7 @@ bool ClsXMLLegacy::setClearXmlDirectory(bool value)
 
 QObject* ClsXMLLegacy::logFile() const
 {
-    return m_log.data();
+    return m_link.logObject();
 }
 
 void ClsXMLLegacy::setLogFile(QObject* stream)
@@ -47,15 +37,13 @@ void ClsXMLLegacy::setLogFile(QObject* stream)
 
 void ClsXMLLegacy::setLogStream(TextStream* stream)
 {
-    m_log = stream;
-    m_ctx.log = stream;
+    m_link.setLog(m_ctx, stream);
 }
 
 bool ClsXMLLegacy::withRepository(const std::function<bool()>& operation)
 {
-    return xmlgen::withRepository(
-        m_ctx, m_repository, m_connectionString, m_log.data(), operation,
-        [](const QorxError& e) { return legacy::handlerText(legacy::Handler::Standard, e); });
+    return m_link.run(m_ctx, operation,
+                      [](const QorxError& e) { return legacy::handlerText(legacy::Handler::Standard, e); });
 }
 
 bool ClsXMLLegacy::GenerateXMLFile()
