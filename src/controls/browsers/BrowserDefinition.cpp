@@ -121,21 +121,38 @@ std::vector<PopupItemSpec> versionPopupItems(const QString& checkOutName)
     };
 }
 
-QStringList versionPlaces(const BrowserDefinition& def, VersionCommand command, const QString& checkOutName)
+QStringList sharedPlaces(const BrowserDefinition& def, SharedCommand command, const QString& checkOutName)
 {
-    auto places = [&def](const char* button, const char* entry, const QString& popup) {
-        return QStringList{buttonPlace(QLatin1String(button)),
-                           entryPlace(def, QStringLiteral("Specific"), QLatin1String(entry)), popup};
+    auto button = [](const char* key) { return buttonPlace(QLatin1String(key)); };
+    auto entry = [&def](const char* menu, const char* key) {
+        return entryPlace(def, QLatin1String(menu), QLatin1String(key));
     };
     switch (command) {
-    case VersionCommand::Copy:
-        return places("Copy", "Copy to Curr Profile", QStringLiteral("mnuCopyToCurrVRC"));
-    case VersionCommand::CheckOut:
-        return places("Check Out", "Check Out", checkOutName);
-    case VersionCommand::CheckIn:
-        return places("Check In", "Check In", QStringLiteral("MnuCheckIn"));
-    case VersionCommand::UndoCheckOut:
-        return places("Undo Check Out", "Undo Check Out", QStringLiteral("mnuUndoCheckOut"));
+    case SharedCommand::Open:
+        return {button("Open"), entry("File", "Open"), QStringLiteral("MnuOpen")};
+    case SharedCommand::OpenReadOnly:
+        return {button("Open Read Only"), entry("File", "Open Read Only"), QStringLiteral("mnuReadOnly")};
+    case SharedCommand::Print:
+        return {entry("File", "Print")};
+    case SharedCommand::Delete:
+        return {button("Delete"), entry("Edit", "Delete")};
+    case SharedCommand::Expire:
+        return {button("Expired"), entry("Edit", "Expired")};
+    case SharedCommand::EditComment:
+        return {button("Edit Comment"), entry("Edit", "Edit Comment")};
+    case SharedCommand::Revisions:
+        return {entry("View", "Revisions")};
+    case SharedCommand::Copy:
+        return {button("Copy"), entry("Specific", "Copy to Curr Profile"), QStringLiteral("mnuCopyToCurrVRC")};
+    case SharedCommand::CheckOut:
+        return {button("Check Out"), entry("Specific", "Check Out"), checkOutName};
+    case SharedCommand::CheckIn:
+        return {button("Check In"), entry("Specific", "Check In"), QStringLiteral("MnuCheckIn")};
+    case SharedCommand::UndoCheckOut:
+        return {button("Undo Check Out"), entry("Specific", "Undo Check Out"), QStringLiteral("mnuUndoCheckOut")};
+    case SharedCommand::Help:
+        // The menu bar's "Help" button is never greyed.
+        return {button("Help")};
     }
     return {};
 }

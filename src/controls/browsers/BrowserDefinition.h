@@ -142,14 +142,30 @@ void switchOn(CommandState& state, QStringList (*places)(Command), std::initiali
         state.set(places(c), true);
 }
 
-// Copying to the current profile and the three check-out commands are offered alike by both
-// browsers: the same Specific drop-down entries, popup items and toolbar keys, so that one
-// enablement rule and one event handler serve both. Only the check-out popup item's name differs.
-enum class VersionCommand { Copy, CheckOut, CheckIn, UndoCheckOut };
+// The commands both browsers offer in the same places: opening, printing, deleting, expiring,
+// comments, revisions, help, copying to the current profile and the three check-out commands. Their
+// buttons, drop-down entries and popup items carry the same keys and raise the same events, so
+// that one enablement rule and one event handler serve both; only the check-out popup item's name
+// differs. The copy and check-out entries and popup items are defined here too.
+enum class SharedCommand {
+    Open,
+    OpenReadOnly,
+    Print,
+    Delete,
+    Expire,
+    EditComment,
+    Revisions,
+    Copy,
+    CheckOut,
+    CheckIn,
+    UndoCheckOut,
+    Help,
+};
 std::vector<MenuEntrySpec> versionEntries();
-// The popup from its first separator to its second, the version commands between them.
+// The popup from its first separator to its second, the copy and check-out items between them.
 std::vector<PopupItemSpec> versionPopupItems(const QString& checkOutName);
-QStringList versionPlaces(const BrowserDefinition& def, VersionCommand command, const QString& checkOutName);
+// Button, drop-down entry and popup item of a shared command, those it has.
+QStringList sharedPlaces(const BrowserDefinition& def, SharedCommand command, const QString& checkOutName);
 
 // What the enablement decides by.
 struct CommandInputs

@@ -142,6 +142,11 @@ QString entry(const char* button, const char* key)
     return entryPlace(FunctionCommands::definition(), QLatin1String(button), QLatin1String(key));
 }
 
+QStringList shared(SharedCommand command)
+{
+    return sharedPlaces(FunctionCommands::definition(), command, CheckOutName);
+}
+
 } // namespace
 
 const BrowserDefinition& FunctionCommands::definition()
@@ -157,19 +162,19 @@ QStringList FunctionCommands::places(Command command)
     case New:
         return {button("New"), entry("File", "New")};
     case Open:
-        return {button("Open"), entry("File", "Open"), QStringLiteral("MnuOpen")};
+        return shared(SharedCommand::Open);
     case OpenReadOnly:
-        return {button("Open Read Only"), entry("File", "Open Read Only"), QStringLiteral("mnuReadOnly")};
+        return shared(SharedCommand::OpenReadOnly);
     case Print:
-        return {entry("File", "Print")};
+        return shared(SharedCommand::Print);
     case Delete:
-        return {button("Delete"), entry("Edit", "Delete")};
+        return shared(SharedCommand::Delete);
     case Expire:
-        return {button("Expired"), entry("Edit", "Expired")};
+        return shared(SharedCommand::Expire);
     case EditComment:
-        return {button("Edit Comment"), entry("Edit", "Edit Comment")};
+        return shared(SharedCommand::EditComment);
     case Revisions:
-        return {entry("View", "Revisions")};
+        return shared(SharedCommand::Revisions);
     case ViewComment:
         return {button("View Comment"), entry("View", "View Comment")};
     case AllIncludes:
@@ -177,15 +182,15 @@ QStringList FunctionCommands::places(Command command)
     case LatestIncludes:
         return {button("Latest Includes"), entry("View", "Latest Includes")};
     case Copy:
-        return versionPlaces(definition(), VersionCommand::Copy, CheckOutName);
+        return shared(SharedCommand::Copy);
     case CheckOut:
-        return versionPlaces(definition(), VersionCommand::CheckOut, CheckOutName);
+        return shared(SharedCommand::CheckOut);
     case CheckIn:
-        return versionPlaces(definition(), VersionCommand::CheckIn, CheckOutName);
+        return shared(SharedCommand::CheckIn);
     case UndoCheckOut:
-        return versionPlaces(definition(), VersionCommand::UndoCheckOut, CheckOutName);
+        return shared(SharedCommand::UndoCheckOut);
     case Help:
-        return {button("Help")};
+        return shared(SharedCommand::Help);
     }
     return {};
 }

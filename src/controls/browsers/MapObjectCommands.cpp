@@ -159,6 +159,11 @@ QString entry(const char* button, const char* key)
     return entryPlace(MapObjectCommands::definition(), QLatin1String(button), QLatin1String(key));
 }
 
+QStringList shared(SharedCommand command)
+{
+    return sharedPlaces(MapObjectCommands::definition(), command, CheckOutName);
+}
+
 } // namespace
 
 const BrowserDefinition& MapObjectCommands::definition()
@@ -172,27 +177,27 @@ QStringList MapObjectCommands::places(Command command)
     auto button = [](const char* key) { return buttonPlace(QLatin1String(key)); };
     switch (command) {
     case Open:
-        return {button("Open"), entry("File", "Open"), QStringLiteral("MnuOpen")};
+        return shared(SharedCommand::Open);
     case DefineMScript:
         return {button("Define M-Script"), entry("File", "Define M-Script"), QStringLiteral("MnuOpenMScript")};
     case OpenReadOnly:
-        return {button("Open Read Only"), entry("File", "Open Read Only"), QStringLiteral("mnuReadOnly")};
+        return shared(SharedCommand::OpenReadOnly);
     case Print:
-        return {entry("File", "Print")};
+        return shared(SharedCommand::Print);
     case Delete:
-        return {button("Delete"), entry("Edit", "Delete")};
+        return shared(SharedCommand::Delete);
     case Expire:
-        return {button("Expired"), entry("Edit", "Expired")};
+        return shared(SharedCommand::Expire);
     case EditComment:
-        return {button("Edit Comment"), entry("Edit", "Edit Comment")};
+        return shared(SharedCommand::EditComment);
     case Copy:
-        return versionPlaces(definition(), VersionCommand::Copy, CheckOutName);
+        return shared(SharedCommand::Copy);
     case CheckOut:
-        return versionPlaces(definition(), VersionCommand::CheckOut, CheckOutName);
+        return shared(SharedCommand::CheckOut);
     case CheckIn:
-        return versionPlaces(definition(), VersionCommand::CheckIn, CheckOutName);
+        return shared(SharedCommand::CheckIn);
     case UndoCheckOut:
-        return versionPlaces(definition(), VersionCommand::UndoCheckOut, CheckOutName);
+        return shared(SharedCommand::UndoCheckOut);
     case Preview:
         return {button("Preview"), entry("Specific", "Preview"), QStringLiteral("mnuPreviewMapRules")};
     case Verify:
@@ -202,7 +207,7 @@ QStringList MapObjectCommands::places(Command command)
     case Download:
         return {entry("Specific", "Download"), QStringLiteral("mnuDownload")};
     case Revisions:
-        return {entry("View", "Revisions")};
+        return shared(SharedCommand::Revisions);
     case ViewComment:
         return {button("View Comment"), entry("View", "View Comments")};
     case AllMappingObjects:
@@ -210,8 +215,7 @@ QStringList MapObjectCommands::places(Command command)
     case OnlyLatestMappingObjects:
         return {button("Only Latest Mapping Objects"), entry("View", "Latest Map Object")};
     case Help:
-        // The menu bar's "Help" button is never greyed.
-        return {button("Help")};
+        return shared(SharedCommand::Help);
     }
     return {};
 }
