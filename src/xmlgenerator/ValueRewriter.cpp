@@ -72,8 +72,8 @@ StatementAround statementAround(const QString& t, qint64 p)
 
 QString StatementAround::assigned(const QString& text, const QString& variable, const QString& value) const
 {
-    return text.left(start - 1) + QStringLiteral(" \r\n ") + variable + QStringLiteral(" = ") + value + comment +
-           QStringLiteral(" \r\n ") + text.mid(end - 1);
+    return text.left(start - 1) + QStringLiteral(" \r\n ") + variable + QStringLiteral(" = ") + value +
+           comment + QStringLiteral(" \r\n ") + text.mid(end - 1);
 }
 
 bool ValueRewriter::replaceEmptyDefaultTarget(const QString& sourceAppl, const QString& targetAppl,

@@ -20,9 +20,10 @@ struct SourceDomain
 // The scan both generators make for target(domain.constant): each reference whose "(" follows the
 // keyword after blanks and tabs only, with a ")" behind it, becomes `constant` of its "(...)" text
 // when that is not blank, and the search goes on behind the value (a value is data, not more text
-// to rewrite). The first search ignores letter case; `later` is the rule of the searches after it,
-// which the two generators' stored documents differ in.
-QString rewriteTargets(QString text, vb::Compare later, const std::function<QString(const QString&)>& constant);
+// to rewrite). The first search ignores letter case; `later` is the case rule of the searches after
+// it, where the two generators differ and the documents each writes depend on it.
+QString rewriteTargets(QString text, vb::Compare later,
+                       const std::function<QString(const QString&)>& constant);
 
 // The statement an empty() or default() found at `p` (from 1) stands in: from the start of its line
 // to the line feed or the first "|" after `p`. `compact` is the statement before its own "|" with

@@ -106,7 +106,8 @@ bool LegacyText::isOperator(QChar c)
 QString LegacyText::normalise(const QString& text)
 {
     const QString spread = oneBreakPerRun(padPipes(text + CRLF));
-    QString t = dropEmptyLines(blankAfterOperatorRuns(blankBeforeOperatorRuns(dropComments(spread), &LegacyText::isOperator), &LegacyText::isOperator));
+    QString t = dropEmptyLines(blankAfterOperatorRuns(
+        blankBeforeOperatorRuns(dropComments(spread), &LegacyText::isOperator), &LegacyText::isOperator));
     t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
     t.replace(QStringLiteral(" # "), QStringLiteral("#"));
     return t;
