@@ -33,6 +33,7 @@ QString runErrorText(const QorxError& e)
 
 ClsXMLGenerator::ClsXMLGenerator(QObject* parent) : QObject(parent)
 {
+    linkContext(m_ctx);
     const QString blanks3(3, QLatin1Char(' ')), blanks2(2, QLatin1Char(' '));
     m_settings.range = TableRange{blanks2, blanks2, blanks3, blanks3, blanks3, blanks3};
 }
@@ -72,24 +73,9 @@ void ClsXMLGenerator::setClearXmlDirectory(bool value)
     }
 }
 
-QObject* ClsXMLGenerator::logFile() const
-{
-    return m_link.logObject();
-}
-
-void ClsXMLGenerator::setLogFile(QObject* stream)
-{
-    setLogStream(qobject_cast<TextStream*>(stream));
-}
-
-void ClsXMLGenerator::setLogStream(TextStream* stream)
-{
-    m_link.setLog(m_ctx, stream);
-}
-
 bool ClsXMLGenerator::withRepository(const std::function<bool()>& operation)
 {
-    return m_link.run(m_ctx, operation, runErrorText);
+    return runWithRepository(operation, runErrorText);
 }
 
 bool ClsXMLGenerator::GenerateXMLFile()
@@ -127,9 +113,7 @@ QString ClsXMLGenerator::getSplitFields(const QString& sourceAppl, const QString
 
 qint32 ClsXMLGenerator::rowSizeofTable(const QString& appl, const QString& table)
 {
-    std::shared_ptr<XmlRepository> repository =
-        m_link.repository ? m_link.repository : std::make_shared<SqlXmlRepository>(m_link.connectionString);
-    return rowSizeOfTable(*repository, appl, table);
+    return rowSizeOfTable(*repositoryForReads(), appl, table);
 }
 
 QString ClsXMLGenerator::Replace_Empty_Default_Target(const QString& StrSrcAppl, const QString& StrTrgAppl,

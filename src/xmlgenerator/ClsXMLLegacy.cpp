@@ -10,7 +10,10 @@ namespace qorx::xmlgen {
 
 QORX_REGISTER_COMPONENT("Qorx20XMLGenerator.ClsXMLLegacy", ClsXMLLegacy);
 
-ClsXMLLegacy::ClsXMLLegacy(QObject* parent) : QObject(parent) {}
+ClsXMLLegacy::ClsXMLLegacy(QObject* parent) : QObject(parent)
+{
+    linkContext(m_ctx);
+}
 
 ClsXMLLegacy::~ClsXMLLegacy() = default;
 
@@ -25,25 +28,10 @@ bool ClsXMLLegacy::setClearXmlDirectory(bool value)
     }
 }
 
-QObject* ClsXMLLegacy::logFile() const
-{
-    return m_link.logObject();
-}
-
-void ClsXMLLegacy::setLogFile(QObject* stream)
-{
-    setLogStream(qobject_cast<TextStream*>(stream));
-}
-
-void ClsXMLLegacy::setLogStream(TextStream* stream)
-{
-    m_link.setLog(m_ctx, stream);
-}
-
 bool ClsXMLLegacy::withRepository(const std::function<bool()>& operation)
 {
-    return m_link.run(m_ctx, operation,
-                      [](const QorxError& e) { return legacy::handlerText(legacy::Handler::Standard, e); });
+    return runWithRepository(
+        operation, [](const QorxError& e) { return legacy::handlerText(legacy::Handler::Standard, e); });
 }
 
 bool ClsXMLLegacy::GenerateXMLFile()

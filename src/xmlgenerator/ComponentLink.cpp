@@ -11,21 +11,31 @@
 
 namespace qorx::xmlgen {
 
-QObject* ComponentLink::logObject() const
+QObject* ComponentLink::logFile() const
 {
-    return log.data();
+    return m_log.data();
 }
 
-void ComponentLink::setLog(GeneratorContext& ctx, TextStream* stream)
+void ComponentLink::setLogFile(QObject* stream)
 {
-    log = stream;
-    ctx.log = stream;
+    setLogStream(qobject_cast<TextStream*>(stream));
 }
 
-bool ComponentLink::run(GeneratorContext& ctx, const std::function<bool()>& operation,
-                        const std::function<QString(const QorxError&)>& describe) const
+void ComponentLink::setLogStream(TextStream* stream)
 {
-    return withRepository(ctx, repository, connectionString, log.data(), operation, describe);
+    m_log = stream;
+    m_linkedCtx->log = stream;
+}
+
+bool ComponentLink::runWithRepository(const std::function<bool()>& operation,
+                                      const std::function<QString(const QorxError&)>& describe) const
+{
+    return withRepository(*m_linkedCtx, m_repository, m_connectionString, m_log.data(), operation, describe);
+}
+
+std::shared_ptr<XmlRepository> ComponentLink::repositoryForReads() const
+{
+    return m_repository ? m_repository : std::make_shared<SqlXmlRepository>(m_connectionString);
 }
 
 void recreateXmlFolder(QString& xmlPath, bool clear)
