@@ -134,6 +134,36 @@ struct ParenExpr : Expr
 
 enum class StmtKind { Dim, Assign, Call, If, Select, Do, For, With, Exit, OnError };
 
+// Pushes the expressions directly inside `e` onto `todo`, for walkers that keep a stack of their
+// own (an operator chain is a tree as deep as the chain is long): a member's object, a call's
+// callee and then its arguments, a unary's operand, a binary's left and then its right operand,
+// what a parenthesis holds. A name or a literal has none.
+inline void pushSubexpressions(const Expr& e, std::vector<const Expr*>& todo)
+{
+    switch (e.kind) {
+    case ExprKind::Member:
+        if (const auto& m = static_cast<const MemberExpr&>(e); m.object)
+            todo.push_back(m.object.get());
+        break;
+    case ExprKind::Call: {
+        const auto& c = static_cast<const CallExpr&>(e);
+        todo.push_back(c.callee.get());
+        for (const ExprPtr& a : c.args)
+            if (a)
+                todo.push_back(a.get());
+        break;
+    }
+    case ExprKind::Unary: todo.push_back(static_cast<const UnaryExpr&>(e).operand.get()); break;
+    case ExprKind::Binary:
+        todo.push_back(static_cast<const BinaryExpr&>(e).left.get());
+        todo.push_back(static_cast<const BinaryExpr&>(e).right.get());
+        break;
+    case ExprKind::Paren: todo.push_back(static_cast<const ParenExpr&>(e).inner.get()); break;
+    case ExprKind::Name:
+    case ExprKind::Literal: break;
+    }
+}
+
 struct Stmt
 {
     explicit Stmt(StmtKind k, SourcePos p) : kind(k), pos(p) {}

@@ -307,30 +307,13 @@ void planAppend(const AssignStmt& a)
                 plan.reads.push_back(&n);
             break;
         }
-        case ExprKind::Member: {
-            const auto& m = static_cast<const MemberExpr&>(e);
-            if (m.object)
-                todo.push_back(m.object.get());
-            else
+        case ExprKind::Member:
+            if (const auto& m = static_cast<const MemberExpr&>(e); !m.object)
                 plan.withSlots.push_back(m.withSlot);
             break;
+        default: break;
         }
-        case ExprKind::Call: {
-            const auto& c = static_cast<const CallExpr&>(e);
-            todo.push_back(c.callee.get());
-            for (const ExprPtr& arg : c.args)
-                if (arg)
-                    todo.push_back(arg.get());
-            break;
-        }
-        case ExprKind::Unary: todo.push_back(static_cast<const UnaryExpr&>(e).operand.get()); break;
-        case ExprKind::Binary:
-            todo.push_back(static_cast<const BinaryExpr&>(e).left.get());
-            todo.push_back(static_cast<const BinaryExpr&>(e).right.get());
-            break;
-        case ExprKind::Paren: todo.push_back(static_cast<const ParenExpr&>(e).inner.get()); break;
-        case ExprKind::Literal: break;
-        }
+        pushSubexpressions(e, todo);
     }
     std::reverse(chain.begin(), chain.end());
     plan.chain = std::move(chain);

@@ -56,27 +56,7 @@ void visit(const Expr& top, const std::function<void(const Expr&)>& f)
         const Expr& e = *todo.back();
         todo.pop_back();
         f(e);
-        switch (e.kind) {
-        case ExprKind::Member:
-            if (const auto& m = static_cast<const MemberExpr&>(e); m.object)
-                todo.push_back(m.object.get());
-            break;
-        case ExprKind::Call: {
-            const auto& c = static_cast<const CallExpr&>(e);
-            todo.push_back(c.callee.get());
-            for (const ExprPtr& a : c.args)
-                if (a)
-                    todo.push_back(a.get());
-            break;
-        }
-        case ExprKind::Unary: todo.push_back(static_cast<const UnaryExpr&>(e).operand.get()); break;
-        case ExprKind::Binary:
-            todo.push_back(static_cast<const BinaryExpr&>(e).left.get());
-            todo.push_back(static_cast<const BinaryExpr&>(e).right.get());
-            break;
-        case ExprKind::Paren: todo.push_back(static_cast<const ParenExpr&>(e).inner.get()); break;
-        default: break;
-        }
+        pushSubexpressions(e, todo);
     }
 }
 

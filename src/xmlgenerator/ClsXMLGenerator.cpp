@@ -1,15 +1,12 @@
 #include "ClsXMLGenerator.h"
 
 #include "ComponentRegistry.h"
-#include "FileSystem.h"
 #include "RowSize.h"
 #include "SplitCode.h"
 #include "SqlXmlRepository.h"
 #include "TextStream.h"
 #include "ValueRewriter.h"
 #include "Vb.h"
-
-#include <QDir>
 
 namespace qorx::xmlgen {
 
@@ -36,6 +33,7 @@ QString runErrorText(const QorxError& e)
 
 ClsXMLGenerator::ClsXMLGenerator(QObject* parent) : QObject(parent)
 {
+    linkContext(m_ctx);
     const QString blanks3(3, QLatin1Char(' ')), blanks2(2, QLatin1Char(' '));
     m_settings.range = TableRange{blanks2, blanks2, blanks3, blanks3, blanks3, blanks3};
 }
@@ -68,40 +66,16 @@ void ClsXMLGenerator::setGenerationOption(int value)
 
 void ClsXMLGenerator::setClearXmlDirectory(bool value)
 {
-    m_ctx.xmlPath = vb::Trim(m_ctx.xmlPath);
-    if (!value || m_ctx.xmlPath.isEmpty())
-        return;
     try {
-        // Only the folder given is deleted and made again; the empty path, "/" and the home
-        // folder are refused.
-        fs::deleteTree(m_ctx.xmlPath);
-        if (!QDir().mkdir(m_ctx.xmlPath))
-            throw QorxError(err::PathNotFound, QStringLiteral("ClearXMLDirectory"),
-                            QStringLiteral("Path not found: ") + m_ctx.xmlPath);
+        recreateXmlFolder(m_ctx.xmlPath, value);
     } catch (const QorxError& e) {
         m_ctx.errorDescription = runErrorText(e);
     }
 }
 
-QObject* ClsXMLGenerator::logFile() const
-{
-    return m_log.data();
-}
-
-void ClsXMLGenerator::setLogFile(QObject* stream)
-{
-    setLogStream(qobject_cast<TextStream*>(stream));
-}
-
-void ClsXMLGenerator::setLogStream(TextStream* stream)
-{
-    m_log = stream;
-    m_ctx.log = stream;
-}
-
 bool ClsXMLGenerator::withRepository(const std::function<bool()>& operation)
 {
-    return xmlgen::withRepository(m_ctx, m_repository, m_connectionString, m_log.data(), operation, runErrorText);
+    return runWithRepository(operation, runErrorText);
 }
 
 bool ClsXMLGenerator::GenerateXMLFile()
@@ -139,9 +113,7 @@ QString ClsXMLGenerator::getSplitFields(const QString& sourceAppl, const QString
 
 qint32 ClsXMLGenerator::rowSizeofTable(const QString& appl, const QString& table)
 {
-    std::shared_ptr<XmlRepository> repository =
-        m_repository ? m_repository : std::make_shared<SqlXmlRepository>(m_connectionString);
-    return rowSizeOfTable(*repository, appl, table);
+    return rowSizeOfTable(*repositoryForReads(), appl, table);
 }
 
 QString ClsXMLGenerator::Replace_Empty_Default_Target(const QString& StrSrcAppl, const QString& StrTrgAppl,

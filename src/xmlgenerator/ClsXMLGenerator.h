@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ComponentLink.h"
 #include "GenerationRun.h"
 #include "GeneratorContext.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 
@@ -28,7 +28,7 @@ enum EnumGenerateXML {
 
 // The component "Qorx20XMLGenerator.ClsXMLGenerator": writes one conversion-object XML file per
 // mapping object of a profile. A thin facade over GenerationRun and the document writers.
-class ClsXMLGenerator : public QObject
+class ClsXMLGenerator : public QObject, public ComponentLink
 {
     Q_OBJECT
     Q_PROPERTY(int MigrationProfile READ migrationProfile WRITE setMigrationProfile)
@@ -70,8 +70,6 @@ public:
     void setModuleTo(const QString& value);
     QString tableTo() const { return m_settings.range.toTbl; }
     void setTableTo(const QString& value);
-    QString connectionString() const { return m_connectionString; }
-    void setConnectionString(const QString& value) { m_connectionString = value; }
     QString xmlPath() const { return m_ctx.xmlPath; }
     void setXmlPath(const QString& value) { m_ctx.xmlPath = value; }
     bool include2GBCheck() const { return m_ctx.include2GBCheck; }
@@ -82,9 +80,6 @@ public:
     void setClearXmlDirectory(bool value);
     QString listOfXMLGenerated() const { return m_ctx.listOfXMLGenerated; }
     QString errorDescription() const { return m_ctx.errorDescription; }
-    QObject* logFile() const;
-    void setLogFile(QObject* stream);
-    void setLogStream(TextStream* stream);
     QString userName() const { return m_userName; }
     void setUserName(const QString& value) { m_userName = value; }
     QString selectedObjects() const { return m_settings.selectedObjects; }
@@ -104,9 +99,6 @@ public:
 
     // Called with the table counter and code of each table a run takes.
     void setProgressHandler(std::function<void(qint64, const QString&)> handler) { m_settings.progress = std::move(handler); }
-
-    // Reads go through `repository` instead of a connection opened from ConnectionString.
-    void setRepository(std::shared_ptr<XmlRepository> repository) { m_repository = std::move(repository); }
 
     Q_INVOKABLE bool GenerateXMLFile();
 
@@ -136,11 +128,8 @@ private:
     GeneratorContext m_ctx;
     RunSettings m_settings;
     RunCounts m_counts;
-    QString m_connectionString;
     QString m_userName;
     qint32 m_noOfXMLGenerated = 0;
-    QPointer<TextStream> m_log;
-    std::shared_ptr<XmlRepository> m_repository;
 };
 
 } // namespace qorx::xmlgen

@@ -1,33 +1,26 @@
 #include "ClsXMLLegacy.h"
 
 #include "ComponentRegistry.h"
-#include "FileSystem.h"
 #include "LegacySplit.h"
 #include "LegacyValueRewriter.h"
 #include "SqlXmlRepository.h"
 #include "TextStream.h"
-#include "Vb.h"
-
-#include <QDir>
 
 namespace qorx::xmlgen {
 
 QORX_REGISTER_COMPONENT("Qorx20XMLGenerator.ClsXMLLegacy", ClsXMLLegacy);
 
-ClsXMLLegacy::ClsXMLLegacy(QObject* parent) : QObject(parent) {}
+ClsXMLLegacy::ClsXMLLegacy(QObject* parent) : QObject(parent)
+{
+    linkContext(m_ctx);
+}
 
 ClsXMLLegacy::~ClsXMLLegacy() = default;
 
 bool ClsXMLLegacy::setClearXmlDirectory(bool value)
 {
-    m_ctx.xmlPath = vb::Trim(m_ctx.xmlPath);
-    if (!value || m_ctx.xmlPath.isEmpty())
-        return true;
     try {
-        fs::deleteTree(m_ctx.xmlPath);
-        if (!QDir().mkdir(m_ctx.xmlPath))
-            throw QorxError(err::PathNotFound, QStringLiteral("ClearXMLDirectory"),
-                            runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + m_ctx.xmlPath);
+        recreateXmlFolder(m_ctx.xmlPath, value);
         return true;
     } catch (const QorxError& e) {
         m_ctx.errorDescription = legacy::handlerText(legacy::Handler::Standard, e);
@@ -35,27 +28,10 @@ bool ClsXMLLegacy::setClearXmlDirectory(bool value)
     }
 }
 
-QObject* ClsXMLLegacy::logFile() const
-{
-    return m_log.data();
-}
-
-void ClsXMLLegacy::setLogFile(QObject* stream)
-{
-    setLogStream(qobject_cast<TextStream*>(stream));
-}
-
-void ClsXMLLegacy::setLogStream(TextStream* stream)
-{
-    m_log = stream;
-    m_ctx.log = stream;
-}
-
 bool ClsXMLLegacy::withRepository(const std::function<bool()>& operation)
 {
-    return xmlgen::withRepository(
-        m_ctx, m_repository, m_connectionString, m_log.data(), operation,
-        [](const QorxError& e) { return legacy::handlerText(legacy::Handler::Standard, e); });
+    return runWithRepository(
+        operation, [](const QorxError& e) { return legacy::handlerText(legacy::Handler::Standard, e); });
 }
 
 bool ClsXMLLegacy::GenerateXMLFile()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ComponentLink.h"
 #include "LegacyContext.h"
 #include "LegacyRun.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 
@@ -19,8 +19,9 @@ class XmlRepository;
 // The component "Qorx20XMLGenerator.ClsXMLLegacy": writes the enciphered legacy conversion-object
 // documents of a profile whose source is a legacy application, with the conversion-code file,
 // Schema.ini, the lookup file and the split information. A thin facade over legacy::LegacyRun
-// and the section classes; results that the original handed back by reference are returned.
-class ClsXMLLegacy : public QObject
+// and the section classes; results are returned rather than written back through by-reference
+// arguments, so that hosts calling by name receive them.
+class ClsXMLLegacy : public QObject, public ComponentLink
 {
     Q_OBJECT
     Q_PROPERTY(int MigrationProfile READ migrationProfile WRITE setMigrationProfile)
@@ -64,17 +65,12 @@ public:
     void setModuleTo(const QString& value) { m_settings.moduleTo = value.toLower(); }
     QString tableTo() const { return m_settings.tableTo; }
     void setTableTo(const QString& value) { m_settings.tableTo = value; }
-    QString connectionString() const { return m_connectionString; }
-    void setConnectionString(const QString& value) { m_connectionString = value; }
     QString xmlPath() const { return m_ctx.xmlPath; }
     void setXmlPath(const QString& value) { m_ctx.xmlPath = value; }
     bool traverse() const { return m_settings.traverse; }
     void setTraverse(bool value) { m_settings.traverse = value; }
     bool considerCheckedOut() const { return m_ctx.considerCheckedOut; }
     void setConsiderCheckedOut(bool value) { m_ctx.considerCheckedOut = value; }
-    QObject* logFile() const;
-    void setLogFile(QObject* stream);
-    void setLogStream(TextStream* stream);
     QString schemaIniPath() const { return m_ctx.schemaIniPath; }
     void setSchemaIniPath(const QString& value) { m_ctx.schemaIniPath = value; }
     QString userName() const { return m_userName; }
@@ -93,8 +89,6 @@ public:
     {
         m_settings.progress = std::move(handler);
     }
-    // Reads go through `repository` instead of a connection opened from ConnectionString.
-    void setRepository(std::shared_ptr<XmlRepository> repository) { m_repository = std::move(repository); }
 
     Q_INVOKABLE bool GenerateXMLFile();
     // The resolved text; empty when it failed (ErrorDescription says why).
@@ -124,10 +118,7 @@ private:
     legacy::LegacyRunSettings m_settings;
     legacy::LegacyRunCounts m_counts;
     bool m_splitInfoWritten = true;
-    QString m_connectionString;
     QString m_userName;
-    QPointer<TextStream> m_log;
-    std::shared_ptr<XmlRepository> m_repository;
 };
 
 } // namespace qorx::xmlgen

@@ -25,6 +25,57 @@ QString stringEmptyValue(const QString& length)
 
 } // namespace
 
+QString rewriteTargets(QString t, Compare later, const std::function<QString(const QString&)>& constant)
+{
+    const QString keyword = QStringLiteral("target");
+    qint64 p = vb::InStr(t, keyword, Compare::Text);
+    while (p != 0) {
+        const qint64 open = vb::InStr(p, t, QStringLiteral("("));
+        if (open == 0)
+            break;
+        const qint64 close = vb::InStr(p, t, QStringLiteral(")"));
+        qint64 resume = p + 1;
+        if (open >= p + 6 && onlyBlanksAndTabs(t.mid(p + 5, open - p - 6)) && close > open) {
+            const QString answer = constant(t.mid(open - 1, close - open + 1));
+            if (!vb::Trim(answer).isEmpty()) {
+                t = t.left(p - 1) + answer + t.mid(close);
+                resume = p + std::max<qint64>(1, answer.size());
+            }
+        }
+        if (p + 6 > t.size() || resume > t.size())
+            break;
+        p = vb::InStr(resume, t, keyword, later);
+    }
+    return t;
+}
+
+StatementAround statementAround(const QString& t, qint64 p)
+{
+    StatementAround st;
+    st.start = vb::InStrRev(t, QStringLiteral("\n"), p);
+    if (st.start == 0)
+        st.start = 1;
+    const qint64 lf = vb::InStr(p, t, QStringLiteral("\n"));
+    // Without a line feed the line runs to the end of the text.
+    st.end = lf == 0 ? t.size() + 1 : lf;
+    const qint64 bar = vb::InStr(p, t, QStringLiteral("|"));
+    if (bar != 0 && bar < st.end)
+        st.end = bar;
+    const QString line = t.mid(st.start - 1, st.end - st.start);
+    const qint64 lineBar = vb::InStr(line, QStringLiteral("|"));
+    st.compact = lineBar ? line.left(lineBar - 1) : line;
+    st.compact.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(Tab).remove(QLatin1Char(' '));
+    if (lineBar)
+        st.comment = line.mid(lineBar - 1);
+    return st;
+}
+
+QString StatementAround::assigned(const QString& text, const QString& variable, const QString& value) const
+{
+    return text.left(start - 1) + QStringLiteral(" \r\n ") + variable + QStringLiteral(" = ") + value +
+           comment + QStringLiteral(" \r\n ") + text.mid(end - 1);
+}
+
 bool ValueRewriter::replaceEmptyDefaultTarget(const QString& sourceAppl, const QString& targetAppl,
                                               const QString& text, QString& result)
 {
@@ -32,26 +83,9 @@ bool ValueRewriter::replaceEmptyDefaultTarget(const QString& sourceAppl, const Q
     return runGuarded(
         m_ctx,
         [&] {
-            QString t = text;
-            qint64 p = vb::InStr(t, QStringLiteral("target"), Compare::Text);
-            while (p != 0) {
-                const qint64 b = vb::InStr(p, t, QStringLiteral("("));
-                if (b == 0)
-                    break;
-                const qint64 e = vb::InStr(p, t, QStringLiteral(")"));
-                qint64 next = p + 1;
-                if (b >= p + 6 && onlyBlanksAndTabs(t.mid(p + 5, b - p - 6)) && e > b) {
-                    const QString answer = enumConstant(targetAppl, t.mid(b - 1, e - b + 1));
-                    if (!vb::Trim(answer).isEmpty()) {
-                        t = t.left(p - 1) + answer + t.mid(e);
-                        // The answer is a value, not more text to rewrite.
-                        next = p + std::max<qint64>(1, answer.size());
-                    }
-                }
-                if (p + 6 > t.size() || next > t.size())
-                    break;
-                p = vb::InStr(next, t, QStringLiteral("target"));
-            }
+            QString t = rewriteTargets(text, Compare::Binary, [&](const QString& reference) {
+                return enumConstant(targetAppl, reference);
+            });
             if (t.contains(QStringLiteral("empty"))) {
                 QString r;
                 if (!replaceEmptyDefault(sourceAppl, t, true, r))
@@ -80,29 +114,12 @@ bool ValueRewriter::replaceEmptyDefault(const QString& appl, const QString& text
             QString t = text;
             qint64 p = vb::InStr(t, keyword, Compare::Text);
             while (p != 0) {
-                qint64 s = vb::InStrRev(t, QStringLiteral("\n"), p);
-                if (s == 0)
-                    s = 1;
-                const qint64 lf = vb::InStr(p, t, QStringLiteral("\n"));
-                // Without a line feed the line runs to the end of the text.
-                qint64 e = lf == 0 ? t.size() + 1 : lf;
-                const qint64 bar = vb::InStr(p, t, QStringLiteral("|"));
-                if (bar != 0 && bar < e)
-                    e = bar;
-                const QString line = t.mid(s - 1, e - s);
-                const qint64 lineBar = vb::InStr(line, QStringLiteral("|"));
-                QString statement = lineBar ? line.left(lineBar - 1) : line;
-                statement.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(Tab).remove(QLatin1Char(' '));
-                if (statement.contains(QLatin1Char('=')) && containsNoCase(statement, call)) {
-                    const QString variable = statement.left(statement.indexOf(QLatin1Char('=')));
+                const StatementAround st = statementAround(t, p);
+                if (st.compact.contains(QLatin1Char('=')) && containsNoCase(st.compact, call)) {
+                    const QString variable = st.compact.left(st.compact.indexOf(QLatin1Char('=')));
                     QString value;
-                    if (emptyValueForVariable(appl, variable, value)) {
-                        QString replacement = variable + QStringLiteral(" = ") + value;
-                        if (lineBar)
-                            replacement += line.mid(lineBar - 1);
-                        t = t.left(s - 1) + QStringLiteral(" \r\n ") + replacement + QStringLiteral(" \r\n ") +
-                            t.mid(e - 1);
-                    }
+                    if (emptyValueForVariable(appl, variable, value))
+                        t = st.assigned(t, variable, value);
                 }
                 p = p + 1 > t.size() ? 0 : vb::InStr(p + 1, t, keyword, Compare::Text);
             }

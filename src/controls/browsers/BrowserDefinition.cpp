@@ -99,4 +99,62 @@ CommandState disabledCommands(const BrowserDefinition& def, const QString& expir
     return s;
 }
 
+std::vector<MenuEntrySpec> versionEntries()
+{
+    return {
+        {QStringLiteral("Copy to Curr Profile"), QStringLiteral("Copy to Curr Profile"), QStringLiteral("CopyToCurrentVRC")},
+        {QStringLiteral("Check-Out"), QStringLiteral("Check Out"), QStringLiteral("CheckOutMappingObject")},
+        {QStringLiteral("Check-In"), QStringLiteral("Check In"), QStringLiteral("CheckInMappingObject")},
+        {QStringLiteral("Undo Check Out"), QStringLiteral("Undo Check Out"), QStringLiteral("UndoCheckOutMappingObject")},
+    };
+}
+
+std::vector<PopupItemSpec> versionPopupItems(const QString& checkOutName)
+{
+    return {
+        {QStringLiteral("mnusep1"), QStringLiteral("-"), {}},
+        {QStringLiteral("mnuCopyToCurrVRC"), QStringLiteral("Copy to Current VRC"), QStringLiteral("CopyToCurrentVRC")},
+        {checkOutName, QStringLiteral("Check-Out"), QStringLiteral("CheckOutMappingObject")},
+        {QStringLiteral("MnuCheckIn"), QStringLiteral("Check-In"), QStringLiteral("CheckInMappingObject")},
+        {QStringLiteral("mnuUndoCheckOut"), QStringLiteral("Undo Check-Out"), QStringLiteral("UndoCheckOutMappingObject")},
+        {QStringLiteral("mnusep"), QStringLiteral("-"), {}},
+    };
+}
+
+QStringList sharedPlaces(const BrowserDefinition& def, SharedCommand command, const QString& checkOutName)
+{
+    auto button = [](const char* key) { return buttonPlace(QLatin1String(key)); };
+    auto entry = [&def](const char* menu, const char* key) {
+        return entryPlace(def, QLatin1String(menu), QLatin1String(key));
+    };
+    switch (command) {
+    case SharedCommand::Open:
+        return {button("Open"), entry("File", "Open"), QStringLiteral("MnuOpen")};
+    case SharedCommand::OpenReadOnly:
+        return {button("Open Read Only"), entry("File", "Open Read Only"), QStringLiteral("mnuReadOnly")};
+    case SharedCommand::Print:
+        return {entry("File", "Print")};
+    case SharedCommand::Delete:
+        return {button("Delete"), entry("Edit", "Delete")};
+    case SharedCommand::Expire:
+        return {button("Expired"), entry("Edit", "Expired")};
+    case SharedCommand::EditComment:
+        return {button("Edit Comment"), entry("Edit", "Edit Comment")};
+    case SharedCommand::Revisions:
+        return {entry("View", "Revisions")};
+    case SharedCommand::Copy:
+        return {button("Copy"), entry("Specific", "Copy to Curr Profile"), QStringLiteral("mnuCopyToCurrVRC")};
+    case SharedCommand::CheckOut:
+        return {button("Check Out"), entry("Specific", "Check Out"), checkOutName};
+    case SharedCommand::CheckIn:
+        return {button("Check In"), entry("Specific", "Check In"), QStringLiteral("MnuCheckIn")};
+    case SharedCommand::UndoCheckOut:
+        return {button("Undo Check Out"), entry("Specific", "Undo Check Out"), QStringLiteral("mnuUndoCheckOut")};
+    case SharedCommand::Help:
+        // The menu bar's "Help" button is never greyed.
+        return {button("Help")};
+    }
+    return {};
+}
+
 } // namespace qorx::browsers

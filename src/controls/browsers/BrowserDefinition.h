@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <vector>
 
 // What makes one object browser: its list columns, its image lists, the buttons of its two
@@ -132,6 +133,39 @@ CommandState designedCommands(const BrowserDefinition& def);
 // the popup's own title included; the menu bar's buttons and the items kept as designed stay. It
 // leaves the text of the Edit entry "Expired" alone, so the caller passes the one shown.
 CommandState disabledCommands(const BrowserDefinition& def, const QString& expireText);
+
+// Switches on every place of the given commands; `places` is the browser's own command table.
+template <class Command>
+void switchOn(CommandState& state, QStringList (*places)(Command), std::initializer_list<Command> commands)
+{
+    for (Command c : commands)
+        state.set(places(c), true);
+}
+
+// The commands both browsers offer in the same places: opening, printing, deleting, expiring,
+// comments, revisions, help, copying to the current profile and the three check-out commands. Their
+// buttons, drop-down entries and popup items carry the same keys and raise the same events, so
+// that one enablement rule and one event handler serve both; only the check-out popup item's name
+// differs. The copy and check-out entries and popup items are defined here too.
+enum class SharedCommand {
+    Open,
+    OpenReadOnly,
+    Print,
+    Delete,
+    Expire,
+    EditComment,
+    Revisions,
+    Copy,
+    CheckOut,
+    CheckIn,
+    UndoCheckOut,
+    Help,
+};
+std::vector<MenuEntrySpec> versionEntries();
+// The popup from its first separator to its second, the copy and check-out items between them.
+std::vector<PopupItemSpec> versionPopupItems(const QString& checkOutName);
+// Button, drop-down entry and popup item of a shared command, those it has.
+QStringList sharedPlaces(const BrowserDefinition& def, SharedCommand command, const QString& checkOutName);
 
 // What the enablement decides by.
 struct CommandInputs

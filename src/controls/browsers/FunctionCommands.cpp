@@ -4,6 +4,8 @@ namespace qorx::browsers {
 
 namespace {
 
+const QString CheckOutName = QStringLiteral("mnucheckOut");
+
 BrowserDefinition makeDefinition()
 {
     BrowserDefinition d;
@@ -76,6 +78,8 @@ BrowserDefinition makeDefinition()
         {QStringLiteral("Help"), QStringLiteral("Help"), 14, false, QStringLiteral("ViewHelp")},
     };
     const MenuEntrySpec line{QStringLiteral("-"), {}, {}};
+    std::vector<MenuEntrySpec> specific = versionEntries();
+    specific.push_back({QString(), QString(), {}});
     d.menuBar = {
         {QStringLiteral("File"),
          1,
@@ -106,26 +110,18 @@ BrowserDefinition makeDefinition()
         {QStringLiteral("Specific"),
          4,
          QStringLiteral("Specific"),
-         {{QStringLiteral("Copy to Curr Profile"), QStringLiteral("Copy to Curr Profile"), QStringLiteral("CopyToCurrentVRC")},
-          {QStringLiteral("Check-Out"), QStringLiteral("Check Out"), QStringLiteral("CheckOutMappingObject")},
-          {QStringLiteral("Check-In"), QStringLiteral("Check In"), QStringLiteral("CheckInMappingObject")},
-          {QStringLiteral("Undo Check Out"), QStringLiteral("Undo Check Out"), QStringLiteral("UndoCheckOutMappingObject")},
-          {QString(), QString(), {}}},
+         specific,
          {}},
         {QStringLiteral("Help"), 5, QStringLiteral("Help"), {}, QStringLiteral("ViewHelp")},
     };
     d.popup = {
-        // The original gave "New" no action; it raises NewInclude like its button.
+        // The popup's "New" raises NewInclude like its button, which users expect of both.
         {QStringLiteral("mnuNew"), QStringLiteral("New"), QStringLiteral("NewInclude")},
         {QStringLiteral("MnuOpen"), QStringLiteral("Open"), QStringLiteral("EditFunctionObject")},
         {QStringLiteral("mnuReadOnly"), QStringLiteral("Open Read-Only"), QStringLiteral("ViewMappingObject")},
-        {QStringLiteral("mnusep1"), QStringLiteral("-"), {}},
-        {QStringLiteral("mnuCopyToCurrVRC"), QStringLiteral("Copy to Current VRC"), QStringLiteral("CopyToCurrentVRC")},
-        {QStringLiteral("mnucheckOut"), QStringLiteral("Check-Out"), QStringLiteral("CheckOutMappingObject")},
-        {QStringLiteral("MnuCheckIn"), QStringLiteral("Check-In"), QStringLiteral("CheckInMappingObject")},
-        {QStringLiteral("mnuUndoCheckOut"), QStringLiteral("Undo Check-Out"), QStringLiteral("UndoCheckOutMappingObject")},
-        {QStringLiteral("mnusep"), QStringLiteral("-"), {}},
     };
+    for (PopupItemSpec& item : versionPopupItems(CheckOutName))
+        d.popup.push_back(std::move(item));
     d.popupKeptAsDesigned = {QStringLiteral("mnuNew")};
     d.blankFillPlaces = {entryPlace(d, QStringLiteral("File"), QStringLiteral("New")), buttonPlace(QStringLiteral("New")),
                          buttonPlace(QStringLiteral("Help"))};
@@ -146,6 +142,11 @@ QString entry(const char* button, const char* key)
     return entryPlace(FunctionCommands::definition(), QLatin1String(button), QLatin1String(key));
 }
 
+QStringList shared(SharedCommand command)
+{
+    return sharedPlaces(FunctionCommands::definition(), command, CheckOutName);
+}
+
 } // namespace
 
 const BrowserDefinition& FunctionCommands::definition()
@@ -161,19 +162,19 @@ QStringList FunctionCommands::places(Command command)
     case New:
         return {button("New"), entry("File", "New")};
     case Open:
-        return {button("Open"), entry("File", "Open"), QStringLiteral("MnuOpen")};
+        return shared(SharedCommand::Open);
     case OpenReadOnly:
-        return {button("Open Read Only"), entry("File", "Open Read Only"), QStringLiteral("mnuReadOnly")};
+        return shared(SharedCommand::OpenReadOnly);
     case Print:
-        return {entry("File", "Print")};
+        return shared(SharedCommand::Print);
     case Delete:
-        return {button("Delete"), entry("Edit", "Delete")};
+        return shared(SharedCommand::Delete);
     case Expire:
-        return {button("Expired"), entry("Edit", "Expired")};
+        return shared(SharedCommand::Expire);
     case EditComment:
-        return {button("Edit Comment"), entry("Edit", "Edit Comment")};
+        return shared(SharedCommand::EditComment);
     case Revisions:
-        return {entry("View", "Revisions")};
+        return shared(SharedCommand::Revisions);
     case ViewComment:
         return {button("View Comment"), entry("View", "View Comment")};
     case AllIncludes:
@@ -181,15 +182,15 @@ QStringList FunctionCommands::places(Command command)
     case LatestIncludes:
         return {button("Latest Includes"), entry("View", "Latest Includes")};
     case Copy:
-        return {button("Copy"), entry("Specific", "Copy to Curr Profile"), QStringLiteral("mnuCopyToCurrVRC")};
+        return shared(SharedCommand::Copy);
     case CheckOut:
-        return {button("Check Out"), entry("Specific", "Check Out"), QStringLiteral("mnucheckOut")};
+        return shared(SharedCommand::CheckOut);
     case CheckIn:
-        return {button("Check In"), entry("Specific", "Check In"), QStringLiteral("MnuCheckIn")};
+        return shared(SharedCommand::CheckIn);
     case UndoCheckOut:
-        return {button("Undo Check Out"), entry("Specific", "Undo Check Out"), QStringLiteral("mnuUndoCheckOut")};
+        return shared(SharedCommand::UndoCheckOut);
     case Help:
-        return {button("Help")};
+        return shared(SharedCommand::Help);
     }
     return {};
 }
@@ -197,10 +198,7 @@ QStringList FunctionCommands::places(Command command)
 CommandState FunctionCommands::enable(const CommandInputs& in)
 {
     CommandState s = disabledCommands(definition(), ExpireText);
-    auto on = [&s](std::initializer_list<Command> commands) {
-        for (Command c : commands)
-            s.set(places(c), true);
-    };
+    auto on = [&s](std::initializer_list<Command> commands) { switchOn(s, &places, commands); };
     on({New});
     const QString& st = in.status;
     const bool same = in.sameProfile;

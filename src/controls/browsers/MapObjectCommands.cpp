@@ -4,6 +4,8 @@ namespace qorx::browsers {
 
 namespace {
 
+const QString CheckOutName = QStringLiteral("mnuCheckOut");
+
 BrowserDefinition makeDefinition()
 {
     BrowserDefinition d;
@@ -84,6 +86,12 @@ BrowserDefinition makeDefinition()
     };
     const MenuEntrySpec line{QStringLiteral("-"), {}, {}};
     const MenuEntrySpec namedLine{QStringLiteral("-"), QStringLiteral("sep"), {}};
+    std::vector<MenuEntrySpec> specific = versionEntries();
+    specific.insert(specific.end(), {namedLine,
+          {QStringLiteral("Preview Map Rules"), QStringLiteral("Preview"), QStringLiteral("PreviewMapRule")},
+          {QStringLiteral("Verify"), QStringLiteral("Verify"), QStringLiteral("VerifyMappingObject")},
+          {QStringLiteral("Simulate"), QStringLiteral("Simulate"), QStringLiteral("SimulateMappingObject")},
+          {QStringLiteral("Download Script"), QStringLiteral("Download"), QStringLiteral("DownloadScriptofObject")}});
     d.menuBar = {
         {QStringLiteral("File"),
          1,
@@ -116,15 +124,7 @@ BrowserDefinition makeDefinition()
         {QStringLiteral("Specific"),
          4,
          {},
-         {{QStringLiteral("Copy to Curr Profile"), QStringLiteral("Copy to Curr Profile"), QStringLiteral("CopyToCurrentVRC")},
-          {QStringLiteral("Check-Out"), QStringLiteral("Check Out"), QStringLiteral("CheckOutMappingObject")},
-          {QStringLiteral("Check-In"), QStringLiteral("Check In"), QStringLiteral("CheckInMappingObject")},
-          {QStringLiteral("Undo Check Out"), QStringLiteral("Undo Check Out"), QStringLiteral("UndoCheckOutMappingObject")},
-          namedLine,
-          {QStringLiteral("Preview Map Rules"), QStringLiteral("Preview"), QStringLiteral("PreviewMapRule")},
-          {QStringLiteral("Verify"), QStringLiteral("Verify"), QStringLiteral("VerifyMappingObject")},
-          {QStringLiteral("Simulate"), QStringLiteral("Simulate"), QStringLiteral("SimulateMappingObject")},
-          {QStringLiteral("Download Script"), QStringLiteral("Download"), QStringLiteral("DownloadScriptofObject")}},
+         specific,
          {}},
         {QStringLiteral("Help"), 5, {}, {}, QStringLiteral("ViewHelp")},
     };
@@ -132,17 +132,15 @@ BrowserDefinition makeDefinition()
         {QStringLiteral("MnuOpen"), QStringLiteral("Open"), QStringLiteral("EditMappingObject")},
         {QStringLiteral("MnuOpenMScript"), QStringLiteral("Define M-Script"), QStringLiteral("DefineMScript")},
         {QStringLiteral("mnuReadOnly"), QStringLiteral("Open Read-Only"), QStringLiteral("ViewMappingObject")},
-        {QStringLiteral("mnusep1"), QStringLiteral("-"), {}},
-        {QStringLiteral("mnuCopyToCurrVRC"), QStringLiteral("Copy to Current VRC"), QStringLiteral("CopyToCurrentVRC")},
-        {QStringLiteral("mnuCheckOut"), QStringLiteral("Check-Out"), QStringLiteral("CheckOutMappingObject")},
-        {QStringLiteral("MnuCheckIn"), QStringLiteral("Check-In"), QStringLiteral("CheckInMappingObject")},
-        {QStringLiteral("mnuUndoCheckOut"), QStringLiteral("Undo Check-Out"), QStringLiteral("UndoCheckOutMappingObject")},
-        {QStringLiteral("mnusep"), QStringLiteral("-"), {}},
+    };
+    for (PopupItemSpec& item : versionPopupItems(CheckOutName))
+        d.popup.push_back(std::move(item));
+    d.popup.insert(d.popup.end(), {
         {QStringLiteral("mnuPreviewMapRules"), QStringLiteral("PreView Map Rules"), QStringLiteral("PreviewMapRule")},
         {QStringLiteral("mnuVerify"), QStringLiteral("Verify"), QStringLiteral("VerifyMappingObject")},
         {QStringLiteral("mnusimulate"), QStringLiteral("Simulate"), QStringLiteral("SimulateMappingObject")},
         {QStringLiteral("mnuDownload"), QStringLiteral("Download Script"), QStringLiteral("DownloadScriptofObject")},
-    };
+    });
     d.blankFillPlaces = {buttonPlace(QStringLiteral("Help"))};
     d.editEvent = QStringLiteral("EditMappingObject");
     d.deleteText = QStringLiteral(
@@ -161,6 +159,11 @@ QString entry(const char* button, const char* key)
     return entryPlace(MapObjectCommands::definition(), QLatin1String(button), QLatin1String(key));
 }
 
+QStringList shared(SharedCommand command)
+{
+    return sharedPlaces(MapObjectCommands::definition(), command, CheckOutName);
+}
+
 } // namespace
 
 const BrowserDefinition& MapObjectCommands::definition()
@@ -174,27 +177,27 @@ QStringList MapObjectCommands::places(Command command)
     auto button = [](const char* key) { return buttonPlace(QLatin1String(key)); };
     switch (command) {
     case Open:
-        return {button("Open"), entry("File", "Open"), QStringLiteral("MnuOpen")};
+        return shared(SharedCommand::Open);
     case DefineMScript:
         return {button("Define M-Script"), entry("File", "Define M-Script"), QStringLiteral("MnuOpenMScript")};
     case OpenReadOnly:
-        return {button("Open Read Only"), entry("File", "Open Read Only"), QStringLiteral("mnuReadOnly")};
+        return shared(SharedCommand::OpenReadOnly);
     case Print:
-        return {entry("File", "Print")};
+        return shared(SharedCommand::Print);
     case Delete:
-        return {button("Delete"), entry("Edit", "Delete")};
+        return shared(SharedCommand::Delete);
     case Expire:
-        return {button("Expired"), entry("Edit", "Expired")};
+        return shared(SharedCommand::Expire);
     case EditComment:
-        return {button("Edit Comment"), entry("Edit", "Edit Comment")};
+        return shared(SharedCommand::EditComment);
     case Copy:
-        return {button("Copy"), entry("Specific", "Copy to Curr Profile"), QStringLiteral("mnuCopyToCurrVRC")};
+        return shared(SharedCommand::Copy);
     case CheckOut:
-        return {button("Check Out"), entry("Specific", "Check Out"), QStringLiteral("mnuCheckOut")};
+        return shared(SharedCommand::CheckOut);
     case CheckIn:
-        return {button("Check In"), entry("Specific", "Check In"), QStringLiteral("MnuCheckIn")};
+        return shared(SharedCommand::CheckIn);
     case UndoCheckOut:
-        return {button("Undo Check Out"), entry("Specific", "Undo Check Out"), QStringLiteral("mnuUndoCheckOut")};
+        return shared(SharedCommand::UndoCheckOut);
     case Preview:
         return {button("Preview"), entry("Specific", "Preview"), QStringLiteral("mnuPreviewMapRules")};
     case Verify:
@@ -204,7 +207,7 @@ QStringList MapObjectCommands::places(Command command)
     case Download:
         return {entry("Specific", "Download"), QStringLiteral("mnuDownload")};
     case Revisions:
-        return {entry("View", "Revisions")};
+        return shared(SharedCommand::Revisions);
     case ViewComment:
         return {button("View Comment"), entry("View", "View Comments")};
     case AllMappingObjects:
@@ -212,8 +215,7 @@ QStringList MapObjectCommands::places(Command command)
     case OnlyLatestMappingObjects:
         return {button("Only Latest Mapping Objects"), entry("View", "Latest Map Object")};
     case Help:
-        // The menu bar's "Help" button is never greyed.
-        return {button("Help")};
+        return shared(SharedCommand::Help);
     }
     return {};
 }
@@ -221,10 +223,7 @@ QStringList MapObjectCommands::places(Command command)
 CommandState MapObjectCommands::enable(const CommandInputs& in)
 {
     CommandState s = disabledCommands(definition(), ExpireText);
-    auto on = [&s](std::initializer_list<Command> commands) {
-        for (Command c : commands)
-            s.set(places(c), true);
-    };
+    auto on = [&s](std::initializer_list<Command> commands) { switchOn(s, &places, commands); };
     const QString& st = in.status;
     const bool same = in.sameProfile;
     if (st == QLatin1String("X")) {

@@ -1,6 +1,7 @@
 #include "LegacyText.h"
 
 #include "LegacyStatements.h"
+#include "OperatorSpacing.h"
 #include "QorxError.h"
 #include "Vb.h"
 
@@ -64,66 +65,6 @@ QString dropComments(const QString& t)
     return out;
 }
 
-QString blankBeforeOperators(const QString& t)
-{
-    QString out;
-    out.reserve(t.size() * 2);
-    const qsizetype n = t.size();
-    QChar previous = QLatin1Char(' ');
-    qsizetype i = 0;
-    while (i < n - 1) {
-        const QChar c = t[i];
-        if (c == QLatin1Char('"')) {
-            const qsizetype close = t.indexOf(QLatin1Char('"'), i + 1);
-            if (close < 0) {
-                out += QStringView(t).mid(i);
-                return out;
-            }
-            out += QStringView(t).mid(i, close - i + 1);
-            previous = QLatin1Char('"');
-            i = close + 1;
-            continue;
-        }
-        if (LegacyText::isOperator(c) && !LegacyText::isOperator(previous))
-            out += QLatin1Char(' ');
-        out += c;
-        previous = c;
-        ++i;
-    }
-    if (i == n - 1)
-        out += t[n - 1];
-    return out;
-}
-
-QString blankAfterOperators(const QString& t)
-{
-    QString reversed;
-    reversed.reserve(t.size() * 2);
-    QChar following = QLatin1Char(' ');
-    qsizetype i = t.size() - 1;
-    while (i >= 1) {
-        const QChar c = t[i];
-        if (c == QLatin1Char('"')) {
-            const qsizetype open = t.lastIndexOf(QLatin1Char('"'), i - 1);
-            const qsizetype from = open < 0 ? 0 : open;
-            for (qsizetype k = i; k >= from; --k)
-                reversed += t[k];
-            following = QLatin1Char('"');
-            i = from - 1;
-            continue;
-        }
-        if (LegacyText::isOperator(c) && !LegacyText::isOperator(following))
-            reversed += QLatin1Char(' ');
-        reversed += c;
-        following = c;
-        --i;
-    }
-    if (i == 0)
-        reversed += t[0];
-    std::reverse(reversed.begin(), reversed.end());
-    return reversed;
-}
-
 QString lower(const QString& word)
 {
     return word.toLower();
@@ -165,7 +106,8 @@ bool LegacyText::isOperator(QChar c)
 QString LegacyText::normalise(const QString& text)
 {
     const QString spread = oneBreakPerRun(padPipes(text + CRLF));
-    QString t = dropEmptyLines(blankAfterOperators(blankBeforeOperators(dropComments(spread))));
+    QString t = dropEmptyLines(blankAfterOperatorRuns(
+        blankBeforeOperatorRuns(dropComments(spread), &LegacyText::isOperator), &LegacyText::isOperator));
     t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
     t.replace(QStringLiteral(" # "), QStringLiteral("#"));
     return t;

@@ -58,30 +58,9 @@ bool LegacyValueRewriter::replaceTarget(const QString&, const QString& targetApp
 
 QString LegacyValueRewriter::targets(const QString& targetAppl, QString t)
 {
-    const QString keyword = QStringLiteral("target");
-    qint64 p = vb::InStr(t, keyword, Compare::Text);
-    while (p != 0) {
-        qint64 resume = p + 1;
-        const qint64 open = vb::InStr(p, t, QStringLiteral("("));
-        if (open == 0)
-            break;
-        const QString between = open > p + 6 ? t.mid(p + 5, open - p - 6) : QString();
-        const qint64 close = vb::InStr(p, t, QStringLiteral(")"));
-        if (onlyBlanksAndTabs(between) && open >= p + 6 && close > open) {
-            const QString answer =
-                ValueRewriter(m_ctx).enumConstant(targetAppl, t.mid(open - 1, close - open + 1));
-            if (!vb::Trim(answer).isEmpty()) {
-                t = t.left(p - 1) + answer + t.mid(close);
-                // The value is data: the search goes on behind it, so that a value holding the
-                // keyword is not taken for another reference.
-                resume = p + std::max<qint64>(1, answer.size());
-            }
-        }
-        if (p + 6 > t.size() || resume > t.size())
-            break;
-        p = vb::InStr(resume, t, keyword, Compare::Text);
-    }
-    return t;
+    return rewriteTargets(std::move(t), Compare::Text, [&](const QString& reference) {
+        return ValueRewriter(m_ctx).enumConstant(targetAppl, reference);
+    });
 }
 
 bool LegacyValueRewriter::replaceEmptyDefault(const QString&, const QString& text, bool emptyMode,
@@ -104,25 +83,10 @@ QString LegacyValueRewriter::emptyDefault(const QString& text, bool emptyMode)
     QString t = text;
     qint64 p = vb::InStr(t.toLower(), keyword);
     while (p != 0) {
-        qint64 lineStart = vb::InStrRev(t, QStringLiteral("\n"), p);
-        if (lineStart == 0)
-            lineStart = 1;
-        const qint64 lf = vb::InStr(p, t, QStringLiteral("\n"));
-        qint64 lineEnd = lf == 0 ? t.size() + 1 : lf;
-        const qint64 bar = vb::InStr(p, t, QStringLiteral("|"));
-        if (bar != 0 && bar < lineEnd)
-            lineEnd = bar;
-        const QString line = t.mid(lineStart - 1, lineEnd - lineStart);
-        const qint64 lineBar = vb::InStr(line, QStringLiteral("|"));
-        const QString statement = lineBar ? line.left(lineBar - 1) : line;
-        const QString comment = lineBar ? line.mid(lineBar - 1) : QString();
-        QString compact = statement;
-        compact.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(Tab).remove(QLatin1Char(' '));
-        if (compact.toLower().contains(call) && compact.contains(QLatin1Char('='))) {
-            const QString variable = compact.left(compact.indexOf(QLatin1Char('=')));
-            const QString value = emptyValueForVariable(variable);
-            t = t.left(lineStart - 1) + QStringLiteral(" \r\n ") + variable + QStringLiteral(" = ") + value +
-                comment + QStringLiteral(" \r\n ") + t.mid(lineEnd - 1);
+        const StatementAround st = statementAround(t, p);
+        if (st.compact.toLower().contains(call) && st.compact.contains(QLatin1Char('='))) {
+            const QString variable = st.compact.left(st.compact.indexOf(QLatin1Char('=')));
+            t = st.assigned(t, variable, emptyValueForVariable(variable));
             m_current = t;
         }
         p = p + 1 > t.size() ? 0 : vb::InStr(p + 1, t.toLower(), keyword);

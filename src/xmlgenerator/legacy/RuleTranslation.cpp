@@ -1,6 +1,7 @@
 #include "RuleTranslation.h"
 
 #include "LegacyContext.h"
+#include "OperatorSpacing.h"
 #include "RuleText.h"
 #include "Vb.h"
 #include "XmlRepository.h"
@@ -14,77 +15,6 @@ namespace {
 const QString Quot = QStringLiteral("&quot;");
 const QChar Blank = QLatin1Char(' ');
 const QChar DoubleQuote = QLatin1Char('"');
-
-// Blank in front of the first character of every run of operator characters; text between double
-// quotes is passed over, the last character is never looked at.
-QString forwardPass(const QString& t)
-{
-    const qsizetype n = t.size();
-    QString out;
-    out.reserve(n + n / 4 + 4);
-    QChar previous = Blank;
-    qsizetype i = 0;
-    while (i < n - 1) {
-        const QChar c = t[i];
-        if (c == DoubleQuote) {
-            const qsizetype close = t.indexOf(DoubleQuote, i + 1);
-            if (close < 0) {
-                out += QStringView(t).mid(i);
-                return out;
-            }
-            out += QStringView(t).mid(i, close - i + 1);
-            previous = DoubleQuote;
-            i = close + 1;
-            continue;
-        }
-        if (isLegacyOperatorChar(c) && !isLegacyOperatorChar(previous))
-            out += Blank;
-        out += c;
-        previous = c;
-        ++i;
-    }
-    if (i < n)
-        out += QStringView(t).mid(i);
-    return out;
-}
-
-// Blank after the last character of every run of operator characters, walking backwards; the
-// first character is never looked at. Built reversed, then turned round.
-QString backwardPass(const QString& t)
-{
-    QString reversed;
-    reversed.reserve(t.size() + t.size() / 4 + 4);
-    auto appendReversed = [&](qsizetype from, qsizetype to) { // inclusive, from <= to
-        for (qsizetype k = to; k >= from; --k)
-            reversed += t[k];
-    };
-    QChar next = Blank; // the character looked at just before, which stands after c
-    qsizetype i = t.size() - 1;
-    while (i >= 1) {
-        const QChar c = t[i];
-        if (c == DoubleQuote) {
-            const qsizetype open = t.lastIndexOf(DoubleQuote, i - 1);
-            if (open < 0) {
-                appendReversed(0, i);
-                i = -1;
-                break;
-            }
-            appendReversed(open, i);
-            next = DoubleQuote;
-            i = open - 1;
-            continue;
-        }
-        if (isLegacyOperatorChar(c) && !isLegacyOperatorChar(next))
-            reversed += Blank;
-        reversed += c;
-        next = c;
-        --i;
-    }
-    if (i == 0)
-        reversed += t[0];
-    std::reverse(reversed.begin(), reversed.end());
-    return reversed;
-}
 
 QString underscored(const QString& token)
 {
@@ -190,7 +120,7 @@ QString normaliseLegacyText(const QString& text)
     while (t.contains(QStringLiteral("!~!!~!")))
         t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
     t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
-    t = backwardPass(forwardPass(t));
+    t = blankAfterOperatorRuns(blankBeforeOperatorRuns(t, isLegacyOperatorChar), isLegacyOperatorChar);
     t.replace(QStringLiteral("\r\n "), CrLf);
     t.replace(CrLf, QStringLiteral(" \r\n "));
     t.chop(3);
