@@ -181,39 +181,39 @@ double floorRun(const QString& connectionString, const QString& folder, int obje
 {
     QElapsedTimer timer;
     timer.start();
-    bench::RawClient client(connectionString);
+    bench::RawEngine client(connectionString);
     const db::Engine e = client.engine();
     const QString keyWhere = QStringLiteral(
         " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
-    client.prepare("header", QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + keyWhere +
-                                 QStringLiteral(" and stat in (?, ?, ?, ?, ?, ?)"));
-    client.prepare("fields", QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from "
-                                            "zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by fdno"));
-    client.prepare("indexes", QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and cmod = ? and "
-                                             "flno = ? order by indn"));
-    client.prepare("parts", QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + keyWhere +
+    const std::string headerSql = (QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + keyWhere +
+                                 QStringLiteral(" and stat in (?, ?, ?, ?, ?, ?)")).toStdString();
+    const std::string fieldsSql = (QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from "
+                                            "zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by fdno")).toStdString();
+    const std::string indexesSql = (QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and cmod = ? and "
+                                             "flno = ? order by indn")).toStdString();
+    const std::string partsSql = (QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + keyWhere +
                                 QStringLiteral(" order by ") + db::Dialect::orderByText(e, QStringLiteral("scpac")) +
                                 QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("scmod")) +
                                 QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("sflno")) +
                                 QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("icod")) +
-                                QStringLiteral(" desc"));
-    client.prepare("functions", QStringLiteral("select func from zqmap160") + keyWhere);
-    client.prepare("rules", QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + keyWhere +
-                                QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(e, QStringLiteral("fdnm")));
+                                QStringLiteral(" desc")).toStdString();
+    const std::string functionsSql = (QStringLiteral("select func from zqmap160") + keyWhere).toStdString();
+    const std::string rulesSql = (QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + keyWhere +
+                                QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(e, QStringLiteral("fdnm"))).toStdString();
     std::string bytes;
     for (int o = 0; o < objects; ++o) {
         const QString t = code(o);
-        const std::string pac = t.left(2).toStdString(), mod = t.mid(2, 3).toStdString(), tbl = t.mid(5, 3).toStdString();
-        const std::vector<std::string> key{"1", "B61U", "a7", "bnch", pac, mod, tbl};
+        const QByteArray pac = t.left(2).toUtf8(), mod = t.mid(2, 3).toUtf8(), tbl = t.mid(5, 3).toUtf8();
+        const std::vector<QByteArray> key{"1", "B61U", "a7", "bnch", pac, mod, tbl};
         bytes.clear();
-        std::vector<std::string> header = key;
+        std::vector<QByteArray> header = key;
         header.insert(header.end(), {"V", "G", "M", "E", "X", "D"});
-        client.run("header", header, bytes);
-        client.run("rules", key, bytes);
-        client.run("parts", key, bytes);
-        client.run("functions", key, bytes);
-        client.run("fields", {"TGT", pac, mod, tbl}, bytes);
-        client.run("indexes", {"TGT", pac, mod, tbl}, bytes);
+        client.run(headerSql, header, &bytes);
+        client.run(rulesSql, key, &bytes);
+        client.run(partsSql, key, &bytes);
+        client.run(functionsSql, key, &bytes);
+        client.run(fieldsSql, {"TGT", pac, mod, tbl}, &bytes);
+        client.run(indexesSql, {"TGT", pac, mod, tbl}, &bytes);
         bench::writeBytes(folder + QStringLiteral("/x") + t, bytes, bytesPerObject);
     }
     return timer.nsecsElapsed() / 1e9;

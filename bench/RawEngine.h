@@ -68,11 +68,13 @@ public:
     RawEngine(const RawEngine&) = delete;
     RawEngine& operator=(const RawEngine&) = delete;
 
+    db::Engine engine() const { return m_engine; }
+
     // Runs `sql` ("?" marks) with text values (an empty QByteArray that isNull() is NULL); returns
-    // the number of values read.
-    qint64 run(const std::string& sql, const std::vector<QByteArray>& params = {})
+    // the number of values read. With `out`, every value read is appended to it.
+    qint64 run(const std::string& sql, const std::vector<QByteArray>& params = {}, std::string* out = nullptr)
     {
-        return m_engine == db::Engine::SQLite ? runLite(sql, params) : runPg(sql, params);
+        return m_engine == db::Engine::SQLite ? runLite(sql, params, out) : runPg(sql, params, out);
     }
 
     // Statements without values, sent as they are (BEGIN, COMMIT).
@@ -199,7 +201,7 @@ public:
     }
 
 private:
-    qint64 runLite(const std::string& sql, const std::vector<QByteArray>& params)
+    qint64 runLite(const std::string& sql, const std::vector<QByteArray>& params, std::string* out)
     {
         sqlite3_stmt*& s = m_lites[sql];
         if (!s && sqlite3_prepare_v2(m_lite, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
@@ -215,8 +217,11 @@ private:
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             const int n = sqlite3_column_count(s);
             for (int c = 0; c < n; ++c)
-                if (sqlite3_column_text(s, c))
+                if (const unsigned char* v = sqlite3_column_text(s, c)) {
                     ++read;
+                    if (out)
+                        out->append(reinterpret_cast<const char*>(v), size_t(sqlite3_column_bytes(s, c)));
+                }
         }
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
@@ -224,14 +229,20 @@ private:
         return read;
     }
 
-    qint64 runPg(const std::string& sql, const std::vector<QByteArray>& params)
+    qint64 runPg(const std::string& sql, const std::vector<QByteArray>& params, std::string* out)
     {
         auto it = m_pgNames.find(sql);
         if (it == m_pgNames.end()) {
             std::string numbered;
             int mark = 0;
-            for (char ch : sql)
-                numbered += ch == '?' ? "$" + std::to_string(++mark) : std::string(1, ch);
+            for (char ch : sql) {
+                if (ch == '?') {
+                    numbered += '$';
+                    numbered += std::to_string(++mark);
+                } else {
+                    numbered += ch;
+                }
+            }
             const std::string name = "floor" + std::to_string(m_pgNames.size());
             PGresult* r = PQprepare(m_pg, name.c_str(), numbered.c_str(), 0, nullptr);
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -250,8 +261,11 @@ private:
         if (status == PGRES_TUPLES_OK) {
             for (int row = 0; row < PQntuples(r); ++row)
                 for (int c = 0; c < PQnfields(r); ++c)
-                    if (!PQgetisnull(r, row, c) && PQgetvalue(r, row, c))
+                    if (!PQgetisnull(r, row, c) && PQgetvalue(r, row, c)) {
                         ++read;
+                        if (out)
+                            out->append(PQgetvalue(r, row, c), size_t(PQgetlength(r, row, c)));
+                    }
         }
         PQclear(r);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)

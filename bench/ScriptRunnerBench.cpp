@@ -14,6 +14,7 @@
 // Targets: the CSV script within 1.5 x its floor at 10 x ROWS; the script's peak memory at
 // 10 x ROWS within 1.2 x its peak at ROWS, on both sources.
 
+#include "ChildRun.h"
 #include "LegacyScripts.h"
 #include "TextStream.h"
 #include "db/BulkLoader.h"
@@ -27,12 +28,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace qorx;
 
@@ -131,35 +126,12 @@ struct Child
 // Runs a program with an argument vector and waits for it; its time and peak memory.
 Child run(const QStringList& argv)
 {
-    std::vector<QByteArray> bytes;
-    for (const QString& a : argv)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> args;
-    for (QByteArray& b : bytes)
-        args.push_back(b.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "bench_script_runner: cannot start %s\n", args[0]);
+    const bench::ChildRun r = bench::runChild(argv);
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "bench_script_runner: %s failed (%d)\n", qPrintable(argv.join(QLatin1Char(' '))), r.exitCode);
         std::exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Child c;
-    c.ms = double(t.nsecsElapsed()) / 1e6;
-    c.peakMb = double(usage.ru_maxrss) / 1024.0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_script_runner: %s failed (%d)\n", qPrintable(argv.join(QLatin1Char(' '))), status);
-        std::exit(1);
-    }
-    return c;
+    return {r.seconds * 1000.0, double(r.peakKb) / 1024.0};
 }
 
 bool sameBytes(const QString& a, const QString& b)

@@ -138,7 +138,7 @@ double floorRun(const QString& connectionString, const QString& folder, const st
 {
     QElapsedTimer timer;
     timer.start();
-    bench::RawClient client(connectionString);
+    bench::RawEngine client(connectionString);
     const db::Engine e = client.engine();
     auto by = [e](const QStringList& columns) {
         QStringList parts;
@@ -148,37 +148,36 @@ double floorRun(const QString& connectionString, const QString& folder, const st
     };
     const QString keyWhere = QStringLiteral(
         " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
-    client.prepare("tables", QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? "
+    const std::string tablesSql = (QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? "
                                             "and ? and cmod between ? and ? and flno between ? and ?") +
-                                 by({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}));
-    client.prepare("header", QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + keyWhere +
-                                 QStringLiteral(" and stat in (?, ?, ?)"));
-    client.prepare("fields", QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from "
-                                            "zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by fdno"));
-    client.prepare("indexes", QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and cmod = ? and "
-                                             "flno = ? order by indn"));
-    client.prepare("parts", QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + keyWhere +
+                                 by({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")})).toStdString();
+    const std::string headerSql = (QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + keyWhere +
+                                 QStringLiteral(" and stat in (?, ?, ?)")).toStdString();
+    const std::string fieldsSql = (QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from "
+                                            "zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by fdno")).toStdString();
+    const std::string indexesSql = (QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and cmod = ? and "
+                                             "flno = ? order by indn")).toStdString();
+    const std::string partsSql = (QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + keyWhere +
                                 by({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
-                                    QStringLiteral("icod")}));
-    client.prepare("functions", QStringLiteral("select func from zqmap160") + keyWhere);
-    client.prepare("rules", QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + keyWhere +
-                                QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(e, QStringLiteral("fdnm")));
+                                    QStringLiteral("icod")})).toStdString();
+    const std::string functionsSql = (QStringLiteral("select func from zqmap160") + keyWhere).toStdString();
+    const std::string rulesSql = (QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + keyWhere +
+                                QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(e, QStringLiteral("fdnm"))).toStdString();
     std::string list;
-    client.run("tables", {"TGT", "tb", "tb", "000", "999", "000", "999"}, list);
+    client.run(tablesSql, {"TGT", "tb", "tb", "000", "999", "000", "999"}, &list);
     std::string bytes;
     for (const auto& [code, size] : sizes) {
-        const std::string pac = code.left(2).toStdString(), mod = code.mid(2, 3).toStdString(),
-                          tbl = code.mid(5, 3).toStdString();
-        const std::vector<std::string> key{"1", "B61U", "a7", "bnch", pac, mod, tbl};
+        const QByteArray pac = code.left(2).toUtf8(), mod = code.mid(2, 3).toUtf8(), tbl = code.mid(5, 3).toUtf8();
+        const std::vector<QByteArray> key{"1", "B61U", "a7", "bnch", pac, mod, tbl};
         bytes.clear();
-        std::vector<std::string> header = key;
+        std::vector<QByteArray> header = key;
         header.insert(header.end(), {"V", "G", "E"});
-        client.run("header", header, bytes);
-        client.run("fields", {"TGT", pac, mod, tbl}, bytes);
-        client.run("indexes", {"TGT", pac, mod, tbl}, bytes);
-        client.run("parts", key, bytes);
-        client.run("functions", key, bytes);
-        client.run("rules", key, bytes);
+        client.run(headerSql, header, &bytes);
+        client.run(fieldsSql, {"TGT", pac, mod, tbl}, &bytes);
+        client.run(indexesSql, {"TGT", pac, mod, tbl}, &bytes);
+        client.run(partsSql, key, &bytes);
+        client.run(functionsSql, key, &bytes);
+        client.run(rulesSql, key, &bytes);
         const QString dir = folder + QLatin1Char('/') + code.left(5);
         QDir().mkpath(dir);
         bench::writeBytes(dir + QStringLiteral("/x") + code + QStringLiteral("0.XML"), bytes, size);

@@ -170,8 +170,9 @@ TEST_P(EditorProgramTest, ClosingWithUnsavedEditsAsksFirst)
             prompter.expectInput(QStringLiteral("Main query")).answer(query);
             QTest::mouseClick(w->control()->findChild<QWidget*>(QStringLiteral("cmdBuildMQ")), Qt::LeftButton);
         }
-        if (c.saveFirst)
+        if (c.saveFirst) {
             ASSERT_TRUE(w->save()) << errorText.toStdString();
+        }
         if (c.answer)
             prompter.expect(controls::PromptIcon::Question, QStringLiteral("Save the changes to tcibd001 before closing?"))
                 .title(QStringLiteral("Close"))

@@ -315,9 +315,10 @@ TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)
         r.err.contains(QStringLiteral("The value of tcibd001.dsca holds the column separator |: a|bPCS")))
         << r.err.toStdString();
     const QString data = temp.file(QStringLiteral("run/tcibd001.dat"));
-    if (QFile::exists(data))
+    if (QFile::exists(data)) {
         EXPECT_FALSE(qorx::readLatin1File(data).contains(QStringLiteral("a|b")))
             << "no shifted line was written";
+    }
 
     // The same through the target loader: nothing reaches the target table.
     ASSERT_EQ(scripts(QStringLiteral("direct"), QStringLiteral("DIRECTTARVO"), QStringLiteral("|")).rc, 0);
