@@ -295,16 +295,27 @@ QString findNoCase(const QString& folder, const QString& name)
     return {};
 }
 
-void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly)
+namespace {
+
+// What both ways of replacing a file refuse: a missing folder, and a file that is read-only. A
+// file without its owner's write permission counts as read-only even for a user whom the system
+// would let write it, as the read-only attribute did.
+QFileInfo replaceableFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.dir().exists())
         throw QorxError(err::PathNotFound, path, runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + info.path());
-    // A file without its owner's write permission counts as read-only even for a user whom the
-    // system would let write it, as the read-only attribute did.
     if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
         throw QorxError(err::PermissionDenied, path,
                         runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    return info;
+}
+
+} // namespace
+
+void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    const QFileInfo info = replaceableFile(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw QorxError(err::PermissionDenied, path,
@@ -323,14 +334,7 @@ void writeFileReplacing(const QString& path, const QByteArray& bytes, bool owner
 
 void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
-    const QFileInfo info(path);
-    if (!info.dir().exists())
-        throw QorxError(err::PathNotFound, path,
-                        runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + info.path());
-    if (info.exists() &&
-        (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
-        throw QorxError(err::PermissionDenied, path,
-                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    const QFileInfo info = replaceableFile(path);
     const auto failed = [&path](int error) {
         return QorxError(err::PathFileAccess, path,
                          runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path +
