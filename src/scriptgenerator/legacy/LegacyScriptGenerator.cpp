@@ -8,6 +8,7 @@
 #include "LegacyRecordset.h"
 #include "LegacyStatements.h"
 #include "LegacyText.h"
+#include "LegacyXmlCheck.h"
 #include "QorxError.h"
 #include "TextStream.h"
 #include "Vb.h"
@@ -35,8 +36,8 @@ bool isBlank(const QString& text)
     return true;
 }
 
-// The whole file as single-byte text, deciphered.
-QString readDeciphered(const QString& path)
+// The whole file deciphered: single-byte text.
+QByteArray readDeciphered(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
@@ -46,18 +47,17 @@ QString readDeciphered(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw QorxError(err::PermissionDenied, LibrarySource,
                         runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-    return QString::fromLatin1(FileCipher().decipher(file.readAll()));
+    return FileCipher().decipher(file.readAll());
 }
 
 // Loads a deciphered text as a conforming XML reader judges it: strictly well-formed, or not
 // at all. White space that is an element's only content is kept, so that a blank section reads
 // as blank. Line ends stay as the document has them (CR LF): text that reaches the script
 // unchanged, such as a function without rule statements, keeps the script's line ends.
-bool load(pugi::xml_document& document, const QString& text)
+bool load(pugi::xml_document& document, const QByteArray& bytes)
 {
-    if (!isWellFormedXml(text))
+    if (!surelyWellFormedLatin1(bytes) && !isWellFormedXml(QString::fromLatin1(bytes)))
         return false;
-    const QByteArray bytes = text.toLatin1();
     const pugi::xml_parse_result parsed = document.load_buffer(
         bytes.constData(), size_t(bytes.size()),
         (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single, pugi::encoding_latin1);
@@ -102,7 +102,7 @@ bool LegacyScriptGenerator::BuildConversionCode()
             throw QorxError(err::FileNotFound, LibrarySource,
                             runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
         log(CRLF + TAB + now() + TAB + QStringLiteral("Start Processing the Conversion Code XML file."));
-        const QString text = readDeciphered(path);
+        const QByteArray text = readDeciphered(path);
         if (text.isEmpty())
             throw QorxError(210, QStringLiteral("ScriptGeneration"),
                             QStringLiteral("Conversion Code XML File ") +
@@ -177,7 +177,7 @@ bool LegacyScriptGenerator::run(QString& script)
     if (!QFileInfo(path).isFile())
         throw QorxError(err::FileNotFound, LibrarySource, runtimeErrorText(err::FileNotFound));
     script.clear();
-    const QString text = readDeciphered(path);
+    const QByteArray text = readDeciphered(path);
     if (text.isEmpty())
         throw QorxError(211, QStringLiteral("ScriptGeneration"),
                         QStringLiteral("XML File ") + path +

@@ -237,3 +237,78 @@ TEST_P(FromTheGenerator, EveryScriptUnderEveryDriverPassesTheRunnersCheck)
 QORX_INSTANTIATE_REPOSITORY_TEST(FromTheGenerator);
 
 } // namespace
+
+// A document's well-formedness through the command: a plainly well-formed document is taken on
+// a quick look, anything else by the strict check, and both must judge as a conforming reader.
+struct Formedness
+{
+    const char* name;
+    const char* document; // single-byte text, enciphered as the generator writes it
+    bool accepted;
+};
+
+class DocumentWellFormedness : public ::testing::TestWithParam<Formedness>
+{
+protected:
+    qorx::test::TempDir temp;
+};
+
+TEST_P(DocumentWellFormedness, IsJudgedAsAConformingReaderJudgesIt)
+{
+    const Formedness& c = GetParam();
+    const QString xml = temp.file(QStringLiteral("xml"));
+    const QString out = temp.file(QStringLiteral("out"));
+    writeDocument(xml + QStringLiteral("/xConversionCodes"), QString::fromLatin1(ConversionCodes));
+    writeDocument(xml + QStringLiteral("/tcedg/xtcedg0100"), QString::fromLatin1(c.document));
+    const HostRun r = runQorx({"generate-legacy-scripts", "--xml", xml, "--out", out});
+    if (c.accepted) {
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.endsWith(QStringLiteral("Scripts generated: 1 (tcedg010.vbs)\n"))) << r.out.toStdString();
+        EXPECT_TRUE(QFile::exists(out + QStringLiteral("/tcedg010.vbs")));
+    } else {
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, QStringLiteral("qorx generate-legacy-scripts: xtcedg0100: ERROR:211 - "
+                                        "Application-defined or object-defined error\n"));
+        EXPECT_FALSE(QFile::exists(out + QStringLiteral("/tcedg010.vbs")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocumentWellFormedness,
+    ::testing::Values(
+        Formedness{"Plain", "<TCEDG010 TYPE = \"N\">\n <A B='1' C = \"x&amp;y&lt;&gt;&quot;&apos;\">t > u</A >\n</TCEDG010>",
+                   true},
+        Formedness{"EmptyRoot", "<TCEDG010 TYPE=\"N\"/>", true},
+        Formedness{"Declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<TCEDG010 TYPE=\"N\"/>", true},
+        Formedness{"Comment", "<TCEDG010 TYPE=\"N\"><!-- a - b --></TCEDG010>", true},
+        Formedness{"DoubleHyphenInComment", "<TCEDG010 TYPE=\"N\"><!-- a -- b --></TCEDG010>", false},
+        Formedness{"CommentAfterRoot", "<TCEDG010 TYPE=\"N\"/>\n<!-- end -->\n", true},
+        Formedness{"Instruction", "<TCEDG010 TYPE=\"N\"><?run now?></TCEDG010>", true},
+        Formedness{"CharacterData", "<TCEDG010 TYPE=\"N\"><![CDATA[a < b & c]]></TCEDG010>", true},
+        Formedness{"CharacterReference", "<TCEDG010 TYPE=\"N\">&#65;&#x42;</TCEDG010>", true},
+        Formedness{"LatinLetters", "<TCEDG010 TYPE=\"N\" D=\"\xE9\xFF\">\xC4\xD6\xDC</TCEDG010>", true},
+        Formedness{"C1Control", "<TCEDG010 TYPE=\"N\">a\x85z</TCEDG010>", true},
+        Formedness{"DeclaredEntity",
+                   "<!DOCTYPE TCEDG010 [<!ENTITY e \"x\">]><TCEDG010 TYPE=\"N\">&e;</TCEDG010>", true},
+        Formedness{"UndeclaredNamespacePrefix", "<TCEDG010 TYPE=\"N\"><a:b>t</a:b></TCEDG010>", false},
+        Formedness{"DeclaredNamespacePrefix", "<TCEDG010 TYPE=\"N\" xmlns:a=\"urn:a\"><a:b>t</a:b></TCEDG010>", true},
+        Formedness{"NameStartingWithXml", "<TCEDG010 TYPE=\"N\"><xmlish/></TCEDG010>", true},
+        Formedness{"MismatchedEndTag", "<TCEDG010 TYPE=\"N\"><A></B></TCEDG010>", false},
+        Formedness{"EndTagOfAnotherCase", "<TCEDG010 TYPE=\"N\"><A></a></TCEDG010>", false},
+        Formedness{"Unclosed", "<TCEDG010 TYPE=\"N\"><A></TCEDG010>", false},
+        Formedness{"RootUnclosed", "<TCEDG010 TYPE=\"N\"><A/>", false},
+        Formedness{"DuplicateAttribute", "<TCEDG010 TYPE=\"N\" TYPE=\"M\"/>", false},
+        Formedness{"AttributesNotApart", "<TCEDG010 TYPE=\"N\"A=\"1\"/>", false},
+        Formedness{"UnquotedAttribute", "<TCEDG010 TYPE=N/>", false},
+        Formedness{"LessThanInAttribute", "<TCEDG010 TYPE=\"<\"/>", false},
+        Formedness{"UndeclaredEntity", "<TCEDG010 TYPE=\"N\">&nbsp;</TCEDG010>", false},
+        Formedness{"BareAmpersand", "<TCEDG010 TYPE=\"N\">a & b</TCEDG010>", false},
+        Formedness{"BareAmpersandInAttribute", "<TCEDG010 TYPE=\"a&b\"/>", false},
+        Formedness{"TwoRoots", "<TCEDG010 TYPE=\"N\"/><TCEDG011/>", false},
+        Formedness{"TextAfterRoot", "<TCEDG010 TYPE=\"N\"/>tail", false},
+        Formedness{"TextBeforeRoot", "head<TCEDG010 TYPE=\"N\"/>", false},
+        Formedness{"ControlCharacter", "<TCEDG010 TYPE=\"N\">a\x01z</TCEDG010>", false},
+        Formedness{"CharacterDataEndInText", "<TCEDG010 TYPE=\"N\">a ]]> b</TCEDG010>", false},
+        Formedness{"NameStartingWithDigit", "<TCEDG010 TYPE=\"N\"><1A/></TCEDG010>", false},
+        Formedness{"BlankAfterLessThan", "<TCEDG010 TYPE=\"N\">< A/></TCEDG010>", false}),
+    [](const ::testing::TestParamInfo<Formedness>& info) { return std::string(info.param.name); });
