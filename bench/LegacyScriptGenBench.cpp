@@ -175,8 +175,15 @@ CommandFigures commandRun(const QString& root, int count)
     const QString qorx = QCoreApplication::applicationDirPath() + QStringLiteral("/qorx");
     CommandFigures f;
     f.documents = count;
+    const QByteArray temp = qgetenv("QORX_TEMP");
     for (int round = 0; round < 3; ++round) {
         const QString out = root + QStringLiteral("/out%1").arg(round);
+        // Each round writes its copies into a folder of its own, as it writes its scripts and as
+        // the floor writes both: replacing the copies of an earlier round would add the file
+        // system's flush of a replaced file to the command alone.
+        const QString copies = root + QStringLiteral("/temp%1").arg(round);
+        QDir().mkpath(copies);
+        qputenv("QORX_TEMP", copies.toLocal8Bit());
         const bench::ChildRun run = bench::runChild(
             {qorx, QStringLiteral("generate-legacy-scripts"), QStringLiteral("--xml"), xml,
              QStringLiteral("--out"), out, QStringLiteral("--driver"), QStringLiteral("SQLL1"),
@@ -187,6 +194,7 @@ CommandFigures commandRun(const QString& root, int count)
         f.seconds = round == 0 ? run.seconds : std::min(f.seconds, run.seconds);
         f.peakKb = std::max(f.peakKb, run.peakKb);
     }
+    qputenv("QORX_TEMP", temp);
     QStringList documents, scripts;
     for (int i = 0; i < count; ++i) {
         const QString code = QStringLiteral("tc%1").arg(i, 6, 10, QLatin1Char('0'));
