@@ -89,7 +89,7 @@ QString LegacyDump::hashCode(const QString& table, const QString& field, const Q
     const QString length = GetAttribute(definition, QStringLiteral("LENG"));
     QString code =
         CRLF + indent + QStringLiteral("' FOR FIELD *** ") + field + QStringLiteral(" ****") + CRLF + indent;
-    auto call = [&](const char* function, const QString& arguments) {
+    auto call = [&](const char* function, const QString& arguments) -> QString {
         return entry->StrMkStr + QStringLiteral(" = ") + QLatin1String(function) + QLatin1Char('(') +
                arguments + QLatin1Char(')');
     };
@@ -249,7 +249,7 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
             out += cancelCheck(i);
             return true;
         },
-        [&](const QorxError& e) {
+        [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in ProcessDump :"), e) + CRLF +
                    QStringLiteral(" Hint : Dump Number : ") + QString::number(number);
         });

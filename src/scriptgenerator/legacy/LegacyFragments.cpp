@@ -142,7 +142,7 @@ bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& fi
                                     QStringLiteral("/TFLD/") + name + QStringLiteral(" element"));
             const QString type = GetAttribute(definition, QStringLiteral("TYPE"));
             const qint32 d = s.driver();
-            auto call = [&](const char* function) {
+            auto call = [&](const char* function) -> QString {
                 return QLatin1String(function) + QLatin1Char('(') + value + QLatin1Char(')');
             };
             if (type == QLatin1String("M"))
@@ -159,7 +159,7 @@ bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& fi
                 result = value;
             return true;
         },
-        [&](const QorxError& e) {
+        [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Field ") + table +
                    name;
         });

@@ -241,8 +241,8 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
                         CRLF + TAB + QStringLiteral("ObjCn_") + name + QStringLiteral(".open ") + QUOTE +
                         QStringLiteral("Driver={Microsoft Text Driver (*.txt; *.csv)};") + QUOTE;
                     for (const QString& piece :
-                         {QStringLiteral("Dbq=") + folder + QLatin1Char(';'),
-                          QStringLiteral("DefaultDir=") + folder + QLatin1Char(';'),
+                         {QString(QStringLiteral("Dbq=") + folder + QLatin1Char(';')),
+                          QString(QStringLiteral("DefaultDir=") + folder + QLatin1Char(';')),
                           QStringLiteral("Uid=Admin;Pwd=;"), QStringLiteral("Extensions=asc,csv,tab,txt;"),
                           QStringLiteral("Persist Security Info=False")})
                         s.connectionOpening += next + piece + QUOTE;
@@ -289,7 +289,7 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             loop = name;
             return true;
         },
-        [&](const QorxError& e) {
+        [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in Construct_code_to_open_recordset :"), e) + CRLF +
                    QStringLiteral("Hint : Query : ") + statement;
         });

@@ -104,7 +104,7 @@ bool LegacyStatements::ProcessPreconditionTag(const pugi::xml_node& precondition
             code += CRLF + i + logCall(QStringLiteral("END Execution ")) + CRLF + i;
             return true;
         },
-        [&](const QorxError& e) {
+        [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in ProcessPreconditionTag :"), e) + CRLF +
                    QStringLiteral("Hint : Precondition text : ") + rawText(preconditions);
         });
@@ -163,7 +163,7 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
             }
             return true;
         },
-        [&](const QorxError& e) {
+        [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in Process_Migrate_Dump_keywords :"), e) + CRLF +
                    QStringLiteral("Hint : ") + text;
         });
@@ -266,7 +266,7 @@ bool LegacyStatements::ProcessMigrateTag(const QString& table, const QString& ki
             out += closeLoop(s, loop, LoopKind::Migrate);
             return true;
         },
-        [&](const QorxError& e) {
+        [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in ProcessMigrateTag :"), e) + CRLF +
                    QStringLiteral("Hint : Table ") + name;
         });
@@ -359,7 +359,7 @@ bool LegacyStatements::ProcessSelectStatement(const QString& text, const QString
             }
             return true;
         },
-        [&](const QorxError& e) {
+        [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Query : ") + text;
         });
 }

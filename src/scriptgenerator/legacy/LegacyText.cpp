@@ -182,7 +182,7 @@ bool LegacyText::ProcessFunctionTag(const pugi::xml_node& function, QString& scr
             }
             return true;
         },
-        [&](const QorxError& e) {
+        [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in ProcessFunctionTag :"), e) + CRLF +
                    QStringLiteral("Hint : function :") + t;
         });
