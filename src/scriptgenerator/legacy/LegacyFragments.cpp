@@ -3,8 +3,9 @@
 #include "QorxError.h"
 #include "Vb.h"
 
-#include <QHash>
-#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace qorx::scriptgen::legacy {
 
@@ -190,19 +191,77 @@ QString AddFunctions(const QString& script, const QString& functionList, const Q
     return addObjectPrefixes(script, {{functionList, objectName}});
 }
 
+namespace {
+
+struct ListedName
+{
+    QString lower;       // the name in lower case
+    QString replacement; // the object, ".", the name as the list spells it
+};
+
+bool isAscii(QStringView word)
+{
+    for (const QChar c : word)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// The listed name a word of the script is, in any letter case; null when none. Words are looked
+// at one letter at a time, without a lower-case copy of each: a script has thousands of them and
+// few are listed.
+const ListedName* listedName(const std::vector<ListedName>& names, QStringView word)
+{
+    const bool ascii = isAscii(word);
+    QString lower;
+    if (!ascii)
+        lower = word.toString().toLower();
+    for (const ListedName& name : names) {
+        if (!ascii) {
+            if (name.lower == lower)
+                return &name;
+            continue;
+        }
+        if (name.lower.size() != word.size())
+            continue;
+        bool same = true;
+        for (qsizetype k = 0; k < word.size() && same; ++k)
+            same = asciiLower(word[k].unicode()) == name.lower[k].unicode();
+        if (same)
+            return &name;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, QString>>& listsAndObjects)
 {
-    QHash<QString, QString> names; // lower case -> the object, ".", the name as the list spells it
-    QSet<qsizetype> lengths;       // most words of a script are no listed name by their length alone
+    // A name listed twice takes the object of its last list.
+    std::vector<ListedName> names;
+    std::vector<qsizetype> lengths; // most words of a script are no listed name by their length alone
     for (const auto& [list, object] : listsAndObjects) {
         for (const QString& name : list.split(QLatin1Char(','))) {
-            if (!name.isEmpty()) {
-                names.insert(name.toLower(), object + QLatin1Char('.') + name);
-                lengths.insert(name.size());
-            }
+            if (name.isEmpty())
+                continue;
+            if (std::find(lengths.begin(), lengths.end(), name.size()) == lengths.end())
+                lengths.push_back(name.size());
+            const QString lower = name.toLower();
+            const QString replacement = object + QLatin1Char('.') + name;
+            const auto known = std::find_if(names.begin(), names.end(),
+                                            [&](const ListedName& n) { return n.lower == lower; });
+            if (known != names.end())
+                known->replacement = replacement;
+            else
+                names.push_back({lower, replacement});
         }
     }
-    if (names.isEmpty())
+    if (names.empty())
         return script;
 
     // The text between two prefixed names is copied in one piece: a script is mostly such text.
@@ -210,10 +269,11 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
     qsizetype copied = 0;
     bool inLiteral = false;
     bool inComment = false;
+    const QChar* text = script.constData();
     const qsizetype n = script.size();
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = script[i];
+        const QChar c = text[i];
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             // Literals and comments of the script language end with their line.
             inLiteral = false;
@@ -224,17 +284,17 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
             inComment = true;
         } else if (!inComment && !inLiteral && isNameCharacter(c)) {
             qsizetype j = i + 1;
-            while (j < n && isNameCharacter(script[j]))
+            while (j < n && isNameCharacter(text[j]))
                 ++j;
-            if (lengths.contains(j - i)) {
-                const auto found = names.constFind(QStringView(script).mid(i, j - i).toString().toLower());
-                if (found != names.constEnd() && previousVisible(script, i) != QLatin1Char('.')) {
-                    if (out.isEmpty())
-                        out.reserve(script.size() + script.size() / 8);
-                    out += QStringView(script).mid(copied, i - copied);
-                    out += *found;
-                    copied = j;
-                }
+            const ListedName* found = std::find(lengths.begin(), lengths.end(), j - i) == lengths.end()
+                                          ? nullptr
+                                          : listedName(names, QStringView(text + i, j - i));
+            if (found && previousVisible(script, i) != QLatin1Char('.')) {
+                if (out.isEmpty())
+                    out.reserve(script.size() + script.size() / 8);
+                out += QStringView(text + copied, i - copied);
+                out += found->replacement;
+                copied = j;
             }
             i = j;
             continue;
@@ -243,7 +303,7 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
     }
     if (copied == 0)
         return script;
-    out += QStringView(script).mid(copied);
+    out += QStringView(text + copied, n - copied);
     return out;
 }
 

@@ -122,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{"NotInComments", "x = 1 ' GetValue(a)\r\ny = GetSum(b)",
                               "x = 1 ' GetValue(a)\r\ny = ObjLF.GetSum(b)"},
                       AddCase{"ApostropheInALiteralIsNoComment", "s = \"it's\" & GetSum(b)",
-                              "s = \"it's\" & ObjLF.GetSum(b)"}),
+                              "s = \"it's\" & ObjLF.GetSum(b)"},
+                      // Script text is single-byte; expected texts are UTF-8.
+                      AddCase{"NotInsideNamesWithOtherLetters", "x = GetSu\xe9(a) + \xc9GetSum(b) + GetSum(c)",
+                              "x = GetSu\xc3\xa9(a) + \xc3\x89GetSum(b) + ObjLF.GetSum(c)"}),
     [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 
 TEST(LegacyFixedTexts, ModifyWhereSplicesTextAndNumberVariables)
