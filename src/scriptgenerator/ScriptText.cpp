@@ -20,14 +20,16 @@ const GeneratorState::TableFields& GeneratorState::tableFields(const QString& ta
     TableFields entry;
     entry.table = childElement(ObjInfoNode, tableElement);
     entry.tfld = childElement(entry.table, QStringLiteral("TFLD"));
-    for (pugi::xml_node field = entry.tfld.first_child(); field; field = field.next_sibling()) {
-        if (field.type() != pugi::node_element)
-            continue;
-        const QString name = QString::fromUtf8(field.name());
-        if (!entry.fields.contains(name)) // the first element of a name wins, as in a search
-            entry.fields.insert(name, field);
+    qsizetype count = 0;
+    for (pugi::xml_node field = entry.tfld.first_child(); field; field = field.next_sibling())
+        count += field.type() == pugi::node_element ? 1 : 0;
+    entry.fields.reserve(count);
+    // Read from the last to the first, so that the first element of a name wins, as in a search.
+    for (pugi::xml_node field = entry.tfld.last_child(); field; field = field.previous_sibling()) {
+        if (field.type() == pugi::node_element)
+            entry.fields.insert(QString::fromUtf8(field.name()), field);
     }
-    return *m_fieldIndex.insert(tableElement, entry);
+    return *m_fieldIndex.insert(tableElement, std::move(entry));
 }
 
 QString oneBreakPerRun(QString text)

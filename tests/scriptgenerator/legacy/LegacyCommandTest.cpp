@@ -81,6 +81,25 @@ TEST_F(GenerateLegacyScripts, AFailingDocumentKeepsItsOldScriptAndTheOthersGoOn)
     EXPECT_EQ(readLatin1(out(QStringLiteral("tcbad010.vbs"))), QStringLiteral("old script"));
 }
 
+TEST_F(GenerateLegacyScripts, AFieldListedTwiceInItsTableTakesItsFirstDefinition)
+{
+    QString document = QString::fromLatin1(TableDocument);
+    const QString lastField = QStringLiteral("</C> \n");
+    ASSERT_TRUE(document.contains(lastField));
+    document.replace(lastField, lastField + QStringLiteral(" <A DOMA = \"tcpono\" COMB = \"N\" CHLD = \"\"  TYPE = "
+                                                           "\"L\" LENG = \"4\" BDEC = \"0\" ADEC  = \"0\"  >  </A> \n"));
+    writeDocument(xml(QStringLiteral("tccom/xtccom0100")), document);
+    const HostRun r = generate({"--objects", "tccom010", "--driver", "SQLL1"});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString script = readLatin1(out(QStringLiteral("tccom010.vbs")));
+    const qsizetype a = script.indexOf(QStringLiteral("' FOR FIELD *** A ****"));
+    ASSERT_GE(a, 0) << script.toStdString();
+    const QString hash = script.mid(a, script.indexOf(QStringLiteral("' FOR FIELD *** B ****")) - a);
+    EXPECT_TRUE(hash.contains(QStringLiteral("ObjHash.Get_Hash_String("))) << hash.toStdString();
+    EXPECT_TRUE(hash.contains(QStringLiteral(",10)"))) << hash.toStdString();
+    EXPECT_FALSE(hash.contains(QStringLiteral("Get_Hash_Long"))) << hash.toStdString();
+}
+
 TEST_F(GenerateLegacyScripts, ConversionCodesThatCannotBeLoadedStopBeforeAnyDocument)
 {
     QFile::remove(xml(QStringLiteral("xConversionCodes")));
