@@ -70,11 +70,45 @@ QString XmlUnescape(const QString& text)
     return s;
 }
 
+namespace {
+
+// A name as pugixml looks it up (UTF-8, NUL-terminated). The names the steps ask for are short
+// and ASCII: those are copied into place without an allocation for every lookup.
+class Utf8Name
+{
+public:
+    explicit Utf8Name(const QString& name)
+    {
+        const qsizetype n = name.size();
+        if (n < qsizetype(sizeof(m_small))) {
+            const QChar* c = name.constData();
+            qsizetype i = 0;
+            for (; i < n && c[i].unicode() != 0 && c[i].unicode() < 0x80; ++i)
+                m_small[i] = char(c[i].unicode());
+            if (i == n) {
+                m_small[n] = '\0';
+                m_text = m_small;
+                return;
+            }
+        }
+        m_large = name.toUtf8();
+        m_text = m_large.constData();
+    }
+    const char* text() const { return m_text; }
+
+private:
+    char m_small[64];
+    QByteArray m_large;
+    const char* m_text = nullptr;
+};
+
+} // namespace
+
 QString GetAttribute(const pugi::xml_node& node, const QString& name)
 {
     if (!node)
         return {};
-    const pugi::xml_attribute attribute = node.attribute(name.toUtf8().constData());
+    const pugi::xml_attribute attribute = node.attribute(Utf8Name(name).text());
     if (!attribute)
         return {};
     return XmlUnescape(vb::Trim(QString::fromUtf8(attribute.value())));
@@ -121,7 +155,7 @@ pugi::xml_node childElement(const pugi::xml_node& node, const QString& name)
 {
     if (!node)
         return {};
-    return node.child(name.toUtf8().constData());
+    return node.child(Utf8Name(name).text());
 }
 
 QString elementName(const pugi::xml_node& node)
