@@ -5,7 +5,6 @@
 #include "QorxError.h"
 #include "Vb.h"
 
-#include <QRegularExpression>
 
 namespace qorx::scriptgen::legacy {
 
@@ -34,9 +33,16 @@ QString cancelCheck(const QString& i)
 // The field a DUMP-n child stands for: an array element NAME-i is the field name(i).
 QString fieldOfElement(const QString& element)
 {
-    static const QRegularExpression arrayElement(QStringLiteral("^(.*)-(\\d+)$"));
-    const QRegularExpressionMatch m = arrayElement.match(element);
-    return m.hasMatch() ? m.captured(1) + QLatin1Char('(') + m.captured(2) + QLatin1Char(')') : element;
+    // The text after the last dash, when it is digits only, is the index. Element names are
+    // single-byte text, whose only digits are 0 to 9.
+    const qsizetype dash = element.lastIndexOf(QLatin1Char('-'));
+    if (dash < 0 || dash + 1 == element.size())
+        return element;
+    for (qsizetype i = dash + 1; i < element.size(); ++i)
+        if (element[i] < QLatin1Char('0') || element[i] > QLatin1Char('9'))
+            return element;
+    return QStringView(element).left(dash) + QLatin1Char('(') + QStringView(element).mid(dash + 1) +
+           QLatin1Char(')');
 }
 
 } // namespace

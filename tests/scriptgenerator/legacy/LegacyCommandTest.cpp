@@ -331,3 +331,47 @@ INSTANTIATE_TEST_SUITE_P(
         Formedness{"NameStartingWithDigit", "<TCEDG010 TYPE=\"N\"><1A/></TCEDG010>", false},
         Formedness{"BlankAfterLessThan", "<TCEDG010 TYPE=\"N\">< A/></TCEDG010>", false}),
     [](const ::testing::TestParamInfo<Formedness>& info) { return std::string(info.param.name); });
+
+// A dump element NAME-i stands for the array element name(i); any other name is the field itself.
+struct DumpElement
+{
+    const char* name;
+    const char* element;
+    const char* column; // as the record names it
+};
+
+class DumpElementNames : public ::testing::TestWithParam<DumpElement>
+{
+protected:
+    qorx::test::TempDir temp;
+};
+
+TEST_P(DumpElementNames, NameTheirColumnInTheRecord)
+{
+    const DumpElement& c = GetParam();
+    const QString xml = temp.file(QStringLiteral("xml"));
+    const QString out = temp.file(QStringLiteral("out"));
+    QString document = QString::fromLatin1(TableDocument);
+    const QString c001 = QStringLiteral("<C TYPE = \"0\">001</C>");
+    ASSERT_TRUE(document.contains(c001));
+    document.replace(c001, QStringLiteral("<%1 TYPE = \"0\">001</%1>").arg(QString::fromLatin1(c.element)));
+    writeDocument(xml + QStringLiteral("/xConversionCodes"), QString::fromLatin1(ConversionCodes));
+    writeDocument(xml + QStringLiteral("/tccom/xtccom0100"), document);
+    const HostRun r = runQorx({"generate-legacy-scripts", "--xml", xml, "--out", out});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString script = readLatin1(out + QStringLiteral("/tccom010.vbs"));
+    EXPECT_TRUE(script.contains(QStringLiteral("RecordColumnValue(001, \"|\", \"tccom010.%1\")")
+                                    .arg(QString::fromLatin1(c.column))))
+        << script.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DumpElementNames,
+    ::testing::Values(DumpElement{"Plain", "C", "c"}, DumpElement{"ArrayElement", "C-3", "c(3)"},
+                      DumpElement{"LeadingZeros", "C-03", "c(03)"},
+                      DumpElement{"LastDashDecides", "C-1-2", "c-1(2)"},
+                      DumpElement{"DoubleDash", "C--4", "c-(4)"},
+                      DumpElement{"LettersAfterTheDash", "C-B", "c-b"},
+                      DumpElement{"DigitsThenLetters", "C-1B", "c-1b"},
+                      DumpElement{"NothingAfterTheDash", "C-", "c-"}),
+    [](const ::testing::TestParamInfo<DumpElement>& info) { return std::string(info.param.name); });
