@@ -170,7 +170,10 @@ namespace {
 
 bool isNameCharacter(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+    return c.isLetterOrNumber();
 }
 
 // The character before position `at` that is not a blank or a tab; a null character when none.
@@ -273,6 +276,19 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
     const qsizetype n = script.size();
     qsizetype i = 0;
     while (i < n) {
+        // The rest of a comment, and a literal up to its closing quote, hold no name to prefix.
+        if (inComment) {
+            while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+                ++i;
+            if (i == n)
+                break;
+        } else if (inLiteral) {
+            while (i < n && text[i] != QLatin1Char('"') && text[i] != QLatin1Char('\r') &&
+                   text[i] != QLatin1Char('\n'))
+                ++i;
+            if (i == n)
+                break;
+        }
         const QChar c = text[i];
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             // Literals and comments of the script language end with their line.

@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "x = 1 ' GetValue(a)\r\ny = ObjLF.GetSum(b)"},
                       AddCase{"ApostropheInALiteralIsNoComment", "s = \"it's\" & GetSum(b)",
                               "s = \"it's\" & ObjLF.GetSum(b)"},
+                      AddCase{"LiteralsAndCommentsEndWithTheirLine",
+                              "s = \"open GetSum(a)\r\nGetSum(b) ' GetSum(c)\nGetSum(d) ' GetSum(e)",
+                              "s = \"open GetSum(a)\r\nObjLF.GetSum(b) ' GetSum(c)\nObjLF.GetSum(d) ' GetSum(e)"},
                       // Script text is single-byte; expected texts are UTF-8.
                       AddCase{"NotInsideNamesWithOtherLetters", "x = GetSu\xe9(a) + \xc9GetSum(b) + GetSum(c)",
                               "x = GetSu\xc3\xa9(a) + \xc3\x89GetSum(b) + ObjLF.GetSum(c)"}),
