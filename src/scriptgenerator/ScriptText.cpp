@@ -53,6 +53,28 @@ QString dropEmptyLines(QString text)
     return text;
 }
 
+QString upperCase(const QString& text)
+{
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u >= 0x80)
+            return text.toUpper();
+        if (first < 0 && u >= u'a' && u <= u'z')
+            first = i;
+    }
+    if (first < 0)
+        return text;
+    QString upper = text;
+    QChar* out = upper.data();
+    for (qsizetype i = first; i < n; ++i)
+        if (out[i].unicode() >= u'a' && out[i].unicode() <= u'z')
+            out[i] = QChar(char16_t(out[i].unicode() - (u'a' - u'A')));
+    return upper;
+}
+
 QString Tabs(qint32 n)
 {
     return n > 0 ? QString(n, QLatin1Char('\t')) : QString();

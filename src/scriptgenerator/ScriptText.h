@@ -16,6 +16,10 @@ inline const QString LibrarySource = QStringLiteral("Qorx20ScriptGenerator");
 // n tab characters; "" when n is 0 or less.
 QString Tabs(qint32 n);
 
+// text.toUpper(), without the full case tables for text of plain ASCII: names of tables and
+// fields, upper-cased for every field of every dump.
+QString upperCase(const QString& text);
+
 // Turns "&lt;", "&gt;", "&quot;" and "&amp;" back into characters, in that order.
 QString XmlUnescape(const QString& text);
 

@@ -82,10 +82,10 @@ QString LegacyDump::selectCase(const QString& rule, const QString& table, const 
 QString LegacyDump::hashCode(const QString& table, const QString& field, const QString& value,
                              const QString& indent)
 {
-    const auto entry = m_state.DictHashFields.constFind((table + field).toUpper());
+    const auto entry = m_state.DictHashFields.constFind(upperCase(table + field));
     if (entry == m_state.DictHashFields.constEnd())
         return {};
-    const pugi::xml_node definition = m_state.tableFields(table.toUpper()).fields.value(field.toUpper());
+    const pugi::xml_node definition = m_state.tableFields(upperCase(table)).fields.value(upperCase(field));
     if (!definition)
         throw QorxError(err::ObjectNotSet, ScriptGeneration,
                         runtimeErrorText(err::ObjectNotSet) + QStringLiteral(": the INFO section has no ") +

@@ -375,3 +375,54 @@ INSTANTIATE_TEST_SUITE_P(
                       DumpElement{"DigitsThenLetters", "C-1B", "c-1b"},
                       DumpElement{"NothingAfterTheDash", "C-", "c-"}),
     [](const ::testing::TestParamInfo<DumpElement>& info) { return std::string(info.param.name); });
+
+// A dump element names its target field in any letter case, plain or accented.
+struct FieldCase
+{
+    const char* name;
+    const char* targetField; // as TFLD and the index list it
+    const char* dumpElement;
+};
+
+class DumpFieldLetterCase : public ::testing::TestWithParam<FieldCase>
+{
+protected:
+    qorx::test::TempDir temp;
+};
+
+TEST_P(DumpFieldLetterCase, FindsItsTargetFieldAndItsKeyUnderAnL1Driver)
+{
+    const FieldCase& c = GetParam();
+    const QString field = QString::fromLatin1(c.targetField);
+    const QString element = QString::fromLatin1(c.dumpElement);
+    const QString xml = temp.file(QStringLiteral("xml"));
+    const QString out = temp.file(QStringLiteral("out"));
+    QString document = QString::fromLatin1(TableDocument);
+    for (const auto& [from, to] :
+         {std::pair{QStringLiteral("<C TYPE = \"0\">001</C>"),
+                    QStringLiteral("<%1 TYPE = \"0\">001</%1>").arg(element)},
+          std::pair{QStringLiteral("<C DOMA"), QStringLiteral("<") + field + QStringLiteral(" DOMA")},
+          std::pair{QStringLiteral("</C>"), QStringLiteral("</") + field + QStringLiteral(">")},
+          std::pair{QStringLiteral("PART = \"C\""), QStringLiteral("PART = \"") + field + QStringLiteral("\"")}}) {
+        ASSERT_TRUE(document.contains(from)) << from.toStdString();
+        document.replace(from, to);
+    }
+    writeDocument(xml + QStringLiteral("/xConversionCodes"), QString::fromLatin1(ConversionCodes));
+    writeDocument(xml + QStringLiteral("/tccom/xtccom0100"), document);
+    const HostRun r = runQorx({"generate-legacy-scripts", "--xml", xml, "--out", out, "--driver", "SQLL1"});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString script = readLatin1(out + QStringLiteral("/tccom010.vbs"));
+    // The field's enumeration type reaches the record, and its key hash the line.
+    EXPECT_TRUE(script.contains(QStringLiteral("RecordColumnValue(ObjCnv.to_Enum_MsSql(001), \"|\", \"tccom010.%1\")")
+                                    .arg(element.toLower())))
+        << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("' FOR FIELD *** %1 ****").arg(element))) << script.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DumpFieldLetterCase,
+    ::testing::Values(FieldCase{"SameCase", "C", "C"}, FieldCase{"LowerCase", "C", "c"},
+                      FieldCase{"MixedCaseWithDigitsAndUnderscore", "C_X1", "c_X1"},
+                      FieldCase{"AccentedLetters", "C\xC4\xD6", "c\xE4\xF6"},
+                      FieldCase{"AccentedCapitalsInTheDump", "C\xC4", "C\xC4"}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
