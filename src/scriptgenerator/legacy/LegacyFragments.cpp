@@ -168,7 +168,7 @@ bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& fi
 
 namespace {
 
-bool isNameCharacter(QChar c)
+inline bool isNameCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < 0x80)
