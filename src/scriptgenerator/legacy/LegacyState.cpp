@@ -5,16 +5,9 @@
 
 namespace qorx::scriptgen::legacy {
 
-bool LegacyState::handled(const std::function<bool()>& body,
-                          const std::function<QString(const QorxError&)>& message)
+bool LegacyState::failed(const QString& message)
 {
-    try {
-        return body();
-    } catch (const QorxError& e) {
-        ErrorMessage = message(e);
-    } catch (const std::bad_alloc&) {
-        ErrorMessage = message(QorxError::runtime(7, LibrarySource));
-    }
+    ErrorMessage = message;
     logLine(ErrorMessage);
     return false;
 }

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "QorxError.h"
 #include "ScriptGenTypes.h"
 #include "ScriptText.h"
 
 #include <QSet>
 #include <QString>
 
-#include <functional>
-
-namespace qorx {
-class QorxError;
-}
+#include <new>
 
 // The legacy script generator's procedures: plain classes over one shared state, each named
 // after the part of the script it writes.
@@ -79,8 +76,21 @@ struct LegacyState : GeneratorState
     QString indent() const { return Tabs(LngIndentLevel); }
 
     // Runs a procedure under its own error handler: a raised error sets ErrorMessage to the
-    // procedure's text for it, writes that text as one log line and gives false.
-    bool handled(const std::function<bool()>& body, const std::function<QString(const QorxError&)>& message);
+    // procedure's text for it, writes that text as one log line and gives false. A template, as
+    // it runs for every field of every dump: the procedure is called in place.
+    template <typename Body, typename Message>
+    bool handled(Body&& body, Message&& message)
+    {
+        try {
+            return body();
+        } catch (const QorxError& e) {
+            return failed(message(e));
+        } catch (const std::bad_alloc&) {
+            return failed(message(QorxError::runtime(7, LibrarySource)));
+        }
+    }
+    // Sets ErrorMessage, writes it as one log line and gives false.
+    bool failed(const QString& message);
 };
 
 // "ERROR in <procedure> :<number> - <description>", the form most handlers write.
