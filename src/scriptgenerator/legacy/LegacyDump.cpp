@@ -152,8 +152,8 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
             const QString table = GetAttribute(dump, QStringLiteral("TARGET"));
             const QString table_ = QString(table).replace(QLatin1Char('.'), QLatin1Char('_'));
             const QString i = s.indent();
-            const QString separator =
-                QStringLiteral(" & ") + QUOTE + quotedValue(s.legacy.Column_Separator) + QUOTE;
+            const QString quotedSeparator = quotedValue(s.legacy.Column_Separator);
+            const QString separator = QStringLiteral(" & ") + QUOTE + quotedSeparator + QUOTE;
             const qint32 driver = s.driver();
 
             QString fieldCode, record, hash;
@@ -180,7 +180,7 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 // the record is refused, naming the column, before anything of it is written.
                 if (expression || statement)
                     record += QStringLiteral("RecordColumnValue(") + converted + QStringLiteral(", ") +
-                              QUOTE + quotedValue(s.legacy.Column_Separator) + QUOTE + QStringLiteral(", ") +
+                              QUOTE + quotedSeparator + QUOTE + QStringLiteral(", ") +
                               QUOTE + table + QLatin1Char('.') + fieldOfElement(name).toLower() + QUOTE +
                               QLatin1Char(')') + separator + CRLF + i + TAB + TAB + RecordTail;
                 if (statement) {
