@@ -247,6 +247,8 @@ TEST_P(DriverPluginsInFront, AreSkippedUnlessTheyAreTheRepositorysDriver)
     const TracedRun withFront = read(front.path());
     EXPECT_EQ(withFront.rc, 0) << withFront.err.toStdString();
     EXPECT_EQ(withFront.out, plain.out);
+    // Passing a file over is no warning of the user's concern.
+    EXPECT_EQ(withFront.err, plain.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
