@@ -4,7 +4,10 @@
 // the repository), each alternated with the floors RUNS times; prints the median wall time, its
 // ratio to the bare program's and the peak memory (the child's maximum resident set). The second
 // floor, a Qt program that opens the repository and reads one row through Qt's SQLite driver
-// (bench_startup_sqlfloor), shows how much of `mo read` any reader of the repository pays.
+// (bench_startup_sqlfloor), shows how much of `mo read` any reader of the repository pays: the
+// "to SQL" column is each program's time against it. A command that opens the repository cannot
+// start faster than that floor, which on its own already takes about 1.4-1.6 x the bare program
+// (Qt's SQL library, the SQLite library and driver, the file's schema and its write-ahead log).
 //
 //   bench_startup [RUNS [OBJECTS]]        (default 40 runs, 5000 objects)
 //
@@ -187,7 +190,7 @@ int main(int argc, char** argv)
     } cleanup{folder};
 
     std::printf("Start-up of qorx against a bare Qt program: median of %d alternated runs, peak memory\n", runs);
-    std::printf("%-44s %9s %7s %10s %7s\n", "program", "ms", "ratio", "peak MB", "ratio");
+    std::printf("%-44s %9s %7s %9s %10s %7s\n", "program", "ms", "ratio", "to SQL", "peak MB", "ratio");
     for (const int extra : {0, objects}) {
         const std::string r = folder + "/repo" + std::to_string(extra) + ".db";
         if (!makeRepository(qorx, r, extra))
@@ -212,10 +215,11 @@ int main(int argc, char** argv)
         std::printf("-- repository of %d mapping object%s\n", 1 + extra, extra ? "s" : "");
         const double floorMs = median(programs.front().ms);
         const double floorMb = double(programs.front().maxRssKb) / 1024.0;
+        const double sqlFloorMs = median(programs.back().ms);
         for (const Program& p : programs) {
             const double mb = double(p.maxRssKb) / 1024.0;
-            std::printf("%-44s %9.2f %6.2fx %10.1f %6.2fx\n", p.name, median(p.ms), median(p.ms) / floorMs, mb,
-                        mb / floorMb);
+            std::printf("%-44s %9.2f %6.2fx %8.2fx %10.1f %6.2fx\n", p.name, median(p.ms),
+                        median(p.ms) / floorMs, median(p.ms) / sqlFloorMs, mb, mb / floorMb);
         }
     }
     std::fflush(stdout);

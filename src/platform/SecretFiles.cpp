@@ -15,13 +15,15 @@ namespace {
 
 constexpr int kSlots = 16;
 
-// Read by the signal handler: plain buffers and atomic flags only.
+// Read by the signal handler: plain buffers and atomic flags only. Every member has its initial
+// value, so that the table is zero-filled at load time: an initialiser run at start-up would touch
+// one page per slot in every program that links the platform.
 struct Slot
 {
     std::atomic<bool> used{false};
     bool putBack = false;
-    char path[PATH_MAX];
-    char target[PATH_MAX];
+    char path[PATH_MAX]{};
+    char target[PATH_MAX]{};
 };
 Slot g_slots[kSlots];
 QMutex g_mutex;
