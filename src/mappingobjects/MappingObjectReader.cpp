@@ -574,7 +574,8 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
             for (size_t n = 0; n < field.values.size() && !commas; ++n)
                 commas = n != 9 && field.values[n].contains(QLatin1Char(','));
             const QString depth = vb::Trim(dept);
-            slot += (depth == QLatin1String("0") || !vb::IsNumeric(depth)) ? 1 : qint64(vb::Val(depth));
+            double count = 0;
+            slot += (depth == QLatin1String("0") || !numericValue(depth, count)) ? 1 : qint64(count);
             fields.push_back(std::move(field));
         }
         if (fields.empty())

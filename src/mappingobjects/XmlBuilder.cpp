@@ -57,6 +57,29 @@ bool validAsciiName(const std::string& name)
 
 } // namespace
 
+bool numericValue(const QString& text, double& value)
+{
+    if (!text.isEmpty() && text.size() <= 9) {
+        qint32 whole = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                digits = false;
+                break;
+            }
+            whole = whole * 10 + (c.unicode() - '0');
+        }
+        if (digits) {
+            value = whole;
+            return true;
+        }
+    }
+    if (!vb::IsNumeric(text))
+        return false;
+    value = vb::Val(text);
+    return true;
+}
+
 QStringList splitFieldItem(const QString& item)
 {
     QStringList values = item.split(QLatin1Char(','));
@@ -358,8 +381,9 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
             if (index.searched)
                 index.dumps.try_emplace(xml::attribute(dump, QStringLiteral("No")), dump);
         }
+        double typeValue = 0;
         const int ruleType =
-            int(vb::CInt(vb::IsNumeric(type) ? vb::Val(type) : throw QorxError::runtime(err::TypeMismatch)));
+            int(vb::CInt(numericValue(type, typeValue) ? typeValue : throw QorxError::runtime(err::TypeMismatch)));
         ChildIndex& fields = index.fields.try_emplace(dump.internal_object(), dump).first->second;
         return createFieldNode(dump, &fields, fieldElement, rule, ruleType, txtn);
     } catch (const QorxError& e) {
@@ -457,10 +481,11 @@ bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QS
         ChildIndex children(table);
         for (const TableField& entry : fields) {
             const std::array<QString, 13>& v = entry.values;
-            const bool counted = vb::IsNumeric(v[1]) && v[1] != QLatin1String("0");
-            const qint32 count = counted ? vb::CLng(vb::Val(v[1])) : 1;
+            double depth = 0, slot = 0;
+            const bool counted = numericValue(v[1], depth) && v[1] != QLatin1String("0");
+            const qint32 count = counted ? vb::CLng(depth) : 1;
             const qint32 firstSlot =
-                vb::IsNumeric(v[0]) ? vb::CLng(vb::Val(v[0])) : throw QorxError::runtime(err::TypeMismatch);
+                numericValue(v[0], slot) ? vb::CLng(slot) : throw QorxError::runtime(err::TypeMismatch);
             const QString& type = v[3];
             for (qint32 index = 1; index <= count; ++index) {
                 const QString name =

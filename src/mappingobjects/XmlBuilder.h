@@ -127,6 +127,10 @@ protected:
     ErrorRecord m_errors;
 };
 
+// vb::IsNumeric and vb::Val of a text at once: false when it is not numeric. A text of up to nine
+// decimal digits alone, as whole numbers read from the repository are, needs no conversion.
+bool numericValue(const QString& text, double& value);
+
 // Splits a field dictionary item into its 13 values; a description holding commas is kept whole
 // by taking the three values after it from the end.
 QStringList splitFieldItem(const QString& item);
