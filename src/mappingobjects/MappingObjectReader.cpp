@@ -2,9 +2,9 @@
 
 #include "ComponentRegistry.h"
 #include "CreateXML.h"
-#include "XmlBuilder.h"
 #include "RepositoryKeys.h"
 #include "Vb.h"
+#include "XmlBuilder.h"
 #include "db/Database.h"
 
 #include <QSet>
@@ -584,7 +584,8 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
             return m_builder->createTableNode(fields, t.joined(), source);
         OrderedDictionary items;
         for (const XmlBuilder::TableField& field : fields)
-            items.add(field.name, QStringList(field.values.begin(), field.values.end()).join(QLatin1Char(',')));
+            items.add(field.name,
+                      QStringList(field.values.begin(), field.values.end()).join(QLatin1Char(',')));
         return m_builder->createTableNode(items, t.joined(), source);
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("GetTableFields"));

@@ -230,7 +230,8 @@ pugi::xml_node XmlBuilder::createSubNode(pugi::xml_node parent, ChildIndex& chil
     if (ascii ? !validAsciiName(element) : !xml::isValidName(elementName(name))) {
         const QString shown = elementName(name);
         setError(err::InvalidCall,
-                 QStringLiteral("Invalid element name: ") + shown + QStringLiteral(" in Creating SubNode ") + shown,
+                 QStringLiteral("Invalid element name: ") + shown + QStringLiteral(" in Creating SubNode ") +
+                     shown,
                  QStringLiteral("Create Subnode"));
         return {};
     }
@@ -382,8 +383,8 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
                 index.dumps.try_emplace(xml::attribute(dump, QStringLiteral("No")), dump);
         }
         double typeValue = 0;
-        const int ruleType =
-            int(vb::CInt(numericValue(type, typeValue) ? typeValue : throw QorxError::runtime(err::TypeMismatch)));
+        const int ruleType = int(vb::CInt(
+            numericValue(type, typeValue) ? typeValue : throw QorxError::runtime(err::TypeMismatch)));
         ChildIndex& fields = index.fields.try_emplace(dump.internal_object(), dump).first->second;
         return createFieldNode(dump, &fields, fieldElement, rule, ruleType, txtn);
     } catch (const QorxError& e) {

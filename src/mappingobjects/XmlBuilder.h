@@ -94,7 +94,8 @@ protected:
     // Finds or creates a child by name and moves it to the end of its parent; none on failure.
     pugi::xml_node createSubNode(pugi::xml_node parent, const QString& name);
     // The same, finding the child through the parent's index; `created` tells a new element.
-    pugi::xml_node createSubNode(pugi::xml_node parent, ChildIndex& children, const QString& name, bool& created);
+    pugi::xml_node createSubNode(pugi::xml_node parent, ChildIndex& children, const QString& name,
+                                 bool& created);
     // Sets an attribute; on an element just created it is appended without a search.
     void putAttribute(pugi::xml_node element, const char* name, QStringView value, bool created);
     bool createAttributeForNode(pugi::xml_node element, const QString& name, const QString& value);
@@ -106,7 +107,8 @@ protected:
         std::unordered_map<pugi::xml_node_struct*, ChildIndex> fields;
     };
     bool createDumpFieldNodes(const QString& dumpNumber, const QString& fieldElement, const QString& rule,
-                              const QString& type, const QString& txtn, const QString& table, DumpIndex& index);
+                              const QString& type, const QString& txtn, const QString& table,
+                              DumpIndex& index);
     bool createFieldNode(pugi::xml_node dump, ChildIndex* children, const QString& fieldName,
                          const QString& mapping, int type, const QString& txtn);
     // The UTF-8 element name of a table or field name; false (and `out` untouched) unless the
