@@ -168,12 +168,15 @@ QString MappingObjectSaver::storedCase(const QString& s) const
 
 QString MappingObjectSaver::originalFieldName(const QString& name)
 {
-    static const QRegularExpression arrayIndex(QStringLiteral("^(.*)__([0-9]+)$"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = arrayIndex.match(name);
-    if (!m.hasMatch())
+    // The digits after the last "__" that only digits follow: those are the trailing digits, and
+    // the "__" must stand right before them.
+    qsizetype digits = name.size();
+    while (digits > 0 && name[digits - 1] >= QLatin1Char('0') && name[digits - 1] <= QLatin1Char('9'))
+        --digits;
+    if (digits == name.size() || digits < 2 || name[digits - 1] != QLatin1Char('_') ||
+        name[digits - 2] != QLatin1Char('_'))
         return name;
-    return m.captured(1) + QLatin1Char('(') + m.captured(2) + QLatin1Char(')');
+    return name.left(digits - 2) + QLatin1Char('(') + name.mid(digits) + QLatin1Char(')');
 }
 
 QVariantList MappingObjectSaver::objectKey() const
@@ -712,11 +715,12 @@ void MappingObjectSaver::saveDumps(db::Connection& connection)
         const pugi::xml_node top = m_document->document_element();
         if (xml::name(top) != m_name)
             return;
+        const QVariantList key = objectKey();
         for (pugi::xml_node dump = top.child("DUMP"); dump; dump = dump.next_sibling("DUMP")) {
             const qint16 number = toWhole16(getAttributeFromNode(dump, QStringLiteral("No")));
             const QString table =
                 m_mscript ? storedCase(getAttributeFromNode(dump, QStringLiteral("TT"))) : QString();
-            saveDumpFields(dump, number, table, connection);
+            saveDumpFields(dump, number, table, key, connection);
         }
     } catch (const QorxError&) {
         setError(2006, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
@@ -725,7 +729,8 @@ void MappingObjectSaver::saveDumps(db::Connection& connection)
 }
 
 void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber,
-                                        const QString& targetTable, db::Connection& connection)
+                                        const QString& targetTable, const QVariantList& objectKey,
+                                        db::Connection& connection)
 {
     try {
         for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
@@ -734,7 +739,7 @@ void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpN
             const QString type = getAttributeFromNode(field, QStringLiteral("TYPE"));
             const QString txtn = getText(field);
             insertDumpField(dumpNumber, xml::name(field), xml::text(field), type, txtn, targetTable,
-                            connection);
+                            objectKey, connection);
         }
     } catch (const QorxError&) {
         setError(2010, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
@@ -744,10 +749,10 @@ void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpN
 
 void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule,
                                          const QString& type, const QString& txtn, const QString& targetTable,
-                                         db::Connection& connection)
+                                         const QVariantList& objectKey, db::Connection& connection)
 {
     try {
-        QVariantList key = objectKey();
+        QVariantList key = objectKey;
         if (m_mscript) {
             const auto parts = splitCode(targetTable);
             if (!parts)
@@ -758,14 +763,18 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
         }
         const qint16 ruleType = vb::IsNumeric(type) ? vb::CInt(vb::Val(type)) : qint16(1);
         const QString fieldName = originalFieldName(storedCase(fieldElement));
-        const QString replaced = rowKey({key[4].toString(), key[5].toString(), key[6].toString(),
-                                         QString::number(dumpNumber), fieldName});
-        connection.exec(
-            kRuleInsertSql,
-            key + QVariantList{dumpNumber, fieldName,
-                               storedText(rule, m_replaced.ruleTextNull.contains(replaced)), ruleType,
-                               QStringLiteral("A"),
-                               storedTextNumber(txtn, m_replaced.ruleNumberNull.contains(replaced))});
+        // Most saves replace no NULL rule texts: then no row key is needed.
+        bool textWasNull = false, numberWasNull = false;
+        if (!m_replaced.ruleTextNull.isEmpty() || !m_replaced.ruleNumberNull.isEmpty()) {
+            const QString replaced = rowKey({key[4].toString(), key[5].toString(), key[6].toString(),
+                                             QString::number(dumpNumber), fieldName});
+            textWasNull = m_replaced.ruleTextNull.contains(replaced);
+            numberWasNull = m_replaced.ruleNumberNull.contains(replaced);
+        }
+        key.reserve(13);
+        key << dumpNumber << fieldName << storedText(rule, textWasNull) << ruleType << QStringLiteral("A")
+            << storedTextNumber(txtn, numberWasNull);
+        connection.exec(kRuleInsertSql, key);
     } catch (const QorxError& e) {
         const QString description = e.description() + QStringLiteral(": while saving ") +
                                     QString::number(dumpNumber) + QLatin1Char(',') + fieldElement +

@@ -105,10 +105,10 @@ private:
                             db::Connection& connection);
     void saveDumps(db::Connection& connection);
     void saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber, const QString& targetTable,
-                        db::Connection& connection);
+                        const QVariantList& objectKey, db::Connection& connection);
     void insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule,
                          const QString& type, const QString& txtn, const QString& targetTable,
-                         db::Connection& connection);
+                         const QVariantList& objectKey, db::Connection& connection);
     void saveFunction(db::Connection& connection);
     QString parserPart(const char* member);
 
