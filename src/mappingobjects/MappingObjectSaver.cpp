@@ -7,6 +7,7 @@
 #include "MoXml.h"
 #include "RepositoryKeys.h"
 #include "Vb.h"
+#include "XmlBuilder.h"
 #include "XmlCheck.h"
 #include "db/Database.h"
 
@@ -36,9 +37,8 @@ const QString kHeaderInsertSql = QStringLiteral("insert into zqmap120 (mprf, ver
 const QString kQueryInsertSql = QStringLiteral("insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, "
                                                "tflno, scpac, scmod, sflno, icod, qury, txtn) "
                                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kRuleInsertSql = QStringLiteral(
-    "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat, txtn) "
-    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QStringList kRuleColumns = {"mprf", "vers", "rele", "cust", "tcpac", "tcmod", "tflno",
+                                  "dnum", "fdnm", "mrul", "type", "stat",  "txtn"};
 const QString kFunctionInsertSql = QStringLiteral("insert into zqmap160 (mprf, vers, rele, cust, tcpac, "
                                                   "tcmod, tflno, func) values (?, ?, ?, ?, ?, ?, ?, ?)");
 
@@ -716,11 +716,24 @@ void MappingObjectSaver::saveDumps(db::Connection& connection)
         if (xml::name(top) != m_name)
             return;
         const QVariantList key = objectKey();
+        // PostgreSQL takes the rule rows in one COPY instead of a round trip per row; SQLite runs
+        // one prepared insert per row.
+        RuleRows rules{db::BatchInsert(connection, QStringLiteral("zqmap140"), kRuleColumns), {}};
         for (pugi::xml_node dump = top.child("DUMP"); dump; dump = dump.next_sibling("DUMP")) {
             const qint16 number = toWhole16(getAttributeFromNode(dump, QStringLiteral("No")));
             const QString table =
                 m_mscript ? storedCase(getAttributeFromNode(dump, QStringLiteral("TT"))) : QString();
-            saveDumpFields(dump, number, table, key, connection);
+            saveDumpFields(dump, number, table, key, rules);
+        }
+        try {
+            try {
+                rules.insert.flush();
+            } catch (const QorxError& e) {
+                refusedRule(e, rules);
+            }
+        } catch (const QorxError&) {
+            setError(2010, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
+            throw QorxError(2010, QStringLiteral("SaveDumps"), QStringLiteral("Error Saving Dumps"));
         }
     } catch (const QorxError&) {
         setError(2006, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
@@ -730,7 +743,7 @@ void MappingObjectSaver::saveDumps(db::Connection& connection)
 
 void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber,
                                         const QString& targetTable, const QVariantList& objectKey,
-                                        db::Connection& connection)
+                                        RuleRows& rules)
 {
     try {
         for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
@@ -739,7 +752,7 @@ void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpN
             const QString type = getAttributeFromNode(field, QStringLiteral("TYPE"));
             const QString txtn = getText(field);
             insertDumpField(dumpNumber, xml::name(field), xml::text(field), type, txtn, targetTable,
-                            objectKey, connection);
+                            objectKey, rules);
         }
     } catch (const QorxError&) {
         setError(2010, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
@@ -749,8 +762,9 @@ void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpN
 
 void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule,
                                          const QString& type, const QString& txtn, const QString& targetTable,
-                                         const QVariantList& objectKey, db::Connection& connection)
+                                         const QVariantList& objectKey, RuleRows& rules)
 {
+    bool sending = false;
     try {
         QVariantList key = objectKey;
         if (m_mscript) {
@@ -761,7 +775,8 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
             key[5] = parts->module;
             key[6] = parts->table;
         }
-        const qint16 ruleType = vb::IsNumeric(type) ? vb::CInt(vb::Val(type)) : qint16(1);
+        double typeValue = 0;
+        const qint16 ruleType = numericValue(type, typeValue) ? vb::CInt(typeValue) : qint16(1);
         const QString fieldName = originalFieldName(storedCase(fieldElement));
         // Most saves replace no NULL rule texts: then no row key is needed.
         bool textWasNull = false, numberWasNull = false;
@@ -774,14 +789,36 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
         key.reserve(13);
         key << dumpNumber << fieldName << storedText(rule, textWasNull) << ruleType << QStringLiteral("A")
             << storedTextNumber(txtn, numberWasNull);
-        connection.exec(kRuleInsertSql, key);
+        rules.held.push_back({dumpNumber, fieldElement});
+        sending = true;
+        rules.insert.add(key);
+        if (rules.insert.pending() == 0)
+            rules.held.clear(); // sent
     } catch (const QorxError& e) {
-        const QString description = e.description() + QStringLiteral(": while saving ") +
-                                    QString::number(dumpNumber) + QLatin1Char(',') + fieldElement +
-                                    QStringLiteral("into zqmap140");
-        setError(e.number(), description, QStringLiteral("Insertinotzqmap140"));
-        throw QorxError(e.number(), QStringLiteral("Insertinotzqmap140"), description);
+        if (sending)
+            refusedRule(e, rules);
+        recordRefusedRule(e, dumpNumber, fieldElement);
     }
+}
+
+void MappingObjectSaver::refusedRule(const QorxError& e, RuleRows& rules)
+{
+    // The row the engine refused when it is known; else the last one added.
+    if (rules.held.empty())
+        recordRefusedRule(e, 0, QString());
+    const int refused = rules.insert.refusedRow();
+    const auto& [dumpNumber, fieldElement] =
+        refused >= 0 && size_t(refused) < rules.held.size() ? rules.held[size_t(refused)] : rules.held.back();
+    recordRefusedRule(e, dumpNumber, fieldElement);
+}
+
+void MappingObjectSaver::recordRefusedRule(const QorxError& e, qint16 dumpNumber, const QString& fieldElement)
+{
+    const QString description = e.description() + QStringLiteral(": while saving ") +
+                                QString::number(dumpNumber) + QLatin1Char(',') + fieldElement +
+                                QStringLiteral("into zqmap140");
+    setError(e.number(), description, QStringLiteral("Insertinotzqmap140"));
+    throw QorxError(e.number(), QStringLiteral("Insertinotzqmap140"), description);
 }
 
 void MappingObjectSaver::saveFunction(db::Connection& connection)

@@ -289,4 +289,22 @@ TEST_P(MoCommandTest, ReadPlacesFieldsAndRulesByTheBuildersRules)
     }
 }
 
+// Two elements of one dump that name the same stored field make the engine refuse a rule row:
+// the message names that row, not the last one sent, and the save leaves every row as it was.
+TEST_P(MoCommandTest, RefusedRuleRowIsNamedAndNothingIsSaved)
+{
+    test::TempDir temp;
+    QString document = readObject();
+    const QString orno = QStringLiteral("<ORNO TYPE=\"0\" TEXT=\"\">  a.code</ORNO>");
+    ASSERT_TRUE(document.contains(orno));
+    document.replace(orno, orno + QStringLiteral("<orno TYPE=\"0\" TEXT=\"\">again</orno>"));
+    const QStringList before = objectRows();
+    const HostRun r = save(document.toUtf8(), temp);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": while saving 1,ornointo zqmap140;"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Insertinotzqmap140;\r\nSaveDumps;\r\nSaveDumps;")))
+        << r.err.toStdString();
+    EXPECT_EQ(objectRows(), before);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(MoCommandTest);
