@@ -307,4 +307,49 @@ TEST_P(MoCommandTest, RefusedRuleRowIsNamedAndNothingIsSaved)
     EXPECT_EQ(objectRows(), before);
 }
 
+// A field or rule name that is no XML element name fails the read; names with the other
+// characters a name may hold are kept.
+TEST_P(MoCommandTest, ReadRefusesNamesThatAreNoElementNames)
+{
+    const QString std7 = QStringLiteral("B61Ua7std1");
+    const struct
+    {
+        const char* name;
+        const char* table; // zqddi150 for a field, zqmap140 for a rule
+        const char* field;
+        int rc;
+        const char* expected; // in the document, or in the message
+    } cases[] = {
+        {"a field name starting with a digit", "zqddi150", "1st", 1,
+         "Error 1912 : Target Fields could not be obtained"},
+        {"a field name holding a blank", "zqddi150", "a b", 1,
+         "Error 1912 : Target Fields could not be obtained"},
+        {"a field name of name characters", "zqddi150", "a-b.c_d:e", 0, "<A-B.C_D:E No=\"6\" DEP=\"0\""},
+        {"a rule name starting with a digit", "zqmap140", "1x", 1, "Error 1908 : Error Creating Dump Nodes"},
+        {"a rule name of name characters", "zqmap140", "_a-b.9", 0,
+         "<_A-B.9 TYPE=\"0\" TEXT=\"\">r</_A-B.9>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString field = QString::fromLatin1(c.field);
+        if (QLatin1String(c.table) == QLatin1String("zqddi150"))
+            test::mo::insert(connection(), "zqddi150", "appl cpac cmod flno fdnm fdno comb cdom mand dsca",
+                             {QStringLiteral("TGT"), QStringLiteral("td"), QStringLiteral("sls"),
+                              QStringLiteral("400"), field, 5, QStringLiteral("N"), QStringLiteral("tcorno"),
+                              QStringLiteral("N"), QStringLiteral("d")});
+        else
+            test::mo::insert(connection(), "zqmap140",
+                             "mprf vers rele cust tcpac tcmod tflno dnum fdnm mrul type stat",
+                             {7, std7.mid(0, 4), std7.mid(4, 2), std7.mid(6, 4), QStringLiteral("td"),
+                              QStringLiteral("sls"), QStringLiteral("400"), 3, field, QStringLiteral("r"), 0,
+                              QStringLiteral("A")});
+        const HostRun r =
+            runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice"));
+        EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+        EXPECT_TRUE((r.out + r.err).contains(QLatin1String(c.expected))) << (r.out + r.err).toStdString();
+        connection().exec(QStringLiteral("delete from zqddi150 where fdnm = ?"), {field});
+        connection().exec(QStringLiteral("delete from zqmap140 where fdnm = ?"), {field});
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(MoCommandTest);
