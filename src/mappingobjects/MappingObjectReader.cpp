@@ -4,7 +4,10 @@
 #include "CreateXML.h"
 #include "RepositoryKeys.h"
 #include "Vb.h"
+#include "XmlBuilder.h"
 #include "db/Database.h"
+
+#include <QSet>
 
 namespace qorx::mo {
 
@@ -54,9 +57,17 @@ QString fixed(const QString& s, int width)
     return s.left(width).leftJustified(width, QLatin1Char(' '));
 }
 
+// One fetch of the value serves the NULL test and the text.
 QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
 {
-    return rows.isNull(column) ? nullText : rows.value(column).toString();
+    const QVariant value = rows.value(column);
+    return value.isNull() ? nullText : value.toString();
+}
+
+const QString& zeroText()
+{
+    static const QString zero = QStringLiteral("0");
+    return zero;
 }
 
 } // namespace
@@ -437,23 +448,60 @@ bool MappingObjectReader::getMainQueries()
 bool MappingObjectReader::readDumpRules()
 {
     try {
+        const QStringList codes = m_targetTables.split(QLatin1Char(','));
+        const QString oneTable = QStringLiteral("(tcpac = ? and tcmod = ? and tflno = ?)");
+        // The statement of a single table is the same text for every object: built once.
+        static const QString singleTableSql = kDumpRulesSql.arg(oneTable);
         QStringList tests;
         QVariantList params = {m_profile, bound(m_version), bound(m_release), bound(m_customer)};
-        for (const QString& code : m_targetTables.split(QLatin1Char(','))) {
+        for (const QString& code : codes) {
             const TableCode t = cut(code);
-            tests << QStringLiteral("(tcpac = ? and tcmod = ? and tflno = ?)");
+            tests << oneTable;
             params << codeBound(t.package) << codeBound(t.module) << codeBound(t.table);
         }
-        auto rows = executeQuery(kDumpRulesSql.arg(tests.join(QStringLiteral(" or "))), params);
+        auto rows = executeQuery(codes.size() == 1 ? singleTableSql
+                                                   : kDumpRulesSql.arg(tests.join(QStringLiteral(" or "))),
+                                 params);
         if (!m_errors.isEmpty())
             raiseRecorded(QStringLiteral("Error Getting Dump"));
-        OrderedDictionary dumps;
+        // The rules go to the builder as read. Keyed by the joined dictionary key they would be
+        // split again at every separator; that way is kept for the rows where that split differs
+        // or two keys could meet: a part holding the separator, or two tables whose codes join to
+        // the same text (within one table the dump and field are the row's unique key).
+        std::vector<XmlBuilder::DumpRule> rules;
+        bool joinedKeysDiffer = false;
+        QString lastPackage, lastModule, lastTable;
+        QSet<QString> tables;
+        const QString sep = QStringLiteral("~^~");
         while (rows->next()) {
-            dumps.add(dumpKey(textOf(*rows, 3), textOf(*rows, 4), textOf(*rows, 6), textOf(*rows, 7),
-                              textOf(*rows, 0) + textOf(*rows, 1) + textOf(*rows, 2)),
-                      textOf(*rows, 5));
+            XmlBuilder::DumpRule rule{textOf(*rows, 3), textOf(*rows, 4), textOf(*rows, 5),
+                                      textOf(*rows, 6), textOf(*rows, 7), {}};
+            const QString package = textOf(*rows, 0), module = textOf(*rows, 1), table = textOf(*rows, 2);
+            rule.table = package + module + table;
+            if (rules.empty() || package != lastPackage || module != lastModule || table != lastTable) {
+                if (tables.contains(rule.table))
+                    joinedKeysDiffer = true;
+                tables.insert(rule.table);
+                lastPackage = package;
+                lastModule = module;
+                lastTable = table;
+            }
+            if (rule.number.contains(sep) || rule.field.contains(sep) || rule.type.contains(sep) ||
+                rule.txtn.contains(sep) || rule.table.contains(sep))
+                joinedKeysDiffer = true;
+            rules.push_back(std::move(rule));
         }
-        if (!dumps.isEmpty() && !m_builder->createDumpNodes(dumps))
+        if (rules.empty())
+            return true;
+        if (!joinedKeysDiffer) {
+            if (!m_builder->createDumpNodes(rules))
+                throw QorxError(1908, QString(), QStringLiteral("Error Creating Dump Nodes"));
+            return true;
+        }
+        OrderedDictionary dumps;
+        for (const XmlBuilder::DumpRule& rule : rules)
+            dumps.add(dumpKey(rule.number, rule.field, rule.type, rule.txtn, rule.table), rule.rule);
+        if (!m_builder->createDumpNodes(dumps))
             throw QorxError(1908, QString(), QStringLiteral("Error Creating Dump Nodes"));
         return true;
     } catch (const QorxError& e) {
@@ -498,32 +546,47 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
                                                    codeBound(t.module), codeBound(t.table)});
         if (!rows)
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetTableFields"));
-        OrderedDictionary fields;
+        // The fields go to the builder as read. Joined into one item they would be split again at
+        // every comma; that way is kept when a value other than the description holds one.
+        std::vector<XmlBuilder::TableField> fields;
+        bool commas = false;
+        static const QString dash = QStringLiteral("-"), no = QStringLiteral("N");
         qint64 slot = 1;
         while (rows->next()) {
-            const QString dept = textOf(*rows, 7, QStringLiteral("0"));
-            const QStringList values = {
+            XmlBuilder::TableField field;
+            field.name = textOf(*rows, 0);
+            const QString dept = textOf(*rows, 7, zeroText());
+            field.values = {
                 QString::number(slot),
                 dept,
                 textOf(*rows, 8),
                 textOf(*rows, 2),
-                textOf(*rows, 3, QStringLiteral("0")),
-                textOf(*rows, 4, QStringLiteral("0")),
-                textOf(*rows, 6, QStringLiteral("0")),
-                textOf(*rows, 5, QStringLiteral("0")),
+                textOf(*rows, 3, zeroText()),
+                textOf(*rows, 4, zeroText()),
+                textOf(*rows, 6, zeroText()),
+                textOf(*rows, 5, zeroText()),
                 textOf(*rows, 1),
-                textOf(*rows, 9, QStringLiteral("-")),
-                textOf(*rows, 10, QStringLiteral("N")),
+                textOf(*rows, 9, dash),
+                textOf(*rows, 10, no),
                 textOf(*rows, 11),
-                textOf(*rows, 12, QStringLiteral("N")),
+                textOf(*rows, 12, no),
             };
-            fields.add(textOf(*rows, 0), values.join(QLatin1Char(',')));
+            for (size_t n = 0; n < field.values.size() && !commas; ++n)
+                commas = n != 9 && field.values[n].contains(QLatin1Char(','));
             const QString depth = vb::Trim(dept);
-            slot += (depth == QLatin1String("0") || !vb::IsNumeric(depth)) ? 1 : qint64(vb::Val(depth));
+            double count = 0;
+            slot += (depth == QLatin1String("0") || !numericValue(depth, count)) ? 1 : qint64(count);
+            fields.push_back(std::move(field));
         }
-        if (!fields.isEmpty() && !m_builder->createTableNode(fields, t.joined(), source))
-            return false;
-        return true;
+        if (fields.empty())
+            return true;
+        if (!commas)
+            return m_builder->createTableNode(fields, t.joined(), source);
+        OrderedDictionary items;
+        for (const XmlBuilder::TableField& field : fields)
+            items.add(field.name,
+                      QStringList(field.values.begin(), field.values.end()).join(QLatin1Char(',')));
+        return m_builder->createTableNode(items, t.joined(), source);
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("GetTableFields"));
         return false;

@@ -7,6 +7,7 @@
 #include "MoXml.h"
 #include "RepositoryKeys.h"
 #include "Vb.h"
+#include "XmlBuilder.h"
 #include "XmlCheck.h"
 #include "db/Database.h"
 
@@ -36,9 +37,8 @@ const QString kHeaderInsertSql = QStringLiteral("insert into zqmap120 (mprf, ver
 const QString kQueryInsertSql = QStringLiteral("insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, "
                                                "tflno, scpac, scmod, sflno, icod, qury, txtn) "
                                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kRuleInsertSql = QStringLiteral(
-    "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, type, stat, txtn) "
-    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QStringList kRuleColumns = {"mprf", "vers", "rele", "cust", "tcpac", "tcmod", "tflno",
+                                  "dnum", "fdnm", "mrul", "type", "stat",  "txtn"};
 const QString kFunctionInsertSql = QStringLiteral("insert into zqmap160 (mprf, vers, rele, cust, tcpac, "
                                                   "tcmod, tflno, func) values (?, ?, ?, ?, ?, ?, ?, ?)");
 
@@ -168,12 +168,15 @@ QString MappingObjectSaver::storedCase(const QString& s) const
 
 QString MappingObjectSaver::originalFieldName(const QString& name)
 {
-    static const QRegularExpression arrayIndex(QStringLiteral("^(.*)__([0-9]+)$"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = arrayIndex.match(name);
-    if (!m.hasMatch())
+    // The digits after the last "__" that only digits follow: those are the trailing digits, and
+    // the "__" must stand right before them.
+    qsizetype digits = name.size();
+    while (digits > 0 && name[digits - 1] >= QLatin1Char('0') && name[digits - 1] <= QLatin1Char('9'))
+        --digits;
+    if (digits == name.size() || digits < 2 || name[digits - 1] != QLatin1Char('_') ||
+        name[digits - 2] != QLatin1Char('_'))
         return name;
-    return m.captured(1) + QLatin1Char('(') + m.captured(2) + QLatin1Char(')');
+    return name.left(digits - 2) + QLatin1Char('(') + name.mid(digits) + QLatin1Char(')');
 }
 
 QVariantList MappingObjectSaver::objectKey() const
@@ -712,11 +715,25 @@ void MappingObjectSaver::saveDumps(db::Connection& connection)
         const pugi::xml_node top = m_document->document_element();
         if (xml::name(top) != m_name)
             return;
+        const QVariantList key = objectKey();
+        // PostgreSQL takes the rule rows in one COPY instead of a round trip per row; SQLite runs
+        // one prepared insert per row.
+        RuleRows rules{db::BatchInsert(connection, QStringLiteral("zqmap140"), kRuleColumns), {}};
         for (pugi::xml_node dump = top.child("DUMP"); dump; dump = dump.next_sibling("DUMP")) {
             const qint16 number = toWhole16(getAttributeFromNode(dump, QStringLiteral("No")));
             const QString table =
                 m_mscript ? storedCase(getAttributeFromNode(dump, QStringLiteral("TT"))) : QString();
-            saveDumpFields(dump, number, table, connection);
+            saveDumpFields(dump, number, table, key, rules);
+        }
+        try {
+            try {
+                rules.insert.flush();
+            } catch (const QorxError& e) {
+                refusedRule(e, rules);
+            }
+        } catch (const QorxError&) {
+            setError(2010, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
+            throw QorxError(2010, QStringLiteral("SaveDumps"), QStringLiteral("Error Saving Dumps"));
         }
     } catch (const QorxError&) {
         setError(2006, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
@@ -725,7 +742,8 @@ void MappingObjectSaver::saveDumps(db::Connection& connection)
 }
 
 void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber,
-                                        const QString& targetTable, db::Connection& connection)
+                                        const QString& targetTable, const QVariantList& objectKey,
+                                        RuleRows& rules)
 {
     try {
         for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
@@ -734,7 +752,7 @@ void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpN
             const QString type = getAttributeFromNode(field, QStringLiteral("TYPE"));
             const QString txtn = getText(field);
             insertDumpField(dumpNumber, xml::name(field), xml::text(field), type, txtn, targetTable,
-                            connection);
+                            objectKey, rules);
         }
     } catch (const QorxError&) {
         setError(2010, QStringLiteral("Error Saving Dumps"), QStringLiteral("SaveDumps"));
@@ -744,10 +762,11 @@ void MappingObjectSaver::saveDumpFields(const pugi::xml_node& dump, qint16 dumpN
 
 void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule,
                                          const QString& type, const QString& txtn, const QString& targetTable,
-                                         db::Connection& connection)
+                                         const QVariantList& objectKey, RuleRows& rules)
 {
+    bool sending = false;
     try {
-        QVariantList key = objectKey();
+        QVariantList key = objectKey;
         if (m_mscript) {
             const auto parts = splitCode(targetTable);
             if (!parts)
@@ -756,23 +775,50 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
             key[5] = parts->module;
             key[6] = parts->table;
         }
-        const qint16 ruleType = vb::IsNumeric(type) ? vb::CInt(vb::Val(type)) : qint16(1);
+        double typeValue = 0;
+        const qint16 ruleType = numericValue(type, typeValue) ? vb::CInt(typeValue) : qint16(1);
         const QString fieldName = originalFieldName(storedCase(fieldElement));
-        const QString replaced = rowKey({key[4].toString(), key[5].toString(), key[6].toString(),
-                                         QString::number(dumpNumber), fieldName});
-        connection.exec(
-            kRuleInsertSql,
-            key + QVariantList{dumpNumber, fieldName,
-                               storedText(rule, m_replaced.ruleTextNull.contains(replaced)), ruleType,
-                               QStringLiteral("A"),
-                               storedTextNumber(txtn, m_replaced.ruleNumberNull.contains(replaced))});
+        // Most saves replace no NULL rule texts: then no row key is needed.
+        bool textWasNull = false, numberWasNull = false;
+        if (!m_replaced.ruleTextNull.isEmpty() || !m_replaced.ruleNumberNull.isEmpty()) {
+            const QString replaced = rowKey({key[4].toString(), key[5].toString(), key[6].toString(),
+                                             QString::number(dumpNumber), fieldName});
+            textWasNull = m_replaced.ruleTextNull.contains(replaced);
+            numberWasNull = m_replaced.ruleNumberNull.contains(replaced);
+        }
+        key.reserve(13);
+        key << dumpNumber << fieldName << storedText(rule, textWasNull) << ruleType << QStringLiteral("A")
+            << storedTextNumber(txtn, numberWasNull);
+        rules.held.push_back({dumpNumber, fieldElement});
+        sending = true;
+        rules.insert.add(key);
+        if (rules.insert.pending() == 0)
+            rules.held.clear(); // sent
     } catch (const QorxError& e) {
-        const QString description = e.description() + QStringLiteral(": while saving ") +
-                                    QString::number(dumpNumber) + QLatin1Char(',') + fieldElement +
-                                    QStringLiteral("into zqmap140");
-        setError(e.number(), description, QStringLiteral("Insertinotzqmap140"));
-        throw QorxError(e.number(), QStringLiteral("Insertinotzqmap140"), description);
+        if (sending)
+            refusedRule(e, rules);
+        recordRefusedRule(e, dumpNumber, fieldElement);
     }
+}
+
+void MappingObjectSaver::refusedRule(const QorxError& e, RuleRows& rules)
+{
+    // The row the engine refused when it is known; else the last one added.
+    if (rules.held.empty())
+        recordRefusedRule(e, 0, QString());
+    const int refused = rules.insert.refusedRow();
+    const auto& [dumpNumber, fieldElement] =
+        refused >= 0 && size_t(refused) < rules.held.size() ? rules.held[size_t(refused)] : rules.held.back();
+    recordRefusedRule(e, dumpNumber, fieldElement);
+}
+
+void MappingObjectSaver::recordRefusedRule(const QorxError& e, qint16 dumpNumber, const QString& fieldElement)
+{
+    const QString description = e.description() + QStringLiteral(": while saving ") +
+                                QString::number(dumpNumber) + QLatin1Char(',') + fieldElement +
+                                QStringLiteral("into zqmap140");
+    setError(e.number(), description, QStringLiteral("Insertinotzqmap140"));
+    throw QorxError(e.number(), QStringLiteral("Insertinotzqmap140"), description);
 }
 
 void MappingObjectSaver::saveFunction(db::Connection& connection)

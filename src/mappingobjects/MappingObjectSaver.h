@@ -9,11 +9,10 @@
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
+#include <utility>
+#include <vector>
 
-namespace qorx::db {
-class Connection;
-class Rows;
-} // namespace qorx::db
+#include "db/Database.h"
 
 namespace qorx::mo {
 
@@ -104,11 +103,21 @@ private:
     bool saveQueryAsWritten(const QString& sourceTable, const QString& query, const QString& txtn,
                             db::Connection& connection);
     void saveDumps(db::Connection& connection);
+    // The rule rows of a save on their way to zqmap140, with the dump number and element name of
+    // each row not yet sent, to name a row the engine refuses.
+    struct RuleRows
+    {
+        db::BatchInsert insert;
+        std::vector<std::pair<qint16, QString>> held;
+    };
     void saveDumpFields(const pugi::xml_node& dump, qint16 dumpNumber, const QString& targetTable,
-                        db::Connection& connection);
+                        const QVariantList& objectKey, RuleRows& rules);
     void insertDumpField(qint16 dumpNumber, const QString& fieldElement, const QString& rule,
                          const QString& type, const QString& txtn, const QString& targetTable,
-                         db::Connection& connection);
+                         const QVariantList& objectKey, RuleRows& rules);
+    // Records the failure of a rule row's insert, naming the row, and throws it.
+    [[noreturn]] void refusedRule(const QorxError& e, RuleRows& rules);
+    [[noreturn]] void recordRefusedRule(const QorxError& e, qint16 dumpNumber, const QString& fieldElement);
     void saveFunction(db::Connection& connection);
     QString parserPart(const char* member);
 

@@ -3,7 +3,7 @@
 #include "OrderedDictionary.h"
 #include "QorxError.h"
 
-#include <sstream>
+#include <cstring>
 
 namespace qorx::mo {
 
@@ -26,14 +26,37 @@ void OrderedDictionary::clear()
 
 namespace qorx::mo::xml {
 
+namespace {
+
+// Collects the document's bytes, a CR already written as its reference: a raw CR would come back
+// as LF from any conforming parser; a reference comes back as CR.
+class CrProtectingWriter : public pugi::xml_writer
+{
+public:
+    void write(const void* data, size_t size) override
+    {
+        const char* bytes = static_cast<const char*>(data);
+        const char* const end = bytes + size;
+        while (bytes < end) {
+            const char* cr = static_cast<const char*>(std::memchr(bytes, '\r', size_t(end - bytes)));
+            const char* stop = cr ? cr : end;
+            out.append(bytes, stop - bytes);
+            if (!cr)
+                break;
+            out.append("&#13;", 5);
+            bytes = cr + 1;
+        }
+    }
+    QByteArray out;
+};
+
+} // namespace
+
 QString serialise(const pugi::xml_document& document)
 {
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    QString text = QString::fromUtf8(out.str());
-    // A raw CR would come back as LF from any conforming parser; a reference comes back as CR.
-    text.replace(QLatin1Char('\r'), QStringLiteral("&#13;"));
-    return text;
+    CrProtectingWriter writer;
+    document.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QString::fromUtf8(writer.out);
 }
 
 bool parse(pugi::xml_document& document, const QString& text, QString* reason)

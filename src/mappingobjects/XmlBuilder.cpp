@@ -22,7 +22,63 @@ QString wholeNumber(const QString& text, const QString& source)
     return QString::number(vb::CLng(vb::Val(text)));
 }
 
+// UTF-8 of a text as a C string carries it (up to a NUL); most texts are ASCII and are copied
+// without an intermediate array.
+void utf8Into(QStringView text, std::string& out)
+{
+    out.clear();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0)
+            return;
+        if (u >= 0x80) {
+            const QByteArray bytes = text.toUtf8();
+            out.assign(bytes.constData()); // up to a NUL, as the element's set_value takes it
+            return;
+        }
+        out.push_back(char(u));
+    }
+}
+
+// What xml::isValidName answers, for a name of ASCII characters other than NUL.
+bool validAsciiName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto startChar = [&](char c) { return letter(c) || c == '_' || c == ':'; };
+    if (!startChar(name[0]))
+        return false;
+    for (const char c : name)
+        if (!(startChar(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool numericValue(const QString& text, double& value)
+{
+    if (!text.isEmpty() && text.size() <= 9) {
+        qint32 whole = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                digits = false;
+                break;
+            }
+            whole = whole * 10 + (c.unicode() - '0');
+        }
+        if (digits) {
+            value = whole;
+            return true;
+        }
+    }
+    if (!vb::IsNumeric(text))
+        return false;
+    value = vb::Val(text);
+    return true;
+}
 
 QStringList splitFieldItem(const QString& item)
 {
@@ -81,6 +137,39 @@ QString XmlBuilder::elementName(const QString& name) const
     return m_options.upperCaseNames ? name.toUpper() : name;
 }
 
+bool XmlBuilder::asciiElementName(QStringView name, std::string& out) const
+{
+    for (const QChar c : name)
+        if (c.unicode() == 0 || c.unicode() >= 0x80)
+            return false;
+    out.resize(size_t(name.size()));
+    for (qsizetype n = 0; n < name.size(); ++n) {
+        char c = char(name[n].unicode());
+        if (m_options.upperCaseNames && c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        out[size_t(n)] = c;
+    }
+    return true;
+}
+
+std::string XmlBuilder::elementNameUtf8(const QString& name) const
+{
+    return std::string(utf8(elementName(name)).constData());
+}
+
+XmlBuilder::ChildIndex::ChildIndex(pugi::xml_node parent)
+{
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            m_nodes.try_emplace(std::string(child.name()), child);
+}
+
+pugi::xml_node XmlBuilder::ChildIndex::find(const std::string& name) const
+{
+    const auto found = m_nodes.find(name);
+    return found == m_nodes.end() ? pugi::xml_node() : found->second;
+}
+
 pugi::xml_node XmlBuilder::createNode(const QString& name, const QString& text, bool alwaysNew,
                                       bool replaceText)
 {
@@ -124,6 +213,41 @@ pugi::xml_node XmlBuilder::createSubNode(pugi::xml_node parent, const QString& n
                  QStringLiteral("Create Subnode"));
         return {};
     }
+}
+
+pugi::xml_node XmlBuilder::createSubNode(pugi::xml_node parent, ChildIndex& children, const QString& name,
+                                         bool& created)
+{
+    created = false;
+    std::string element;
+    const bool ascii = asciiElementName(name, element);
+    if (!ascii)
+        element = elementNameUtf8(name);
+    if (pugi::xml_node child = children.find(element)) {
+        parent.append_move(child);
+        return child;
+    }
+    if (ascii ? !validAsciiName(element) : !xml::isValidName(elementName(name))) {
+        const QString shown = elementName(name);
+        setError(err::InvalidCall,
+                 QStringLiteral("Invalid element name: ") + shown + QStringLiteral(" in Creating SubNode ") +
+                     shown,
+                 QStringLiteral("Create Subnode"));
+        return {};
+    }
+    pugi::xml_node child = parent.append_child(element.c_str());
+    children.add(element, child);
+    created = true;
+    return child;
+}
+
+void XmlBuilder::putAttribute(pugi::xml_node element, const char* name, QStringView value, bool created)
+{
+    utf8Into(value, m_utf8);
+    pugi::xml_attribute a = created ? pugi::xml_attribute() : element.attribute(name);
+    if (!a)
+        a = element.append_attribute(name);
+    a.set_value(m_utf8.c_str());
 }
 
 bool XmlBuilder::createAttributeForNode(pugi::xml_node element, const QString& name, const QString& value)
@@ -198,35 +322,53 @@ QString XmlBuilder::getFieldName(const QString& input)
 
 bool XmlBuilder::createDumpNodes(OrderedDictionary& dumps)
 {
+    std::vector<DumpRule> rules;
+    rules.reserve(size_t(dumps.count()));
+    for (const OrderedDictionary::Entry& entry : dumps.entries()) {
+        const QStringList parts = entry.first.split(kSep);
+        auto at = [&](int i) { return i < parts.size() ? parts[i] : QString(); };
+        rules.push_back({at(0), at(1), entry.second, at(2), at(3), at(4)});
+    }
+    if (!createDumpNodes(rules))
+        return false;
+    dumps.clear();
+    return true;
+}
+
+bool XmlBuilder::createDumpNodes(const std::vector<DumpRule>& rules)
+{
     try {
-        for (const OrderedDictionary::Entry& entry : dumps.entries()) {
-            const QStringList parts = entry.first.split(kSep);
-            auto at = [&](int i) { return i < parts.size() ? parts[i] : QString(); };
-            if (!createDumpFieldNodes(at(0), getFieldName(at(1)), entry.second, at(2), at(3), at(4)))
+        DumpIndex index;
+        for (const DumpRule& rule : rules) {
+            if (!createDumpFieldNodes(rule.number, getFieldName(rule.field), rule.rule, rule.type, rule.txtn,
+                                      rule.table, index))
                 return false;
         }
-        dumps.clear();
         return true;
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("Create Dump Node"));
-        dumps.clear();
         return false;
     }
 }
 
 bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& fieldElement,
                                       const QString& rule, const QString& type, const QString& txtn,
-                                      const QString& table)
+                                      const QString& table, DumpIndex& index)
 {
     try {
         requireDocument();
         pugi::xml_node dump;
-        if (m_root == xml::name(root())) {
+        // Dumps are looked up only under a root of the object's name. The first DUMP of each
+        // number is the one found; an element without a number matches an empty one.
+        if (!index.searched && m_root == xml::name(root())) {
+            index.searched = true;
             for (pugi::xml_node d = root().child("DUMP"); d; d = d.next_sibling("DUMP"))
-                if (xml::attribute(d, QStringLiteral("No")) == dumpNumber) {
-                    dump = d;
-                    break;
-                }
+                index.dumps.try_emplace(xml::attribute(d, QStringLiteral("No")), d);
+        }
+        if (index.searched) {
+            const auto found = index.dumps.find(dumpNumber);
+            if (found != index.dumps.end())
+                dump = found->second;
         }
         if (!dump) {
             dump = createNode(QStringLiteral("DUMP"), QString(), true, false);
@@ -237,10 +379,14 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
                 return false;
             if (!table.isEmpty())
                 createAttributeForNode(dump, QStringLiteral("TT"), table);
+            if (index.searched)
+                index.dumps.try_emplace(xml::attribute(dump, QStringLiteral("No")), dump);
         }
-        const int ruleType =
-            int(vb::CInt(vb::IsNumeric(type) ? vb::Val(type) : throw QorxError::runtime(err::TypeMismatch)));
-        return createFieldNode(dump, fieldElement, rule, ruleType, txtn);
+        double typeValue = 0;
+        const int ruleType = int(vb::CInt(
+            numericValue(type, typeValue) ? typeValue : throw QorxError::runtime(err::TypeMismatch)));
+        ChildIndex& fields = index.fields.try_emplace(dump.internal_object(), dump).first->second;
+        return createFieldNode(dump, &fields, fieldElement, rule, ruleType, txtn);
     } catch (const QorxError& e) {
         setError(e.number(),
                  e.description() + QStringLiteral(": Error Creating DumpFieldMapping node for Dump NO") +
@@ -253,17 +399,45 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
 bool XmlBuilder::createFieldNode(pugi::xml_node dump, const QString& fieldName, const QString& mapping,
                                  int type, const QString& txtn)
 {
+    return createFieldNode(dump, nullptr, fieldName, mapping, type, txtn);
+}
+
+bool XmlBuilder::createFieldNode(pugi::xml_node dump, ChildIndex* children, const QString& fieldName,
+                                 const QString& mapping, int type, const QString& txtn)
+{
+    if (children) {
+        // Plain ASCII names, nearly all of them, are looked up and checked without a QString.
+        std::string element;
+        if (dump && asciiElementName(fieldName, element)) {
+            pugi::xml_node field = children->find(element);
+            const bool created = !field;
+            if (!created || validAsciiName(element)) {
+                if (created) {
+                    field = dump.append_child(element.c_str());
+                    children->add(element, field);
+                }
+                putAttribute(field, "TYPE", QString::number(type), created);
+                putAttribute(field, "TEXT", txtn, created);
+                xml::setText(field, mapping);
+                dump.append_move(field);
+                return true;
+            }
+        }
+    }
     const QString element = elementName(fieldName);
     try {
         if (!dump)
             throw QorxError::runtime(err::ObjectNotSet);
-        pugi::xml_node field = dump.child(utf8(element).constData());
+        pugi::xml_node field =
+            children ? children->find(elementNameUtf8(fieldName)) : dump.child(utf8(element).constData());
         const bool created = !field;
         if (created) {
             if (!xml::isValidName(element))
                 throw QorxError(err::InvalidCall, QString(),
                                 QStringLiteral("Invalid element name: ") + element);
             field = dump.append_child(utf8(element).constData());
+            if (children)
+                children->add(elementNameUtf8(fieldName), field);
         }
         if (!createAttributeForNode(field, QStringLiteral("TYPE"), QString::number(type))) {
             if (created)
@@ -285,44 +459,60 @@ bool XmlBuilder::createFieldNode(pugi::xml_node dump, const QString& fieldName, 
 
 bool XmlBuilder::createTableNode(OrderedDictionary& fields, const QString& tableName, bool source)
 {
+    std::vector<TableField> split;
+    split.reserve(size_t(fields.count()));
+    for (const OrderedDictionary::Entry& entry : fields.entries()) {
+        const QStringList v = splitFieldItem(entry.second);
+        TableField field{entry.first, {}};
+        for (int n = 0; n < 13; ++n)
+            field.values[size_t(n)] = v[n];
+        split.push_back(std::move(field));
+    }
+    return createTableNode(split, tableName, source);
+}
+
+bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QString& tableName, bool source)
+{
     try {
         pugi::xml_node group =
             createNode(source ? QStringLiteral("SRCTAB") : QStringLiteral("TARTAB"), QString(), false, false);
         pugi::xml_node table = group ? createSubNode(group, tableName) : pugi::xml_node();
         if (!group || !table)
             return false;
-        for (const OrderedDictionary::Entry& entry : fields.entries()) {
-            const QStringList v = splitFieldItem(entry.second);
-            const bool counted = vb::IsNumeric(v[1]) && v[1] != QLatin1String("0");
-            const qint32 count = counted ? vb::CLng(vb::Val(v[1])) : 1;
+        ChildIndex children(table);
+        for (const TableField& entry : fields) {
+            const std::array<QString, 13>& v = entry.values;
+            double depth = 0, slot = 0;
+            const bool counted = numericValue(v[1], depth) && v[1] != QLatin1String("0");
+            const qint32 count = counted ? vb::CLng(depth) : 1;
             const qint32 firstSlot =
-                vb::IsNumeric(v[0]) ? vb::CLng(vb::Val(v[0])) : throw QorxError::runtime(err::TypeMismatch);
+                numericValue(v[0], slot) ? vb::CLng(slot) : throw QorxError::runtime(err::TypeMismatch);
+            const QString& type = v[3];
             for (qint32 index = 1; index <= count; ++index) {
                 const QString name =
-                    count == 1 ? entry.first : entry.first + QStringLiteral("__") + QString::number(index);
-                pugi::xml_node field = createSubNode(table, name);
+                    count == 1 ? entry.name : entry.name + QStringLiteral("__") + QString::number(index);
+                bool created = false;
+                pugi::xml_node field = createSubNode(table, children, name, created);
                 if (!field)
                     throw QorxError::runtime(err::ObjectNotSet);
-                createAttributeForNode(field, QStringLiteral("No"),
-                                       QString::number(qint64(firstSlot) + index - 1));
-                createAttributeForNode(field, QStringLiteral("DEP"), v[1]);
-                createAttributeForNode(field, QStringLiteral("MAN"), v[2]);
-                createAttributeForNode(field, QStringLiteral("TYPE"), v[3]);
-                createAttributeForNode(field, QStringLiteral("FNo"), v[8]);
-                createAttributeForNode(field, QStringLiteral("DSCA"), v[9]);
-                const QString type = v[3];
+                putAttribute(field, "No", QString::number(qint64(firstSlot) + index - 1), created);
+                putAttribute(field, "DEP", v[1], created);
+                putAttribute(field, "MAN", v[2], created);
+                putAttribute(field, "TYPE", type, created);
+                putAttribute(field, "FNo", v[8], created);
+                putAttribute(field, "DSCA", v[9], created);
                 if (type == QLatin1String("B") || type == QLatin1String("I") || type == QLatin1String("L")) {
-                    createAttributeForNode(field, QStringLiteral("DIGB"), v[6]);
+                    putAttribute(field, "DIGB", v[6], created);
                 } else if (type == QLatin1String("F") || type == QLatin1String("D")) {
-                    createAttributeForNode(field, QStringLiteral("DIGA"), v[7]);
-                    createAttributeForNode(field, QStringLiteral("DIGB"), v[6]);
+                    putAttribute(field, "DIGA", v[7], created);
+                    putAttribute(field, "DIGB", v[6], created);
                 } else if (type == QLatin1String("S") || type == QLatin1String("M") ||
                            type == QLatin1String("E") || type == QLatin1String("P")) {
-                    createAttributeForNode(field, QStringLiteral("LENG"), v[4]);
+                    putAttribute(field, "LENG", v[4], created);
                 }
-                createAttributeForNode(field, QStringLiteral("ADJU"), v[10]);
-                createAttributeForNode(field, QStringLiteral("DOMAIN"), v[11]);
-                createAttributeForNode(field, QStringLiteral("CASE"), v[12]);
+                putAttribute(field, "ADJU", v[10], created);
+                putAttribute(field, "DOMAIN", v[11], created);
+                putAttribute(field, "CASE", v[12], created);
             }
         }
         return true;

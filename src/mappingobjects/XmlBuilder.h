@@ -5,8 +5,12 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <pugixml.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace qorx::mo {
 
@@ -20,6 +24,18 @@ public:
     struct Options
     {
         bool upperCaseNames = true;
+    };
+
+    // One rule of the dump dictionary, its key already taken apart.
+    struct DumpRule
+    {
+        QString number, field, rule, type, txtn, table;
+    };
+    // One entry of the field dictionary: the field name and its 13 values in item order.
+    struct TableField
+    {
+        QString name;
+        std::array<QString, 13> values;
     };
 
     XmlBuilder() = default;
@@ -43,35 +59,79 @@ public:
     QString getFieldName(const QString& input);
     // Dump dictionary: key "dnum~^~fdnm~^~type~^~txtn~^~table", item the rule. Emptied on success.
     bool createDumpNodes(OrderedDictionary& dumps);
+    // The same from rules read apart: no key is joined only to be split again.
+    bool createDumpNodes(const std::vector<DumpRule>& rules);
     bool createFunctionsNode(const QString& functions);
     bool createFieldNode(pugi::xml_node dump, const QString& fieldName, const QString& mapping, int type,
                          const QString& txtn);
     // Field dictionary: key the field name, item 13 values joined by "," (first slot, dept, mand,
     // type, leng, lene, digb, diga, fdno, dsca, adju, cdom, conv).
     bool createTableNode(OrderedDictionary& fields, const QString& tableName, bool source);
+    // The same from fields read apart: no item is joined only to be split again.
+    bool createTableNode(const std::vector<TableField>& fields, const QString& tableName, bool source);
     bool createTargetTablesNode(const QString& targetTable);
 
     void setError(long number, const QString& description, const QString& source = {});
     const ErrorRecord& errors() const { return m_errors; }
 
 protected:
+    // The element children of one parent by name (the first of each name, as pugi's child() finds
+    // it), so that a table of many fields or a dump of many rules is not searched from its start
+    // for every element added to it.
+    class ChildIndex
+    {
+    public:
+        explicit ChildIndex(pugi::xml_node parent);
+        pugi::xml_node find(const std::string& name) const;
+        void add(const std::string& name, pugi::xml_node node) { m_nodes.try_emplace(name, node); }
+
+    private:
+        std::unordered_map<std::string, pugi::xml_node> m_nodes;
+    };
+
     // Finds or creates a child of the root; none on failure (recorded).
     pugi::xml_node createNode(const QString& name, const QString& text, bool alwaysNew, bool replaceText);
     // Finds or creates a child by name and moves it to the end of its parent; none on failure.
     pugi::xml_node createSubNode(pugi::xml_node parent, const QString& name);
+    // The same, finding the child through the parent's index; `created` tells a new element.
+    pugi::xml_node createSubNode(pugi::xml_node parent, ChildIndex& children, const QString& name,
+                                 bool& created);
+    // Sets an attribute; on an element just created it is appended without a search.
+    void putAttribute(pugi::xml_node element, const char* name, QStringView value, bool created);
     bool createAttributeForNode(pugi::xml_node element, const QString& name, const QString& value);
+    // The DUMP elements by their number and the field elements of each, for one dump dictionary.
+    struct DumpIndex
+    {
+        bool searched = false; // the root carries the object's name, so dumps are looked up
+        std::unordered_map<QString, pugi::xml_node> dumps;
+        std::unordered_map<pugi::xml_node_struct*, ChildIndex> fields;
+    };
     bool createDumpFieldNodes(const QString& dumpNumber, const QString& fieldElement, const QString& rule,
-                              const QString& type, const QString& txtn, const QString& table);
+                              const QString& type, const QString& txtn, const QString& table,
+                              DumpIndex& index);
+    bool createFieldNode(pugi::xml_node dump, ChildIndex* children, const QString& fieldName,
+                         const QString& mapping, int type, const QString& txtn);
+    // The UTF-8 element name of a table or field name; false (and `out` untouched) unless the
+    // name is plain ASCII without NUL, the only case where this short way gives the same name.
+    bool asciiElementName(QStringView name, std::string& out) const;
+    // The UTF-8 name as a C string carries it (up to a NUL), for names that are not plain ASCII.
+    std::string elementNameUtf8(const QString& name) const;
     // Element names of tables and fields, by the build's rule on case.
     QString elementName(const QString& name) const;
     pugi::xml_node root() const;
     void requireDocument() const;
 
     Options m_options;
+    // UTF-8 of the name or value being written, kept to spare an allocation per value.
+    std::string m_utf8;
     std::unique_ptr<pugi::xml_document> m_document;
     QString m_root;
     ErrorRecord m_errors;
 };
+
+// vb::IsNumeric and vb::Val of a text at once: false when it is not numeric. A text of up to nine
+// decimal digits alone, as whole numbers read from the repository are, needs no conversion.
+bool numericValue(const QString& text, double& value);
 
 // Splits a field dictionary item into its 13 values; a description holding commas is kept whole
 // by taking the three values after it from the end.

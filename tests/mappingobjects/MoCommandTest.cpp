@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qorx;
@@ -202,6 +204,152 @@ TEST_P(MoCommandTest, EncodingsAreHonouredAndNothingIsReplaced)
         EXPECT_EQ(copy.readAll(), broken);
     }
     EXPECT_EQ(objectRows(), before);
+}
+
+// Elements are found by name and number as the builder's rules say, whichever way the rows reach
+// it: a dump number shared by two tables is one element named by the first, names differing only
+// in case are one element, names outside ASCII are put in capitals, and a value holding the
+// separator its dictionary entry is joined with is split as the joined entry is.
+TEST_P(MoCommandTest, ReadPlacesFieldsAndRulesByTheBuildersRules)
+{
+    const QString std7 = QStringLiteral("B61Ua7std1");
+    auto rule = [&](const char* table, int dnum, const QString& field, const char* text, int type,
+                    const QVariant& txtn) {
+        const QString code = QString::fromLatin1(table);
+        test::mo::insert(
+            connection(), "zqmap140", "mprf vers rele cust tcpac tcmod tflno dnum fdnm mrul type stat txtn",
+            {7, std7.mid(0, 4), std7.mid(4, 2), std7.mid(6, 4), code.mid(0, 2), code.mid(2, 3),
+             code.mid(5, 3), dnum, field, QString::fromLatin1(text), type, QStringLiteral("A"), txtn});
+    };
+    auto field = [&](const QString& name, int fdno, const char* cdom, const QString& dsca) {
+        test::mo::insert(connection(), "zqddi150", "appl cpac cmod flno fdnm fdno comb cdom mand dsca",
+                         {QStringLiteral("TGT"), QStringLiteral("td"), QStringLiteral("sls"),
+                          QStringLiteral("400"), name, fdno, QStringLiteral("N"), QString::fromLatin1(cdom),
+                          QStringLiteral("N"), dsca});
+    };
+    const QVariant nullText = QVariant(QMetaType::fromType<QString>());
+    const struct
+    {
+        const char* name;
+        std::function<void()> rows;
+        const char* object;
+        QString expected;
+    } cases[] = {
+        {"a dump number of two tables is one element with the first table's code",
+         [&] { rule("tdsls402", 1, "rate(1)", "r1", 1, QStringLiteral("3")); }, "tdsls402",
+         "<DUMP No=\"1\" TT=\"tdsls401\"><ORNO TYPE=\"0\" TEXT=\"\">\"A\"</ORNO>"
+         "<RATE__1 TYPE=\"1\" TEXT=\"3\">r1</RATE__1></DUMP><DUMP No=\"2\" TT=\"tdsls402\">"},
+        {"rule names differing in case are one element, the later row's",
+         [&] { rule("tdsls400", 2, "DATE", "d2", 1, QStringLiteral("4")); }, "tdsls400",
+         "<DUMP No=\"2\" TT=\"tdsls400\"><DATE TYPE=\"0\" TEXT=\"\">date.num()</DATE></DUMP>"},
+        {"names outside ASCII in capitals",
+         [&] {
+             field(QString::fromUtf8("cl\u00E9"), 5, "tcorno", QString::fromUtf8("Cl\u00E9"));
+             rule("tdsls400", 2, QString::fromUtf8("cl\u00E9"), "c", 0, nullText);
+         },
+         "tdsls400",
+         QString::fromUtf8("<DUMP No=\"2\" TT=\"tdsls400\"><CL\u00C9 TYPE=\"0\" TEXT=\"\">c</CL\u00C9>"
+                           "<DATE TYPE=\"0\" TEXT=\"\">date.num()</DATE></DUMP>")},
+        {"a field name outside ASCII",
+         [&] { field(QString::fromUtf8("cl\u00E9"), 5, "tcorno", QString::fromUtf8("Cl\u00E9")); },
+         "tdsls400",
+         QString::fromUtf8(
+             "<CL\u00C9 No=\"6\" DEP=\"0\" MAN=\"N\" TYPE=\"S\" FNo=\"5\" DSCA=\"Cl\u00E9\" LENG=\"9\" "
+             "ADJU=\"R\" DOMAIN=\"tcorno\" CASE=\"U\"/></TDSLS400></TARTAB>")},
+        {"a text number holding the key separator shifts the key's parts",
+         [&] { rule("tdsls400", 3, "x", "x rule", 0, QStringLiteral("1~^~2")); }, "tdsls400",
+         "<DUMP No=\"3\" TT=\"2\"><X TYPE=\"0\" TEXT=\"1\">x rule</X></DUMP>"},
+        {"a domain holding a comma shifts the values after the description",
+         [&] {
+             field(QStringLiteral("cmt"), 5, "tcor,x", QStringLiteral("Note"));
+             test::mo::insert(connection(), "zqddi220", "appl cpac cdom type leng adju conv",
+                              {QStringLiteral("TGT"), QStringLiteral("tc"), QStringLiteral("or,x"),
+                               QStringLiteral("S"), 9, QStringLiteral("R"), QStringLiteral("U")});
+         },
+         "tdsls400",
+         "<CMT No=\"6\" DEP=\"0\" MAN=\"N\" TYPE=\"S\" FNo=\"5\" DSCA=\"Note,R\" LENG=\"9\" ADJU=\"tcor\" "
+         "DOMAIN=\"x\" CASE=\"U\"/></TDSLS400></TARTAB>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Transaction t(connection());
+        c.rows();
+        t.commit();
+        QStringList args = QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice");
+        args[args.indexOf(QStringLiteral("--object")) + 1] = QString::fromLatin1(c.object);
+        const HostRun r = runQorx(args);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.expected)) << r.out.toStdString();
+        // Each case stands on the fixture alone.
+        connection().exec(QStringLiteral("delete from zqmap140 where fdnm in (?, ?, ?, ?)"),
+                          {QStringLiteral("rate(1)"), QStringLiteral("DATE"), QString::fromUtf8("cl\u00E9"),
+                           QStringLiteral("x")});
+        connection().exec(QStringLiteral("delete from zqddi150 where fdno = ?"), {5});
+        connection().exec(QStringLiteral("delete from zqddi220 where cdom = ?"), {QStringLiteral("or,x")});
+    }
+}
+
+// Two elements of one dump that name the same stored field make the engine refuse a rule row:
+// the message names that row, not the last one sent, and the save leaves every row as it was.
+TEST_P(MoCommandTest, RefusedRuleRowIsNamedAndNothingIsSaved)
+{
+    test::TempDir temp;
+    QString document = readObject();
+    const QString orno = QStringLiteral("<ORNO TYPE=\"0\" TEXT=\"\">  a.code</ORNO>");
+    ASSERT_TRUE(document.contains(orno));
+    document.replace(orno, orno + QStringLiteral("<orno TYPE=\"0\" TEXT=\"\">again</orno>"));
+    const QStringList before = objectRows();
+    const HostRun r = save(document.toUtf8(), temp);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": while saving 1,ornointo zqmap140;"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Insertinotzqmap140;\r\nSaveDumps;\r\nSaveDumps;")))
+        << r.err.toStdString();
+    EXPECT_EQ(objectRows(), before);
+}
+
+// A field or rule name that is no XML element name fails the read; names with the other
+// characters a name may hold are kept.
+TEST_P(MoCommandTest, ReadRefusesNamesThatAreNoElementNames)
+{
+    const QString std7 = QStringLiteral("B61Ua7std1");
+    const struct
+    {
+        const char* name;
+        const char* table; // zqddi150 for a field, zqmap140 for a rule
+        const char* field;
+        int rc;
+        const char* expected; // in the document, or in the message
+    } cases[] = {
+        {"a field name starting with a digit", "zqddi150", "1st", 1,
+         "Error 1912 : Target Fields could not be obtained"},
+        {"a field name holding a blank", "zqddi150", "a b", 1,
+         "Error 1912 : Target Fields could not be obtained"},
+        {"a field name of name characters", "zqddi150", "a-b.c_d:e", 0, "<A-B.C_D:E No=\"6\" DEP=\"0\""},
+        {"a rule name starting with a digit", "zqmap140", "1x", 1, "Error 1908 : Error Creating Dump Nodes"},
+        {"a rule name of name characters", "zqmap140", "_a-b.9", 0,
+         "<_A-B.9 TYPE=\"0\" TEXT=\"\">r</_A-B.9>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString field = QString::fromLatin1(c.field);
+        if (QLatin1String(c.table) == QLatin1String("zqddi150"))
+            test::mo::insert(connection(), "zqddi150", "appl cpac cmod flno fdnm fdno comb cdom mand dsca",
+                             {QStringLiteral("TGT"), QStringLiteral("td"), QStringLiteral("sls"),
+                              QStringLiteral("400"), field, 5, QStringLiteral("N"), QStringLiteral("tcorno"),
+                              QStringLiteral("N"), QStringLiteral("d")});
+        else
+            test::mo::insert(connection(), "zqmap140",
+                             "mprf vers rele cust tcpac tcmod tflno dnum fdnm mrul type stat",
+                             {7, std7.mid(0, 4), std7.mid(4, 2), std7.mid(6, 4), QStringLiteral("td"),
+                              QStringLiteral("sls"), QStringLiteral("400"), 3, field, QStringLiteral("r"), 0,
+                              QStringLiteral("A")});
+        const HostRun r =
+            runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice"));
+        EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+        EXPECT_TRUE((r.out + r.err).contains(QLatin1String(c.expected))) << (r.out + r.err).toStdString();
+        connection().exec(QStringLiteral("delete from zqddi150 where fdnm = ?"), {field});
+        connection().exec(QStringLiteral("delete from zqmap140 where fdnm = ?"), {field});
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(MoCommandTest);

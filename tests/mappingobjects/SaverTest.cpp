@@ -371,8 +371,9 @@ QORX_INSTANTIATE_REPOSITORY_TEST(MappingObjectSaverTest);
 TEST(MappingObjectSaver, OriginalFieldNameTurnsOnlyAFinalIndexBack)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"rate__2", "rate(2)"}, {"rate", "rate"}, {"a__b__1", "a__b(1)"},
-        {"a__b", "a__b"},       {"a__", "a__"},   {"__7", "(7)"},
+        {"rate__2", "rate(2)"}, {"rate", "rate"}, {"a__b__1", "a__b(1)"}, {"a__b", "a__b"},
+        {"a__", "a__"},         {"__7", "(7)"},   {"a___3", "a_(3)"},     {"a__12", "a(12)"},
+        {"x__1y", "x__1y"},     {"_1", "_1"},
     };
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in);
