@@ -86,7 +86,16 @@ void TextStream::write(const QString& text)
 
 void TextStream::writeLine(const QString& text)
 {
-    write(text + QStringLiteral("\r\n"));
+    if (!isOpen() || !m_device->isWritable())
+        throw QorxError(54, m_path, QStringLiteral("Bad file mode"));
+    // The line and its end in one text, turned into its bytes where it lies: data files are
+    // written line by line, millions of them.
+    QString line;
+    line.reserve(text.size() + 2);
+    line.append(text).append(QLatin1String("\r\n"));
+    const QByteArray bytes = std::move(line).toLatin1();
+    if (m_device->write(bytes) != bytes.size())
+        throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
 }
 
 void TextStream::flush()
