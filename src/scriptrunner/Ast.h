@@ -55,6 +55,9 @@ struct MemberCache
 {
     const void* key = nullptr;
     MemberId member = NoMember;
+    // The early-bound call for `arity` arguments, when that class offers one (-1: none asked yet).
+    int arity = -1;
+    BoundCall bound;
 };
 
 // `object.name`; without object, `.name` inside a With block (withSlot holds its object).

@@ -650,8 +650,18 @@ Value Interpreter::member(const Value& object, const MemberExpr& m, Access acces
             fail(err::MemberNotSupported, m.pos, QLatin1Char('\'') + m.name + QLatin1Char('\''));
         m.cache.key = key;
         m.cache.member = id;
+        m.cache.arity = -1;
+        m.cache.bound = {};
     }
     try {
+        if (!assigned) {
+            if (m.cache.arity != args.count) {
+                m.cache.bound = o->bindCall(m.cache.member, args.count);
+                m.cache.arity = args.count;
+            }
+            if (m.cache.bound.call)
+                return m.cache.bound.call(*o, m.cache.bound.binding, args);
+        }
         return o->invoke(m.cache.member, access, args, assigned);
     } catch (const QorxError& e) {
         located(e, m.pos);
