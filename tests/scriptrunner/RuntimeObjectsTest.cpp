@@ -529,4 +529,57 @@ const ConversionCallCase kConversionCalls[] = {
 INSTANTIATE_TEST_SUITE_P(Conversions, ConversionCallTest, ::testing::ValuesIn(kConversionCalls),
                          [](const ::testing::TestParamInfo<ConversionCallCase>& i) { return std::string(i.param.name); });
 
+// ---------------------------------------------------------------------------------------------
+// Lines a script writes
+
+// Each character of a written line is one byte, a character past Latin-1 a '?' (each half of a
+// pair as well), the line ended by CR LF, however long the line is.
+struct WrittenLineCase
+{
+    const char* name;
+    QString text;
+    QByteArray bytes;
+};
+
+class WrittenLineTest : public ScriptObjectsTest, public ::testing::WithParamInterface<WrittenLineCase>
+{
+};
+
+void PrintTo(const WrittenLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TEST_P(WrittenLineTest, TheLineIsWrittenAsItsLatinOneBytes)
+{
+    {
+        auto c = db::Connection::open(m_db, db::OpenMode::CreateIfMissing);
+        c->exec(QStringLiteral("create table texts (t text)"));
+        c->exec(QStringLiteral("insert into texts values (?)"), {GetParam().text});
+    }
+    const auto r = run(QStringLiteral("Set cn = CreateObject(\"ADODB.Connection\")\r\n"
+                                      "cn.Open \"%1\"\r\n"
+                                      "Set rs = cn.Execute(\"select t from texts\")\r\n"
+                                      "ObjLog.WriteLine rs.Fields(0).Value\r\n"
+                                      "ObjLog.WriteLine \"end\"")
+                           .arg(m_db));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    QFile log(m_dir.file(QStringLiteral("t.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), GetParam().bytes + QByteArrayLiteral("\r\nend\r\n"));
+}
+
+const WrittenLineCase kWrittenLines[] = {
+    {"Empty", QStringLiteral(""), QByteArray()},
+    {"LatinOneLetters", QString::fromLatin1("\xE9t\xFF"), QByteArray("\xE9t\xFF")},
+    {"EuroSign", QString(QChar(0x20AC)) + QStringLiteral("5"), QByteArray("?5")},
+    {"CharacterOfTwoHalves", QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), QByteArray("a??b")},
+    {"LongerThanTheWritersBuffer", QString(5000, QLatin1Char('x')) + QChar(0x20AC) + QString(5000, QLatin1Char('y')),
+     QByteArray(5000, 'x') + '?' + QByteArray(5000, 'y')},
+    {"ExactlyTheWritersBuffer", QString(4096, QChar(0xE4)), QByteArray(4096, '\xE4')},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, WrittenLineTest, ::testing::ValuesIn(kWrittenLines),
+                         [](const ::testing::TestParamInfo<WrittenLineCase>& i) { return std::string(i.param.name); });
+
 } // namespace
