@@ -66,7 +66,9 @@ Value textOrNull(const ArgList& args, QString (*f)(const QString&))
 {
     if (anyNull(args, 1))
         return Value::null();
-    return Value(f(toString(args[0])));
+    // A text argument is handed over where it lies, without a copy of its own.
+    const Value& v = args[0];
+    return Value(f(v.isString() ? v.string() : toString(v)));
 }
 
 // UCase without the Unicode tables for plain ASCII text, the common case of source data; any
