@@ -122,6 +122,10 @@ const LanguageCase kCases[] = {
      "Set b = CreateObject(\"Test.Box\")\nb.Value = 1\nSet c = CreateObject(\"Test.Box\")\nc.Value = 2\n"
      "With b\n Set b = c\n Out.Write .Value\n .Value = 3\nEnd With\nOut.Write b.Value, c.Value",
      "Long:1|Long:2,Long:2"},
+    {"AMemberIsCalledOnTheObjectItsVariableHeldBeforeTheArgumentsRan",
+     "Function F\n Set b = c\n F = 0\nEnd Function\nSet b = CreateObject(\"Test.Box\")\nb.Value = 1\n"
+     "Set c = CreateObject(\"Test.Box\")\nc.Value = 2\nOut.Write b.Value(F()), b.Value",
+     "Long:1,Long:2"},
     {"ObjectsStandForTheirDefaultMember", "Set b = CreateObject(\"Test.Box\")\nb.Value = 4\nx = b\nOut.Write x + b, b Is b",
      "Long:8,Boolean:True"},
     // Errors
