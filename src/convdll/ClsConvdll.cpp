@@ -7,6 +7,8 @@
 #include "TextConversions.h"
 #include "Vb.h"
 
+#include <QMetaMethod>
+
 namespace qorx::convdll {
 
 QORX_REGISTER_COMPONENT("Qorx20Convdll.ClsConvdll", ClsConvdll);
@@ -41,7 +43,83 @@ QString textOf(const QVariant& value)
     }
 }
 
+QString utcText(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("1970-01-04 00:00:00");
+    if (text == QStringLiteral("0"))
+        return QStringLiteral("1970-01-01 00:00:00");
+    return dateText(text);
+}
+
+QString dateTextFor(const QString& text, int targetDb)
+{
+    if (text.isEmpty())
+        return QStringLiteral("1970-01-01 00:00:00");
+    if (text == QStringLiteral("0")) {
+        // The smallest date each target database stores.
+        switch (targetDb) {
+        case Oracle:
+            return QStringLiteral("-4712-01-01 00:00:00");
+        case MSSQL:
+            return QStringLiteral("1753-01-01 00:00:00");
+        default:
+            return QStringLiteral("0001-01-01 00:00:00");
+        }
+    }
+    return dateText(text);
+}
+
+using Argument = EarlyBound::Argument;
+
+const ClsConvdll& self(const QObject& object)
+{
+    return static_cast<const ClsConvdll&>(object);
+}
+
+// A variant parameter's text: a null value reads as the empty text, as textOf gives it.
+QString variantText(const Argument& a)
+{
+    return a.text ? *a.text : QString();
+}
+
+struct EarlyOperation
+{
+    const char* signature;
+    EarlyBound::Operation operation;
+};
+
+// Each operation early-bound, doing what its late-bound method does with the same arguments.
+const EarlyOperation kEarlyOperations[] = {
+    {"right_align(QString,int)", [](const QObject&, const Argument* a) { return rightAlign(*a[0].text, a[1].number); }},
+    {"left_align(QString,int)", [](const QObject&, const Argument* a) { return leftAlign(*a[0].text, a[1].number); }},
+    {"center_align(QString,int)",
+     [](const QObject&, const Argument* a) { return centerAlign(*a[0].text, a[1].number); }},
+    {"to_native(QString)", [](const QObject&, const Argument* a) { return *a[0].text; }},
+    {"to_enum_db2(int)", [](const QObject&, const Argument* a) { return toEnumDb2(a[0].number); }},
+    {"to_enum_mssql(int)", [](const QObject&, const Argument* a) { return toHexMssql(a[0].number); }},
+    {"to_byte_DB2(int)", [](const QObject&, const Argument* a) { return toByteDb2(a[0].number); }},
+    {"to_byte_mssql(int)", [](const QObject&, const Argument* a) { return toHexMssql(a[0].number); }},
+    {"to_utc(QVariant)", [](const QObject&, const Argument* a) { return utcText(variantText(a[0])); }},
+    {"to_date(QVariant)",
+     [](const QObject& o, const Argument* a) { return dateTextFor(variantText(a[0]), self(o).targetDb()); }},
+    {"PelvarToDate(double)", [](const QObject&, const Argument* a) { return pelvarToDate(a[0].real); }},
+    {"PelvarToUTC(double,double)",
+     [](const QObject&, const Argument* a) { return pelvarToUtc(a[0].real, a[1].real); }},
+    {"CheckEmpty(QVariant)",
+     [](const QObject&, const Argument* a) { return a[0].text ? checkEmpty(*a[0].text) : checkEmpty(QString()); }},
+};
+
 } // namespace
+
+EarlyBound::Operation ClsConvdll::earlyOperation(int methodIndex) const
+{
+    const QByteArray signature = metaObject()->method(methodIndex).methodSignature();
+    for (const EarlyOperation& e : kEarlyOperations)
+        if (signature == e.signature)
+            return e.operation;
+    return nullptr;
+}
 
 QString ClsConvdll::right_align(const QString& in_str, int len_of_ret_str) const
 {
@@ -85,31 +163,12 @@ QString ClsConvdll::to_byte_mssql(int inp_value) const
 
 QString ClsConvdll::to_utc(const QVariant& In_String) const
 {
-    const QString text = textOf(In_String);
-    if (text.isEmpty())
-        return QStringLiteral("1970-01-04 00:00:00");
-    if (text == QStringLiteral("0"))
-        return QStringLiteral("1970-01-01 00:00:00");
-    return dateText(text);
+    return utcText(textOf(In_String));
 }
 
 QString ClsConvdll::to_date(const QVariant& In_String) const
 {
-    const QString text = textOf(In_String);
-    if (text.isEmpty())
-        return QStringLiteral("1970-01-01 00:00:00");
-    if (text == QStringLiteral("0")) {
-        // The smallest date each target database stores.
-        switch (m_targetDb) {
-        case Oracle:
-            return QStringLiteral("-4712-01-01 00:00:00");
-        case MSSQL:
-            return QStringLiteral("1753-01-01 00:00:00");
-        default:
-            return QStringLiteral("0001-01-01 00:00:00");
-        }
-    }
-    return dateText(text);
+    return dateTextFor(textOf(In_String), m_targetDb);
 }
 
 QString ClsConvdll::PelvarToDate(double dblDate) const

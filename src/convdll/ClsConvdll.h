@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EarlyBinding.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -25,10 +27,11 @@ struct SYSTEMTIME
 // The conversion functions that a running legacy script reaches as ObjCnv, late-bound by name
 // without regard to case. No member catches an error: a conversion that cannot be carried out
 // raises to the calling script (5 for an impossible argument, 13 for an unreadable date or time),
-// and the object stays usable.
-class ClsConvdll : public QObject
+// and the object stays usable. Every operation can also be called early-bound.
+class ClsConvdll : public QObject, public EarlyBound
 {
     Q_OBJECT
+    Q_INTERFACES(qorx::EarlyBound)
     // Written by the runner; the interface offers no read, the getter exists for the binding only.
     Q_PROPERTY(int TargetDb READ targetDb WRITE setTargetDb)
 public:
@@ -49,6 +52,8 @@ public:
     Q_INVOKABLE QString PelvarToDate(double dblDate) const;
     Q_INVOKABLE QString PelvarToUTC(double dblDate, double dblTime) const;
     Q_INVOKABLE QString CheckEmpty(const QVariant& In_String) const;
+
+    Operation earlyOperation(int methodIndex) const override;
 
 private:
     int m_targetDb = 0;

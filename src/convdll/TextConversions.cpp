@@ -3,6 +3,8 @@
 #include "QorxError.h"
 #include "Vb.h"
 
+#include <algorithm>
+
 namespace qorx::convdll {
 
 namespace {
@@ -15,15 +17,51 @@ QorxError invalidArgument(const char* member)
 // The widest field a target-ERP dictionary describes: its lengths are 16-bit whole numbers.
 constexpr qint32 kWidestField = 32767;
 
-// The trimmed text and the width, checked: a negative width is a negative character count, and a
-// width past any field's is an overflow rather than a text of gigabytes.
-QString prepare(const QString& text, qint32 width, const char* member)
+// The width, checked: a negative width is a negative character count, and a width past any
+// field's is an overflow rather than a text of gigabytes.
+void checkWidth(qint32 width, const char* member)
 {
     if (width < 0)
         throw invalidArgument(member);
     if (width > kWidestField)
         throw QorxError::runtime(err::Overflow, QString::fromLatin1(member));
+}
+
+// The trimmed text and the width, checked.
+QString prepare(const QString& text, qint32 width, const char* member)
+{
+    checkWidth(width, member);
     return vb::Trim(text);
+}
+
+// The text without its leading and trailing blanks, as Trim gives it, without a copy.
+QStringView blanksTrimmed(const QString& text)
+{
+    const QChar* from = text.constData();
+    const QChar* to = from + text.size();
+    while (from < to && *from == QLatin1Char(' '))
+        ++from;
+    while (to > from && to[-1] == QLatin1Char(' '))
+        --to;
+    return QStringView(from, to);
+}
+
+// The trimmed text in a field of exactly `width` characters, blanks on the side `padLeft` names;
+// a longer text keeps its first `width` characters. One new text per call: a run aligns every
+// field of every row.
+QString aligned(const QString& text, qint32 width, bool padLeft)
+{
+    const QStringView t = blanksTrimmed(text);
+    const qsizetype kept = std::min<qsizetype>(t.size(), width);
+    QString r(width, Qt::Uninitialized);
+    QChar* out = r.data();
+    const qsizetype pad = width - kept;
+    if (padLeft)
+        std::fill_n(out, pad, QLatin1Char(' '));
+    std::copy_n(t.data(), kept, out + (padLeft ? pad : 0));
+    if (!padLeft)
+        std::fill_n(out + kept, pad, QLatin1Char(' '));
+    return r;
 }
 
 // The three-character DB2 frame around a code 0-255; no character has a negative code.
@@ -39,16 +77,14 @@ QString db2Frame(qint32 value, const char* member)
 
 QString rightAlign(const QString& text, qint32 width)
 {
-    const QString t = prepare(text, width, "right_align");
-    if (width < t.size())
-        return t.left(width);
-    return t.rightJustified(width, QLatin1Char(' '));
+    checkWidth(width, "right_align");
+    return aligned(text, width, true);
 }
 
 QString leftAlign(const QString& text, qint32 width)
 {
-    // One text of the width, made once: a run pads every field of every row.
-    return prepare(text, width, "left_align").leftJustified(width, QLatin1Char(' '), true);
+    checkWidth(width, "left_align");
+    return aligned(text, width, false);
 }
 
 QString centerAlign(const QString& text, qint32 width)

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qorx {
 
 TextStream::TextStream(std::unique_ptr<QIODevice> device, QString path)
@@ -86,7 +88,25 @@ void TextStream::write(const QString& text)
 
 void TextStream::writeLine(const QString& text)
 {
-    write(text + QStringLiteral("\r\n"));
+    if (!isOpen() || !m_device->isWritable())
+        throw QorxError(54, m_path, QStringLiteral("Bad file mode"));
+    // Data files are written line by line, millions of them: the bytes go through a buffer on
+    // the stack, as toLatin1 makes them (a character past Latin-1 is a '?'), without a new text
+    // or byte array per line.
+    char chunk[4096];
+    const char16_t* from = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype left = text.size();
+    bool written = true;
+    while (left > 0 && written) {
+        const qsizetype n = std::min<qsizetype>(left, sizeof chunk);
+        for (qsizetype i = 0; i < n; ++i)
+            chunk[i] = from[i] > 0xFF ? '?' : char(from[i]);
+        written = m_device->write(chunk, n) == n;
+        from += n;
+        left -= n;
+    }
+    if (!written || m_device->write("\r\n", 2) != 2)
+        throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
 }
 
 void TextStream::flush()

@@ -61,10 +61,13 @@ ColumnKind kindOf(const QString& declared)
     return ColumnKind::Plain;
 }
 
-Value valueOf(const QVariant& v, ColumnKind kind)
+Value valueOf(QVariant& v, ColumnKind kind)
 {
     if (v.isNull() || !v.isValid())
         return Value::null();
+    // The common case, a text of a plain column: taken out of the variant, not copied.
+    if (kind == ColumnKind::Plain && v.typeId() == QMetaType::QString)
+        return Value(std::move(*static_cast<QString*>(v.data())));
     switch (v.typeId()) {
     case QMetaType::QDateTime: return Value(ops::dateFrom(v.toDateTime()));
     case QMetaType::QDate: return Value(ops::dateFrom(v.toDate(), QTime(0, 0)));
@@ -130,7 +133,7 @@ struct RecordsetState
         if (textRows)
             faults.assign(kinds.size(), QString());
         for (size_t i = 0; i < kinds.size(); ++i) {
-            const QVariant v = rows->value(int(i));
+            QVariant v = rows->value(int(i));
             if (textRows) {
                 if (std::optional<QString> fault = TextDriver::badValueMessage(v)) {
                     faults[i] = *fault;

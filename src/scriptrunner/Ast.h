@@ -55,6 +55,11 @@ struct MemberCache
 {
     const void* key = nullptr;
     MemberId member = NoMember;
+    // The early-bound call for `arity` arguments, when that class offers one (-1: none asked yet).
+    int arity = -1;
+    BoundCall bound;
+    // Whether the call's arguments can run a procedure of the script (-1: not yet looked at).
+    signed char argumentsRunScript = -1;
 };
 
 // `object.name`; without object, `.name` inside a With block (withSlot holds its object).

@@ -66,7 +66,11 @@ Value textOrNull(const ArgList& args, QString (*f)(const QString&))
 {
     if (anyNull(args, 1))
         return Value::null();
-    return Value(f(toString(args[0])));
+    // A text argument is handed over where it lies, without a copy of its own.
+    const Value& v = args[0];
+    if (v.isString())
+        return Value(f(v.string()));
+    return Value(f(toString(v)));
 }
 
 // UCase without the Unicode tables for plain ASCII text, the common case of source data; any
@@ -75,24 +79,24 @@ QString upperCase(const QString& s)
 {
     const auto* from = reinterpret_cast<const char16_t*>(s.utf16());
     const qsizetype n = s.size();
-    qsizetype i = 0;
-    for (; i < n; ++i) {
-        if (from[i] >= 0x80)
-            return vb::UCase(s);
-        if (from[i] >= u'a' && from[i] <= u'z')
-            break;
+    // Both loops without a branch per character, so that the compiler runs them on several
+    // characters at once.
+    char16_t bits = 0;
+    char16_t lower = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        bits |= from[i];
+        lower |= char16_t(char16_t(from[i] - u'a') < 26);
     }
+    if (bits >= 0x80)
+        return vb::UCase(s);
     // Nothing to change: the same text, no copy.
-    if (i == n)
+    if (!lower)
         return s;
     QString r(n, Qt::Uninitialized);
     char16_t* to = reinterpret_cast<char16_t*>(r.data());
-    std::copy(from, from + i, to);
-    for (; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = from[i];
-        if (c >= 0x80)
-            return vb::UCase(s);
-        to[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        to[i] = char16_t(c - (char16_t(c - u'a') < 26 ? 32 : 0));
     }
     return r;
 }

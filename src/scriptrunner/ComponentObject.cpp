@@ -1,19 +1,18 @@
 #include "ComponentObject.h"
 
 #include "ComponentRegistry.h"
+#include "EarlyBinding.h"
 #include "QorxError.h"
 #include "ValueOps.h"
 
 #include <QMetaMethod>
 #include <QMutex>
+#include <QVarLengthArray>
 
+#include <deque>
 #include <map>
 
 namespace qorx::script {
-
-namespace {
-
-} // namespace
 
 // The members of one class that scripts have bound so far; MemberIds index it.
 struct ComponentObject::ClassMembers
@@ -26,6 +25,9 @@ struct ComponentObject::ClassMembers
         // Texts, whole numbers and variants in, a text out (the conversion functions): called
         // straight through the class's dispatcher, without a variant list.
         bool direct = false;
+        // The same kind of method offered early-bound by the component (texts, whole and real
+        // numbers, variants in, a text out): called through a plain function.
+        EarlyBound::Operation early = nullptr;
     };
     struct Entry
     {
@@ -33,7 +35,8 @@ struct ComponentObject::ClassMembers
         bool property = false;
         std::map<int, Method> methodByArity; // argument count -> method
     };
-    std::vector<Entry> entries;
+    // A deque, so that a Method bound at a call site keeps its place while members are added.
+    std::deque<Entry> entries;
 };
 
 namespace {
@@ -132,6 +135,54 @@ Value callDirect(QObject* o, const ComponentObject::ClassMembers::Method& method
     return Value(std::move(result));
 }
 
+// The early-bound call, with the arguments converted as the variant path converts them.
+Value callEarly(const QObject& o, const ComponentObject::ClassMembers::Method& method, const ArgList& args)
+{
+    // Nothing is zeroed that is not passed: a call runs per field of every row.
+    EarlyBound::Argument converted[kDirectArguments];
+    // Texts made from other values: few calls need one, and the inline room stays in place for
+    // the at most kDirectArguments of them.
+    QVarLengthArray<QString, kDirectArguments> made;
+    const auto text = [&made](const Value& v) {
+        made.append(ops::toString(v));
+        return &made.back();
+    };
+    for (int i = 0; i < args.count; ++i) {
+        const Value& v = args[i];
+        EarlyBound::Argument& to = converted[i];
+        to = {nullptr, 0, 0.0};
+        switch (method.parameters[size_t(i)].id()) {
+        case QMetaType::QString:
+            if (v.isNull())
+                throw QorxError::runtime(err::InvalidUseOfNull);
+            to.text = v.isString() ? &v.string() : text(v);
+            break;
+        case QMetaType::Int:
+            if (v.isNull())
+                throw QorxError::runtime(err::InvalidUseOfNull);
+            to.number = ops::toLong(v);
+            break;
+        case QMetaType::Double:
+            if (v.isNull())
+                throw QorxError::runtime(err::InvalidUseOfNull);
+            to.real = ops::toDouble(v);
+            break;
+        default:
+            if (v.isNull())
+                break;
+            to.text = v.isString() ? &v.string() : text(v);
+            break;
+        }
+    }
+    return Value(method.early(o, converted));
+}
+
+Value callBound(HostObject& object, const void* binding, const ArgList& args)
+{
+    return callEarly(*static_cast<ComponentObject&>(object).object(),
+                     *static_cast<const ComponentObject::ClassMembers::Method*>(binding), args);
+}
+
 } // namespace
 
 ComponentObject::ComponentObject(std::unique_ptr<QObject> object)
@@ -172,6 +223,47 @@ MemberId ComponentObject::bind(const QString& name)
     return MemberId(members.entries.size() - 1);
 }
 
+namespace {
+
+// The method of that name for that argument count, found once per class.
+const ComponentObject::ClassMembers::Method& methodFor(const QObject* o, ComponentObject::ClassMembers::Entry& entry,
+                                                       int argumentCount)
+{
+    auto known = entry.methodByArity.find(argumentCount);
+    if (known != entry.methodByArity.end())
+        return known->second;
+    ComponentObject::ClassMembers::Method method;
+    method.index = late::findOperation(o, entry.name, argumentCount);
+    const QMetaMethod meta = o->metaObject()->method(method.index);
+    method.result = meta.returnMetaType();
+    method.direct = method.result.id() == QMetaType::QString && argumentCount <= kDirectArguments;
+    bool early = method.direct;
+    for (int i = 0; i < argumentCount; ++i) {
+        method.parameters.push_back(meta.parameterMetaType(i));
+        const int id = method.parameters.back().id();
+        method.direct = method.direct && (id == QMetaType::QString || id == QMetaType::Int || id == QMetaType::QVariant);
+        early = early && (id == QMetaType::QString || id == QMetaType::Int || id == QMetaType::Double ||
+                          id == QMetaType::QVariant);
+    }
+    if (early)
+        if (const auto* offered = qobject_cast<const EarlyBound*>(o))
+            method.early = offered->earlyOperation(method.index);
+    return entry.methodByArity.emplace(argumentCount, std::move(method)).first->second;
+}
+
+} // namespace
+
+BoundCall ComponentObject::bindCall(MemberId member, int argumentCount)
+{
+    ClassMembers::Entry& entry = m_members->entries[size_t(member)];
+    if (entry.property)
+        return {};
+    const ClassMembers::Method& method = methodFor(m_object.get(), entry, argumentCount);
+    if (!method.early)
+        return {};
+    return {&callBound, &method};
+}
+
 Value ComponentObject::invoke(MemberId member, Access access, const ArgList& args, const Value* assigned)
 {
     ClassMembers::Entry& entry = m_members->entries[size_t(member)];
@@ -183,21 +275,9 @@ Value ComponentObject::invoke(MemberId member, Access access, const ArgList& arg
         }
         return resultOf(late::property(o, entry.name));
     }
-    auto known = entry.methodByArity.find(args.count);
-    if (known == entry.methodByArity.end()) {
-        ClassMembers::Method method;
-        method.index = late::findOperation(o, entry.name, args.count);
-        const QMetaMethod meta = o->metaObject()->method(method.index);
-        method.result = meta.returnMetaType();
-        method.direct = method.result.id() == QMetaType::QString && args.count <= kDirectArguments;
-        for (int i = 0; i < args.count; ++i) {
-            method.parameters.push_back(meta.parameterMetaType(i));
-            const int id = method.parameters.back().id();
-            method.direct = method.direct && (id == QMetaType::QString || id == QMetaType::Int || id == QMetaType::QVariant);
-        }
-        known = entry.methodByArity.emplace(args.count, std::move(method)).first;
-    }
-    const ClassMembers::Method& method = known->second;
+    const ClassMembers::Method& method = methodFor(o, entry, args.count);
+    if (method.early)
+        return callEarly(*o, method, args);
     if (method.direct)
         return callDirect(o, method, args);
     QVariantList converted;

@@ -31,6 +31,16 @@ private:
     static inline const Value kLeftOut;
 };
 
+class HostObject;
+
+// A member bound for one argument count, called straight by the call site that bound it: no
+// lookup of the member or its overload per call. `binding` is the object class's own datum.
+struct BoundCall
+{
+    Value (*call)(HostObject& object, const void* binding, const ArgList& args) = nullptr;
+    const void* binding = nullptr;
+};
+
 // An object the script reaches by name: the runner's objects, recordsets, fields, writers and the
 // registry's components (through an adapter over late binding). A call site binds a member name
 // once per object class and keeps the MemberId; member names ignore letter case.
@@ -50,6 +60,15 @@ public:
     // The member reached when the object stands where a plain value is wanted ("If Err Then",
     // "x = rs.Fields(0)") or is called with arguments ("rs(0)"); NoMember when it has none.
     virtual MemberId defaultMember() { return NoMember; }
+    // The member read or called with `argumentCount` arguments (no Let or Set), bound early for
+    // every object of this binding key; an empty BoundCall where the object class binds none, and
+    // the call site goes through invoke. Errors are thrown as invoke throws them.
+    virtual BoundCall bindCall(MemberId member, int argumentCount)
+    {
+        (void)member;
+        (void)argumentCount;
+        return {};
+    }
 };
 
 // A host object whose members come from one fixed table per class: name and handler.

@@ -442,10 +442,11 @@ void Interpreter::execCall(const CallStmt& c)
         fail(err::TypeMismatch, n.pos, n.name);
     }
     const auto& m = static_cast<const MemberExpr&>(*c.callee);
-    const Value object = objectOf(m);
+    Value holder;
+    const Value& object = objectFor(m, &c.args, holder);
     Arguments args(c.args.size());
     evalArgs(c.args, args, nullptr);
-    member(object, m, Access::Call, args.list(), nullptr);
+    member(unaliased(object, args.list(), holder), m, Access::Call, args.list(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -460,7 +461,8 @@ Value Interpreter::eval(const Expr& e)
     case ExprKind::Name: return nameValue(static_cast<const NameExpr&>(e));
     case ExprKind::Member: {
         const auto& m = static_cast<const MemberExpr&>(e);
-        return member(objectOf(m), m, Access::Get, ArgList{}, nullptr);
+        Value holder;
+        return member(objectFor(m, nullptr, holder), m, Access::Get, ArgList{}, nullptr);
     }
     case ExprKind::Call: return evalCall(static_cast<const CallExpr&>(e));
     case ExprKind::Unary: return evalUnary(static_cast<const UnaryExpr&>(e));
@@ -545,6 +547,66 @@ Value Interpreter::objectOf(const MemberExpr& m)
     return m.object ? eval(*m.object) : *slot(m.withSlot);
 }
 
+namespace {
+
+// Whether evaluating the arguments can run a procedure of the script, which could assign the
+// variable that the member is called on.
+bool argumentsRunScript(const std::vector<ExprPtr>& args)
+{
+    std::vector<const Expr*> todo;
+    for (const ExprPtr& a : args)
+        if (a)
+            todo.push_back(a.get());
+    while (!todo.empty()) {
+        const Expr& e = *todo.back();
+        todo.pop_back();
+        if (e.kind == ExprKind::Name) {
+            const NameRole role = static_cast<const NameExpr&>(e).role;
+            if (role == NameRole::Procedure || role == NameRole::Unresolved)
+                return true;
+        }
+        pushSubexpressions(e, todo);
+    }
+    return false;
+}
+
+} // namespace
+
+// The object a member is called on. Where a variable (or a With block) holds it and nothing
+// evaluated before the call can assign that variable, the variable itself, without a counted
+// copy of the object for every call; `holder` keeps the object otherwise. `args` is null for a
+// member reached without arguments.
+const Value& Interpreter::objectFor(const MemberExpr& m, const std::vector<ExprPtr>* args, Value& holder)
+{
+    if (args && m.cache.argumentsRunScript < 0)
+        m.cache.argumentsRunScript = argumentsRunScript(*args) ? 1 : 0;
+    if (!args || m.cache.argumentsRunScript == 0) {
+        if (!m.object)
+            return *slot(m.withSlot);
+        if (m.object->kind == ExprKind::Name) {
+            const auto& n = static_cast<const NameExpr&>(*m.object);
+            if (n.role == NameRole::Variable)
+                return *slot(n.slot);
+        }
+    }
+    holder = objectOf(m);
+    return holder;
+}
+
+// A member may write back to an argument passed by reference; where that argument is the very
+// variable holding the object, the object is kept by a copy for the call.
+const Value& Interpreter::unaliased(const Value& object, const ArgList& args, Value& holder)
+{
+    if (&object == &holder)
+        return object;
+    for (int i = 0; i < args.count; ++i)
+        if (args.items[i] == &object) {
+            holder = object;
+            return holder;
+        }
+    return object;
+}
+
 void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo)
 {
     for (size_t i = 0; i < exprs.size(); ++i) {
@@ -594,10 +656,11 @@ Value Interpreter::evalCall(const CallExpr& c)
     }
     if (callee.kind == ExprKind::Member) {
         const auto& m = static_cast<const MemberExpr&>(callee);
-        const Value object = objectOf(m);
+        Value holder;
+        const Value& object = objectFor(m, &c.args, holder);
         Arguments args(c.args.size());
         evalArgs(c.args, args, nullptr);
-        return member(object, m, Access::Get, args.list(), nullptr);
+        return member(unaliased(object, args.list(), holder), m, Access::Get, args.list(), nullptr);
     }
     const Value target = eval(callee);
     Arguments args(c.args.size());
@@ -650,8 +713,18 @@ Value Interpreter::member(const Value& object, const MemberExpr& m, Access acces
             fail(err::MemberNotSupported, m.pos, QLatin1Char('\'') + m.name + QLatin1Char('\''));
         m.cache.key = key;
         m.cache.member = id;
+        m.cache.arity = -1;
+        m.cache.bound = {};
     }
     try {
+        if (!assigned) {
+            if (m.cache.arity != args.count) {
+                m.cache.bound = o->bindCall(m.cache.member, args.count);
+                m.cache.arity = args.count;
+            }
+            if (m.cache.bound.call)
+                return m.cache.bound.call(*o, m.cache.bound.binding, args);
+        }
         return o->invoke(m.cache.member, access, args, assigned);
     } catch (const QorxError& e) {
         located(e, m.pos);

@@ -82,6 +82,8 @@ private:
     Value apply(const BinaryExpr& b, Value left, const Value& right);
     Value nameValue(const NameExpr& n);
     Value objectOf(const MemberExpr& m);
+    const Value& objectFor(const MemberExpr& m, const std::vector<ExprPtr>* args, Value& holder);
+    const Value& unaliased(const Value& object, const ArgList& args, Value& holder);
     void evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo);
     Value member(const Value& object, const MemberExpr& m, Access access, const ArgList& args, const Value* assigned);
     Value index(const Value& target, const ArgList& args, Access access, const Value* assigned, SourcePos pos);

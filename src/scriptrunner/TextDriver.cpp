@@ -330,7 +330,11 @@ bool TextScan::next(std::vector<Value>& values, std::vector<QString>& faults)
         return false;
     const size_t columns = m_schema.columns.size();
     values.resize(m_columns.size());
-    faults.assign(m_columns.size(), QString());
+    // Faults are rare: only those of the row before are cleared.
+    faults.resize(m_columns.size());
+    for (QString& fault : faults)
+        if (!fault.isNull())
+            fault = QString();
     if (m_fields.size() > columns) {
         const QString fault = tooManyFields(m_shownName, line, m_fields.size(), columns);
         for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -345,7 +349,12 @@ bool TextScan::next(std::vector<Value>& values, std::vector<QString>& faults)
             values[i] = Value::null();
             continue;
         }
-        std::optional<Value> v = scriptValue(*m_fields[c], m_schema.columns[c].type);
+        const TextColumn::Type type = m_schema.columns[c].type;
+        if (type == TextColumn::Type::Text || type == TextColumn::Type::Memo) {
+            values[i] = Value(*m_fields[c]);
+            continue;
+        }
+        std::optional<Value> v = scriptValue(*m_fields[c], type);
         if (v) {
             values[i] = std::move(*v);
         } else {

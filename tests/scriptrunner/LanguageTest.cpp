@@ -69,6 +69,10 @@ const LanguageCase kCases[] = {
      "Replace(\"a-b-c\", \"-\", \"+\"), Space(2) & \"|\", Chr(65), Len(123)",
      "String:AB,String:ab,String:bcd,String:ab,String:bc,String:a,String:a,String:a,Long:3,Long:3,"
      "String:a+b+c,String:  |,String:A,Long:3"},
+    {"UCaseOfPlainTextsAndOfTextsBeyondPlainLetters",
+     "Out.Write UCase(\"`az{@AZ09\"), UCase(\"ABC\"), UCase(\"\"), UCase(\"a\" & Chr(233) & \"z\"), "
+     "UCase(Chr(233)), UCase(12), IsNull(UCase(Null))",
+     "String:`AZ{@AZ09,String:ABC,String:,String:A\xC9Z,String:\xC9,String:12,Boolean:True"},
     {"SplitUBoundAndJoin", "a = Split(\"x|y|z\", \"|\")\nOut.Write UBound(a), LBound(a), a(1), Join(a, \",\"), UBound(Split(\"\", \"|\"))",
      "Long:2,Long:0,String:y,String:x,y,z,Long:-1"},
     {"IsNumericOfTextsAndValues", "Out.Write IsNumeric(\" 12 \"), IsNumeric(\"1a\"), IsNumeric(Empty), IsNumeric(Null)",
@@ -122,6 +126,10 @@ const LanguageCase kCases[] = {
      "Set b = CreateObject(\"Test.Box\")\nb.Value = 1\nSet c = CreateObject(\"Test.Box\")\nc.Value = 2\n"
      "With b\n Set b = c\n Out.Write .Value\n .Value = 3\nEnd With\nOut.Write b.Value, c.Value",
      "Long:1|Long:2,Long:2"},
+    {"AMemberIsCalledOnTheObjectItsVariableHeldBeforeTheArgumentsRan",
+     "Function F\n Set b = c\n F = 0\nEnd Function\nSet b = CreateObject(\"Test.Box\")\nb.Value = 1\n"
+     "Set c = CreateObject(\"Test.Box\")\nc.Value = 2\nOut.Write b.Value(F()), b.Value",
+     "Long:1,Long:2"},
     {"ObjectsStandForTheirDefaultMember", "Set b = CreateObject(\"Test.Box\")\nb.Value = 4\nx = b\nOut.Write x + b, b Is b",
      "Long:8,Boolean:True"},
     // Errors

@@ -430,4 +430,156 @@ TEST_F(ScriptObjectsTest, RecordsetsReadForwardAndRefuseAMoveBeyondTheEnd)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Either BOF or EOF is True"))) << r.out.toStdString();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Conversion functions called from a script
+
+// A script's call of a conversion function gives what the component's operation gives called
+// late-bound by name with the same arguments: the result, or the error's number. `expected`, where
+// given, is the runner's own rule instead (a Null where a text or number is wanted is 94).
+struct ConversionCallCase
+{
+    const char* name;
+    const char* call; // the script's expression
+    const char* operation;
+    QVariantList lateArguments;
+    int targetDb;
+    const char* expected;
+};
+
+void PrintTo(const ConversionCallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConversionCallTest : public ScriptObjectsTest, public ::testing::WithParamInterface<ConversionCallCase>
+{
+};
+
+QString lateBoundResult(const ConversionCallCase& c)
+{
+    std::unique_ptr<QObject> conv = ComponentRegistry::instance().create(QStringLiteral("Qorx20Convdll.ClsConvdll"));
+    late::setProperty(conv.get(), QStringLiteral("TargetDb"), c.targetDb);
+    try {
+        return QLatin1Char('[') + late::call(conv.get(), QString::fromLatin1(c.operation), c.lateArguments).toString() +
+               QLatin1Char(']');
+    } catch (const QorxError& e) {
+        return QStringLiteral("error %1").arg(e.number());
+    }
+}
+
+TEST_P(ConversionCallTest, TheScriptsCallGivesTheLateBoundResult)
+{
+    const ConversionCallCase& c = GetParam();
+    // Twice through the same call site: the second call reuses what the first one bound.
+    const auto r = run(QStringLiteral("On Error Resume Next\r\n"
+                                      "ObjCnv.TargetDb = %1\r\n"
+                                      "For i = 1 To 2\r\n"
+                                      " Err.Clear\r\n"
+                                      " x = %2\r\n"
+                                      " If Err Then\r\n"
+                                      "  ObjLog.WriteLine \"error \" & Err.Number\r\n"
+                                      " Else\r\n"
+                                      "  ObjLog.WriteLine \"[\" & x & \"]\"\r\n"
+                                      " End If\r\n"
+                                      "Next")
+                           .arg(c.targetDb)
+                           .arg(QString::fromLatin1(c.call)));
+    const QString expected = c.expected ? QString::fromLatin1(c.expected) : lateBoundResult(c);
+    EXPECT_EQ(log(), expected + QStringLiteral("\r\n") + expected + QStringLiteral("\r\n")) << r.out.toStdString();
+}
+
+const ConversionCallCase kConversionCalls[] = {
+    {"LeftAlignTrimsBlanksAndPads", "ObjCnv.Left_Align(\"  ab cd  \", 7)", "left_align", {QStringLiteral("  ab cd  "), 7}, 0, nullptr},
+    {"LeftAlignKeepsTabsAndCuts", "ObjCnv.LEFT_ALIGN(vbTab & \"abc \", 3)", "left_align", {QStringLiteral("\tabc "), 3}, 0, nullptr},
+    {"LeftAlignToNoWidth", "ObjCnv.Left_Align(\"ab\", 0)", "left_align", {QStringLiteral("ab"), 0}, 0, nullptr},
+    {"LeftAlignOfOnlyBlanks", "ObjCnv.Left_Align(\"   \", 2)", "left_align", {QStringLiteral("   "), 2}, 0, nullptr},
+    {"LeftAlignOfANumberWithAWidthAsText", "ObjCnv.Left_Align(12, \"4\")", "left_align", {12, QStringLiteral("4")}, 0, nullptr},
+    {"LeftAlignOfLatinOneLetters", "ObjCnv.Left_Align(Chr(233) & Chr(255), 3)", "left_align",
+     {QString::fromLatin1("\xE9\xFF"), 3}, 0, nullptr},
+    {"LeftAlignNegativeWidth", "ObjCnv.Left_Align(\"ab\", -1)", "left_align", {QStringLiteral("ab"), -1}, 0, nullptr},
+    {"LeftAlignOfNull", "ObjCnv.Left_Align(Null, 3)", "left_align", {}, 0, "error 94"},
+    {"RightAlignPads", "ObjCnv.Right_Align(\" 12 \", 5)", "right_align", {QStringLiteral(" 12 "), 5}, 0, nullptr},
+    {"RightAlignCutsFromTheRight", "ObjCnv.Right_Align(\"abcdef\", 2)", "right_align", {QStringLiteral("abcdef"), 2}, 0, nullptr},
+    {"RightAlignWidthPastAnyField", "ObjCnv.Right_Align(\"ab\", 40000)", "right_align", {QStringLiteral("ab"), 40000}, 0, nullptr},
+    {"CenterAlign", "ObjCnv.Center_Align(\"ab\", 5)", "center_align", {QStringLiteral("ab"), 5}, 0, nullptr},
+    {"CheckEmptyOfEmpty", "ObjCnv.CheckEmpty(\"\")", "CheckEmpty", {QStringLiteral("")}, 0, nullptr},
+    {"CheckEmptyOfNull", "ObjCnv.CheckEmpty(Null)", "CheckEmpty", {QVariant()}, 0, nullptr},
+    {"CheckEmptyOfBlanks", "ObjCnv.CheckEmpty(\"  \")", "CheckEmpty", {QStringLiteral("  ")}, 0, nullptr},
+    {"CheckEmptyOfANumber", "ObjCnv.CheckEmpty(0)", "CheckEmpty", {0}, 0, nullptr},
+    {"ToDateOfNothingForOracle", "ObjCnv.to_date(0)", "to_date", {0}, 1, nullptr},
+    {"ToDateOfNothingForSqlServer", "ObjCnv.to_date(\"0\")", "to_date", {QStringLiteral("0")}, 2, nullptr},
+    {"ToDateOfAText", "ObjCnv.to_date(\"2003-02-11 09:30:05\")", "to_date", {QStringLiteral("2003-02-11 09:30:05")}, 0, nullptr},
+    {"ToDateOfNull", "ObjCnv.to_date(Null)", "to_date", {QVariant()}, 0, nullptr},
+    {"ToDateOfNoDate", "ObjCnv.to_date(\"no date\")", "to_date", {QStringLiteral("no date")}, 0, nullptr},
+    {"ToUtcOfEmpty", "ObjCnv.to_utc(\"\")", "to_utc", {QStringLiteral("")}, 0, nullptr},
+    {"ToUtcOfAText", "ObjCnv.to_utc(\"2003-02-11 09:30:05\")", "to_utc", {QStringLiteral("2003-02-11 09:30:05")}, 0, nullptr},
+    {"PelvarToDate", "ObjCnv.PelvarToDate(\"37663\")", "PelvarToDate", {37663.0}, 0, nullptr},
+    {"PelvarToUtc", "ObjCnv.PelvarToUTC(37663, 0.5)", "PelvarToUTC", {37663.0, 0.5}, 0, nullptr},
+    {"PelvarToDateOfNull", "ObjCnv.PelvarToDate(Null)", "PelvarToDate", {}, 0, "error 94"},
+    {"EnumForDb2", "ObjCnv.to_enum_db2(65)", "to_enum_db2", {65}, 0, nullptr},
+    {"EnumForDb2AboveAByte", "ObjCnv.to_enum_db2(\"300\")", "to_enum_db2", {300}, 0, nullptr},
+    {"ByteForDb2AboveAByte", "ObjCnv.to_byte_DB2(256)", "to_byte_DB2", {256}, 0, nullptr},
+    {"ByteForDb2BelowZero", "ObjCnv.to_byte_DB2(-1)", "to_byte_DB2", {-1}, 0, nullptr},
+    {"EnumForSqlServerBelowZero", "ObjCnv.to_enum_mssql(-1)", "to_enum_mssql", {-1}, 0, nullptr},
+    {"ByteForSqlServer", "ObjCnv.to_byte_mssql(10)", "to_byte_mssql", {10}, 0, nullptr},
+    {"NumberThatIsNoNumber", "ObjCnv.to_byte_mssql(\"x\")", "to_byte_mssql", {QStringLiteral("x")}, 0, nullptr},
+    {"NativeTextStaysAsItIs", "ObjCnv.to_native(\" a \")", "to_native", {QStringLiteral(" a ")}, 0, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Conversions, ConversionCallTest, ::testing::ValuesIn(kConversionCalls),
+                         [](const ::testing::TestParamInfo<ConversionCallCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Lines a script writes
+
+// Each character of a written line is one byte, a character past Latin-1 a '?' (each half of a
+// pair as well), the line ended by CR LF, however long the line is.
+struct WrittenLineCase
+{
+    const char* name;
+    QString text;
+    QByteArray bytes;
+};
+
+class WrittenLineTest : public ScriptObjectsTest, public ::testing::WithParamInterface<WrittenLineCase>
+{
+};
+
+void PrintTo(const WrittenLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TEST_P(WrittenLineTest, TheLineIsWrittenAsItsLatinOneBytes)
+{
+    {
+        auto c = db::Connection::open(m_db, db::OpenMode::CreateIfMissing);
+        c->exec(QStringLiteral("create table texts (t text)"));
+        c->exec(QStringLiteral("insert into texts values (?)"), {GetParam().text});
+    }
+    const auto r = run(QStringLiteral("Set cn = CreateObject(\"ADODB.Connection\")\r\n"
+                                      "cn.Open \"%1\"\r\n"
+                                      "Set rs = cn.Execute(\"select t from texts\")\r\n"
+                                      "ObjLog.WriteLine rs.Fields(0).Value\r\n"
+                                      "ObjLog.WriteLine \"end\"")
+                           .arg(m_db));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    QFile log(m_dir.file(QStringLiteral("t.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), GetParam().bytes + QByteArrayLiteral("\r\nend\r\n"));
+}
+
+const WrittenLineCase kWrittenLines[] = {
+    {"Empty", QStringLiteral(""), QByteArray()},
+    {"LatinOneLetters", QString::fromLatin1("\xE9t\xFF"), QByteArray("\xE9t\xFF")},
+    {"EuroSign", QString(QChar(0x20AC)) + QStringLiteral("5"), QByteArray("?5")},
+    {"CharacterOfTwoHalves", QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), QByteArray("a??b")},
+    {"LongerThanTheWritersBuffer", QString(5000, QLatin1Char('x')) + QChar(0x20AC) + QString(5000, QLatin1Char('y')),
+     QByteArray(5000, 'x') + '?' + QByteArray(5000, 'y')},
+    {"ExactlyTheWritersBuffer", QString(4096, QChar(0xE4)), QByteArray(4096, '\xE4')},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, WrittenLineTest, ::testing::ValuesIn(kWrittenLines),
+                         [](const ::testing::TestParamInfo<WrittenLineCase>& i) { return std::string(i.param.name); });
+
 } // namespace
