@@ -1,6 +1,7 @@
 // Times a dictionary comparison run (CompareDD) of two generated dictionaries of 2,000 tables
 // and 60,000 fields each, the target with about 2% of its objects changed, added or removed,
-// against a floor: the twelve ordered reads of both applications' dictionary tables, and the
+// against a floor: the twelve ordered reads of both applications' dictionary tables (in the
+// comparison's own order, nulls first, which the tables' indexes hold on both engines), and the
 // bulk loads of the six result files that the run wrote. Then the same at twice the size, and a
 // legacy run (CompareLgcyDD) of 2,000 legacy tables x 30 columns against its reads and loads, at
 // both sizes too.
@@ -17,6 +18,7 @@
 #include "ChildRun.h"
 #include "CompareDDC.h"
 #include "DictionaryLoader.h"
+#include "Merge.h"
 #include "QorxError.h"
 #include "TextStream.h"
 #include "db/BulkCopy.h"
@@ -220,10 +222,10 @@ Timing compareDictionaries(db::Engine engine, const QString& dictionary, const Q
             timer.restart();
             for (int i = 0; i < inputs.size(); ++i)
                 for (const char* appl : {"SRC", "TGT"})
-                    readAll(
-                        *c,
-                        QStringLiteral("select * from %1 where appl = ? order by %2").arg(inputs[i], keys[i]),
-                        {QString::fromLatin1(appl)});
+                    readAll(*c,
+                            QStringLiteral("select * from %1 where appl = ? order by %2")
+                                .arg(inputs[i], ddc::keyOrder(keys[i].split(QStringLiteral(", ")))),
+                            {QString::fromLatin1(appl)});
             timing.readMs = best(timing.readMs, timer.elapsed());
             timing.loadMs = best(timing.loadMs, loadAgain(*c, target, d.filesPath(), results, d.runNumber()));
         }
@@ -302,9 +304,13 @@ Timing compareLegacy(db::Engine engine, int tables, int columns, const QString& 
         for (int r = 0; r < kRepeats; ++r) {
             timer.restart();
             for (const char* appl : {"L1", "L2"}) {
-                readAll(*c, "select * from zqlgy140 where appl = ? order by cpac, cmod, flno",
+                readAll(*c,
+                        "select * from zqlgy140 where appl = ? order by " +
+                            ddc::keyOrder({"cpac", "cmod", "flno"}),
                         {QString::fromLatin1(appl)});
-                readAll(*c, "select * from zqlgy150 where appl = ? order by cpac, cmod, flno, flna",
+                readAll(*c,
+                        "select * from zqlgy150 where appl = ? order by " +
+                            ddc::keyOrder({"cpac", "cmod", "flno", "flna"}),
                         {QString::fromLatin1(appl)});
             }
             timing.readMs = best(timing.readMs, timer.elapsed());
