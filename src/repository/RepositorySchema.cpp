@@ -228,12 +228,15 @@ QStringList createStatements(db::Engine engine, const Table& table)
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, defs.join(QStringLiteral(", ")));
     int n = 0;
+    // A name of their own for the nulls-first indexes, so that `init --add-missing` adds them to a
+    // repository made before, whose indexes of the same columns hold nulls last.
+    const bool nullsFirst = table.nullsFirst && engine == db::Engine::PostgreSQL;
     for (QStringList ix : table.indexes) {
-        if (table.nullsFirst && engine == db::Engine::PostgreSQL)
+        if (nullsFirst)
             for (QString& column : ix)
                 column += QStringLiteral(" NULLS FIRST");
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_ix%2 ON %1 (%3)")
-                          .arg(table.name)
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2%3 ON %1 (%4)")
+                          .arg(table.name, nullsFirst ? QStringLiteral("nf") : QStringLiteral("ix"))
                           .arg(++n)
                           .arg(ix.join(QStringLiteral(", ")));
     }
