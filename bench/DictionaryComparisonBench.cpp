@@ -1,13 +1,16 @@
 // Times a dictionary comparison run (CompareDD) of two generated dictionaries of 2,000 tables
 // and 60,000 fields each, the target with about 2% of its objects changed, added or removed,
-// against a floor: the twelve ordered reads of both applications' dictionary tables, and the
+// against a floor: the twelve ordered reads of both applications' dictionary tables (in the
+// comparison's own order, nulls first, which the tables' indexes hold on both engines), and the
 // bulk loads of the six result files that the run wrote. Then the same at twice the size, and a
-// legacy run (CompareLgcyDD) of 2,000 legacy tables x 30 columns against its reads and loads.
+// legacy run (CompareLgcyDD) of 2,000 legacy tables x 30 columns against its reads and loads, at
+// both sizes too.
 // On SQLite, and on PostgreSQL when QORX_BENCH_PG (or QORX_TEST_PG) holds a server's connection
 // string. A run should cost at most twice its floor, and twice the size at most 2.3 times the time.
-// Every time is the best of three. The peak memory of `qorx compare-dictionaries` over the same
-// repository, run as a child process, is measured at both sizes (SCALE times the tables for the
-// larger, 2 by default); the larger should stay within 1.2 times the smaller.
+// Every time is the best of three. The peak memory of `qorx compare-dictionaries` (with --legacy
+// for the legacy pair) over the same repository, run as a child process, is measured at both
+// sizes (SCALE times the tables for the larger, 2 by default); the larger should stay within 1.2
+// times the smaller.
 //
 //   bench_ddc [TABLES [FIELDS_PER_TABLE [SCALE]]]
 
@@ -15,6 +18,7 @@
 #include "ChildRun.h"
 #include "CompareDDC.h"
 #include "DictionaryLoader.h"
+#include "Merge.h"
 #include "QorxError.h"
 #include "TextStream.h"
 #include "db/BulkCopy.h"
@@ -52,14 +56,22 @@ struct Timing
 
 // The peak memory of one `qorx compare-dictionaries` of the pair in its own process, in kB;
 // 0 when it did not end well.
-long commandPeakKb(const QString& connection, const QString& folder)
+long commandPeakKb(const QString& connection, const QString& folder, bool legacy = false)
 {
     QDir().mkpath(folder);
-    const bench::ChildRun run =
-        bench::runChild({QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
-                         QStringLiteral("compare-dictionaries"), QStringLiteral("--repo"), connection,
-                         QStringLiteral("--source"), QStringLiteral("SRC"), QStringLiteral("--target"),
-                         QStringLiteral("TGT"), QStringLiteral("--folder"), folder});
+    QStringList args{QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
+                     QStringLiteral("compare-dictionaries"),
+                     QStringLiteral("--repo"),
+                     connection,
+                     QStringLiteral("--source"),
+                     legacy ? QStringLiteral("L1") : QStringLiteral("SRC"),
+                     QStringLiteral("--target"),
+                     legacy ? QStringLiteral("L2") : QStringLiteral("TGT"),
+                     QStringLiteral("--folder"),
+                     folder};
+    if (legacy)
+        args << QStringLiteral("--legacy");
+    const bench::ChildRun run = bench::runChild(args);
     return run.exitCode == 0 ? run.peakKb : 0;
 }
 
@@ -210,10 +222,10 @@ Timing compareDictionaries(db::Engine engine, const QString& dictionary, const Q
             timer.restart();
             for (int i = 0; i < inputs.size(); ++i)
                 for (const char* appl : {"SRC", "TGT"})
-                    readAll(
-                        *c,
-                        QStringLiteral("select * from %1 where appl = ? order by %2").arg(inputs[i], keys[i]),
-                        {QString::fromLatin1(appl)});
+                    readAll(*c,
+                            QStringLiteral("select * from %1 where appl = ? order by %2")
+                                .arg(inputs[i], ddc::keyOrder(keys[i].split(QStringLiteral(", ")))),
+                            {QString::fromLatin1(appl)});
             timing.readMs = best(timing.readMs, timer.elapsed());
             timing.loadMs = best(timing.loadMs, loadAgain(*c, target, d.filesPath(), results, d.runNumber()));
         }
@@ -230,6 +242,9 @@ Timing compareDictionaries(db::Engine engine, const QString& dictionary, const Q
 void addLegacyApplications(db::Connection& c, const QString& folder, int tables, int columns)
 {
     for (const char* appl : {"L1", "L2"}) {
+        // The command finds a legacy application by its header, which names no target dictionary.
+        c.exec(QStringLiteral("insert into zqddi100 (appl, dsca, extn) values (?, 'generated', 0)"),
+               {QString::fromLatin1(appl)});
         const bool target = qstrcmp(appl, "L2") == 0;
         auto tableFile = TextStream::open(folder + QStringLiteral("/zqlgy140.dat"), TextStream::Mode::Write);
         auto columnFile = TextStream::open(folder + QStringLiteral("/zqlgy150.dat"), TextStream::Mode::Write);
@@ -284,13 +299,18 @@ Timing compareLegacy(db::Engine engine, int tables, int columns, const QString& 
             }
         }
         timing.changes = changesOf(*c, {"zqldc140", "zqldc150"}, d.runNumber());
+        timing.peakKb = commandPeakKb(repo.connectionString, work + QStringLiteral("/command"), true);
         const QString legacyFolder = d.filesPath() + QStringLiteral("/") + QDir(d.filesPath()).dirName();
         for (int r = 0; r < kRepeats; ++r) {
             timer.restart();
             for (const char* appl : {"L1", "L2"}) {
-                readAll(*c, "select * from zqlgy140 where appl = ? order by cpac, cmod, flno",
+                readAll(*c,
+                        "select * from zqlgy140 where appl = ? order by " +
+                            ddc::keyOrder({"cpac", "cmod", "flno"}),
                         {QString::fromLatin1(appl)});
-                readAll(*c, "select * from zqlgy150 where appl = ? order by cpac, cmod, flno, flna",
+                readAll(*c,
+                        "select * from zqlgy150 where appl = ? order by " +
+                            ddc::keyOrder({"cpac", "cmod", "flno", "flna"}),
                         {QString::fromLatin1(appl)});
             }
             timing.readMs = best(timing.readMs, timer.elapsed());
@@ -322,6 +342,15 @@ bool report(const char* engine, const char* what, const Timing& t)
     return t.ok && ratio <= 2.0;
 }
 
+// The larger run's peak memory against the smaller's.
+bool reportMemory(const char* engine, const Timing& base, const Timing& larger, int tables)
+{
+    const double memory = base.peakKb > 0 ? double(larger.peakKb) / double(base.peakKb) : 0.0;
+    std::printf("%-10s %-34s %.2f times the peak memory at %d tables %s\n", engine, "", memory, tables,
+                memory > 0 && memory <= 1.2 ? "(within 1.2x)" : "(ABOVE 1.2x)");
+    return memory > 0 && memory <= 1.2;
+}
+
 bool runEngine(const char* name, db::Engine engine, int tables, int fields, int larger, const QString& work,
                const QString& admin)
 {
@@ -343,14 +372,20 @@ bool runEngine(const char* name, db::Engine engine, int tables, int fields, int 
             std::printf("%-10s %-34s %.2f times the run at %d tables %s\n", name,
                         qPrintable(QStringLiteral("  %1 times the size:").arg(larger)), growth, tables,
                         growth <= allowed ? "(within 1.15x the size)" : "(ABOVE 1.15x the size)");
-            const double memory = base.peakKb > 0 ? double(t.peakKb) / double(base.peakKb) : 0.0;
-            std::printf("%-10s %-34s %.2f times the peak memory at %d tables %s\n", name, "", memory, tables,
-                        memory > 0 && memory <= 1.2 ? "(within 1.2x)" : "(ABOVE 1.2x)");
-            ok = ok && growth <= allowed && memory > 0 && memory <= 1.2;
+            ok = reportMemory(name, base, t, tables) && ok && growth <= allowed;
         }
     }
-    const Timing legacy = compareLegacy(engine, tables, 30, work + QStringLiteral("/legacy"), admin);
-    ok = report(name, qPrintable(QStringLiteral("CompareLgcyDD %1 x 30").arg(tables)), legacy) && ok;
+    Timing legacyBase;
+    for (int scale : {1, larger}) {
+        const Timing legacy =
+            compareLegacy(engine, tables * scale, 30, work + QStringLiteral("/legacy%1").arg(scale), admin);
+        ok = report(name, qPrintable(QStringLiteral("CompareLgcyDD %1 x 30").arg(tables * scale)), legacy) &&
+             ok;
+        if (scale == 1)
+            legacyBase = legacy;
+        else
+            ok = reportMemory(name, legacyBase, legacy, tables) && ok;
+    }
     return ok;
 }
 
@@ -369,8 +404,8 @@ int main(int argc, char** argv)
     const int larger = args.size() > 3 ? std::max(2, args[3].toInt()) : 2;
     QTemporaryDir work;
     qputenv("QORX_TEMP", (work.path() + QStringLiteral("/temp")).toLocal8Bit());
-    for (const QString& sub :
-         {QStringLiteral("run1"), QStringLiteral("run%1").arg(larger), QStringLiteral("legacy")})
+    for (const QString& sub : {QStringLiteral("run1"), QStringLiteral("run%1").arg(larger),
+                               QStringLiteral("legacy1"), QStringLiteral("legacy%1").arg(larger)})
         QDir().mkpath(work.path() + QLatin1Char('/') + sub);
 
     bool ok = runEngine("SQLite", db::Engine::SQLite, tables, fields, larger, work.path(), {});

@@ -72,6 +72,8 @@ void LegacyComparison::closeAll()
 void LegacyComparison::release()
 {
     closeAll();
+    m_sourceFields.rows.reset();
+    m_targetFields.rows.reset();
     m_settings.connection.reset();
 }
 
@@ -108,37 +110,50 @@ void LegacyComparison::markRunDone()
 }
 
 std::span<const QVariantList> LegacyComparison::Fields::of(const QString& cpac, const QString& cmod,
-                                                           const QString& flno) const
+                                                           const QString& flno)
 {
-    const auto it = tables.constFind(QStringList{cpac, cmod, flno});
-    if (it == tables.constEnd())
-        return {};
-    return std::span<const QVariantList>(set.rows).subspan(it->first, it->second - it->first);
+    QStringList wanted{cpac, cmod, flno};
+    if (wanted == code)
+        return table;
+    code = std::move(wanted);
+    table.clear();
+    const QVariantList codeRow{cpac, cmod, flno};
+    static const std::vector<int> codeColumns{0, 1, 2};
+    // Rows of one code come together; those of codes before the wanted one belong to tables that
+    // are not compared on this side and are passed over.
+    while (const QVariantList* row = rows->current()) {
+        const int order = compareKeys(*row, key, codeRow, codeColumns);
+        if (order > 0)
+            break;
+        const QVariantList first = *row;
+        // A table code with a null part names no table, as no query would find it.
+        const bool named =
+            !first.at(key[0]).isNull() && !first.at(key[1]).isNull() && !first.at(key[2]).isNull();
+        do {
+            if (order == 0 && named)
+                table.push_back(*row);
+            rows->advance();
+            row = rows->current();
+        } while (row && compareKeys(*row, key, first, key) == 0);
+        if (order == 0)
+            break;
+    }
+    return table;
 }
 
 void LegacyComparison::readFields()
 {
-    const QString sql = QStringLiteral("select * from zqlgy150 where appl = ? order by ") +
-                        keyOrder({QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno"),
-                                  QStringLiteral("flna")});
+    const QStringList order{QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno"),
+                            QStringLiteral("flna")};
     for (auto [fields, appl] : {std::pair{&m_sourceFields, m_settings.sourceApplication},
                                 std::pair{&m_targetFields, m_settings.targetApplication}}) {
-        fields->set = readRows(connection(), sql, {appl});
-        fields->columns = fields->set.columnsOf(kFieldColumns);
-        fields->tables.clear();
-        const std::vector<int> key = fields->set.columnsOf(kTableKey);
-        const std::vector<QVariantList>& rows = fields->set.rows;
-        for (size_t begin = 0, end = 0; begin < rows.size(); begin = end) {
-            end = begin + 1;
-            while (end < rows.size() && compareKeys(rows[begin], key, rows[end], key) == 0)
-                ++end;
-            // A table code with a null part names no table, as no query would find it.
-            const QVariantList& row = rows[begin];
-            if (!row.at(key[0]).isNull() && !row.at(key[1]).isNull() && !row.at(key[2]).isNull())
-                fields->tables.insert(QStringList{row.at(key[0]).toString(), row.at(key[1]).toString(),
-                                                  row.at(key[2]).toString()},
-                                      {begin, end});
-        }
+        fields->rows = std::make_unique<RowStream>(connection(), QStringLiteral("zqlgy150"),
+                                                   QStringLiteral("appl = ?"), QVariantList{appl}, order);
+        fields->rows->current();
+        fields->columns = fields->rows->columnsOf(kFieldColumns);
+        fields->key = fields->rows->columnsOf(kTableKey);
+        fields->code.clear();
+        fields->table.clear();
     }
 }
 
@@ -321,10 +336,14 @@ bool LegacyComparison::compareDatabaseTables()
             stopRun(m_settings.runNumber);
             return false;
         }
-        const QString sql =
-            QStringLiteral("select * from zqlgy140 where appl = ? order by ") + keyOrder(kTableKey);
-        const RowSet source = readRows(connection(), sql, {m_settings.sourceApplication});
-        const RowSet target = readRows(connection(), sql, {m_settings.targetApplication});
+        // Both sides' first batches before the run is prepared: a repository that cannot be read
+        // leaves the run's header as it found it.
+        RowStream source(connection(), QStringLiteral("zqlgy140"), QStringLiteral("appl = ?"),
+                         {m_settings.sourceApplication}, kTableKey);
+        RowStream target(connection(), QStringLiteral("zqlgy140"), QStringLiteral("appl = ?"),
+                         {m_settings.targetApplication}, kTableKey);
+        source.current();
+        target.current();
         readFields();
         if (!prepareRun()) {
             const ErrorState prepared = m_error;
@@ -357,8 +376,8 @@ bool LegacyComparison::compareDatabaseTables()
             log(QStringLiteral("End of Comparison for table : ") + code(row, key) + QLatin1Char('\t') +
                 stamp());
         };
-        mergeRows(
-            source.rows, sKey, target.rows, tKey,
+        mergeStreams(
+            source, sKey, target, tKey,
             [&](const QVariantList& s) { oneSided(s, sKey, ChangeType::Removed); },
             [&](const QVariantList& t) { oneSided(t, tKey, ChangeType::New); },
             [&](const QVariantList& s, const QVariantList&) {
@@ -403,10 +422,11 @@ bool LegacyComparison::writeFieldInfo(const QString& ctyp, const QString& cpac, 
                                       const QString& flno)
 {
     const QString code = cpac + cmod + flno;
+    const bool fromSource = ctyp == QLatin1String("R");
+    Fields& side = fromSource ? m_sourceFields : m_targetFields;
+    // A failed read ends the run, not only this table's field lines.
+    const std::span<const QVariantList> rows = side.of(cpac, cmod, flno);
     try {
-        const bool fromSource = ctyp == QLatin1String("R");
-        const Fields& side = fromSource ? m_sourceFields : m_targetFields;
-        const std::span<const QVariantList> rows = side.of(cpac, cmod, flno);
         if (rows.empty()) {
             log(QStringLiteral("No Field info for table :") + code + QLatin1Char('\t') + stamp());
             return true;

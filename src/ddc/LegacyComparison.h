@@ -7,7 +7,6 @@
 #include "RowSet.h"
 #include "WorkerSettings.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -60,19 +59,27 @@ private:
     bool compareFields(const QString& cpac, const QString& cmod, const QString& flno);
     // The file-definition comparison.
     bool compareFileDefinitions();
-    bool compareFileDefinitionValues(const QVariantList& source, const RowSet& sourceSet,
-                                     const QVariantList& target, const RowSet& targetSet, QString& pairs);
+    // `sourceColumns` and `targetColumns`: the positions of the compared definition columns.
+    bool compareFileDefinitionValues(const QVariantList& source, const std::vector<int>& sourceColumns,
+                                     const QVariantList& target, const std::vector<int>& targetColumns,
+                                     QString& pairs);
 
-    // The fields of every table of one application, read once in table and name order, so that a
-    // run reads the same few times whatever the number of tables.
+    // The fields of one application, read in table and name order a batch at a time beside the
+    // tables, so that a run holds the fields of one table, not of all, however many tables there
+    // are. Tables are asked for in the order of their codes; a code asked again at once (a table
+    // listed twice) finds the same fields.
     struct Fields
     {
-        RowSet set;
+        std::unique_ptr<RowStream> rows;
         // Positions of cpac, cmod, flno, flna, seqn, dsca, dtyp, nrdl, spos, epos.
         std::vector<int> columns;
-        QHash<QStringList, std::pair<size_t, size_t>> tables;
-        std::span<const QVariantList> of(const QString& cpac, const QString& cmod, const QString& flno) const;
+        std::vector<int> key; // cpac, cmod, flno
+        QStringList code;     // the table last asked for
+        std::vector<QVariantList> table;
+        // Reads on, and raises when the read fails.
+        std::span<const QVariantList> of(const QString& cpac, const QString& cmod, const QString& flno);
     };
+    // Opens both applications' field reads and reads their first batches.
     void readFields();
     // The field line of a table only one side has: the missing side filled with 0 or one blank.
     QStringList oneSidedField(const Fields& side, const QVariantList& row, bool fromSource) const;

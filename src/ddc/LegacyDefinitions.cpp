@@ -70,9 +70,10 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
 {
     const QString code = cpac + cmod + flno;
     bool same = true;
+    // A failed read ends the run, not only this table's field comparison.
+    const std::span<const QVariantList> sourceRows = m_sourceFields.of(cpac, cmod, flno);
+    const std::span<const QVariantList> targetRows = m_targetFields.of(cpac, cmod, flno);
     try {
-        const std::span<const QVariantList> sourceRows = m_sourceFields.of(cpac, cmod, flno);
-        const std::span<const QVariantList> targetRows = m_targetFields.of(cpac, cmod, flno);
         const QString started = QLatin1String("Field Comparisoin for table :") + code;
         log(started + QStringLiteral("  started ! ") + stamp());
 
@@ -153,17 +154,19 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
     }
 }
 
-bool LegacyComparison::compareFileDefinitionValues(const QVariantList& source, const RowSet& sourceSet,
-                                                   const QVariantList& target, const RowSet& targetSet,
-                                                   QString& pairs)
+bool LegacyComparison::compareFileDefinitionValues(const QVariantList& source,
+                                                   const std::vector<int>& sourceColumns,
+                                                   const QVariantList& target,
+                                                   const std::vector<int>& targetColumns, QString& pairs)
 {
     // Column by column: the nine values joined would let a boundary between two of them move
     // unseen.
     bool equal = true;
     QStringList values;
-    for (const Column& c : kDefinitionColumns) {
-        const QVariant& s = source.at(sourceSet.column(QLatin1String(c.name)));
-        const QVariant& t = target.at(targetSet.column(QLatin1String(c.name)));
+    for (size_t i = 0; i < std::size(kDefinitionColumns); ++i) {
+        const Column& c = kDefinitionColumns[i];
+        const QVariant& s = source.at(sourceColumns[i]);
+        const QVariant& t = target.at(targetColumns[i]);
         QString sText;
         QString tText;
         if (c.text) {
@@ -187,10 +190,12 @@ bool LegacyComparison::compareFileDefinitions()
     if (!openRun(QStringLiteral("ZQLDC141.dat"), QStringLiteral("DDCFilLOG.txt")))
         return false;
     try {
-        const QString sql =
-            QStringLiteral("select * from zqlgy141 where appl = ? order by ") + keyOrder(kTableKey);
-        const RowSet source = readRows(connection(), sql, {m_settings.sourceApplication});
-        const RowSet target = readRows(connection(), sql, {m_settings.targetApplication});
+        RowStream source(connection(), QStringLiteral("zqlgy141"), QStringLiteral("appl = ?"),
+                         {m_settings.sourceApplication}, kTableKey);
+        RowStream target(connection(), QStringLiteral("zqlgy141"), QStringLiteral("appl = ?"),
+                         {m_settings.targetApplication}, kTableKey);
+        source.current();
+        target.current();
         readFields();
         // A run whose header could not be made or refreshed has nothing to report as a success.
         if (!prepareRun()) {
@@ -204,6 +209,11 @@ bool LegacyComparison::compareFileDefinitions()
                                 m_settings.terminator};
         const std::vector<int> sKey = source.columnsOf(kTableKey);
         const std::vector<int> tKey = target.columnsOf(kTableKey);
+        QStringList definitionNames;
+        for (const Column& c : kDefinitionColumns)
+            definitionNames << QLatin1String(c.name);
+        const std::vector<int> sDefinition = source.columnsOf(definitionNames);
+        const std::vector<int> tDefinition = target.columnsOf(definitionNames);
         const auto keyOf = [](const QVariantList& row, const std::vector<int>& key) {
             return QStringList{valueText(row.at(key[0])), valueText(row.at(key[1])),
                                valueText(row.at(key[2]))};
@@ -212,11 +222,12 @@ bool LegacyComparison::compareFileDefinitions()
             log(QStringLiteral("End of Comparison for table : ") + key.join(QString()) + QLatin1Char('\t') +
                 stamp());
         };
-        const auto oneSided = [&](const RowSet& set, const QVariantList& row, const std::vector<int>& key,
-                                  bool fromSource) {
+        const auto oneSided = [&](const std::vector<int>& columns, const QVariantList& row,
+                                  const std::vector<int>& key, bool fromSource) {
             QStringList values = keyOf(row, key);
-            for (const Column& c : kDefinitionColumns) {
-                const QVariant& v = row.at(set.column(QLatin1String(c.name)));
+            for (size_t i = 0; i < std::size(kDefinitionColumns); ++i) {
+                const Column& c = kDefinitionColumns[i];
+                const QVariant& v = row.at(columns[i]);
                 const QString value = v.isNull() ? filler(c) : valueText(v);
                 if (fromSource)
                     values << value << filler(c);
@@ -226,13 +237,12 @@ bool LegacyComparison::compareFileDefinitions()
             m_tableOut->writeLine(format.line(fromSource ? ChangeType::Removed : ChangeType::New, values));
             ended(keyOf(row, key));
         };
-        mergeRows(
-            source.rows, sKey, target.rows, tKey,
-            [&](const QVariantList& s) { oneSided(source, s, sKey, true); },
-            [&](const QVariantList& t) { oneSided(target, t, tKey, false); },
+        mergeStreams(
+            source, sKey, target, tKey, [&](const QVariantList& s) { oneSided(sDefinition, s, sKey, true); },
+            [&](const QVariantList& t) { oneSided(tDefinition, t, tKey, false); },
             [&](const QVariantList& s, const QVariantList& t) {
                 QString pairs;
-                const bool sameValues = compareFileDefinitionValues(s, source, t, target, pairs);
+                const bool sameValues = compareFileDefinitionValues(s, sDefinition, t, tDefinition, pairs);
                 const QStringList key = keyOf(s, sKey);
                 const bool sameFields = compareFields(key[0], key[1], key[2]);
                 m_tableOut->writeLine(

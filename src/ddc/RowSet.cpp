@@ -4,6 +4,8 @@
 #include "QorxError.h"
 #include "db/Database.h"
 
+#include <algorithm>
+
 namespace qorx::ddc {
 
 int RowSet::column(const QString& name) const
@@ -99,15 +101,31 @@ void RowStream::fetch()
     QString sql = QStringLiteral("select * from ") + m_table + QStringLiteral(" where ") + m_condition;
     QVariantList params = m_params;
     if (!m_resume.isEmpty()) {
-        // The leading column alone first, which an index on the key can answer.
-        if (!m_resume.first().isNull()) {
-            sql += QStringLiteral(" and ") + m_key.first() + QStringLiteral(" >= ?");
-            params << m_resume.first();
+        const bool wholeKey =
+            std::none_of(m_resume.cbegin(), m_resume.cend(), [](const QVariant& v) { return v.isNull(); });
+        if (wholeKey) {
+            // Without a null in the key, the row comparison means "at or after" in the order
+            // "NULLS FIRST" too (a row with a null where the key has a value compares unknown and
+            // is left out, as it comes before), and an index on the key answers it as one range.
+            QStringList marks;
+            for (qsizetype i = 0; i < m_key.size(); ++i)
+                marks << QStringLiteral("?");
+            sql += QStringLiteral(" and (") + m_key.join(QStringLiteral(", ")) + QStringLiteral(") >= (") +
+                   marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            params << m_resume;
+        } else {
+            // The leading column alone first, which an index on the key can answer.
+            if (!m_resume.first().isNull()) {
+                sql += QStringLiteral(" and ") + m_key.first() + QStringLiteral(" >= ?");
+                params << m_resume.first();
+            }
+            sql += QStringLiteral(" and ") + atOrAfter(m_key, m_resume, 0, params);
         }
-        sql += QStringLiteral(" and ") + atOrAfter(m_key, m_resume, 0, params);
     }
     sql += QStringLiteral(" order by ") + keyOrder(m_key) + QStringLiteral(" limit ?");
-    params << m_limit;
+    // The first batch of a stream sized by width is small: the width is not known before it.
+    const int limit = m_limit > 0 ? m_limit : kBatchValues / 32;
+    params << limit;
     m_batch.clear();
     m_position = 0;
     db::Rows rows = m_connection.query(sql, params);
@@ -118,6 +136,8 @@ void RowStream::fetch()
         m_keyColumns = m_columns.columnsOf(m_key);
         m_started = true;
     }
+    if (m_limit <= 0)
+        m_limit = std::max(1, kBatchValues / std::max(1, n));
     while (rows.next()) {
         QVariantList row;
         row.reserve(n);
@@ -125,7 +145,7 @@ void RowStream::fetch()
             row << rows.value(i);
         m_batch.push_back(std::move(row));
     }
-    if (m_batch.size() < size_t(m_limit)) {
+    if (m_batch.size() < size_t(limit)) {
         m_lastBatch = true;
         m_end = m_batch.size();
         return;
@@ -136,7 +156,7 @@ void RowStream::fetch()
         --end;
     if (end == 0) {
         // One key fills the whole batch: read it again with room for more.
-        m_limit *= 2;
+        m_limit = std::max(m_limit, limit * 2);
         fetch();
         return;
     }

@@ -37,12 +37,15 @@ RowSet readRows(db::Connection& connection, const QString& sql, const QVariantLi
 class RowStream
 {
 public:
-    static constexpr int kBatchRows = 10000;
+    // A batch holds about this many values, whatever the width of the table's rows, so that a
+    // comparison holds as much for a narrow table as for a wide one, and little beside the program
+    // itself however large the dictionaries are.
+    static constexpr int kBatchValues = 20000;
 
     // "select * from `table` where `condition` ..."; `condition` is our own text with "?" for
-    // `params`.
+    // `params`. `batchRows` 0: as many rows as hold kBatchValues values.
     RowStream(db::Connection& connection, QString table, QString condition, QVariantList params,
-              QStringList key, int batchRows = kBatchRows);
+              QStringList key, int batchRows = 0);
 
     // The current row, or null at the end; the first call sends the first read.
     const QVariantList* current();

@@ -112,7 +112,11 @@ std::vector<Table> buildTables()
     t.push_back(table("zqlgy141", "appl cpac cmod flno dsca ftyp sepr fixd:i tqul tcol:i cnul:i nskp:i rsep", "",
                       byTable));
     t.push_back(table("zqlgy150", "appl cpac cmod flno seqn:i flna dsca dtyp nrdl:i spos:i epos:i", "",
-                      {"appl cpac cmod flno seqn"}));
+                      {"appl cpac cmod flno seqn", "appl cpac cmod flno flna"}));
+    for (Table& read : t)
+        read.nullsFirst = QStringList{"zqddi140", "zqddi150", "zqddi160", "zqddi200", "zqddi220", "zqddi230",
+                                      "zqlgy140", "zqlgy141", "zqlgy150"}
+                              .contains(read.name);
 
     // Dictionary comparison runs: run header, then result tables loaded by position (run number,
     // change type, key, and a source and a target column for each compared column).
@@ -224,11 +228,18 @@ QStringList createStatements(db::Engine engine, const Table& table)
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, defs.join(QStringLiteral(", ")));
     int n = 0;
-    for (const QStringList& ix : table.indexes)
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_ix%2 ON %1 (%3)")
-                          .arg(table.name)
+    // A name of their own for the nulls-first indexes, so that `init --add-missing` adds them to a
+    // repository made before, whose indexes of the same columns hold nulls last.
+    const bool nullsFirst = table.nullsFirst && engine == db::Engine::PostgreSQL;
+    for (QStringList ix : table.indexes) {
+        if (nullsFirst)
+            for (QString& column : ix)
+                column += QStringLiteral(" NULLS FIRST");
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2%3 ON %1 (%4)")
+                          .arg(table.name, nullsFirst ? QStringLiteral("nf") : QStringLiteral("ix"))
                           .arg(++n)
                           .arg(ix.join(QStringLiteral(", ")));
+    }
     return statements;
 }
 

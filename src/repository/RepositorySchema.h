@@ -32,6 +32,10 @@ struct Table
     std::vector<Column> columns;
     QStringList key;                  // primary key; empty when the table has none
     std::vector<QStringList> indexes; // further non-unique indexes
+    // Index columns hold nulls first on PostgreSQL too, as they do on SQLite: the dictionary
+    // comparisons read these tables in key order "NULLS FIRST" a batch at a time, and an index in
+    // that order answers each batch without sorting the application's rows.
+    bool nullsFirst = false;
 
     int columnIndex(const QString& column) const; // -1 when absent; without regard to case
     QStringList columnNames() const;

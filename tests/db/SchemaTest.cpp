@@ -111,6 +111,43 @@ TEST_P(InitCommandTest, CreatesTheRepositoryOnceAndRefusesTheSecondTime)
     EXPECT_EQ(run({"init", "--add-missing", "--repo=" + repoString()}, &out, &err), 0) << err.toStdString();
 }
 
+// A repository made before the comparisons read in the order "NULLS FIRST" has indexes that hold
+// nulls last on PostgreSQL, and none in field-name order for legacy fields: `init --add-missing`
+// adds the comparisons' indexes beside them.
+TEST_P(InitCommandTest, AddMissingGivesAnEarlierRepositoryTheIndexesTheComparisonsRead)
+{
+    QString out, err;
+    ASSERT_EQ(run({"init", "--repo", repoString()}, &out, &err), 0) << err.toStdString();
+    struct Earlier
+    {
+        const char* table;
+        const char* columns; // of the one index it had
+        const char* last;    // the last column of the index the comparison reads
+    };
+    const Earlier cases[] = {{"zqddi150", "appl, cpac, cmod, flno, fdnm", "fdnm"},
+                             {"zqlgy150", "appl, cpac, cmod, flno, seqn", "flna"}};
+    const bool pg = connection().engine() == qorx::db::Engine::PostgreSQL;
+    for (const Earlier& k : cases) {
+        const QString table = QString::fromLatin1(k.table);
+        for (const char* suffix : {"_ix1", "_ix2", "_nf1", "_nf2"})
+            connection().exec(QStringLiteral("DROP INDEX IF EXISTS ") + table + QLatin1String(suffix));
+        connection().exec(
+            QStringLiteral("CREATE INDEX %1_ix1 ON %1 (%2)").arg(table, QLatin1String(k.columns)));
+    }
+    ASSERT_EQ(run({"init", "--add-missing", "--repo", repoString()}, &out, &err), 0) << err.toStdString();
+    for (const Earlier& k : cases) {
+        SCOPED_TRACE(k.table);
+        const QString ending =
+            QLatin1String(k.last) + (pg ? QStringLiteral(" NULLS FIRST)") : QStringLiteral(")"));
+        const QString sql =
+            pg ? QStringLiteral("select count(*) from pg_indexes where tablename = ? and indexdef like ?")
+               : QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = ? "
+                                "and sql like ?");
+        const QVariantList params{QString::fromLatin1(k.table), QStringLiteral("%") + ending};
+        EXPECT_EQ(connection().scalar(sql, params).toInt(), 1);
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(InitCommandTest);
 
 TEST(InitCommandArgs, UnknownProviderFailsWithItsName)

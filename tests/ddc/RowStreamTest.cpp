@@ -104,6 +104,41 @@ TEST_P(RowStreams, EveryBatchSizeGivesEachRowOnceInKeyOrderWhileOtherReadsRunBet
     }
 }
 
+// A key that ends in a number: 9 before 10 (numbers, not texts), nulls first, several rows of one
+// key; each batch resumes at a key with or without nulls.
+TEST_P(RowStreams, ANumberInTheKeyResumesInNumberOrder)
+{
+    const QVariant null;
+    const QStringList key{"cpac", "cmod", "flno", "indn"};
+    const QList<QVariantList> keys = {
+        {"ta", "m01", "001", 10},   {"ta", "m01", "001", 9},  {"ta", "m01", "001", 9},
+        {"ta", "m01", "001", null}, {"ta", "m01", "002", 1},  {"ta", null, "001", 2},
+        {"ta", null, "001", null},  {"ta", "m01", null, 100}, {"tb", "m01", "001", 2},
+        {"tb", "m01", "001", 11},   {null, "m01", "001", 3},  {"tb", "m02", "001", 1},
+    };
+    for (const QVariantList& k : keys)
+        connection().exec("insert into zqddi200 (appl, cpac, cmod, flno, indn) values ('A', ?, ?, ?, ?)",
+                          {k[0], k[1], k[2], k[3]});
+    const RowSet all =
+        readRows(connection(), "select * from zqddi200 where appl = 'A' order by " + keyOrder(key), {});
+    QStringList expected;
+    for (const QVariantList& row : all.rows)
+        expected << text(row);
+    ASSERT_EQ(expected.size(), 12);
+    for (int batch : {1, 2, 3, 5, 11, 12, 13}) {
+        SCOPED_TRACE(batch);
+        RowStream a(connection(), "zqddi200", "appl = ?", {"A"}, key, batch);
+        QStringList seen;
+        for (const QVariantList* row = a.current(); row; a.advance(), row = a.current())
+            seen << text(*row);
+        EXPECT_EQ(keysOf(seen), keysOf(expected));
+        QStringList sortedSeen = seen, sortedExpected = expected;
+        sortedSeen.sort();
+        sortedExpected.sort();
+        EXPECT_EQ(sortedSeen, sortedExpected);
+    }
+}
+
 TEST_P(RowStreams, AnApplicationWithoutRowsStillNamesItsColumns)
 {
     RowStream none(connection(), "zqddi150", "appl = ?", {"NONE"}, kKey, 2);
