@@ -121,8 +121,9 @@ QString TaggedRecordReader::block(const Prepared& p)
     if (m_rules.checkBlockStarts && !same(start, p.startBytes))
         throw misplaced(m_file, QString::fromLatin1(start), QStringLiteral("\"%1\"").arg(p.start));
     // The value is joined as bytes and converted once (one byte, one character).
+    // The buffer is kept from value to value (resize keeps what clear would give back).
     QByteArray& value = m_blockBytes;
-    value.clear();
+    value.resize(0);
     bool first = true;
     for (QByteArrayView line = m_file.nextBytes(); !same(line, p.endBytes); line = m_file.nextBytes()) {
         QByteArray kept;
@@ -133,11 +134,11 @@ QString TaggedRecordReader::block(const Prepared& p)
             refuseAtRecordStart(p.end);
         }
         if (p.fromFirstText && value.isEmpty()) {
-            value = line.toByteArray();
+            value.append(line.data(), line.size());
         } else {
             if (!first)
-                value += "\r\n";
-            value += line;
+                value.append("\r\n", 2);
+            value.append(line.data(), line.size());
         }
         first = false;
     }
