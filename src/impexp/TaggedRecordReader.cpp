@@ -28,6 +28,15 @@ bool same(QByteArrayView a, QByteArrayView b)
     return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
 }
 
+// The records of one object repeat most values (key, target table, empty texts): a value equal
+// to the one the line had in the record before keeps that text instead of a new copy.
+void assign(QString& v, QByteArrayView bytes)
+{
+    if (!v.isNull() && v == QLatin1StringView(bytes))
+        return;
+    v = bytes.isEmpty() ? QStringLiteral("") : QString::fromLatin1(bytes);
+}
+
 } // namespace
 
 TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLayout& layout,
@@ -87,7 +96,7 @@ bool TaggedRecordReader::next()
         QString& v = m_values[i];
         switch (p.line->kind) {
         case format::LineKind::Block:
-            v = block(p);
+            block(p, v);
             break;
         case format::LineKind::Bare: {
             const QString line = m_file.next();
@@ -105,7 +114,7 @@ bool TaggedRecordReader::next()
                 break;
             }
             const QByteArrayView line = m_file.nextBytes();
-            v = line.size() > p.tagLength ? QString::fromLatin1(line.sliced(p.tagLength)) : QStringLiteral("");
+            assign(v, line.size() > p.tagLength ? line.sliced(p.tagLength) : QByteArrayView());
             if (p.trimmed)
                 v = nonNull(vb::Trim(v));
             break;
@@ -115,7 +124,7 @@ bool TaggedRecordReader::next()
     return true;
 }
 
-QString TaggedRecordReader::block(const Prepared& p)
+void TaggedRecordReader::block(const Prepared& p, QString& v)
 {
     const QByteArrayView start = m_file.nextBytes();
     if (m_rules.checkBlockStarts && !same(start, p.startBytes))
@@ -142,7 +151,7 @@ QString TaggedRecordReader::block(const Prepared& p)
         }
         first = false;
     }
-    return nonNull(QString::fromLatin1(value));
+    assign(v, value);
 }
 
 void TaggedRecordReader::refuseRecordStart(const QString& line, const QString& end)

@@ -76,7 +76,8 @@ private:
         bool fromFirstText = false;
         bool runOn = false;
     };
-    QString block(const Prepared& p);
+    // Reads a block into `v`.
+    void block(const Prepared& p, QString& v);
     QString runOn(const Prepared& p, const QString& first);
     // Whether `line`, just read inside a value, is where the next record begins; it then raises
     // 321 naming the value that lacks its end.
