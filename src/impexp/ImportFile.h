@@ -78,12 +78,12 @@ public:
     void checkRecordCount() const;
 
 private:
-    QString m_folder;
-    QString m_name;
-    Kind m_kind;
     // Reads the next block behind the bytes not yet returned; false at the end of the file.
     bool fill();
 
+    QString m_folder;
+    QString m_name;
+    Kind m_kind;
     QFile m_file;
     // The file is read in blocks and split here: a line-by-line read of the device costs more
     // than the import does with the line.
