@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qorx::impexp {
 
@@ -44,6 +45,23 @@ ImportFile::~ImportFile() = default;
 namespace {
 
 constexpr qsizetype BlockSize = 1 << 18;
+
+// The offset of the first CR LF at or after `from`, -1 when none. Lines are short: a scan for the
+// CR costs less per line than a search for the pair.
+qsizetype lineEnd(const QByteArray& buffer, qsizetype from)
+{
+    const char* const begin = buffer.constData();
+    const char* const end = begin + buffer.size();
+    for (const char* p = begin + from; p < end;) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        if (!cr || cr + 1 == end)
+            return -1;
+        if (cr[1] == '\n')
+            return cr - begin;
+        p = cr + 1;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -102,7 +120,7 @@ QByteArrayView ImportFile::nextBytes()
     // A lone CR or LF is text of the line: only CR LF ends one.
     qsizetype from = m_pos;
     for (;;) {
-        const qsizetype at = m_buffer.indexOf("\r\n", from);
+        const qsizetype at = lineEnd(m_buffer, from);
         if (at >= 0) {
             const QByteArrayView line(m_buffer.constData() + m_pos, at - m_pos);
             m_pos = at + 2;
