@@ -115,7 +115,8 @@ bool TaggedRecordReader::next()
             }
             const QByteArrayView line = m_file.nextBytes();
             assign(v, line.size() > p.tagLength ? line.sliced(p.tagLength) : QByteArrayView());
-            if (p.trimmed)
+            // Most values have no blank to lose; Trim would copy them twice.
+            if (p.trimmed && (v.startsWith(QLatin1Char(' ')) || v.endsWith(QLatin1Char(' '))))
                 v = nonNull(vb::Trim(v));
             break;
         }
