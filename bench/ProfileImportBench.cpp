@@ -7,12 +7,15 @@
 //     the records at most six times as long);
 //   - the statements per record, and the floor: the rows the import stored reloaded into an empty
 //     repository through the engine's own client in this program (target on PostgreSQL: the
-//     import at most 1.5 times the reload), and the peak memory;
+//     import at most 1.5 times the reload), the peak memory of this program, and the peak memory of
+//     one `qorx import-profile` of the folder in its own process, with its growth between the sizes
+//     (this program's own peak also holds the rows the floor reloads);
 //   - the dictionary part: an import of the dictionary alone against db::bulkLoad of the same
 //     files into an empty repository (target: at most 1.5 times).
 //
 //   bench_profile_import [N ...]
 
+#include "ChildRun.h"
 #include "EngineRuns.h"
 #include "QorxError.h"
 #include "RawEngine.h"
@@ -162,7 +165,20 @@ struct Result
     double seconds = 0;
     quint64 statements = 0;
     double floorSeconds = 0;
+    double commandMegabytes = 0;
 };
+
+// The peak memory of one `qorx import-profile` of `folder` into an empty repository, in its own
+// process, in MB; 0 when it did not end well.
+double commandPeakMegabytes(db::Engine engine, const QString& folder)
+{
+    test::TestRepository repo(engine);
+    const bench::ChildRun run =
+        bench::runChild({QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
+                         QStringLiteral("import-profile"), QStringLiteral("--repo"), repo.connectionString(),
+                         QStringLiteral("--folder"), folder});
+    return run.exitCode == 0 ? run.peakKb / 1024.0 : 0;
+}
 
 // The floor of an import: the rows it stored, reloaded into an empty repository through the
 // engine's own client as a reload of a dump does (COPY on PostgreSQL, one prepared insert per table
@@ -259,20 +275,26 @@ bool run(db::Engine engine, const char* name, const QTemporaryDir& dir, const st
                 r.floorSeconds = one.floorSeconds;
             return one.seconds;
         });
+        r.commandMegabytes = commandPeakMegabytes(engine, folder);
         results[n] = r;
         std::printf("%-10s N=%6d (%5d objects)  import %9.1f ms, %7llu statements (%.3f per record); reload of "
-                    "its rows alone %9.1f ms: %.2fx (target on PostgreSQL at most 1.5x); peak %.0f MB\n",
+                    "its rows alone %9.1f ms: %.2fx (target on PostgreSQL at most 1.5x); peak %.0f MB, "
+                    "qorx import-profile alone %.1f MB\n",
                     name, n, n / RulesPerObject, r.seconds * 1000, static_cast<unsigned long long>(r.statements),
                     double(r.statements) / n, r.floorSeconds * 1000, r.seconds / r.floorSeconds,
-                    bench::peakMegabytes());
+                    bench::peakMegabytes(), r.commandMegabytes);
+        ok = ok && r.commandMegabytes > 0;
     }
     for (size_t k = 1; k < sizes.size(); ++k) {
         const int a = sizes[k - 1];
         const int b = sizes[k];
         const double ratio = results[b].seconds / results[a].seconds;
         const double allowed = 1.2 * b / a;
-        std::printf("%-10s N=%d/N=%d: %.2fx time for %.0fx records (target at most %.1fx: %s)\n", name, b, a,
-                    ratio, double(b) / a, allowed, ratio <= allowed ? "met" : "NOT met");
+        std::printf("%-10s N=%d/N=%d: %.2fx time for %.0fx records (target at most %.1fx: %s); the command's "
+                    "peak memory %.2fx (target at most 1.2x: %s)\n",
+                    name, b, a, ratio, double(b) / a, allowed, ratio <= allowed ? "met" : "NOT met",
+                    results[b].commandMegabytes / results[a].commandMegabytes,
+                    results[b].commandMegabytes <= 1.2 * results[a].commandMegabytes ? "met" : "NOT met");
         ok = ok && ratio <= allowed;
     }
     const QString dictionary = dir.filePath(QStringLiteral("dictionary"));

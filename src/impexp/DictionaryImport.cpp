@@ -10,6 +10,8 @@
 #include "db/BulkLoader.h"
 #include "db/Database.h"
 
+#include <algorithm>
+
 namespace qorx::impexp {
 
 namespace {
@@ -51,12 +53,17 @@ void checkDictionaryFile(const QString& folder, const QString& name, const QStri
         return QorxError(InvalidFileFormat, name,
                          QStringLiteral("Invalid file format: %1 line %2 %3").arg(name).arg(file.line()).arg(why));
     };
+    const char separator = char(format::FieldSeparator.unicode());
     while (!file.atEnd()) {
-        const QStringList v = file.next().split(format::FieldSeparator);
-        if (v.size() != columns)
-            throw refuse(QStringLiteral("has %1 values where %2 are due").arg(v.size()).arg(columns));
-        if (v[0] != code)
-            throw refuse(QStringLiteral("holds a row of application \"%1\", not of %2").arg(v[0], code));
+        // Counted on the line's bytes: the values themselves are the bulk load's to read.
+        const QByteArrayView line = file.nextBytes();
+        const qsizetype values = std::count(line.begin(), line.end(), separator) + 1;
+        if (values != columns)
+            throw refuse(QStringLiteral("has %1 values where %2 are due").arg(values).arg(columns));
+        const qsizetype end = line.indexOf(separator);
+        const QLatin1StringView first(line.first(end < 0 ? line.size() : end));
+        if (first != code)
+            throw refuse(QStringLiteral("holds a row of application \"%1\", not of %2").arg(first, code));
         if (oneRow && file.line() > 1)
             throw refuse(QStringLiteral("is a second %1 row of application %2").arg(table, code));
     }

@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cstring>
+
 namespace qorx::impexp {
 
 ImportStop unspecified(const QString& operation, long number, const QString& text)
@@ -39,20 +42,74 @@ ImportFile::ImportFile(const QString& folder, const QString& name, Kind kind)
 
 ImportFile::~ImportFile() = default;
 
-bool ImportFile::atEnd() const
+namespace {
+
+constexpr qsizetype BlockSize = 1 << 18;
+
+// The offset of the first CR LF at or after `from`, -1 when none. Lines are short: a scan for the
+// CR costs less per line than a search for the pair.
+qsizetype lineEnd(const QByteArray& buffer, qsizetype from)
 {
-    return !m_pending && m_file.atEnd();
+    const char* const begin = buffer.constData();
+    const char* const end = begin + buffer.size();
+    for (const char* p = begin + from; p < end;) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        if (!cr || cr + 1 == end)
+            return -1;
+        if (cr[1] == '\n')
+            return cr - begin;
+        p = cr + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool ImportFile::fill()
+{
+    if (m_eof)
+        return false;
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    const qsizetype kept = m_buffer.size();
+    m_buffer.resize(kept + BlockSize);
+    const qint64 got = m_file.read(m_buffer.data() + kept, BlockSize);
+    if (got < 0)
+        throw QorxError(err::PathFileAccess, m_name,
+                        runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + m_file.fileName() +
+                            QStringLiteral(": ") + m_file.errorString());
+    m_buffer.resize(kept + qsizetype(got));
+    if (got == 0)
+        m_eof = true;
+    return got > 0;
+}
+
+bool ImportFile::atEnd()
+{
+    if (m_pending)
+        return false;
+    while (m_pos == m_buffer.size())
+        if (!fill())
+            return true;
+    return false;
 }
 
 QString ImportFile::next()
 {
+    return QString::fromLatin1(nextBytes());
+}
+
+QByteArrayView ImportFile::nextBytes()
+{
     if (m_pending) {
-        QString line = std::move(*m_pending);
+        m_held = std::move(*m_pending);
         m_pending.reset();
         ++m_line;
-        return line;
+        return m_held;
     }
-    if (m_file.atEnd()) {
+    if (atEnd()) {
         QString text =
             QStringLiteral("Input past end of file: %1 ends after line %2").arg(m_name).arg(m_line);
         if (m_recordStart > 0)
@@ -60,23 +117,35 @@ QString ImportFile::next()
         throw QorxError(62, m_name, text);
     }
     ++m_line;
-    QByteArray bytes = m_file.readLine();
-    while (!bytes.endsWith("\r\n") && !m_file.atEnd())
-        bytes += m_file.readLine();
-    if (bytes.endsWith("\r\n"))
-        bytes.chop(2);
-    else if (m_kind == Kind::Data)
+    // A lone CR or LF is text of the line: only CR LF ends one.
+    qsizetype from = m_pos;
+    for (;;) {
+        const qsizetype at = lineEnd(m_buffer, from);
+        if (at >= 0) {
+            const QByteArrayView line(m_buffer.constData() + m_pos, at - m_pos);
+            m_pos = at + 2;
+            return line;
+        }
+        // Search again from the last byte, which may be the CR of a CR LF cut by the block.
+        const qsizetype searched = m_buffer.size() - m_pos;
+        if (!fill())
+            break;
+        from = m_pos + std::max<qsizetype>(0, searched - 1);
+    }
+    if (m_kind == Kind::Data)
         throw QorxError(
             62, m_name,
             QStringLiteral("Input past end of file: %1 line %2 has no line end: the file is cut short")
                 .arg(m_name)
                 .arg(m_line));
-    return QString::fromLatin1(bytes);
+    const QByteArrayView line(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
+    m_pos = m_buffer.size();
+    return line;
 }
 
 void ImportFile::pushBack(QString line)
 {
-    m_pending = std::move(line);
+    m_pending = line.toLatin1();
     --m_line;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -51,9 +53,12 @@ public:
     ImportFile(const ImportFile&) = delete;
     ImportFile& operator=(const ImportFile&) = delete;
 
-    bool atEnd() const;
+    bool atEnd();
     // The next line; past the last one 62, naming the record being read.
     QString next();
+    // The next line's bytes (one byte, one character), valid until the next call of next(),
+    // nextBytes() or pushBack(); fails as next() does.
+    QByteArrayView nextBytes();
     // Gives a line back; the next call of next() returns it again.
     void pushBack(QString line);
 
@@ -73,11 +78,20 @@ public:
     void checkRecordCount() const;
 
 private:
+    // Reads the next block behind the bytes not yet returned; false at the end of the file.
+    bool fill();
+
     QString m_folder;
     QString m_name;
     Kind m_kind;
     QFile m_file;
-    std::optional<QString> m_pending;
+    // The file is read in blocks and split here: a line-by-line read of the device costs more
+    // than the import does with the line.
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_eof = false;
+    std::optional<QByteArray> m_pending;
+    QByteArray m_held;
     qint64 m_line = 0;
     qint64 m_recordStart = 0;
     qint64 m_records = 0;

@@ -4,8 +4,6 @@
 #include "QorxError.h"
 #include "Vb.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 
 namespace qorx::impexp {
@@ -42,12 +40,33 @@ ProfileKey parseProfileKey(const QString& text, const QString& what)
     return key;
 }
 
+namespace {
+
+// Decimal digits after an optional "-". One line feed after the digits is let through: a value
+// that carries one has always been read as its number.
+bool decimalDigits(const QString& t)
+{
+    qsizetype n = t.size();
+    if (n > 0 && t[n - 1] == QLatin1Char('\n'))
+        --n;
+    qsizetype i = 0;
+    if (i < n && t[i] == QLatin1Char('-'))
+        ++i;
+    if (i == n)
+        return false;
+    for (; i < n; ++i)
+        if (t[i].unicode() < '0' || t[i].unicode() > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
 qint16 int16Value(const QString& text, const QString& what)
 {
     const QString t = vb::Trim(text);
     // The export writes whole numbers in decimal digits, nothing else.
-    static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
-    if (!digits.match(t).hasMatch())
+    if (!decimalDigits(t))
         throw QorxError(err::TypeMismatch, what,
                         QStringLiteral("Type mismatch: %1 \"%2\" is not a number").arg(what, text));
     bool ok = false;

@@ -124,6 +124,8 @@ struct Column
     int line;
     QString name;
     Conversion conversion;
+    // Which part of the record's key the column holds (0 mprf ... 3 cust), -1 none.
+    int keyPart = -1;
 };
 
 struct PreparedFile
@@ -142,8 +144,13 @@ PreparedFile prepare(const TableFile& f, const TaggedRecordReader& reader)
         p.key[h] = reader.indexOf(head[h]);
     for (size_t i = 0; i < f.layout.lines.size(); ++i) {
         const format::Line& line = f.layout.lines[i];
-        if (line.column)
-            p.columns.push_back({int(i), QString::fromLatin1(line.column), conversionOf(*p.table, f, line)});
+        if (line.column) {
+            Column c{int(i), QString::fromLatin1(line.column), conversionOf(*p.table, f, line)};
+            for (int h = 0; h < 4; ++h)
+                if (p.key[h] == c.line)
+                    c.keyPart = h;
+            p.columns.push_back(std::move(c));
+        }
     }
     return p;
 }
@@ -160,6 +167,37 @@ ProfileKey storedKey(const LoaderContext& c, const TaggedRecordReader& r, const 
     k.cust = r.value(p.key[3]);
     return c.keys.map(k, file, r.recordLine(), replaced);
 }
+
+// The keys of a file's records, stored as storedKey stores them. The records of a file come
+// profile by profile, so the last record's key is kept and used again while the next record
+// carries the same four values.
+class RecordKeys
+{
+public:
+    RecordKeys(const LoaderContext& c, const PreparedFile& p) : m_context(c), m_file(p) {}
+
+    const ProfileKey& of(const TaggedRecordReader& r)
+    {
+        bool same = m_known;
+        for (int h = 0; h < 4 && same; ++h)
+            same = r.value(m_file.key[h]) == m_values[h];
+        if (!same) {
+            m_known = false;
+            m_key = storedKey(m_context, r, m_file);
+            for (int h = 0; h < 4; ++h)
+                m_values[h] = r.value(m_file.key[h]);
+            m_known = true;
+        }
+        return m_key;
+    }
+
+private:
+    const LoaderContext& m_context;
+    const PreparedFile& m_file;
+    bool m_known = false;
+    QString m_values[4];
+    ProfileKey m_key;
+};
 
 QVariant keyValue(const ProfileKey& k, int part)
 {
@@ -180,13 +218,9 @@ void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const Prof
                   QVariantList& out)
 {
     out.clear();
-    for (const Column& col : p.columns) {
-        int part = -1;
-        for (int h = 0; h < 4; ++h)
-            if (p.key[h] == col.line)
-                part = h;
-        out << (part >= 0 ? keyValue(key, part) : converted(col.conversion, r.value(col.line), col.name));
-    }
+    for (const Column& col : p.columns)
+        out << (col.keyPart >= 0 ? keyValue(key, col.keyPart)
+                                 : converted(col.conversion, r.value(col.line), col.name));
 }
 
 QStringList columnNames(const PreparedFile& p)
@@ -218,6 +252,7 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
     if (stamp)
         names << QStringLiteral("lusr") << QStringLiteral("ldat");
     db::BatchInsert insert(c.db, p.table->name, names);
+    RecordKeys keys(c, p);
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
     QVariantList values;
     qint64 rows = 0;
@@ -238,7 +273,7 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
         try {
             if (!reader.next())
                 break;
-            recordValues(reader, p, storedKey(c, reader, p), values);
+            recordValues(reader, p, keys.of(reader), values);
             if (stamp) {
                 const QDateTime now = Clock::now();
                 // As the mapping-object saver stamps a saved header.

@@ -5,6 +5,8 @@
 #include "QorxError.h"
 #include "Vb.h"
 
+#include <cstring>
+
 namespace qorx::impexp {
 
 namespace {
@@ -21,12 +23,27 @@ QorxError misplaced(const ImportFile& file, const QString& line, const QString& 
                          .arg(line.left(40), due));
 }
 
+bool same(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
+
+// The records of one object repeat most values (key, target table, empty texts): a value equal
+// to the one the line had in the record before keeps that text instead of a new copy.
+void assign(QString& v, QByteArrayView bytes)
+{
+    if (!v.isNull() && v == QLatin1StringView(bytes))
+        return;
+    v = bytes.isEmpty() ? QStringLiteral("") : QString::fromLatin1(bytes);
+}
+
 } // namespace
 
 TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLayout& layout,
                                        const ReadRules& rules)
     : m_file(file), m_layout(layout), m_rules(rules), m_header(QString::fromLatin1(layout.headerWord)),
-      m_recordStart(format::recordStartLine(layout)), m_recordSecond(format::recordSecondLinePrefix(layout))
+      m_headerBytes(m_header.toLatin1()), m_recordStart(format::recordStartLine(layout)),
+      m_recordStartBytes(m_recordStart.toLatin1()), m_recordSecond(format::recordSecondLinePrefix(layout))
 {
     for (const format::Line& line : layout.lines) {
         Prepared p;
@@ -35,6 +52,8 @@ TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLay
         if (line.kind == format::LineKind::Block) {
             p.start = tag;
             p.end = QString::fromLatin1(line.end);
+            p.startBytes = p.start.toLatin1();
+            p.endBytes = p.end.toLatin1();
         } else if (!tag.isEmpty()) {
             // The tag is a colon, four or five letters and a colon; a constant line may carry a
             // value behind it.
@@ -67,16 +86,17 @@ bool TaggedRecordReader::next()
     m_recordLine = m_file.line() + 1;
     m_file.setRecordStart(m_recordLine);
     if (!m_header.isEmpty()) {
-        const QString line = m_file.next();
-        if (line != m_header)
-            throw misplaced(m_file, line, QStringLiteral("the header word \"%1\"").arg(m_header));
+        const QByteArrayView line = m_file.nextBytes();
+        if (!same(line, m_headerBytes))
+            throw misplaced(m_file, QString::fromLatin1(line),
+                            QStringLiteral("the header word \"%1\"").arg(m_header));
     }
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const Prepared& p = m_lines[i];
         QString& v = m_values[i];
         switch (p.line->kind) {
         case format::LineKind::Block:
-            v = block(p);
+            block(p, v);
             break;
         case format::LineKind::Bare: {
             const QString line = m_file.next();
@@ -89,13 +109,14 @@ bool TaggedRecordReader::next()
         case format::LineKind::Tag:
         case format::LineKind::Date:
         case format::LineKind::Constant: {
-            const QString line = m_file.next();
             if (p.runOn) {
-                v = runOn(p, line);
+                v = runOn(p, m_file.next());
                 break;
             }
-            v = nonNull(line.mid(p.tagLength));
-            if (p.trimmed)
+            const QByteArrayView line = m_file.nextBytes();
+            assign(v, line.size() > p.tagLength ? line.sliced(p.tagLength) : QByteArrayView());
+            // Most values have no blank to lose; Trim would copy them twice.
+            if (p.trimmed && (v.startsWith(QLatin1Char(' ')) || v.endsWith(QLatin1Char(' '))))
                 v = nonNull(vb::Trim(v));
             break;
         }
@@ -104,31 +125,44 @@ bool TaggedRecordReader::next()
     return true;
 }
 
-QString TaggedRecordReader::block(const Prepared& p)
+void TaggedRecordReader::block(const Prepared& p, QString& v)
 {
-    const QString start = m_file.next();
-    if (m_rules.checkBlockStarts && start != p.start)
-        throw misplaced(m_file, start, QStringLiteral("\"%1\"").arg(p.start));
-    QString value = QStringLiteral("");
+    const QByteArrayView start = m_file.nextBytes();
+    if (m_rules.checkBlockStarts && !same(start, p.startBytes))
+        throw misplaced(m_file, QString::fromLatin1(start), QStringLiteral("\"%1\"").arg(p.start));
+    // The value is joined as bytes and converted once (one byte, one character).
+    // The buffer is kept from value to value (resize keeps what clear would give back).
+    QByteArray& value = m_blockBytes;
+    value.resize(0);
     bool first = true;
-    for (QString line = m_file.next(); line != p.end; line = m_file.next()) {
-        refuseRecordStart(line, p.end);
+    for (QByteArrayView line = m_file.nextBytes(); !same(line, p.endBytes); line = m_file.nextBytes()) {
+        QByteArray kept;
+        if (same(line, m_recordStartBytes)) {
+            // The check reads on, which ends the line's view.
+            kept = line.toByteArray();
+            line = kept;
+            refuseAtRecordStart(p.end);
+        }
         if (p.fromFirstText && value.isEmpty()) {
-            value = line;
+            value.append(line.data(), line.size());
         } else {
             if (!first)
-                value += CrLf;
-            value += line;
+                value.append("\r\n", 2);
+            value.append(line.data(), line.size());
         }
         first = false;
     }
-    return nonNull(value);
+    assign(v, value);
 }
 
 void TaggedRecordReader::refuseRecordStart(const QString& line, const QString& end)
 {
-    if (line != m_recordStart)
-        return;
+    if (line == m_recordStart)
+        refuseAtRecordStart(end);
+}
+
+void TaggedRecordReader::refuseAtRecordStart(const QString& end)
+{
     const qint64 at = m_file.line();
     if (!m_recordSecond.isEmpty()) {
         if (m_file.atEnd())

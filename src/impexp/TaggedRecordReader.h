@@ -8,6 +8,7 @@
 
 #include "ExportFormat.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -68,22 +69,32 @@ private:
         int tagLength = 0;
         QString start;
         QString end;
+        // The same lines as the file holds them, compared with each line read.
+        QByteArray startBytes;
+        QByteArray endBytes;
         bool trimmed = false;
         bool fromFirstText = false;
         bool runOn = false;
     };
-    QString block(const Prepared& p);
+    // Reads a block into `v`.
+    void block(const Prepared& p, QString& v);
     QString runOn(const Prepared& p, const QString& first);
     // Whether `line`, just read inside a value, is where the next record begins; it then raises
     // 321 naming the value that lacks its end.
     void refuseRecordStart(const QString& line, const QString& value);
+    // The check of refuseRecordStart for a line that equals the record start line.
+    void refuseAtRecordStart(const QString& end);
 
     ImportFile& m_file;
     const format::RecordLayout& m_layout;
     ReadRules m_rules;
     QString m_header;
+    QByteArray m_headerBytes;
     QString m_recordStart;
+    QByteArray m_recordStartBytes;
     QString m_recordSecond;
+    // A block's lines joined before they become its value.
+    QByteArray m_blockBytes;
     std::vector<Prepared> m_lines;
     std::vector<QString> m_values;
     qint64 m_recordLine = 0;

@@ -230,6 +230,65 @@ TEST_P(ImportCommand, TheComponentRunsByNameWithAConnectionString)
     EXPECT_TRUE(run.out.contains("NewVRCDetails: 10_B70A_01_BASE\n")) << run.out.toStdString();
 }
 
+// A rule whose line ends fall where a reader that takes the file in blocks cuts it (around the
+// 256 KiB marks), and a line longer than such blocks: each is stored as the file holds it, and the
+// line that ends the rule still ends it.
+TEST_P(ImportCommand, LineEndsAtBlockBoundariesOfALongRuleAreReadAsWritten)
+{
+    struct Row
+    {
+        const char* name;
+        // The file offset in Zqmap140.dat of what follows the rule's leading "a"s: `tail`, then
+        // the CR LF that ends the rule's last line.
+        qsizetype at;
+        QByteArray tail;
+    };
+    const Row rows[] = {
+        {"RuleEndCutBetweenCrAndLf", 262143, ""},
+        {"RuleEndInTheLastTwoBytesOfABlock", 262142, ""},
+        {"RuleEndInTheFirstTwoBytesOfABlock", 262144, ""},
+        {"RuleEndCutAtTheSecondBlockEnd", 524287, ""},
+        {"RuleLineLongerThanTwoBlocks", 700000, ""},
+        {"LoneCrAtABlockEndIsText", 262143, "\rtail"},
+        {"LoneLfAtABlockStartIsText", 262144, "\ntail"},
+        {"CrBeforeARuleEndCutBetweenCrAndLf", 262142, "\r"},
+    };
+    const QString folder = exportFolder();
+    const QString rules = QDir(folder).filePath(QStringLiteral("Zqmap140.dat"));
+    const QByteArray original = fileBytes(rules);
+    const QByteArray start = ":MRUL:START\r\n";
+    const qsizetype from = original.indexOf(start) + start.size();
+    const qsizetype to = original.indexOf("\r\n:MRUL:END\r\n", from);
+    ASSERT_GT(from, start.size());
+    ASSERT_GE(to, from);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString copy = m_temp.file(QLatin1String(row.name));
+        QDir().mkpath(copy);
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QDir(folder).filePath(name), QDir(copy).filePath(name)));
+        const QByteArray value = QByteArray(row.at - from, 'a') + row.tail;
+        QByteArray bytes = original;
+        bytes.replace(from, to - from, value);
+        ASSERT_EQ(bytes.indexOf(row.tail + "\r\n:MRUL:END\r\n", from), row.at);
+        QFile out(QDir(copy).filePath(QStringLiteral("Zqmap140.dat")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+
+        TestRepository target(engine());
+        const HostRun run = runQorx(
+            {"import-profile", "--repo", target.connectionString(), "--folder", copy, "--user", "demo"});
+        ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+        auto c = db::Connection::open(target.connectionString());
+        EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from zqmap140 where mrul = ?"),
+                            {QString::fromLatin1(value)})
+                      .toInt(),
+                  1);
+        expectRowsOfFolder(*c, copy);
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(ImportCommand);
 
 } // namespace
