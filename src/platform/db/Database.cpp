@@ -222,6 +222,12 @@ QSqlDatabase Connection::database() const
 
 qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
+    if (m_impl->runsOnSqlite(params)) {
+        std::shared_ptr<SqliteStatement> s = m_impl->runSqlite(sql, params);
+        const qint64 n = sqlite3_changes(m_impl->sqlite);
+        m_impl->cache->giveSqlite(sql, std::move(s));
+        return n;
+    }
     bool cached = false;
     auto q = m_impl->run(sql, params, cached);
     const qint64 n = q->numRowsAffected();
@@ -231,6 +237,8 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
 
 Rows Connection::query(const QString& sql, const QVariantList& params)
 {
+    if (m_impl->runsOnSqlite(params))
+        return Rows(m_impl->runSqlite(sql, params), sql, m_impl->cache);
     bool cached = false;
     auto q = m_impl->run(sql, params, cached);
     if (!cached)
@@ -248,6 +256,8 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 
 Statement Connection::prepare(const QString& sql)
 {
+    if (m_impl->sqliteHandle())
+        return Statement(*this, sql, nullptr, m_impl->prepareSqlite(sql));
     auto q = std::make_unique<QSqlQuery>(m_impl->db());
     q->setForwardOnly(true);
     if (!q->prepare(sql))
