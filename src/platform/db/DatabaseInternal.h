@@ -64,6 +64,11 @@ public:
     bool atRow() const { return m_atRow; }
     int columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
     QVariant value(int column) const;
+    // Without making the value: what value(column).isNull() tells.
+    bool isNull(int column) const
+    {
+        return !m_atRow || !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;

@@ -144,6 +144,11 @@ QVariant Rows::value(const QString& column) const
 
 bool Rows::isNull(int column) const
 {
+    if (m_sqlite) {
+        if (column < 0 || column >= m_sqlite->columnCount())
+            fail(QStringLiteral("The result has no column %1").arg(column));
+        return m_sqlite->isNull(column);
+    }
     return value(column).isNull();
 }
 
