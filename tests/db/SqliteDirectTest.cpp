@@ -77,12 +77,15 @@ protected:
     {
         QSqlQuery q(m_c->database());
         q.setForwardOnly(true);
-        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (qsizetype i = 0; i < params.size(); ++i)
-            q.bindValue(int(i), params[i]);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        // The parameters make the gateway prepare it, as every kept statement is.
-        auto rows = m_c->query(sql, params.isEmpty() ? QVariantList{} : params);
+        if (params.isEmpty()) {
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+            for (qsizetype i = 0; i < params.size(); ++i)
+                q.bindValue(int(i), params[i]);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        auto rows = m_c->query(sql, params);
         int row = 0;
         for (;; ++row) {
             const bool more = q.next();
@@ -123,9 +126,10 @@ TEST_P(SqliteDirectReadTest, ReadsEveryValueAsTheDriverDoes)
 {
     const ReadCase& c = GetParam();
     const QString sql = QString::fromUtf8(c.sql);
-    // Once without a parameter (through the driver as before), once prepared on the handle.
+    // Without values (prepared for the one run) and with values (kept for the next run).
+    expectSameReads(sql);
     expectSameReads(QStringLiteral("select * from (") + sql + QStringLiteral(") where ? = 1"), {1});
-    // A statement run again reads as it did the first time.
+    // A kept statement run again reads as it did the first time.
     expectSameReads(QStringLiteral("select * from (") + sql + QStringLiteral(") where ? = 1"), {1});
 }
 
@@ -250,8 +254,14 @@ TEST_P(SqliteDirectErrorTest, FailsWithTheDriversWords)
     const QString sql = QString::fromUtf8(c.sql);
     QSqlQuery q(m_c->database());
     std::optional<QSqlError> driver;
-    if (!q.prepare(sql)) {
+    // The gateway's words for the step that failed.
+    QString step = QStringLiteral("The statement \"%1\" failed").arg(sql);
+    if (c.params.isEmpty()) {
+        if (!q.exec(sql))
+            driver = q.lastError();
+    } else if (!q.prepare(sql)) {
         driver = q.lastError();
+        step = QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql);
     } else {
         for (qsizetype i = 0; i < c.params.size(); ++i)
             q.bindValue(int(i), c.params[i]);
@@ -267,6 +277,7 @@ TEST_P(SqliteDirectErrorTest, FailsWithTheDriversWords)
         const QString words = driver->driverText().trimmed();
         EXPECT_TRUE(e.description().contains(engine)) << e.description().toStdString();
         EXPECT_TRUE(e.description().contains(words)) << e.description().toStdString();
+        EXPECT_TRUE(e.description().startsWith(step)) << e.description().toStdString();
     }
     // The connection is usable afterwards.
     EXPECT_EQ(m_c->scalar(QStringLiteral("select count(*) from t where ? = 1"), {1}).toLongLong(), 1);
@@ -279,6 +290,10 @@ const ErrorCase kErrors[] = {
     {"TooFewValues", "select ? + ?", {1}},
     {"TooManyValues", "select ?", {1, 2}},
     {"TwoStatements", "select ?; select 2", {1}},
+    {"DuplicateKeyWithoutValues", "insert into t (i) values (1)", {}},
+    {"UnknownTableWithoutValues", "select * from nowhere", {}},
+    {"TwoStatementsWithoutValues", "select 1; select 2", {}},
+    {"AValueMissingWithoutValues", "select ?", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Statements, SqliteDirectErrorTest, ::testing::ValuesIn(kErrors),

@@ -222,7 +222,7 @@ QSqlDatabase Connection::database() const
 
 qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
-    if (m_impl->runsOnSqlite(params)) {
+    if (m_impl->runsOnSqlite()) {
         std::shared_ptr<SqliteStatement> s = m_impl->runSqlite(sql, params);
         const qint64 n = sqlite3_changes(m_impl->sqlite);
         m_impl->cache->giveSqlite(sql, std::move(s));
@@ -237,7 +237,7 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
 
 Rows Connection::query(const QString& sql, const QVariantList& params)
 {
-    if (m_impl->runsOnSqlite(params))
+    if (m_impl->runsOnSqlite())
         return Rows(m_impl->runSqlite(sql, params), sql, m_impl->cache);
     bool cached = false;
     auto q = m_impl->run(sql, params, cached);
@@ -257,7 +257,9 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 Statement Connection::prepare(const QString& sql)
 {
     if (m_impl->sqliteHandle())
-        return Statement(*this, sql, nullptr, m_impl->prepareSqlite(sql));
+        return Statement(*this, sql, nullptr,
+                         m_impl->prepareSqlite(sql, QStringLiteral("Cannot prepare the statement \"%1\"")
+                                                        .arg(sql.simplified())));
     auto q = std::make_unique<QSqlQuery>(m_impl->db());
     q->setForwardOnly(true);
     if (!q->prepare(sql))

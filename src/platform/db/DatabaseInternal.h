@@ -62,6 +62,8 @@ public:
     bool start(QSqlError& error);
     bool next();
     bool atRow() const { return m_atRow; }
+    // Whether the statement goes back to the cache when done.
+    bool kept = true;
     int columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
     QVariant value(int column) const;
     // Without making the value: what value(column).isNull() tells.
@@ -145,7 +147,7 @@ public:
     void giveSqlite(const QString& sql, std::shared_ptr<SqliteStatement> s)
     {
         s->reset();
-        if (s->handle() && m_keptSqlite.size() < kMaxKept && !m_keptSqlite.contains(sql))
+        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept && !m_keptSqlite.contains(sql))
             m_keptSqlite.emplace(sql, std::move(s));
     }
 
@@ -236,13 +238,12 @@ struct Connection::Impl
     mutable bool sqliteLooked = false;
     sqlite3* sqliteHandle() const;
 
-    // Whether a statement runs on the SQLite handle: the ones that run prepared (DatabaseSqlite.cpp).
-    bool runsOnSqlite(const QVariantList& params) const
-    {
-        return !(params.isEmpty() && !readOnly) && sqliteHandle();
-    }
-    std::shared_ptr<SqliteStatement> prepareSqlite(const QString& sql) const;
-    // Runs a statement up to its first row, kept under its text; throws as run does.
+    // Whether statements run on the SQLite handle (DatabaseSqlite.cpp).
+    bool runsOnSqlite() const { return sqliteHandle() != nullptr; }
+    std::shared_ptr<SqliteStatement> prepareSqlite(const QString& sql, const QString& what) const;
+    // Runs a statement up to its first row; throws as run does. Those that run would keep are
+    // kept under their text; the others (utility statements) are finalized when done, and one
+    // that changes the schema gives up the kept ones.
     std::shared_ptr<SqliteStatement> runSqlite(const QString& sql, const QVariantList& params,
                                                bool hooked = true) const;
 

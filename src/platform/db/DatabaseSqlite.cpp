@@ -271,12 +271,11 @@ sqlite3* Connection::Impl::sqliteHandle() const
     return sqlite;
 }
 
-std::shared_ptr<SqliteStatement> Connection::Impl::prepareSqlite(const QString& sql) const
+std::shared_ptr<SqliteStatement> Connection::Impl::prepareSqlite(const QString& sql, const QString& what) const
 {
     sqlite3_stmt* stmt = nullptr;
     const void* tail = nullptr;
     const int rc = sqlite3_prepare16_v2(sqlite, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, &tail);
-    const QString what = QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified());
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         failWith(what, sqliteError(sqlite, "Unable to execute statement", QSqlError::StatementError, rc));
@@ -299,12 +298,21 @@ std::shared_ptr<SqliteStatement> Connection::Impl::runSqlite(const QString& sql,
         beforeStatement(sql);
     if (!inTransaction)
         releaseRetired();
-    std::shared_ptr<SqliteStatement> s = cache->takeSqlite(sql);
-    if (!s)
-        s = prepareSqlite(sql);
+    const QString failed = QStringLiteral("The statement \"%1\" failed");
+    // As through the driver: a statement without values is prepared for its one run, and its
+    // failure to prepare is the statement's failure.
+    const bool keep = !(params.isEmpty() && !readOnly);
+    std::shared_ptr<SqliteStatement> s = keep ? cache->takeSqlite(sql) : nullptr;
+    if (!s) {
+        s = prepareSqlite(sql, (keep ? QStringLiteral("Cannot prepare the statement \"%1\"") : failed)
+                                   .arg(sql.simplified()));
+        s->kept = keep;
+    }
     QSqlError error;
     if (!s->bind(params, error) || !s->start(error))
-        failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), error);
+        failWith(failed.arg(sql.simplified()), error);
+    if (!keep && changesSchema(sql))
+        dropKept();
     return s;
 }
 
