@@ -4,6 +4,8 @@
 
 #include "QorxError.h"
 #include "QtPrinters.h"
+#include "RepositorySchema.h"
+#include "db/BulkCopy.h"
 #include "db/Database.h"
 
 #include <QDate>
@@ -332,6 +334,35 @@ TEST_F(SqliteDirectTest, ClosingFinalizesEveryStatementAndLetsTheFileGo)
     m_c.reset();
     qorx::db::releaseIdleConnections();
     EXPECT_EQ(openDescriptorsOf(m_path), 0);
+}
+
+// A program that ends with its connection kept for reuse still closes the repository file, so
+// SQLite folds its write-ahead log back into the file: its statements go before Qt closes the
+// connections it knows of at the application's end.
+TEST(SqliteDirectProgramTest, AProgramEndingWithAKeptConnectionFoldsTheLogBackIntoTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("repo.db"));
+    {
+        auto c = Connection::open(path, OpenMode::CreateIfMissing);
+        qorx::schema::initRepository(*c, false);
+    }
+    qorx::db::releaseIdleConnections();
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+
+    qorx::db::BulkCopyCommand bcp;
+    bcp.database = path;
+    bcp.table = QStringLiteral("zqddi140");
+    bcp.file = dir.filePath(QStringLiteral("zqddi140.dat"));
+    bcp.separator = QStringLiteral("|");
+    QFile data(bcp.file);
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("A|tc|mod|001\r\nA|tc|mod|002\r\n");
+    data.close();
+    const auto r = bcp.run(60000);
+    ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_EQ(Connection::open(path)->scalar(QStringLiteral("select count(*) from zqddi140")).toLongLong(), 2);
 }
 
 } // namespace

@@ -139,7 +139,6 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
     if (!readOnly && poolingEnabled(info))
         c->m_impl->poolKey = poolKey(info);
     if (!c->m_impl->poolKey.isEmpty()) {
-        closeIdleAtExit();
         std::shared_ptr<StatementCache> cache;
         const QString reused = takeIdle(c->m_impl->poolKey, cache);
         if (!reused.isEmpty()) {
@@ -158,6 +157,10 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
     QSqlError error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, c->m_impl->name);
+        // Only now: Qt's own closing of its connections, set up by its first connection, must come
+        // after ours, which finalizes the statements SQLite would otherwise not close with.
+        if (!c->m_impl->poolKey.isEmpty())
+            closeIdleAtExit();
         if (info.engine == Engine::SQLite) {
             db.setDatabaseName(info.dataSource);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs) +
