@@ -33,7 +33,8 @@ protected:
                             {QStringLiteral("%") + QString(sql).replace(QLatin1Char('?'), QLatin1Char('%')) +
                                  QStringLiteral("%")})
                 .toInt();
-        // The driver hands SQLite the text with its "?" numbered (":0", ":1" ...).
+        // The gateway prepares the text as given on the SQLite handle; Qt's driver, which it falls
+        // back to, hands SQLite the text with its "?" numbered (":0", ":1" ...).
         QString numbered;
         int mark = 0;
         for (const QChar ch : sql)
@@ -42,7 +43,7 @@ protected:
         sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
         int n = 0;
         for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
-            if (QString::fromUtf8(sqlite3_sql(s)) == numbered)
+            if (const QString text = QString::fromUtf8(sqlite3_sql(s)); text == sql || text == numbered)
                 ++n;
         return n;
     }

@@ -141,7 +141,6 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
     if (!readOnly && poolingEnabled(info))
         c->m_impl->poolKey = poolKey(info);
     if (!c->m_impl->poolKey.isEmpty()) {
-        closeIdleAtExit();
         std::shared_ptr<StatementCache> cache;
         const QString reused = takeIdle(c->m_impl->poolKey, cache);
         if (!reused.isEmpty()) {
@@ -160,6 +159,10 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
     QSqlError error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, c->m_impl->name);
+        // Only now: Qt's own closing of its connections, set up by its first connection, must come
+        // after ours, which finalizes the statements SQLite would otherwise not close with.
+        if (!c->m_impl->poolKey.isEmpty())
+            closeIdleAtExit();
         if (info.engine == Engine::SQLite) {
             db.setDatabaseName(info.dataSource);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs) +
@@ -224,6 +227,12 @@ QSqlDatabase Connection::database() const
 
 qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
+    if (m_impl->runsOnSqlite()) {
+        std::shared_ptr<SqliteStatement> s = m_impl->runSqlite(sql, params);
+        const qint64 n = sqlite3_changes(m_impl->sqlite);
+        m_impl->cache->giveSqlite(sql, std::move(s));
+        return n;
+    }
     bool cached = false;
     auto q = m_impl->run(sql, params, cached);
     const qint64 n = q->numRowsAffected();
@@ -233,6 +242,8 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
 
 Rows Connection::query(const QString& sql, const QVariantList& params)
 {
+    if (m_impl->runsOnSqlite())
+        return Rows(m_impl->runSqlite(sql, params), sql, m_impl->cache);
     bool cached = false;
     auto q = m_impl->run(sql, params, cached);
     if (!cached)
@@ -250,6 +261,10 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 
 Statement Connection::prepare(const QString& sql)
 {
+    if (m_impl->sqliteHandle())
+        return Statement(*this, sql, nullptr,
+                         m_impl->prepareSqlite(sql, QStringLiteral("Cannot prepare the statement \"%1\"")
+                                                        .arg(sql.simplified())));
     auto q = std::make_unique<QSqlQuery>(m_impl->db());
     q->setForwardOnly(true);
     if (!q->prepare(sql))

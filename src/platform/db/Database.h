@@ -71,6 +71,7 @@ QString quotedConnectionValue(const QString& value);
 class Rows;
 class Statement;
 class StatementCache;
+class SqliteStatement;
 
 // Closes the idle connections (PostgreSQL sessions, SQLite files) this thread keeps for reuse. A
 // database can only be renamed, dropped without force or used as a template when nobody is
@@ -202,9 +203,12 @@ private:
     friend class Connection;
     explicit Rows(std::unique_ptr<QSqlQuery> query);
     Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home);
+    Rows(std::shared_ptr<SqliteStatement> statement, QString sql, std::weak_ptr<StatementCache> home);
     const QStringList& columnNames() const;
     void giveBack();
     std::unique_ptr<QSqlQuery> m_query;
+    // On SQLite: the statement on the driver's handle, in place of m_query.
+    std::shared_ptr<SqliteStatement> m_sqlite;
     // The connection's statement cache that the query goes back to when the rows are done, and
     // the SQL text it is kept under; empty when the query is not a cached one.
     QString m_sql;
@@ -228,10 +232,12 @@ public:
 
 private:
     friend class Connection;
-    Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query);
+    Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query,
+              std::shared_ptr<SqliteStatement> sqlite = nullptr);
     Connection* m_connection;
     QString m_sql;
     std::unique_ptr<QSqlQuery> m_query;
+    std::shared_ptr<SqliteStatement> m_sqlite;
 };
 
 // Inserts many rows into one table of our own schema. SQLite, an embedded engine with no round

@@ -11,6 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +33,59 @@ QVariant normalise(const QVariant& v);
 QVariant bindable(const QVariant& v);
 
 bool isSqliteBusy(const QSqlError& e);
+
+// ---------------------------------------------------------------------------------------------
+// Statements on the SQLite handle beneath the Qt connection (DatabaseSqlite.cpp)
+//
+// Qt's driver copies every value of a row into a list of variants, copies it again for each read,
+// and renames every "?" to a numbered name bound through a name lookup. On SQLite the gateway
+// prepares and steps its statements on the driver's own handle instead, and converts a value only
+// when it is read, into the very variant the driver would have made.
+
+class SqliteStatement
+{
+public:
+    explicit SqliteStatement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    ~SqliteStatement() { finalize(); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+    // Finalized before its connection closes, even while rows still hold it (they then end).
+    void finalize();
+    // Ready for the next run: the result given up, values released.
+    void reset();
+
+    // Binds the values as the Qt driver binds them; false with `error` set when one is refused.
+    bool bind(const QVariantList& params, QSqlError& error);
+    // Runs the statement up to its first row; false with `error` set when it fails.
+    bool start(QSqlError& error);
+    bool next();
+    bool atRow() const { return m_atRow; }
+    // Whether the statement goes back to the cache when done.
+    bool kept = true;
+    int columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+    QVariant value(int column) const;
+    // Without making the value: what value(column).isNull() tells.
+    bool isNull(int column) const
+    {
+        return !m_atRow || !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    // Values bound by address stay here while the statement may read them.
+    QVariantList m_bound;
+    bool m_firstWaiting = false; // the first row was stepped to by start() and not yet read
+    bool m_atRow = false;
+};
+
+// The SQLite handle of a QSQLITE connection when the driver's handle belongs to the SQLite library
+// this library links (else null: statements then go through Qt's driver).
+sqlite3* sqliteHandleOf(const QSqlDatabase& db);
+
+// The driver's error for a failure on an SQLite handle, with the driver's own wording.
+QSqlError sqliteError(sqlite3* handle, const char* driverText, QSqlError::ErrorType type, int code);
 
 // ---------------------------------------------------------------------------------------------
 // Statement cache
@@ -65,15 +121,47 @@ public:
             retired.push_back(std::move(q));
     }
 
+    std::shared_ptr<SqliteStatement> takeSqlite(const QString& sql)
+    {
+        const auto it = m_keptSqlite.find(sql);
+        if (it == m_keptSqlite.end())
+            return nullptr;
+        std::shared_ptr<SqliteStatement> s = std::move(it->second);
+        m_keptSqlite.erase(it);
+        return s;
+    }
+
+    // Every statement made on the handle is known here, so that all are finalized before the
+    // connection closes (SQLite refuses to close a handle with a statement left).
+    std::shared_ptr<SqliteStatement> adoptSqlite(sqlite3_stmt* stmt)
+    {
+        auto s = std::make_shared<SqliteStatement>(stmt);
+        if (m_liveSqlite.size() >= m_livePruneAt) {
+            std::erase_if(m_liveSqlite, [](const std::weak_ptr<SqliteStatement>& w) { return w.expired(); });
+            m_livePruneAt = std::max<size_t>(64, m_liveSqlite.size() * 2);
+        }
+        m_liveSqlite.push_back(s);
+        return s;
+    }
+
+    void giveSqlite(const QString& sql, std::shared_ptr<SqliteStatement> s)
+    {
+        s->reset();
+        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept && !m_keptSqlite.contains(sql))
+            m_keptSqlite.emplace(sql, std::move(s));
+    }
+
     void clear()
     {
         m_kept.clear();
         retired.clear();
+        finalizeSqlite();
     }
 
-    bool holdsAny() const { return !m_kept.empty() || !retired.empty(); }
+    bool holdsAny() const { return !m_kept.empty() || !retired.empty() || !m_liveSqlite.empty(); }
 
-    // Forgets every statement without releasing it, for a session that no longer exists.
+    // Forgets every statement without releasing it, for a session that no longer exists. An
+    // SQLite handle is never ended by a server, so its statements are finalized still.
     void abandon()
     {
         for (auto& [sql, q] : m_kept)
@@ -82,6 +170,7 @@ public:
             (void)q.release();
         m_kept.clear();
         retired.clear();
+        finalizeSqlite();
     }
 
     // Every kept statement is given up (released with the retired ones).
@@ -90,6 +179,7 @@ public:
         for (auto& [sql, q] : m_kept)
             retired.push_back(std::move(q));
         m_kept.clear();
+        m_keptSqlite.clear();
     }
 
     // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
@@ -97,7 +187,19 @@ public:
     std::vector<std::unique_ptr<QSqlQuery>> retired;
 
 private:
+    void finalizeSqlite()
+    {
+        for (const auto& w : m_liveSqlite)
+            if (const auto s = w.lock())
+                s->finalize();
+        m_liveSqlite.clear();
+        m_keptSqlite.clear();
+    }
+
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_kept;
+    std::unordered_map<QString, std::shared_ptr<SqliteStatement>> m_keptSqlite;
+    std::vector<std::weak_ptr<SqliteStatement>> m_liveSqlite;
+    size_t m_livePruneAt = 64;
 };
 
 // Idle connections (DatabasePool.cpp): each is described where it is defined.
@@ -129,6 +231,21 @@ struct Connection::Impl
     mutable quint64 statements = 0;
     // Kept prepared statements and those given up inside a transaction.
     std::shared_ptr<StatementCache> cache = std::make_shared<StatementCache>();
+
+    // The SQLite handle beneath the connection, looked up at its first statement; null when its
+    // statements go through Qt's driver (PostgreSQL, or a driver with an SQLite of its own).
+    mutable sqlite3* sqlite = nullptr;
+    mutable bool sqliteLooked = false;
+    sqlite3* sqliteHandle() const;
+
+    // Whether statements run on the SQLite handle (DatabaseSqlite.cpp).
+    bool runsOnSqlite() const { return sqliteHandle() != nullptr; }
+    std::shared_ptr<SqliteStatement> prepareSqlite(const QString& sql, const QString& what) const;
+    // Runs a statement up to its first row; throws as run does. Those that run would keep are
+    // kept under their text; the others (utility statements) are finalized when done, and one
+    // that changes the schema gives up the kept ones.
+    std::shared_ptr<SqliteStatement> runSqlite(const QString& sql, const QVariantList& params,
+                                               bool hooked = true) const;
 
     void releaseRetired() const { cache->retired.clear(); }
 

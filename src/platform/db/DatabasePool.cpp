@@ -155,13 +155,18 @@ QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache)
         }
         if (name.isEmpty())
             return {};
-        // The server may have ended the session meanwhile (a dropped database, a restart).
+        // The server may have ended the session meanwhile (a dropped database, a restart). An
+        // SQLite file has no server to end it: an open handle is alive.
         bool alive = false;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             if (db.isOpen()) {
-                QSqlQuery probe(db);
-                alive = probe.exec(QStringLiteral("select 1"));
+                if (db.driverName() == QLatin1String("QSQLITE")) {
+                    alive = true;
+                } else {
+                    QSqlQuery probe(db);
+                    alive = probe.exec(QStringLiteral("select 1"));
+                }
             }
         }
         if (alive)

@@ -1,0 +1,368 @@
+// On SQLite the gateway steps its statements on the driver's own handle. What readers see must be
+// what Qt's driver gives for the same statement: value types, null-ness, texts, column names,
+// errors, and the values a parameter of each type stores.
+
+#include "QorxError.h"
+#include "QtPrinters.h"
+#include "RepositorySchema.h"
+#include "db/BulkCopy.h"
+#include "db/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using qorx::QorxError;
+using qorx::db::Connection;
+using qorx::db::OpenMode;
+
+namespace {
+
+// What one reader saw of one value.
+struct Seen
+{
+    int type = 0;
+    bool null = false;
+    bool textNull = false;
+    QString text;
+    QByteArray bytes;
+
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os)
+{
+    *os << "type " << s.type << (s.null ? " null" : "") << (s.textNull ? " text-null" : "") << " '"
+        << s.text.toStdString() << "' bytes " << s.bytes.toHex().toStdString();
+}
+
+Seen seen(const QVariant& v)
+{
+    return {v.typeId(), v.isNull(), v.toString().isNull(), v.toString(), v.toByteArray()};
+}
+
+// The value as readers of the gateway always saw it through Qt's driver (its integers widened).
+QVariant throughDriver(const QVariant& v)
+{
+    if (v.isNull())
+        return QVariant();
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong)
+        return QVariant(v.toLongLong());
+    return v;
+}
+
+class SqliteDirectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("direct.db"));
+        m_c = Connection::open(m_path, OpenMode::CreateIfMissing);
+        m_c->exec(QStringLiteral("create table t (i integer, r real, x text, b blob, d date, n numeric, v)"));
+    }
+
+    // Every row and column of `sql` as the gateway reads it and as Qt's driver reads it.
+    void expectSameReads(const QString& sql, const QVariantList& params = {})
+    {
+        QSqlQuery q(m_c->database());
+        q.setForwardOnly(true);
+        if (params.isEmpty()) {
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+            for (qsizetype i = 0; i < params.size(); ++i)
+                q.bindValue(int(i), params[i]);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        auto rows = m_c->query(sql, params);
+        int row = 0;
+        for (;; ++row) {
+            const bool more = q.next();
+            ASSERT_EQ(rows.next(), more) << "row " << row;
+            if (!more)
+                break;
+            ASSERT_EQ(rows.columnCount(), q.record().count());
+            for (int col = 0; col < rows.columnCount(); ++col) {
+                EXPECT_EQ(rows.columnName(col), q.record().fieldName(col)) << "column " << col;
+                EXPECT_EQ(seen(rows.value(col)), seen(throughDriver(q.value(col))))
+                    << "row " << row << " column " << col;
+                EXPECT_EQ(rows.isNull(col), q.value(col).isNull()) << "row " << row << " column " << col;
+                EXPECT_EQ(seen(rows.value(rows.columnName(col))), seen(rows.value(col)));
+            }
+        }
+        EXPECT_FALSE(rows.next()) << "rows after the end";
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::shared_ptr<Connection> m_c;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Values read
+
+struct ReadCase
+{
+    const char* name;
+    const char* sql; // one row of values
+};
+
+class SqliteDirectReadTest : public SqliteDirectTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
+
+TEST_P(SqliteDirectReadTest, ReadsEveryValueAsTheDriverDoes)
+{
+    const ReadCase& c = GetParam();
+    const QString sql = QString::fromUtf8(c.sql);
+    // Without values (prepared for the one run) and with values (kept for the next run).
+    expectSameReads(sql);
+    expectSameReads(QStringLiteral("select * from (") + sql + QStringLiteral(") where ? = 1"), {1});
+    // A kept statement run again reads as it did the first time.
+    expectSameReads(QStringLiteral("select * from (") + sql + QStringLiteral(") where ? = 1"), {1});
+}
+
+const ReadCase kReads[] = {
+    {"IntegersSmallAndLarge", "select 0, -1, 2147483648, -9223372036854775807 - 1, 9223372036854775807"},
+    {"RealsWithFractionsAndExponents", "select 0.5, -1e300, 1.0, 3.0e-310, 123456789.125"},
+    {"TextsAsciiAccentedAndBeyondTheBasicPlane",
+     "select 'abc', '', 'caf\xc3\xa9', '\xe2\x82\xac \xf0\x9f\x98\x80', 'a' || char(0) || 'b'"},
+    {"NullsOfEveryExpression", "select null, cast(null as integer), cast(null as text), cast(null as blob)"},
+    {"BlobsEmptyAndWithZeroBytes", "select x'', x'00ff10', zeroblob(3), cast('text' as blob)"},
+    {"TextsThatAreNotUtf8", "select cast(x'ff41' as text), cast(x'c328' as text), cast(x'e282' as text)"},
+    {"QuotedAndQualifiedColumnNames", "select 1 as \"odd name\", 5 as \"a\"\"b\", 2 as [br], 3 as `bt`, t.i from (select 4 as i) t"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, SqliteDirectReadTest, ::testing::ValuesIn(kReads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteDirectTest, StoredColumnsOfEveryDeclaredTypeReadAsTheDriverReadsThem)
+{
+    const QString insert = QStringLiteral("insert into t values (?, ?, ?, ?, ?, ?, ?)");
+    m_c->exec(insert, {1, 2.5, QStringLiteral("x"), QByteArray("b\0c", 3), QStringLiteral("2003-02-11"), 7, 8});
+    m_c->exec(insert, {QVariant(), QVariant(), QString(), QByteArray(), QVariant(), QVariant(), QVariant()});
+    m_c->exec(insert, {QStringLiteral("12"), QStringLiteral("3"), 4, QStringLiteral("t"), 20030211, 1.5,
+                       QStringLiteral("v")});
+    expectSameReads(QStringLiteral("select * from t where i is not ? or i is null"), {-1});
+    expectSameReads(QStringLiteral("select i + 1, r * 2, upper(x), length(b), typeof(d) from t where ? = 1"), {1});
+}
+
+TEST_F(SqliteDirectTest, AnEmptyResultStillNamesItsColumns)
+{
+    auto rows = m_c->query(QStringLiteral("select i, x as \"Text\" from t where i = ?"), {99});
+    EXPECT_FALSE(rows.next());
+    EXPECT_EQ(rows.columnCount(), 2);
+    EXPECT_EQ(rows.columnName(1), QStringLiteral("Text"));
+    EXPECT_FALSE(rows.value(0).isValid());
+    EXPECT_EQ(rows.declaredType(0), QStringLiteral("INTEGER"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values bound
+
+struct BindCase
+{
+    const char* name;
+    QVariant value;
+};
+
+class SqliteDirectBindTest : public SqliteDirectTest, public ::testing::WithParamInterface<BindCase>
+{
+};
+
+// The gateway's insert and the driver's insert of the same value store the same type and bytes.
+TEST_P(SqliteDirectBindTest, StoresEveryValueAsTheDriverDoes)
+{
+    const QVariant& value = GetParam().value;
+    const QString insert = QStringLiteral("insert into t (i, v) values (?, ?)");
+    m_c->exec(insert, {1, value});
+    {
+        QSqlQuery q(m_c->database());
+        ASSERT_TRUE(q.prepare(insert));
+        q.bindValue(0, 2);
+        q.bindValue(1, value);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    const QString read = QStringLiteral("select typeof(v), quote(v) from t where i = ?");
+    auto gateway = m_c->query(read, {1});
+    auto driver = m_c->query(read, {2});
+    ASSERT_TRUE(gateway.next());
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(gateway.value(0).toString(), driver.value(0).toString());
+    EXPECT_EQ(gateway.value(1).toString(), driver.value(1).toString());
+}
+
+const BindCase kBinds[] = {
+    {"Null", QVariant()},
+    {"NullText", QVariant(QString())},
+    {"EmptyText", QVariant(QStringLiteral(""))},
+    {"TextBeyondTheBasicPlane", QVariant(QStringLiteral("\u00e9\u20ac") + QString::fromUcs4(U"\U0001F600"))},
+    {"NullBytes", QVariant(QByteArray())},
+    {"EmptyBytes", QVariant(QByteArray(""))},
+    {"BytesWithZero", QVariant(QByteArray("a\0b", 3))},
+    {"Int", QVariant(-5)},
+    {"UInt", QVariant(4000000000u)},
+    {"LongLong", QVariant(qlonglong(-9000000000))},
+    {"ULongLong", QVariant(qulonglong(18000000000000000000ull))},
+    {"Double", QVariant(0.1)},
+    {"Bool", QVariant(true)},
+    {"Date", QVariant(QDate(2003, 2, 11))},
+    {"NullDate", QVariant(QDate())},
+    {"DateTime", QVariant(QDateTime(QDate(2003, 2, 11), QTime(9, 30, 1, 5)))},
+    {"InvalidDateTime", QVariant(QDateTime())},
+    {"Time", QVariant(QTime(23, 59, 58, 7))},
+    {"InvalidTime", QVariant(QTime())},
+    {"Uuid", QVariant(QUuid(QStringLiteral("{67c8770b-44f1-410a-ab9a-f9b5446f13ee}")))},
+    {"NullUuid", QVariant(QUuid())},
+    {"Char", QVariant(QChar(u'z'))},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, SqliteDirectBindTest, ::testing::ValuesIn(kBinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Errors and the end of a connection
+
+struct ErrorCase
+{
+    const char* name;
+    const char* sql;
+    QVariantList params;
+};
+
+class SqliteDirectErrorTest : public SqliteDirectTest, public ::testing::WithParamInterface<ErrorCase>
+{
+};
+
+// The gateway's message carries the engine's message worded as the driver words it.
+TEST_P(SqliteDirectErrorTest, FailsWithTheDriversWords)
+{
+    const ErrorCase& c = GetParam();
+    m_c->exec(QStringLiteral("create unique index t_i on t (i)"));
+    m_c->exec(QStringLiteral("insert into t (i) values (?)"), {1});
+    const QString sql = QString::fromUtf8(c.sql);
+    QSqlQuery q(m_c->database());
+    std::optional<QSqlError> driver;
+    // The gateway's words for the step that failed.
+    QString step = QStringLiteral("The statement \"%1\" failed").arg(sql);
+    if (c.params.isEmpty()) {
+        if (!q.exec(sql))
+            driver = q.lastError();
+    } else if (!q.prepare(sql)) {
+        driver = q.lastError();
+        step = QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql);
+    } else {
+        for (qsizetype i = 0; i < c.params.size(); ++i)
+            q.bindValue(int(i), c.params[i]);
+        if (!q.exec())
+            driver = q.lastError();
+    }
+    ASSERT_TRUE(driver.has_value()) << "the driver took it";
+    try {
+        m_c->exec(sql, c.params);
+        FAIL() << "the gateway took it";
+    } catch (const QorxError& e) {
+        const QString engine = driver->databaseText().trimmed();
+        const QString words = driver->driverText().trimmed();
+        EXPECT_TRUE(e.description().contains(engine)) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(words)) << e.description().toStdString();
+        EXPECT_TRUE(e.description().startsWith(step)) << e.description().toStdString();
+    }
+    // The connection is usable afterwards.
+    EXPECT_EQ(m_c->scalar(QStringLiteral("select count(*) from t where ? = 1"), {1}).toLongLong(), 1);
+}
+
+const ErrorCase kErrors[] = {
+    {"DuplicateKey", "insert into t (i) values (?)", {1}},
+    {"UnknownTable", "select * from nowhere where ? = 1", {1}},
+    {"SyntaxError", "selec ? from t", {1}},
+    {"TooFewValues", "select ? + ?", {1}},
+    {"TooManyValues", "select ?", {1, 2}},
+    {"TwoStatements", "select ?; select 2", {1}},
+    {"DuplicateKeyWithoutValues", "insert into t (i) values (1)", {}},
+    {"UnknownTableWithoutValues", "select * from nowhere", {}},
+    {"TwoStatementsWithoutValues", "select 1; select 2", {}},
+    {"AValueMissingWithoutValues", "select ?", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, SqliteDirectErrorTest, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files of this process that refer to `path`.
+int openDescriptorsOf(const QString& path)
+{
+    int n = 0;
+    const QString file = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == file)
+            ++n;
+    return n;
+}
+
+// SQLite refuses to close a handle with a statement left unfinalized and keeps the file open; every
+// statement the gateway made goes first, also those of rows still held and of prepared statements.
+TEST_F(SqliteDirectTest, ClosingFinalizesEveryStatementAndLetsTheFileGo)
+{
+    const QString unpooled = QStringLiteral("Provider=SQLite;Data Source=%1;Pooling=false").arg(m_path);
+    std::optional<qorx::db::Rows> held;
+    {
+        auto c = Connection::open(unpooled);
+        c->exec(QStringLiteral("insert into t (i) values (?)"), {1});
+        c->exec(QStringLiteral("insert into t (i) values (?)"), {2});
+        held.emplace(c->query(QStringLiteral("select i from t where i > ? order by i"), {0}));
+        ASSERT_TRUE(held->next());
+        auto statement = c->prepare(QStringLiteral("select ? + 1"));
+        statement.exec({1});
+        EXPECT_GE(openDescriptorsOf(m_path), 2);
+    }
+    // The rows of a closed connection end.
+    EXPECT_FALSE(held->next());
+    held.reset();
+    m_c.reset();
+    qorx::db::releaseIdleConnections();
+    EXPECT_EQ(openDescriptorsOf(m_path), 0);
+}
+
+// A program that ends with its connection kept for reuse still closes the repository file, so
+// SQLite folds its write-ahead log back into the file: its statements go before Qt closes the
+// connections it knows of at the application's end.
+TEST(SqliteDirectProgramTest, AProgramEndingWithAKeptConnectionFoldsTheLogBackIntoTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("repo.db"));
+    {
+        auto c = Connection::open(path, OpenMode::CreateIfMissing);
+        qorx::schema::initRepository(*c, false);
+    }
+    qorx::db::releaseIdleConnections();
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+
+    qorx::db::BulkCopyCommand bcp;
+    bcp.database = path;
+    bcp.table = QStringLiteral("zqddi140");
+    bcp.file = dir.filePath(QStringLiteral("zqddi140.dat"));
+    bcp.separator = QStringLiteral("|");
+    QFile data(bcp.file);
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("A|tc|mod|001\r\nA|tc|mod|002\r\n");
+    data.close();
+    const auto r = bcp.run(60000);
+    ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_EQ(Connection::open(path)->scalar(QStringLiteral("select count(*) from zqddi140")).toLongLong(), 2);
+}
+
+} // namespace
