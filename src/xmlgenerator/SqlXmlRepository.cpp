@@ -38,6 +38,30 @@ QString tableOf(const ObjectKey& key)
     return tableOf(key.pac, key.mod, key.tbl);
 }
 
+// The lower-case names of a statement's columns from `from` on, each once, and the place of each
+// column's value in a row: the rows of the statement share the names. A column named twice
+// ("t.cpac, ..., t.*") keeps one place, filled by its last reading.
+struct ColumnSlots
+{
+    QStringList names;
+    std::vector<qsizetype> slot;
+
+    ColumnSlots(db::Rows& rows, int from)
+    {
+        const int columns = rows.columnCount();
+        slot.assign(size_t(columns), 0);
+        for (int c = from; c < columns; ++c) {
+            const QString name = rows.columnName(c).toLower();
+            qsizetype at = names.indexOf(name);
+            if (at < 0) {
+                at = names.size();
+                names << name;
+            }
+            slot[size_t(c)] = at;
+        }
+    }
+};
+
 const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
 
@@ -91,17 +115,14 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
     const int columns = rows.columnCount();
-    QStringList names;
-    for (int c = 0; c < columns; ++c)
-        names << rows.columnName(c).toLower();
     // The first three columns name the table; rows come table by table, so its key is made once
     // per table.
     const int from = keyInRecord ? 0 : 3;
+    const ColumnSlots layout(rows, from);
     QString pac, mod, tbl, table;
     bool first = true;
     while (rows.next()) {
-        Record r;
-        r.reserve(columns - from);
+        QVariantList values(layout.names.size());
         QVariant keys[3];
         for (int c = 0; c < columns; ++c) {
             QVariant v = rows.value(c);
@@ -110,8 +131,9 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
             if (c < 3)
                 keys[c] = v;
             if (c >= from)
-                r.insert(names[c], std::move(v));
+                values[layout.slot[size_t(c)]] = std::move(v);
         }
+        Record r(layout.names, std::move(values));
         const QString p = keys[0].toString(), m = keys[1].toString(), t = keys[2].toString();
         if (first || p != pac || m != mod || t != tbl) {
             pac = p;
@@ -245,18 +267,15 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
     ++m_statements;
     std::vector<Record> out;
     const int columns = rows.columnCount();
-    QStringList names;
-    for (int c = 0; c < columns; ++c)
-        names << rows.columnName(c).toLower();
+    const ColumnSlots layout(rows, 0);
     while (rows.next()) {
-        Record r;
-        r.reserve(columns);
+        QVariantList values(layout.names.size());
         for (int c = 0; c < columns; ++c) {
             // One read per column: each read of the gateway builds the row's field list anew.
-            const QVariant v = rows.value(c);
-            r.insert(names[c], v.isNull() ? QVariant() : v);
+            QVariant v = rows.value(c);
+            values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
         }
-        out.push_back(std::move(r));
+        out.emplace_back(layout.names, std::move(values));
     }
     return out;
 }

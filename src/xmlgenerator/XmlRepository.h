@@ -11,8 +11,75 @@
 namespace qorx::xmlgen {
 
 // One row as the generator sees it: lower-case column names to values; a NULL column holds a
-// null QVariant and a missing column reads as NULL.
-using Record = QHash<QString, QVariant>;
+// null QVariant and a missing column reads as NULL. The rows of one statement share one list of
+// names (implicitly shared), so a row costs its values alone, and a lookup is a scan of a few
+// names rather than a hash of the name: the readers look up every value of every row by name.
+class Record
+{
+public:
+    Record() = default;
+    // `names` unique, `values` in their order.
+    Record(QStringList names, QVariantList values) : m_names(std::move(names)), m_values(std::move(values)) {}
+
+    const QVariant* find(QLatin1StringView column) const
+    {
+        for (qsizetype i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == column)
+                return &m_values[i];
+        return nullptr;
+    }
+    const QVariant* find(const QString& column) const
+    {
+        for (qsizetype i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == column)
+                return &m_values[i];
+        return nullptr;
+    }
+    QVariant value(const QString& column) const
+    {
+        const QVariant* v = find(column);
+        return v ? *v : QVariant();
+    }
+    bool contains(const QString& column) const { return find(column) != nullptr; }
+    // The value of the column, a new NULL column when the row has none.
+    QVariant& operator[](const QString& column);
+    void insert(const QString& column, QVariant value) { (*this)[column] = std::move(value); }
+    void reserve(qsizetype n)
+    {
+        m_names.reserve(n);
+        m_values.reserve(n);
+    }
+    qsizetype size() const { return m_names.size(); }
+    bool isEmpty() const { return m_names.isEmpty(); }
+
+    class const_iterator
+    {
+    public:
+        const_iterator(const Record* r, qsizetype i) : m_r(r), m_i(i) {}
+        const QString& key() const { return m_r->m_names[m_i]; }
+        const QVariant& value() const { return m_r->m_values[m_i]; }
+        const QVariant& operator*() const { return value(); }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const Record* m_r;
+        qsizetype m_i;
+    };
+    const_iterator constBegin() const { return {this, 0}; }
+    const_iterator constEnd() const { return {this, m_names.size()}; }
+    const_iterator begin() const { return constBegin(); }
+    const_iterator end() const { return constEnd(); }
+
+private:
+    QStringList m_names;
+    QVariantList m_values;
+};
 
 QString text(const Record& r, const char* column); // NULL gives ""
 bool isNull(const Record& r, const char* column);
