@@ -65,8 +65,10 @@ bool LegacyDocument::encipher(LegacyContext& ctx, const QString& text, QByteArra
 void LegacyDocument::writeDocument(const QString& path, const QByteArray& bytes)
 {
     // A document carries its sources' passwords, under a cipher whose key every installation
-    // shares: only its owner may read it, from the moment it exists.
-    fs::writeFileReplacing(path, bytes, true);
+    // shares: only its owner may read it, from the moment it exists. It is replaced whole but
+    // not flushed to disk one by one: a rerun makes it again, and a flush per document cost more
+    // than building it.
+    fs::writeFileReplacingNoSync(path, bytes, true);
 }
 
 void LegacyDocument::checkWellFormed(const QString& text, const QString& what)
