@@ -305,6 +305,18 @@ double Val(const QString& s)
 
 bool IsNumeric(const QString& s)
 {
+    // Most texts asked about are names: a character that no number (digits, sign, point,
+    // exponent, "inf", "infinity", "nan") can hold answers without the parse.
+    for (const QChar c : s) {
+        switch (c.toLower().unicode()) {
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+        case '+': case '-': case '.': case 'e': case 'i': case 'n': case 'f': case 't': case 'y': case 'a':
+            break;
+        default:
+            if (!c.isSpace())
+                return false;
+        }
+    }
     const QString t = Trim(s);
     if (t.isEmpty())
         return false;

@@ -166,6 +166,25 @@ TEST(Vb, ValAndChr)
     EXPECT_THROW(Asc(QString()), QorxError);
 }
 
+// IsNumeric answers texts with characters no number holds without parsing them: it must agree
+// with the parse on every text, numbers in all their spellings and names alike.
+class IsNumericAgreesWithTheParse : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(IsNumericAgreesWithTheParse, OnEdgeTexts)
+{
+    const QString text = QString::fromUtf8(GetParam());
+    bool parsed = false;
+    Trim(text).toDouble(&parsed);
+    EXPECT_EQ(IsNumeric(text), parsed && !Trim(text).isEmpty()) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IsNumericAgreesWithTheParse,
+                         ::testing::Values("42", " 42 ", "-3.5", "+.5", "5.", "1e5", "1E-3", "inf", "-Infinity",
+                                           "NaN", "nan1", "INF", "\t12\t", "12\n", "e", "+", ".", "", "   ",
+                                           "src.s1", "1,000", "0x10", "1a", "tiny", "fine", "1 2", "\u00b2"));
+
 TEST(Vb, RegionalAndFixedDateFormats)
 {
     const QDateTime afternoon(QDate(2026, 3, 7), QTime(15, 4, 9));

@@ -202,13 +202,13 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     qsizetype k = 0;
     while (k < n) {
         const QString& token = tokens[k];
-        const QString lower = token.toLower();
         if (token.contains(QLatin1Char('.'))) {
             const qsizetype quotes = token.count(Quot);
             if (quotes == 1) {
                 passQuoted(k);
                 continue;
             }
+            const QString lower = token.toLower();
             if (quotes >= 2)
                 out += token;
             else if (lower.startsWith(QLatin1String("var.")) || lower.startsWith(QLatin1String("get.code")) ||
@@ -222,7 +222,8 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
             ++k;
             continue;
         }
-        if (lower == QLatin1String("select") &&
+        // Only a token of six characters can lower-case to the keyword.
+        if (token.size() == 6 && token.toLower() == QLatin1String("select") &&
             (k + 1 >= n || tokens[k + 1].toLower() != QLatin1String("case")) &&
             (k == 0 || tokens[k - 1].toLower() != QLatin1String("end"))) {
             qsizetype end = k + 1;
