@@ -307,9 +307,12 @@ bool IsNumeric(const QString& s)
 {
     // Most texts asked about are names: a character that no number (digits, sign, point,
     // exponent, "inf", "infinity", "nan") can hold answers without the parse.
+    bool digitsOnly = !s.isEmpty();
     for (const QChar c : s) {
+        if (c.unicode() >= '0' && c.unicode() <= '9')
+            continue;
+        digitsOnly = false;
         switch (c.toLower().unicode()) {
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
         case '+': case '-': case '.': case 'e': case 'i': case 'n': case 'f': case 't': case 'y': case 'a':
             break;
         default:
@@ -317,6 +320,8 @@ bool IsNumeric(const QString& s)
                 return false;
         }
     }
+    if (digitsOnly)
+        return true;
     const QString t = Trim(s);
     if (t.isEmpty())
         return false;

@@ -106,17 +106,30 @@ QString padPipesOutsideLiterals(const QString& t)
 
 } // namespace
 
+namespace {
+// Rule texts are short and most replacements find nothing: the search alone is cheaper than
+// the replacement's set-up.
+void replaceFound(QString& t, const QString& before, const QString& after)
+{
+    if (t.contains(before))
+        t.replace(before, after);
+}
+} // namespace
+
 QString normaliseLegacyText(const QString& text)
 {
     QString t = QStringLiteral(" ") + text + CrLf + QStringLiteral(" ") + CrLf;
     t = padPipesOutsideLiterals(t);
-    t.replace(Tab, QStringLiteral(" \t "));
+    if (t.contains(Tab))
+        t.replace(Tab, QStringLiteral(" \t "));
     t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
     t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
-    t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    if (t.contains(QLatin1Char('&'))) {
+        replaceFound(t, QStringLiteral("&quot;"), QStringLiteral("\""));
+        replaceFound(t, QStringLiteral("&amp;"), QStringLiteral("&"));
+        replaceFound(t, QStringLiteral("&lt;"), QStringLiteral("<"));
+        replaceFound(t, QStringLiteral("&gt;"), QStringLiteral(">"));
+    }
     while (t.contains(QStringLiteral("!~!!~!")))
         t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
     t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
@@ -124,8 +137,10 @@ QString normaliseLegacyText(const QString& text)
     t.replace(QStringLiteral("\r\n "), CrLf);
     t.replace(CrLf, QStringLiteral(" \r\n "));
     t.chop(3);
-    t.replace(QStringLiteral(". *,"), QStringLiteral(".* ,"));
-    t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    if (t.contains(QStringLiteral(". *"))) {
+        replaceFound(t, QStringLiteral(". *,"), QStringLiteral(".* ,"));
+        t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    }
     return escapeWithQuotes(t);
 }
 
