@@ -174,7 +174,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
     // ("offset 0"), where it would otherwise hash every row of the profile once per batch.
     // Further conditions follow with "and".
-    auto join = [&](const QString& table, const QString& match) {
+    auto join = [&](const QString& table, const QString& match) -> QString {
         const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
         if (e == db::Engine::PostgreSQL)
             return QStringLiteral(" from ") + source + QStringLiteral(" cross join lateral (select * from ") + table +
@@ -182,7 +182,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
     };
-    auto objects = [&](const QString& columns, const QString& table) {
+    auto objects = [&](const QString& columns, const QString& table) -> QString {
         return QStringLiteral("select t.tcpac, t.tcmod, t.tflno, ") + columns +
                join(table, QStringLiteral("t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
                                           "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
@@ -219,7 +219,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     });
     // The dictionary statements' rows start with the table's package, module and table, as the
     // rows of one table's statement hold them.
-    auto dictionary = [&](const QString& columns, const QString& table, const QString& order) {
+    auto dictionary = [&](const QString& columns, const QString& table, const QString& order) -> QString {
         return QStringLiteral("select ") + columns +
                join(table, QStringLiteral("t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
                                           "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?")) +

@@ -240,7 +240,7 @@ bool LegacyDocument::legacyFileDetails(const QString& appl, const QString& pac, 
             }
             return true;
         },
-        [&] { return pac + mod + file; });
+        [&]() -> QString { return pac + mod + file; });
 }
 
 bool LegacyDocument::preconditionTag(const QString& precondition, const QString& sourceAppl,

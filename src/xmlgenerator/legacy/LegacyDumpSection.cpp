@@ -116,10 +116,10 @@ QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, 
     const QString type = f.StrFieldType.toUpper();
     if (r.IntFieldType == 1) {
         const QString variable =
-            pac + mod == QLatin1String("zqtbl")
-                ? QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
-                      QLatin1Char('_') + r.StrFieldName
-                : QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName;
+            QString(pac + mod) == QLatin1String("zqtbl")
+                ? QString(QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
+                          QLatin1Char('_') + r.StrFieldName)
+                : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName);
         QString expression = variable;
         if (type == QLatin1String("K"))
             expression = wrap("ObjCnv.to_utc", variable);

@@ -226,7 +226,7 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
     // A level whose profile and VRCs were searched at an earlier level finds nothing new, so the
     // remaining levels are not searched again (a profile without a parent row, or a cycle).
     QSet<QString> searched;
-    auto state = [&] {
+    auto state = [&]() -> QString {
         return QString::number(mprf) + QChar(0x1f) + search.vers + search.rele + search.cust + QChar(0x1f) +
                profileVrc.vers + profileVrc.rele + profileVrc.cust + QChar(0x1f) + parentVrc.vers +
                parentVrc.rele + parentVrc.cust;
