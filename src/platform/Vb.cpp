@@ -269,6 +269,21 @@ QString CStr(double value)
 
 double Val(const QString& s)
 {
+    // Plain digits (lengths, counts) are the usual argument: up to 15 of them are exact as an
+    // integer, without the scan.
+    if (!s.isEmpty() && s.size() <= 15) {
+        qint64 value = 0;
+        bool plain = true;
+        for (const QChar c : s) {
+            if (c.unicode() < '0' || c.unicode() > '9') {
+                plain = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - '0');
+        }
+        if (plain)
+            return double(value);
+    }
     QString digits;
     qsizetype i = 0;
     auto skipBlanks = [&] {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace qorx;
 using namespace qorx::vb;
 
@@ -184,6 +186,23 @@ INSTANTIATE_TEST_SUITE_P(Texts, IsNumericAgreesWithTheParse,
                          ::testing::Values("42", " 42 ", "-3.5", "+.5", "5.", "1e5", "1E-3", "inf", "-Infinity",
                                            "NaN", "nan1", "INF", "\t12\t", "12\n", "e", "+", ".", "", "   ",
                                            "src.s1", "1,000", "0x10", "1a", "tiny", "fine", "1 2", "\u00b2"));
+
+// Val reads plain digits without its scan: the value must be the one the scan gives, leading
+// zeros and the longest exact run included.
+class ValOfPlainDigits : public ::testing::TestWithParam<std::pair<const char*, double>>
+{
+};
+
+TEST_P(ValOfPlainDigits, IsTheNumberTheDigitsWrite)
+{
+    EXPECT_DOUBLE_EQ(Val(QString::fromLatin1(GetParam().first)), GetParam().second) << GetParam().first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ValOfPlainDigits,
+                         ::testing::Values(std::pair{"0", 0.0}, std::pair{"007", 7.0}, std::pair{"12", 12.0},
+                                           std::pair{"123456789012345", 123456789012345.0},
+                                           std::pair{"1234567890123456", 1234567890123456.0},
+                                           std::pair{"12 3", 123.0}, std::pair{"1e3", 1000.0}));
 
 TEST(Vb, RegionalAndFixedDateFormats)
 {
