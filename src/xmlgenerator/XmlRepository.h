@@ -23,9 +23,20 @@ public:
 
     const QVariant* find(QLatin1StringView column) const
     {
-        for (qsizetype i = 0; i < m_names.size(); ++i)
-            if (m_names[i] == column)
+        // Names are a few ASCII letters: compared here character by character, which costs less
+        // than the library's general comparison of two encodings.
+        const qsizetype n = column.size();
+        const char* wanted = column.data();
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            if (m_names[i].size() != n)
+                continue;
+            const QChar* name = m_names[i].constData();
+            qsizetype k = 0;
+            while (k < n && name[k].unicode() == static_cast<uchar>(wanted[k]))
+                ++k;
+            if (k == n)
                 return &m_values[i];
+        }
         return nullptr;
     }
     const QVariant* find(const QString& column) const

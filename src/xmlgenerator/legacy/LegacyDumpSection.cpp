@@ -232,7 +232,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
                 const auto rule = rules.constFind(number + f.StrTableName + f.StrFieldName);
                 if (rule != rules.constEnd())
                     text += ruleElement(f, *rule, key.pac, key.mod, key.tbl);
-                else if (f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
+                else if (f.StrTableName == code || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
                     text += emptyElement(f);
             }
             text += QStringLiteral("</DUMP-") + number + QLatin1Char('>') + CrLf;
