@@ -280,17 +280,18 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
     return out;
 }
 
-std::vector<TableCode> SqlXmlRepository::selectCodes(const QString& sql, const QVariantList& params)
+TableCodeList SqlXmlRepository::selectCodes(const QString& sql, const QVariantList& params)
 {
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
-    std::vector<TableCode> out;
+    TableCodeList out;
     auto textOf = [&rows](int c) {
         const QVariant v = rows.value(c);
         return v.isNull() ? QString() : v.toString();
     };
     while (rows.next())
         out.push_back(TableCode{textOf(0), textOf(1), textOf(2)});
+    out.squeeze();
     return out;
 }
 
@@ -354,7 +355,7 @@ std::optional<Record> SqlXmlRepository::developmentVrc(qint64 mprf)
     return row;
 }
 
-std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
+TableCodeList SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
 {
     QStringList wanted;
     for (const QString& c : codes)
@@ -372,7 +373,7 @@ std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const
                   {appl, db::Dialect::jsonArray(wanted)});
 }
 
-std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
+TableCodeList SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
 {
     return selectCodes(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? "
                                  "and cmod between ? and ? and flno between ? and ?") +
@@ -594,7 +595,7 @@ std::optional<Record> SqlXmlRepository::applicationConnection(const QString& app
     return first(QStringLiteral("select sour, logn, pswd from zqddi101 where appl = ?"), {code(appl)});
 }
 
-std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
+TableCodeList SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
 {
     QStringList terms;
     QVariantList params{code(appl)};
@@ -613,7 +614,7 @@ std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const
                   params);
 }
 
-std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
+TableCodeList SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
 {
     return selectCodes(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and cpac between ? and ? "
                                  "and cmod between ? and ? and flno between ? and ?") +

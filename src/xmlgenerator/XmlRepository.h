@@ -111,6 +111,62 @@ struct TableCode
     QString pac, mod, tbl;
 };
 
+// The table codes of a run's selection, packed into one text: a run keeps the codes of all its
+// tables (tens of thousands in a real profile), so each costs its characters, not three strings.
+class TableCodeList
+{
+public:
+    void push_back(const TableCode& code)
+    {
+        m_text += code.pac;
+        m_ends.push_back(m_text.size());
+        m_text += code.mod;
+        m_ends.push_back(m_text.size());
+        m_text += code.tbl;
+        m_ends.push_back(m_text.size());
+    }
+    qsizetype size() const { return qsizetype(m_ends.size() / 3); }
+    bool empty() const { return m_ends.empty(); }
+    TableCode operator[](qsizetype i) const
+    {
+        const qsizetype start = i == 0 ? 0 : m_ends[size_t(3 * i - 1)];
+        const qsizetype pacEnd = m_ends[size_t(3 * i)], modEnd = m_ends[size_t(3 * i + 1)],
+                        tblEnd = m_ends[size_t(3 * i + 2)];
+        return {m_text.mid(start, pacEnd - start), m_text.mid(pacEnd, modEnd - pacEnd),
+                m_text.mid(modEnd, tblEnd - modEnd)};
+    }
+    // Trims the spare room left by reading.
+    void squeeze()
+    {
+        m_text.squeeze();
+        m_ends.shrink_to_fit();
+    }
+
+    class const_iterator
+    {
+    public:
+        const_iterator(const TableCodeList* list, qsizetype i) : m_list(list), m_i(i) {}
+        TableCode operator*() const { return (*m_list)[m_i]; }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+
+    private:
+        const TableCodeList* m_list;
+        qsizetype m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends; // the end of each code's package, module and table in m_text
+};
+
 // The objects a run takes next, so that their rows can be read together: their headers, rules,
 // main-query parts and functions under one profile and VRC, and their target tables' dictionary
 // rows. Reads for other keys are sent one by one, as without it.
@@ -155,8 +211,8 @@ public:
     virtual std::optional<Record> developmentVrc(qint64 mprf) = 0;
 
     // zqddi140 rows (cpac, cmod, flno) of the application: by code list, or inside the range box.
-    virtual std::vector<TableCode> targetTables(const QString& appl, const QStringList& codes) = 0;
-    virtual std::vector<TableCode> targetTables(const QString& appl, const TableRange& range) = 0;
+    virtual TableCodeList targetTables(const QString& appl, const QStringList& codes) = 0;
+    virtual TableCodeList targetTables(const QString& appl, const TableRange& range) = 0;
 
     // zqmap120 header of the key; with `statuses` empty no status filter applies.
     virtual std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) = 0;
@@ -192,8 +248,8 @@ public:
     virtual std::optional<Record> applicationConnection(const QString& appl) = 0;
     // zqlgy140 rows (cpac, cmod, flno) of the application, by code list (package 2 characters,
     // module 3, the rest the table or file name, so codes of any length) or inside the range box.
-    virtual std::vector<TableCode> legacyTables(const QString& appl, const QStringList& codes) = 0;
-    virtual std::vector<TableCode> legacyTables(const QString& appl, const TableRange& range) = 0;
+    virtual TableCodeList legacyTables(const QString& appl, const QStringList& codes) = 0;
+    virtual TableCodeList legacyTables(const QString& appl, const TableRange& range) = 0;
     // zqlgy140 rows whose name equals `name` without regard to case, by package, module and name.
     virtual const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) = 0;
     // zqlgy141 rows of the application, by package, module and name.
