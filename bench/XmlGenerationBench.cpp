@@ -208,7 +208,10 @@ Result runOne(db::Engine engine, int objects, int fields)
         QTemporaryDir generated, floor;
         bench::resetPeakMemory();
         result.generator = std::min(result.generator, generatorRun(repo.connectionString(), generated.path(), result, objects));
-        result.peakKb = std::max(result.peakKb, bench::peakMemoryKb());
+        // The peak of the first turn: in the second the floor's table of document sizes (one entry
+        // per object) is held by this program, and it would count as the run's.
+        if (turn == 0)
+            result.peakKb = bench::peakMemoryKb();
         if (sizes.empty())
             sizes = documentSizes(generated.path());
         result.floor = std::min(result.floor, floorRun(repo.connectionString(), floor.path(), sizes));

@@ -269,6 +269,21 @@ QString CStr(double value)
 
 double Val(const QString& s)
 {
+    // Plain digits (lengths, counts) are the usual argument: up to 15 of them are exact as an
+    // integer, without the scan.
+    if (!s.isEmpty() && s.size() <= 15) {
+        qint64 value = 0;
+        bool plain = true;
+        for (const QChar c : s) {
+            if (c.unicode() < '0' || c.unicode() > '9') {
+                plain = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - '0');
+        }
+        if (plain)
+            return double(value);
+    }
     QString digits;
     qsizetype i = 0;
     auto skipBlanks = [&] {
@@ -305,6 +320,23 @@ double Val(const QString& s)
 
 bool IsNumeric(const QString& s)
 {
+    // Most texts asked about are names: a character that no number (digits, sign, point,
+    // exponent, "inf", "infinity", "nan") can hold answers without the parse.
+    bool digitsOnly = !s.isEmpty();
+    for (const QChar c : s) {
+        if (c.unicode() >= '0' && c.unicode() <= '9')
+            continue;
+        digitsOnly = false;
+        switch (c.toLower().unicode()) {
+        case '+': case '-': case '.': case 'e': case 'i': case 'n': case 'f': case 't': case 'y': case 'a':
+            break;
+        default:
+            if (!c.isSpace())
+                return false;
+        }
+    }
+    if (digitsOnly)
+        return true;
     const QString t = Trim(s);
     if (t.isEmpty())
         return false;

@@ -215,6 +215,11 @@ bool DictionarySections::childFields(const QString& appl, const QString& pac, co
 
 bool DictionarySections::domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out)
 {
+    const QString key = appl + QChar(0x1f) + domainCode;
+    if (const auto known = m_domainDetails.constFind(key); known != m_domainDetails.constEnd()) {
+        out = *known;
+        return true;
+    }
     out = DomainDetails{};
     return runGuarded(m_ctx, [&] {
         const std::optional<Record> row = m_ctx.repo().domain(appl, domainCode);
@@ -228,6 +233,7 @@ bool DictionarySections::domainDetails(const QString& appl, const QString& domai
         out.align = vb::Trim(text(*row, "adju"));
         out.fieldCase = vb::Trim(text(*row, "conv"));
         out.digitsBefore = vb::Trim(text(*row, "digb"));
+        m_domainDetails.insert(key, out);
         return true;
     });
 }

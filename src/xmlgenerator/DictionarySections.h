@@ -2,6 +2,7 @@
 
 #include "XmlRepository.h"
 
+#include <QHash>
 #include <QString>
 
 namespace qorx::xmlgen {
@@ -32,6 +33,9 @@ public:
 
 private:
     GeneratorContext& m_ctx;
+    // The details of each domain this object has looked up, by application and domain code: a
+    // table's fields share a few domains. Kept no longer than this object (one section).
+    QHash<QString, DomainDetails> m_domainDetails;
 };
 
 // A field element of the TFLD section (its line end included); the same layout in the documents of

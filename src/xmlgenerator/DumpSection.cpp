@@ -144,7 +144,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 for (const CFieldInfo& f : m_ctx.fieldDetails.items()) {
                     const auto it = rules.constFind(number + f.StrTableName + f.StrFieldName);
                     if (it == rules.constEnd()) {
-                        if (f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
+                        if (f.StrTableName == code || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
                             text += fieldWithoutRule(f);
                     } else {
                         text += fieldWithRule(f, *it, code, targetAppl, sourceAppl);

@@ -153,7 +153,7 @@ bool GenerationRun::run()
         }
         m_statuses = statusLetters(m_settings.statusList);
 
-        std::vector<TableCode> tables;
+        TableCodeList tables;
         const TableRange& r = m_settings.range;
         if (!vb::Trim(m_settings.selectedObjects).isEmpty()) {
             const QStringList codes = m_settings.selectedObjects.split(QLatin1Char(','));
@@ -171,11 +171,12 @@ bool GenerationRun::run()
                                 QStringLiteral(" Please select a valid range."));
         // The rows of the objects come a batch at a time: a few statements for many objects, and
         // no more of them held than one batch.
-        constexpr size_t Batch = 32;
-        for (size_t i = 0; i < tables.size(); ++i) {
+        constexpr qsizetype Batch = 32;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
             if (i % Batch == 0) {
                 ReadAhead next{profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false};
-                next.tables.assign(tables.begin() + qsizetype(i), tables.begin() + qsizetype(std::min(i + Batch, tables.size())));
+                for (qsizetype k = i; k < std::min(i + Batch, tables.size()); ++k)
+                    next.tables.push_back(tables[k]);
                 m_ctx.repo().readAhead(next);
             }
             handleTable(profile, tables[i]);

@@ -147,7 +147,7 @@ SplitCode::RangeCode SplitCode::buildRangeCode(const QString& appl, const QStrin
     if (rows.empty())
         return rc;
 
-    auto header = [&](const QString& bound) {
+    auto header = [&](const QString& bound) -> QString {
         return line(0, QStringLiteral("select zqgct872.*")) + line(0, QStringLiteral("from zqgct872")) +
                line(0, QStringLiteral("where zqgct872.trtb=\"") + targetCode + QStringLiteral("\" and zqgct872.srtb=\"") +
                            s + QStringLiteral("\" and zqgct872.insn=") + bound) +
@@ -217,7 +217,7 @@ bool SplitCode::addSplitQueries(const QString& sourceAppl, const QString& precon
             result = out;
             return true;
         },
-        [](const QorxError& e) {
+        [](const QorxError& e) -> QString {
             return QStringLiteral("\t\tERROR:in AddSplitQueries_to_Precondition  ErrNo.") + errorNumberText(e.number()) +
                    QLatin1Char(':') + e.description();
         });

@@ -38,6 +38,30 @@ QString tableOf(const ObjectKey& key)
     return tableOf(key.pac, key.mod, key.tbl);
 }
 
+// The lower-case names of a statement's columns from `from` on, each once, and the place of each
+// column's value in a row: the rows of the statement share the names. A column named twice
+// ("t.cpac, ..., t.*") keeps one place, filled by its last reading.
+struct ColumnSlots
+{
+    QStringList names;
+    std::vector<qsizetype> slot;
+
+    ColumnSlots(db::Rows& rows, int from)
+    {
+        const int columns = rows.columnCount();
+        slot.assign(size_t(columns), 0);
+        for (int c = from; c < columns; ++c) {
+            const QString name = rows.columnName(c).toLower();
+            qsizetype at = names.indexOf(name);
+            if (at < 0) {
+                at = names.size();
+                names << name;
+            }
+            slot[size_t(c)] = at;
+        }
+    }
+};
+
 const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
 
@@ -91,17 +115,14 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
     const int columns = rows.columnCount();
-    QStringList names;
-    for (int c = 0; c < columns; ++c)
-        names << rows.columnName(c).toLower();
     // The first three columns name the table; rows come table by table, so its key is made once
     // per table.
     const int from = keyInRecord ? 0 : 3;
+    const ColumnSlots layout(rows, from);
     QString pac, mod, tbl, table;
     bool first = true;
     while (rows.next()) {
-        Record r;
-        r.reserve(columns - from);
+        QVariantList values(layout.names.size());
         QVariant keys[3];
         for (int c = 0; c < columns; ++c) {
             QVariant v = rows.value(c);
@@ -110,8 +131,9 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
             if (c < 3)
                 keys[c] = v;
             if (c >= from)
-                r.insert(names[c], std::move(v));
+                values[layout.slot[size_t(c)]] = std::move(v);
         }
+        Record r(layout.names, std::move(values));
         const QString p = keys[0].toString(), m = keys[1].toString(), t = keys[2].toString();
         if (first || p != pac || m != mod || t != tbl) {
             pac = p;
@@ -152,7 +174,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
     // ("offset 0"), where it would otherwise hash every row of the profile once per batch.
     // Further conditions follow with "and".
-    auto join = [&](const QString& table, const QString& match) {
+    auto join = [&](const QString& table, const QString& match) -> QString {
         const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
         if (e == db::Engine::PostgreSQL)
             return QStringLiteral(" from ") + source + QStringLiteral(" cross join lateral (select * from ") + table +
@@ -160,7 +182,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
     };
-    auto objects = [&](const QString& columns, const QString& table) {
+    auto objects = [&](const QString& columns, const QString& table) -> QString {
         return QStringLiteral("select t.tcpac, t.tcmod, t.tflno, ") + columns +
                join(table, QStringLiteral("t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
                                           "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
@@ -197,7 +219,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     });
     // The dictionary statements' rows start with the table's package, module and table, as the
     // rows of one table's statement hold them.
-    auto dictionary = [&](const QString& columns, const QString& table, const QString& order) {
+    auto dictionary = [&](const QString& columns, const QString& table, const QString& order) -> QString {
         return QStringLiteral("select ") + columns +
                join(table, QStringLiteral("t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
                                           "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?")) +
@@ -245,33 +267,31 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
     ++m_statements;
     std::vector<Record> out;
     const int columns = rows.columnCount();
-    QStringList names;
-    for (int c = 0; c < columns; ++c)
-        names << rows.columnName(c).toLower();
+    const ColumnSlots layout(rows, 0);
     while (rows.next()) {
-        Record r;
-        r.reserve(columns);
+        QVariantList values(layout.names.size());
         for (int c = 0; c < columns; ++c) {
             // One read per column: each read of the gateway builds the row's field list anew.
-            const QVariant v = rows.value(c);
-            r.insert(names[c], v.isNull() ? QVariant() : v);
+            QVariant v = rows.value(c);
+            values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
         }
-        out.push_back(std::move(r));
+        out.emplace_back(layout.names, std::move(values));
     }
     return out;
 }
 
-std::vector<TableCode> SqlXmlRepository::selectCodes(const QString& sql, const QVariantList& params)
+TableCodeList SqlXmlRepository::selectCodes(const QString& sql, const QVariantList& params)
 {
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
-    std::vector<TableCode> out;
+    TableCodeList out;
     auto textOf = [&rows](int c) {
         const QVariant v = rows.value(c);
         return v.isNull() ? QString() : v.toString();
     };
     while (rows.next())
         out.push_back(TableCode{textOf(0), textOf(1), textOf(2)});
+    out.squeeze();
     return out;
 }
 
@@ -335,7 +355,7 @@ std::optional<Record> SqlXmlRepository::developmentVrc(qint64 mprf)
     return row;
 }
 
-std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
+TableCodeList SqlXmlRepository::targetTables(const QString& appl, const QStringList& codes)
 {
     QStringList wanted;
     for (const QString& c : codes)
@@ -353,7 +373,7 @@ std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const
                   {appl, db::Dialect::jsonArray(wanted)});
 }
 
-std::vector<TableCode> SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
+TableCodeList SqlXmlRepository::targetTables(const QString& appl, const TableRange& r)
 {
     return selectCodes(QStringLiteral("select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? "
                                  "and cmod between ? and ? and flno between ? and ?") +
@@ -575,7 +595,7 @@ std::optional<Record> SqlXmlRepository::applicationConnection(const QString& app
     return first(QStringLiteral("select sour, logn, pswd from zqddi101 where appl = ?"), {code(appl)});
 }
 
-std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
+TableCodeList SqlXmlRepository::legacyTables(const QString& appl, const QStringList& codes)
 {
     QStringList terms;
     QVariantList params{code(appl)};
@@ -594,7 +614,7 @@ std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const
                   params);
 }
 
-std::vector<TableCode> SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
+TableCodeList SqlXmlRepository::legacyTables(const QString& appl, const TableRange& r)
 {
     return selectCodes(QStringLiteral("select cpac, cmod, flno from zqlgy140 where appl = ? and cpac between ? and ? "
                                  "and cmod between ? and ? and flno between ? and ?") +

@@ -79,8 +79,8 @@ public:
     std::optional<Record> profile(qint64 mprf) override;
     std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;
     std::optional<Record> developmentVrc(qint64 mprf) override;
-    std::vector<TableCode> targetTables(const QString& appl, const QStringList& codes) override;
-    std::vector<TableCode> targetTables(const QString& appl, const TableRange& range) override;
+    TableCodeList targetTables(const QString& appl, const QStringList& codes) override;
+    TableCodeList targetTables(const QString& appl, const TableRange& range) override;
     std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) override;
     std::vector<Record> rules(const ObjectKey& key) override;
     std::vector<Record> queryParts(const ObjectKey& key) override;
@@ -98,8 +98,8 @@ public:
     QList<qint64> parentProfiles(qint64 mprf) override;
     bool isTargetErpApplication(const QString& appl) override;
     std::optional<Record> applicationConnection(const QString& appl) override;
-    std::vector<TableCode> legacyTables(const QString& appl, const QStringList& codes) override;
-    std::vector<TableCode> legacyTables(const QString& appl, const TableRange& range) override;
+    TableCodeList legacyTables(const QString& appl, const QStringList& codes) override;
+    TableCodeList legacyTables(const QString& appl, const TableRange& range) override;
     const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) override;
     const std::vector<Record>& legacyFiles(const QString& appl) override;
     const std::vector<Record>& legacyFields(const QString& appl, const QString& name) override;
@@ -122,7 +122,7 @@ private:
     const std::vector<Record>& splitRows(const QString& targetCode);
     std::vector<Record> select(const QString& sql, const QVariantList& params);
     // The first three columns of each row (package, module, table).
-    std::vector<TableCode> selectCodes(const QString& sql, const QVariantList& params);
+    TableCodeList selectCodes(const QString& sql, const QVariantList& params);
     std::optional<Record> first(const QString& sql, const QVariantList& params);
     static QVariantList keyParams(const ObjectKey& key);
     QString ordered(const QStringList& columns);

@@ -2,37 +2,30 @@
 
 #include "Vb.h"
 
-#include <string>
-#include <unordered_map>
-
 namespace qorx::xmlgen {
 
-namespace {
-// The column name as a QString, made once per name and thread: the readers look columns up by
-// name for every value of every row, and a new QString each time was a good part of a run.
-const QString& columnName(const char* column)
+QVariant& Record::operator[](const QString& column)
 {
-    thread_local std::unordered_map<std::string, QString> names;
-    std::string key(column);
-    auto it = names.find(key);
-    if (it == names.end())
-        it = names.emplace(std::move(key), QString::fromLatin1(column)).first;
-    return it->second;
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+        if (m_names[i] == column)
+            return m_values[i];
+    m_names.append(column);
+    m_values.append(QVariant());
+    return m_values.last();
 }
-} // namespace
 
 QString text(const Record& r, const char* column)
 {
-    const auto it = r.constFind(columnName(column));
-    if (it == r.constEnd() || it->isNull())
+    const QVariant* v = r.find(QLatin1StringView(column));
+    if (!v || v->isNull())
         return {};
-    return it->toString();
+    return v->toString();
 }
 
 bool isNull(const Record& r, const char* column)
 {
-    const auto it = r.constFind(columnName(column));
-    return it == r.constEnd() || it->isNull();
+    const QVariant* v = r.find(QLatin1StringView(column));
+    return !v || v->isNull();
 }
 
 CodeParts splitCode(const QString& code)

@@ -11,8 +11,86 @@
 namespace qorx::xmlgen {
 
 // One row as the generator sees it: lower-case column names to values; a NULL column holds a
-// null QVariant and a missing column reads as NULL.
-using Record = QHash<QString, QVariant>;
+// null QVariant and a missing column reads as NULL. The rows of one statement share one list of
+// names (implicitly shared), so a row costs its values alone, and a lookup is a scan of a few
+// names rather than a hash of the name: the readers look up every value of every row by name.
+class Record
+{
+public:
+    Record() = default;
+    // `names` unique, `values` in their order.
+    Record(QStringList names, QVariantList values) : m_names(std::move(names)), m_values(std::move(values)) {}
+
+    const QVariant* find(QLatin1StringView column) const
+    {
+        // Names are a few ASCII letters: compared here character by character, which costs less
+        // than the library's general comparison of two encodings.
+        const qsizetype n = column.size();
+        const char* wanted = column.data();
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            if (m_names[i].size() != n)
+                continue;
+            const QChar* name = m_names[i].constData();
+            qsizetype k = 0;
+            while (k < n && name[k].unicode() == static_cast<uchar>(wanted[k]))
+                ++k;
+            if (k == n)
+                return &m_values[i];
+        }
+        return nullptr;
+    }
+    const QVariant* find(const QString& column) const
+    {
+        for (qsizetype i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == column)
+                return &m_values[i];
+        return nullptr;
+    }
+    QVariant value(const QString& column) const
+    {
+        const QVariant* v = find(column);
+        return v ? *v : QVariant();
+    }
+    bool contains(const QString& column) const { return find(column) != nullptr; }
+    // The value of the column, a new NULL column when the row has none.
+    QVariant& operator[](const QString& column);
+    void insert(const QString& column, QVariant value) { (*this)[column] = std::move(value); }
+    void reserve(qsizetype n)
+    {
+        m_names.reserve(n);
+        m_values.reserve(n);
+    }
+    qsizetype size() const { return m_names.size(); }
+    bool isEmpty() const { return m_names.isEmpty(); }
+
+    class const_iterator
+    {
+    public:
+        const_iterator(const Record* r, qsizetype i) : m_r(r), m_i(i) {}
+        const QString& key() const { return m_r->m_names[m_i]; }
+        const QVariant& value() const { return m_r->m_values[m_i]; }
+        const QVariant& operator*() const { return value(); }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const Record* m_r;
+        qsizetype m_i;
+    };
+    const_iterator constBegin() const { return {this, 0}; }
+    const_iterator constEnd() const { return {this, m_names.size()}; }
+    const_iterator begin() const { return constBegin(); }
+    const_iterator end() const { return constEnd(); }
+
+private:
+    QStringList m_names;
+    QVariantList m_values;
+};
 
 QString text(const Record& r, const char* column); // NULL gives ""
 bool isNull(const Record& r, const char* column);
@@ -31,6 +109,62 @@ struct ObjectKey
 struct TableCode
 {
     QString pac, mod, tbl;
+};
+
+// The table codes of a run's selection, packed into one text: a run keeps the codes of all its
+// tables (tens of thousands in a real profile), so each costs its characters, not three strings.
+class TableCodeList
+{
+public:
+    void push_back(const TableCode& code)
+    {
+        m_text += code.pac;
+        m_ends.push_back(m_text.size());
+        m_text += code.mod;
+        m_ends.push_back(m_text.size());
+        m_text += code.tbl;
+        m_ends.push_back(m_text.size());
+    }
+    qsizetype size() const { return qsizetype(m_ends.size() / 3); }
+    bool empty() const { return m_ends.empty(); }
+    TableCode operator[](qsizetype i) const
+    {
+        const qsizetype start = i == 0 ? 0 : m_ends[size_t(3 * i - 1)];
+        const qsizetype pacEnd = m_ends[size_t(3 * i)], modEnd = m_ends[size_t(3 * i + 1)],
+                        tblEnd = m_ends[size_t(3 * i + 2)];
+        return {m_text.mid(start, pacEnd - start), m_text.mid(pacEnd, modEnd - pacEnd),
+                m_text.mid(modEnd, tblEnd - modEnd)};
+    }
+    // Trims the spare room left by reading.
+    void squeeze()
+    {
+        m_text.squeeze();
+        m_ends.shrink_to_fit();
+    }
+
+    class const_iterator
+    {
+    public:
+        const_iterator(const TableCodeList* list, qsizetype i) : m_list(list), m_i(i) {}
+        TableCode operator*() const { return (*m_list)[m_i]; }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+
+    private:
+        const TableCodeList* m_list;
+        qsizetype m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends; // the end of each code's package, module and table in m_text
 };
 
 // The objects a run takes next, so that their rows can be read together: their headers, rules,
@@ -77,8 +211,8 @@ public:
     virtual std::optional<Record> developmentVrc(qint64 mprf) = 0;
 
     // zqddi140 rows (cpac, cmod, flno) of the application: by code list, or inside the range box.
-    virtual std::vector<TableCode> targetTables(const QString& appl, const QStringList& codes) = 0;
-    virtual std::vector<TableCode> targetTables(const QString& appl, const TableRange& range) = 0;
+    virtual TableCodeList targetTables(const QString& appl, const QStringList& codes) = 0;
+    virtual TableCodeList targetTables(const QString& appl, const TableRange& range) = 0;
 
     // zqmap120 header of the key; with `statuses` empty no status filter applies.
     virtual std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) = 0;
@@ -114,8 +248,8 @@ public:
     virtual std::optional<Record> applicationConnection(const QString& appl) = 0;
     // zqlgy140 rows (cpac, cmod, flno) of the application, by code list (package 2 characters,
     // module 3, the rest the table or file name, so codes of any length) or inside the range box.
-    virtual std::vector<TableCode> legacyTables(const QString& appl, const QStringList& codes) = 0;
-    virtual std::vector<TableCode> legacyTables(const QString& appl, const TableRange& range) = 0;
+    virtual TableCodeList legacyTables(const QString& appl, const QStringList& codes) = 0;
+    virtual TableCodeList legacyTables(const QString& appl, const TableRange& range) = 0;
     // zqlgy140 rows whose name equals `name` without regard to case, by package, module and name.
     virtual const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) = 0;
     // zqlgy141 rows of the application, by package, module and name.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace qorx;
 using namespace qorx::vb;
 
@@ -165,6 +167,42 @@ TEST(Vb, ValAndChr)
     EXPECT_THROW(Chr(-1), QorxError);
     EXPECT_THROW(Asc(QString()), QorxError);
 }
+
+// IsNumeric answers texts with characters no number holds without parsing them: it must agree
+// with the parse on every text, numbers in all their spellings and names alike.
+class IsNumericAgreesWithTheParse : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(IsNumericAgreesWithTheParse, OnEdgeTexts)
+{
+    const QString text = QString::fromUtf8(GetParam());
+    bool parsed = false;
+    Trim(text).toDouble(&parsed);
+    EXPECT_EQ(IsNumeric(text), parsed && !Trim(text).isEmpty()) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IsNumericAgreesWithTheParse,
+                         ::testing::Values("42", " 42 ", "-3.5", "+.5", "5.", "1e5", "1E-3", "inf", "-Infinity",
+                                           "NaN", "nan1", "INF", "\t12\t", "12\n", "e", "+", ".", "", "   ",
+                                           "src.s1", "1,000", "0x10", "1a", "tiny", "fine", "1 2", "\u00b2"));
+
+// Val reads plain digits without its scan: the value must be the one the scan gives, leading
+// zeros and the longest exact run included.
+class ValOfPlainDigits : public ::testing::TestWithParam<std::pair<const char*, double>>
+{
+};
+
+TEST_P(ValOfPlainDigits, IsTheNumberTheDigitsWrite)
+{
+    EXPECT_DOUBLE_EQ(Val(QString::fromLatin1(GetParam().first)), GetParam().second) << GetParam().first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ValOfPlainDigits,
+                         ::testing::Values(std::pair{"0", 0.0}, std::pair{"007", 7.0}, std::pair{"12", 12.0},
+                                           std::pair{"123456789012345", 123456789012345.0},
+                                           std::pair{"1234567890123456", 1234567890123456.0},
+                                           std::pair{"12 3", 123.0}, std::pair{"1e3", 1000.0}));
 
 TEST(Vb, RegionalAndFixedDateFormats)
 {

@@ -88,16 +88,16 @@ std::optional<Record> MemoryRepository::developmentVrc(qint64 mprf)
 }
 
 namespace {
-std::vector<TableCode> codesOf(const std::vector<Record>& rows)
+TableCodeList codesOf(const std::vector<Record>& rows)
 {
-    std::vector<TableCode> codes;
+    TableCodeList codes;
     for (const Record& r : rows)
         codes.push_back(TableCode{text(r, "cpac"), text(r, "cmod"), text(r, "flno")});
     return codes;
 }
 } // namespace
 
-std::vector<TableCode> MemoryRepository::targetTables(const QString& appl, const QStringList& codes)
+TableCodeList MemoryRepository::targetTables(const QString& appl, const QStringList& codes)
 {
     return codesOf(where(
         QStringLiteral("zqddi140"),
@@ -110,7 +110,7 @@ std::vector<TableCode> MemoryRepository::targetTables(const QString& appl, const
         {QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")}));
 }
 
-std::vector<TableCode> MemoryRepository::targetTables(const QString& appl, const TableRange& g)
+TableCodeList MemoryRepository::targetTables(const QString& appl, const TableRange& g)
 {
     auto between = [](const QString& v, const QString& lo, const QString& hi) {
         return v >= vb::RTrim(lo) && v <= vb::RTrim(hi);
@@ -250,7 +250,7 @@ std::optional<Record> MemoryRepository::applicationConnection(const QString& app
     return rows.empty() ? std::nullopt : std::optional<Record>(rows.front());
 }
 
-std::vector<TableCode> MemoryRepository::legacyTables(const QString& appl, const QStringList& codes)
+TableCodeList MemoryRepository::legacyTables(const QString& appl, const QStringList& codes)
 {
     return codesOf(where(
         QStringLiteral("zqlgy140"),
@@ -266,7 +266,7 @@ std::vector<TableCode> MemoryRepository::legacyTables(const QString& appl, const
         ByCode));
 }
 
-std::vector<TableCode> MemoryRepository::legacyTables(const QString& appl, const TableRange& g)
+TableCodeList MemoryRepository::legacyTables(const QString& appl, const TableRange& g)
 {
     auto between = [](const QString& v, const QString& lo, const QString& hi) { return v >= lo && v <= hi; };
     return codesOf(where(

@@ -29,8 +29,8 @@ public:
     std::optional<Record> profile(qint64 mprf) override;
     std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;
     std::optional<Record> developmentVrc(qint64 mprf) override;
-    std::vector<TableCode> targetTables(const QString& appl, const QStringList& codes) override;
-    std::vector<TableCode> targetTables(const QString& appl, const TableRange& range) override;
+    TableCodeList targetTables(const QString& appl, const QStringList& codes) override;
+    TableCodeList targetTables(const QString& appl, const TableRange& range) override;
     std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) override;
     std::vector<Record> rules(const ObjectKey& key) override;
     std::vector<Record> queryParts(const ObjectKey& key) override;
@@ -48,8 +48,8 @@ public:
     QList<qint64> parentProfiles(qint64 mprf) override;
     bool isTargetErpApplication(const QString& appl) override;
     std::optional<Record> applicationConnection(const QString& appl) override;
-    std::vector<TableCode> legacyTables(const QString& appl, const QStringList& codes) override;
-    std::vector<TableCode> legacyTables(const QString& appl, const TableRange& range) override;
+    TableCodeList legacyTables(const QString& appl, const QStringList& codes) override;
+    TableCodeList legacyTables(const QString& appl, const TableRange& range) override;
     const std::vector<Record>& legacyTableRows(const QString& appl, const QString& name) override;
     const std::vector<Record>& legacyFiles(const QString& appl) override;
     const std::vector<Record>& legacyFields(const QString& appl, const QString& name) override;

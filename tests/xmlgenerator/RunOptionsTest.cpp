@@ -186,9 +186,9 @@ class ManyTables : public MemoryRepository
 {
 public:
     explicit ManyTables(int count) : MemoryRepository(sampleRows()), m_count(count) {}
-    std::vector<TableCode> targetTables(const QString&, const QStringList&) override
+    TableCodeList targetTables(const QString&, const QStringList&) override
     {
-        std::vector<TableCode> rows;
+        TableCodeList rows;
         for (int i = 0; i < m_count; ++i)
             rows.push_back(TableCode{QStringLiteral("zz"), QString::number(i / 1000).rightJustified(3, QLatin1Char('0')),
                                      QString::number(i % 1000).rightJustified(3, QLatin1Char('0'))});

@@ -191,7 +191,7 @@ QString FunctionLibrary::lookUp(const QString& name, QString& tables)
         }
     }
     QString body;
-    if (!(dver + drel + dcus).isEmpty() && m_ctx.considerCheckedOut) {
+    if (!QString(dver + drel + dcus).isEmpty() && m_ctx.considerCheckedOut) {
         if (const std::optional<Record> row = repo.libraryFunction(mprf, dver, drel, dcus, name))
             body = text(*row, "fdef");
     }

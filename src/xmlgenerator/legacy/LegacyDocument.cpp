@@ -65,8 +65,10 @@ bool LegacyDocument::encipher(LegacyContext& ctx, const QString& text, QByteArra
 void LegacyDocument::writeDocument(const QString& path, const QByteArray& bytes)
 {
     // A document carries its sources' passwords, under a cipher whose key every installation
-    // shares: only its owner may read it, from the moment it exists.
-    fs::writeFileReplacing(path, bytes, true);
+    // shares: only its owner may read it, from the moment it exists. It is replaced whole but
+    // not flushed to disk one by one: a rerun makes it again, and a flush per document cost more
+    // than building it.
+    fs::writeFileReplacingNoSync(path, bytes, true);
 }
 
 void LegacyDocument::checkWellFormed(const QString& text, const QString& what)
@@ -238,7 +240,7 @@ bool LegacyDocument::legacyFileDetails(const QString& appl, const QString& pac, 
             }
             return true;
         },
-        [&] { return pac + mod + file; });
+        [&]() -> QString { return pac + mod + file; });
 }
 
 bool LegacyDocument::preconditionTag(const QString& precondition, const QString& sourceAppl,

@@ -22,6 +22,8 @@ const QString Literal = QStringLiteral("&amp;quot;");
 // Blanks go only outside literals: a literal is data and keeps its spelling.
 QString removeBlanksOutsideLiterals(const QString& text)
 {
+    if (!text.contains(Literal))
+        return QString(text).remove(QLatin1Char(' '));
     QStringList pieces = text.split(Literal);
     for (qsizetype k = 0; k < pieces.size(); k += 2)
         pieces[k].remove(QLatin1Char(' '));
@@ -30,6 +32,8 @@ QString removeBlanksOutsideLiterals(const QString& text)
 
 bool containsOutsideLiterals(const QString& text, const QString& find)
 {
+    if (!text.contains(Literal))
+        return text.contains(find, Qt::CaseInsensitive);
     const QStringList pieces = text.split(Literal);
     for (qsizetype k = 0; k < pieces.size(); k += 2)
         if (pieces[k].contains(find, Qt::CaseInsensitive))
@@ -112,10 +116,10 @@ QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, 
     const QString type = f.StrFieldType.toUpper();
     if (r.IntFieldType == 1) {
         const QString variable =
-            pac + mod == QLatin1String("zqtbl")
-                ? QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
-                      QLatin1Char('_') + r.StrFieldName
-                : QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName;
+            QString(pac + mod) == QLatin1String("zqtbl")
+                ? QString(QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
+                          QLatin1Char('_') + r.StrFieldName)
+                : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName);
         QString expression = variable;
         if (type == QLatin1String("K"))
             expression = wrap("ObjCnv.to_utc", variable);
@@ -127,17 +131,16 @@ QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, 
                QStringLiteral("\"> ") + r.StrMapRule + endTag(name);
     }
     QString rule = r.StrMapRule;
-    if (containsOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("empty()")) ||
-        vb::Trim(rule).isEmpty()) {
-        rule = replaceOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("empty()"),
-                                      f.StrInitialValue, true);
+    QString compact = removeBlanksOutsideLiterals(rule);
+    if (containsOutsideLiterals(compact, QStringLiteral("empty()")) || vb::Trim(rule).isEmpty()) {
+        rule = replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, true);
         // A blank expression stands for the field's empty value.
         if (rule.isEmpty())
             rule = f.StrInitialValue;
+        compact = removeBlanksOutsideLiterals(rule);
     }
-    if (containsOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("default()")))
-        rule = replaceOutsideLiterals(removeBlanksOutsideLiterals(rule), QStringLiteral("default()"),
-                                      f.StrDefaultValue, false);
+    if (containsOutsideLiterals(compact, QStringLiteral("default()")))
+        rule = replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue, false);
     if (type == QLatin1String("K"))
         rule = dateCall(rule, "to_utc");
     else if (type == QLatin1String("T"))
@@ -191,17 +194,18 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
                                     QStringLiteral(" (rule type ") + QString::number(info.IntFieldType) +
                                     QStringLiteral(" of the field ") + code + QLatin1Char('.') +
                                     info.StrFieldName + QStringLiteral(" is neither 0 nor 1)"));
-            const QorxError ruleError(126, QStringLiteral(" XML Generation "),
-                                      QStringLiteral("Error in the rules :") + mrul);
+            const auto ruleError = [&mrul] {
+                return QorxError(126, QStringLiteral(" XML Generation "), QStringLiteral("Error in the rules :") + mrul);
+            };
             QString replaced;
             const bool ok = info.IntFieldType == 1
                                 ? rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, mrul, replaced)
                                 : rewriter.replaceTarget(sourceAppl, targetAppl, mrul, replaced);
             if (!ok)
-                throw ruleError;
+                throw ruleError();
             QString translated;
             if (!translation.translateRuleText(replaced, sourceAppl, translated))
-                throw ruleError;
+                throw ruleError();
             if (translated.toLower().contains(QLatin1String("get_code")))
                 info.IntFieldType = 1;
             info.StrMapRule = vb::Trim(escapeXml(translated));
@@ -228,7 +232,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
                 const auto rule = rules.constFind(number + f.StrTableName + f.StrFieldName);
                 if (rule != rules.constEnd())
                     text += ruleElement(f, *rule, key.pac, key.mod, key.tbl);
-                else if (f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
+                else if (f.StrTableName == code || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
                     text += emptyElement(f);
             }
             text += QStringLiteral("</DUMP-") + number + QLatin1Char('>') + CrLf;

@@ -78,7 +78,7 @@ void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fi
             }
             return true;
         },
-        [&] { return tableCode + record; });
+        [&]() -> QString { return tableCode + record; });
 }
 
 } // namespace qorx::xmlgen::legacy

@@ -100,7 +100,7 @@ LegacyRun::Vrc LegacyRun::developmentVrc(qint64 mprf)
     return Vrc{fixedWidth({}, 4), fixedWidth({}, 2), fixedWidth({}, 4)};
 }
 
-std::vector<TableCode> LegacyRun::selectTables(const Profile& p)
+TableCodeList LegacyRun::selectTables(const Profile& p)
 {
     XmlRepository& repo = m_ctx.repo();
     const QString appl = vb::Trim(p.tapp);
@@ -152,7 +152,7 @@ bool LegacyRun::run()
             GenerationRun::statusLetters(QStringLiteral("'V','G','M','E','X','D'") +
                                          (m_ctx.considerCheckedOut ? QStringLiteral(",'C'") : QString()));
 
-        const std::vector<TableCode> tables = selectTables(profile);
+        const TableCodeList tables = selectTables(profile);
         if (tables.empty())
             throw QorxError(
                 123, QStringLiteral("XML Generation"),
@@ -162,13 +162,13 @@ bool LegacyRun::run()
                     QStringLiteral(" Please select a valid range."));
         // The rows of the objects come a batch at a time, read under the VRC the search tries
         // first: a few statements for many objects, and no more of them held than one batch.
-        constexpr size_t Batch = 32;
+        constexpr qsizetype Batch = 32;
         const Vrc first = profile.dev.isBlank() ? profile.vrc : profile.dev;
-        for (size_t i = 0; i < tables.size(); ++i) {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
             if (i % Batch == 0) {
                 ReadAhead next{profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}, true};
-                next.tables.assign(tables.begin() + qsizetype(i),
-                                   tables.begin() + qsizetype(std::min(i + Batch, tables.size())));
+                for (qsizetype k = i; k < std::min(i + Batch, tables.size()); ++k)
+                    next.tables.push_back(tables[k]);
                 m_ctx.repo().readAhead(next);
             }
             handleTable(profile, tables[i]);
@@ -226,7 +226,7 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
     // A level whose profile and VRCs were searched at an earlier level finds nothing new, so the
     // remaining levels are not searched again (a profile without a parent row, or a cycle).
     QSet<QString> searched;
-    auto state = [&] {
+    auto state = [&]() -> QString {
         return QString::number(mprf) + QChar(0x1f) + search.vers + search.rele + search.cust + QChar(0x1f) +
                profileVrc.vers + profileVrc.rele + profileVrc.cust + QChar(0x1f) + parentVrc.vers +
                parentVrc.rele + parentVrc.cust;

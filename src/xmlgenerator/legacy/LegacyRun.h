@@ -74,7 +74,7 @@ private:
 
     Profile readProfile(const Record& row);
     Vrc developmentVrc(qint64 mprf);
-    std::vector<TableCode> selectTables(const Profile& profile);
+    TableCodeList selectTables(const Profile& profile);
     std::optional<Found> lookUp(const Profile& profile, const QString& pac, const QString& mod,
                                 const QString& tbl);
     void handleTable(const Profile& profile, const TableCode& row);

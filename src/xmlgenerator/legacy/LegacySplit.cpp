@@ -187,7 +187,7 @@ LegacySplit::RangeCode LegacySplit::rangeCode(const QString& appl, const QString
                 return true;
         return false;
     };
-    auto variable = [&](const QString& bound, const QString& field) {
+    auto variable = [&](const QString& bound, const QString& field) -> QString {
         return (isText(field) ? QStringLiteral("varstr_") : QStringLiteral("varint_")) + bound +
                QLatin1Char('_') + t + QLatin1Char('_') + field;
     };

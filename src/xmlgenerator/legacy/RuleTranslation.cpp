@@ -106,17 +106,30 @@ QString padPipesOutsideLiterals(const QString& t)
 
 } // namespace
 
+namespace {
+// Rule texts are short and most replacements find nothing: the search alone is cheaper than
+// the replacement's set-up.
+void replaceFound(QString& t, const QString& before, const QString& after)
+{
+    if (t.contains(before))
+        t.replace(before, after);
+}
+} // namespace
+
 QString normaliseLegacyText(const QString& text)
 {
     QString t = QStringLiteral(" ") + text + CrLf + QStringLiteral(" ") + CrLf;
     t = padPipesOutsideLiterals(t);
-    t.replace(Tab, QStringLiteral(" \t "));
+    if (t.contains(Tab))
+        t.replace(Tab, QStringLiteral(" \t "));
     t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
     t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
-    t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    if (t.contains(QLatin1Char('&'))) {
+        replaceFound(t, QStringLiteral("&quot;"), QStringLiteral("\""));
+        replaceFound(t, QStringLiteral("&amp;"), QStringLiteral("&"));
+        replaceFound(t, QStringLiteral("&lt;"), QStringLiteral("<"));
+        replaceFound(t, QStringLiteral("&gt;"), QStringLiteral(">"));
+    }
     while (t.contains(QStringLiteral("!~!!~!")))
         t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
     t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
@@ -124,8 +137,10 @@ QString normaliseLegacyText(const QString& text)
     t.replace(QStringLiteral("\r\n "), CrLf);
     t.replace(CrLf, QStringLiteral(" \r\n "));
     t.chop(3);
-    t.replace(QStringLiteral(". *,"), QStringLiteral(".* ,"));
-    t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    if (t.contains(QStringLiteral(". *"))) {
+        replaceFound(t, QStringLiteral(". *,"), QStringLiteral(".* ,"));
+        t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    }
     return escapeWithQuotes(t);
 }
 
@@ -182,17 +197,25 @@ bool RuleTranslation::translateSelectText(const QString& statement, const QStrin
 
 QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
 {
-    const QStringList tokens = normaliseLegacyText(text).split(Blank);
+    // The tokens are views into the normalised text: most pass unchanged, and only those that
+    // change or are looked at closely are copied.
+    const QString normalised = normaliseLegacyText(text);
+    const QList<QStringView> tokens = QStringView(normalised).split(Blank);
     const qsizetype n = tokens.size();
     const QString& declared = m_ctx.declaredVariablesText;
+    auto lowered = [&tokens](qsizetype k) { return tokens[k].toString().toLower(); };
     QString out;
     out.reserve(text.size() * 2);
+    auto pass = [&out](QStringView token) {
+        out += token;
+        out += Blank;
+    };
     // A token that opens a quoted string: it and the tokens up to the one that closes it pass
     // unchanged.
     auto passQuoted = [&](qsizetype& k) {
-        out += tokens[k] + Blank;
+        pass(tokens[k]);
         for (++k; k < n; ++k) {
-            out += tokens[k] + Blank;
+            pass(tokens[k]);
             if (tokens[k].contains(Quot)) {
                 ++k;
                 return;
@@ -201,32 +224,34 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     };
     qsizetype k = 0;
     while (k < n) {
-        const QString& token = tokens[k];
-        const QString lower = token.toLower();
+        const QStringView token = tokens[k];
         if (token.contains(QLatin1Char('.'))) {
             const qsizetype quotes = token.count(Quot);
             if (quotes == 1) {
                 passQuoted(k);
                 continue;
             }
+            const QString whole = token.toString();
+            const QString lower = whole.toLower();
             if (quotes >= 2)
-                out += token;
+                out += whole;
             else if (lower.startsWith(QLatin1String("var.")) || lower.startsWith(QLatin1String("get.code")) ||
                      declared.contains(lower))
-                out += underscored(token);
-            else if (vb::IsNumeric(token))
-                out += token;
+                out += underscored(whole);
+            else if (vb::IsNumeric(whole))
+                out += whole;
             else
-                out += fieldName(token);
+                out += fieldName(whole);
             out += Blank;
             ++k;
             continue;
         }
-        if (lower == QLatin1String("select") &&
-            (k + 1 >= n || tokens[k + 1].toLower() != QLatin1String("case")) &&
-            (k == 0 || tokens[k - 1].toLower() != QLatin1String("end"))) {
+        // Only a token of six characters can lower-case to the keyword.
+        if (token.size() == 6 && lowered(k) == QLatin1String("select") &&
+            (k + 1 >= n || lowered(k + 1) != QLatin1String("case")) &&
+            (k == 0 || lowered(k - 1) != QLatin1String("end"))) {
             qsizetype end = k + 1;
-            while (end < n && !isSelectEnd(tokens[end].toLower()))
+            while (end < n && !isSelectEnd(lowered(end)))
                 ++end;
             if (end >= n)
                 throw QorxError(
@@ -235,12 +260,16 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
                         QStringLiteral(": a select statement in the rule text is not followed by "
                                        "selectdo, selectempty, selecteos, selecterror or endselect"));
             QString statement;
-            for (qsizetype s = k; s < end; ++s)
-                statement += tokens[s] + Blank;
+            for (qsizetype s = k; s < end; ++s) {
+                statement += tokens[s];
+                statement += Blank;
+            }
             QString translated;
             if (!translateSelectText(statement, sourceAppl, translated))
                 throw QorxError::runtime(125, QStringLiteral("Translate_Rule_Text"));
-            out += translated + Blank + tokens[end];
+            out += translated;
+            out += Blank;
+            out += tokens[end];
             k = end + 1;
             continue;
         }
@@ -248,7 +277,7 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
             passQuoted(k);
             continue;
         }
-        out += token + Blank;
+        pass(token);
         ++k;
     }
     return out;

@@ -21,7 +21,7 @@ QStringList codes(const std::vector<Record>& rows)
     return out;
 }
 
-QStringList codes(const std::vector<TableCode>& rows)
+QStringList codes(const TableCodeList& rows)
 {
     QStringList out;
     for (const TableCode& r : rows)
