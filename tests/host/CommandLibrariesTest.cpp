@@ -2,8 +2,6 @@
 // own and no client library; the reading of a mapping object loads its command's library and the
 // reader, but no FTP client, no Qt Gui and (on SQLite) no PostgreSQL client; a command in a library of its own loads that library when it runs, and says so when the
 // library is missing. Which libraries a run loaded comes from the dynamic loader's own trace.
-// The repository's SQL driver is taken from its own plugin file: files of the driver's name that
-// are not that driver, in a plugin folder searched earlier, are passed over.
 
 #include "RepositoryFixture.h"
 #include "TempDir.h"
@@ -12,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -37,13 +34,10 @@ QString qorxProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/qorx");
 }
 
-TracedRun runTraced(const QString& program, const QStringList& args, bool withLibPath = true,
-                    const QString& pluginPath = {})
+TracedRun runTraced(const QString& program, const QStringList& args, bool withLibPath = true)
 {
     qorx::test::TempDir trace;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!pluginPath.isEmpty())
-        env.insert(QStringLiteral("QT_PLUGIN_PATH"), pluginPath);
     env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.file(QStringLiteral("ld")));
     if (!withLibPath)
@@ -175,92 +169,5 @@ TEST_P(CommandLibrariesOnRepository, PdfOutputGetsItsGuiApplicationFromTheComman
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(CommandLibrariesOnRepository);
-
-// What a plugin folder searched before Qt's own holds under the file names of Qt's SQLite and
-// PostgreSQL drivers.
-struct InFront
-{
-    const char* name;
-    const char* sqlite; // "": no file; "text": a file that is no plugin; else a plugin of Qt's folder
-    const char* postgres;
-};
-
-void PrintTo(const InFront& f, std::ostream* os)
-{
-    *os << f.name;
-}
-
-class DriverPluginsInFront : public ::testing::TestWithParam<std::tuple<qorx::db::Engine, InFront>>
-{
-protected:
-    void SetUp() override
-    {
-        if (engine() == qorx::db::Engine::PostgreSQL && !qorx::test::TestRepository::postgresAvailable())
-            GTEST_SKIP() << "QORX_TEST_PG is not set";
-        m_repo = std::make_unique<qorx::test::TestRepository>(engine());
-        fx::buildRepositoryFixture(m_repo->connection());
-    }
-    qorx::db::Engine engine() const { return std::get<0>(GetParam()); }
-    const InFront& inFront() const { return std::get<1>(GetParam()); }
-
-    // Puts `what` into the folder's sqldrivers under `fileName`.
-    static void place(const QString& folder, const QString& fileName, const QString& what)
-    {
-        if (what.isEmpty())
-            return;
-        const QString target = folder + QStringLiteral("/sqldrivers/") + fileName;
-        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sqldrivers")));
-        if (what == QLatin1String("text")) {
-            QFile f(target);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("not a plugin\n");
-            return;
-        }
-        const QString qtDrivers =
-            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/");
-        ASSERT_TRUE(QFile::copy(qtDrivers + what, target)) << (qtDrivers + what).toStdString();
-    }
-
-    TracedRun read(const QString& pluginPath)
-    {
-        return runTraced(qorxProgram(),
-                         {QStringLiteral("mo"), QStringLiteral("read"), QStringLiteral("--repo"),
-                          m_repo->connectionString(), QStringLiteral("--profile"), QStringLiteral("2"),
-                          QStringLiteral("--object"), QStringLiteral("tcibd001"), QStringLiteral("--user"),
-                          QStringLiteral("admin")},
-                         true, pluginPath);
-    }
-
-    std::unique_ptr<qorx::test::TestRepository> m_repo;
-};
-
-TEST_P(DriverPluginsInFront, AreSkippedUnlessTheyAreTheRepositorysDriver)
-{
-    const TracedRun plain = read({});
-    ASSERT_EQ(plain.rc, 0) << plain.err.toStdString();
-    ASSERT_TRUE(plain.out.startsWith("<tcibd001>")) << plain.out.left(80).toStdString();
-
-    qorx::test::TempDir front;
-    place(front.path(), QStringLiteral("libqsqlite.so"), QString::fromLatin1(inFront().sqlite));
-    place(front.path(), QStringLiteral("libqsqlpsql.so"), QString::fromLatin1(inFront().postgres));
-    ASSERT_FALSE(HasFatalFailure());
-    const TracedRun withFront = read(front.path());
-    EXPECT_EQ(withFront.rc, 0) << withFront.err.toStdString();
-    EXPECT_EQ(withFront.out, plain.out);
-    // Passing a file over is no warning of the user's concern.
-    EXPECT_EQ(withFront.err, plain.err);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Engines, DriverPluginsInFront,
-    ::testing::Combine(
-        ::testing::Values(qorx::db::Engine::SQLite, qorx::db::Engine::PostgreSQL),
-        ::testing::Values(InFront{"NoDriverFolder", "", ""}, InFront{"FilesThatAreNoPlugins", "text", "text"},
-                          InFront{"EachEnginesDriverUnderTheOthersName", "libqsqlpsql.so", "libqsqlite.so"},
-                          InFront{"CopiesOfTheDriversThemselves", "libqsqlite.so", "libqsqlpsql.so"})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == qorx::db::Engine::SQLite ? "SQLite_" : "PostgreSQL_") +
-               std::get<1>(info.param).name;
-    });
 
 } // namespace

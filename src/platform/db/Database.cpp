@@ -1,7 +1,5 @@
 #include "DatabaseInternal.h"
 
-#include "SqlDrivers.h"
-
 #include <QAtomicInteger>
 #include <QFileInfo>
 
@@ -153,7 +151,7 @@ std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& inf
     }
     c->m_impl->name = QStringLiteral("qorx-db-%1").arg(++g_connectionCounter);
     const QString driver = info.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
-    if (!sqlDriverAvailable(driver))
+    if (!QSqlDatabase::isDriverAvailable(driver))
         fail(QStringLiteral("The database driver %1 is not installed [%2]").arg(driver, info.redacted()));
     bool ok = false;
     QSqlError error;
