@@ -99,17 +99,14 @@ QByteArray FileCipher::decipher(const QByteArray& enciphered) const
 
 QByteArray FileCipher::latin1Bytes(const QString& text)
 {
-    // One pass that converts and checks: every generated script goes through here.
-    QByteArray bytes(text.size(), Qt::Uninitialized);
+    // A quick look for a character beyond one byte first (every generated script goes through
+    // here); the conversion itself is Qt's.
     const ushort* in = text.utf16();
-    char* out = bytes.data();
     ushort high = 0;
-    for (qsizetype p = 0; p < text.size(); ++p) {
+    for (qsizetype p = 0; p < text.size(); ++p)
         high |= in[p];
-        out[p] = static_cast<char>(in[p]);
-    }
     if (high <= 0xFF)
-        return bytes;
+        return text.toLatin1();
     for (qsizetype p = 0; p < text.size(); ++p)
         if (text[p].unicode() > 0xFF)
             throw QorxError(
@@ -118,7 +115,7 @@ QByteArray FileCipher::latin1Bytes(const QString& text)
                                "has no single-byte code")
                     .arg(text[p].unicode(), 4, 16, QLatin1Char('0'))
                     .arg(p + 1));
-    return bytes;
+    return text.toLatin1();
 }
 
 QString FileCipher::CryptLegacyFile(const QString& text, bool encipherText) const

@@ -21,7 +21,7 @@ bool isBlankText(const QString& text)
 
 QString keyword(const QString& word)
 {
-    return vb::Trim(word).toLower();
+    return lowerCase(vb::Trim(word));
 }
 
 // The comment pass: an apostrophe drops the rest of its line (a literal does not protect it) and
