@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qorx::scriptgen {
 
@@ -23,6 +24,56 @@ QString keyword(const QString& word)
 {
     return lowerCase(vb::Trim(word));
 }
+
+// A word as the statement parser compares it with its keywords (none longer than 11 letters):
+// without its blanks and in lower case, held in place, as every word of every statement is
+// compared. A word that cannot be a keyword compares unequal to all of them.
+class Keyword
+{
+public:
+    explicit Keyword(const QString& word)
+    {
+        qsizetype from = 0;
+        qsizetype to = word.size();
+        while (from < to && word[from] == QLatin1Char(' '))
+            ++from;
+        while (to > from && word[to - 1] == QLatin1Char(' '))
+            --to;
+        for (qsizetype i = from; i < to; ++i)
+            if (word[i].unicode() >= 0x80) {
+                // Letters beyond ASCII are lowered as the full case tables lower them.
+                take(word.mid(from, to - from).toLower(), 0, -1);
+                return;
+            }
+        take(word, from, to);
+    }
+    bool operator==(QLatin1String keyword) const
+    {
+        return m_size == keyword.size() && std::memcmp(m_text, keyword.data(), size_t(m_size)) == 0;
+    }
+    bool operator!=(QLatin1String keyword) const { return !(*this == keyword); }
+
+private:
+    // Characters `from` to `to` (all of `text` when `to` is -1), lowered where they are ASCII
+    // capitals; kept only when they are all ASCII and few enough.
+    void take(const QString& text, qsizetype from, qsizetype to)
+    {
+        if (to < 0)
+            to = text.size();
+        if (to - from > qsizetype(sizeof m_text))
+            return;
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t u = text[i].unicode();
+            if (u >= 0x80)
+                return;
+            m_text[i - from] = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+        }
+        m_size = to - from;
+    }
+
+    char m_text[11];
+    qsizetype m_size = -1;
+};
 
 // The passes below write into room made for their longest result and cut it to size at the end:
 // each statement of a script passes through all of them, a character at a time.
@@ -230,7 +281,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
         // Drops the words up to and including the next `word`.
         auto skipThrough = [&](QLatin1String word, long number, const char* description) {
             for (++i; i <= last; ++i)
-                if (keyword(words[i]) == word)
+                if (Keyword(words[i]) == word)
                     return;
             throw QorxError(number, ParserSource, QString::fromLatin1(description));
         };
@@ -266,7 +317,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
 
         for (; i <= last; ++i) {
             const QString& word = words[i];
-            const QString w = keyword(word);
+            const Keyword w(word);
             if (w == QLatin1String("select")) {
                 if (level == 0 && state == 0) {
                     level = 1;
@@ -303,7 +354,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
             } else if (w == QLatin1String("as")) {
                 if (i + 1 > last)
                     throw QorxError::runtime(err::SubscriptOutOfRange, ParserSource);
-                if (keyword(words[i + 1]) != QLatin1String("set")) {
+                if (Keyword(words[i + 1]) != QLatin1String("set")) {
                     append(word);
                     continue;
                 }
