@@ -163,10 +163,11 @@ int generate(QStringList args, Io& io)
     QStringList written;
     QStringList failures;
     for (const QString& path : documents) {
-        if (QFileInfo::exists(path)) {
-            try {
-                fs::refuseIfNotRegularFile(path);
-            } catch (const QorxError& e) {
+        // One look at each document: a missing one is left to the generator, which names it.
+        try {
+            fs::refuseIfNotRegularFile(path);
+        } catch (const QorxError& e) {
+            if (e.number() != err::FileNotFound) {
                 failures << QFileInfo(path).fileName() + QStringLiteral(": ") + e.description();
                 continue;
             }
@@ -179,7 +180,7 @@ int generate(QStringList args, Io& io)
         }
         try {
             fs::writeFileReplacingNoSync(QDir(outDir).filePath(generator.scriptFileName()),
-                                         FileCipher::latin1Bytes(script), true);
+                                         generator.scriptBytes(), true);
             written << generator.scriptFileName();
         } catch (const QorxError& e) {
             failures << QFileInfo(path).fileName() + QStringLiteral(": ") + e.description();

@@ -44,6 +44,11 @@ void Clock::reset()
     clockSource() = nullptr;
 }
 
+bool Clock::isSet()
+{
+    return bool(clockSource());
+}
+
 float Random::next()
 {
     RndState& s = rnd();

@@ -14,6 +14,8 @@ public:
     static void setFixed(const QDateTime& value);
     static void setSource(std::function<QDateTime()> source);
     static void reset();
+    // True while a test has fixed or replaced the clock.
+    static bool isSet();
 };
 
 // The script language's Rnd generator (a 24-bit linear congruential sequence), so that a seeded

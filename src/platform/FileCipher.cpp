@@ -99,6 +99,14 @@ QByteArray FileCipher::decipher(const QByteArray& enciphered) const
 
 QByteArray FileCipher::latin1Bytes(const QString& text)
 {
+    // A quick look for a character beyond one byte first (every generated script goes through
+    // here); the conversion itself is Qt's.
+    const ushort* in = text.utf16();
+    ushort high = 0;
+    for (qsizetype p = 0; p < text.size(); ++p)
+        high |= in[p];
+    if (high <= 0xFF)
+        return text.toLatin1();
     for (qsizetype p = 0; p < text.size(); ++p)
         if (text[p].unicode() > 0xFF)
             throw QorxError(

@@ -62,6 +62,12 @@ QString tempFolder()
         ensurePrivateFolder(folder);
         return folder;
     }
+    // Asked for once per generated script: a folder that is already there costs one look.
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(configured).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QDir::cleanPath(configured);
     if (!QDir().mkpath(configured) || !QFileInfo(configured).isDir())
         throw QorxError(err::PathNotFound, configured,
                         QStringLiteral("The temporary folder %1 (QORX_TEMP) cannot be created").arg(configured));
@@ -297,68 +303,38 @@ QString findNoCase(const QString& folder, const QString& name)
 
 namespace {
 
+QorxError missingFolder(const QString& path, const QString& folder)
+{
+    return QorxError(err::PathNotFound, path, runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + folder);
+}
+
 // What both ways of replacing a file refuse: a missing folder, and a file that is read-only. A
 // file without its owner's write permission counts as read-only even for a user whom the system
-// would let write it, as the read-only attribute did.
-QFileInfo replaceableFile(const QString& path)
+// would let write it, as the read-only attribute did. Returns the permission bits of the file
+// that is replaced, or -1 when there is none; then the folder is checked only when `checkFolder`
+// (the unflushed way learns of a missing folder from creating its temporary file).
+int replaceableFile(const QString& path, const QByteArray& encoded, bool checkFolder)
 {
-    const QFileInfo info(path);
-    if (!info.dir().exists())
-        throw QorxError(err::PathNotFound, path, runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + info.path());
-    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
-        throw QorxError(err::PermissionDenied, path,
-                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-    return info;
-}
-
-} // namespace
-
-void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly)
-{
-    const QFileInfo info = replaceableFile(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QorxError(err::PermissionDenied, path,
-                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-    // The temporary file starts readable by its owner only; a new file then gets the usual
-    // permissions unless it must stay private.
-    const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                           QFileDevice::ReadOther;
-    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    file.setPermissions(ownerOnly ? owner : (info.exists() ? info.permissions() : usual));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw QorxError(err::PathFileAccess, path,
-                        runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path + QStringLiteral(": ") +
-                            file.errorString());
-}
-
-void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly)
-{
-    const QFileInfo info = replaceableFile(path);
-    const auto failed = [&path](int error) {
-        return QorxError(err::PathFileAccess, path,
-                         runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path +
-                             QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
-    };
-    // The temporary file is created readable by its owner only (O_EXCL: never one that another
-    // put there), so that a private file is never readable, not even for a moment.
-    static std::atomic<quint64> serial{0};
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray temporary = target + ".~" + QByteArray::number(qint64(::getpid())) + '.' +
-                                 QByteArray::number(serial.fetch_add(1));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw QorxError(err::PermissionDenied, path,
-                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-    // A new file gets the usual permissions unless it must stay private; a replaced one keeps its own.
-    mode_t mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
-    struct stat existing
+    struct stat st
     {
     };
-    if (ownerOnly)
-        mode = S_IRUSR | S_IWUSR;
-    else if (::stat(target.constData(), &existing) == 0)
-        mode = existing.st_mode & 07777;
+    if (::stat(encoded.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) || ::access(encoded.constData(), W_OK) != 0)
+            throw QorxError(err::PermissionDenied, path,
+                            runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+        return int(st.st_mode & 07777);
+    }
+    if (checkFolder) {
+        const QString folder = QFileInfo(path).path();
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw missingFolder(path, folder);
+    }
+    return -1;
+}
+
+// Writes all of `bytes` and gives the file its mode; the error number, or 0.
+int writeAllWithMode(int fd, const QByteArray& bytes, mode_t mode)
+{
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -369,13 +345,106 @@ void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool
     }
     if (error == 0 && ::fchmod(fd, mode) != 0)
         error = errno;
+    return error;
+}
+
+QorxError writeFailed(const QString& path, int error)
+{
+    return QorxError(err::PathFileAccess, path,
+                     runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path + QStringLiteral(": ") +
+                         QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// A new file written as a file without a name in its folder, named only once it is whole: no
+// reader sees it in part and a failure leaves nothing behind, as with a named temporary file, but
+// the folder is changed once instead of twice. False when the file system offers no such files,
+// /proc is not there to name one, or a file of that name appeared meanwhile: the caller then
+// takes the named way.
+bool writeNewFileUnnamedFirst(const QString& path, const QByteArray& target, const QByteArray& bytes, mode_t mode)
+{
+#ifdef O_TMPFILE
+    const QString folder = QFileInfo(path).path();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw missingFolder(path, folder);
+        return false;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const int error = writeAllWithMode(fd, bytes, mode);
+    const bool named =
+        error == 0 && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+    // A file whose close fails may not hold all it was given: it loses its name again and the
+    // named way tries once more.
+    if (::close(fd) == 0 && named)
+        return true;
+    if (named)
+        ::unlink(target.constData());
+    if (error != 0)
+        throw writeFailed(path, error);
+    return false;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(target);
+    Q_UNUSED(bytes);
+    Q_UNUSED(mode);
+    return false;
+#endif
+}
+
+} // namespace
+
+void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    const bool replaces = replaceableFile(path, QFile::encodeName(path), true) >= 0;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    // The temporary file starts readable by its owner only; a new file then gets the usual
+    // permissions unless it must stay private.
+    const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadOther;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    file.setPermissions(ownerOnly ? owner : (replaces ? QFileInfo(path).permissions() : usual));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw QorxError(err::PathFileAccess, path,
+                        runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path + QStringLiteral(": ") +
+                            file.errorString());
+}
+
+void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const int existing = replaceableFile(path, target, false);
+    // A new file gets the usual permissions unless it must stay private; a replaced one keeps its own.
+    const mode_t mode = ownerOnly       ? mode_t(S_IRUSR | S_IWUSR)
+                        : existing >= 0 ? mode_t(existing)
+                                        : mode_t(S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    if (existing < 0 && writeNewFileUnnamedFirst(path, target, bytes, mode))
+        return;
+    // The temporary file is created readable by its owner only (O_EXCL: never one that another
+    // put there), so that a private file is never readable, not even for a moment. It lies beside
+    // the target (a relative path stays relative to the same folder), so the rename stays inside
+    // one file system.
+    static std::atomic<quint64> serial{0};
+    const QByteArray temporary = target + ".~" + QByteArray::number(qint64(::getpid())) + '.' +
+                                 QByteArray::number(serial.fetch_add(1));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw missingFolder(path, QFileInfo(path).path());
+        throw QorxError(err::PermissionDenied, path,
+                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+    }
+    int error = writeAllWithMode(fd, bytes, mode);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
     if (error != 0) {
         ::unlink(temporary.constData());
-        throw failed(error);
+        throw writeFailed(path, error);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qorx::scriptgen {
 
@@ -21,27 +22,84 @@ bool isBlankText(const QString& text)
 
 QString keyword(const QString& word)
 {
-    return vb::Trim(word).toLower();
+    return lowerCase(vb::Trim(word));
 }
+
+// A word as the statement parser compares it with its keywords (none longer than 11 letters):
+// without its blanks and in lower case, held in place, as every word of every statement is
+// compared. A word that cannot be a keyword compares unequal to all of them.
+class Keyword
+{
+public:
+    explicit Keyword(const QString& word)
+    {
+        qsizetype from = 0;
+        qsizetype to = word.size();
+        while (from < to && word[from] == QLatin1Char(' '))
+            ++from;
+        while (to > from && word[to - 1] == QLatin1Char(' '))
+            --to;
+        for (qsizetype i = from; i < to; ++i)
+            if (word[i].unicode() >= 0x80) {
+                // Letters beyond ASCII are lowered as the full case tables lower them.
+                take(word.mid(from, to - from).toLower(), 0, -1);
+                return;
+            }
+        take(word, from, to);
+    }
+    bool operator==(QLatin1String keyword) const
+    {
+        return m_size == keyword.size() && std::memcmp(m_text, keyword.data(), size_t(m_size)) == 0;
+    }
+    bool operator!=(QLatin1String keyword) const { return !(*this == keyword); }
+
+private:
+    // Characters `from` to `to` (all of `text` when `to` is -1), lowered where they are ASCII
+    // capitals; kept only when they are all ASCII and few enough.
+    void take(const QString& text, qsizetype from, qsizetype to)
+    {
+        if (to < 0)
+            to = text.size();
+        if (to - from > qsizetype(sizeof m_text))
+            return;
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t u = text[i].unicode();
+            if (u >= 0x80)
+                return;
+            m_text[i - from] = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+        }
+        m_size = to - from;
+    }
+
+    char m_text[11];
+    qsizetype m_size = -1;
+};
+
+// The passes below write into room made for their longest result and cut it to size at the end:
+// each statement of a script passes through all of them, a character at a time.
 
 // The comment pass: an apostrophe drops the rest of its line (a literal does not protect it) and
 // the line break stays. The last character, the blank after the final line break, is not copied.
 QString dropApostropheComments(const QString& t)
 {
-    QString out;
-    out.reserve(t.size());
     const qsizetype n = t.size();
+    // A comment of one character at the end becomes a line break of two.
+    QString out(n + 1, Qt::Uninitialized);
+    QChar* o = out.data();
+    const QChar* in = t.constData();
     for (qsizetype i = 0; i < n - 1; ++i) {
-        if (t[i] != QLatin1Char('\'')) {
-            out += t[i];
+        if (in[i] != QLatin1Char('\'')) {
+            *o++ = in[i];
             continue;
         }
         const qsizetype lf = t.indexOf(QLatin1Char('\n'), i);
-        out += CRLF;
+        *o++ = QLatin1Char('\r');
+        *o++ = QLatin1Char('\n');
         if (lf < 0)
             break;
         i = lf;
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -54,44 +112,47 @@ bool isCrLfAt(const QString& t, qsizetype i)
 // blank on each side and two blanks in a row become one.
 QString spaceBeforeOperators(const QString& t)
 {
-    QString out;
-    out.reserve(t.size() * 2);
     const qsizetype n = t.size();
+    // A pipe or a tab becomes three characters, nothing else more than two.
+    QString out(n * 3, Qt::Uninitialized);
+    QChar* o = out.data();
+    const QChar* in = t.constData();
     QChar previous = QLatin1Char(' ');
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = t[i];
+        const QChar c = in[i];
         if (c == QLatin1Char('"')) {
-            out += c;
+            *o++ = c;
             qsizetype j = i + 1;
             while (j < n) {
-                out += t[j];
-                if (t[j] == QLatin1Char('"') || isCrLfAt(t, j))
+                *o++ = in[j];
+                if (in[j] == QLatin1Char('"') || isCrLfAt(t, j))
                     break;
                 ++j;
             }
-            previous = j < n ? t[j] : c;
+            previous = j < n ? in[j] : c;
             i = j + 1;
         } else if (c == QLatin1Char('|') || c == QLatin1Char('\t')) {
-            out += QLatin1Char(' ');
-            out += c;
-            out += QLatin1Char(' ');
+            *o++ = QLatin1Char(' ');
+            *o++ = c;
+            *o++ = QLatin1Char(' ');
             previous = c;
             ++i;
         } else if (c == QLatin1Char(' ')) {
-            if (i + 1 < n && t[i + 1] == QLatin1Char(' '))
+            if (i + 1 < n && in[i + 1] == QLatin1Char(' '))
                 ++i;
-            out += c;
+            *o++ = c;
             previous = c;
             ++i;
         } else {
             if (ScriptQueryParser::IsQueryOperator(c) && !ScriptQueryParser::IsQueryOperator(previous))
-                out += QLatin1Char(' ');
-            out += c;
+                *o++ = QLatin1Char(' ');
+            *o++ = c;
             previous = c;
             ++i;
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -101,41 +162,44 @@ QString spaceBeforeOperators(const QString& t)
 QString spaceAfterOperators(const QString& t)
 {
     const qsizetype n = t.size();
-    QString reversed;
-    reversed.reserve(n * 2);
+    // An operator and the character passed over become three characters out of two.
+    QString reversed(n * 2, Qt::Uninitialized);
+    QChar* o = reversed.data();
+    const QChar* in = t.constData();
     QChar next = QLatin1Char(' ');
     qsizetype i = n - 1;
     while (i >= 1) {
-        const QChar c = t[i];
+        const QChar c = in[i];
         if (c == QLatin1Char('"')) {
-            reversed += c;
+            *o++ = c;
             qsizetype j = i - 1;
-            while (j >= 0 && t[j] != QLatin1Char('"') && !isCrLfAt(t, j)) {
-                reversed += t[j];
+            while (j >= 0 && in[j] != QLatin1Char('"') && !isCrLfAt(t, j)) {
+                *o++ = in[j];
                 --j;
             }
             if (j >= 0) {
-                reversed += t[j];
-                next = t[j];
+                *o++ = in[j];
+                next = in[j];
             }
             i = j - 1;
             continue;
         }
         if (ScriptQueryParser::IsQueryOperator(c) && !ScriptQueryParser::IsQueryOperator(next)) {
-            reversed += QLatin1Char(' ');
-            reversed += c;
+            *o++ = QLatin1Char(' ');
+            *o++ = c;
             next = c;
             if (i - 1 >= 0)
-                reversed += t[i - 1];
+                *o++ = in[i - 1];
             i -= 2;
             continue;
         }
-        reversed += c;
+        *o++ = c;
         next = c;
         --i;
     }
     if (i == 0)
-        reversed += t[0];
+        *o++ = in[0];
+    reversed.truncate(o - reversed.constData());
     std::reverse(reversed.begin(), reversed.end());
     return reversed;
 }
@@ -217,7 +281,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
         // Drops the words up to and including the next `word`.
         auto skipThrough = [&](QLatin1String word, long number, const char* description) {
             for (++i; i <= last; ++i)
-                if (keyword(words[i]) == word)
+                if (Keyword(words[i]) == word)
                     return;
             throw QorxError(number, ParserSource, QString::fromLatin1(description));
         };
@@ -253,7 +317,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
 
         for (; i <= last; ++i) {
             const QString& word = words[i];
-            const QString w = keyword(word);
+            const Keyword w(word);
             if (w == QLatin1String("select")) {
                 if (level == 0 && state == 0) {
                     level = 1;
@@ -290,7 +354,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
             } else if (w == QLatin1String("as")) {
                 if (i + 1 > last)
                     throw QorxError::runtime(err::SubscriptOutOfRange, ParserSource);
-                if (keyword(words[i + 1]) != QLatin1String("set")) {
+                if (Keyword(words[i + 1]) != QLatin1String("set")) {
                     append(word);
                     continue;
                 }

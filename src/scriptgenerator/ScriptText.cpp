@@ -75,6 +75,28 @@ QString upperCase(const QString& text)
     return upper;
 }
 
+QString lowerCase(const QString& text)
+{
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u >= 0x80)
+            return text.toLower();
+        if (first < 0 && u >= u'A' && u <= u'Z')
+            first = i;
+    }
+    if (first < 0)
+        return text;
+    QString lower = text;
+    QChar* out = lower.data();
+    for (qsizetype i = first; i < n; ++i)
+        if (out[i].unicode() >= u'A' && out[i].unicode() <= u'Z')
+            out[i] = QChar(char16_t(out[i].unicode() + (u'a' - u'A')));
+    return lower;
+}
+
 QString Tabs(qint32 n)
 {
     return n > 0 ? QString(n, QLatin1Char('\t')) : QString();

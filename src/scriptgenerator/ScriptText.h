@@ -19,6 +19,8 @@ QString Tabs(qint32 n);
 // text.toUpper(), without the full case tables for text of plain ASCII: names of tables and
 // fields, upper-cased for every field of every dump.
 QString upperCase(const QString& text);
+// The same for text.toLower(): the words of every statement are compared in lower case.
+QString lowerCase(const QString& text);
 
 // Turns "&lt;", "&gt;", "&quot;" and "&amp;" back into characters, in that order.
 QString XmlUnescape(const QString& text);

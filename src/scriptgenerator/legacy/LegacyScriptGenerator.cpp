@@ -17,13 +17,40 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qorx::scriptgen::legacy {
 
 namespace {
 
 QString now()
 {
-    return vb::GeneralDate(Clock::now());
+    // The log stamps two lines of every document with the time to the second; the text of a second
+    // is made once (the local time and its formatting cost more than the rest of the line). A clock
+    // that tests set is asked every time.
+    if (Clock::isSet())
+        return vb::GeneralDate(Clock::now());
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    if (QDateTime::currentSecsSinceEpoch() != second) {
+        const QDateTime t = QDateTime::currentDateTime();
+        text = vb::GeneralDate(t);
+        second = t.toSecsSinceEpoch();
+    }
+    return text;
+}
+
+// A regular file (links followed), the only kind of document a run reads: a FIFO or a device
+// would block the read or never end it.
+bool isRegularFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Blank: nothing but blanks, tabs and line breaks.
@@ -36,18 +63,49 @@ bool isBlank(const QString& text)
     return true;
 }
 
-// The whole file deciphered: single-byte text.
+// The whole file deciphered: single-byte text. Read with one open, one look at its size and as
+// few reads as it takes, as every document of a run passes through here.
 QByteArray readDeciphered(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        throw QorxError(err::FileNotFound, LibrarySource,
-                        runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            throw QorxError(err::FileNotFound, LibrarySource,
+                            runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
         throw QorxError(err::PermissionDenied, LibrarySource,
                         runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-    return FileCipher().decipher(file.readAll());
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw QorxError(err::FileNotFound, LibrarySource,
+                        runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
+    }
+    // One byte more than the size, so that the end is seen without a second read; a file that
+    // grows meanwhile is read to its end all the same.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            throw QorxError(err::PermissionDenied, LibrarySource,
+                            runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
+        }
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    return FileCipher().decipher(bytes);
 }
 
 // Loads a deciphered text as a conforming XML reader judges it: strictly well-formed, or not
@@ -98,7 +156,7 @@ bool LegacyScriptGenerator::BuildConversionCode()
 {
     const QString path = m_state.legacy.ConversionCodeXMLPath;
     try {
-        if (!QFileInfo(path).isFile())
+        if (!isRegularFile(path))
             throw QorxError(err::FileNotFound, LibrarySource,
                             runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
         log(CRLF + TAB + now() + TAB + QStringLiteral("Start Processing the Conversion Code XML file."));
@@ -165,6 +223,7 @@ bool LegacyScriptGenerator::run(QString& script)
 {
     LegacyState& s = m_state;
     resetRun();
+    m_scriptBytes.clear();
     if (s.legacy.CommitRate == 0)
         s.legacy.CommitRate = 999;
     if (s.legacy.Database < DIRECTTARVO || s.legacy.Database > SQLL2)
@@ -174,7 +233,7 @@ bool LegacyScriptGenerator::run(QString& script)
     const QString path = s.legacy.XMLFileFullPath;
     log(CRLF + QStringLiteral("1.)") + TAB + now() + TAB + QStringLiteral("Start Processing the ") + path +
         QStringLiteral(" XML file."));
-    if (!QFileInfo(path).isFile())
+    if (!isRegularFile(path))
         throw QorxError(err::FileNotFound, LibrarySource, runtimeErrorText(err::FileNotFound));
     script.clear();
     const QByteArray text = readDeciphered(path);
@@ -228,8 +287,9 @@ bool LegacyScriptGenerator::run(QString& script)
         script, {{QStringLiteral("GetValue,GetSum,GetAvg,GetMax,GetMin,GetCount"), QStringLiteral("ObjLF")},
                  {QStringLiteral("PelvarToDate,PelvarToUTC"), QStringLiteral("ObjCnv")}});
 
-    fs::writeFileReplacingNoSync(paths::join(paths::tempFolder(), m_scriptFileName),
-                                 FileCipher::latin1Bytes(script), true);
+    QByteArray bytes = FileCipher::latin1Bytes(script);
+    fs::writeFileReplacingNoSync(paths::join(paths::tempFolder(), m_scriptFileName), bytes, true);
+    m_scriptBytes = std::move(bytes);
     s.DictHashFields.clear();
     log(TAB + now() + TAB + QStringLiteral("Processing the ") + path + QStringLiteral(" XML file complete."));
     resetRun();

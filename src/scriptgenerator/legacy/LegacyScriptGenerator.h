@@ -37,6 +37,10 @@ public:
     // The file name of the script of the last document that got as far as its root element: the
     // root element's name in lower case and ".vbs".
     QString scriptFileName() const { return m_scriptFileName; }
+    // The bytes of the script of the last successful GenerateScript, one byte per character, as
+    // its copy was written: the script's own file is written from them without converting the
+    // text a second time. Empty after a failed run.
+    const QByteArray& scriptBytes() const { return m_scriptBytes; }
 
     QString AddFunctions(const QString& script, const QString& functionList, const QString& objectName) const;
     static QString ModifyWhere(const QString& where);
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<pugi::xml_document> m_document;
     std::unique_ptr<pugi::xml_document> m_conversionCodes;
     QString m_scriptFileName;
+    QByteArray m_scriptBytes;
 };
 
 } // namespace qorx::scriptgen::legacy

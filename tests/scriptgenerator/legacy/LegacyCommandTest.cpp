@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace qorx::scriptgen::legacy::test;
 using qorx::test::HostRun;
 using qorx::test::runQorx;
@@ -426,3 +429,133 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"AccentedLetters", "C\xC4\xD6", "c\xE4\xF6"},
                       FieldCase{"AccentedCapitalsInTheDump", "C\xC4", "C\xC4"}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+// What stands where the command reads a document or writes a script and its copy: a script is
+// written whole under its name (no temporary file left beside it), it and its copy are the same
+// bytes and readable by their owner alone, and what may not be read or replaced is refused with
+// its name and kept as it was.
+struct StandingCase
+{
+    const char* name;
+    const char* objects;                             // --objects
+    std::function<void(const qorx::test::TempDir&)> arrange;
+    int rc;
+    const char* error;                               // part of stderr; empty: none
+    const char* kept;                                // the old text of out/tccom010.vbs that must stay
+};
+
+inline void PrintTo(const StandingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WhatStandsAtADocumentOrItsScript : public ::testing::TestWithParam<StandingCase>
+{
+protected:
+    qorx::test::TempDir temp;
+};
+
+namespace {
+
+const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void oldScript(const qorx::test::TempDir& temp, QFileDevice::Permissions permissions)
+{
+    QDir().mkpath(temp.file(QStringLiteral("out")));
+    QFile old(temp.file(QStringLiteral("out/tccom010.vbs")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old script");
+    old.close();
+    ASSERT_TRUE(old.setPermissions(permissions));
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+TEST_P(WhatStandsAtADocumentOrItsScript, IsReadWrittenWholeOrRefusedAndKept)
+{
+    const StandingCase& c = GetParam();
+    const QString xml = temp.file(QStringLiteral("xml"));
+    const QString out = temp.file(QStringLiteral("out"));
+    writeDocument(xml + QStringLiteral("/xConversionCodes"), QString::fromLatin1(ConversionCodes));
+    writeDocument(xml + QStringLiteral("/tccom/xtccom0100"), QString::fromLatin1(TableDocument));
+    c.arrange(temp);
+    const HostRun r = runQorx({"generate-legacy-scripts", "--xml", xml, "--out", out, "--objects",
+                               QString::fromLatin1(c.objects), "--driver", "SQLL1"});
+    EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+    if (*c.error)
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.error))) << r.err.toStdString();
+    else
+        EXPECT_EQ(r.err, QString()) << r.err.toStdString();
+    const QString script = out + QStringLiteral("/tccom010.vbs");
+    const QString copies = qEnvironmentVariable("QORX_TEMP");
+    if (*c.kept) {
+        EXPECT_EQ(readLatin1(script), QString::fromLatin1(c.kept));
+    } else if (r.rc == 0) {
+        const QString text = readLatin1(script);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("'TargetTables:tccom010\r\n"))) << text.toStdString();
+        EXPECT_EQ(readLatin1(copies + QStringLiteral("/tccom010.vbs")), text);
+        for (const QString& file : {script, copies + QStringLiteral("/tccom010.vbs")})
+            EXPECT_EQ(QFileInfo(file).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), OwnerOnly)
+                << file.toStdString();
+    }
+    // Nothing but the scripts themselves is left where they are written.
+    for (const QString& folder : {out, copies})
+        for (const QString& entry : entries(folder))
+            EXPECT_TRUE(entry.endsWith(QStringLiteral(".vbs"))) << (folder + QLatin1Char('/') + entry).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhatStandsAtADocumentOrItsScript,
+    ::testing::Values(
+        StandingCase{"ANewScriptAndItsCopy", "tccom010", [](const qorx::test::TempDir&) {}, 0, "", ""},
+        StandingCase{"APrivateScriptReplaced", "tccom010",
+                     [](const qorx::test::TempDir& t) { oldScript(t, OwnerOnly); }, 0, "", ""},
+        // A script others could read becomes private when it is replaced: it carries passwords.
+        StandingCase{"AReadableScriptReplacedBecomesPrivate", "tccom010",
+                     [](const qorx::test::TempDir& t) {
+                         oldScript(t, OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                     },
+                     0, "", ""},
+        StandingCase{"AReadOnlyScriptIsKept", "tccom010",
+                     [](const qorx::test::TempDir& t) { oldScript(t, QFileDevice::ReadOwner); }, 1,
+                     "xtccom0100: ", "old script"},
+        StandingCase{"AFolderAtTheScriptsName", "tccom010",
+                     [](const qorx::test::TempDir& t) {
+                         ASSERT_TRUE(QDir().mkpath(t.file(QStringLiteral("out/tccom010.vbs/inner"))));
+                     },
+                     1, "xtccom0100: ", ""},
+        StandingCase{"AMissingCopyFolderIsMade", "tccom010",
+                     [](const qorx::test::TempDir& t) {
+                         qputenv("QORX_TEMP", QFile::encodeName(t.file(QStringLiteral("copies/of/scripts"))));
+                     },
+                     0, "", ""},
+        StandingCase{"ADocumentThatIsAFifo", "tcfif010",
+                     [](const qorx::test::TempDir& t) {
+                         ASSERT_TRUE(QDir().mkpath(t.file(QStringLiteral("xml/tcfif"))));
+                         ASSERT_EQ(::mkfifo(QFile::encodeName(t.file(QStringLiteral("xml/tcfif/xtcfif0100")))
+                                                .constData(),
+                                            0600),
+                                   0);
+                     },
+                     1, "xtcfif0100 is a FIFO, not a regular file", ""},
+        StandingCase{"ADocumentThatIsAFolder", "tcdir010",
+                     [](const qorx::test::TempDir& t) {
+                         ASSERT_TRUE(QDir().mkpath(t.file(QStringLiteral("xml/tcdir/xtcdir0100"))));
+                     },
+                     1, "xtcdir0100 is a folder, not a regular file", ""},
+        StandingCase{"AListedDocumentThatIsMissing", "tcnon010", [](const qorx::test::TempDir&) {}, 1,
+                     "xtcnon0100: ERROR:53", ""},
+        StandingCase{"ADocumentReachedThroughALink", "tclnk010",
+                     [](const qorx::test::TempDir& t) {
+                         const QString document = t.file(QStringLiteral("elsewhere/xtclnk0100"));
+                         writeDocument(document, QString::fromLatin1(TableDocument));
+                         ASSERT_TRUE(QDir().mkpath(t.file(QStringLiteral("xml/tclnk"))));
+                         ASSERT_TRUE(QFile::link(document, t.file(QStringLiteral("xml/tclnk/xtclnk0100"))));
+                     },
+                     0, "", ""}),
+    [](const ::testing::TestParamInfo<StandingCase>& info) { return std::string(info.param.name); });
