@@ -76,7 +76,8 @@ bool LgyMappingObjectReader::getLegacyTableFields(const QString& application, co
         std::vector<LgyXmlBuilder::LegacyField> read;
         QSet<QString> names;
         bool joinedWay = false;
-        static const QString dashes = QStringLiteral("---"), dash = QStringLiteral("-"), zero = QStringLiteral("0");
+        static const QString dashes = QStringLiteral("---"), dash = QStringLiteral("-"),
+                             zero = QStringLiteral("0");
         while (rows->next()) {
             LgyXmlBuilder::LegacyField field{textOf(*rows, 1, dashes),
                                              {textOf(*rows, 0, dashes), textOf(*rows, 2, dash),
@@ -96,7 +97,8 @@ bool LgyMappingObjectReader::getLegacyTableFields(const QString& application, co
         OrderedDictionary fields;
         if (joinedWay) {
             for (const LgyXmlBuilder::LegacyField& field : read)
-                fields.add(field.name, QStringList(field.values.begin(), field.values.end()).join(QLatin1Char(',')));
+                fields.add(field.name,
+                           QStringList(field.values.begin(), field.values.end()).join(QLatin1Char(',')));
         }
         auto* builder = dynamic_cast<LgyXmlBuilder*>(m_builder);
         if (!builder)
