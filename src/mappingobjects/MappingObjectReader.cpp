@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <array>
+
 namespace qorx::mo {
 
 namespace {
@@ -57,6 +59,19 @@ QString fixed(const QString& s, int width)
     return s.left(width).leftJustified(width, QLatin1Char(' '));
 }
 
+// The decimal text of a whole number. The small ones a dictionary holds (field numbers, lengths,
+// digits, depths) are shared texts made once, not a new string for every value.
+QString numberText(qint64 n)
+{
+    static const std::array<QString, 1024> small = [] {
+        std::array<QString, 1024> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = QString::number(qint64(i));
+        return texts;
+    }();
+    return n >= 0 && n < qint64(small.size()) ? small[size_t(n)] : QString::number(n);
+}
+
 // One fetch of the value serves the NULL test and the text. Whole numbers are written at once:
 // the general conversion looks the pair of types up for every value.
 QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
@@ -65,9 +80,9 @@ QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
     if (value.isNull())
         return nullText;
     if (value.typeId() == QMetaType::LongLong)
-        return QString::number(*static_cast<const qlonglong*>(value.constData()));
+        return numberText(*static_cast<const qlonglong*>(value.constData()));
     if (value.typeId() == QMetaType::Int)
-        return QString::number(*static_cast<const int*>(value.constData()));
+        return numberText(*static_cast<const int*>(value.constData()));
     return value.toString();
 }
 
@@ -567,7 +582,7 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
             field.name = textOf(*rows, 0);
             const QString dept = textOf(*rows, 7, zeroText());
             field.values = {
-                QString::number(slot),
+                numberText(slot),
                 dept,
                 textOf(*rows, 8),
                 textOf(*rows, 2),

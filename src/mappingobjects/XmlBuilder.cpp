@@ -28,17 +28,21 @@ QString wholeNumber(const QString& text, const QString& source)
 // without an intermediate array.
 void utf8Into(QStringView text, std::string& out)
 {
-    out.clear();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == 0)
-            return;
-        if (u >= 0x80) {
-            const QByteArray bytes = text.toUtf8();
-            out.assign(bytes.constData()); // up to a NUL, as the element's set_value takes it
+    out.resize(size_t(text.size()));
+    char* const bytes = out.data();
+    const char16_t* const units = text.utf16();
+    for (qsizetype n = 0; n < text.size(); ++n) {
+        const char16_t u = units[n];
+        if (u == 0) {
+            out.resize(size_t(n));
             return;
         }
-        out.push_back(char(u));
+        if (u >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            out.assign(utf8.constData()); // up to a NUL, as the element's set_value takes it
+            return;
+        }
+        bytes[n] = char(u);
     }
 }
 
