@@ -4,6 +4,8 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <QSet>
+
 namespace qorx::mo {
 
 namespace {
@@ -68,22 +70,41 @@ bool LgyMappingObjectReader::getLegacyTableFields(const QString& application, co
             kLegacyFieldsSql, {application, codeBound(t.package), codeBound(t.module), codeBound(t.table)});
         if (!rows)
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetLegacyTableFields"));
-        OrderedDictionary fields;
+        // The fields go to the builder as read. Joined into one item each they would be split
+        // again at every comma; that way is kept when a value other than the description holds
+        // one, or a name comes twice (which the dictionary refuses).
+        std::vector<LgyXmlBuilder::LegacyField> read;
+        QSet<QString> names;
+        bool joinedWay = false;
+        static const QString dashes = QStringLiteral("---"), dash = QStringLiteral("-"),
+                             zero = QStringLiteral("0");
         while (rows->next()) {
-            const QStringList values = {textOf(*rows, 0, QStringLiteral("---")),
-                                        textOf(*rows, 2, QStringLiteral("-")),
-                                        textOf(*rows, 3, QString()),
-                                        textOf(*rows, 4, QStringLiteral("0")),
-                                        textOf(*rows, 5, QStringLiteral("0")),
-                                        textOf(*rows, 6, QStringLiteral("0"))};
-            fields.add(textOf(*rows, 1, QStringLiteral("---")), values.join(QLatin1Char(',')));
+            LgyXmlBuilder::LegacyField field{textOf(*rows, 1, dashes),
+                                             {textOf(*rows, 0, dashes), textOf(*rows, 2, dash),
+                                              textOf(*rows, 3, QString()), textOf(*rows, 4, zero),
+                                              textOf(*rows, 5, zero), textOf(*rows, 6, zero)}};
+            for (size_t n = 0; n < field.values.size() && !joinedWay; ++n)
+                joinedWay = n != 1 && field.values[n].contains(QLatin1Char(','));
+            if (!joinedWay) {
+                const qsizetype before = names.size();
+                names.insert(field.name);
+                joinedWay = names.size() == before;
+            }
+            read.push_back(std::move(field));
         }
-        if (fields.isEmpty())
+        if (read.empty())
             return true;
+        OrderedDictionary fields;
+        if (joinedWay) {
+            for (const LgyXmlBuilder::LegacyField& field : read)
+                fields.add(field.name,
+                           QStringList(field.values.begin(), field.values.end()).join(QLatin1Char(',')));
+        }
         auto* builder = dynamic_cast<LgyXmlBuilder*>(m_builder);
         if (!builder)
             throw QorxError::runtime(err::ObjectNotSet, QStringLiteral("GetLegacyTableFields"));
-        if (!builder->createLegacyTableNode(fields, t.joined(), source))
+        if (joinedWay ? !builder->createLegacyTableNode(fields, t.joined(), source)
+                      : !builder->createLegacyTableNode(read, t.joined(), source))
             return false;
         return true;
     } catch (const QorxError& e) {

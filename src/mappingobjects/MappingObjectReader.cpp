@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <array>
+
 namespace qorx::mo {
 
 namespace {
@@ -57,11 +59,31 @@ QString fixed(const QString& s, int width)
     return s.left(width).leftJustified(width, QLatin1Char(' '));
 }
 
-// One fetch of the value serves the NULL test and the text.
+// The decimal text of a whole number. The small ones a dictionary holds (field numbers, lengths,
+// digits, depths) are shared texts made once, not a new string for every value.
+QString numberText(qint64 n)
+{
+    static const std::array<QString, 1024> small = [] {
+        std::array<QString, 1024> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = QString::number(qint64(i));
+        return texts;
+    }();
+    return n >= 0 && n < qint64(small.size()) ? small[size_t(n)] : QString::number(n);
+}
+
+// One fetch of the value serves the NULL test and the text. Whole numbers are written at once:
+// the general conversion looks the pair of types up for every value.
 QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
 {
     const QVariant value = rows.value(column);
-    return value.isNull() ? nullText : value.toString();
+    if (value.isNull())
+        return nullText;
+    if (value.typeId() == QMetaType::LongLong)
+        return numberText(*static_cast<const qlonglong*>(value.constData()));
+    if (value.typeId() == QMetaType::Int)
+        return numberText(*static_cast<const int*>(value.constData()));
+    return value.toString();
 }
 
 const QString& zeroText()
@@ -477,8 +499,11 @@ bool MappingObjectReader::readDumpRules()
             XmlBuilder::DumpRule rule{textOf(*rows, 3), textOf(*rows, 4), textOf(*rows, 5),
                                       textOf(*rows, 6), textOf(*rows, 7), {}};
             const QString package = textOf(*rows, 0), module = textOf(*rows, 1), table = textOf(*rows, 2);
-            rule.table = package + module + table;
-            if (rules.empty() || package != lastPackage || module != lastModule || table != lastTable) {
+            // Rows come table by table: the joined code of the run's table is shared, not built again.
+            const bool sameTable =
+                !rules.empty() && package == lastPackage && module == lastModule && table == lastTable;
+            rule.table = sameTable ? rules.back().table : package + module + table;
+            if (!sameTable) {
                 if (tables.contains(rule.table))
                     joinedKeysDiffer = true;
                 tables.insert(rule.table);
@@ -557,7 +582,7 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
             field.name = textOf(*rows, 0);
             const QString dept = textOf(*rows, 7, zeroText());
             field.values = {
-                QString::number(slot),
+                numberText(slot),
                 dept,
                 textOf(*rows, 8),
                 textOf(*rows, 2),

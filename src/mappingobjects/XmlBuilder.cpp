@@ -3,6 +3,8 @@
 #include "MoXml.h"
 #include "Vb.h"
 
+#include <charconv>
+
 namespace qorx::mo {
 
 namespace {
@@ -26,17 +28,21 @@ QString wholeNumber(const QString& text, const QString& source)
 // without an intermediate array.
 void utf8Into(QStringView text, std::string& out)
 {
-    out.clear();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == 0)
-            return;
-        if (u >= 0x80) {
-            const QByteArray bytes = text.toUtf8();
-            out.assign(bytes.constData()); // up to a NUL, as the element's set_value takes it
+    out.resize(size_t(text.size()));
+    char* const bytes = out.data();
+    const char16_t* const units = text.utf16();
+    for (qsizetype n = 0; n < text.size(); ++n) {
+        const char16_t u = units[n];
+        if (u == 0) {
+            out.resize(size_t(n));
             return;
         }
-        out.push_back(char(u));
+        if (u >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            out.assign(utf8.constData()); // up to a NUL, as the element's set_value takes it
+            return;
+        }
+        bytes[n] = char(u);
     }
 }
 
@@ -244,10 +250,33 @@ pugi::xml_node XmlBuilder::createSubNode(pugi::xml_node parent, ChildIndex& chil
 void XmlBuilder::putAttribute(pugi::xml_node element, const char* name, QStringView value, bool created)
 {
     utf8Into(value, m_utf8);
+    putAttribute(element, name, m_utf8.data(), m_utf8.size(), created);
+}
+
+void XmlBuilder::putAttribute(pugi::xml_node element, const char* name, qint64 value, bool created)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    putAttribute(element, name, digits, size_t(end.ptr - digits), created);
+}
+
+void XmlBuilder::putAttribute(pugi::xml_node element, const char* name, const char* value, size_t size,
+                              bool created)
+{
     pugi::xml_attribute a = created ? pugi::xml_attribute() : element.attribute(name);
     if (!a)
         a = element.append_attribute(name);
-    a.set_value(m_utf8.c_str());
+    a.set_value(value, size);
+}
+
+void XmlBuilder::putText(pugi::xml_node element, const QString& text)
+{
+    while (pugi::xml_node child = element.first_child())
+        element.remove_child(child);
+    if (text.isEmpty())
+        return;
+    utf8Into(text, m_utf8);
+    element.append_child(pugi::node_pcdata).set_value(m_utf8.data(), m_utf8.size());
 }
 
 bool XmlBuilder::createAttributeForNode(pugi::xml_node element, const QString& name, const QString& value)
@@ -416,9 +445,9 @@ bool XmlBuilder::createFieldNode(pugi::xml_node dump, ChildIndex* children, cons
                     field = dump.append_child(element.c_str());
                     children->add(element, field);
                 }
-                putAttribute(field, "TYPE", QString::number(type), created);
+                putAttribute(field, "TYPE", qint64(type), created);
                 putAttribute(field, "TEXT", txtn, created);
-                xml::setText(field, mapping);
+                putText(field, mapping);
                 dump.append_move(field);
                 return true;
             }
@@ -495,7 +524,7 @@ bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QS
                 pugi::xml_node field = createSubNode(table, children, name, created);
                 if (!field)
                     throw QorxError::runtime(err::ObjectNotSet);
-                putAttribute(field, "No", QString::number(qint64(firstSlot) + index - 1), created);
+                putAttribute(field, "No", qint64(firstSlot) + index - 1, created);
                 putAttribute(field, "DEP", v[1], created);
                 putAttribute(field, "MAN", v[2], created);
                 putAttribute(field, "TYPE", type, created);

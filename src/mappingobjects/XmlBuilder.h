@@ -98,6 +98,12 @@ protected:
                                  bool& created);
     // Sets an attribute; on an element just created it is appended without a search.
     void putAttribute(pugi::xml_node element, const char* name, QStringView value, bool created);
+    // A whole number written in decimal, as QString::number writes it.
+    void putAttribute(pugi::xml_node element, const char* name, qint64 value, bool created);
+    // UTF-8 of `size` bytes without a NUL.
+    void putAttribute(pugi::xml_node element, const char* name, const char* value, size_t size, bool created);
+    // xml::setText through the kept UTF-8 buffer.
+    void putText(pugi::xml_node element, const QString& text);
     bool createAttributeForNode(pugi::xml_node element, const QString& name, const QString& value);
     // The DUMP elements by their number and the field elements of each, for one dump dictionary.
     struct DumpIndex

@@ -249,6 +249,77 @@ TEST_P(LegacyMappingObjects, StandardSidesKeepTheirCaseToo)
         << xml.toStdString();
 }
 
+// Legacy fields go to the document as read, or joined into items and split again where a value
+// other than the description holds a comma; both ways give the elements the item rule describes.
+TEST_P(LegacyMappingObjects, FieldValuesReachTheDocumentAsTheItemRuleSplitsThem)
+{
+    struct LegacyFieldRow
+    {
+        const char* name;
+        const char* dsca;
+        const char* dtyp;
+    };
+    struct Case
+    {
+        const char* label;
+        const char* sourceList;
+        std::vector<LegacyFieldRow> fields;
+        const char* expected; // the file's element under SRCTAB; empty when the read fails
+    };
+    const Case cases[] = {
+        {"type holding a comma: the description takes what comes before the last four values",
+         "Comma.csv",
+         {{"Code", "Code", "A,B"}},
+         "<zqfilComma.csv><Code FNo=\"1\" No=\"1\" DSCA=\"Code,A\" TYPE=\"B\" NRDL=\"0\" SPOS=\"1\" "
+         "EPOS=\"5\"/></zqfilComma.csv>"},
+        {"description holding commas and markup is kept whole and escaped",
+         "Markup.csv",
+         {{"Note", "a<b, & \"c\"", "A"}},
+         "<zqfilMarkup.csv><Note FNo=\"1\" No=\"1\" DSCA=\"a&lt;b, &amp; &quot;c&quot;\" TYPE=\"A\" "
+         "NRDL=\"0\" "
+         "SPOS=\"1\" EPOS=\"5\"/></zqfilMarkup.csv>"},
+        {"name outside ASCII keeps its letters",
+         "Umlaut.csv",
+         {{"Größe", "Size", "N"}},
+         "<zqfilUmlaut.csv><Größe FNo=\"1\" No=\"1\" DSCA=\"Size\" TYPE=\"N\" NRDL=\"0\" SPOS=\"1\" "
+         "EPOS=\"5\"/></zqfilUmlaut.csv>"},
+        {"file listed twice lists its fields once",
+         "Twice.csv,Twice.csv",
+         {{"First", "One", "A"}, {"Second", "Two", "A"}},
+         "<zqfilTwice.csv><First FNo=\"1\" No=\"1\" DSCA=\"One\" TYPE=\"A\" NRDL=\"0\" SPOS=\"1\" "
+         "EPOS=\"5\"/>"
+         "<Second FNo=\"2\" No=\"2\" DSCA=\"Two\" TYPE=\"A\" NRDL=\"0\" SPOS=\"1\" EPOS=\"5\"/>"
+         "</zqfilTwice.csv>"},
+        {"name that is no element name fails the source step", "Digit.csv", {{"9Lives", "Cat", "A"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString file = QString::fromUtf8(c.sourceList).section(QLatin1Char(','), 0, 0);
+        int seqn = 0;
+        for (const LegacyFieldRow& f : c.fields)
+            insert(connection(), "zqlgy150", "appl cpac cmod flno seqn flna dsca dtyp nrdl spos epos",
+                   {QStringLiteral("LGYSRC"), QStringLiteral("zq"), QStringLiteral("fil"), file, ++seqn,
+                    QString::fromUtf8(f.name), QString::fromUtf8(f.dsca), QString::fromUtf8(f.dtyp), 0, 1,
+                    5});
+        setStbl(QString::fromUtf8(c.sourceList));
+        auto r = reader(true, true);
+        const bool ok = late::call(r.get(), QStringLiteral("GetMOXML")).toBool();
+        const QString error = late::property(r.get(), QStringLiteral("MOError")).toString();
+        if (*c.expected == 0) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(
+                error.endsWith(QStringLiteral("Source Fields could not be obtained for Table ") + file))
+                << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(ok) << error.toStdString();
+        const QString xml = late::property(r.get(), QStringLiteral("MOXML")).toString();
+        EXPECT_TRUE(xml.contains(QStringLiteral("<SRCTAB>") + QString::fromUtf8(c.expected) +
+                                 QStringLiteral("</SRCTAB>")))
+            << xml.toStdString();
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(LegacyMappingObjects);
 
 } // namespace
