@@ -186,10 +186,16 @@ public:
             m_key = storedKey(m_context, r, m_file);
             for (int h = 0; h < 4; ++h)
                 m_values[h] = r.value(m_file.key[h]);
+            m_parts[0] = int(m_key.number);
+            m_parts[1] = nonNull(m_key.vers);
+            m_parts[2] = nonNull(m_key.rele);
+            m_parts[3] = nonNull(m_key.cust);
             m_known = true;
         }
         return m_key;
     }
+    // The stored key's parts as bound (0 mprf ... 3 cust), of the key `of` gave last.
+    const QVariant* parts() const { return m_parts; }
 
 private:
     const LoaderContext& m_context;
@@ -197,6 +203,32 @@ private:
     bool m_known = false;
     QString m_values[4];
     ProfileKey m_key;
+    QVariant m_parts[4];
+};
+
+// The lusr/ldat stamp of a stored header: the text of the time changes once a second, and is
+// made again only then.
+class Stamp
+{
+public:
+    const QString& text()
+    {
+        const QDateTime now = Clock::now();
+        const QDate date = now.date();
+        const QTime time = now.time();
+        const int second = time.hour() * 3600 + time.minute() * 60 + time.second();
+        if (m_text.isNull() || date != m_date || second != m_second) {
+            m_text = formatDateTime(date, time);
+            m_date = date;
+            m_second = second;
+        }
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    QDate m_date;
+    int m_second = -1;
 };
 
 QVariant keyValue(const ProfileKey& k, int part)
@@ -223,6 +255,22 @@ void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const Prof
                                  : converted(col.conversion, r.value(col.line), col.name));
 }
 
+// The same with the key's parts as RecordKeys keeps them bound.
+void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const QVariant* keyParts,
+                  QVariantList& out)
+{
+    out.clear();
+    out.reserve(qsizetype(p.columns.size()) + 2);
+    for (const Column& col : p.columns) {
+        if (col.keyPart >= 0)
+            out.append(keyParts[col.keyPart]);
+        else if (col.conversion == Conversion::Text)
+            out.append(QVariant(r.value(col.line)));
+        else
+            out.append(converted(col.conversion, r.value(col.line), col.name));
+    }
+}
+
 QStringList columnNames(const PreparedFile& p)
 {
     QStringList names;
@@ -242,17 +290,18 @@ QorxError atRecords(const QorxError& e, const QString& file, qint64 first, qint6
                      QStringLiteral("%1 records of lines %2 to %3: %4").arg(file).arg(first).arg(last).arg(e.description()));
 }
 
-// Stores every record of a file through batched inserts. `stamp` adds lusr and ldat.
-void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
+// Stores every record of a file through batched inserts. `stamped` adds lusr and ldat.
+void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped)
 {
     ImportFile file(c.folder, f.file);
     TaggedRecordReader reader(file, f.layout, f.rules);
     const PreparedFile p = prepare(f, reader);
     QStringList names = columnNames(p);
-    if (stamp)
+    if (stamped)
         names << QStringLiteral("lusr") << QStringLiteral("ldat");
     db::BatchInsert insert(c.db, p.table->name, names);
     RecordKeys keys(c, p);
+    Stamp stamp;
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
     QVariantList values;
     qint64 rows = 0;
@@ -273,11 +322,11 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
         try {
             if (!reader.next())
                 break;
-            recordValues(reader, p, keys.of(reader), values);
-            if (stamp) {
-                const QDateTime now = Clock::now();
+            keys.of(reader);
+            recordValues(reader, p, keys.parts(), values);
+            if (stamped) {
                 // As the mapping-object saver stamps a saved header.
-                values << user << formatDateTime(now.date(), now.time());
+                values << user << stamp.text();
             }
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), reader.recordLine());
