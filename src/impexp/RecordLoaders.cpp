@@ -190,12 +190,15 @@ public:
             m_parts[1] = nonNull(m_key.vers);
             m_parts[2] = nonNull(m_key.rele);
             m_parts[3] = nonNull(m_key.cust);
+            ++m_generation;
             m_known = true;
         }
         return m_key;
     }
     // The stored key's parts as bound (0 mprf ... 3 cust), of the key `of` gave last.
     const QVariant* parts() const { return m_parts; }
+    // Counts the keys `of` has made: the parts stay the same while it does not change.
+    quint64 generation() const { return m_generation; }
 
 private:
     const LoaderContext& m_context;
@@ -204,6 +207,7 @@ private:
     QString m_values[4];
     ProfileKey m_key;
     QVariant m_parts[4];
+    quint64 m_generation = 0;
 };
 
 // The lusr/ldat stamp of a stored header: the text of the time changes once a second, and is
@@ -255,21 +259,58 @@ void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const Prof
                                  : converted(col.conversion, r.value(col.line), col.name));
 }
 
-// The same with the key's parts as RecordKeys keeps them bound.
-void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const QVariant* keyParts,
-                  QVariantList& out)
+// The values of one file's records in PreparedFile order, the key replaced, then `extra` values
+// set by the caller. The records of a file repeat most values, and the reader keeps the text of a
+// line that equals the line before: a column whose text is still the very text the row was made
+// from (the row holds it, so it cannot have changed) keeps its value, conversion and all.
+class RecordRow
 {
-    out.clear();
-    out.reserve(qsizetype(p.columns.size()) + 2);
-    for (const Column& col : p.columns) {
-        if (col.keyPart >= 0)
-            out.append(keyParts[col.keyPart]);
-        else if (col.conversion == Conversion::Text)
-            out.append(QVariant(r.value(col.line)));
-        else
-            out.append(converted(col.conversion, r.value(col.line), col.name));
+public:
+    RecordRow(const PreparedFile& p, qsizetype extra)
+        : m_file(p), m_sources(p.columns.size()), m_values(qsizetype(p.columns.size()) + extra)
+    {
     }
-}
+
+    const QVariantList& values(const TaggedRecordReader& r, const RecordKeys& keys)
+    {
+        const bool sameKey = m_made && keys.generation() == m_keyGeneration;
+        for (size_t i = 0; i < m_file.columns.size(); ++i) {
+            const Column& col = m_file.columns[i];
+            if (col.keyPart >= 0) {
+                if (!sameKey)
+                    m_values[qsizetype(i)] = keys.parts()[col.keyPart];
+                continue;
+            }
+            const QString& text = r.value(col.line);
+            QString& source = m_sources[i];
+            if (m_made && text.constData() == source.constData() && text.size() == source.size())
+                continue;
+            m_values[qsizetype(i)] =
+                col.conversion == Conversion::Text ? QVariant(text) : converted(col.conversion, text, col.name);
+            source = text;
+        }
+        m_keyGeneration = keys.generation();
+        m_made = true;
+        return m_values;
+    }
+    // The caller's values behind the columns.
+    void setExtra(qsizetype n, const QString& value)
+    {
+        QVariant& v = m_values[qsizetype(m_file.columns.size()) + n];
+        const QString* held =
+            v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+        if (!held || held->constData() != value.constData() || held->size() != value.size())
+            v = value;
+    }
+    const QVariantList& values() const { return m_values; }
+
+private:
+    const PreparedFile& m_file;
+    std::vector<QString> m_sources;
+    QVariantList m_values;
+    quint64 m_keyGeneration = 0;
+    bool m_made = false;
+};
 
 QStringList columnNames(const PreparedFile& p)
 {
@@ -303,7 +344,7 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped)
     RecordKeys keys(c, p);
     Stamp stamp;
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
-    QVariantList values;
+    RecordRow row(p, stamped ? 2 : 0);
     qint64 rows = 0;
     // The lines the records not yet sent begin on: a refused record is named by its own line.
     std::vector<qint64> batchLines;
@@ -323,10 +364,11 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped)
             if (!reader.next())
                 break;
             keys.of(reader);
-            recordValues(reader, p, keys.parts(), values);
+            row.values(reader, keys);
             if (stamped) {
                 // As the mapping-object saver stamps a saved header.
-                values << user << stamp.text();
+                row.setExtra(0, user);
+                row.setExtra(1, stamp.text());
             }
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), reader.recordLine());
@@ -334,7 +376,7 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped)
         if (insert.pending() == 0)
             batchLines.clear();
         batchLines.push_back(reader.recordLine());
-        send([&] { insert.add(values); });
+        send([&] { insert.add(row.values()); });
         ++rows;
     }
     send([&] { insert.flush(); });
