@@ -64,6 +64,23 @@ bool decimalDigits(const QString& t)
 
 qint16 int16Value(const QString& text, const QString& what)
 {
+    // Nearly every number of a folder is a few plain digits: read them as they stand, without
+    // the copy that trimming makes. Anything else takes the checks below.
+    {
+        const qsizetype n = text.size();
+        qsizetype i = n > 0 && text[0] == QLatin1Char('-') ? 1 : 0;
+        if (n > i && n <= 6) {
+            int v = 0;
+            for (; i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9'; ++i)
+                v = v * 10 + (text[i].unicode() - '0');
+            if (i == n) {
+                if (text[0] == QLatin1Char('-'))
+                    v = -v;
+                if (v >= -32768 && v <= 32767)
+                    return qint16(v);
+            }
+        }
+    }
     const QString t = vb::Trim(text);
     // The export writes whole numbers in decimal digits, nothing else.
     if (!decimalDigits(t))

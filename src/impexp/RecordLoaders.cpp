@@ -186,10 +186,19 @@ public:
             m_key = storedKey(m_context, r, m_file);
             for (int h = 0; h < 4; ++h)
                 m_values[h] = r.value(m_file.key[h]);
+            m_parts[0] = int(m_key.number);
+            m_parts[1] = nonNull(m_key.vers);
+            m_parts[2] = nonNull(m_key.rele);
+            m_parts[3] = nonNull(m_key.cust);
+            ++m_generation;
             m_known = true;
         }
         return m_key;
     }
+    // The stored key's parts as bound (0 mprf ... 3 cust), of the key `of` gave last.
+    const QVariant* parts() const { return m_parts; }
+    // Counts the keys `of` has made: the parts stay the same while it does not change.
+    quint64 generation() const { return m_generation; }
 
 private:
     const LoaderContext& m_context;
@@ -197,6 +206,33 @@ private:
     bool m_known = false;
     QString m_values[4];
     ProfileKey m_key;
+    QVariant m_parts[4];
+    quint64 m_generation = 0;
+};
+
+// The lusr/ldat stamp of a stored header: the text of the time changes once a second, and is
+// made again only then.
+class Stamp
+{
+public:
+    const QString& text()
+    {
+        const QDateTime now = Clock::now();
+        const QDate date = now.date();
+        const QTime time = now.time();
+        const int second = time.hour() * 3600 + time.minute() * 60 + time.second();
+        if (m_text.isNull() || date != m_date || second != m_second) {
+            m_text = formatDateTime(date, time);
+            m_date = date;
+            m_second = second;
+        }
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    QDate m_date;
+    int m_second = -1;
 };
 
 QVariant keyValue(const ProfileKey& k, int part)
@@ -223,6 +259,59 @@ void recordValues(const TaggedRecordReader& r, const PreparedFile& p, const Prof
                                  : converted(col.conversion, r.value(col.line), col.name));
 }
 
+// The values of one file's records in PreparedFile order, the key replaced, then `extra` values
+// set by the caller. The records of a file repeat most values, and the reader keeps the text of a
+// line that equals the line before: a column whose text is still the very text the row was made
+// from (the row holds it, so it cannot have changed) keeps its value, conversion and all.
+class RecordRow
+{
+public:
+    RecordRow(const PreparedFile& p, qsizetype extra)
+        : m_file(p), m_sources(p.columns.size()), m_values(qsizetype(p.columns.size()) + extra)
+    {
+    }
+
+    const QVariantList& values(const TaggedRecordReader& r, const RecordKeys& keys)
+    {
+        const bool sameKey = m_made && keys.generation() == m_keyGeneration;
+        for (size_t i = 0; i < m_file.columns.size(); ++i) {
+            const Column& col = m_file.columns[i];
+            if (col.keyPart >= 0) {
+                if (!sameKey)
+                    m_values[qsizetype(i)] = keys.parts()[col.keyPart];
+                continue;
+            }
+            const QString& text = r.value(col.line);
+            QString& source = m_sources[i];
+            if (m_made && text.constData() == source.constData() && text.size() == source.size())
+                continue;
+            m_values[qsizetype(i)] =
+                col.conversion == Conversion::Text ? QVariant(text) : converted(col.conversion, text, col.name);
+            source = text;
+        }
+        m_keyGeneration = keys.generation();
+        m_made = true;
+        return m_values;
+    }
+    // The caller's values behind the columns.
+    void setExtra(qsizetype n, const QString& value)
+    {
+        QVariant& v = m_values[qsizetype(m_file.columns.size()) + n];
+        const QString* held =
+            v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+        if (!held || held->constData() != value.constData() || held->size() != value.size())
+            v = value;
+    }
+    const QVariantList& values() const { return m_values; }
+
+private:
+    const PreparedFile& m_file;
+    std::vector<QString> m_sources;
+    QVariantList m_values;
+    quint64 m_keyGeneration = 0;
+    bool m_made = false;
+};
+
 QStringList columnNames(const PreparedFile& p)
 {
     QStringList names;
@@ -242,19 +331,20 @@ QorxError atRecords(const QorxError& e, const QString& file, qint64 first, qint6
                      QStringLiteral("%1 records of lines %2 to %3: %4").arg(file).arg(first).arg(last).arg(e.description()));
 }
 
-// Stores every record of a file through batched inserts. `stamp` adds lusr and ldat.
-void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
+// Stores every record of a file through batched inserts. `stamped` adds lusr and ldat.
+void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped)
 {
     ImportFile file(c.folder, f.file);
     TaggedRecordReader reader(file, f.layout, f.rules);
     const PreparedFile p = prepare(f, reader);
     QStringList names = columnNames(p);
-    if (stamp)
+    if (stamped)
         names << QStringLiteral("lusr") << QStringLiteral("ldat");
     db::BatchInsert insert(c.db, p.table->name, names);
     RecordKeys keys(c, p);
+    Stamp stamp;
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
-    QVariantList values;
+    RecordRow row(p, stamped ? 2 : 0);
     qint64 rows = 0;
     // The lines the records not yet sent begin on: a refused record is named by its own line.
     std::vector<qint64> batchLines;
@@ -273,11 +363,12 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
         try {
             if (!reader.next())
                 break;
-            recordValues(reader, p, keys.of(reader), values);
-            if (stamp) {
-                const QDateTime now = Clock::now();
+            keys.of(reader);
+            row.values(reader, keys);
+            if (stamped) {
                 // As the mapping-object saver stamps a saved header.
-                values << user << formatDateTime(now.date(), now.time());
+                row.setExtra(0, user);
+                row.setExtra(1, stamp.text());
             }
         } catch (const QorxError& e) {
             throw atRecord(e, file.name(), reader.recordLine());
@@ -285,7 +376,7 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamp)
         if (insert.pending() == 0)
             batchLines.clear();
         batchLines.push_back(reader.recordLine());
-        send([&] { insert.add(values); });
+        send([&] { insert.add(row.values()); });
         ++rows;
     }
     send([&] { insert.flush(); });

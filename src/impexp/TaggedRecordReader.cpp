@@ -132,8 +132,9 @@ void TaggedRecordReader::block(const Prepared& p, QString& v)
         throw misplaced(m_file, QString::fromLatin1(start), QStringLiteral("\"%1\"").arg(p.start));
     // The value is joined as bytes and converted once (one byte, one character).
     // The buffer is kept from value to value (resize keeps what clear would give back).
-    QByteArray& value = m_blockBytes;
-    value.resize(0);
+    // A std::string: its append is a plain copy, where QByteArray's goes through its general insert.
+    std::string& value = m_blockBytes;
+    value.clear();
     bool first = true;
     for (QByteArrayView line = m_file.nextBytes(); !same(line, p.endBytes); line = m_file.nextBytes()) {
         QByteArray kept;
@@ -143,16 +144,12 @@ void TaggedRecordReader::block(const Prepared& p, QString& v)
             line = kept;
             refuseAtRecordStart(p.end);
         }
-        if (p.fromFirstText && value.isEmpty()) {
-            value.append(line.data(), line.size());
-        } else {
-            if (!first)
-                value.append("\r\n", 2);
-            value.append(line.data(), line.size());
-        }
+        if (!first && !(p.fromFirstText && value.empty()))
+            value.append("\r\n", 2);
+        value.append(line.data(), size_t(line.size()));
         first = false;
     }
-    assign(v, value);
+    assign(v, QByteArrayView(value.data(), qsizetype(value.size())));
 }
 
 void TaggedRecordReader::refuseRecordStart(const QString& line, const QString& end)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 namespace qorx::impexp {
@@ -94,7 +95,7 @@ private:
     QByteArray m_recordStartBytes;
     QString m_recordSecond;
     // A block's lines joined before they become its value.
-    QByteArray m_blockBytes;
+    std::string m_blockBytes;
     std::vector<Prepared> m_lines;
     std::vector<QString> m_values;
     qint64 m_recordLine = 0;

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace qorx;
@@ -91,6 +93,18 @@ const Reading Readings[] = {
           ":TEXT:", "", ":TEXT:END"}),
      "dnum, fdnm, mrul, type, stat",
      {"2", " item", "a\nb", "1", "A"}},
+    {"RuleNumbersAtTheEndsOfTheRangeAndWithLeadingZeros",
+     "Zqmap140.dat",
+     dmp({":DNUM:-32768", ":FDNM:item", ":MRUL:START", "r", ":MRUL:END", ":TYPE:032767", ":STAT:A", ":TEXT:", "",
+          ":TEXT:END"}),
+     "dnum, type",
+     {"-32768", "32767"}},
+    {"RuleNumberWithOneLineFeedAfterItsDigits",
+     "Zqmap140.dat",
+     dmp({":DNUM:-0", ":FDNM:item", ":MRUL:START", "r", ":MRUL:END", ":TYPE:3\n", ":STAT:A", ":TEXT:", "",
+          ":TEXT:END"}),
+     "dnum, type",
+     {"0", "3"}},
     {"FunctionsJoined",
      "Zqmap160.dat",
      head("FUNC160", "5", "B61A", "01", "CUS1") + target("tc", "ibd", "001") +
@@ -262,6 +276,40 @@ TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLin
         EXPECT_TRUE(e.description().startsWith(expected)) << e.description().toStdString();
     }
     EXPECT_EQ(receiving().scalar("select count(*) from zqmap140").toInt(), 0);
+}
+
+// Records of one file repeat most values of the record before: each record still stores its own,
+// where a value changes, changes back, or stays.
+TEST_P(ImportLoaderRules, EachRecordStoresItsOwnValuesBesideTheRecordBefore)
+{
+    struct Record
+    {
+        const char* dnum;
+        const char* fdnm;
+        const char* rule;
+        const char* type;
+        const char* stat;
+        const char* text;
+    };
+    const Record records[] = {
+        {"1", "a", "r", "1", "A", ""},   {"2", "b", "r", "1", "A", "x"},  {"1", "c", "s", "0", "B", ""},
+        {"1", "d", "s", "0", "B", ""},   {"1", "e", "", "2", " A", "x"}, {"-3", "f", "r", "2", "A", "x"},
+        {"-3", "g", "r", "02", "A", "x"},
+    };
+    QStringList lines;
+    for (const Record& r : records)
+        lines += dmp({QStringLiteral(":DNUM:") + QLatin1String(r.dnum), QStringLiteral(":FDNM:") + QLatin1String(r.fdnm),
+                      ":MRUL:START", QLatin1String(r.rule), ":MRUL:END", QStringLiteral(":TYPE:") + QLatin1String(r.type),
+                      QStringLiteral(":STAT:") + QLatin1String(r.stat), ":TEXT:", QLatin1String(r.text), ":TEXT:END"});
+    const QString folder = FolderBuilder(m_temp.file(QStringLiteral("runs"))).file("Zqmap140.dat", lines).write();
+    QList<QStringList> expected;
+    for (const Record& r : records)
+        expected << QStringList{QLatin1String(r.fdnm), QString::number(QByteArray(r.dnum).toInt()),
+                                QLatin1String(r.rule), QString::number(QByteArray(r.type).toInt()),
+                                QString::fromLatin1(r.stat).trimmed(), QLatin1String(r.text)};
+    QList<QStringList> stored = load(folder, "Zqmap140.dat", "fdnm, dnum, mrul, type, stat, txtn");
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, expected);
 }
 
 struct Broken
