@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include <sqlite3.h>
+
 namespace qorx::script {
 
 namespace {
@@ -96,6 +98,81 @@ Value valueOf(QVariant& v, ColumnKind kind)
     return Value(text);
 }
 
+// A text of ASCII characters into the value, written into the room of the text the value holds
+// when nobody else holds that text and its room fits: a run reads every field of every row.
+void putAscii(Value& to, const unsigned char* text, int size)
+{
+    constexpr qsizetype kLeastRoom = 4096;
+    if (to.isString()) {
+        QString& room = to.string();
+        if (room.isDetached() && room.capacity() >= size &&
+            room.capacity() <= std::max(kLeastRoom, 4 * qsizetype(size))) {
+            room.resize(size);
+            auto* out = reinterpret_cast<char16_t*>(room.data());
+            for (int i = 0; i < size; ++i)
+                out[i] = text[i];
+            return;
+        }
+    }
+    to = Value(QString::fromLatin1(reinterpret_cast<const char*>(text), size));
+}
+
+// A column of the current row of an SQLite source, as valueOf makes it of the gateway's value.
+void readSqlite(sqlite3_stmt* statement, int column, ColumnKind kind, Value& to)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        to = Value::null();
+        return;
+    case SQLITE_INTEGER: {
+        const qint64 n = sqlite3_column_int64(statement, column);
+        to = kind == ColumnKind::Boolean ? Value(n != 0) : Value::number(n);
+        return;
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(statement, column);
+        to = kind == ColumnKind::Boolean ? Value(d != 0) : Value(d);
+        return;
+    }
+    case SQLITE_BLOB: {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        to = Value(QString::fromLatin1(data, sqlite3_column_bytes(statement, column)));
+        return;
+    }
+    default:
+        break;
+    }
+    // ASCII reads the same in every encoding; other text goes through SQLite's own UTF-16, as the
+    // gateway reads it.
+    const auto* text = sqlite3_column_text(statement, column);
+    const int size = sqlite3_column_bytes(statement, column);
+    unsigned char high = 0;
+    for (int i = 0; i < size; ++i)
+        high |= text[i];
+    if (text && high < 0x80 && kind == ColumnKind::Plain) {
+        putAscii(to, text, size);
+        return;
+    }
+    QString made;
+    if (text && high < 0x80) {
+        made = QString::fromLatin1(reinterpret_cast<const char*>(text), size);
+    } else {
+        const void* wide = sqlite3_column_text16(statement, column);
+        made = QString(reinterpret_cast<const QChar*>(wide),
+                       sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar)));
+    }
+    if (kind == ColumnKind::Date) {
+        try {
+            const DateTimeValue d = readDateTime(made);
+            to = Value(ops::dateFrom(d.date, d.time));
+            return;
+        } catch (const QorxError&) {
+            // A text that does not read as a date stays the text the source holds.
+        }
+    }
+    to = Value(std::move(made));
+}
+
 } // namespace
 
 // The state that a recordset and its fields share.
@@ -103,6 +180,7 @@ struct RecordsetState
 {
     std::shared_ptr<void> source; // keeps the connection (or text driver) of the rows alive
     std::optional<db::Rows> rows;
+    std::unique_ptr<SqliteSourceQuery> direct; // rows of an SQLite source, in place of `rows`
     std::unique_ptr<TextScan> scan; // rows read from a flat file as they are asked for
     std::vector<ColumnKind> kinds;
     QStringList names;
@@ -122,6 +200,17 @@ struct RecordsetState
                 eof = true;
                 current.clear();
             }
+            return;
+        }
+        if (direct) {
+            if (!direct->next()) {
+                eof = true;
+                current.clear();
+                return;
+            }
+            current.resize(kinds.size());
+            for (size_t i = 0; i < kinds.size(); ++i)
+                readSqlite(direct->statement(), int(i), kinds[i], current[i]);
             return;
         }
         if (!rows->next()) {
@@ -150,6 +239,7 @@ struct RecordsetState
         open = false;
         current.clear();
         rows.reset();
+        direct.reset();
         scan.reset();
         source.reset();
     }
@@ -239,11 +329,18 @@ ObjectRef AdoConnection::execute(const QString& sql)
         state->source = m_text;
         state->textRows = true;
     } else {
-        state->rows.emplace(querySource(*m_db, sql));
+        state->direct = SqliteSourceQuery::run(*m_db, sql);
+        if (!state->direct)
+            state->rows.emplace(querySource(*m_db, sql));
         state->source = m_db;
     }
     if (state->scan) {
         state->names = state->scan->names();
+    } else if (state->direct) {
+        for (int i = 0; i < state->direct->columnCount(); ++i) {
+            state->names << state->direct->columnName(i);
+            state->kinds.push_back(kindOf(state->direct->declaredType(i)));
+        }
     } else {
         for (int i = 0; i < state->rows->columnCount(); ++i) {
             state->names << state->rows->columnName(i);
@@ -333,6 +430,15 @@ Value AdoField::value() const
     if (m_state->textRows && !m_state->faults[size_t(m_column)].isEmpty())
         throw QorxError(db::DatabaseError, QStringLiteral("Text driver"), m_state->faults[size_t(m_column)]);
     return m_state->current[size_t(m_column)];
+}
+
+BoundCall AdoField::bindCall(MemberId member, int argumentCount)
+{
+    if (member != 0 || argumentCount != 0)
+        return {};
+    return {
+        [](HostObject& field, const void*, const ArgList&) { return static_cast<AdoField&>(field).value(); },
+        nullptr};
 }
 
 QString AdoField::name() const

@@ -73,6 +73,8 @@ public:
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("Field"); }
     MemberId defaultMember() override { return 0; }
+    // Value read without arguments is called straight: a script reads it per field of every row.
+    BoundCall bindCall(MemberId member, int argumentCount) override;
 
     Value value() const;
     QString name() const;

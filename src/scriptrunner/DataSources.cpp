@@ -84,6 +84,77 @@ db::Rows querySource(db::Connection& source, const QString& sql)
     }
 }
 
+std::unique_ptr<SqliteSourceQuery> SqliteSourceQuery::run(db::Connection& source, const QString& sql)
+{
+    if (source.engine() != db::Engine::SQLite || qEnvironmentVariable("QORX_DB_DIRECT") == QLatin1String("0"))
+        return nullptr;
+    const QVariant handle = source.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3_stmt* stmt = nullptr;
+    const void* tail = nullptr;
+    if (!h ||
+        sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, &tail) != SQLITE_OK ||
+        !stmt) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    // Text after the statement is refused by the gateway, with its own words.
+    const auto* rest = static_cast<const QChar*>(tail);
+    if (rest && !QStringView(rest, sql.constData() + sql.size() - rest).trimmed().isEmpty()) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    std::unique_ptr<SqliteSourceQuery> q(new SqliteSourceQuery(stmt));
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        q->m_firstWaiting = false;
+    else if (rc != SQLITE_ROW)
+        return nullptr;
+    return q;
+}
+
+SqliteSourceQuery::~SqliteSourceQuery()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool SqliteSourceQuery::next()
+{
+    if (m_firstWaiting) {
+        m_firstWaiting = false;
+        m_atRow = true;
+        return true;
+    }
+    if (!m_atRow)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_atRow = false;
+    if (rc != SQLITE_DONE)
+        sqlite3_reset(m_stmt);
+    return false;
+}
+
+int SqliteSourceQuery::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString SqliteSourceQuery::columnName(int column) const
+{
+    const void* name = sqlite3_column_name16(m_stmt, column);
+    return name ? QString(reinterpret_cast<const QChar*>(name)).remove(QLatin1Char('"')) : QString();
+}
+
+QString SqliteSourceQuery::declaredType(int column) const
+{
+    const char* type = sqlite3_column_decltype(m_stmt, column);
+    return type ? QString::fromUtf8(type).toUpper() : QString();
+}
+
 std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString& login, const QString& password)
 {
     const QString name = dsn.trimmed();

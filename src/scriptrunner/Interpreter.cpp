@@ -324,11 +324,14 @@ void planAppend(const AssignStmt& a)
 // no one else's either: a row built by "x = a" and then "x = x & b ..." then grows its text once
 // for the whole run instead of several times a row. Copying is no dearer than making the new text
 // was; a room much larger than the text is let go, so that one long text is not kept for good.
+// A short text held elsewhere too (a field's value of the current row) is copied as well: its
+// holder then keeps the only reference and can write the next row's value into the same room.
 bool reuseText(QString& room, const QString& text)
 {
     constexpr qsizetype kLeastRoom = 4096;
-    if (!room.isDetached() || !text.isDetached() || room.capacity() < text.size() ||
-        room.capacity() > std::max(kLeastRoom, 4 * text.size()))
+    constexpr qsizetype kCopiedShared = 256;
+    if (!room.isDetached() || (!text.isDetached() && text.size() > kCopiedShared) ||
+        room.capacity() < text.size() || room.capacity() > std::max(kLeastRoom, 4 * text.size()))
         return false;
     room.resize(0);
     room.append(text);

@@ -431,6 +431,142 @@ TEST_F(ScriptObjectsTest, RecordsetsReadForwardAndRefuseAMoveBeyondTheEnd)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Values of an SQLite source
+
+// A column of a declared type holding these values, one per row, read row by row into a variable:
+// each row gives the script the value of its own type and text, however long the row before was,
+// and the value kept from the second row is not changed by reading on. Read straight from SQLite
+// and through Qt's driver (QORX_DB_DIRECT=0) alike.
+struct SourceValueCase
+{
+    const char* name;
+    const char* declared;
+    QVariantList rows;
+    const char* shown; // the script's expression of v, for a value that is not Null
+    QStringList lines; // what it shows, row by row ("Null" for a NULL)
+};
+
+void PrintTo(const SourceValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SourceValueTest : public ScriptObjectsTest, public ::testing::WithParamInterface<SourceValueCase>
+{
+protected:
+    void TearDown() override { qunsetenv("QORX_DB_DIRECT"); }
+};
+
+TEST_P(SourceValueTest, EachRowGivesItsOwnValueOfItsColumnsType)
+{
+    const SourceValueCase& c = GetParam();
+    {
+        auto db = db::Connection::open(m_db, db::OpenMode::CreateIfMissing);
+        db->exec(QStringLiteral("create table vals (n integer, v %1)").arg(QString::fromLatin1(c.declared)));
+        for (int i = 0; i < c.rows.size(); ++i)
+            db->exec(QStringLiteral("insert into vals values (?, ?)"), {i, c.rows[i]});
+    }
+    const QString show = QStringLiteral("If IsNull(v) Then\r\n ObjLog.WriteLine p & \"Null\"\r\nElse\r\n"
+                                        " ObjLog.WriteLine p & (%1)\r\nEnd If\r\n")
+                             .arg(QString::fromLatin1(c.shown));
+    const QString script = QStringLiteral("Set cn = CreateObject(\"ADODB.Connection\")\r\n"
+                                          "cn.Open \"%1\"\r\n"
+                                          "Set rs = cn.Execute(\"select v from vals order by n\")\r\n"
+                                          "Set fld = rs.Fields(0)\r\n"
+                                          "n = 0\r\n"
+                                          "p = \"\"\r\n"
+                                          "Do While Not rs.EOF\r\n"
+                                          "v = fld.Value\r\n"
+                                          "If n = 1 Then kept = fld.Value\r\n"
+                                          "n = n + 1\r\n"
+                                          "%2"
+                                          "rs.MoveNext\r\n"
+                                          "Loop\r\n"
+                                          "p = \"held \"\r\n"
+                                          "v = kept\r\n"
+                                          "%2")
+                               .arg(m_db, show);
+    QString expected;
+    for (const QString& line : c.lines)
+        expected += line + QStringLiteral("\r\n");
+    expected += QStringLiteral("held ") + c.lines.value(1) + QStringLiteral("\r\n");
+    for (const char* direct : {"1", "0"}) {
+        SCOPED_TRACE(std::string("QORX_DB_DIRECT=") + direct);
+        qputenv("QORX_DB_DIRECT", direct);
+        QFile::remove(m_dir.file(QStringLiteral("t.log"))); // the log is appended to
+        const auto r = run(script);
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(log(), expected);
+    }
+}
+
+const SourceValueCase kSourceValues[] = {
+    {"TextsLongerAndShorterThanTheRowBefore",
+     "text",
+     {QStringLiteral("abc"), QString(300, QLatin1Char('x')), QStringLiteral("aaaaaaaaaa"),
+      QStringLiteral("bbbbbbbbb"), QStringLiteral("cccccccc"), QStringLiteral("ddddddd"),
+      QStringLiteral("eee"), QString(), QStringLiteral("fg"), QVariant(), QString(5000, QLatin1Char('y')),
+      QStringLiteral("hijkl"), QStringLiteral("m")},
+     "Len(v) & \" \" & v",
+     {QStringLiteral("3 abc"), QStringLiteral("300 ") + QString(300, QLatin1Char('x')),
+      QStringLiteral("10 aaaaaaaaaa"), QStringLiteral("9 bbbbbbbbb"), QStringLiteral("8 cccccccc"),
+      QStringLiteral("7 ddddddd"), QStringLiteral("3 eee"), QStringLiteral("Null"), QStringLiteral("2 fg"),
+      QStringLiteral("Null"), QStringLiteral("5000 ") + QString(5000, QLatin1Char('y')),
+      QStringLiteral("5 hijkl"), QStringLiteral("1 m")}},
+    {"EmptyTextIsNoNull",
+     "text",
+     {QStringLiteral(""), QStringLiteral("a")},
+     "Len(v) & \"<\" & v & \">\"",
+     {QStringLiteral("0<>"), QStringLiteral("1<a>")}},
+    {"TextsBeyondAscii",
+     "text",
+     {QString::fromLatin1("caf\xE9"), QString(QChar(0x20AC)) + QStringLiteral("5"),
+      QString::fromUtf8("a\xF0\x9F\x98\x80"
+                        "b"),
+      QStringLiteral("plain")},
+     "Len(v) & \" \" & v",
+     {QString::fromLatin1("4 caf\xE9"), QStringLiteral("2 ?5"), QStringLiteral("4 a??b"),
+      QStringLiteral("5 plain")}},
+    {"NumbersHeldAsTextStayText",
+     "text",
+     {QStringLiteral("7"), QStringLiteral("1.5")},
+     "v + v",
+     {QStringLiteral("77"), QStringLiteral("1.51.5")}},
+    {"WholeNumbers",
+     "integer",
+     {7, -3, qlonglong(5000000000LL), QVariant()},
+     "v + v",
+     {QStringLiteral("14"), QStringLiteral("-6"), QStringLiteral("10000000000"), QStringLiteral("Null")}},
+    {"Reals", "real", {0.5, -1.25}, "v + v", {QStringLiteral("1"), QStringLiteral("-2.5")}},
+    {"BlobsAreTheirBytes",
+     "blob",
+     {QByteArray("A\xE9"), QByteArray("xyz")},
+     "Len(v) & \" \" & v",
+     {QString::fromLatin1("2 A\xE9"), QStringLiteral("3 xyz")}},
+    {"DateColumns",
+     "date",
+     {QStringLiteral("2003-01-01"), QStringLiteral("no date"), 5, QVariant()},
+     "v",
+     {QStringLiteral("1/1/2003"), QStringLiteral("no date"), QStringLiteral("5"), QStringLiteral("Null")}},
+    {"TimestampColumns",
+     "timestamp",
+     {QStringLiteral("2004-02-29 10:11:12"), QString::fromLatin1("d\xE9j\xE0")},
+     "v",
+     {QStringLiteral("2/29/2004 10:11:12 AM"), QString::fromLatin1("d\xE9j\xE0")}},
+    {"BooleanColumns",
+     "boolean",
+     {1, 0, 2.5, QStringLiteral("yes")},
+     "v",
+     {QStringLiteral("True"), QStringLiteral("False"), QStringLiteral("True"), QStringLiteral("yes")}},
+    {"BitColumns", "bit", {1, 0}, "v", {QStringLiteral("True"), QStringLiteral("False")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Columns, SourceValueTest, ::testing::ValuesIn(kSourceValues),
+                         [](const ::testing::TestParamInfo<SourceValueCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
 // Conversion functions called from a script
 
 // A script's call of a conversion function gives what the component's operation gives called
