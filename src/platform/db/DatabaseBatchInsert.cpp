@@ -161,7 +161,11 @@ BatchInsert::BatchInsert(Connection& connection, const QString& table, const QSt
     }
 }
 
-BatchInsert::~BatchInsert() = default;
+BatchInsert::~BatchInsert()
+{
+    if (m_sqlite && m_sqlite->handle())
+        m_connection.m_impl->cache->giveSqlite(m_single, std::move(m_sqlite));
+}
 
 QString BatchInsert::sqlFor(int rows) const
 {
@@ -181,7 +185,10 @@ void BatchInsert::add(const QVariantList& values)
     if (values.size() != m_columns)
         fail(QStringLiteral("%1 values for the %2 columns of \"%3\"").arg(values.size()).arg(m_columns).arg(m_head));
     if (m_rowsPerBatch == 1) {
-        m_connection.exec(m_single, values);
+        if (m_columns > 0 && m_connection.m_impl->runsOnSqlite())
+            addOnSqlite(values);
+        else
+            m_connection.exec(m_single, values);
         return;
     }
     if (m_copy && !std::all_of(values.begin(), values.end(), copyable)) {
@@ -202,6 +209,30 @@ void BatchInsert::add(const QVariantList& values)
     }
     if (++m_pending == m_rowsPerBatch)
         flush();
+}
+
+// What exec does with the one-row insert, without finding the statement under its text and
+// giving it back for every row.
+void BatchInsert::addOnSqlite(const QVariantList& values)
+{
+    const Connection::Impl& impl = *m_connection.m_impl;
+    impl.beforeStatement(m_single);
+    if (!impl.inTransaction)
+        impl.releaseRetired();
+    // A statement finalized meanwhile (its connection closed) is not used again.
+    if (!m_sqlite || !m_sqlite->handle()) {
+        m_sqlite = impl.cache->takeSqlite(m_single);
+        if (!m_sqlite) {
+            m_sqlite = impl.prepareSqlite(
+                m_single, QStringLiteral("Cannot prepare the statement \"%1\"").arg(m_single.simplified()));
+            m_sqlite->kept = true;
+        }
+    }
+    QSqlError error;
+    const bool ran = m_sqlite->bind(values, error) && m_sqlite->start(error);
+    m_sqlite->reset();
+    if (!ran)
+        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_single.simplified()), error);
 }
 
 void BatchInsert::flushCopy()
