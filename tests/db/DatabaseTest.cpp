@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,47 @@ TEST_P(DatabaseTest, IdlePostgreSqlSessionsAreReusedButNeverShared)
         EXPECT_NE(Connection::open(repoString())->scalar(pid).toLongLong(), first);
     }
     EXPECT_EQ(Connection::open(repoString())->scalar(pid).toLongLong(), first);
+}
+
+// A kept session that the server ended meanwhile is not handed out again: the next open gets a
+// session of its own.
+TEST_P(DatabaseTest, AKeptPostgreSqlSessionTheServerEndedIsNotHandedOut)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has no server to end a session";
+    struct Row
+    {
+        const char* name;
+        QString before; // what the kept session ran before it was closed
+        QVariantList values;
+    };
+    const QString pid = QStringLiteral("select pg_backend_pid()");
+    const Row rows[] = {
+        {"a session without kept statements", pid, {}},
+        {"a session with kept statements", QStringLiteral("select count(*) from zqmap100 where mprf > ?"), {0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Opened first, so that it never takes the kept session; it stays open until the next
+        // open has chosen, so that the ended session is the only one kept.
+        auto admin = Connection::open(repoString());
+        qlonglong kept = 0;
+        {
+            auto a = Connection::open(repoString());
+            kept = a->scalar(pid).toLongLong();
+            a->scalar(row.before, row.values);
+        }
+        admin->scalar(QStringLiteral("select pg_terminate_backend(?)"), {kept});
+        // The server ends the process after it answered; wait until it is gone.
+        for (int i = 0; i < 200 && admin->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"),
+                                                 {kept})
+                                           .toLongLong() > 0;
+             ++i)
+            QThread::msleep(10);
+        auto b = Connection::open(repoString());
+        EXPECT_NE(b->scalar(pid).toLongLong(), kept);
+        EXPECT_EQ(b->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 0);
+    }
 }
 
 TEST_P(DatabaseTest, DialectTextsRunOnTheEngine)

@@ -175,6 +175,59 @@ TEST_P(StatementCacheTest, ABatchedInsertStoresEveryRowWithFewRoundTripsOnPostgr
               QStringLiteral("1000\t\\N\r\n\\"));
 }
 
+// COPY carries texts in a format of its own (escapes, UTF-8 written by the gateway); each text
+// must read back exactly as the same text bound in a plain insert does, whatever its characters.
+TEST_P(StatementCacheTest, ABatchedTextReadsBackAsTheSameTextBoundInAnInsert)
+{
+    struct Row
+    {
+        const char* name;
+        QString text;
+    };
+    const QChar high(char16_t(0xD83D));
+    const QChar low(char16_t(0xDE00));
+    const std::vector<Row> rows = {
+        {"empty, not null", QString()},
+        {"escapes only", QStringLiteral("\\\t\n\r\\")},
+        {"backslash N as text", QStringLiteral("\\N")},
+        {"non-ASCII first, escapes after", QStringLiteral(u"\u00fcber\t\\x\r\n")},
+        {"escapes between non-ASCII", QStringLiteral(u"a\u00e9\\\u4e2d\t\u00df")},
+        {"pair of surrogates then backslash", QString(high) + low + QStringLiteral("\\")},
+        {"three-byte characters", QStringLiteral(u"\u20ac\u4e2d\u6587\uffef")},
+        {"unpaired high surrogate at the end", QStringLiteral("x") + high},
+        {"unpaired low surrogate inside", QStringLiteral(u"\u00e9") + low + QStringLiteral("\\t")},
+        {"long ASCII before a non-ASCII tail", QString(3000, QLatin1Char('a')) + QStringLiteral(u"\u00e9\\")},
+    };
+    Connection& c = connection();
+    const QStringList columns = {QStringLiteral("mprf"), QStringLiteral("sapp"), QStringLiteral("tapp"),
+                                 QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust"),
+                                 QStringLiteral("dsca"), QStringLiteral("deph")};
+    {
+        WriteTransaction tx(c);
+        BatchInsert insert(c, QStringLiteral("zqmap100"), columns);
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const QString text = rows[i].text.isNull() ? QStringLiteral("") : rows[i].text;
+            insert.add({i + 1, "S", "T", "V", "R", QStringLiteral("B%1").arg(i), text, 1});
+            c.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, deph) "
+                                  "values (?, 'S', 'T', 'V', 'R', ?, ?, 1)"),
+                   {i + 1001, QStringLiteral("I%1").arg(i), text});
+        }
+        insert.flush();
+        tx.commit();
+    }
+    for (int i = 0; i < int(rows.size()); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const QVariant batched = c.scalar(QStringLiteral("select dsca from zqmap100 where mprf = ?"), {i + 1});
+        const QVariant bound = c.scalar(QStringLiteral("select dsca from zqmap100 where mprf = ?"), {i + 1001});
+        EXPECT_EQ(batched.isNull(), bound.isNull());
+        EXPECT_EQ(batched.toString(), bound.toString());
+        if (QByteArray(rows[i].name).contains("unpaired"))
+            continue;
+        EXPECT_EQ(batched.toString(), rows[i].text);
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100 where dsca is null")).toInt(), 0);
+}
+
 // Bytes are no value COPY carries as text: from the first row that holds some, the rows go as
 // inserts, and every row is stored as given.
 TEST_P(StatementCacheTest, ABatchWithBytesAfterTextsStoresEveryRow)

@@ -271,6 +271,7 @@ public:
 private:
     QString sqlFor(int rows) const;
     void flushCopy();
+    void addOnSqlite(const QVariantList& values);
     Connection& m_connection;
     QString m_head; // "insert into t (a, b) values "
     QString m_marks; // "(?, ?)"
@@ -284,6 +285,8 @@ private:
     bool m_copy = false;
     QString m_copySql;
     QByteArray m_copyData;
+    // SQLite: the one-row insert, held from the first row to the last.
+    std::shared_ptr<SqliteStatement> m_sqlite;
 };
 
 // RAII transaction: rolls back on destruction unless committed. Refuses a connection that has

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
 
 namespace qorx::db {
 
@@ -43,8 +44,70 @@ bool copyable(const QVariant& v)
     }
 }
 
-// One value in COPY's text format: \N for NULL, backslash, tab, line feed and carriage return
-// escaped.
+// COPY's text format escapes backslash, tab, line feed and carriage return. These are ASCII, and
+// no byte of a UTF-8 multi-byte sequence is ASCII, so escaping byte by byte after encoding is
+// escaping character by character.
+inline char* appendEscapedByte(char* out, char ch)
+{
+    switch (ch) {
+    case '\\':
+        *out++ = '\\';
+        *out++ = '\\';
+        break;
+    case '\t':
+        *out++ = '\\';
+        *out++ = 't';
+        break;
+    case '\n':
+        *out++ = '\\';
+        *out++ = 'n';
+        break;
+    case '\r':
+        *out++ = '\\';
+        *out++ = 'r';
+        break;
+    default:
+        *out++ = ch;
+    }
+    return out;
+}
+
+// A text escaped into the end of `out` in one pass: the ASCII head straight from its UTF-16
+// units, the rest (from the first other character on) through Qt's UTF-8 encoder, so that
+// characters outside ASCII, unpaired surrogates included, come out as toUtf8() gives them.
+void appendCopyText(QByteArray& out, const QString& text)
+{
+    const qsizetype units = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype start = out.size();
+    // Each ASCII unit takes at most two bytes, escaped.
+    out.resize(start + 2 * units);
+    char* dst = out.data() + start;
+    qsizetype i = 0;
+    for (; i < units && in[i] < 0x80; ++i)
+        dst = appendEscapedByte(dst, char(in[i]));
+    out.resize(dst - out.constData());
+    if (i == units)
+        return;
+    const QByteArray tail = QStringView(text).mid(i).toUtf8();
+    start = out.size();
+    out.resize(start + 2 * tail.size());
+    dst = out.data() + start;
+    for (const char ch : tail)
+        dst = appendEscapedByte(dst, ch);
+    out.resize(dst - out.constData());
+}
+
+template <typename Number>
+void appendCopyNumber(QByteArray& out, Number n)
+{
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, r.ptr - digits);
+}
+
+// One value in COPY's text format: \N for NULL, the text escaped, numbers in decimal, booleans
+// as 1 and 0.
 void appendCopyValue(QByteArray& out, const QVariant& v)
 {
     if (v.isNull()) {
@@ -52,39 +115,26 @@ void appendCopyValue(QByteArray& out, const QVariant& v)
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::QString: {
-        const QByteArray text = v.toString().toUtf8();
-        for (const char ch : text) {
-            switch (ch) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += ch;
-            }
-        }
+    case QMetaType::QString:
+        appendCopyText(out, *static_cast<const QString*>(v.constData()));
         return;
-    }
     case QMetaType::Bool:
-        out += v.toBool() ? "1" : "0";
+        out += v.toBool() ? '1' : '0';
+        return;
+    case QMetaType::Int:
+        appendCopyNumber(out, *static_cast<const int*>(v.constData()));
+        return;
+    case QMetaType::LongLong:
+        appendCopyNumber(out, *static_cast<const qlonglong*>(v.constData()));
         return;
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
     case QMetaType::ULong:
-        out += QByteArray::number(v.toULongLong());
+        appendCopyNumber(out, v.toULongLong());
         return;
     default:
-        out += QByteArray::number(v.toLongLong());
+        appendCopyNumber(out, v.toLongLong());
         return;
     }
 }
@@ -111,7 +161,11 @@ BatchInsert::BatchInsert(Connection& connection, const QString& table, const QSt
     }
 }
 
-BatchInsert::~BatchInsert() = default;
+BatchInsert::~BatchInsert()
+{
+    if (m_sqlite && m_sqlite->handle())
+        m_connection.m_impl->cache->giveSqlite(m_single, std::move(m_sqlite));
+}
 
 QString BatchInsert::sqlFor(int rows) const
 {
@@ -131,7 +185,10 @@ void BatchInsert::add(const QVariantList& values)
     if (values.size() != m_columns)
         fail(QStringLiteral("%1 values for the %2 columns of \"%3\"").arg(values.size()).arg(m_columns).arg(m_head));
     if (m_rowsPerBatch == 1) {
-        m_connection.exec(m_single, values);
+        if (m_columns > 0 && m_connection.m_impl->runsOnSqlite())
+            addOnSqlite(values);
+        else
+            m_connection.exec(m_single, values);
         return;
     }
     if (m_copy && !std::all_of(values.begin(), values.end(), copyable)) {
@@ -154,13 +211,42 @@ void BatchInsert::add(const QVariantList& values)
         flush();
 }
 
+// What exec does with the one-row insert, without finding the statement under its text and
+// giving it back for every row.
+void BatchInsert::addOnSqlite(const QVariantList& values)
+{
+    const Connection::Impl& impl = *m_connection.m_impl;
+    impl.beforeStatement(m_single);
+    if (!impl.inTransaction)
+        impl.releaseRetired();
+    // A statement finalized meanwhile (its connection closed) is not used again.
+    if (!m_sqlite || !m_sqlite->handle()) {
+        m_sqlite = impl.cache->takeSqlite(m_single);
+        if (!m_sqlite) {
+            m_sqlite = impl.prepareSqlite(
+                m_single, QStringLiteral("Cannot prepare the statement \"%1\"").arg(m_single.simplified()));
+            m_sqlite->kept = true;
+        }
+    }
+    QSqlError error;
+    const bool ran = m_sqlite->bind(values, error) && m_sqlite->start(error);
+    m_sqlite->reset();
+    if (!ran)
+        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_single.simplified()), error);
+}
+
 void BatchInsert::flushCopy()
 {
     const Connection::Impl& impl = *m_connection.m_impl;
     const int rows = m_pending;
-    QByteArray data;
-    data.swap(m_copyData);
     m_pending = 0;
+    // The rows go whether the copy succeeds or not; the buffer keeps its room for the next batch.
+    struct Emptied
+    {
+        QByteArray& data;
+        ~Emptied() { data.resize(0); }
+    } emptied{m_copyData};
+    const QByteArray& data = m_copyData;
     impl.beforeStatement(m_copySql);
     const QVariant handle = impl.db().driver()->handle();
     // The driver registers the handle under the name of the C type behind the typedef.

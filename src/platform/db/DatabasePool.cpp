@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QMutex>
 
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+
 #include <deque>
+#include <poll.h>
 #include <sys/stat.h>
 
 namespace qorx::db {
@@ -69,6 +74,31 @@ IdlePool& idlePool()
 }
 
 void releaseIdleAtExit();
+
+// Whether a kept PostgreSQL session is still open, asked of the server with a round trip.
+bool probedAlive(const QSqlDatabase& db)
+{
+    QSqlQuery probe(db);
+    return probe.exec(QStringLiteral("select 1"));
+}
+
+// Whether a kept PostgreSQL session is still open, mostly without a round trip: a session the
+// server ends (a dropped database, a restart, a terminated backend) gets a last message and its
+// socket closed, so a kept session whose socket has nothing to read is open, and every other
+// one is asked as before.
+bool postgresSessionAlive(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    const bool known = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                                            qstrcmp(handle.typeName(), "pg_conn*") == 0);
+    PGconn* pg = known ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    if (!pg || PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE)
+        return probedAlive(db);
+    pollfd socket{PQsocket(pg), POLLIN, 0};
+    if (socket.fd < 0 || poll(&socket, 1, 0) != 0)
+        return probedAlive(db);
+    return true;
+}
 
 // Closes a kept connection. Its statements go first (a kept query refers to its connection):
 // on a live session each is deallocated; a session that the server has ended (a dropped database,
@@ -164,8 +194,7 @@ QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache)
                 if (db.driverName() == QLatin1String("QSQLITE")) {
                     alive = true;
                 } else {
-                    QSqlQuery probe(db);
-                    alive = probe.exec(QStringLiteral("select 1"));
+                    alive = postgresSessionAlive(db);
                 }
             }
         }

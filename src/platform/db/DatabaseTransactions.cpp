@@ -39,9 +39,20 @@ void Connection::beginWrite()
 
 void Connection::beginSnapshot()
 {
-    begin();
-    if (m_impl->info.engine == Engine::PostgreSQL)
-        exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    if (m_impl->info.engine != Engine::PostgreSQL) {
+        begin();
+        return;
+    }
+    if (m_impl->inTransaction)
+        fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    // The snapshot's isolation comes with its BEGIN, one round trip instead of two. The driver
+    // keeps no transaction state of its own, so its commit() and rollback() end it as well.
+    const QString sql = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    m_impl->beforeStatement(sql);
+    QSqlQuery q(m_impl->db());
+    if (!q.exec(sql))
+        m_impl->failWith(QStringLiteral("Cannot begin a transaction"), q.lastError());
+    m_impl->inTransaction = true;
 }
 
 void Connection::commit()

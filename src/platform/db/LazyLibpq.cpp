@@ -55,5 +55,8 @@ char* PQresultErrorMessage(const PGresult* res) QORX_FORWARD(PQresultErrorMessag
 char* PQresultErrorField(const PGresult* res, int fieldcode) QORX_FORWARD(PQresultErrorField, res, fieldcode)
 char* PQcmdTuples(PGresult* res) QORX_FORWARD(PQcmdTuples, res)
 void PQclear(PGresult* res) QORX_FORWARD(PQclear, res)
+ConnStatusType PQstatus(const PGconn* conn) QORX_FORWARD(PQstatus, conn)
+PGTransactionStatusType PQtransactionStatus(const PGconn* conn) QORX_FORWARD(PQtransactionStatus, conn)
+int PQsocket(const PGconn* conn) QORX_FORWARD(PQsocket, conn)
 
 } // extern "C"
