@@ -86,12 +86,8 @@ db::Rows querySource(db::Connection& source, const QString& sql)
 
 std::unique_ptr<SqliteSourceQuery> SqliteSourceQuery::run(db::Connection& source, const QString& sql)
 {
-    if (source.engine() != db::Engine::SQLite || qEnvironmentVariable("QORX_DB_DIRECT") == QLatin1String("0"))
-        return nullptr;
-    const QVariant handle = source.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    // The gateway's handle only: it is null where the driver has a copy of SQLite of its own.
+    sqlite3* h = source.sqliteHandle();
     sqlite3_stmt* stmt = nullptr;
     const void* tail = nullptr;
     if (!h ||

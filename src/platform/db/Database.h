@@ -15,6 +15,7 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+struct sqlite3;
 
 namespace qorx::db {
 
@@ -101,6 +102,10 @@ public:
     bool isReadOnly() const;
     const ConnectionInfo& info() const;
     QSqlDatabase database() const;
+    // The driver's own SQLite handle, for reading below the driver; null on PostgreSQL, with
+    // QORX_DB_DIRECT=0, or when the driver's plugin does not share our SQLite library (its handle
+    // would then belong to another copy of SQLite).
+    sqlite3* sqliteHandle() const;
 
     // Statements with parameters (every statement of a read-only connection) are prepared once per
     // connection and kept under their SQL text: running the same text again binds and runs the

@@ -271,6 +271,11 @@ sqlite3* Connection::Impl::sqliteHandle() const
     return sqlite;
 }
 
+sqlite3* Connection::sqliteHandle() const
+{
+    return m_impl->sqliteHandle();
+}
+
 std::shared_ptr<SqliteStatement> Connection::Impl::prepareSqlite(const QString& sql, const QString& what) const
 {
     sqlite3_stmt* stmt = nullptr;
