@@ -134,12 +134,16 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
                 values[layout.slot[size_t(c)]] = std::move(v);
         }
         Record r(layout.names, std::move(values));
-        const QString p = keys[0].toString(), m = keys[1].toString(), t = keys[2].toString();
-        if (first || p != pac || m != mod || t != tbl) {
-            pac = p;
-            mod = m;
-            tbl = t;
-            table = tableOf(p, m, t);
+        // Text keys are compared where they are held; only a new table's key is converted.
+        auto same = [](const QVariant& v, const QString& known) {
+            return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == known
+                                                    : v.toString() == known;
+        };
+        if (first || !same(keys[0], pac) || !same(keys[1], mod) || !same(keys[2], tbl)) {
+            pac = keys[0].toString();
+            mod = keys[1].toString();
+            tbl = keys[2].toString();
+            table = tableOf(pac, mod, tbl);
             first = false;
         }
         put(table, std::move(r));
