@@ -74,7 +74,7 @@ void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fi
                 f.StrFieldCase = fieldCase;
                 f.IntFieldLength = values.length;
                 f.StrFieldType = type;
-                ctx.fieldDetails.add(tableCode + record, f);
+                ctx.fieldDetails.add(tableCode + record, std::move(f));
             }
             return true;
         },
