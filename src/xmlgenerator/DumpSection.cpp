@@ -176,13 +176,12 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
 {
     const QString name = elementName(r.StrFieldName);
     const QString type = f.StrFieldType.toUpper();
-    const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
     if (type == QLatin1String("S") || type == QLatin1String("M")) {
         if (!block)
             return textExpression(f, r, name, targetAppl, sourceAppl);
-        QString x = variable;
+        QString x = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
         if (f.StrFieldCase == QLatin1String("U"))
             x = QStringLiteral("toupper$(") + x + QLatin1Char(')');
         else if (f.StrFieldCase == QLatin1String("L"))
@@ -199,6 +198,7 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
     if (!block)
         return otherExpression(f, r, name, targetAppl, sourceAppl);
     const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
+    const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
     return blockStart(name, r.IntFieldType, x) + valueElement(r.StrMapRule, name);
 }

@@ -80,6 +80,7 @@ constexpr size_t KeptTables = 32;
 
 void SqlXmlRepository::objectDone()
 {
+    m_lastFields = nullptr;
     m_fields.objectDone(KeptTables);
     m_children.objectDone(KeptTables);
     m_indexes.objectDone(KeptTables);
@@ -91,6 +92,7 @@ void SqlXmlRepository::objectDone()
 
 void SqlXmlRepository::runStarts()
 {
+    m_lastFields = nullptr;
     m_fields = {};
     m_children = {};
     m_indexes = {};
@@ -152,6 +154,7 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
 
 void SqlXmlRepository::readAhead(const ReadAhead& next)
 {
+    m_lastFields = nullptr;
     m_ahead.reset();
     if (next.tables.empty())
         return;
@@ -492,15 +495,20 @@ std::vector<Record> SqlXmlRepository::splitDefinitions()
 
 const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const QString& tableCode)
 {
+    if (m_lastFields && tableCode == m_lastFieldsCode && appl == m_lastFieldsAppl)
+        return *m_lastFields;
+    m_lastFieldsAppl = appl;
+    m_lastFieldsCode = tableCode;
+    m_lastFields = nullptr;
     if (const std::vector<Record>* rows = aheadDictionary(&Ahead::fields, appl, tableCode))
-        return *rows;
+        return *(m_lastFields = rows);
     const QString key = tableKey(appl, tableCode);
     if (const std::vector<Record>* rows = m_fields.find(key))
-        return *rows;
-    return m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
+        return *(m_lastFields = rows);
+    return *(m_lastFields = &m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
                                                       "from zqddi150 where appl = ? and cpac = ? and "
                                                       "cmod = ? and flno = ? order by fdno"),
-                                       tableParams(appl, tableCode)));
+                                       tableParams(appl, tableCode))));
 }
 
 std::vector<Record> SqlXmlRepository::childFields(const QString& appl, const QString& tableCode, const QString& field)
