@@ -39,12 +39,10 @@ QStringList indexParts(const Record& row)
     return parts;
 }
 
-QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
-                         const QString& type, const QString& leng, const QString& bdec, const QString& adec)
+void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,
+                            const QString& chld, const QString& type, const QString& leng, const QString& bdec,
+                            const QString& adec)
 {
-    QString s;
-    s.reserve(2 * name.size() + doma.size() + comb.size() + chld.size() + type.size() + leng.size() + bdec.size() +
-              adec.size() + 96);
     s += u" <";
     s += name;
     appendAttribute(s, QLatin1StringView("DOMA"), doma);
@@ -59,6 +57,15 @@ QString tfldFieldElement(const QString& name, const QString& doma, const QString
     s += u"\"  >  </";
     s += name;
     s += u"> \r\n";
+}
+
+QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
+                         const QString& type, const QString& leng, const QString& bdec, const QString& adec)
+{
+    QString s;
+    s.reserve(2 * name.size() + doma.size() + comb.size() + chld.size() + type.size() + leng.size() + bdec.size() +
+              adec.size() + 96);
+    appendTfldFieldElement(s, name, doma, comb, chld, type, leng, bdec, adec);
     return s;
 }
 
@@ -92,14 +99,17 @@ QStringList sourceTableCodes(const QString& sourceTables)
 bool DictionarySections::targetFields(const QString& appl, const QString& pac, const QString& mod,
                                       const QString& tbl, QString& out)
 {
-    return runGuarded(m_ctx, [&] {
+    // Elements are written straight into `out`; a failure takes back what this call wrote.
+    const qsizetype start = out.size();
+    const bool ok = runGuarded(m_ctx, [&] {
         const QString code = pac + mod + tbl;
         const std::vector<Record>& rows = m_ctx.repo().fields(appl, code);
         if (rows.empty())
             throw QorxError(112, QStringLiteral(" XMLGeneration "),
                             QStringLiteral(" No DDI Information present in the Appplication ") + appl +
                                 QStringLiteral(" for the TABLE: ") + code);
-        QString body;
+        out.reserve(start + qsizetype(rows.size()) * 160 + 16);
+        out += u"<TFLD>";
         for (const Record& row : rows) {
             const QString name = text(row, "fdnm");
             const QString comb = text(row, "comb");
@@ -112,8 +122,8 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             const QString domainCode = text(row, "cdom");
             if (!vb::Trim(domainCode).isEmpty() && !domainDetails(appl, domainCode, domain))
                 return false;
-            body += tfldFieldElement(name.toUpper(), domainCode, comb, children.toUpper(), domain.type, domain.length,
-                                     domain.digitsBefore, domain.digitsAfter);
+            appendTfldFieldElement(out, name.toUpper(), domainCode, comb, children.toUpper(), domain.type,
+                                   domain.length, domain.digitsBefore, domain.digitsAfter);
             if (comb.toUpper() == QLatin1String("N")) {
                 runGuarded(m_ctx, [&] {
                     if (isNull(row, "dept"))
@@ -128,9 +138,12 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                 });
             }
         }
-        out += QStringLiteral("<TFLD>") + body + QStringLiteral("</TFLD>");
+        out += u"</TFLD>";
         return true;
     });
+    if (!ok)
+        out.truncate(start);
+    return ok;
 }
 
 bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, const QString& mod,

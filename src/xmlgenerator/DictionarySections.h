@@ -42,6 +42,10 @@ private:
 // both generators.
 QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
                          const QString& type, const QString& leng, const QString& bdec, const QString& adec);
+// The same element appended to `out`.
+void appendTfldFieldElement(QString& out, const QString& name, const QString& doma, const QString& comb,
+                            const QString& chld, const QString& type, const QString& leng, const QString& bdec,
+                            const QString& adec);
 // An index element of the IND section, the parts joined with "|".
 QString indIndexElement(const QString& indn, const QStringList& parts, const QString& dupl, const QString& acti);
 // The key fields pt01 ... pt24 of an index row up to the first empty one, trimmed.

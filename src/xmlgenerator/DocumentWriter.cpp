@@ -102,7 +102,8 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
         if (!DumpSection(m_ctx).build(key, targetAppl, sourceAppl, s) || !sectionFits(s, "AllDumps"))
             return false;
         doc += s;
-        writeDocument(key.pac, key.mod, key.tbl, doc + QStringLiteral("</") + code.toUpper() + QLatin1Char('>'));
+        doc += QStringLiteral("</") + code.toUpper() + QLatin1Char('>');
+        writeDocument(key.pac, key.mod, key.tbl, doc);
         return true;
     });
 }
@@ -162,13 +163,16 @@ bool DocumentWriter::tableInfo(const QString& targetAppl, const QString& pac, co
                                const QString& indent, QString& out)
 {
     const QString upper = (pac + mod + tbl).toUpper();
-    QString fields, indexes;
+    // The sections are written straight into `out`; a failure takes back what this call wrote.
+    const qsizetype start = out.size();
+    out += indent + QLatin1Char('<') + upper + QLatin1Char('>') + CrLf;
     DictionarySections dictionary(m_ctx);
-    if (!dictionary.targetFields(targetAppl, pac, mod, tbl, fields) ||
-        !dictionary.targetIndexes(targetAppl, pac, mod, tbl, indexes))
+    if (!dictionary.targetFields(targetAppl, pac, mod, tbl, out) ||
+        !dictionary.targetIndexes(targetAppl, pac, mod, tbl, out)) {
+        out.truncate(start);
         return false;
-    out += indent + QLatin1Char('<') + upper + QLatin1Char('>') + CrLf + fields + indexes + indent + QStringLiteral("</") +
-           upper + QLatin1Char('>') + CrLf;
+    }
+    out += indent + QStringLiteral("</") + upper + QLatin1Char('>') + CrLf;
     return true;
 }
 

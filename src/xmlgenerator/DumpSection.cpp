@@ -8,6 +8,7 @@
 #include "XmlRepository.h"
 
 #include <QHash>
+#include <QStringBuilder>
 
 using qorx::vb::Compare;
 
@@ -19,13 +20,12 @@ const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
 QString valueElement(const QString& valueText, const QString& name)
 {
-    return QStringLiteral("<VALUE>") + escapeText(valueText) + QStringLiteral("</VALUE>") + QStringLiteral("</") +
-           name + QStringLiteral(">") + CrLf;
+    return u"<VALUE>" % escapeText(valueText) % u"</VALUE></" % name % u'>' % CrLf;
 }
 
 QString startTag(const QString& name, qint16 type)
 {
-    return QStringLiteral("<") + name + QStringLiteral(" TYPE = \"") + QString::number(type) + QStringLiteral("\">");
+    return u'<' % name % u" TYPE = \"" % QString::number(type) % u"\">";
 }
 
 QString blockStart(const QString& name, qint16 type, const QString& x)
@@ -56,8 +56,12 @@ void splitComment(QString& rule, QString& tail)
 }
 
 // The "default()" and "empty()" steps; blanks go only outside literals.
+// Removing blanks never makes a parenthesis, so a rule without one has neither step, and most
+// rules (plain field references) are answered without a copy.
 QString replaceDefault(const QString& t, const CFieldInfo& f)
 {
+    if (!t.contains(QLatin1Char('(')))
+        return t;
     if (!containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("default()")))
         return t;
     return replaceOutsideQuotes(removeBlanksOutsideQuotes(t), QStringLiteral("default()"), f.StrDefaultValue);
@@ -65,6 +69,8 @@ QString replaceDefault(const QString& t, const CFieldInfo& f)
 
 QString replaceEmpty(const QString& t, const CFieldInfo& f)
 {
+    if (!t.contains(QLatin1Char('(')) && !vb::Trim(t).isEmpty())
+        return t;
     if (!containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("empty()")) && !vb::Trim(t).isEmpty())
         return t;
     return replaceOutsideQuotes(removeBlanksOutsideQuotes(t), QStringLiteral("empty()"), f.StrInitialValue, 1);
@@ -170,13 +176,12 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
 {
     const QString name = elementName(r.StrFieldName);
     const QString type = f.StrFieldType.toUpper();
-    const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
     if (type == QLatin1String("S") || type == QLatin1String("M")) {
         if (!block)
             return textExpression(f, r, name, targetAppl, sourceAppl);
-        QString x = variable;
+        QString x = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
         if (f.StrFieldCase == QLatin1String("U"))
             x = QStringLiteral("toupper$(") + x + QLatin1Char(')');
         else if (f.StrFieldCase == QLatin1String("L"))
@@ -193,6 +198,7 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
     if (!block)
         return otherExpression(f, r, name, targetAppl, sourceAppl);
     const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
+    const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
     return blockStart(name, r.IntFieldType, x) + valueElement(r.StrMapRule, name);
 }
@@ -213,8 +219,8 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
 
     const QString start = startTag(name, r.IntFieldType);
     QString t = replaceDefault(rule, f);
-    const QString compact = removeBlanksOutsideQuotes(t);
-    if (const qint64 p = findOutsideQuotes(compact, QStringLiteral("target("))) {
+    const QString compact = t.contains(QLatin1Char('(')) ? removeBlanksOutsideQuotes(t) : QString();
+    if (const qint64 p = compact.isEmpty() ? 0 : findOutsideQuotes(compact, QStringLiteral("target("))) {
         t = compact;
         const qint64 q = vb::InStr(p, t, QStringLiteral(")"));
         const QString call = q ? t.mid(p - 1, q - p + 1) : t.mid(p - 1);
@@ -269,7 +275,7 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
     }
     const QString start = startTag(name, r.IntFieldType);
     t = replaceDefault(t, f);
-    if (containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("target("))) {
+    if (t.contains(QLatin1Char('(')) && containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("target("))) {
         QString rewritten;
         ValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, removeBlanksOutsideQuotes(t),
                                                        rewritten);

@@ -11,13 +11,16 @@ void FieldDetails::clear()
     m_index.clear();
 }
 
-void FieldDetails::add(const QString& key, const CFieldInfo& info)
+void FieldDetails::add(const QString& key, CFieldInfo info)
 {
-    if (m_index.contains(key))
+    // One lookup: a new key grows the index, a known one leaves it as it was.
+    const qsizetype before = m_index.size();
+    qsizetype& slot = m_index[key];
+    if (m_index.size() == before)
         throw QorxError(457, QStringLiteral("Dictionary"),
                         QStringLiteral("This key is already associated with an element of this collection"));
-    m_index.insert(key, static_cast<qsizetype>(m_items.size()));
-    m_items.push_back(info);
+    slot = static_cast<qsizetype>(m_items.size());
+    m_items.push_back(std::move(info));
 }
 
 QString emptyValueForFieldType(const QString& type, const QString& lengthText)
@@ -83,7 +86,7 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
         f.StrFieldCase = fieldCase;
         f.StrTableName = tableCode;
         f.StrMandField = mandatory;
-        details.add(tableCode + name, f);
+        details.add(tableCode + name, std::move(f));
     }
 }
 

@@ -41,7 +41,7 @@ public:
     void clear();
     bool contains(const QString& key) const { return m_index.contains(key); }
     // Adding an existing key replaces nothing and is reported as the dictionary's error 457.
-    void add(const QString& key, const CFieldInfo& info);
+    void add(const QString& key, CFieldInfo info);
     const std::vector<CFieldInfo>& items() const { return m_items; }
 
 private:

@@ -80,6 +80,7 @@ constexpr size_t KeptTables = 32;
 
 void SqlXmlRepository::objectDone()
 {
+    m_lastFields = nullptr;
     m_fields.objectDone(KeptTables);
     m_children.objectDone(KeptTables);
     m_indexes.objectDone(KeptTables);
@@ -91,6 +92,7 @@ void SqlXmlRepository::objectDone()
 
 void SqlXmlRepository::runStarts()
 {
+    m_lastFields = nullptr;
     m_fields = {};
     m_children = {};
     m_indexes = {};
@@ -134,12 +136,16 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
                 values[layout.slot[size_t(c)]] = std::move(v);
         }
         Record r(layout.names, std::move(values));
-        const QString p = keys[0].toString(), m = keys[1].toString(), t = keys[2].toString();
-        if (first || p != pac || m != mod || t != tbl) {
-            pac = p;
-            mod = m;
-            tbl = t;
-            table = tableOf(p, m, t);
+        // Text keys are compared where they are held; only a new table's key is converted.
+        auto same = [](const QVariant& v, const QString& known) {
+            return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == known
+                                                    : v.toString() == known;
+        };
+        if (first || !same(keys[0], pac) || !same(keys[1], mod) || !same(keys[2], tbl)) {
+            pac = keys[0].toString();
+            mod = keys[1].toString();
+            tbl = keys[2].toString();
+            table = tableOf(pac, mod, tbl);
             first = false;
         }
         put(table, std::move(r));
@@ -148,6 +154,7 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
 
 void SqlXmlRepository::readAhead(const ReadAhead& next)
 {
+    m_lastFields = nullptr;
     m_ahead.reset();
     if (next.tables.empty())
         return;
@@ -488,15 +495,20 @@ std::vector<Record> SqlXmlRepository::splitDefinitions()
 
 const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const QString& tableCode)
 {
+    if (m_lastFields && tableCode == m_lastFieldsCode && appl == m_lastFieldsAppl)
+        return *m_lastFields;
+    m_lastFieldsAppl = appl;
+    m_lastFieldsCode = tableCode;
+    m_lastFields = nullptr;
     if (const std::vector<Record>* rows = aheadDictionary(&Ahead::fields, appl, tableCode))
-        return *rows;
+        return *(m_lastFields = rows);
     const QString key = tableKey(appl, tableCode);
     if (const std::vector<Record>* rows = m_fields.find(key))
-        return *rows;
-    return m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
+        return *(m_lastFields = rows);
+    return *(m_lastFields = &m_fields.insert(key, select(QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv "
                                                       "from zqddi150 where appl = ? and cpac = ? and "
                                                       "cmod = ? and flno = ? order by fdno"),
-                                       tableParams(appl, tableCode)));
+                                       tableParams(appl, tableCode))));
 }
 
 std::vector<Record> SqlXmlRepository::childFields(const QString& appl, const QString& tableCode, const QString& field)

@@ -152,6 +152,10 @@ private:
         QHash<QString, std::vector<Record>> rules, parts, fields, indexes;
     };
     std::optional<Ahead> m_ahead;
+    // The table whose fields were asked for last and where its rows are: a document asks for one
+    // source table's fields once per field. Forgotten whenever rows may be dropped or moved.
+    QString m_lastFieldsAppl, m_lastFieldsCode;
+    const std::vector<Record>* m_lastFields = nullptr;
     bool aheadHolds(const ObjectKey& key) const;
     const std::vector<Record>* aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
                                                const QString& appl, const QString& tableCode) const;

@@ -35,9 +35,15 @@ CodeParts splitCode(const QString& code)
 
 std::optional<Record> XmlRepository::field(const QString& appl, const QString& tableCode, const QString& name)
 {
-    for (const Record& r : fields(appl, tableCode))
-        if (text(r, "fdnm") == name)
+    for (const Record& r : fields(appl, tableCode)) {
+        // Compared where the name is held: a lookup passes over every field before its own.
+        const QVariant* v = r.find(QLatin1StringView("fdnm"));
+        const bool same = !v || v->isNull() ? name.isEmpty()
+                          : v->typeId() == QMetaType::QString ? *static_cast<const QString*>(v->constData()) == name
+                                                              : v->toString() == name;
+        if (same)
             return r;
+    }
     return std::nullopt;
 }
 

@@ -15,6 +15,27 @@ QString quoted(const QString& s)
 }
 } // namespace
 
+namespace {
+// The number an initial value reads as, written back as text: plain digits (the usual initial
+// value) read as themselves without their leading zeros, anything else goes the long way.
+QString numberText(const QString& initial)
+{
+    if (initial.size() <= 15) {
+        qsizetype first = -1;
+        bool plain = true;
+        for (qsizetype i = 0; i < initial.size() && plain; ++i) {
+            const char16_t c = initial[i].unicode();
+            plain = c >= u'0' && c <= u'9';
+            if (plain && first < 0 && c != u'0')
+                first = i;
+        }
+        if (plain)
+            return first < 0 ? QStringLiteral("0") : first == 0 ? initial : initial.mid(first);
+    }
+    return vb::CStr(vb::Val(initial));
+}
+} // namespace
+
 LegacyFieldValues legacyFieldValues(const QString& type, const QString& lengthText, const QString& initial)
 {
     const QString t = type.toUpper();
@@ -39,7 +60,7 @@ LegacyFieldValues legacyFieldValues(const QString& type, const QString& lengthTe
     v.emptyValue = QStringLiteral("0");
     static const QString numbers = QStringLiteral("BEILDF");
     if (t.size() == 1 && numbers.contains(t))
-        v.defaultValue = initial.isEmpty() ? QStringLiteral("0") : vb::CStr(vb::Val(initial));
+        v.defaultValue = initial.isEmpty() ? QStringLiteral("0") : numberText(initial);
     else if (t == QLatin1String("T") || t == QLatin1String("K"))
         v.defaultValue = quoted(initial);
     else if (t == QLatin1String("U"))
@@ -74,7 +95,7 @@ void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fi
                 f.StrFieldCase = fieldCase;
                 f.IntFieldLength = values.length;
                 f.StrFieldType = type;
-                ctx.fieldDetails.add(tableCode + record, f);
+                ctx.fieldDetails.add(tableCode + record, std::move(f));
             }
             return true;
         },

@@ -122,20 +122,49 @@ QString normaliseLegacyText(const QString& text)
     t = padPipesOutsideLiterals(t);
     if (t.contains(Tab))
         t.replace(Tab, QStringLiteral(" \t "));
-    t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
-    t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
-    if (t.contains(QLatin1Char('&'))) {
-        replaceFound(t, QStringLiteral("&quot;"), QStringLiteral("\""));
-        replaceFound(t, QStringLiteral("&amp;"), QStringLiteral("&"));
-        replaceFound(t, QStringLiteral("&lt;"), QStringLiteral("<"));
-        replaceFound(t, QStringLiteral("&gt;"), QStringLiteral(">"));
+    if (!t.contains(QLatin1Char('!')) && !t.contains(QLatin1Char('&'))) {
+        // Without a marker or an entity in the text, each run of line-break characters becomes
+        // one marked break: the same text in one pass.
+        QString joined;
+        joined.reserve(t.size() + 16);
+        for (qsizetype i = 0; i < t.size();) {
+            if (t[i] != QLatin1Char('\n') && t[i] != QLatin1Char('\r')) {
+                joined += t[i++];
+                continue;
+            }
+            while (i < t.size() && (t[i] == QLatin1Char('\n') || t[i] == QLatin1Char('\r')))
+                ++i;
+            joined += u" \r\n ";
+        }
+        t = std::move(joined);
+    } else {
+        t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
+        t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
+        if (t.contains(QLatin1Char('&'))) {
+            replaceFound(t, QStringLiteral("&quot;"), QStringLiteral("\""));
+            replaceFound(t, QStringLiteral("&amp;"), QStringLiteral("&"));
+            replaceFound(t, QStringLiteral("&lt;"), QStringLiteral("<"));
+            replaceFound(t, QStringLiteral("&gt;"), QStringLiteral(">"));
+        }
+        while (t.contains(QStringLiteral("!~!!~!")))
+            t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
+        t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
     }
-    while (t.contains(QStringLiteral("!~!!~!")))
-        t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
-    t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
     t = blankAfterOperatorRuns(blankBeforeOperatorRuns(t, isLegacyOperatorChar), isLegacyOperatorChar);
-    t.replace(QStringLiteral("\r\n "), CrLf);
-    t.replace(CrLf, QStringLiteral(" \r\n "));
+    // Every line break gets one blank on each side, whether or not one followed it.
+    QString spaced;
+    spaced.reserve(t.size() + t.size() / 4 + 8);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n')) {
+            spaced += u" \r\n ";
+            ++i;
+            if (i + 1 < t.size() && t[i + 1] == QLatin1Char(' '))
+                ++i;
+        } else {
+            spaced += t[i];
+        }
+    }
+    t = std::move(spaced);
     t.chop(3);
     if (t.contains(QStringLiteral(". *"))) {
         replaceFound(t, QStringLiteral(". *,"), QStringLiteral(".* ,"));

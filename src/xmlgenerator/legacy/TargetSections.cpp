@@ -41,13 +41,15 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
     out.clear();
     if (m_ctx.targetIsLegacy)
         return legacyTfld(appl, pac, mod, tbl, out);
-    return guarded(m_ctx, Handler::Standard, [&] {
+    // The elements are written straight into `out`, which a failure leaves empty.
+    const bool ok = guarded(m_ctx, Handler::Standard, [&] {
         const QString code = pac + mod + tbl;
-        const std::vector<Record> rows = m_ctx.repo().fields(appl, code);
+        const std::vector<Record>& rows = m_ctx.repo().fields(appl, code);
         if (rows.empty())
             throw noFields(appl, code);
         DictionarySections dictionary(m_ctx);
-        QString body;
+        out.reserve(qsizetype(rows.size()) * 160 + 16);
+        out += u"<TFLD>";
         for (const Record& row : rows) {
             const QString name = text(row, "fdnm");
             const QString comb = text(row, "comb");
@@ -60,8 +62,8 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
             } else if (!isNull(row, "cdom") && !dictionary.domainDetails(appl, domainCode, domain)) {
                 return false;
             }
-            body += tfldFieldElement(name.toUpper(), domainCode, comb, children.toUpper(), domain.type,
-                                     domain.length, domain.digitsBefore, domain.digitsAfter);
+            appendTfldFieldElement(out, name.toUpper(), domainCode, comb, children.toUpper(), domain.type,
+                                   domain.length, domain.digitsBefore, domain.digitsAfter);
             if (comb.toUpper() != QLatin1String("N"))
                 continue;
             if (isNull(row, "fdnm") || isNull(row, "dept"))
@@ -72,9 +74,12 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
                                     domain.length, firstOrBlank(domain.align), firstOrBlank(domain.fieldCase),
                                     code);
         }
-        out = QStringLiteral("<TFLD>") + body + QStringLiteral("</TFLD>");
+        out += u"</TFLD>";
         return true;
     });
+    if (!ok)
+        out.clear();
+    return ok;
 }
 
 bool TargetSections::legacyTfld(const QString& appl, const QString& pac, const QString& mod,

@@ -34,6 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueCase{"WholeNumberWithoutInitial", "L", "4", "", "0", "0", 4},
         ValueCase{"WholeNumberTakesTheLeadingNumber", "I", "4", "12abc", "0", "12", 4},
+        ValueCase{"PlainDigitsStay", "L", "4", "1", "0", "1", 4},
+        ValueCase{"LeadingZerosGo", "I", "4", "007", "0", "7", 4},
+        ValueCase{"OnlyZerosAreZero", "B", "1", "000", "0", "0", 1},
+        ValueCase{"FifteenDigitsStayWhole", "L", "15", "123456789012345", "0", "123456789012345", 15},
+        ValueCase{"SixteenDigitsKeepFifteenSignificant", "F", "", "1234567890123456", "0", "1.23456789012346E+15", 0},
+        ValueCase{"LeadingBlankIsSkipped", "E", "2", " 5", "0", "5", 2},
         ValueCase{"EnumerationWithoutANumber", "E", "0", "N/A", "0", "0", 0},
         ValueCase{"DecimalNumber", "D", "", "2.5", "0", "2.5", 0},
         ValueCase{"StringWithoutInitial", "S", "10", "", "space(10)", "space(10)", 10},

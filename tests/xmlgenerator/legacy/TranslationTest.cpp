@@ -51,6 +51,36 @@ TEST(NormaliseLines, EveryLineBreakAndMarkerIsOneBreak)
         EXPECT_EQ(normaliseLegacyText(text), expected) << text.toStdString();
 }
 
+// A text's first line break written as the marker reads as the same break, whatever surrounds
+// it: blanks and tabs after it, runs of breaks, operators and literals next to it.
+class MarkerAndBreak : public ::testing::TestWithParam<NormalCase>
+{
+};
+
+TEST_P(MarkerAndBreak, ReadTheSame)
+{
+    const QString text = GetParam().text;
+    qsizetype first = text.indexOf(QLatin1Char('\r'));
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    if (first < 0 || (lf >= 0 && lf < first))
+        first = lf;
+    ASSERT_GE(first, 0);
+    const QString marked = text.left(first) + QStringLiteral("!~!") + text.mid(first + 1);
+    EXPECT_EQ(normaliseLegacyText(text), normaliseLegacyText(marked)) << marked.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MarkerAndBreak,
+    ::testing::Values(NormalCase{"BlankAfterTheBreak", "a\r\n b", {}},
+                      NormalCase{"BlanksAroundARun", "a \r\n\n\r  b", {}},
+                      NormalCase{"LoneCarriageReturnBeforeABreak", "a\r\r\n b", {}},
+                      NormalCase{"TabAfterTheBreak", "a\r\n\tb", {}},
+                      NormalCase{"OperatorsAroundTheBreak", "a>=\r\n-b", {}},
+                      NormalCase{"BreakInsideALiteral", "x=\"a\r\nb\"|c", {}},
+                      NormalCase{"BreakAtTheStart", "\r\nb", {}}, NormalCase{"BreakAtTheEnd", "a\n", {}},
+                      NormalCase{"StarAfterTheBreak", "select t.\n*,u.* from t", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OperatorCharacters, AreTheFifteenOfTheFormat)
 {
     const QString operators = QStringLiteral("=!#><*+()-/:?\\,");
