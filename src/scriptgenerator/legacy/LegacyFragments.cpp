@@ -5,6 +5,7 @@
 
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace qorx::scriptgen::legacy {
@@ -176,6 +177,26 @@ inline bool isNameCharacter(QChar c)
     return c.isLetterOrNumber();
 }
 
+enum class CharacterClass : unsigned char { Other, Name, Quote, Apostrophe };
+
+constexpr std::array<CharacterClass, 0x80> asciiClasses = [] {
+    std::array<CharacterClass, 0x80> classes{};
+    for (char16_t u = 0; u < 0x80; ++u)
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_')
+            classes[u] = CharacterClass::Name;
+    classes[u'"'] = CharacterClass::Quote;
+    classes[u'\''] = CharacterClass::Apostrophe;
+    return classes;
+}();
+
+inline CharacterClass classOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return asciiClasses[u];
+    return isNameCharacter(c) ? CharacterClass::Name : CharacterClass::Other;
+}
+
 // The character before position `at` that is not a blank or a tab; a null character when none.
 QChar previousVisible(const QString& text, qsizetype at)
 {
@@ -276,46 +297,53 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
     const qsizetype n = script.size();
     qsizetype i = 0;
     while (i < n) {
-        // The rest of a comment, and a literal up to its closing quote, hold no name to prefix.
+        // The rest of a comment, and a literal up to its closing quote, hold no name to prefix;
+        // literals and comments of the script language end with their line.
         if (inComment) {
             while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
                 ++i;
-            if (i == n)
-                break;
-        } else if (inLiteral) {
+            inComment = false;
+            ++i;
+            continue;
+        }
+        if (inLiteral) {
             while (i < n && text[i] != QLatin1Char('"') && text[i] != QLatin1Char('\r') &&
                    text[i] != QLatin1Char('\n'))
                 ++i;
-            if (i == n)
-                break;
-        }
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            // Literals and comments of the script language end with their line.
             inLiteral = false;
-            inComment = false;
-        } else if (!inComment && c == QLatin1Char('"')) {
-            inLiteral = !inLiteral;
-        } else if (!inComment && !inLiteral && c == QLatin1Char('\'')) {
-            inComment = true;
-        } else if (!inComment && !inLiteral && isNameCharacter(c)) {
-            qsizetype j = i + 1;
-            while (j < n && isNameCharacter(text[j]))
-                ++j;
-            const ListedName* found = std::find(lengths.begin(), lengths.end(), j - i) == lengths.end()
-                                          ? nullptr
-                                          : listedName(names, QStringView(text + i, j - i));
-            if (found && previousVisible(script, i) != QLatin1Char('.')) {
-                if (out.isEmpty())
-                    out.reserve(script.size() + script.size() / 8);
-                out += QStringView(text + copied, i - copied);
-                out += found->replacement;
-                copied = j;
-            }
-            i = j;
+            ++i;
             continue;
         }
-        ++i;
+        // Most of a script is neither a name nor a quote: one look-up per character.
+        CharacterClass kind = classOf(text[i]);
+        while (kind == CharacterClass::Other && ++i < n)
+            kind = classOf(text[i]);
+        if (i == n)
+            break;
+        if (kind == CharacterClass::Quote) {
+            inLiteral = true;
+            ++i;
+            continue;
+        }
+        if (kind == CharacterClass::Apostrophe) {
+            inComment = true;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && classOf(text[j]) == CharacterClass::Name)
+            ++j;
+        const ListedName* found = std::find(lengths.begin(), lengths.end(), j - i) == lengths.end()
+                                      ? nullptr
+                                      : listedName(names, QStringView(text + i, j - i));
+        if (found && previousVisible(script, i) != QLatin1Char('.')) {
+            if (out.isEmpty())
+                out.reserve(script.size() + script.size() / 8);
+            out += QStringView(text + copied, i - copied);
+            out += found->replacement;
+            copied = j;
+        }
+        i = j;
     }
     if (copied == 0)
         return script;
