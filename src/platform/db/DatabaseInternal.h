@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -206,24 +207,47 @@ private:
 
 bool poolingEnabled(const ConnectionInfo& info);
 
-QString poolKey(const ConnectionInfo& info);
+// What a connection is kept under: its connection string and, for SQLite, the identity of its
+// file (device and inode). An empty text: never kept.
+struct PoolKey
+{
+    QString text;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool isEmpty() const { return text.isEmpty(); }
+    bool operator==(const PoolKey& other) const
+    {
+        return inode == other.inode && device == other.device && text == other.text;
+    }
+};
+
+// `file` is the SQLite file's stat taken for this open (null: taken here).
+PoolKey poolKey(const ConnectionInfo& info, const struct stat* file = nullptr);
+
+// Whether the file at an SQLite connection's path is still the one its key names.
+bool stillSameFile(const ConnectionInfo& info, const PoolKey& key);
 
 void closeIdleAtExit();
 
-QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache);
+QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache);
 
-void keepIdle(const QString& key, const QString& name, std::shared_ptr<StatementCache> cache);
+void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<StatementCache> cache);
 
 // ---------------------------------------------------------------------------------------------
 // Connection
 
 struct Connection::Impl
 {
+    // Opens a connection, or takes a kept one; `mustExist`: an SQLite file that is not there is
+    // refused rather than created.
+    static std::shared_ptr<Connection> openWith(const ConnectionInfo& info, bool readOnly, bool mustExist);
+
     ConnectionInfo info;
     QString name;
     bool inTransaction = false;
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session
-    QString poolKey;      // kept for reuse under this key when closed; empty: never kept
+    PoolKey poolKey;      // kept for reuse under this key when closed; empty: never kept
     bool broken = false;  // a session lock could not be given back: close, never reuse
     bool readOnly = false;
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
