@@ -92,8 +92,9 @@ Connection::~Connection()
         QSqlDatabase db = m_impl->db();
         if (db.isOpen()) {
             bool clean = true;
+            QSqlError ignored;
             if (m_impl->inTransaction)
-                clean = db.rollback();
+                clean = m_impl->rollbackNow(ignored);
             m_impl->releaseRetired();
             keep = clean && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
                    stillSameFile(m_impl->info, m_impl->poolKey);

@@ -273,6 +273,13 @@ struct Connection::Impl
 
     void releaseRetired() const { cache->retired.clear(); }
 
+    // Runs BEGIN, COMMIT or ROLLBACK on the SQLite handle as a kept statement (the driver prepares
+    // each afresh for every transaction); false with `error` set, worded as the driver words it.
+    bool transactionOnSqlite(const QString& sql, const char* driverText, QSqlError::ErrorType type,
+                             QSqlError& error) const;
+    // Ends the open transaction without its changes, on the handle or through the driver.
+    bool rollbackNow(QSqlError& error) const;
+
     // A statement that failed inside a transaction waits for its end to be released.
     [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const
     {

@@ -296,6 +296,28 @@ std::shared_ptr<SqliteStatement> Connection::Impl::prepareSqlite(const QString& 
     return cache->adoptSqlite(stmt);
 }
 
+bool Connection::Impl::transactionOnSqlite(const QString& sql, const char* driverText, QSqlError::ErrorType type,
+                                           QSqlError& error) const
+{
+    std::shared_ptr<SqliteStatement> s = cache->takeSqlite(sql);
+    if (!s) {
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare16_v2(sqlite, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            error = sqliteError(sqlite, driverText, type, rc);
+            return false;
+        }
+        s = cache->adoptSqlite(stmt);
+    }
+    const int rc = sqlite3_step(s->handle());
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    if (!ok)
+        error = sqliteError(sqlite, driverText, type, rc);
+    cache->giveSqlite(sql, std::move(s));
+    return ok;
+}
+
 std::shared_ptr<SqliteStatement> Connection::Impl::runSqlite(const QString& sql, const QVariantList& params,
                                                              bool hooked) const
 {
