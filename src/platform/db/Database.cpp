@@ -116,7 +116,20 @@ Connection::~Connection()
 
 std::shared_ptr<Connection> Connection::open(const QString& connectionString, OpenMode mode)
 {
-    return open(ConnectionInfo::parse(connectionString), mode);
+    // Components open the same repository for every read and save: the last string's reading is
+    // kept for the next open on this thread (a reading, never a row).
+    struct LastParsed
+    {
+        QString text;
+        ConnectionInfo info;
+    };
+    thread_local LastParsed last;
+    if (last.text.isNull() || last.text != connectionString) {
+        ConnectionInfo info = ConnectionInfo::parse(connectionString);
+        last.info = std::move(info);
+        last.text = connectionString;
+    }
+    return open(last.info, mode);
 }
 
 std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info, OpenMode mode)

@@ -146,17 +146,42 @@ bool poolingEnabled(const ConnectionInfo& info)
 // The key a connection is kept under: for SQLite with the identity of the file at its path now;
 // empty when the SQLite file cannot be found. Built once per open; the close only compares the
 // file's identity again.
+namespace {
+
+// The connection string a connection is kept under, written again only when it differs from the
+// last one this thread wrote.
+QString keyText(const ConnectionInfo& info)
+{
+    struct LastWritten
+    {
+        ConnectionInfo info;
+        QString text;
+    };
+    thread_local LastWritten last;
+    const QString port = QStringLiteral("port");
+    if (last.text.isEmpty() || last.info.engine != info.engine || last.info.dataSource != info.dataSource ||
+        last.info.initialCatalog != info.initialCatalog || last.info.userId != info.userId ||
+        last.info.password != info.password || last.info.keys.contains(port) != info.keys.contains(port) ||
+        last.info.keys.value(port) != info.keys.value(port)) {
+        last.text = info.toString();
+        last.info = info;
+    }
+    return last.text;
+}
+
+} // namespace
+
 PoolKey poolKey(const ConnectionInfo& info, const struct stat* file)
 {
     if (info.engine != Engine::SQLite)
-        return {info.toString()};
+        return {keyText(info)};
     struct stat st = {};
     if (!file) {
         if (::stat(QFile::encodeName(info.dataSource).constData(), &st) != 0)
             return {};
         file = &st;
     }
-    return {info.toString(), quint64(file->st_dev), quint64(file->st_ino)};
+    return {keyText(info), quint64(file->st_dev), quint64(file->st_ino)};
 }
 
 bool stillSameFile(const ConnectionInfo& info, const PoolKey& key)
