@@ -148,8 +148,9 @@ public:
     void giveSqlite(const QString& sql, std::shared_ptr<SqliteStatement> s)
     {
         s->reset();
-        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept && !m_keptSqlite.contains(sql))
-            m_keptSqlite.emplace(sql, std::move(s));
+        // A second one of the same text is not moved in, and goes when `s` does.
+        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept)
+            m_keptSqlite.try_emplace(sql, std::move(s));
     }
 
     void clear()
