@@ -4,11 +4,16 @@
 #include "db/Database.h"
 #include "db/StoredProcedure.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -383,6 +388,116 @@ TEST(DatabaseOpenTest, WrongPasswordIsRefusedWithoutShowingIt)
             << e.description().toStdString();
         EXPECT_FALSE(e.description().contains(QStringLiteral("Wrong-Password-42")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A closed SQLite connection is kept for the next open of the same file on the same thread only:
+// a file replaced or recreated under the same path, another thread, or pooling turned off gets a
+// connection of its own, which reads the file now at the path.
+struct KeptSqliteCase
+{
+    const char* name;
+    // Done between closing the first connection and opening the second; gives the marker the
+    // second must read.
+    std::function<int(const QString& path)> between;
+    bool reused;
+    const char* environment = nullptr; // QORX_DB_POOL while the second opens
+};
+
+void PrintTo(const KeptSqliteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeptSqliteConnectionTest : public ::testing::TestWithParam<KeptSqliteCase> {};
+
+void makeMarkedFile(const QString& path, int marker)
+{
+    auto c = Connection::open(QStringLiteral("Provider=SQLite;Pooling=false;Data Source=") + path,
+                              qorx::db::OpenMode::CreateIfMissing);
+    c->exec(QStringLiteral("create table m (v integer)"));
+    c->exec(QStringLiteral("insert into m values (?)"), {marker});
+}
+
+TEST_P(KeptSqliteConnectionTest, AKeptConnectionOnlyEverServesItsOwnFileAndThread)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("repo.db"));
+    makeMarkedFile(path, 1);
+    QString first;
+    {
+        auto a = Connection::open(path);
+        ASSERT_EQ(a->scalar(QStringLiteral("select v from m")).toInt(), 1);
+        first = a->database().connectionName();
+    }
+    const int marker = GetParam().between(path);
+    const QByteArray before = qgetenv("QORX_DB_POOL");
+    if (GetParam().environment)
+        qputenv("QORX_DB_POOL", GetParam().environment);
+    auto b = Connection::open(path);
+    const QString second = b->database().connectionName();
+    const int read = b->scalar(QStringLiteral("select v from m")).toInt();
+    if (GetParam().environment)
+        qputenv("QORX_DB_POOL", before);
+    EXPECT_EQ(second == first, GetParam().reused) << first.toStdString() << " / " << second.toStdString();
+    EXPECT_EQ(read, marker);
+    b.reset();
+    qorx::db::releaseIdleConnections();
+}
+
+int replaceFile(const QString& path)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    makeMarkedFile(fresh, 2);
+    EXPECT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    return 2;
+}
+
+int recreateFile(const QString& path)
+{
+    EXPECT_TRUE(QFile::remove(path));
+    makeMarkedFile(path, 3);
+    return 3;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sqlite, KeptSqliteConnectionTest,
+    ::testing::Values(KeptSqliteCase{"SameFileSameThread", [](const QString&) { return 1; }, true},
+                      KeptSqliteCase{"FileReplacedUnderThePath", replaceFile, false},
+                      KeptSqliteCase{"FileRemovedAndCreatedAgain", recreateFile, false},
+                      KeptSqliteCase{"PoolingTurnedOff", [](const QString&) { return 1; }, false, "0"}),
+    [](const ::testing::TestParamInfo<KeptSqliteCase>& info) { return std::string(info.param.name); });
+
+TEST(KeptSqliteConnectionThreadTest, AnotherThreadNeverGetsTheConnectionThisThreadKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("repo.db"));
+    makeMarkedFile(path, 1);
+    QString mine;
+    {
+        auto a = Connection::open(path);
+        a->scalar(QStringLiteral("select v from m"));
+        mine = a->database().connectionName();
+    }
+    QString theirs;
+    int read = 0;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        auto b = Connection::open(path);
+        read = b->scalar(QStringLiteral("select v from m")).toInt();
+        theirs = b->database().connectionName();
+    }));
+    other->start();
+    other->wait();
+    EXPECT_NE(theirs, mine);
+    EXPECT_EQ(read, 1);
+    {
+        auto again = Connection::open(path);
+        EXPECT_EQ(again->database().connectionName(), mine);
+    }
+    qorx::db::releaseIdleConnections();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "DatabaseInternal.h"
 
 #include <QAtomicInteger>
-#include <QFileInfo>
+#include <QFile>
 
 namespace qorx::db {
 
@@ -92,11 +92,12 @@ Connection::~Connection()
         QSqlDatabase db = m_impl->db();
         if (db.isOpen()) {
             bool clean = true;
+            QSqlError ignored;
             if (m_impl->inTransaction)
-                clean = db.rollback();
+                clean = m_impl->rollbackNow(ignored);
             m_impl->releaseRetired();
             keep = clean && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
-                   poolKey(m_impl->info) == m_impl->poolKey;
+                   stillSameFile(m_impl->info, m_impl->poolKey);
             if (!keep) {
                 m_impl->cache->clear();
                 db.close();
@@ -115,16 +116,27 @@ Connection::~Connection()
 
 std::shared_ptr<Connection> Connection::open(const QString& connectionString, OpenMode mode)
 {
-    return open(ConnectionInfo::parse(connectionString), mode);
+    // Components open the same repository for every read and save: the last string's reading is
+    // kept for the next open on this thread (a reading, never a row).
+    struct LastParsed
+    {
+        QString text;
+        ConnectionInfo info;
+    };
+    thread_local LastParsed last;
+    if (last.text.isNull() || last.text != connectionString) {
+        ConnectionInfo info = ConnectionInfo::parse(connectionString);
+        last.info = std::move(info);
+        last.text = connectionString;
+    }
+    return open(last.info, mode);
 }
 
 std::shared_ptr<Connection> Connection::open(const ConnectionInfo& info, OpenMode mode)
 {
-    if (info.engine == Engine::SQLite && mode == OpenMode::Existing && info.dataSource != QLatin1String(":memory:") &&
-        !QFileInfo(info.dataSource).isFile())
-        fail(QStringLiteral("The SQLite database '%1' does not exist (only 'qorx init' creates a repository)")
-                 .arg(info.dataSource));
-    return openConnection(info, false);
+    return Impl::openWith(info, false,
+                          info.engine == Engine::SQLite && mode == OpenMode::Existing &&
+                              info.dataSource != QLatin1String(":memory:"));
 }
 
 std::shared_ptr<Connection> Connection::openReadOnly(const ConnectionInfo& info)
@@ -134,10 +146,24 @@ std::shared_ptr<Connection> Connection::openReadOnly(const ConnectionInfo& info)
 
 std::shared_ptr<Connection> Connection::openConnection(const ConnectionInfo& info, bool readOnly)
 {
+    return Impl::openWith(info, readOnly, false);
+}
+
+std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& info, bool readOnly, bool mustExist)
+{
+    // One look at the SQLite file serves both the check that it exists and the key it is kept under.
+    const bool pooled = !readOnly && poolingEnabled(info);
+    struct stat file = {};
+    bool found = false;
+    if (info.engine == Engine::SQLite && (mustExist || pooled))
+        found = ::stat(QFile::encodeName(info.dataSource).constData(), &file) == 0;
+    if (mustExist && !(found && S_ISREG(file.st_mode)))
+        fail(QStringLiteral("The SQLite database '%1' does not exist (only 'qorx init' creates a repository)")
+                 .arg(info.dataSource));
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
-    if (!readOnly && poolingEnabled(info))
-        c->m_impl->poolKey = poolKey(info);
+    if (pooled && (found || info.engine != Engine::SQLite))
+        c->m_impl->poolKey = db::poolKey(info, found ? &file : nullptr);
     if (!c->m_impl->poolKey.isEmpty()) {
         std::shared_ptr<StatementCache> cache;
         const QString reused = takeIdle(c->m_impl->poolKey, cache);

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -147,8 +148,9 @@ public:
     void giveSqlite(const QString& sql, std::shared_ptr<SqliteStatement> s)
     {
         s->reset();
-        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept && !m_keptSqlite.contains(sql))
-            m_keptSqlite.emplace(sql, std::move(s));
+        // A second one of the same text is not moved in, and goes when `s` does.
+        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept)
+            m_keptSqlite.try_emplace(sql, std::move(s));
     }
 
     void clear()
@@ -206,24 +208,47 @@ private:
 
 bool poolingEnabled(const ConnectionInfo& info);
 
-QString poolKey(const ConnectionInfo& info);
+// What a connection is kept under: its connection string and, for SQLite, the identity of its
+// file (device and inode). An empty text: never kept.
+struct PoolKey
+{
+    QString text;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool isEmpty() const { return text.isEmpty(); }
+    bool operator==(const PoolKey& other) const
+    {
+        return inode == other.inode && device == other.device && text == other.text;
+    }
+};
+
+// `file` is the SQLite file's stat taken for this open (null: taken here).
+PoolKey poolKey(const ConnectionInfo& info, const struct stat* file = nullptr);
+
+// Whether the file at an SQLite connection's path is still the one its key names.
+bool stillSameFile(const ConnectionInfo& info, const PoolKey& key);
 
 void closeIdleAtExit();
 
-QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache);
+QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache);
 
-void keepIdle(const QString& key, const QString& name, std::shared_ptr<StatementCache> cache);
+void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<StatementCache> cache);
 
 // ---------------------------------------------------------------------------------------------
 // Connection
 
 struct Connection::Impl
 {
+    // Opens a connection, or takes a kept one; `mustExist`: an SQLite file that is not there is
+    // refused rather than created.
+    static std::shared_ptr<Connection> openWith(const ConnectionInfo& info, bool readOnly, bool mustExist);
+
     ConnectionInfo info;
     QString name;
     bool inTransaction = false;
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session
-    QString poolKey;      // kept for reuse under this key when closed; empty: never kept
+    PoolKey poolKey;      // kept for reuse under this key when closed; empty: never kept
     bool broken = false;  // a session lock could not be given back: close, never reuse
     bool readOnly = false;
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
@@ -248,6 +273,13 @@ struct Connection::Impl
                                                bool hooked = true) const;
 
     void releaseRetired() const { cache->retired.clear(); }
+
+    // Runs BEGIN, COMMIT or ROLLBACK on the SQLite handle as a kept statement (the driver prepares
+    // each afresh for every transaction); false with `error` set, worded as the driver words it.
+    bool transactionOnSqlite(const QString& sql, const char* driverText, QSqlError::ErrorType type,
+                             QSqlError& error) const;
+    // Ends the open transaction without its changes, on the handle or through the driver.
+    bool rollbackNow(QSqlError& error) const;
 
     // A statement that failed inside a transaction waits for its end to be released.
     [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const

@@ -33,7 +33,7 @@ namespace {
 
 struct IdleConnection
 {
-    QString key;
+    PoolKey key;
     QString name;
     quint64 thread; // threadToken() of the thread that opened it
     // The session's prepared statements stay with it: the next user of the session runs them
@@ -143,16 +143,54 @@ bool poolingEnabled(const ConnectionInfo& info)
            pooling != QStringLiteral("no") && pooling != QStringLiteral("0");
 }
 
-// The key a connection is kept under: its connection string and, for SQLite, the identity of the
-// file at its path now; empty when the SQLite file cannot be found.
-QString poolKey(const ConnectionInfo& info)
+// The key a connection is kept under: for SQLite with the identity of the file at its path now;
+// empty when the SQLite file cannot be found. Built once per open; the close only compares the
+// file's identity again.
+namespace {
+
+// The connection string a connection is kept under, written again only when it differs from the
+// last one this thread wrote.
+QString keyText(const ConnectionInfo& info)
+{
+    struct LastWritten
+    {
+        ConnectionInfo info;
+        QString text;
+    };
+    thread_local LastWritten last;
+    const QString port = QStringLiteral("port");
+    if (last.text.isEmpty() || last.info.engine != info.engine || last.info.dataSource != info.dataSource ||
+        last.info.initialCatalog != info.initialCatalog || last.info.userId != info.userId ||
+        last.info.password != info.password || last.info.keys.contains(port) != info.keys.contains(port) ||
+        last.info.keys.value(port) != info.keys.value(port)) {
+        last.text = info.toString();
+        last.info = info;
+    }
+    return last.text;
+}
+
+} // namespace
+
+PoolKey poolKey(const ConnectionInfo& info, const struct stat* file)
 {
     if (info.engine != Engine::SQLite)
-        return info.toString();
+        return {keyText(info)};
     struct stat st = {};
-    if (::stat(QFile::encodeName(info.dataSource).constData(), &st) != 0)
-        return {};
-    return info.toString() + QStringLiteral("|%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+    if (!file) {
+        if (::stat(QFile::encodeName(info.dataSource).constData(), &st) != 0)
+            return {};
+        file = &st;
+    }
+    return {keyText(info), quint64(file->st_dev), quint64(file->st_ino)};
+}
+
+bool stillSameFile(const ConnectionInfo& info, const PoolKey& key)
+{
+    if (info.engine != Engine::SQLite)
+        return true;
+    struct stat st = {};
+    return ::stat(QFile::encodeName(info.dataSource).constData(), &st) == 0 && quint64(st.st_dev) == key.device &&
+           quint64(st.st_ino) == key.inode;
 }
 
 // The application's end closes what is kept (once a QCoreApplication exists).
@@ -167,7 +205,7 @@ void closeIdleAtExit()
 
 // The name of a live idle connection for this key on this thread, taken out of the pool, with
 // its statements.
-QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache)
+QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache)
 {
     for (;;) {
         QString name;
@@ -205,7 +243,7 @@ QString takeIdle(const QString& key, std::shared_ptr<StatementCache>& cache)
     }
 }
 
-void keepIdle(const QString& key, const QString& name, std::shared_ptr<StatementCache> cache)
+void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<StatementCache> cache)
 {
     QString evicted;
     std::shared_ptr<StatementCache> evictedCache;

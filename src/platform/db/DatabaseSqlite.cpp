@@ -6,6 +6,7 @@
 #include <QTime>
 #include <QUuid>
 
+#include <cstring>
 #include <dlfcn.h>
 
 namespace qorx::db {
@@ -226,6 +227,25 @@ bool SqliteStatement::next()
     return false;
 }
 
+namespace {
+
+// Eight bytes at a time: most values are short, and every one is looked at.
+bool isAscii(const char* text, int size)
+{
+    quint64 high = 0;
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
 QVariant SqliteStatement::value(int column) const
 {
     if (!m_atRow || !m_stmt)
@@ -246,10 +266,7 @@ QVariant SqliteStatement::value(int column) const
         // text goes through SQLite's own UTF-16, as the driver reads it.
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
         const int size = sqlite3_column_bytes(m_stmt, column);
-        unsigned char high = 0;
-        for (int i = 0; i < size; ++i)
-            high |= static_cast<unsigned char>(text[i]);
-        if (text && high < 0x80)
+        if (text && isAscii(text, size))
             return QVariant(QString::fromLatin1(text, size));
         const void* wide = sqlite3_column_text16(m_stmt, column);
         return QVariant(QString(reinterpret_cast<const QChar*>(wide),
@@ -294,6 +311,28 @@ std::shared_ptr<SqliteStatement> Connection::Impl::prepareSqlite(const QString& 
         }
     }
     return cache->adoptSqlite(stmt);
+}
+
+bool Connection::Impl::transactionOnSqlite(const QString& sql, const char* driverText, QSqlError::ErrorType type,
+                                           QSqlError& error) const
+{
+    std::shared_ptr<SqliteStatement> s = cache->takeSqlite(sql);
+    if (!s) {
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare16_v2(sqlite, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            error = sqliteError(sqlite, driverText, type, rc);
+            return false;
+        }
+        s = cache->adoptSqlite(stmt);
+    }
+    const int rc = sqlite3_step(s->handle());
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    if (!ok)
+        error = sqliteError(sqlite, driverText, type, rc);
+    cache->giveSqlite(sql, std::move(s));
+    return ok;
 }
 
 std::shared_ptr<SqliteStatement> Connection::Impl::runSqlite(const QString& sql, const QVariantList& params,

@@ -12,7 +12,15 @@ void Connection::begin()
 {
     if (m_impl->inTransaction)
         fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
-    m_impl->beforeStatement(QStringLiteral("BEGIN"));
+    const QString sql = QStringLiteral("BEGIN");
+    m_impl->beforeStatement(sql);
+    if (m_impl->runsOnSqlite()) {
+        QSqlError error;
+        if (!m_impl->transactionOnSqlite(sql, "Unable to begin transaction", QSqlError::TransactionError, error))
+            m_impl->failWith(QStringLiteral("Cannot begin a transaction"), error);
+        m_impl->inTransaction = true;
+        return;
+    }
     QSqlDatabase db = m_impl->db();
     if (!db.transaction())
         m_impl->failWith(QStringLiteral("Cannot begin a transaction"), db.lastError());
@@ -31,6 +39,13 @@ void Connection::beginWrite()
     // own, so its commit() and rollback() end this transaction as well.
     const QString sql = QStringLiteral("BEGIN IMMEDIATE");
     m_impl->beforeStatement(sql);
+    if (m_impl->runsOnSqlite()) {
+        QSqlError error;
+        if (!m_impl->transactionOnSqlite(sql, "Unable to fetch row", QSqlError::ConnectionError, error))
+            m_impl->failWith(QStringLiteral("Cannot begin a write transaction"), error);
+        m_impl->inTransaction = true;
+        return;
+    }
     QSqlQuery q(m_impl->db());
     if (!q.exec(sql))
         m_impl->failWith(QStringLiteral("Cannot begin a write transaction"), q.lastError());
@@ -59,7 +74,20 @@ void Connection::commit()
 {
     if (!m_impl->inTransaction)
         fail(QStringLiteral("No transaction is open to commit [%1]").arg(m_impl->info.redacted()));
-    m_impl->beforeStatement(QStringLiteral("COMMIT"));
+    const QString sql = QStringLiteral("COMMIT");
+    m_impl->beforeStatement(sql);
+    if (m_impl->runsOnSqlite()) {
+        QSqlError error;
+        if (!m_impl->transactionOnSqlite(sql, "Unable to commit transaction", QSqlError::TransactionError, error)) {
+            QSqlError ignored;
+            m_impl->rollbackNow(ignored);
+            m_impl->inTransaction = false;
+            m_impl->failWith(QStringLiteral("Cannot commit the transaction"), error);
+        }
+        m_impl->inTransaction = false;
+        m_impl->releaseRetired();
+        return;
+    }
     QSqlDatabase db = m_impl->db();
     if (!db.commit()) {
         const QSqlError e = db.lastError();
@@ -75,12 +103,24 @@ void Connection::rollback()
 {
     if (!m_impl->inTransaction)
         return;
-    QSqlDatabase db = m_impl->db();
     m_impl->inTransaction = false;
-    const bool rolledBack = db.rollback();
+    QSqlError error;
+    const bool rolledBack = m_impl->rollbackNow(error);
     m_impl->releaseRetired();
     if (!rolledBack)
-        m_impl->failWith(QStringLiteral("Cannot roll back the transaction"), db.lastError());
+        m_impl->failWith(QStringLiteral("Cannot roll back the transaction"), error);
+}
+
+bool Connection::Impl::rollbackNow(QSqlError& error) const
+{
+    if (runsOnSqlite())
+        return transactionOnSqlite(QStringLiteral("ROLLBACK"), "Unable to rollback transaction",
+                                   QSqlError::TransactionError, error);
+    QSqlDatabase handle = db();
+    if (handle.rollback())
+        return true;
+    error = handle.lastError();
+    return false;
 }
 
 bool Connection::inTransaction() const
