@@ -145,7 +145,7 @@ const ReadCase kReads[] = {
     {"TextsThatAreNotUtf8", "select cast(x'ff41' as text), cast(x'c328' as text), cast(x'e282' as text)"},
     {"LongTextsWithOneByteBeyondAsciiAtAnyPlace",
      "select 'abcdefghijklmnopqrstuvwxyz0123456789', 'abcdefgh\xc3\xa9', 'abcdefghijklmno\xc3\xa9', "
-     "'\xc3\xa9abcdefghijklmnop', 'abcdefg\xc3\xa9hijklmnopq', 'abcdefghijklmnop' || cast(x'ff' as text)"},
+     "'\xc3\xa9" "abcdefghijklmnop', 'abcdefg\xc3\xa9" "hijklmnopq', 'abcdefghijklmnop' || cast(x'ff' as text)"},
     {"QuotedAndQualifiedColumnNames", "select 1 as \"odd name\", 5 as \"a\"\"b\", 2 as [br], 3 as `bt`, t.i from (select 4 as i) t"},
 };
 
