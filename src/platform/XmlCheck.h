@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace qorx {
 
@@ -23,6 +25,13 @@ struct XmlCheckResult
 // its text cannot be known. The DOM (pugixml) is lenient and is no such check.
 XmlCheckResult checkXml(const QString& text);
 bool isWellFormedXml(const QString& text);
+
+// Cheap answers for the generators' own documents, which are checked one by one on every run:
+// true only where the text is surely well-formed (elements, attributes, text and the five
+// predefined entities, ASCII names); false where it cannot tell, and then the strict check above
+// decides. The second takes single-byte (Latin-1) bytes as they stand.
+bool surelyWellFormedXml(QStringView text);
+bool surelyWellFormedLatin1Xml(QByteArrayView bytes);
 
 // A file's bytes: a byte-order mark or an XML declaration decides the encoding; without either
 // the bytes are single-byte text (Latin-1), as the generators write their documents.

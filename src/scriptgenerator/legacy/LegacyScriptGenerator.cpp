@@ -8,7 +8,6 @@
 #include "LegacyRecordset.h"
 #include "LegacyStatements.h"
 #include "LegacyText.h"
-#include "LegacyXmlCheck.h"
 #include "QorxError.h"
 #include "TextStream.h"
 #include "Vb.h"
@@ -114,7 +113,7 @@ QByteArray readDeciphered(const QString& path)
 // unchanged, such as a function without rule statements, keeps the script's line ends.
 bool load(pugi::xml_document& document, const QByteArray& bytes)
 {
-    if (!surelyWellFormedLatin1(bytes) && !isWellFormedXml(QString::fromLatin1(bytes)))
+    if (!surelyWellFormedLatin1Xml(bytes) && !isWellFormedXml(QString::fromLatin1(bytes)))
         return false;
     const pugi::xml_parse_result parsed = document.load_buffer(
         bytes.constData(), size_t(bytes.size()),

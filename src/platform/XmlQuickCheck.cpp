@@ -1,23 +1,23 @@
-#include "LegacyXmlCheck.h"
+#include "XmlCheck.h"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
-namespace qorx::scriptgen::legacy {
+namespace qorx {
 
 namespace {
 
-struct Span
-{
-    const unsigned char* p;
-    std::size_t n;
-    bool operator==(const Span& o) const { return n == o.n && std::memcmp(p, o.p, n) == 0; }
-};
-
-class QuickCheck
+// A check of the XML subset the generators build (elements, attributes, text, the five
+// predefined entities), which runs on every section and every document and so must cost little.
+// It answers only where it is sure the text is well-formed: anything outside that subset
+// (comments, instructions, character references, a declaration, names with a colon or beyond
+// ASCII, C1 controls ...) and anything it finds wrong is left to the strict check, whose answer
+// stands. Char is char16_t for text, unsigned char for single-byte (Latin-1) bytes.
+template <typename Char>
+class QuickXmlCheck
 {
 public:
-    QuickCheck(const unsigned char* p, const unsigned char* end) : m_p(p), m_end(end) {}
+    QuickXmlCheck(const Char* p, const Char* end) : m_p(p), m_end(end) {}
 
     bool surelyWellFormed()
     {
@@ -32,24 +32,29 @@ public:
     }
 
 private:
-    static bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool isNameStart(unsigned char c)
+    struct Span
     {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    }
-    static bool isNameChar(unsigned char c)
-    {
-        return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    }
-    // A byte of text or of an attribute value that every XML 1.0 parser takes as it is.
-    static bool isPlain(unsigned char c)
+        const Char* p;
+        std::ptrdiff_t n;
+        bool operator==(const Span& o) const { return n == o.n && std::equal(p, p + n, o.p); }
+    };
+
+    static bool isBlank(Char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool isNameStart(Char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool isNameChar(Char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+    // A character of text or of an attribute value that every XML 1.0 parser takes as it is.
+    static bool isPlain(Char c)
     {
         if (c < 0x20)
             return c == '\t' || c == '\r' || c == '\n';
-        return c < 0x7F || c > 0x9F;
+        if (c >= 0x7F && c <= 0x9F)
+            return false;
+        // Surrogates (halves of a character beyond the basic plane) and the two non-characters
+        // are the strict check's to judge.
+        return !(c >= 0xD800 && c <= 0xDFFF) && c < 0xFFFE;
     }
 
-    bool at(unsigned char c) const { return m_p < m_end && *m_p == c; }
+    bool at(Char c) const { return m_p < m_end && *m_p == c; }
     void skipBlanks()
     {
         while (m_p < m_end && isBlank(*m_p))
@@ -57,14 +62,14 @@ private:
     }
     bool name(Span& out)
     {
-        const unsigned char* start = m_p;
+        const Char* start = m_p;
         if (m_p >= m_end || !isNameStart(*m_p))
             return false;
         ++m_p;
         while (m_p < m_end && isNameChar(*m_p))
             ++m_p;
-        out = Span{start, std::size_t(m_p - start)};
-        // Names starting with "xml" are reserved; the strict check decides about them.
+        out = Span{start, m_p - start};
+        // Names starting with "xml" in any case are reserved; the strict check decides about them.
         return !(out.n >= 3 && (start[0] | 0x20) == 'x' && (start[1] | 0x20) == 'm' && (start[2] | 0x20) == 'l');
     }
     // After "&": one of the predefined entities.
@@ -72,8 +77,8 @@ private:
     {
         static const char* const names[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
         for (const char* n : names) {
-            const std::size_t size = std::strlen(n);
-            if (std::size_t(m_end - m_p) >= size && std::memcmp(m_p, n, size) == 0) {
+            const std::ptrdiff_t size = std::ptrdiff_t(std::char_traits<char>::length(n));
+            if (m_end - m_p >= size && std::equal(n, n + size, m_p)) {
                 m_p += size;
                 return true;
             }
@@ -91,7 +96,7 @@ private:
             return false;
         m_attributes.clear();
         for (;;) {
-            const unsigned char* before = m_p;
+            const Char* before = m_p;
             skipBlanks();
             if (at('>')) {
                 ++m_p;
@@ -110,9 +115,8 @@ private:
             Span attribute{};
             if (!name(attribute))
                 return false;
-            for (const Span& a : m_attributes)
-                if (a == attribute)
-                    return false;
+            if (std::find(m_attributes.begin(), m_attributes.end(), attribute) != m_attributes.end())
+                return false;
             m_attributes.push_back(attribute);
             skipBlanks();
             if (!at('='))
@@ -121,11 +125,11 @@ private:
             skipBlanks();
             if (m_p >= m_end || (*m_p != '"' && *m_p != '\''))
                 return false;
-            const unsigned char quote = *m_p++;
+            const Char quote = *m_p++;
             for (;;) {
                 if (m_p >= m_end)
                     return false;
-                const unsigned char c = *m_p++;
+                const Char c = *m_p++;
                 if (c == quote)
                     break;
                 if (c == '<' || !isPlain(c) || (c == '&' && !entity()))
@@ -137,7 +141,7 @@ private:
     bool content()
     {
         while (m_p < m_end && *m_p != '<') {
-            const unsigned char c = *m_p++;
+            const Char c = *m_p++;
             if (!isPlain(c) || (c == '&' && !entity()))
                 return false;
             if (c == ']' && m_end - m_p >= 2 && m_p[0] == ']' && m_p[1] == '>')
@@ -159,18 +163,24 @@ private:
         return true;
     }
 
-    const unsigned char* m_p;
-    const unsigned char* m_end;
+    const Char* m_p;
+    const Char* m_end;
     std::vector<Span> m_open;
     std::vector<Span> m_attributes;
 };
 
 } // namespace
 
-bool surelyWellFormedLatin1(const QByteArray& bytes)
+bool surelyWellFormedXml(QStringView text)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    return QuickCheck(p, p + bytes.size()).surelyWellFormed();
+    const auto* p = reinterpret_cast<const char16_t*>(text.data());
+    return QuickXmlCheck<char16_t>(p, p + text.size()).surelyWellFormed();
 }
 
-} // namespace qorx::scriptgen::legacy
+bool surelyWellFormedLatin1Xml(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return QuickXmlCheck<unsigned char>(p, p + bytes.size()).surelyWellFormed();
+}
+
+} // namespace qorx
