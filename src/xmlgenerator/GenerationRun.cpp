@@ -169,20 +169,9 @@ bool GenerationRun::run()
                             QStringLiteral("No Mapping Objects exists to generate XML Files for the selected Range  ") +
                                 r.fromPac + r.fromMod + r.fromTbl + QStringLiteral(" TO ") + r.toPac + r.toMod + r.toTbl +
                                 QStringLiteral(" Please select a valid range."));
-        // The rows of the objects come a batch at a time: a few statements for many objects, and
-        // no more of them held than one batch.
-        constexpr qsizetype Batch = 32;
-        for (qsizetype i = 0; i < tables.size(); ++i) {
-            if (i % Batch == 0) {
-                ReadAhead next{profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false};
-                for (qsizetype k = i; k < std::min(i + Batch, tables.size()); ++k)
-                    next.tables.push_back(tables[k]);
-                m_ctx.repo().readAhead(next);
-            }
-            handleTable(profile, tables[i]);
-            m_ctx.repo().objectDone();
-        }
-        m_ctx.repo().readAhead({});
+        forEachInBatches(m_ctx.repo(),
+                         {profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false},
+                         tables, [&](const TableCode& table) { handleTable(profile, table); });
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return true;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -273,6 +274,26 @@ public:
     std::optional<Record> fieldByReference(const QString& appl, const QString& reference);
     std::optional<Record> field(const QString& appl, const QString& tableCode, const QString& name);
 };
+
+// Runs `handle` on each of `tables` in turn with the objects' rows read a batch ahead: a few
+// statements for many objects, and no more of them held than one batch. `ahead` names what every
+// batch shares; its tables are filled here.
+template <typename Handle>
+void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList& tables, Handle handle)
+{
+    constexpr qsizetype Batch = 32;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        if (i % Batch == 0) {
+            ahead.tables.clear();
+            for (qsizetype k = i; k < std::min(i + Batch, tables.size()); ++k)
+                ahead.tables.push_back(tables[k]);
+            repo.readAhead(ahead);
+        }
+        handle(tables[i]);
+        repo.objectDone();
+    }
+    repo.readAhead({});
+}
 
 // Splits a table code into its three columns, blanks trimmed as the rows hold them: package 2
 // characters, module 3, the rest the table number (or, for a legacy table, its name).

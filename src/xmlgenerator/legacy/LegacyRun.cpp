@@ -160,21 +160,11 @@ bool LegacyRun::run()
                     m_settings.packageFrom + m_settings.moduleFrom + m_settings.tableFrom +
                     QStringLiteral(" TO ") + m_settings.packageTo + m_settings.moduleTo + m_settings.tableTo +
                     QStringLiteral(" Please select a valid range."));
-        // The rows of the objects come a batch at a time, read under the VRC the search tries
-        // first: a few statements for many objects, and no more of them held than one batch.
-        constexpr qsizetype Batch = 32;
+        // Read ahead under the VRC the search tries first.
         const Vrc first = profile.dev.isBlank() ? profile.vrc : profile.dev;
-        for (qsizetype i = 0; i < tables.size(); ++i) {
-            if (i % Batch == 0) {
-                ReadAhead next{profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}, true};
-                for (qsizetype k = i; k < std::min(i + Batch, tables.size()); ++k)
-                    next.tables.push_back(tables[k]);
-                m_ctx.repo().readAhead(next);
-            }
-            handleTable(profile, tables[i]);
-            m_ctx.repo().objectDone();
-        }
-        m_ctx.repo().readAhead({});
+        forEachInBatches(m_ctx.repo(),
+                         {profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}, true},
+                         tables, [&](const TableCode& table) { handleTable(profile, table); });
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return writeSideFiles(profile);
