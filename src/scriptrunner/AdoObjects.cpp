@@ -7,6 +7,7 @@
 #include "TextDriver.h"
 #include "ValueOps.h"
 #include "db/Database.h"
+#include "db/SqliteText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -142,25 +143,17 @@ void readSqlite(sqlite3_stmt* statement, int column, ColumnKind kind, Value& to)
     default:
         break;
     }
-    // ASCII reads the same in every encoding; other text goes through SQLite's own UTF-16, as the
+    // A plain ASCII text goes into the room the value already has; anything else is read as the
     // gateway reads it.
-    const auto* text = sqlite3_column_text(statement, column);
-    const int size = sqlite3_column_bytes(statement, column);
-    unsigned char high = 0;
-    for (int i = 0; i < size; ++i)
-        high |= text[i];
-    if (text && high < 0x80 && kind == ColumnKind::Plain) {
-        putAscii(to, text, size);
-        return;
+    if (kind == ColumnKind::Plain) {
+        const auto* text = sqlite3_column_text(statement, column);
+        const int size = sqlite3_column_bytes(statement, column);
+        if (text && db::isAsciiText(reinterpret_cast<const char*>(text), size)) {
+            putAscii(to, text, size);
+            return;
+        }
     }
-    QString made;
-    if (text && high < 0x80) {
-        made = QString::fromLatin1(reinterpret_cast<const char*>(text), size);
-    } else {
-        const void* wide = sqlite3_column_text16(statement, column);
-        made = QString(reinterpret_cast<const QChar*>(wide),
-                       sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar)));
-    }
+    QString made = db::sqliteColumnText(statement, column);
     if (kind == ColumnKind::Date) {
         try {
             const DateTimeValue d = readDateTime(made);

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "QorxError.h"
+#include "SqliteText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -26,14 +27,6 @@ struct Field
     const char* data;
     qsizetype size;
 };
-
-bool isAscii(const char* p, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    return true;
-}
 
 void appendUtf8(std::string& out, const char* p, qsizetype n)
 {
@@ -222,7 +215,7 @@ qint64 loadSqlite(Connection& connection, const QString& table, int columns, con
             const Field& f = fields[size_t(c)];
             if (f.size == 0) {
                 sqlite3_bind_null(stmt, c + 1);
-            } else if (isAscii(f.data, f.size)) {
+            } else if (isAsciiText(f.data, f.size)) {
                 sqlite3_bind_text(stmt, c + 1, f.data, int(f.size), SQLITE_STATIC);
             } else {
                 scratch.clear();

@@ -1,4 +1,5 @@
 #include "DatabaseInternal.h"
+#include "SqliteText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -227,13 +228,10 @@ bool SqliteStatement::next()
     return false;
 }
 
-namespace {
-
-// Eight bytes at a time: most values are short, and every one is looked at.
-bool isAscii(const char* text, int size)
+bool isAsciiText(const char* text, qsizetype size)
 {
     quint64 high = 0;
-    int i = 0;
+    qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, text + i, 8);
@@ -244,7 +242,16 @@ bool isAscii(const char* text, int size)
     return (high & 0x8080808080808080ULL) == 0;
 }
 
-} // namespace
+QString sqliteColumnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    if (text && isAsciiText(text, size))
+        return QString::fromLatin1(text, size);
+    const void* wide = sqlite3_column_text16(statement, column);
+    return QString(reinterpret_cast<const QChar*>(wide),
+                   sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar)));
+}
 
 QVariant SqliteStatement::value(int column) const
 {
@@ -261,17 +268,8 @@ QVariant SqliteStatement::value(int column) const
         const char* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
         return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
     }
-    default: {
-        // ASCII, the most of what a repository holds, reads the same in every encoding; other
-        // text goes through SQLite's own UTF-16, as the driver reads it.
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        const int size = sqlite3_column_bytes(m_stmt, column);
-        if (text && isAscii(text, size))
-            return QVariant(QString::fromLatin1(text, size));
-        const void* wide = sqlite3_column_text16(m_stmt, column);
-        return QVariant(QString(reinterpret_cast<const QChar*>(wide),
-                                sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar))));
-    }
+    default:
+        return QVariant(sqliteColumnText(m_stmt, column));
     }
 }
 
