@@ -53,48 +53,44 @@ QString dropEmptyLines(QString text)
     return text;
 }
 
-QString upperCase(const QString& text)
+namespace {
+
+// Plain ASCII texts, the most of a script, are cased without Qt's full case tables; a text with
+// any other character goes to them.
+QString asciiCased(const QString& text, bool upper)
 {
+    const char16_t from = upper ? u'a' : u'A';
+    const char16_t to = upper ? u'A' : u'a';
     const QChar* c = text.constData();
     const qsizetype n = text.size();
     qsizetype first = -1;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = c[i].unicode();
         if (u >= 0x80)
-            return text.toUpper();
-        if (first < 0 && u >= u'a' && u <= u'z')
+            return upper ? text.toUpper() : text.toLower();
+        if (first < 0 && u >= from && u <= from + 25)
             first = i;
     }
     if (first < 0)
         return text;
-    QString upper = text;
-    QChar* out = upper.data();
+    QString cased = text;
+    QChar* out = cased.data();
     for (qsizetype i = first; i < n; ++i)
-        if (out[i].unicode() >= u'a' && out[i].unicode() <= u'z')
-            out[i] = QChar(char16_t(out[i].unicode() - (u'a' - u'A')));
-    return upper;
+        if (out[i].unicode() >= from && out[i].unicode() <= from + 25)
+            out[i] = QChar(char16_t(out[i].unicode() - from + to));
+    return cased;
+}
+
+} // namespace
+
+QString upperCase(const QString& text)
+{
+    return asciiCased(text, true);
 }
 
 QString lowerCase(const QString& text)
 {
-    const QChar* c = text.constData();
-    const qsizetype n = text.size();
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = c[i].unicode();
-        if (u >= 0x80)
-            return text.toLower();
-        if (first < 0 && u >= u'A' && u <= u'Z')
-            first = i;
-    }
-    if (first < 0)
-        return text;
-    QString lower = text;
-    QChar* out = lower.data();
-    for (qsizetype i = first; i < n; ++i)
-        if (out[i].unicode() >= u'A' && out[i].unicode() <= u'Z')
-            out[i] = QChar(char16_t(out[i].unicode() + (u'a' - u'A')));
-    return lower;
+    return asciiCased(text, false);
 }
 
 QString Tabs(qint32 n)
