@@ -101,6 +101,11 @@ protected:
                     << "row " << row << " column " << col;
                 EXPECT_EQ(rows.isNull(col), q.value(col).isNull()) << "row " << row << " column " << col;
                 EXPECT_EQ(seen(rows.value(rows.columnName(col))), seen(rows.value(col)));
+                // The typed reading gives the text of the value, appended or alone.
+                EXPECT_EQ(rows.text(col), rows.value(col).toString()) << "row " << row << " column " << col;
+                QString appended = QStringLiteral("<");
+                rows.appendText(col, appended);
+                EXPECT_EQ(appended, QStringLiteral("<") + rows.value(col).toString()) << "row " << row << " column " << col;
             }
         }
         EXPECT_FALSE(rows.next()) << "rows after the end";

@@ -197,6 +197,12 @@ public:
     QVariant value(const QString& column) const; // by name, without regard to case
     bool isNull(int column) const;
     bool isNull(const QString& column) const;
+    // The column as text without a QVariant on the way, for readers that build documents from
+    // every value of every row: NULL is the empty text, any other value reads as
+    // value(column).toString() would read it.
+    QString text(int column) const;
+    // The same text appended to `out`, without a text of its own where the engine's bytes allow.
+    void appendText(int column, QString& out) const;
     int columnCount() const;
     QString columnName(int column) const;
     // SQLite: the type the column was declared with ("DATE", "TIMESTAMP" ...), upper-cased; empty

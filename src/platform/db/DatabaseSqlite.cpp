@@ -273,6 +273,41 @@ QVariant SqliteStatement::value(int column) const
     }
 }
 
+QString SqliteStatement::text(int column) const
+{
+    if (!m_atRow || !m_stmt)
+        return QString();
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_TEXT:
+        return sqliteColumnText(m_stmt, column);
+    default:
+        return value(column).toString();
+    }
+}
+
+void SqliteStatement::appendText(int column, QString& out) const
+{
+    if (!m_atRow || !m_stmt)
+        return;
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        const int size = sqlite3_column_bytes(m_stmt, column);
+        if (text && isAsciiText(text, size))
+            out.append(QLatin1StringView(text, size));
+        else
+            out.append(sqliteColumnText(m_stmt, column));
+        return;
+    }
+    default:
+        out.append(value(column).toString());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Connection::Impl
 

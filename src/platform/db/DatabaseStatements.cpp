@@ -157,6 +157,27 @@ bool Rows::isNull(const QString& column) const
     return value(column).isNull();
 }
 
+QString Rows::text(int column) const
+{
+    if (m_sqlite) {
+        if (column < 0 || column >= m_sqlite->columnCount())
+            fail(QStringLiteral("The result has no column %1").arg(column));
+        return m_sqlite->text(column);
+    }
+    return value(column).toString();
+}
+
+void Rows::appendText(int column, QString& out) const
+{
+    if (m_sqlite) {
+        if (column < 0 || column >= m_sqlite->columnCount())
+            fail(QStringLiteral("The result has no column %1").arg(column));
+        m_sqlite->appendText(column, out);
+        return;
+    }
+    out.append(value(column).toString());
+}
+
 int Rows::columnCount() const
 {
     if (m_sqlite)
