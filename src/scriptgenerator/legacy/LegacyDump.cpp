@@ -79,13 +79,18 @@ QString LegacyDump::selectCase(const QString& rule, const QString& table, const 
     return block + QStringLiteral("End Select");
 }
 
-QString LegacyDump::hashCode(const QString& table, const QString& field, const QString& value,
-                             const QString& indent)
+QString LegacyDump::hashCode(const QString& table, const QString& tableUpper,
+                             const QHash<QString, pugi::xml_node>& fields, const QString& field,
+                             const QString& value, const QString& indent)
 {
-    const auto entry = m_state.DictHashFields.constFind(upperCase(table + field));
+    // Most fields are part of no key: the look-up is skipped while there are none.
+    if (m_state.DictHashFields.isEmpty())
+        return {};
+    const QString fieldUpper = upperCase(field);
+    const auto entry = m_state.DictHashFields.constFind(tableUpper + fieldUpper);
     if (entry == m_state.DictHashFields.constEnd())
         return {};
-    const pugi::xml_node definition = m_state.tableFields(upperCase(table)).fields.value(upperCase(field));
+    const pugi::xml_node definition = fields.value(fieldUpper);
     if (!definition)
         throw QorxError(err::ObjectNotSet, ScriptGeneration,
                         runtimeErrorText(err::ObjectNotSet) + QStringLiteral(": the INFO section has no ") +
@@ -155,6 +160,19 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
             const QString quotedSeparator = quotedValue(s.legacy.Column_Separator);
             const QString separator = QStringLiteral(" & ") + QUOTE + quotedSeparator + QUOTE;
             const qint32 driver = s.driver();
+            // The table's name in upper case and its target fields, found once for all its fields.
+            // The field index is held by value: a rule of a field may index another table, and
+            // the index of tables may then move its entries.
+            const QString tableUpper = upperCase(table);
+            QHash<QString, pugi::xml_node> fields;
+            bool fieldsFound = false;
+            auto tableFields = [&]() -> const QHash<QString, pugi::xml_node>& {
+                if (!fieldsFound) {
+                    fields = s.tableFields(tableUpper).fields;
+                    fieldsFound = true;
+                }
+                return fields;
+            };
 
             QString fieldCode, record, hash;
             for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
@@ -174,14 +192,15 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                     value = GetAttribute(field, QStringLiteral("TVAR"));
                 QString converted = value;
                 // A value whose conversion cannot be known would leave a hole in the record.
-                if (driver != DIRECTTARVO && !ConvertToTargetType(s, table, name, value, converted))
+                if (driver != DIRECTTARVO &&
+                    !ConvertToTargetType(s, table, tableFields(), name, value, converted))
                     return false;
                 // A value that holds the separator would shift the later columns of its line:
                 // the record is refused, naming the column, before anything of it is written.
                 if (expression || statement)
                     record += QStringLiteral("RecordColumnValue(") + converted + QStringLiteral(", ") +
                               QUOTE + quotedSeparator + QUOTE + QStringLiteral(", ") +
-                              QUOTE + table + QLatin1Char('.') + fieldOfElement(name).toLower() + QUOTE +
+                              QUOTE + table + QLatin1Char('.') + lowerCase(fieldOfElement(name)) + QUOTE +
                               QLatin1Char(')') + separator + CRLF + i + TAB + TAB + RecordTail;
                 if (statement) {
                     fieldCode += CRLF + CRLF + i + QStringLiteral("'For Field - ") + name;
@@ -197,7 +216,8 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                     fieldCode += CRLF + QString(CRLF + rule + CRLF).replace(CRLF, CRLF + i);
                 }
                 if (isL1Driver(driver))
-                    hash += hashCode(table, name, expression || statement ? converted : QString(), i);
+                    hash += hashCode(table, tableUpper, tableFields(), name,
+                                     expression || statement ? converted : QString(), i);
             }
 
             if (driver == DIRECTTARVO) {

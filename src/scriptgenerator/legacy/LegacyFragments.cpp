@@ -130,13 +130,19 @@ QString closeLoop(LegacyState& s, const QString& loop, LoopKind kind)
 bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& field, const QString& value,
                          QString& result)
 {
+    return ConvertToTargetType(s, table, s.tableFields(upperCase(table)).fields, field, value, result);
+}
+
+bool ConvertToTargetType(LegacyState& s, const QString& table, const QHash<QString, pugi::xml_node>& fields,
+                         const QString& field, const QString& value, QString& result)
+{
     QString name = upperCase(vb::Trim(field));
     const qsizetype dash = name.indexOf(QLatin1Char('-'));
     if (dash >= 0)
         name = name.left(dash);
     return s.handled(
         [&] {
-            const pugi::xml_node definition = s.tableFields(upperCase(table)).fields.value(name);
+            const pugi::xml_node definition = fields.value(name);
             if (!definition)
                 throw QorxError(err::ObjectNotSet, LibrarySource,
                                 runtimeErrorText(err::ObjectNotSet) +

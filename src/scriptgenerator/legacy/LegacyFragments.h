@@ -41,6 +41,10 @@ QString closeLoop(LegacyState& s, const QString& loop, LoopKind kind);
 // logs it and gives false (result untouched).
 bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& field, const QString& value,
                          QString& result);
+// The same with the table's target fields already found (GeneratorState::tableFields of the
+// table in upper case), as a dump converts every field of one table.
+bool ConvertToTargetType(LegacyState& s, const QString& table, const QHash<QString, pugi::xml_node>& fields,
+                         const QString& field, const QString& value, QString& result);
 
 // AddFunctions: every call of a listed name (any letter case, whole names only, not after "."
 // and not inside a literal or a comment) gets the object name in front, the name spelled as
