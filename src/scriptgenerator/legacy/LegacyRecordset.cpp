@@ -155,40 +155,46 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             if (selectAt < 0)
                 throw noSelect();
             const QString from = parser->SelectFROMPart();
-            QStringList columns = vb::Split(selectPart.mid(selectAt + 6), QStringLiteral(","));
-            if (vb::Trim(selectPart.mid(selectAt + 6)) == QLatin1String("*"))
+            const QString columnText = selectPart.mid(selectAt + 6);
+            QStringList columns = vb::Split(columnText, QStringLiteral(","));
+            if (vb::Trim(columnText) == QLatin1String("*"))
                 columns = selectAllColumns(from);
 
             const qint32 l0 = s.LngIndentLevel;
             const qint32 l1 = l0 + 1;
+            // The indents of the column lines, made once for all columns.
+            const QString tabs2 = Tabs(l1 + 2);
+            const QString tabs3 = Tabs(l1 + 3);
+            const QString listBreak = QUOTE + QStringLiteral(" & _ ") + CRLF + Tabs(l1) + QUOTE;
             QString list;
             QString binding;
             QString values;
             for (qsizetype i = 0; i < columns.size(); ++i) {
                 const QString c = vb::Trim(columns[i]);
                 QString variable;
-                qint32 level = l1 + 3;
+                const QString* levelTabs = &tabs3;
                 const qsizetype colon = c.indexOf(QLatin1Char(':'));
                 if (colon >= 0) {
-                    list += c.left(colon) + QStringLiteral(" , ");
+                    list += QStringView(c).left(colon);
+                    list += QLatin1String(" , ");
                     variable = c.mid(colon + 1);
-                    level = l1 + 2;
+                    levelTabs = &tabs2;
                 } else {
-                    list += c + QStringLiteral(" , ");
+                    list += c;
+                    list += QLatin1String(" , ");
                     // Every other column the SQL text goes on in a new line of the script.
                     if (i % 2 == 0)
-                        list += QUOTE + QStringLiteral(" & _ ") + CRLF + Tabs(l1) + QUOTE;
+                        list += listBreak;
                     const qsizetype as = c.indexOf(QLatin1String(" as "));
                     variable = as >= 0 ? vb::Trim(c.mid(as + 4)) : c;
                 }
                 variable.replace(QLatin1Char('.'), QLatin1Char('_'));
-                nullCheck += CRLF + Tabs(l1 + 2) + QStringLiteral("If IsNull(") + variable +
-                             QStringLiteral(")") + TAB + QStringLiteral("Then") + CRLF + Tabs(l1 + 3) +
-                             variable + QStringLiteral(" = \"\"") + CRLF + Tabs(l1 + 2) +
-                             QStringLiteral("End if");
-                binding += CRLF + Tabs(level) + QStringLiteral("Set fld") + variable +
+                nullCheck += CRLF + tabs2 + QStringLiteral("If IsNull(") + variable + QStringLiteral(")") +
+                             TAB + QStringLiteral("Then") + CRLF + tabs3 + variable +
+                             QStringLiteral(" = \"\"") + CRLF + tabs2 + QStringLiteral("End if");
+                binding += CRLF + *levelTabs + QStringLiteral("Set fld") + variable +
                            QStringLiteral(" = .Fields(") + QString::number(i) + QStringLiteral(")");
-                values += CRLF + Tabs(level) + variable + QStringLiteral(" = fld") + variable +
+                values += CRLF + *levelTabs + variable + QStringLiteral(" = fld") + variable +
                           QStringLiteral(".value");
             }
             const qsizetype lastComma = list.lastIndexOf(QLatin1Char(','));
@@ -264,7 +270,9 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
                                            QUOTE + quotedValue(XmlUnescape(password)) + QUOTE;
             }
 
-            code = errorCheckCode(s, kind);
+            // The parts below are written in place, in room made for them at once.
+            code.reserve(sql.size() + binding.size() + values.size() + 4 * name.size() + 1024);
+            code += errorCheckCode(s, kind);
             code += CRLF + Tabs(l0) + QStringLiteral("SQLQuery = ") + sql + CRLF;
             s.recordsetObjects += QStringLiteral("VarRs_") + name + QLatin1Char('|');
             code += CRLF + Tabs(l0) + QStringLiteral("Set VarRs_") + name + QStringLiteral(" = ObjCn_") +
@@ -274,7 +282,8 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             s.LngIndentLevel = l1;
             code += CRLF + CRLF + Tabs(l1) + QStringLiteral("If Not .BOF and Not .EOF then ");
             s.LngIndentLevel = l1 + 1;
-            code += CRLF + Tabs(l1 + 1) + binding;
+            code += CRLF + Tabs(l1 + 1);
+            code += binding;
             qint32 loopLevel = l1 + 1;
             if (skip != 0) {
                 const QString t = Tabs(l1 + 2);
@@ -284,7 +293,8 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             }
             code += CRLF + Tabs(loopLevel) + QStringLiteral("Do while Not .EOF ");
             s.LngIndentLevel = l1 + 2;
-            code += CRLF + Tabs(l1 + 2) + values;
+            code += CRLF + tabs2;
+            code += values;
             code += errorCheckCode(s, kind);
             loop = name;
             return true;
