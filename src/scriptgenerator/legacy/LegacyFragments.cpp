@@ -223,12 +223,6 @@ QString AddFunctions(const QString& script, const QString& functionList, const Q
 
 namespace {
 
-struct ListedName
-{
-    QString lower;       // the name in lower case
-    QString replacement; // the object, ".", the name as the list spells it
-};
-
 bool isAscii(QStringView word)
 {
     for (const QChar c : word)
@@ -242,16 +236,50 @@ char16_t asciiLower(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
+} // namespace
+
+ObjectPrefixes::ObjectPrefixes(const QList<std::pair<QString, QString>>& listsAndObjects)
+{
+    // A name listed twice takes the object of its last list.
+    for (const auto& [list, object] : listsAndObjects) {
+        for (const QString& name : list.split(QLatin1Char(','))) {
+            if (name.isEmpty())
+                continue;
+            if (std::find(m_lengths.begin(), m_lengths.end(), name.size()) == m_lengths.end())
+                m_lengths.push_back(name.size());
+            const QString lower = name.toLower();
+            const QString replacement = object + QLatin1Char('.') + name;
+            const auto known = std::find_if(m_names.begin(), m_names.end(),
+                                            [&](const ListedName& n) { return n.lower == lower; });
+            if (known != m_names.end())
+                known->replacement = replacement;
+            else
+                m_names.push_back({lower, replacement});
+            // A word is a listed name only if its first letter, in either case, begins one.
+            const char16_t first = lower.at(0).unicode();
+            if (first < 0x80) {
+                m_stops[first] = true;
+                if (first >= u'a' && first <= u'z')
+                    m_stops[first - (u'a' - u'A')] = true;
+            }
+        }
+    }
+    m_stops[u'"'] = true;
+    m_stops[u'\''] = true;
+}
+
 // The listed name a word of the script is, in any letter case; null when none. Words are looked
 // at one letter at a time, without a lower-case copy of each: a script has thousands of them and
 // few are listed.
-const ListedName* listedName(const std::vector<ListedName>& names, QStringView word)
+const ObjectPrefixes::ListedName* ObjectPrefixes::listedName(QStringView word) const
 {
+    if (std::find(m_lengths.begin(), m_lengths.end(), word.size()) == m_lengths.end())
+        return nullptr;
     const bool ascii = isAscii(word);
     QString lower;
     if (!ascii)
         lower = word.toString().toLower();
-    for (const ListedName& name : names) {
+    for (const ListedName& name : m_names) {
         if (!ascii) {
             if (name.lower == lower)
                 return &name;
@@ -268,30 +296,9 @@ const ListedName* listedName(const std::vector<ListedName>& names, QStringView w
     return nullptr;
 }
 
-} // namespace
-
-QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, QString>>& listsAndObjects)
+QString ObjectPrefixes::apply(const QString& script) const
 {
-    // A name listed twice takes the object of its last list.
-    std::vector<ListedName> names;
-    std::vector<qsizetype> lengths; // most words of a script are no listed name by their length alone
-    for (const auto& [list, object] : listsAndObjects) {
-        for (const QString& name : list.split(QLatin1Char(','))) {
-            if (name.isEmpty())
-                continue;
-            if (std::find(lengths.begin(), lengths.end(), name.size()) == lengths.end())
-                lengths.push_back(name.size());
-            const QString lower = name.toLower();
-            const QString replacement = object + QLatin1Char('.') + name;
-            const auto known = std::find_if(names.begin(), names.end(),
-                                            [&](const ListedName& n) { return n.lower == lower; });
-            if (known != names.end())
-                known->replacement = replacement;
-            else
-                names.push_back({lower, replacement});
-        }
-    }
-    if (names.empty())
+    if (m_names.empty())
         return script;
 
     // The text between two prefixed names is copied in one piece: a script is mostly such text.
@@ -320,12 +327,14 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
             ++i;
             continue;
         }
-        // Most of a script is neither a name nor a quote: one look-up per character.
-        CharacterClass kind = classOf(text[i]);
-        while (kind == CharacterClass::Other && ++i < n)
-            kind = classOf(text[i]);
+        // Outside literals and comments only a quote, an apostrophe, a letter that begins a listed
+        // name or a character beyond ASCII can change anything: the rest is passed over with one
+        // look-up per character.
+        while (i < n && text[i].unicode() < 0x80 && !m_stops[text[i].unicode()])
+            ++i;
         if (i == n)
             break;
+        const CharacterClass kind = classOf(text[i]);
         if (kind == CharacterClass::Quote) {
             inLiteral = true;
             ++i;
@@ -336,12 +345,17 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
             ++i;
             continue;
         }
+        if (kind != CharacterClass::Name) {
+            ++i;
+            continue;
+        }
+        // A word is looked at from its first character only: the letter met inside a longer word
+        // passes over the rest of that word.
+        const bool wordStart = i == 0 || classOf(text[i - 1]) != CharacterClass::Name;
         qsizetype j = i + 1;
         while (j < n && classOf(text[j]) == CharacterClass::Name)
             ++j;
-        const ListedName* found = std::find(lengths.begin(), lengths.end(), j - i) == lengths.end()
-                                      ? nullptr
-                                      : listedName(names, QStringView(text + i, j - i));
+        const ListedName* found = wordStart ? listedName(QStringView(text + i, j - i)) : nullptr;
         if (found && previousVisible(script, i) != QLatin1Char('.')) {
             if (out.isEmpty())
                 out.reserve(script.size() + script.size() / 8);
@@ -355,6 +369,11 @@ QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, 
         return script;
     out += QStringView(text + copied, n - copied);
     return out;
+}
+
+QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, QString>>& listsAndObjects)
+{
+    return ObjectPrefixes(listsAndObjects).apply(script);
 }
 
 } // namespace qorx::scriptgen::legacy

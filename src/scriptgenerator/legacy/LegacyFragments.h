@@ -2,6 +2,9 @@
 
 #include "LegacyState.h"
 
+#include <array>
+#include <vector>
+
 // Fixed pieces of a legacy conversion script: the error-check block, the subs HandleErrors and
 // CheckAndCommit, the functions CheckForCancel and LogError, the commit call, the closing of a
 // record loop, the conversion call of a field value and the object prefix of named functions.
@@ -52,5 +55,28 @@ bool ConvertToTargetType(LegacyState& s, const QString& table, const QHash<QStri
 QString AddFunctions(const QString& script, const QString& functionList, const QString& objectName);
 // AddFunctions for several lists and their objects in one pass over the script.
 QString addObjectPrefixes(const QString& script, const QList<std::pair<QString, QString>>& listsAndObjects);
+
+// The lists of addObjectPrefixes read once, for a run that prefixes every script with the same
+// lists.
+class ObjectPrefixes
+{
+public:
+    explicit ObjectPrefixes(const QList<std::pair<QString, QString>>& listsAndObjects);
+    QString apply(const QString& script) const;
+
+private:
+    struct ListedName
+    {
+        QString lower;       // the name in lower case
+        QString replacement; // the object, ".", the name as the list spells it
+    };
+    const ListedName* listedName(QStringView word) const;
+
+    std::vector<ListedName> m_names;
+    std::vector<qsizetype> m_lengths; // most words of a script are no listed name by their length alone
+    // The ASCII characters that may start something to look at: a quote, an apostrophe, the first
+    // letter of a listed name in either case.
+    std::array<bool, 0x80> m_stops{};
+};
 
 } // namespace qorx::scriptgen::legacy

@@ -281,10 +281,11 @@ bool LegacyScriptGenerator::run(QString& script)
         script = layout(precondition, functions, variables);
     }
     // One pass for both lists: a name behind an object is never prefixed, so the order of the
-    // lists does not matter.
-    script = addObjectPrefixes(
-        script, {{QStringLiteral("GetValue,GetSum,GetAvg,GetMax,GetMin,GetCount"), QStringLiteral("ObjLF")},
-                 {QStringLiteral("PelvarToDate,PelvarToUTC"), QStringLiteral("ObjCnv")}});
+    // lists does not matter. The lists are read once for every script of the program.
+    static const ObjectPrefixes prefixes(
+        {{QStringLiteral("GetValue,GetSum,GetAvg,GetMax,GetMin,GetCount"), QStringLiteral("ObjLF")},
+         {QStringLiteral("PelvarToDate,PelvarToUTC"), QStringLiteral("ObjCnv")}});
+    script = prefixes.apply(script);
 
     QByteArray bytes = FileCipher::latin1Bytes(script);
     fs::writeFileReplacingNoSync(paths::join(paths::tempFolder(), m_scriptFileName), bytes, true);

@@ -126,9 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{"LiteralsAndCommentsEndWithTheirLine",
                               "s = \"open GetSum(a)\r\nGetSum(b) ' GetSum(c)\nGetSum(d) ' GetSum(e)",
                               "s = \"open GetSum(a)\r\nObjLF.GetSum(b) ' GetSum(c)\nObjLF.GetSum(d) ' GetSum(e)"},
+                      AddCase{"RightAfterAClosedLiteral", "s = \"a\"GetSum(b)", "s = \"a\"ObjLF.GetSum(b)"},
+                      AddCase{"AtTheVeryStart", "GetSum(b)", "ObjLF.GetSum(b)"},
+                      AddCase{"NotWhereTheFirstLetterIsInsideAWord", "x = gGetSum(b) + sumGetSum(c) + G",
+                              "x = gGetSum(b) + sumGetSum(c) + G"},
                       // Script text is single-byte; expected texts are UTF-8.
                       AddCase{"NotInsideNamesWithOtherLetters", "x = GetSu\xe9(a) + \xc9GetSum(b) + GetSum(c)",
-                              "x = GetSu\xc3\xa9(a) + \xc3\x89GetSum(b) + ObjLF.GetSum(c)"}),
+                              "x = GetSu\xc3\xa9(a) + \xc3\x89GetSum(b) + ObjLF.GetSum(c)"},
+                      AddCase{"AfterASignBeyondAscii", "x = \xd7GetSum(b)", "x = \xc3\x97ObjLF.GetSum(b)"}),
     [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 
 TEST(LegacyFixedTexts, ModifyWhereSplicesTextAndNumberVariables)
