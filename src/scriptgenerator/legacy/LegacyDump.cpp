@@ -5,6 +5,8 @@
 #include "QorxError.h"
 #include "Vb.h"
 
+#include <algorithm>
+
 
 namespace qorx::scriptgen::legacy {
 
@@ -45,6 +47,26 @@ QString fieldOfElement(const QString& element)
            QLatin1Char(')');
 }
 
+// The text without line feeds, carriage returns and tabs; the text itself when it has none.
+QString withoutBreaksAndTabs(const QString& text)
+{
+    auto dropped = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
+    };
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* first = std::find_if(begin, end, dropped);
+    if (first == end)
+        return text;
+    QString kept(text.size(), Qt::Uninitialized);
+    QChar* out = std::copy(begin, first, kept.data());
+    for (const QChar* c = first; c != end; ++c)
+        if (!dropped(*c))
+            *out++ = *c;
+    kept.truncate(out - kept.constData());
+    return kept;
+}
+
 } // namespace
 
 // The get_code rule becomes a Select Case over the code's pairs that sets the field's variable.
@@ -79,16 +101,28 @@ QString LegacyDump::selectCase(const QString& rule, const QString& table, const 
     return block + QStringLiteral("End Select");
 }
 
-QString LegacyDump::hashCode(const QString& table, const QString& tableUpper,
-                             const QHash<QString, pugi::xml_node>& fields, const QString& field,
+// The key fields of one table: the name that holds each field's key part, by the field's name in
+// upper case. The hash fields are keyed by table and field name joined; those of the table are
+// the keys that begin with its name.
+QHash<QString, QString> LegacyDump::keyFieldsOf(const QString& tableUpper) const
+{
+    QHash<QString, QString> keyFields;
+    for (auto entry = m_state.DictHashFields.constBegin(); entry != m_state.DictHashFields.constEnd(); ++entry)
+        if (entry.key().startsWith(tableUpper))
+            keyFields.insert(entry.key().mid(tableUpper.size()), entry->StrMkStr);
+    return keyFields;
+}
+
+QString LegacyDump::hashCode(const QString& table, const QHash<QString, pugi::xml_node>& fields,
+                             const QHash<QString, QString>& keyFields, const QString& field,
                              const QString& value, const QString& indent)
 {
-    // Most fields are part of no key: the look-up is skipped while there are none.
-    if (m_state.DictHashFields.isEmpty())
+    // Most fields are part of no key, and most tables have few key fields.
+    if (keyFields.isEmpty())
         return {};
     const QString fieldUpper = upperCase(field);
-    const auto entry = m_state.DictHashFields.constFind(tableUpper + fieldUpper);
-    if (entry == m_state.DictHashFields.constEnd())
+    const auto entry = keyFields.constFind(fieldUpper);
+    if (entry == keyFields.constEnd())
         return {};
     const pugi::xml_node definition = fields.value(fieldUpper);
     if (!definition)
@@ -101,7 +135,7 @@ QString LegacyDump::hashCode(const QString& table, const QString& tableUpper,
     QString code =
         CRLF + indent + QStringLiteral("' FOR FIELD *** ") + field + QStringLiteral(" ****") + CRLF + indent;
     auto call = [&](const char* function, const QString& arguments) -> QString {
-        return entry->StrMkStr + QStringLiteral(" = ") + QLatin1String(function) + QLatin1Char('(') +
+        return *entry + QStringLiteral(" = ") + QLatin1String(function) + QLatin1Char('(') +
                arguments + QLatin1Char(')');
     };
     if (type == QLatin1String("B") || type == QLatin1String("E"))
@@ -174,6 +208,11 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 return fields;
             };
 
+            // The key fields of the table: the hash fields, which the INFO step made, do not
+            // change while a dump is written.
+            const QHash<QString, QString> keyFields =
+                isL1Driver(driver) ? keyFieldsOf(tableUpper) : QHash<QString, QString>();
+
             QString fieldCode, record, hash;
             for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
                 if (field.type() != pugi::node_element)
@@ -184,10 +223,7 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 const bool statement = type == QLatin1String("1");
                 QString value;
                 if (expression)
-                    value = XmlUnescape(elementText(field))
-                                .remove(QLatin1Char('\n'))
-                                .remove(QLatin1Char('\r'))
-                                .remove(QLatin1Char('\t'));
+                    value = withoutBreaksAndTabs(XmlUnescape(elementText(field)));
                 else if (statement)
                     value = GetAttribute(field, QStringLiteral("TVAR"));
                 QString converted = value;
@@ -216,7 +252,7 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                     fieldCode += CRLF + QString(CRLF + rule + CRLF).replace(CRLF, CRLF + i);
                 }
                 if (isL1Driver(driver))
-                    hash += hashCode(table, tableUpper, tableFields(), name,
+                    hash += hashCode(table, tableFields(), keyFields, name,
                                      expression || statement ? converted : QString(), i);
             }
 
