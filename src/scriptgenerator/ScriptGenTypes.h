@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
 #include <vector>
 
 namespace qorx {
@@ -35,6 +36,27 @@ struct IndexInfo
     bool BoolActive = false;
     QString StrKeyExpression;
     QString StrTableName;
+};
+
+// The elements below one element by name, for many look-ups: the names are sorted once and
+// searched by halves, which is cheaper than hashing the few dozen names most tables have and
+// does not grow quadratically with the thousands some have. Copies share the sorted names.
+class FieldIndex
+{
+public:
+    FieldIndex() = default;
+    // The element children of `parent`.
+    explicit FieldIndex(const pugi::xml_node& parent);
+    // The first child of that name in document order; an empty node when there is none.
+    pugi::xml_node value(const QString& name) const;
+
+private:
+    struct Entry
+    {
+        QString name;
+        pugi::xml_node node;
+    };
+    std::shared_ptr<const std::vector<Entry>> m_entries;
 };
 
 // A string dictionary that keeps its insertion order, as the scripting dictionary did; the
@@ -123,7 +145,7 @@ struct GeneratorState
     {
         pugi::xml_node table;
         pugi::xml_node tfld;
-        QHash<QString, pugi::xml_node> fields;
+        FieldIndex fields;
     };
     // The fields of the INFO element named tableElement (upper case); built on first use.
     const TableFields& tableFields(const QString& tableElement);

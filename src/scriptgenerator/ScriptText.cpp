@@ -4,12 +4,40 @@
 #include "TextStream.h"
 #include "Vb.h"
 
+#include <algorithm>
+
 namespace qorx::scriptgen {
 
 void GeneratorState::logLine(const QString& text) const
 {
     if (log)
         log->writeLine(text);
+}
+
+FieldIndex::FieldIndex(const pugi::xml_node& parent)
+{
+    auto entries = std::make_shared<std::vector<Entry>>();
+    qsizetype count = 0;
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        count += child.type() == pugi::node_element ? 1 : 0;
+    entries->reserve(size_t(count));
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            entries->push_back({QString::fromUtf8(child.name()), child});
+    // Stable, so that of two children of one name the first in the document is found, as in a
+    // search of the siblings.
+    std::stable_sort(entries->begin(), entries->end(),
+                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    m_entries = std::move(entries);
+}
+
+pugi::xml_node FieldIndex::value(const QString& name) const
+{
+    if (!m_entries)
+        return {};
+    const auto found = std::lower_bound(m_entries->begin(), m_entries->end(), name,
+                                        [](const Entry& e, const QString& n) { return e.name < n; });
+    return found != m_entries->end() && found->name == name ? found->node : pugi::xml_node();
 }
 
 const GeneratorState::TableFields& GeneratorState::tableFields(const QString& tableElement)
@@ -20,15 +48,7 @@ const GeneratorState::TableFields& GeneratorState::tableFields(const QString& ta
     TableFields entry;
     entry.table = childElement(ObjInfoNode, tableElement);
     entry.tfld = childElement(entry.table, QStringLiteral("TFLD"));
-    qsizetype count = 0;
-    for (pugi::xml_node field = entry.tfld.first_child(); field; field = field.next_sibling())
-        count += field.type() == pugi::node_element ? 1 : 0;
-    entry.fields.reserve(count);
-    // Read from the last to the first, so that the first element of a name wins, as in a search.
-    for (pugi::xml_node field = entry.tfld.last_child(); field; field = field.previous_sibling()) {
-        if (field.type() == pugi::node_element)
-            entry.fields.insert(QString::fromUtf8(field.name()), field);
-    }
+    entry.fields = FieldIndex(entry.tfld);
     return *m_fieldIndex.insert(tableElement, std::move(entry));
 }
 

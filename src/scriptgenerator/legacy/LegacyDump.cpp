@@ -113,7 +113,7 @@ QHash<QString, QString> LegacyDump::keyFieldsOf(const QString& tableUpper) const
     return keyFields;
 }
 
-QString LegacyDump::hashCode(const QString& table, const QHash<QString, pugi::xml_node>& fields,
+QString LegacyDump::hashCode(const QString& table, const FieldIndex& fields,
                              const QHash<QString, QString>& keyFields, const QString& field,
                              const QString& value, const QString& indent)
 {
@@ -198,9 +198,9 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
             // The field index is held by value: a rule of a field may index another table, and
             // the index of tables may then move its entries.
             const QString tableUpper = upperCase(table);
-            QHash<QString, pugi::xml_node> fields;
+            FieldIndex fields;
             bool fieldsFound = false;
-            auto tableFields = [&]() -> const QHash<QString, pugi::xml_node>& {
+            auto tableFields = [&]() -> const FieldIndex& {
                 if (!fieldsFound) {
                     fields = s.tableFields(tableUpper).fields;
                     fieldsFound = true;

@@ -19,7 +19,7 @@ public:
 private:
     QString selectCase(const QString& rule, const QString& table, const QString& field) const;
     QHash<QString, QString> keyFieldsOf(const QString& tableUpper) const;
-    QString hashCode(const QString& table, const QHash<QString, pugi::xml_node>& fields,
+    QString hashCode(const QString& table, const FieldIndex& fields,
                      const QHash<QString, QString>& keyFields, const QString& field, const QString& value,
                      const QString& indent);
     QString keyList(const QString& table, const QString& separator, const QString& indent) const;

@@ -133,7 +133,7 @@ bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& fi
     return ConvertToTargetType(s, table, s.tableFields(upperCase(table)).fields, field, value, result);
 }
 
-bool ConvertToTargetType(LegacyState& s, const QString& table, const QHash<QString, pugi::xml_node>& fields,
+bool ConvertToTargetType(LegacyState& s, const QString& table, const FieldIndex& fields,
                          const QString& field, const QString& value, QString& result)
 {
     QString name = upperCase(vb::Trim(field));

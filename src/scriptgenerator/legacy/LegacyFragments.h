@@ -46,7 +46,7 @@ bool ConvertToTargetType(LegacyState& s, const QString& table, const QString& fi
                          QString& result);
 // The same with the table's target fields already found (GeneratorState::tableFields of the
 // table in upper case), as a dump converts every field of one table.
-bool ConvertToTargetType(LegacyState& s, const QString& table, const QHash<QString, pugi::xml_node>& fields,
+bool ConvertToTargetType(LegacyState& s, const QString& table, const FieldIndex& fields,
                          const QString& field, const QString& value, QString& result);
 
 // AddFunctions: every call of a listed name (any letter case, whole names only, not after "."
