@@ -101,29 +101,32 @@ QString LegacyDump::selectCase(const QString& rule, const QString& table, const 
     return block + QStringLiteral("End Select");
 }
 
-// The key fields of one table: the name that holds each field's key part, by the field's name in
-// upper case. The hash fields are keyed by table and field name joined; those of the table are
-// the keys that begin with its name.
-QHash<QString, QString> LegacyDump::keyFieldsOf(const QString& tableUpper) const
+// The hash fields are keyed by table and field name joined; those of the table are the keys that
+// begin with its name. Sorted and searched by halves: cheaper than hashing a name for every field.
+LegacyDump::KeyFields LegacyDump::keyFieldsOf(const QString& tableUpper) const
 {
-    QHash<QString, QString> keyFields;
+    KeyFields keyFields;
     for (auto entry = m_state.DictHashFields.constBegin(); entry != m_state.DictHashFields.constEnd(); ++entry)
         if (entry.key().startsWith(tableUpper))
-            keyFields.insert(entry.key().mid(tableUpper.size()), entry->StrMkStr);
+            keyFields.emplace_back(entry.key().mid(tableUpper.size()), entry->StrMkStr);
+    // Keys are unique, so are the field names of one table's keys.
+    std::sort(keyFields.begin(), keyFields.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     return keyFields;
 }
 
-QString LegacyDump::hashCode(const QString& table, const FieldIndex& fields,
-                             const QHash<QString, QString>& keyFields, const QString& field,
-                             const QString& value, const QString& indent)
+QString LegacyDump::hashCode(const QString& table, const FieldIndex& fields, const KeyFields& keyFields,
+                             const QString& field, const QString& value, const QString& indent)
 {
     // Most fields are part of no key, and most tables have few key fields.
-    if (keyFields.isEmpty())
+    if (keyFields.empty())
         return {};
     const QString fieldUpper = upperCase(field);
-    const auto entry = keyFields.constFind(fieldUpper);
-    if (entry == keyFields.constEnd())
+    const auto entry = std::lower_bound(keyFields.begin(), keyFields.end(), fieldUpper,
+                                        [](const auto& e, const QString& name) { return e.first < name; });
+    if (entry == keyFields.end() || entry->first != fieldUpper)
         return {};
+    const QString& mkStr = entry->second;
     const pugi::xml_node definition = fields.value(fieldUpper);
     if (!definition)
         throw QorxError(err::ObjectNotSet, ScriptGeneration,
@@ -135,7 +138,7 @@ QString LegacyDump::hashCode(const QString& table, const FieldIndex& fields,
     QString code =
         CRLF + indent + QStringLiteral("' FOR FIELD *** ") + field + QStringLiteral(" ****") + CRLF + indent;
     auto call = [&](const char* function, const QString& arguments) -> QString {
-        return *entry + QStringLiteral(" = ") + QLatin1String(function) + QLatin1Char('(') +
+        return mkStr + QStringLiteral(" = ") + QLatin1String(function) + QLatin1Char('(') +
                arguments + QLatin1Char(')');
     };
     if (type == QLatin1String("B") || type == QLatin1String("E"))
@@ -210,8 +213,7 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
 
             // The key fields of the table: the hash fields, which the INFO step made, do not
             // change while a dump is written.
-            const QHash<QString, QString> keyFields =
-                isL1Driver(driver) ? keyFieldsOf(tableUpper) : QHash<QString, QString>();
+            const KeyFields keyFields = isL1Driver(driver) ? keyFieldsOf(tableUpper) : KeyFields();
 
             QString fieldCode, record, hash;
             for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {

@@ -2,6 +2,9 @@
 
 #include "LegacyState.h"
 
+#include <utility>
+#include <vector>
+
 namespace qorx::scriptgen::legacy {
 
 // The code of one "dump" statement: the record text built field by field from DUMP-n, and its
@@ -18,10 +21,12 @@ public:
 
 private:
     QString selectCase(const QString& rule, const QString& table, const QString& field) const;
-    QHash<QString, QString> keyFieldsOf(const QString& tableUpper) const;
-    QString hashCode(const QString& table, const FieldIndex& fields,
-                     const QHash<QString, QString>& keyFields, const QString& field, const QString& value,
-                     const QString& indent);
+    // The key fields of one table: each field's name in upper case and the name that holds its
+    // key part, sorted by field name.
+    using KeyFields = std::vector<std::pair<QString, QString>>;
+    KeyFields keyFieldsOf(const QString& tableUpper) const;
+    QString hashCode(const QString& table, const FieldIndex& fields, const KeyFields& keyFields,
+                     const QString& field, const QString& value, const QString& indent);
     QString keyList(const QString& table, const QString& separator, const QString& indent) const;
 
     LegacyState& m_state;
