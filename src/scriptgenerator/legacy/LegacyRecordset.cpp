@@ -38,6 +38,16 @@ QString sourceName(QString source)
         source.remove(QLatin1Char('[')).remove(QLatin1Char(']')).replace(QLatin1Char('#'), QLatin1Char('.')));
 }
 
+// The text without the blanks at either end, as vb::Trim cuts them, without a copy.
+QStringView blankTrimmed(QStringView text)
+{
+    while (!text.isEmpty() && text.front() == QLatin1Char(' '))
+        text = text.mid(1);
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return text;
+}
+
 QString sourceKey(const QString& name)
 {
     return QString(name).replace(QLatin1Char('.'), QLatin1Char('_')).toUpper();
@@ -170,14 +180,14 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             QString binding;
             QString values;
             for (qsizetype i = 0; i < columns.size(); ++i) {
-                const QString c = vb::Trim(columns[i]);
+                const QStringView c = blankTrimmed(columns[i]);
                 QString variable;
                 const QString* levelTabs = &tabs3;
                 const qsizetype colon = c.indexOf(QLatin1Char(':'));
                 if (colon >= 0) {
-                    list += QStringView(c).left(colon);
+                    list += c.left(colon);
                     list += QLatin1String(" , ");
-                    variable = c.mid(colon + 1);
+                    variable = c.mid(colon + 1).toString();
                     levelTabs = &tabs2;
                 } else {
                     list += c;
@@ -186,7 +196,7 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
                     if (i % 2 == 0)
                         list += listBreak;
                     const qsizetype as = c.indexOf(QLatin1String(" as "));
-                    variable = as >= 0 ? vb::Trim(c.mid(as + 4)) : c;
+                    variable = (as >= 0 ? blankTrimmed(c.mid(as + 4)) : c).toString();
                 }
                 variable.replace(QLatin1Char('.'), QLatin1Char('_'));
                 nullCheck += CRLF + tabs2 + QStringLiteral("If IsNull(") + variable + QStringLiteral(")") +
