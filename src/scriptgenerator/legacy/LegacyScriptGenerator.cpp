@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,17 +108,40 @@ QByteArray readDeciphered(const QString& path)
     return FileCipher().decipher(bytes);
 }
 
+bool isAscii(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p != end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
 // Loads a deciphered text as a conforming XML reader judges it: strictly well-formed, or not
 // at all. White space that is an element's only content is kept, so that a blank section reads
 // as blank. Line ends stay as the document has them (CR LF): text that reaches the script
 // unchanged, such as a function without rule statements, keeps the script's line ends.
-bool load(pugi::xml_document& document, const QByteArray& bytes)
+//
+// A document of plain ASCII, which reads the same as Latin-1 and as UTF-8 (the parser's own
+// encoding), is parsed where it lies instead of being converted into a copy first: the document
+// then points into `bytes`, which the caller keeps as long as the document.
+bool load(pugi::xml_document& document, QByteArray& bytes)
 {
     if (!surelyWellFormedLatin1Xml(bytes) && !isWellFormedXml(QString::fromLatin1(bytes)))
         return false;
-    const pugi::xml_parse_result parsed = document.load_buffer(
-        bytes.constData(), size_t(bytes.size()),
-        (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single, pugi::encoding_latin1);
+    const unsigned options = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
+    const pugi::xml_parse_result parsed =
+        isAscii(bytes) ? document.load_buffer_inplace(bytes.data(), size_t(bytes.size()), options,
+                                                       pugi::encoding_utf8)
+                       : document.load_buffer(bytes.constData(), size_t(bytes.size()), options,
+                                              pugi::encoding_latin1);
     return parsed && document.document_element();
 }
 
@@ -159,7 +183,7 @@ bool LegacyScriptGenerator::BuildConversionCode()
             throw QorxError(err::FileNotFound, LibrarySource,
                             runtimeErrorText(err::FileNotFound) + QStringLiteral(": ") + path);
         log(CRLF + TAB + now() + TAB + QStringLiteral("Start Processing the Conversion Code XML file."));
-        const QByteArray text = readDeciphered(path);
+        QByteArray text = readDeciphered(path);
         if (text.isEmpty())
             throw QorxError(210, QStringLiteral("ScriptGeneration"),
                             QStringLiteral("Conversion Code XML File ") +
@@ -169,6 +193,7 @@ bool LegacyScriptGenerator::BuildConversionCode()
         if (!load(*document, text))
             throw QorxError::runtime(210, QStringLiteral("ScriptGeneration"));
         m_conversionCodes = std::move(document);
+        m_conversionText = std::move(text);
         m_state.conversionRoot = m_conversionCodes->document_element();
         log(TAB + now() + TAB + QStringLiteral("Processing the Conversion Code XML file completed.") + CRLF);
         return true;
@@ -185,6 +210,7 @@ void LegacyScriptGenerator::releaseDocument()
     m_state.ObjInfoNode = {};
     m_state.clearFieldIndex();
     m_document.reset();
+    m_documentText.clear();
 }
 
 void LegacyScriptGenerator::resetRun()
@@ -235,13 +261,13 @@ bool LegacyScriptGenerator::run(QString& script)
     if (!isRegularFile(path))
         throw QorxError(err::FileNotFound, LibrarySource, runtimeErrorText(err::FileNotFound));
     script.clear();
-    const QByteArray text = readDeciphered(path);
-    if (text.isEmpty())
+    m_documentText = readDeciphered(path);
+    if (m_documentText.isEmpty())
         throw QorxError(211, QStringLiteral("ScriptGeneration"),
                         QStringLiteral("XML File ") + path +
                             QStringLiteral(" is Corrupted. Cannot proceed further."));
     m_document = std::make_unique<pugi::xml_document>();
-    if (!load(*m_document, text))
+    if (!load(*m_document, m_documentText))
         throw QorxError::runtime(211, QStringLiteral("ScriptGeneration"));
     s.ObjRootNode = m_document->document_element();
     const QString root = elementName(s.ObjRootNode);

@@ -58,6 +58,10 @@ private:
     void log(const QString& line);
 
     LegacyState m_state;
+    // The bytes a document of plain ASCII was parsed in: it lies in them, so they are kept as
+    // long as the document.
+    QByteArray m_documentText;
+    QByteArray m_conversionText;
     std::unique_ptr<pugi::xml_document> m_document;
     std::unique_ptr<pugi::xml_document> m_conversionCodes;
     QString m_scriptFileName;

@@ -103,6 +103,51 @@ TEST_F(GenerateLegacyScripts, AFieldListedTwiceInItsTableTakesItsFirstDefinition
     EXPECT_FALSE(hash.contains(QStringLiteral("Get_Hash_Long"))) << hash.toStdString();
 }
 
+// A document with a letter beyond ASCII is read as single-byte text like any other: its script
+// is the script of the same document with a plain letter there, but for that letter.
+struct LetterCase
+{
+    const char* name;
+    const char* original; // a text of the table document
+    const char* plain;    // it, with a plain token
+    const char* beyond;   // it, with a token of Latin-1 letters in the place of the plain one
+    const char* plainToken;
+    const char* beyondToken;
+};
+
+class LettersBeyondAscii : public GenerateLegacyScripts, public ::testing::WithParamInterface<LetterCase>
+{
+};
+
+TEST_P(LettersBeyondAscii, ReachTheScriptAsThePlainLetterDoes)
+{
+    const LetterCase& c = GetParam();
+    auto scriptOf = [&](const char* replacement) {
+        QString document = QString::fromLatin1(TableDocument);
+        EXPECT_TRUE(document.contains(QLatin1String(c.original))) << c.original;
+        document.replace(QLatin1String(c.original), QString::fromLatin1(replacement));
+        writeDocument(xml(QStringLiteral("tccom/xtccom0100")), document);
+        const HostRun r = generate({"--objects", "tccom010", "--driver", "SQLL1"});
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        return readLatin1(out(QStringLiteral("tccom010.vbs")));
+    };
+    const QString plain = scriptOf(c.plain);
+    ASSERT_TRUE(plain.contains(QLatin1String(c.plainToken))) << plain.toStdString();
+    const QString beyond = scriptOf(c.beyond);
+    EXPECT_EQ(beyond, QString(plain).replace(QLatin1String(c.plainToken), QString::fromLatin1(c.beyondToken)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LettersBeyondAscii,
+    ::testing::Values(
+        LetterCase{"InTheSourcesConnection", "<DSN>LEGDSN</DSN>", "<DSN>LEGQZDSN</DSN>", "<DSN>LEG\xc9\xfc" "DSN</DSN>",
+                   "LEGQZDSN", "LEG\xc9\xfc" "DSN"},
+        LetterCase{"InAFieldsValue", "<C TYPE = \"0\">001</C>", "<C TYPE = \"0\">\"QZ\"</C>",
+                   "<C TYPE = \"0\">\"\xe9\xff\"</C>", "\"QZ\"", "\"\xe9\xff\""},
+        LetterCase{"InDeclaredVariables", "<VAR> </VAR>", "<VAR> Dim QZ </VAR>", "<VAR> Dim \xe9\xe8 </VAR>",
+                   "Dim QZ", "Dim \xe9\xe8"}),
+    [](const ::testing::TestParamInfo<LetterCase>& info) { return std::string(info.param.name); });
+
 TEST_F(GenerateLegacyScripts, ConversionCodesThatCannotBeLoadedStopBeforeAnyDocument)
 {
     QFile::remove(xml(QStringLiteral("xConversionCodes")));
