@@ -70,31 +70,36 @@ QString CheckAndCommit(LegacyState& s)
     return code;
 }
 
+// The three fixed functions every script ends with are made once for all scripts.
 QString LogErrorFunction()
 {
-    return CRLF + QStringLiteral("Function LogError(StrErrMessage)") + CRLF + TAB +
-           QStringLiteral("ObjLog.writeline(StrErrMessage)") + CRLF + QStringLiteral("End Function");
+    static const QString text = CRLF + QStringLiteral("Function LogError(StrErrMessage)") + CRLF + TAB +
+                                QStringLiteral("ObjLog.writeline(StrErrMessage)") + CRLF +
+                                QStringLiteral("End Function");
+    return text;
 }
 
 QString RecordColumnValueFunction()
 {
-    return CRLF + QStringLiteral("Function RecordColumnValue(varValue, strSeparator, strColumn)") + CRLF +
-           TAB + QStringLiteral("If InStr(1, varValue & \"\", strSeparator) > 0 Then") + CRLF + TAB + TAB +
-           QStringLiteral(
-               "Err.Raise 999,, \"The value of \" & strColumn & \" holds the column separator \" & "
-               "strSeparator & \": \" & varValue") +
-           CRLF + TAB + QStringLiteral("End If") + CRLF + TAB +
-           QStringLiteral("RecordColumnValue = varValue") + CRLF + QStringLiteral("End Function");
+    static const QString text =
+        CRLF + QStringLiteral("Function RecordColumnValue(varValue, strSeparator, strColumn)") + CRLF + TAB +
+        QStringLiteral("If InStr(1, varValue & \"\", strSeparator) > 0 Then") + CRLF + TAB + TAB +
+        QStringLiteral("Err.Raise 999,, \"The value of \" & strColumn & \" holds the column separator \" & "
+                       "strSeparator & \": \" & varValue") +
+        CRLF + TAB + QStringLiteral("End If") + CRLF + TAB + QStringLiteral("RecordColumnValue = varValue") + CRLF +
+        QStringLiteral("End Function");
+    return text;
 }
 
 QString CheckForCancel()
 {
-    return CRLF + QStringLiteral("function CheckForCancel()") + CRLF + TAB +
-           QStringLiteral("CheckForCancel = False") + CRLF + TAB +
-           QStringLiteral("if fso.fileexists(strCancelFileName) then") + CRLF + TAB + TAB +
-           QStringLiteral("Err.Raise 665,,") + QUOTE + QStringLiteral("Execution of Batch Cancelled") +
-           QUOTE + CRLF + TAB + TAB + QStringLiteral("Exit Function") + CRLF + TAB +
-           QStringLiteral("End If") + CRLF + QStringLiteral("End function");
+    static const QString text =
+        CRLF + QStringLiteral("function CheckForCancel()") + CRLF + TAB + QStringLiteral("CheckForCancel = False") +
+        CRLF + TAB + QStringLiteral("if fso.fileexists(strCancelFileName) then") + CRLF + TAB + TAB +
+        QStringLiteral("Err.Raise 665,,") + QUOTE + QStringLiteral("Execution of Batch Cancelled") + QUOTE +
+        CRLF + TAB + TAB + QStringLiteral("Exit Function") + CRLF + TAB + QStringLiteral("End If") + CRLF +
+        QStringLiteral("End function");
+    return text;
 }
 
 QString recordErrorBlock(const QString& indent, const QString& ifLine)
