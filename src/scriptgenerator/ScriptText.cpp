@@ -5,6 +5,7 @@
 #include "Vb.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qorx::scriptgen {
 
@@ -115,7 +116,17 @@ QString lowerCase(const QString& text)
 
 QString Tabs(qint32 n)
 {
-    return n > 0 ? QString(n, QLatin1Char('\t')) : QString();
+    // The indents of a script are asked for line by line: the usual depths are made once and
+    // shared.
+    static const std::array<QString, 33> shared = [] {
+        std::array<QString, 33> tabs;
+        for (qsizetype i = 1; i < qsizetype(tabs.size()); ++i)
+            tabs[size_t(i)] = QString(i, QLatin1Char('\t'));
+        return tabs;
+    }();
+    if (n <= 0)
+        return QString();
+    return n < qint32(shared.size()) ? shared[size_t(n)] : QString(n, QLatin1Char('\t'));
 }
 
 QString XmlUnescape(const QString& text)
@@ -171,7 +182,20 @@ QString GetAttribute(const pugi::xml_node& node, const QString& name)
     const pugi::xml_attribute attribute = node.attribute(Utf8Name(name).text());
     if (!attribute)
         return {};
-    return XmlUnescape(vb::Trim(QString::fromUtf8(attribute.value())));
+    const char* value = attribute.value();
+    // Most attributes of a document are one letter or digit (types, flags, numbers): their texts
+    // are made once and shared instead of once for every field.
+    const unsigned char first = static_cast<unsigned char>(value[0]);
+    if (first > ' ' && first < 0x80 && value[1] == '\0') {
+        static const std::array<QString, 0x80> single = [] {
+            std::array<QString, 0x80> texts;
+            for (char16_t c = u'!'; c < 0x80; ++c)
+                texts[c] = QString(QChar(c));
+            return texts;
+        }();
+        return single[first];
+    }
+    return XmlUnescape(vb::Trim(QString::fromUtf8(value)));
 }
 
 static void collectText(const pugi::xml_node& node, const QString& separator, QString& out, bool& first)
