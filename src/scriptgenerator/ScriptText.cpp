@@ -114,6 +114,24 @@ QString lowerCase(const QString& text)
     return asciiCased(text, false);
 }
 
+void appendLowerCase(QString& out, const QString& text)
+{
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (c[i].unicode() >= 0x80) {
+            out += text.toLower();
+            return;
+        }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    QChar* o = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        o[i] = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    }
+}
+
 QString Tabs(qint32 n)
 {
     // The indents of a script are asked for line by line: the usual depths are made once and

@@ -21,6 +21,8 @@ QString Tabs(qint32 n);
 QString upperCase(const QString& text);
 // The same for text.toLower(): the words of every statement are compared in lower case.
 QString lowerCase(const QString& text);
+// out += lowerCase(text), written in place.
+void appendLowerCase(QString& out, const QString& text);
 
 // Turns "&lt;", "&gt;", "&quot;" and "&amp;" back into characters, in that order.
 QString XmlUnescape(const QString& text);

@@ -235,11 +235,13 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                     return false;
                 // A value that holds the separator would shift the later columns of its line:
                 // the record is refused, naming the column, before anything of it is written.
-                if (expression || statement)
+                if (expression || statement) {
                     record += QStringLiteral("RecordColumnValue(") + converted + QStringLiteral(", ") +
-                              QUOTE + quotedSeparator + QUOTE + QStringLiteral(", ") +
-                              QUOTE + table + QLatin1Char('.') + lowerCase(fieldOfElement(name)) + QUOTE +
-                              QLatin1Char(')') + separator + CRLF + i + TAB + TAB + RecordTail;
+                              QUOTE + quotedSeparator + QUOTE + QStringLiteral(", ") + QUOTE + table +
+                              QLatin1Char('.');
+                    appendLowerCase(record, fieldOfElement(name));
+                    record += QUOTE + QLatin1Char(')') + separator + CRLF + i + TAB + TAB + RecordTail;
+                }
                 if (statement) {
                     fieldCode += CRLF + CRLF + i + QStringLiteral("'For Field - ") + name;
                     QString rule = XmlUnescape(elementText(field));
