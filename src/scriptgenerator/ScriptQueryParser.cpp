@@ -31,7 +31,7 @@ QString keyword(const QString& word)
 class Keyword
 {
 public:
-    explicit Keyword(const QString& word)
+    explicit Keyword(QStringView word)
     {
         qsizetype from = 0;
         qsizetype to = word.size();
@@ -42,7 +42,7 @@ public:
         for (qsizetype i = from; i < to; ++i)
             if (word[i].unicode() >= 0x80) {
                 // Letters beyond ASCII are lowered as the full case tables lower them.
-                take(word.mid(from, to - from).toLower(), 0, -1);
+                take(word.mid(from, to - from).toString().toLower(), 0, -1);
                 return;
             }
         take(word, from, to);
@@ -56,7 +56,7 @@ public:
 private:
     // Characters `from` to `to` (all of `text` when `to` is -1), lowered where they are ASCII
     // capitals; kept only when they are all ASCII and few enough.
-    void take(const QString& text, qsizetype from, qsizetype to)
+    void take(QStringView text, qsizetype from, qsizetype to)
     {
         if (to < 0)
             to = text.size();
@@ -256,7 +256,9 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
         return false;
     try {
         m_formatted = FormatQueryText(query);
-        const QStringList words = m_formatted.split(QLatin1Char(' '));
+        // Views of the formatted text, which stays as it is until the next parse: the words are
+        // only compared and copied into the parts.
+        const QList<QStringView> words = QStringView(m_formatted).split(QLatin1Char(' '));
         const qsizetype last = words.size() - 1;
         QString b;
         int level = 0;
@@ -265,7 +267,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
         qsizetype i = 0;
         bool leftAtEnd = false;
 
-        auto append = [&](const QString& word) {
+        auto append = [&](QStringView word) {
             b += word;
             b += QLatin1Char(' ');
         };
@@ -316,7 +318,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
         };
 
         for (; i <= last; ++i) {
-            const QString& word = words[i];
+            const QStringView word = words[i];
             const Keyword w(word);
             if (w == QLatin1String("select")) {
                 if (level == 0 && state == 0) {
