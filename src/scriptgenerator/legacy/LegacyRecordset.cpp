@@ -6,6 +6,8 @@
 #include "QorxError.h"
 #include "Vb.h"
 
+#include <charconv>
+
 namespace qorx::scriptgen::legacy {
 
 namespace {
@@ -179,15 +181,17 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             QString list;
             QString binding;
             QString values;
+            // One text for the variable of every column, written over in place.
+            QString variable;
             for (qsizetype i = 0; i < columns.size(); ++i) {
                 const QStringView c = blankTrimmed(columns[i]);
-                QString variable;
+                QStringView name;
                 const QString* levelTabs = &tabs3;
                 const qsizetype colon = c.indexOf(QLatin1Char(':'));
                 if (colon >= 0) {
                     list += c.left(colon);
                     list += QLatin1String(" , ");
-                    variable = c.mid(colon + 1).toString();
+                    name = c.mid(colon + 1);
                     levelTabs = &tabs2;
                 } else {
                     list += c;
@@ -196,14 +200,18 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
                     if (i % 2 == 0)
                         list += listBreak;
                     const qsizetype as = c.indexOf(QLatin1String(" as "));
-                    variable = (as >= 0 ? blankTrimmed(c.mid(as + 4)) : c).toString();
+                    name = as >= 0 ? blankTrimmed(c.mid(as + 4)) : c;
                 }
+                variable.resize(0);
+                variable += name;
                 variable.replace(QLatin1Char('.'), QLatin1Char('_'));
+                char digits[24];
+                const QLatin1String number(digits, std::to_chars(digits, digits + sizeof digits, i).ptr - digits);
                 nullCheck += CRLF + tabs2 + QStringLiteral("If IsNull(") + variable + QStringLiteral(")") +
                              TAB + QStringLiteral("Then") + CRLF + tabs3 + variable +
                              QStringLiteral(" = \"\"") + CRLF + tabs2 + QStringLiteral("End if");
                 binding += CRLF + *levelTabs + QStringLiteral("Set fld") + variable +
-                           QStringLiteral(" = .Fields(") + QString::number(i) + QStringLiteral(")");
+                           QStringLiteral(" = .Fields(") + number + QStringLiteral(")");
                 values += CRLF + *levelTabs + variable + QStringLiteral(" = fld") + variable +
                           QStringLiteral(".value");
             }
