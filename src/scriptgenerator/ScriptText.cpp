@@ -147,11 +147,11 @@ QString Tabs(qint32 n)
     return n < qint32(shared.size()) ? shared[size_t(n)] : QString(n, QLatin1Char('\t'));
 }
 
-QString XmlUnescape(const QString& text)
+QString XmlUnescape(QString text)
 {
     if (!text.contains(QLatin1Char('&')))
         return text;
-    QString s = text;
+    QString s = std::move(text);
     s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));

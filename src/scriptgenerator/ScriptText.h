@@ -25,7 +25,7 @@ QString lowerCase(const QString& text);
 void appendLowerCase(QString& out, const QString& text);
 
 // Turns "&lt;", "&gt;", "&quot;" and "&amp;" back into characters, in that order.
-QString XmlUnescape(const QString& text);
+QString XmlUnescape(QString text);
 
 // The attribute's value with blanks trimmed and unescaped; "" for a missing node or attribute.
 QString GetAttribute(const pugi::xml_node& node, const QString& name);

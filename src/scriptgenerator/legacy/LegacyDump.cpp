@@ -47,24 +47,22 @@ QString fieldOfElement(const QString& element)
            QLatin1Char(')');
 }
 
-// The text without line feeds, carriage returns and tabs; the text itself when it has none.
-QString withoutBreaksAndTabs(const QString& text)
+// The text without line feeds, carriage returns and tabs, moved up in place.
+QString withoutBreaksAndTabs(QString text)
 {
     auto dropped = [](QChar c) {
         return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
     };
-    const QChar* begin = text.constData();
-    const QChar* end = begin + text.size();
-    const QChar* first = std::find_if(begin, end, dropped);
-    if (first == end)
+    const qsizetype first = std::find_if(text.cbegin(), text.cend(), dropped) - text.cbegin();
+    if (first == text.size())
         return text;
-    QString kept(text.size(), Qt::Uninitialized);
-    QChar* out = std::copy(begin, first, kept.data());
-    for (const QChar* c = first; c != end; ++c)
+    QChar* begin = text.data();
+    QChar* out = begin + first;
+    for (const QChar* c = out, *end = begin + text.size(); c != end; ++c)
         if (!dropped(*c))
             *out++ = *c;
-    kept.truncate(out - kept.constData());
-    return kept;
+    text.truncate(out - begin);
+    return text;
 }
 
 } // namespace

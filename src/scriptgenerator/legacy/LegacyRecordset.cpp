@@ -168,9 +168,17 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
                 throw noSelect();
             const QString from = parser->SelectFROMPart();
             const QString columnText = selectPart.mid(selectAt + 6);
-            QStringList columns = vb::Split(columnText, QStringLiteral(","));
-            if (vb::Trim(columnText) == QLatin1String("*"))
-                columns = selectAllColumns(from);
+            // The columns are views of the select list (or of the flat file's field list), split at
+            // the commas as vb::Split splits them: nothing for an empty list.
+            QStringList allColumns;
+            QList<QStringView> columns;
+            if (vb::Trim(columnText) == QLatin1String("*")) {
+                allColumns = selectAllColumns(from);
+                for (const QString& column : std::as_const(allColumns))
+                    columns.append(column);
+            } else if (!columnText.isEmpty()) {
+                columns = QStringView(columnText).split(QLatin1Char(','));
+            }
 
             const qint32 l0 = s.LngIndentLevel;
             const qint32 l1 = l0 + 1;
