@@ -411,6 +411,11 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
 
 bool ScriptQueryParser::StripComments(QString& part)
 {
+    // Without a comment there is nothing to cut but the blanks at the ends.
+    if (!part.contains(QLatin1Char('|'))) {
+        part = vb::Trim(part);
+        return true;
+    }
     try {
         QString t = part + CRLF;
         QString kept;
@@ -462,23 +467,27 @@ QString ScriptQueryParser::CompactPartText(const QString& text)
     auto raw = [&](qsizetype p) { return p <= n ? text[p - 1] : QChar(); };
     auto crLfAt = [&](qsizetype p) { return raw(p) == QLatin1Char('\r') && raw(p + 1) == QLatin1Char('\n'); };
 
-    QString out;
-    out.reserve(n + 4);
+    // Every position gives at most one character, but for a line break written in place of an
+    // unended comment (two) or a literal's last character written twice, both at the end: the
+    // text is written into room for n + 8 characters and cut to its size.
+    QString out(n + 8, Qt::Uninitialized);
+    QChar* o = out.data();
+    auto put = [&o](QChar c) { *o++ = c; };
     qsizetype p = 1;
     while (p <= limit) {
         const QChar c = at(p);
         if (c == QLatin1Char('"')) {
-            out += c;
+            put(c);
             QChar taken = c;
             qsizetype q = p + 1;
             for (;;) {
                 if (q > limit) {
-                    out += taken;
+                    put(taken);
                     p = q;
                     break;
                 }
                 taken = at(q);
-                out += taken;
+                put(taken);
                 if (taken == QLatin1Char('"') || crLfAt(q)) {
                     p = q + 1;
                     break;
@@ -486,16 +495,17 @@ QString ScriptQueryParser::CompactPartText(const QString& text)
                 ++q;
             }
         } else if (c == QLatin1Char('|')) {
-            out += c;
+            put(c);
             qsizetype q = p + 1;
             while (q <= limit && !crLfAt(q)) {
-                out += at(q);
+                put(at(q));
                 ++q;
             }
-            out += CRLF;
+            put(QLatin1Char('\r'));
+            put(QLatin1Char('\n'));
             p = q + 2;
         } else if (QStringView(u"({:;!#?").contains(c)) {
-            out += c;
+            put(c);
             qsizetype q = p + 1;
             while (raw(q) == QLatin1Char(' ') || raw(q) == QLatin1Char('\t'))
                 ++q;
@@ -509,13 +519,14 @@ QString ScriptQueryParser::CompactPartText(const QString& text)
             const QChar following = at(q);
             if (q < limit && following != QLatin1Char(')') && following != QLatin1Char(';') &&
                 following != QLatin1Char('}'))
-                out += QLatin1Char(' ');
+                put(QLatin1Char(' '));
             p = q;
         } else {
-            out += c;
+            put(c);
             ++p;
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
