@@ -40,7 +40,9 @@ struct IndexInfo
 
 // The elements below one element by name, for many look-ups: the names are sorted once and
 // searched by halves, which is cheaper than hashing the few dozen names most tables have and
-// does not grow quadratically with the thousands some have. Copies share the sorted names.
+// does not grow quadratically with the thousands some have. The names are the document's own
+// (UTF-8, which compares as their text does), so an index lives no longer than its document.
+// Copies share the sorted names.
 class FieldIndex
 {
 public:
@@ -53,7 +55,7 @@ public:
 private:
     struct Entry
     {
-        QString name;
+        const char* name;
         pugi::xml_node node;
     };
     std::shared_ptr<const std::vector<Entry>> m_entries;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace qorx::scriptgen {
 
@@ -13,32 +14,6 @@ void GeneratorState::logLine(const QString& text) const
 {
     if (log)
         log->writeLine(text);
-}
-
-FieldIndex::FieldIndex(const pugi::xml_node& parent)
-{
-    auto entries = std::make_shared<std::vector<Entry>>();
-    qsizetype count = 0;
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-        count += child.type() == pugi::node_element ? 1 : 0;
-    entries->reserve(size_t(count));
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            entries->push_back({QString::fromUtf8(child.name()), child});
-    // Stable, so that of two children of one name the first in the document is found, as in a
-    // search of the siblings.
-    std::stable_sort(entries->begin(), entries->end(),
-                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    m_entries = std::move(entries);
-}
-
-pugi::xml_node FieldIndex::value(const QString& name) const
-{
-    if (!m_entries)
-        return {};
-    const auto found = std::lower_bound(m_entries->begin(), m_entries->end(), name,
-                                        [](const Entry& e, const QString& n) { return e.name < n; });
-    return found != m_entries->end() && found->name == name ? found->node : pugi::xml_node();
 }
 
 const GeneratorState::TableFields& GeneratorState::tableFields(const QString& tableElement)
@@ -192,6 +167,35 @@ private:
 };
 
 } // namespace
+
+FieldIndex::FieldIndex(const pugi::xml_node& parent)
+{
+    auto entries = std::make_shared<std::vector<Entry>>();
+    qsizetype count = 0;
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        count += child.type() == pugi::node_element ? 1 : 0;
+    entries->reserve(size_t(count));
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            entries->push_back({child.name(), child});
+    // Stable, so that of two children of one name the first in the document is found, as in a
+    // search of the siblings.
+    std::stable_sort(entries->begin(), entries->end(),
+                     [](const Entry& a, const Entry& b) { return std::strcmp(a.name, b.name) < 0; });
+    m_entries = std::move(entries);
+}
+
+pugi::xml_node FieldIndex::value(const QString& name) const
+{
+    if (!m_entries)
+        return {};
+    const Utf8Name key(name);
+    const auto found =
+        std::lower_bound(m_entries->begin(), m_entries->end(), key.text(),
+                         [](const Entry& e, const char* n) { return std::strcmp(e.name, n) < 0; });
+    return found != m_entries->end() && std::strcmp(found->name, key.text()) == 0 ? found->node
+                                                                                   : pugi::xml_node();
+}
 
 QString GetAttribute(const pugi::xml_node& node, const QString& name)
 {
