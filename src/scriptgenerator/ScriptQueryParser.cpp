@@ -457,6 +457,27 @@ QString ScriptQueryParser::TrimWhitespace(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+namespace {
+
+// The characters after which blanks and tabs go: "(", "{", ":", ";", "!", "#" and "?".
+bool opensWithoutBlank(QChar c)
+{
+    switch (c.unicode()) {
+    case '(':
+    case '{':
+    case ':':
+    case ';':
+    case '!':
+    case '#':
+    case '?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QString ScriptQueryParser::CompactPartText(const QString& text)
 {
     // Positions run from 1 to n + 3; past the end a position reads as a blank, while its raw
@@ -504,7 +525,7 @@ QString ScriptQueryParser::CompactPartText(const QString& text)
             put(QLatin1Char('\r'));
             put(QLatin1Char('\n'));
             p = q + 2;
-        } else if (QStringView(u"({:;!#?").contains(c)) {
+        } else if (opensWithoutBlank(c)) {
             put(c);
             qsizetype q = p + 1;
             while (raw(q) == QLatin1Char(' ') || raw(q) == QLatin1Char('\t'))
