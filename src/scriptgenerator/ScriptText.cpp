@@ -30,6 +30,27 @@ const GeneratorState::TableFields& GeneratorState::tableFields(const QString& ta
 
 QString oneBreakPerRun(QString text)
 {
+    // The passes below mark each break with "!~!" and join the marks; a text without "!" holds no
+    // mark of its own, and each run of CR and LF characters becomes one " \r\n " in one pass.
+    if (!text.contains(QLatin1Char('!'))) {
+        auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+        const QChar* begin = text.constData();
+        const QChar* end = begin + text.size();
+        const QChar* run = std::find_if(begin, end, isBreak);
+        if (run == end)
+            return text;
+        QString out;
+        out.reserve(text.size() + 64);
+        const QChar* copied = begin;
+        while (run != end) {
+            out += QStringView(copied, run);
+            out += QLatin1String(" \r\n ");
+            copied = std::find_if_not(run, end, isBreak);
+            run = std::find_if(copied, end, isBreak);
+        }
+        out += QStringView(copied, end);
+        return out;
+    }
     text.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
     text.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
     while (text.contains(QLatin1String("!~!!~!")))
