@@ -37,6 +37,49 @@ TEST(ScriptText, AttributesAreTrimmedOfBlanksThenUnescaped)
     EXPECT_EQ(GetAttribute(pugi::xml_node(), QStringLiteral("A")), QString());
 }
 
+TEST(ScriptText, OneCharacterAttributesReadAsTheirCharacter)
+{
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<R Y=\"Y\" S=\" Y \" A=\"&amp;\" L=\"&lt;\" N=\"0\" B=\" \" T=\"&#9;\" E=\"\xc3\xa9\"/>"));
+    const pugi::xml_node r = doc.child("R");
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("Y")), QStringLiteral("Y"));
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("S")), QStringLiteral("Y"));
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("A")), QStringLiteral("&"));
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("L")), QStringLiteral("<"));
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("N")), QStringLiteral("0"));
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("B")), QString());
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("T")), QStringLiteral("\t"));
+    EXPECT_EQ(GetAttribute(r, QStringLiteral("E")), QString(QChar(0xe9)));
+}
+
+// Every LF and then every CR becomes the marker "!~!", runs of markers become one, and every
+// marker becomes a blank, CR LF and a blank: the marker written in the text itself reads as a
+// break as well.
+TEST(ScriptText, LineBreakRunsBecomeOneBreakAsTheMarkerPassesMakeThem)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a\r\nb", "a \r\n b"},
+        {"a\n\n\r\r\nb\rc", "a \r\n b \r\n c"},
+        {"\r\na\n", " \r\n a \r\n "},
+        {"no break", "no break"},
+        {"", ""},
+        {"a!~!b", "a \r\n b"},
+        {"a!~!\r\nb", "a \r\n b"},
+        {"x!\ny", "x! \r\n y"},
+        {"!~\nz", " \r\n ~!z"},
+        {"a != b\r\n", "a != b \r\n "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(oneBreakPerRun(QString::fromLatin1(c.in)).toStdString(), c.out);
+    }
+}
+
 TEST(ScriptText, ElementTextJoinsDescendantsAndDropsSurroundingWhiteSpace)
 {
     pugi::xml_document doc;
@@ -51,6 +94,7 @@ TEST(ScriptText, TabsAndNumbers)
     EXPECT_EQ(Tabs(3), QStringLiteral("\t\t\t"));
     EXPECT_EQ(Tabs(0), QString());
     EXPECT_EQ(Tabs(-2), QString());
+    EXPECT_EQ(Tabs(40), QString(40, QLatin1Char('\t')));
     EXPECT_EQ(indentLines(QStringLiteral("a\nb")), QStringLiteral("\n\ta\n\tb"));
     for (const char* yes : {"1", " 12 ", "-3", "+4", "1.5", ".5"})
         EXPECT_TRUE(readsAsNumber(QString::fromLatin1(yes))) << yes;
