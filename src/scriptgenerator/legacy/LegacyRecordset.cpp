@@ -172,7 +172,7 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             // the commas as vb::Split splits them: nothing for an empty list.
             QStringList allColumns;
             QList<QStringView> columns;
-            if (vb::Trim(columnText) == QLatin1String("*")) {
+            if (blankTrimmed(columnText) == QLatin1String("*")) {
                 allColumns = selectAllColumns(from);
                 for (const QString& column : std::as_const(allColumns))
                     columns.append(column);
