@@ -13,15 +13,13 @@ namespace qorx::scriptgen::legacy {
 QString errorCheckCode(const LegacyState& s, const QString& kind)
 {
     const QString t = s.indent();
-    QString code = CRLF + CRLF + t + QStringLiteral("If Err Then ");
     // The bad-record file is the runner's object of the record hand-over, which only
-    // DIRECTTARVO has.
-    if (s.driver() == DIRECTTARVO)
-        code += CRLF + t + TAB + QStringLiteral("ObjBadFile.close");
-    code += CRLF + t + TAB + QStringLiteral("Call HandleErrors");
-    code += CRLF + t + TAB + QStringLiteral("Exit ") + kind + CRLF;
-    code += t + QStringLiteral("End If ") + CRLF + CRLF + t;
-    return code;
+    // DIRECTTARVO has. The block is written in one piece: every statement has three.
+    const QString badFile =
+        s.driver() == DIRECTTARVO ? CRLF + t + TAB + QStringLiteral("ObjBadFile.close") : QString();
+    return CRLF + CRLF + t + QStringLiteral("If Err Then ") + badFile + CRLF + t + TAB +
+           QStringLiteral("Call HandleErrors") + CRLF + t + TAB + QStringLiteral("Exit ") + kind + CRLF + t +
+           QStringLiteral("End If ") + CRLF + CRLF + t;
 }
 
 QString handleErrorsCode(const LegacyState& s)
@@ -33,13 +31,13 @@ QString handleErrorsCode(const LegacyState& s)
             QStringLiteral(" & CStr(Err.Number) & ") + QUOTE + QStringLiteral(" - ") + QUOTE +
             QStringLiteral(" & Err.Description)") + CRLF;
     code += j + TAB + QStringLiteral("Err.Clear   ' Clear the error.");
-    for (const QString& connection : s.connectionObjects.split(QLatin1Char('|'))) {
+    for (const QStringView connection : qTokenize(s.connectionObjects, QLatin1Char('|'))) {
         if (connection.isEmpty())
             continue;
         code += CRLF + j + TAB + QStringLiteral(" ") + connection + QStringLiteral(".Close ");
         code += CRLF + j + TAB + QStringLiteral(" Set ") + connection + QStringLiteral(" = Nothing ");
     }
-    for (const QString& recordset : s.recordsetObjects.split(QLatin1Char('|'))) {
+    for (const QStringView recordset : qTokenize(s.recordsetObjects, QLatin1Char('|'))) {
         if (!recordset.isEmpty())
             code += CRLF + j + TAB + QStringLiteral(" Set ") + recordset + QStringLiteral(" = Nothing ");
     }
