@@ -41,15 +41,15 @@ bool InfoStep::ProcessInfoNode(const QString& targetTables)
                 m_state.StrTargetCounterFlush += counting::targetCounterFlush(t);
             }
             QString primaryKey;
-            const pugi::xml_node tableNode = childElement(m_state.ObjInfoNode, t.toUpper());
+            const QString upper = t.toUpper();
+            const pugi::xml_node tableNode = childElement(m_state.ObjInfoNode, upper);
             if (!tableNode)
                 throw QorxError(err::ObjectNotSet, LibrarySource,
-                                QStringLiteral("The INFO node has no element for the target table ") +
-                                    t.toUpper());
+                                QStringLiteral("The INFO node has no element for the target table ") + upper);
             const pugi::xml_node ind = childElement(tableNode, QStringLiteral("IND"));
             if (!ind)
                 throw QorxError(err::ObjectNotSet, LibrarySource,
-                                QStringLiteral("The INFO node of the target table ") + t.toUpper() +
+                                QStringLiteral("The INFO node of the target table ") + upper +
                                     QStringLiteral(" has no IND element"));
             for (pugi::xml_node index = ind.first_child(); index; index = index.next_sibling()) {
                 if (index.type() != pugi::node_element)
@@ -58,7 +58,7 @@ bool InfoStep::ProcessInfoNode(const QString& targetTables)
                     m_state.ArrIndexInfo.resize(size_t(k) + 1);
                 IndexInfo& record = m_state.ArrIndexInfo[size_t(k)];
                 record.StrTableName = t;
-                record.LngNumber = indexNumber(GetAttribute(index, QStringLiteral("NUMB")), t.toUpper());
+                record.LngNumber = indexNumber(GetAttribute(index, QStringLiteral("NUMB")), upper);
                 record.StrParts = GetAttribute(index, QStringLiteral("PART"));
                 record.BoolDuplicates =
                     GetAttribute(index, QStringLiteral("DUPL")).toUpper() == QStringLiteral("Y");
