@@ -332,8 +332,16 @@ QString LegacyScriptGenerator::layout(const QString& precondition, const QString
     // its final order.
     const QString handleErrors = handleErrorsCode(s);
     const QString checkAndCommit = legacy::CheckAndCommit(s);
+    const QString cancel = legacy::CheckForCancel();
+    const QString logError = legacy::LogErrorFunction();
+    const QString recordColumnValue = legacy::RecordColumnValueFunction();
+    // Room for every piece and for the fixed lines between them (less than 1,024 characters
+    // beside the names of the root element and of the target tables).
     QString text;
-    text.reserve(precondition.size() + functions.size() + variables.size() + 8192);
+    text.reserve(precondition.size() + functions.size() + variables.size() + handleErrors.size() +
+                 checkAndCommit.size() + cancel.size() + logError.size() + recordColumnValue.size() +
+                 s.TargetTableList.size() + s.counterDeclarations.size() + s.connectionDeclarations.size() +
+                 s.connectionOpening.size() + s.connectionClosing.size() + 4 * t.size() + 1024);
     text += QStringLiteral("'TargetTables:") + s.TargetTableList + CRLF;
     text += s.counterDeclarations + CRLF;
     text += s.connectionDeclarations + CRLF;
@@ -364,9 +372,9 @@ QString LegacyScriptGenerator::layout(const QString& precondition, const QString
     }
     text += CRLF + handleErrors;
     text += CRLF + checkAndCommit;
-    text += CRLF + legacy::CheckForCancel();
-    text += CRLF + legacy::LogErrorFunction();
-    text += CRLF + legacy::RecordColumnValueFunction();
+    text += CRLF + cancel;
+    text += CRLF + logError;
+    text += CRLF + recordColumnValue;
     text += CRLF + QStringLiteral("'") + Stars77;
     return text;
 }
