@@ -214,6 +214,11 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
             const KeyFields keyFields = isL1Driver(driver) ? keyFieldsOf(tableUpper) : KeyFields();
 
             QString fieldCode, record, hash;
+            // Room for a record column per field at once: the record grows by one per field.
+            qsizetype fieldCount = 0;
+            for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling())
+                fieldCount += field.type() == pugi::node_element ? 1 : 0;
+            record.reserve(fieldCount * (2 * table.size() + i.size() + 160));
             for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
                 if (field.type() != pugi::node_element)
                     continue;

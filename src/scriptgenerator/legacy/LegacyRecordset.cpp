@@ -189,6 +189,13 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             QString list;
             QString binding;
             QString values;
+            // Room for the lines of every column at once (a column's variable is at most its
+            // text): the texts grow by a line per column.
+            const qsizetype lines = columns.size() * (tabs3.size() + 48) + 2 * columnText.size();
+            list.reserve(columnText.size() + columns.size() * (listBreak.size() + 4));
+            binding.reserve(lines);
+            values.reserve(lines);
+            nullCheck.reserve(nullCheck.size() + 2 * lines);
             // One text for the variable of every column, written over in place.
             QString variable;
             for (qsizetype i = 0; i < columns.size(); ++i) {
