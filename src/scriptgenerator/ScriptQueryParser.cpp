@@ -260,7 +260,10 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
         // only compared and copied into the parts.
         const QList<QStringView> words = QStringView(m_formatted).split(QLatin1Char(' '));
         const qsizetype last = words.size() - 1;
+        // The words of a part are gathered in b; room for the whole text is made whenever a part
+        // begins, so that it does not grow word by word.
         QString b;
+        b.reserve(m_formatted.size() + 16);
         int level = 0;
         int state = 0;
         bool inNestedWhere = false;
@@ -271,13 +274,20 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
             b += word;
             b += QLatin1Char(' ');
         };
+        auto restart = [&] {
+            b = QString();
+            b.reserve(m_formatted.size() + 16);
+        };
+        // A part that got no word stays a null text, as it was before room was made for words.
+        auto gathered = [&] { return b.isEmpty() ? QString() : b; };
         auto setPart = [&](int s) {
-            m_parts[partOfState(s)] = b;
-            b.clear();
+            m_parts[partOfState(s)] = gathered();
+            restart();
         };
         auto addPart = [&](int s) {
-            m_parts[partOfState(s)] += b;
-            b.clear();
+            if (!b.isEmpty())
+                m_parts[partOfState(s)] += b;
+            restart();
         };
         auto inRange = [](int s, int from, int to) { return s >= from && s <= to; };
         // Drops the words up to and including the next `word`.
@@ -324,8 +334,8 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
                 if (level == 0 && state == 0) {
                     level = 1;
                     state = 10;
-                    m_parts[Before] = b;
-                    b.clear();
+                    m_parts[Before] = gathered();
+                    restart();
                 } else if (inRange(state, 17, 20) && !inNestedWhere) {
                     ++level;
                 }
@@ -381,7 +391,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
                     append(word);
                 if (!b.isEmpty() && inRange(state, 10, 20))
                     addPart(state);
-                b.clear();
+                b.truncate(0);
                 --level;
                 if (level == 0) {
                     leftAtEnd = true;

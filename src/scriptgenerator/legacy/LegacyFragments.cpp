@@ -25,7 +25,11 @@ QString errorCheckCode(const LegacyState& s, const QString& kind)
 QString handleErrorsCode(const LegacyState& s)
 {
     const QString j = Tabs(s.LngIndentLevel - 1);
-    QString code = CRLF + j + QStringLiteral("Sub HandleErrors()") + CRLF;
+    // The fixed lines (about 200 characters) and two or three lines per connection and recordset.
+    QString code;
+    code.reserve(256 + 8 * j.size() +
+                 4 * (s.connectionObjects.size() + s.recordsetObjects.size()) * (j.size() + 12));
+    code += CRLF + j + QStringLiteral("Sub HandleErrors()") + CRLF;
     code += j + TAB + QStringLiteral("Objerr.ErrorMessage = Err.Description") + CRLF;
     code += j + TAB + QStringLiteral("ObjLog.WriteLine (") + QUOTE + QStringLiteral("ERROR: ") + QUOTE +
             QStringLiteral(" & CStr(Err.Number) & ") + QUOTE + QStringLiteral(" - ") + QUOTE +
@@ -54,7 +58,10 @@ QString CheckAndCommit(LegacyState& s)
 {
     const QString t = s.indent();
     s.counterDeclarations.clear();
-    QString code = QStringLiteral("Sub CheckAndCommit(intNrRec)");
+    // About 120 characters, four indents and four names per table.
+    QString code;
+    code.reserve(64 + (4 * s.TargetTableList.size() + 1) * (4 * t.size() + 128));
+    code += QStringLiteral("Sub CheckAndCommit(intNrRec)");
     for (const QString& table : vb::Split(s.TargetTableList, QStringLiteral(","))) {
         const QString u = QString(table).replace(QLatin1Char('.'), QLatin1Char('_'));
         s.counterDeclarations += CRLF + TAB + QStringLiteral("dim ") + u + QStringLiteral("IntRecordCount");
@@ -112,7 +119,10 @@ QString recordErrorBlock(const QString& indent, const QString& ifLine)
 
 QString closeLoop(LegacyState& s, const QString& loop, LoopKind kind)
 {
-    QString code = CRLF + s.indent() + QStringLiteral(".MoveNext ");
+    // The lines below, at most about 400 characters beside their indents and the loop's name.
+    QString code;
+    code.reserve(512 + 12 * s.LngIndentLevel + loop.size());
+    code += CRLF + s.indent() + QStringLiteral(".MoveNext ");
     --s.LngIndentLevel;
     code += CRLF + s.indent() + QStringLiteral("Loop ");
     if (s.driver() == DIRECTTARVO) {
