@@ -133,8 +133,10 @@ QString LegacyDump::hashCode(const QString& table, const FieldIndex& fields, con
                             QStringLiteral(" element"));
     const QString type = GetAttribute(definition, QStringLiteral("TYPE"));
     const QString length = GetAttribute(definition, QStringLiteral("LENG"));
-    QString code =
-        CRLF + indent + QStringLiteral("' FOR FIELD *** ") + field + QStringLiteral(" ****") + CRLF + indent;
+    QString code;
+    // The comment line and one call line with the value and up to three numbers.
+    code.reserve(2 * indent.size() + field.size() + mkStr.size() + value.size() + 96);
+    code += CRLF + indent + QStringLiteral("' FOR FIELD *** ") + field + QStringLiteral(" ****") + CRLF + indent;
     auto call = [&](const char* function, const QString& arguments) -> QString {
         return mkStr + QStringLiteral(" = ") + QLatin1String(function) + QLatin1Char('(') +
                arguments + QLatin1Char(')');
