@@ -265,6 +265,10 @@ int main(int argc, char** argv)
                 "qorx generate-legacy-scripts, %d documents: %.3f s, floor %.3f s, ratio %.2f (target "
                 "<= 3), peak memory %ld kB\n",
                 f.documents, f.seconds, f.floor, f.seconds / f.floor, f.peakKb);
+            // Per document, so that a cost growing with the number of documents shows on either
+            // side (the command's includes its start, a few milliseconds).
+            std::printf("  per document: command %.1f us, floor %.1f us\n", 1e6 * f.seconds / f.documents,
+                        1e6 * f.floor / f.documents);
         }
         std::printf("peak memory at %d documents: %.2f times that at %d (target <= 1.2)\n",
                     figures[1].documents, double(figures[1].peakKb) / double(figures[0].peakKb),
