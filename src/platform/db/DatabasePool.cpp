@@ -103,7 +103,8 @@ bool postgresSessionAlive(const QSqlDatabase& db)
 // Closes a kept connection. Its statements go first (a kept query refers to its connection):
 // on a live session each is deallocated; a session that the server has ended (a dropped database,
 // a restart) took its statements with it, and deallocating them would only print a warning for
-// each, so they and the connection's name are left behind, closed.
+// each, so they and the connection's name are left behind, closed. An SQLite file has no server
+// that could end it: an open one is live without a statement to ask (every command ends here).
 void discard(const QString& name, const std::shared_ptr<StatementCache>& cache)
 {
     bool alive = true;
@@ -113,8 +114,12 @@ void discard(const QString& name, const std::shared_ptr<StatementCache>& cache)
         // connection itself is with Qt's list of connections.
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isValid()) {
-            QSqlQuery probe(db);
-            alive = db.isOpen() && probe.exec(QStringLiteral("select 1"));
+            if (db.driverName() == QLatin1String("QSQLITE")) {
+                alive = db.isOpen();
+            } else {
+                QSqlQuery probe(db);
+                alive = db.isOpen() && probe.exec(QStringLiteral("select 1"));
+            }
         }
     }
     if (cache) {
