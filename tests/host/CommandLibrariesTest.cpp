@@ -93,7 +93,8 @@ TEST(CommandLibraries, HelpLoadsNoCommandComponentOrClientLibrary)
     EXPECT_TRUE(r.out.startsWith("Usage: qorx COMMAND [OPTIONS]\n"));
     EXPECT_EQ(loadedOf(r, kHeavy + kPostgresClient +
                               QStringList{QStringLiteral("libpugixml"), QStringLiteral("libQt6Sql"),
-                                          QStringLiteral("libQorx"), QStringLiteral("libqorx-")}),
+                                          QStringLiteral("libsqlite3"), QStringLiteral("libQorx"),
+                                          QStringLiteral("libqorx-")}),
               QStringList());
 }
 
