@@ -116,27 +116,90 @@ void replaceFound(QString& t, const QString& before, const QString& after)
 }
 } // namespace
 
+namespace {
+
+bool isBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// Each run of line-break characters becomes one marked break (" CR LF "). The result's length
+// is counted first so that it is written through a pointer into one allocation.
+QString joinBreakRuns(const QString& t)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(t.constData());
+    const qsizetype n = t.size();
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (!isBreak(in[i])) {
+            ++size;
+            ++i;
+            continue;
+        }
+        while (i < n && isBreak(in[i]))
+            ++i;
+        size += 4;
+    }
+    QString joined(size, Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(joined.data());
+    for (qsizetype i = 0; i < n;) {
+        if (!isBreak(in[i])) {
+            *w++ = in[i++];
+            continue;
+        }
+        while (i < n && isBreak(in[i]))
+            ++i;
+        *w++ = u' ';
+        *w++ = u'\r';
+        *w++ = u'\n';
+        *w++ = u' ';
+    }
+    return joined;
+}
+
+// Every CR LF gets one blank on each side, whether or not one followed it.
+QString spaceBreaks(const QString& t)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(t.constData());
+    const qsizetype n = t.size();
+    QString spaced(n * 2, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(spaced.data());
+    char16_t* w = begin;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] == u'\r' && i + 1 < n && in[i + 1] == u'\n') {
+            *w++ = u' ';
+            *w++ = u'\r';
+            *w++ = u'\n';
+            *w++ = u' ';
+            ++i;
+            if (i + 1 < n && in[i + 1] == u' ')
+                ++i;
+        } else {
+            *w++ = in[i];
+        }
+    }
+    spaced.truncate(w - begin);
+    return spaced;
+}
+
+} // namespace
+
 QString normaliseLegacyText(const QString& text)
 {
-    QString t = QStringLiteral(" ") + text + CrLf + QStringLiteral(" ") + CrLf;
-    t = padPipesOutsideLiterals(t);
+    QString t;
+    t.reserve(text.size() + 6);
+    t += Blank;
+    t += text;
+    t += u"\r\n \r\n";
+    // Without a bar the padding pass would copy the text unchanged.
+    if (t.contains(QLatin1Char('|')))
+        t = padPipesOutsideLiterals(t);
     if (t.contains(Tab))
         t.replace(Tab, QStringLiteral(" \t "));
     if (!t.contains(QLatin1Char('!')) && !t.contains(QLatin1Char('&'))) {
         // Without a marker or an entity in the text, each run of line-break characters becomes
         // one marked break: the same text in one pass.
-        QString joined;
-        joined.reserve(t.size() + 16);
-        for (qsizetype i = 0; i < t.size();) {
-            if (t[i] != QLatin1Char('\n') && t[i] != QLatin1Char('\r')) {
-                joined += t[i++];
-                continue;
-            }
-            while (i < t.size() && (t[i] == QLatin1Char('\n') || t[i] == QLatin1Char('\r')))
-                ++i;
-            joined += u" \r\n ";
-        }
-        t = std::move(joined);
+        t = joinBreakRuns(t);
     } else {
         t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
         t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
@@ -150,27 +213,13 @@ QString normaliseLegacyText(const QString& text)
             t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
         t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
     }
-    t = blankAfterOperatorRuns(blankBeforeOperatorRuns(t, isLegacyOperatorChar), isLegacyOperatorChar);
-    // Every line break gets one blank on each side, whether or not one followed it.
-    QString spaced;
-    spaced.reserve(t.size() + t.size() / 4 + 8);
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n')) {
-            spaced += u" \r\n ";
-            ++i;
-            if (i + 1 < t.size() && t[i + 1] == QLatin1Char(' '))
-                ++i;
-        } else {
-            spaced += t[i];
-        }
-    }
-    t = std::move(spaced);
+    t = spaceBreaks(blankAfterOperatorRuns(blankBeforeOperatorRuns(t, isLegacyOperatorChar), isLegacyOperatorChar));
     t.chop(3);
     if (t.contains(QStringLiteral(". *"))) {
         replaceFound(t, QStringLiteral(". *,"), QStringLiteral(".* ,"));
         t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
     }
-    return escapeWithQuotes(t);
+    return escapeXml(t);
 }
 
 QStringList RuleTranslation::tableFields(const QString& appl, const QString& table)
