@@ -73,28 +73,81 @@ QString dateCall(const QString& value, const char* call)
     return QStringLiteral("ObjCnv.") + name + QLatin1Char('(') + value + QLatin1Char(')');
 }
 
-// The case and alignment calls of a string field, then the empty check.
-QString stringValue(const CFieldInfo& f, QString value, bool withCalls)
+bool isAscii(QStringView text)
 {
-    if (withCalls) {
-        if (f.StrFieldCase == QLatin1String("U"))
-            value = wrap("Ucase", value);
-        else if (f.StrFieldCase == QLatin1String("L"))
-            value = wrap("Lcase", value);
-        const QString length = QString::number(f.IntFieldLength);
-        if (f.StrFieldAlign == QLatin1String("L"))
-            value =
-                QStringLiteral("ObjCnv.Left_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
-        else if (f.StrFieldAlign == QLatin1String("R"))
-            value =
-                QStringLiteral("ObjCnv.Right_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
-        else if (f.StrFieldAlign == QLatin1String("C"))
-            value =
-                QStringLiteral("ObjCnv.Center_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
-        else
-            value = QStringLiteral("Mid(") + value + QStringLiteral(",1,") + length + QLatin1Char(')');
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the lower-cased text contains `lower`; an ASCII text is searched as it stands.
+bool lowerContains(const QString& text, QLatin1StringView lower)
+{
+    if (isAscii(text))
+        return QStringView(text).contains(lower, Qt::CaseInsensitive);
+    return text.toLower().contains(lower);
+}
+
+bool isBlank(const QString& text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
+// DumpSection::elementName: "(" becomes "-", ")" goes, upper case; an ASCII name in one pass.
+QString elementNameOf(const QString& fieldName)
+{
+    if (!isAscii(fieldName))
+        return DumpSection::elementName(fieldName);
+    QString name(fieldName.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(name.data());
+    char16_t* w = begin;
+    for (const QChar c : fieldName) {
+        const char16_t u = c.unicode();
+        if (u == u'(')
+            *w++ = u'-';
+        else if (u != u')')
+            *w++ = u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
     }
-    return wrap("ObjCnv.CheckEmpty", value);
+    name.truncate(w - begin);
+    return name;
+}
+
+// The case and alignment calls of a string field, then the empty check, around `value`.
+void appendStringValue(QString& out, const CFieldInfo& f, QStringView value, bool withCalls)
+{
+    out += u"ObjCnv.CheckEmpty(";
+    if (!withCalls) {
+        out += value;
+        out += u')';
+        return;
+    }
+    const bool left = f.StrFieldAlign == QLatin1String("L");
+    const bool right = !left && f.StrFieldAlign == QLatin1String("R");
+    const bool centre = !left && !right && f.StrFieldAlign == QLatin1String("C");
+    if (left)
+        out += u"ObjCnv.Left_Align(";
+    else if (right)
+        out += u"ObjCnv.Right_Align(";
+    else if (centre)
+        out += u"ObjCnv.Center_Align(";
+    else
+        out += u"Mid(";
+    const bool upper = f.StrFieldCase == QLatin1String("U");
+    const bool lower = !upper && f.StrFieldCase == QLatin1String("L");
+    if (upper)
+        out += u"Ucase(";
+    else if (lower)
+        out += u"Lcase(";
+    out += value;
+    if (upper || lower)
+        out += u')';
+    out += left || right || centre ? u"," : u",1,";
+    out += QString::number(f.IntFieldLength);
+    out += u"))";
 }
 
 bool isString(const QString& type)
@@ -102,17 +155,44 @@ bool isString(const QString& type)
     return type == QLatin1String("S") || type == QLatin1String("M");
 }
 
-QString endTag(const QString& name)
+void appendElement(QString& out, const QString& name, const char* attributes, QStringView value)
 {
-    return QStringLiteral("</") + name + QLatin1Char('>') + CrLf;
+    out += u'<';
+    out += name;
+    out += QLatin1String(attributes);
+    out += value;
+    out += u"</";
+    out += name;
+    out += u">\r\n";
 }
 
-} // namespace
-
-QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
-                                       const QString& mod, const QString& tbl)
+// The element of a field without a rule of the dump.
+void appendEmptyElement(QString& out, const CFieldInfo& f)
 {
-    const QString name = DumpSection::elementName(f.StrFieldName);
+    const QString name = elementNameOf(f.StrFieldName);
+    const QString type = f.StrFieldType.toUpper();
+    if (type == QLatin1String("K")) {
+        appendElement(out, name, " TYPE = \"0\">", dateCall(f.StrInitialValue, "to_utc"));
+    } else if (type == QLatin1String("T")) {
+        appendElement(out, name, " TYPE = \"0\">", dateCall(f.StrInitialValue, "to_date"));
+    } else if (isString(type)) {
+        out += u'<';
+        out += name;
+        out += u" TYPE = \"0\">";
+        appendStringValue(out, f, f.StrInitialValue, false);
+        out += u"</";
+        out += name;
+        out += u">\r\n";
+    } else {
+        appendElement(out, name, " TYPE = \"0\">", f.StrInitialValue);
+    }
+}
+
+// The element of a field with a rule of the dump.
+void appendRuleElement(QString& out, const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
+                       const QString& mod, const QString& tbl)
+{
+    const QString name = elementNameOf(f.StrFieldName);
     const QString type = f.StrFieldType.toUpper();
     if (r.IntFieldType == 1) {
         const QString variable =
@@ -120,48 +200,70 @@ QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, 
                 ? QString(QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
                           QLatin1Char('_') + r.StrFieldName)
                 : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName);
-        QString expression = variable;
+        out += u'<';
+        out += name;
+        out += u" TYPE = \"1\" TVAR = \"";
         if (type == QLatin1String("K"))
-            expression = wrap("ObjCnv.to_utc", variable);
+            out += wrap("ObjCnv.to_utc", variable);
         else if (type == QLatin1String("T"))
-            expression = wrap("ObjCnv.to_date", variable);
+            out += wrap("ObjCnv.to_date", variable);
         else if (isString(type))
-            expression = stringValue(f, variable, true);
-        return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"1\" TVAR = \"") + expression +
-               QStringLiteral("\"> ") + r.StrMapRule + endTag(name);
+            appendStringValue(out, f, variable, true);
+        else
+            out += variable;
+        out += u"\"> ";
+        out += r.StrMapRule;
+        out += u"</";
+        out += name;
+        out += u">\r\n";
+        return;
     }
     QString rule = r.StrMapRule;
-    QString compact = removeBlanksOutsideLiterals(rule);
-    if (containsOutsideLiterals(compact, QStringLiteral("empty()")) || vb::Trim(rule).isEmpty()) {
-        rule = replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, true);
-        // A blank expression stands for the field's empty value.
-        if (rule.isEmpty())
-            rule = f.StrInitialValue;
-        compact = removeBlanksOutsideLiterals(rule);
+    // Both calls hold a parenthesis: a rule without one, and not blank, is left as it is.
+    if (isBlank(rule) || rule.contains(QLatin1Char('('))) {
+        QString compact = removeBlanksOutsideLiterals(rule);
+        if (containsOutsideLiterals(compact, QStringLiteral("empty()")) || vb::Trim(rule).isEmpty()) {
+            rule = replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, true);
+            // A blank expression stands for the field's empty value.
+            if (rule.isEmpty())
+                rule = f.StrInitialValue;
+            compact = removeBlanksOutsideLiterals(rule);
+        }
+        if (containsOutsideLiterals(compact, QStringLiteral("default()")))
+            rule = replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue, false);
     }
-    if (containsOutsideLiterals(compact, QStringLiteral("default()")))
-        rule = replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue, false);
-    if (type == QLatin1String("K"))
-        rule = dateCall(rule, "to_utc");
-    else if (type == QLatin1String("T"))
-        rule = dateCall(rule, "to_date");
-    else if (isString(type))
-        rule = stringValue(f, rule, !rule.toLower().contains(QLatin1String("space(")));
-    return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"0\">") + rule + endTag(name);
+    if (type == QLatin1String("K")) {
+        appendElement(out, name, " TYPE = \"0\">", dateCall(rule, "to_utc"));
+    } else if (type == QLatin1String("T")) {
+        appendElement(out, name, " TYPE = \"0\">", dateCall(rule, "to_date"));
+    } else if (isString(type)) {
+        out += u'<';
+        out += name;
+        out += u" TYPE = \"0\">";
+        appendStringValue(out, f, rule, !lowerContains(rule, QLatin1StringView("space(")));
+        out += u"</";
+        out += name;
+        out += u">\r\n";
+    } else {
+        appendElement(out, name, " TYPE = \"0\">", rule);
+    }
+}
+
+} // namespace
+
+QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
+                                       const QString& mod, const QString& tbl)
+{
+    QString out;
+    appendRuleElement(out, f, r, pac, mod, tbl);
+    return out;
 }
 
 QString LegacyDumpSection::emptyElement(const CFieldInfo& f)
 {
-    const QString name = DumpSection::elementName(f.StrFieldName);
-    const QString type = f.StrFieldType.toUpper();
-    QString value = f.StrInitialValue;
-    if (type == QLatin1String("K"))
-        value = dateCall(value, "to_utc");
-    else if (type == QLatin1String("T"))
-        value = dateCall(value, "to_date");
-    else if (isString(type))
-        value = stringValue(f, value, false);
-    return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"0\">") + value + endTag(name);
+    QString out;
+    appendEmptyElement(out, f);
+    return out;
 }
 
 bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl,
@@ -206,15 +308,17 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
             QString translated;
             if (!translation.translateRuleText(replaced, sourceAppl, translated))
                 throw ruleError();
-            if (translated.toLower().contains(QLatin1String("get_code")))
+            if (lowerContains(translated, QLatin1StringView("get_code")))
                 info.IntFieldType = 1;
             info.StrMapRule = vb::Trim(escapeXml(translated));
             const QString ruleKey = QString::number(info.IntDumpNo) + code + info.StrFieldName;
-            if (rules.contains(ruleKey))
+            const qsizetype before = rules.size();
+            CDumpInfo& slot = rules[ruleKey];
+            if (rules.size() == before)
                 throw QorxError(
                     457, QStringLiteral("Construct_Dump_Tag"),
                     QStringLiteral("This key is already associated with an element of this collection"));
-            rules.insert(ruleKey, info);
+            slot = info;
             if (info.IntDumpNo != last) {
                 dumpNumbers << info.IntDumpNo;
                 last = info.IntDumpNo;
@@ -224,20 +328,27 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
         if (dumpNumbers.isEmpty())
             dumpNumbers << 0;
         QString text;
+        const std::vector<CFieldInfo>& fields = m_ctx.fieldDetails.items();
+        text.reserve(qsizetype(dumpNumbers.size()) * (qsizetype(fields.size()) * 96 + 64));
+        QString lookup;
         for (const qint16 n : dumpNumbers) {
             const QString number = QString::number(n);
             text += QStringLiteral("<DUMP-") + number + QStringLiteral(" TARGET=\"") + code +
                     QStringLiteral("\">") + CrLf;
-            for (const CFieldInfo& f : m_ctx.fieldDetails.items()) {
-                const auto rule = rules.constFind(number + f.StrTableName + f.StrFieldName);
+            for (const CFieldInfo& f : fields) {
+                lookup.resize(0);
+                lookup += number;
+                lookup += f.StrTableName;
+                lookup += f.StrFieldName;
+                const auto rule = rules.constFind(lookup);
                 if (rule != rules.constEnd())
-                    text += ruleElement(f, *rule, key.pac, key.mod, key.tbl);
+                    appendRuleElement(text, f, *rule, key.pac, key.mod, key.tbl);
                 else if (f.StrTableName == code || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
-                    text += emptyElement(f);
+                    appendEmptyElement(text, f);
             }
             text += QStringLiteral("</DUMP-") + number + QLatin1Char('>') + CrLf;
         }
-        out = text;
+        out = std::move(text);
         return true;
     });
 }

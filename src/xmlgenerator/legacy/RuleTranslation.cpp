@@ -6,6 +6,8 @@
 #include "Vb.h"
 #include "XmlRepository.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace qorx::xmlgen::legacy {
@@ -278,7 +280,19 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     // The tokens are views into the normalised text: most pass unchanged, and only those that
     // change or are looked at closely are copied.
     const QString normalised = normaliseLegacyText(text);
-    const QList<QStringView> tokens = QStringView(normalised).split(Blank);
+    // Split at every blank, empty tokens kept; a rule's tokens fit on the stack.
+    QVarLengthArray<QStringView, 128> tokens;
+    {
+        const QStringView all(normalised);
+        qsizetype from = 0;
+        for (qsizetype at = 0; at < all.size(); ++at) {
+            if (all[at] == Blank) {
+                tokens.append(all.sliced(from, at - from));
+                from = at + 1;
+            }
+        }
+        tokens.append(all.sliced(from));
+    }
     const qsizetype n = tokens.size();
     const QString& declared = m_ctx.declaredVariablesText;
     auto lowered = [&tokens](qsizetype k) { return tokens[k].toString().toLower(); };
