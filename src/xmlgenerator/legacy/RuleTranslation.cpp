@@ -51,10 +51,24 @@ std::vector<Record> exactRows(XmlRepository& repo, const QString& appl, const QS
         for (const Record& r : repo.legacyFields(appl, name))
             if (text(r, "flno") == name)
                 rows.push_back(r);
-    std::stable_sort(rows.begin(), rows.end(), [](const Record& a, const Record& b) {
-        return a.value(QStringLiteral("seqn")).toLongLong() < b.value(QStringLiteral("seqn")).toLongLong();
-    });
-    return rows;
+    // Each row's number is read once; rows that come in order (the usual) are not moved.
+    std::vector<std::pair<qint64, size_t>> order;
+    order.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QVariant* seqn = rows[i].find(QLatin1StringView("seqn"));
+        order.emplace_back(seqn ? seqn->toLongLong() : 0, i);
+    }
+    const auto bySeqn = [](const std::pair<qint64, size_t>& a, const std::pair<qint64, size_t>& b) {
+        return a.first < b.first;
+    };
+    if (std::is_sorted(order.begin(), order.end(), bySeqn))
+        return rows;
+    std::stable_sort(order.begin(), order.end(), bySeqn);
+    std::vector<Record> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [seqn, i] : order)
+        sorted.push_back(std::move(rows[i]));
+    return sorted;
 }
 
 } // namespace
