@@ -81,12 +81,27 @@ bool isAscii(QStringView text)
     return true;
 }
 
-// Whether the lower-cased text contains `lower`; an ASCII text is searched as it stands.
+// Whether the lower-cased text contains `lower` (lower-case ASCII); an ASCII text is searched as
+// it stands, its letters lowered one by one.
 bool lowerContains(const QString& text, QLatin1StringView lower)
 {
-    if (isAscii(text))
-        return QStringView(text).contains(lower, Qt::CaseInsensitive);
-    return text.toLower().contains(lower);
+    if (!isAscii(text))
+        return text.toLower().contains(lower);
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size(), m = lower.size();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m) {
+            const char16_t c = t[i + k];
+            const char16_t l = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            if (l != lower[k].unicode())
+                break;
+            ++k;
+        }
+        if (k == m)
+            return true;
+    }
+    return false;
 }
 
 bool isBlank(const QString& text)

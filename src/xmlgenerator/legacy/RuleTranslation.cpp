@@ -202,11 +202,15 @@ QString spaceBreaks(const QString& t)
 
 QString normaliseLegacyText(const QString& text)
 {
-    QString t;
-    t.reserve(text.size() + 6);
-    t += Blank;
-    t += text;
-    t += u"\r\n \r\n";
+    QString t(text.size() + 6, Qt::Uninitialized);
+    {
+        QChar* w = t.data();
+        *w++ = Blank;
+        w = std::copy(text.cbegin(), text.cend(), w);
+        for (const char16_t c : u"\r\n \r\n")
+            if (c)
+                *w++ = c;
+    }
     // Without a bar the padding pass would copy the text unchanged.
     if (t.contains(QLatin1Char('|')))
         t = padPipesOutsideLiterals(t);
