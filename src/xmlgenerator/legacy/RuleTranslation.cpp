@@ -28,6 +28,20 @@ QString fieldName(const QString& token)
     return underscored(token).remove(QLatin1Char('$'));
 }
 
+// `underscored` (or `fieldName` when `dropDollars`) of a token, appended to `out`.
+void appendUnderscored(QString& out, QStringView token, bool dropDollars)
+{
+    const qsizetype at = out.size();
+    out.resize(at + token.size());
+    QChar* w = out.data() + at;
+    for (const QChar c : token) {
+        if (c == QLatin1Char('$') && dropDollars)
+            continue;
+        *w++ = c == QLatin1Char('.') ? QLatin1Char('_') : c;
+    }
+    out.truncate(w - out.constData());
+}
+
 bool isSelectEnd(const QString& lower)
 {
     return lower == QLatin1String("selectdo") || lower == QLatin1String("selectempty") ||
@@ -313,7 +327,10 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     }
     const qsizetype n = tokens.size();
     const QString& declared = m_ctx.declaredVariablesText;
-    auto lowered = [&tokens](qsizetype k) { return tokens[k].toString().toLower(); };
+    // A token as a text over the normalised text's characters: nothing is copied unless it changes.
+    auto viewed = [](QStringView token) { return QString::fromRawData(token.constData(), token.size()); };
+    auto lowered = [&](qsizetype k) { return viewed(tokens[k]).toLower(); };
+    auto quotesIn = [](QStringView token) { return token.contains(QLatin1Char('&')) ? token.count(Quot) : 0; };
     QString out;
     out.reserve(text.size() * 2);
     auto pass = [&out](QStringView token) {
@@ -336,22 +353,22 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     while (k < n) {
         const QStringView token = tokens[k];
         if (token.contains(QLatin1Char('.'))) {
-            const qsizetype quotes = token.count(Quot);
+            const qsizetype quotes = quotesIn(token);
             if (quotes == 1) {
                 passQuoted(k);
                 continue;
             }
-            const QString whole = token.toString();
+            const QString whole = viewed(token);
             const QString lower = whole.toLower();
             if (quotes >= 2)
                 out += whole;
             else if (lower.startsWith(QLatin1String("var.")) || lower.startsWith(QLatin1String("get.code")) ||
                      declared.contains(lower))
-                out += underscored(whole);
+                appendUnderscored(out, token, false);
             else if (vb::IsNumeric(whole))
                 out += whole;
             else
-                out += fieldName(whole);
+                appendUnderscored(out, token, true);
             out += Blank;
             ++k;
             continue;
@@ -383,7 +400,7 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
             k = end + 1;
             continue;
         }
-        if (token.count(Quot) == 1) {
+        if (quotesIn(token) == 1) {
             passQuoted(k);
             continue;
         }
