@@ -325,7 +325,16 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
                 throw ruleError();
             if (lowerContains(translated, QLatin1StringView("get_code")))
                 info.IntFieldType = 1;
-            info.StrMapRule = vb::Trim(escapeXml(translated));
+            // Escaping leaves blanks as they are: the trimmed text is escaped in one copy.
+            {
+                QStringView trimmed(translated);
+                while (!trimmed.isEmpty() && trimmed.back() == QLatin1Char(' '))
+                    trimmed.chop(1);
+                while (!trimmed.isEmpty() && trimmed.front() == QLatin1Char(' '))
+                    trimmed = trimmed.sliced(1);
+                info.StrMapRule.clear();
+                appendEscapedXml(info.StrMapRule, trimmed);
+            }
             const QString ruleKey = QString::number(info.IntDumpNo) + code + info.StrFieldName;
             const qsizetype before = rules.size();
             CDumpInfo& slot = rules[ruleKey];

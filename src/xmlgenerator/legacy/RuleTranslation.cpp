@@ -293,10 +293,14 @@ QStringList RuleTranslation::fileFieldsOfName(const QString& appl, const QString
 
 bool RuleTranslation::translateRuleText(const QString& text, const QString& sourceAppl, QString& out)
 {
-    return guarded(m_ctx, Handler::Standard, [&] {
+    // The standard handler, as `guarded` runs it, without a function object per rule.
+    try {
         out = rule(text, sourceAppl);
         return true;
-    });
+    } catch (...) {
+        m_ctx.failWith(Handler::Standard, asQorxError(std::current_exception()));
+        return false;
+    }
 }
 
 bool RuleTranslation::translateSelectText(const QString& statement, const QString& sourceAppl, QString& out)
