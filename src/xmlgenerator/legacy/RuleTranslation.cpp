@@ -214,8 +214,118 @@ QString spaceBreaks(const QString& t)
 
 } // namespace
 
+namespace {
+
+// The usual rule text: no marker, entity, bar or tab, and its double quotes in pairs. For it the
+// passes below come to this: each run of line breaks one marked break (" CR LF "), every
+// operator character outside literals gets a blank on the side where its neighbour is no
+// operator, every CR LF one more blank in front, and the four characters their entities. With
+// the quotes in pairs, the forward pass's literals are the backward pass's, and the neighbours
+// the two passes look at are the text's own. Written in two passes instead of seven.
+bool isPlainRuleText(const QString& text)
+{
+    qsizetype quotes = 0;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'!':
+        case u'&':
+        case u'|':
+        case u'\t':
+            return false;
+        case u'"':
+            ++quotes;
+            break;
+        default:
+            break;
+        }
+    }
+    return quotes % 2 == 0;
+}
+
+QString normalisePlainRuleText(const QString& text)
+{
+    // The framed text with its break runs joined: " " + text + CR LF + " " + CR LF.
+    QString joined((text.size() + 6) * 4, Qt::Uninitialized);
+    char16_t* const joinedBegin = reinterpret_cast<char16_t*>(joined.data());
+    char16_t* j = joinedBegin;
+    bool inRun = false;
+    auto feed = [&j, &inRun](char16_t c) {
+        if (!isBreak(c)) {
+            inRun = false;
+            *j++ = c;
+        } else if (!inRun) {
+            inRun = true;
+            *j++ = u' ';
+            *j++ = u'\r';
+            *j++ = u'\n';
+            *j++ = u' ';
+        }
+    };
+    feed(u' ');
+    for (const QChar c : text)
+        feed(c.unicode());
+    for (const char16_t c : {u'\r', u'\n', u' ', u'\r', u'\n'})
+        feed(c);
+    const qsizetype n = j - joinedBegin;
+    const char16_t* in = joinedBegin;
+
+    QString out(n * 8, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* w = begin;
+    auto put = [&w](char16_t c) {
+        switch (c) {
+        case u'<':
+            for (const char16_t e : u"&lt;")
+                if (e)
+                    *w++ = e;
+            break;
+        case u'>':
+            for (const char16_t e : u"&gt;")
+                if (e)
+                    *w++ = e;
+            break;
+        case u'"':
+            for (const char16_t e : u"&quot;")
+                if (e)
+                    *w++ = e;
+            break;
+        default:
+            *w++ = c;
+            break;
+        }
+    };
+    auto isOperator = [in, n](qsizetype i) { return i >= 0 && i < n && isLegacyOperatorChar(QChar(in[i])); };
+    bool literal = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c == u'"') {
+            literal = !literal;
+        } else if (!literal && isOperator(i)) {
+            if (!isOperator(i - 1))
+                *w++ = u' ';
+            put(c);
+            if (!isOperator(i + 1))
+                *w++ = u' ';
+            continue;
+        } else if (c == u'\r') {
+            *w++ = u' ';
+        }
+        put(c);
+    }
+    out.truncate(w - begin - 3);
+    if (out.contains(QStringLiteral(". *"))) {
+        replaceFound(out, QStringLiteral(". *,"), QStringLiteral(".* ,"));
+        out.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    }
+    return out;
+}
+
+} // namespace
+
 QString normaliseLegacyText(const QString& text)
 {
+    if (isPlainRuleText(text))
+        return normalisePlainRuleText(text);
     QString t(text.size() + 6, Qt::Uninitialized);
     {
         QChar* w = t.data();
