@@ -12,6 +12,8 @@
 
 #include <QHash>
 
+#include <charconv>
+
 namespace qorx::xmlgen::legacy {
 
 namespace {
@@ -161,7 +163,9 @@ void appendStringValue(QString& out, const CFieldInfo& f, QStringView value, boo
     if (upper || lower)
         out += u')';
     out += left || right || centre ? u"," : u",1,";
-    out += QString::number(f.IntFieldLength);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, f.IntFieldLength).ptr;
+    out += QLatin1StringView(digits, end);
     out += u"))";
 }
 
@@ -182,9 +186,8 @@ void appendElement(QString& out, const QString& name, const char* attributes, QS
 }
 
 // The element of a field without a rule of the dump.
-void appendEmptyElement(QString& out, const CFieldInfo& f)
+void appendEmptyElement(QString& out, const CFieldInfo& f, const QString& name)
 {
-    const QString name = elementNameOf(f.StrFieldName);
     const QString type = f.StrFieldType.toUpper();
     if (type == QLatin1String("K")) {
         appendElement(out, name, " TYPE = \"0\">", dateCall(f.StrInitialValue, "to_utc"));
@@ -205,9 +208,8 @@ void appendEmptyElement(QString& out, const CFieldInfo& f)
 
 // The element of a field with a rule of the dump.
 void appendRuleElement(QString& out, const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
-                       const QString& mod, const QString& tbl)
+                       const QString& mod, const QString& tbl, const QString& name)
 {
-    const QString name = elementNameOf(f.StrFieldName);
     const QString type = f.StrFieldType.toUpper();
     if (r.IntFieldType == 1) {
         const QString variable =
@@ -270,14 +272,14 @@ QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, 
                                        const QString& mod, const QString& tbl)
 {
     QString out;
-    appendRuleElement(out, f, r, pac, mod, tbl);
+    appendRuleElement(out, f, r, pac, mod, tbl, elementNameOf(f.StrFieldName));
     return out;
 }
 
 QString LegacyDumpSection::emptyElement(const CFieldInfo& f)
 {
     QString out;
-    appendEmptyElement(out, f);
+    appendEmptyElement(out, f, elementNameOf(f.StrFieldName));
     return out;
 }
 
@@ -355,20 +357,28 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
         const std::vector<CFieldInfo>& fields = m_ctx.fieldDetails.items();
         text.reserve(qsizetype(dumpNumbers.size()) * (qsizetype(fields.size()) * 96 + 64));
         QString lookup;
+        std::vector<QString> names(fields.size());
         for (const qint16 n : dumpNumbers) {
             const QString number = QString::number(n);
             text += QStringLiteral("<DUMP-") + number + QStringLiteral(" TARGET=\"") + code +
                     QStringLiteral("\">") + CrLf;
-            for (const CFieldInfo& f : fields) {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const CFieldInfo& f = fields[i];
                 lookup.resize(0);
                 lookup += number;
                 lookup += f.StrTableName;
                 lookup += f.StrFieldName;
                 const auto rule = rules.constFind(lookup);
-                if (rule != rules.constEnd())
-                    appendRuleElement(text, f, *rule, key.pac, key.mod, key.tbl);
-                else if (f.StrTableName == code || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
-                    appendEmptyElement(text, f);
+                const bool ruled = rule != rules.constEnd();
+                if (!ruled && f.StrTableName != code && f.StrTableName.compare(code, Qt::CaseInsensitive) != 0)
+                    continue;
+                // Each field's element name is made once for all the dumps.
+                if (names[i].isNull())
+                    names[i] = elementNameOf(f.StrFieldName);
+                if (ruled)
+                    appendRuleElement(text, f, *rule, key.pac, key.mod, key.tbl, names[i]);
+                else
+                    appendEmptyElement(text, f, names[i]);
             }
             text += QStringLiteral("</DUMP-") + number + QLatin1Char('>') + CrLf;
         }

@@ -17,6 +17,20 @@ QorxError noFields(const QString& appl, const QString& code)
                          QStringLiteral(" for the TABLE: ") + code);
 }
 
+// QString::toUpper, an ASCII name (the usual) in one pass of its own.
+QString upperName(const QString& name)
+{
+    QString upper(name.size(), Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(upper.data());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toUpper();
+        *w++ = u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
+    }
+    return upper;
+}
+
 QString firstOrBlank(const QString& s)
 {
     return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
@@ -62,7 +76,7 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
             } else if (!isNull(row, "cdom") && !dictionary.domainDetails(appl, domainCode, domain)) {
                 return false;
             }
-            appendTfldFieldElement(out, name.toUpper(), domainCode, comb, children.toUpper(), domain.type,
+            appendTfldFieldElement(out, upperName(name), domainCode, comb, children.toUpper(), domain.type,
                                    domain.length, domain.digitsBefore, domain.digitsAfter);
             if (comb.toUpper() != QLatin1String("N"))
                 continue;
