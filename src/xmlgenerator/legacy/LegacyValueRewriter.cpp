@@ -50,10 +50,14 @@ bool LegacyValueRewriter::replaceTarget(const QString&, const QString& targetApp
                                         QString& result)
 {
     result.clear();
-    return guarded(m_ctx, Handler::ReplaceTarget, [&] {
+    // The handler as `guarded` runs it, without a function object per rule.
+    try {
         result = m_ctx.targetIsLegacy ? text : targets(targetAppl, text);
         return true;
-    });
+    } catch (...) {
+        m_ctx.failWith(Handler::ReplaceTarget, asQorxError(std::current_exception()));
+        return false;
+    }
 }
 
 QString LegacyValueRewriter::targets(const QString& targetAppl, QString t)
