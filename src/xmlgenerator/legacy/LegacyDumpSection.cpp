@@ -266,6 +266,94 @@ void appendRuleElement(QString& out, const CFieldInfo& f, const CDumpInfo& r, co
     }
 }
 
+// The rules of an object, found by the key they are kept under: dump number, table code and
+// field name joined into one text. Under a table code that starts with neither a digit nor a
+// minus sign the number ends where the code begins, so two such keys are the same exactly when
+// their numbers and field names are: the rules are then found by those two through an index of
+// their own, without joining texts. Other codes, and fields of another table, go by the text.
+class DumpRules
+{
+public:
+    DumpRules(const QString& code, size_t count)
+        : m_code(code),
+          m_byParts(!code.isEmpty() && !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9')) &&
+                    code[0] != QLatin1Char('-'))
+    {
+        m_rules.reserve(count);
+        if (m_byParts) {
+            size_t size = 8;
+            while (size < 2 * count)
+                size *= 2;
+            m_slots.assign(size, -1);
+        }
+    }
+
+    // False when a rule is kept under the same key already.
+    bool insert(const CDumpInfo& info)
+    {
+        if (m_byParts) {
+            qsizetype& slot = m_slots[slotOf(info.IntDumpNo, info.StrFieldName)];
+            if (slot >= 0)
+                return false;
+            slot = qsizetype(m_rules.size());
+        } else {
+            const qsizetype before = m_byText.size();
+            qsizetype& at = m_byText[joined(info.IntDumpNo, m_code, info.StrFieldName)];
+            if (m_byText.size() == before)
+                return false;
+            at = qsizetype(m_rules.size());
+        }
+        m_rules.push_back(info);
+        return true;
+    }
+
+    const CDumpInfo* find(qint16 dump, const CFieldInfo& field) const
+    {
+        if (m_byParts && field.StrTableName == m_code) {
+            const qsizetype at = m_slots[slotOf(dump, field.StrFieldName)];
+            return at < 0 ? nullptr : &m_rules[size_t(at)];
+        }
+        const QString wanted = joined(dump, field.StrTableName, field.StrFieldName);
+        if (!m_byParts) {
+            const auto it = m_byText.constFind(wanted);
+            return it == m_byText.constEnd() ? nullptr : &m_rules[size_t(*it)];
+        }
+        for (const CDumpInfo& rule : m_rules)
+            if (joined(rule.IntDumpNo, m_code, rule.StrFieldName) == wanted)
+                return &rule;
+        return nullptr;
+    }
+
+private:
+    static QString joined(qint16 dump, const QString& table, const QString& name)
+    {
+        return QString::number(dump) + table + name;
+    }
+
+    // The slot that holds the rule of `dump` and `name`, or the empty one where it would go.
+    qsizetype slotOf(qint16 dump, QStringView name) const
+    {
+        quint32 h = 2166136261u ^ quint16(dump);
+        for (const QChar c : name)
+            h = (h ^ c.unicode()) * 16777619u;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const qsizetype at = m_slots[i];
+            if (at < 0)
+                return qsizetype(i);
+            const CDumpInfo& rule = m_rules[size_t(at)];
+            if (rule.IntDumpNo == dump && QStringView(rule.StrFieldName) == name)
+                return qsizetype(i);
+        }
+    }
+
+    QString m_code;
+    bool m_byParts;
+    std::vector<CDumpInfo> m_rules;
+    std::vector<qsizetype> m_slots; // -1: empty
+    QHash<QString, qsizetype> m_byText;
+};
+
 } // namespace
 
 QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
@@ -293,7 +381,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
         if (rows.empty())
             throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                             QStringLiteral("Field level Mappings are not maintained for the table:") + code);
-        QHash<QString, CDumpInfo> rules;
+        DumpRules rules(code, rows.size());
         QList<qint16> dumpNumbers;
         qint16 last = 0;
         LegacyValueRewriter rewriter(m_ctx);
@@ -337,14 +425,10 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
                 info.StrMapRule.clear();
                 appendEscapedXml(info.StrMapRule, trimmed);
             }
-            const QString ruleKey = QString::number(info.IntDumpNo) + code + info.StrFieldName;
-            const qsizetype before = rules.size();
-            CDumpInfo& slot = rules[ruleKey];
-            if (rules.size() == before)
+            if (!rules.insert(info))
                 throw QorxError(
                     457, QStringLiteral("Construct_Dump_Tag"),
                     QStringLiteral("This key is already associated with an element of this collection"));
-            slot = info;
             if (info.IntDumpNo != last) {
                 dumpNumbers << info.IntDumpNo;
                 last = info.IntDumpNo;
@@ -356,7 +440,6 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
         QString text;
         const std::vector<CFieldInfo>& fields = m_ctx.fieldDetails.items();
         text.reserve(qsizetype(dumpNumbers.size()) * (qsizetype(fields.size()) * 96 + 64));
-        QString lookup;
         std::vector<QString> names(fields.size());
         for (const qint16 n : dumpNumbers) {
             const QString number = QString::number(n);
@@ -364,12 +447,8 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
                     QStringLiteral("\">") + CrLf;
             for (size_t i = 0; i < fields.size(); ++i) {
                 const CFieldInfo& f = fields[i];
-                lookup.resize(0);
-                lookup += number;
-                lookup += f.StrTableName;
-                lookup += f.StrFieldName;
-                const auto rule = rules.constFind(lookup);
-                const bool ruled = rule != rules.constEnd();
+                const CDumpInfo* rule = rules.find(n, f);
+                const bool ruled = rule != nullptr;
                 if (!ruled && f.StrTableName != code && f.StrTableName.compare(code, Qt::CaseInsensitive) != 0)
                     continue;
                 // Each field's element name is made once for all the dumps.
