@@ -527,15 +527,24 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
 QString RuleTranslation::select(const QString& statement, const QString& appl)
 {
     QString t = normaliseLegacyText(statement);
-    t.replace(Quot, QStringLiteral("@@@"));
-    QStringList pieces = t.split(QStringLiteral("@@@"));
-    for (qsizetype p = 1; p < pieces.size(); p += 2)
-        pieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+    if (t.contains(Quot))
+        t.replace(Quot, QStringLiteral("@@@"));
+    // A text without a quoted or an SQL literal is its own single piece.
+    QString marked = t;
+    if (marked.contains(QStringLiteral("@@@"))) {
+        QStringList pieces = marked.split(QStringLiteral("@@@"));
+        for (qsizetype p = 1; p < pieces.size(); p += 2)
+            pieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+        marked = pieces.join(QStringLiteral("@@@"));
+    }
     // The SQL literals between single quotes keep their dots too.
-    QStringList sqlPieces = pieces.join(QStringLiteral("@@@")).split(QLatin1Char('\''));
-    for (qsizetype p = 1; p < sqlPieces.size(); p += 2)
-        sqlPieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
-    QStringList tokens = sqlPieces.join(QLatin1Char('\'')).split(Blank);
+    if (marked.contains(QLatin1Char('\''))) {
+        QStringList sqlPieces = marked.split(QLatin1Char('\''));
+        for (qsizetype p = 1; p < sqlPieces.size(); p += 2)
+            sqlPieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+        marked = sqlPieces.join(QLatin1Char('\''));
+    }
+    QStringList tokens = marked.split(Blank);
 
     bool inFrom = false;
     QString tables, files;
