@@ -133,76 +133,68 @@ QString elementNameOf(const QString& fieldName)
     return name;
 }
 
-// The case and alignment calls of a string field, then the empty check, around `value`.
+// The case and alignment calls of a string field, then the empty check, around `value`, appended
+// in one piece.
 void appendStringValue(QString& out, const CFieldInfo& f, QStringView value, bool withCalls)
 {
-    out += u"ObjCnv.CheckEmpty(";
     if (!withCalls) {
-        out += value;
-        out += u')';
+        out += u"ObjCnv.CheckEmpty(" + value + u')';
         return;
     }
     const bool left = f.StrFieldAlign == QLatin1String("L");
     const bool right = !left && f.StrFieldAlign == QLatin1String("R");
     const bool centre = !left && !right && f.StrFieldAlign == QLatin1String("C");
-    if (left)
-        out += u"ObjCnv.Left_Align(";
-    else if (right)
-        out += u"ObjCnv.Right_Align(";
-    else if (centre)
-        out += u"ObjCnv.Center_Align(";
-    else
-        out += u"Mid(";
+    const QLatin1StringView align = left     ? QLatin1StringView("ObjCnv.Left_Align(")
+                                    : right  ? QLatin1StringView("ObjCnv.Right_Align(")
+                                    : centre ? QLatin1StringView("ObjCnv.Center_Align(")
+                                             : QLatin1StringView("Mid(");
     const bool upper = f.StrFieldCase == QLatin1String("U");
     const bool lower = !upper && f.StrFieldCase == QLatin1String("L");
-    if (upper)
-        out += u"Ucase(";
-    else if (lower)
-        out += u"Lcase(";
-    out += value;
-    if (upper || lower)
-        out += u')';
-    out += left || right || centre ? u"," : u",1,";
+    const QLatin1StringView letterCase = upper   ? QLatin1StringView("Ucase(")
+                                         : lower ? QLatin1StringView("Lcase(")
+                                                 : QLatin1StringView("");
+    const QLatin1StringView caseEnd = upper || lower ? QLatin1StringView(")") : QLatin1StringView("");
+    const QLatin1StringView lengthLead = left || right || centre ? QLatin1StringView(",") : QLatin1StringView(",1,");
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, f.IntFieldLength).ptr;
-    out += QLatin1StringView(digits, end);
-    out += u"))";
+    out += u"ObjCnv.CheckEmpty(" + align + letterCase + value + caseEnd + lengthLead +
+           QLatin1StringView(digits, end) + u"))";
 }
 
-bool isString(const QString& type)
+// The letter of a field type as its upper-case text reads: 0 for any type of another length or
+// beyond ASCII.
+char16_t typeLetter(const QString& type)
 {
-    return type == QLatin1String("S") || type == QLatin1String("M");
+    const QString upper = type.toUpper();
+    return upper.size() == 1 && upper[0].unicode() < 0x80 ? upper[0].unicode() : char16_t(0);
 }
 
-void appendElement(QString& out, const QString& name, const char* attributes, QStringView value)
+bool isStringLetter(char16_t type)
 {
-    out += u'<';
-    out += name;
-    out += QLatin1String(attributes);
-    out += value;
-    out += u"</";
-    out += name;
-    out += u">\r\n";
+    return type == u'S' || type == u'M';
+}
+
+const QLatin1StringView ValueType(" TYPE = \"0\">");
+
+void appendElement(QString& out, const QString& name, QStringView value)
+{
+    out += u'<' + name + ValueType + value + u"</" + name + u">\r\n";
 }
 
 // The element of a field without a rule of the dump.
 void appendEmptyElement(QString& out, const CFieldInfo& f, const QString& name)
 {
-    const QString type = f.StrFieldType.toUpper();
-    if (type == QLatin1String("K")) {
-        appendElement(out, name, " TYPE = \"0\">", dateCall(f.StrInitialValue, "to_utc"));
-    } else if (type == QLatin1String("T")) {
-        appendElement(out, name, " TYPE = \"0\">", dateCall(f.StrInitialValue, "to_date"));
-    } else if (isString(type)) {
-        out += u'<';
-        out += name;
-        out += u" TYPE = \"0\">";
+    const char16_t type = typeLetter(f.StrFieldType);
+    if (type == u'K') {
+        appendElement(out, name, dateCall(f.StrInitialValue, "to_utc"));
+    } else if (type == u'T') {
+        appendElement(out, name, dateCall(f.StrInitialValue, "to_date"));
+    } else if (isStringLetter(type)) {
+        out += u'<' + name + ValueType;
         appendStringValue(out, f, f.StrInitialValue, false);
-        out += u"</";
-        out += name;
-        out += u">\r\n";
+        out += u"</" + name + u">\r\n";
     } else {
-        appendElement(out, name, " TYPE = \"0\">", f.StrInitialValue);
+        appendElement(out, name, f.StrInitialValue);
     }
 }
 
@@ -210,29 +202,23 @@ void appendEmptyElement(QString& out, const CFieldInfo& f, const QString& name)
 void appendRuleElement(QString& out, const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
                        const QString& mod, const QString& tbl, const QString& name)
 {
-    const QString type = f.StrFieldType.toUpper();
+    const char16_t type = typeLetter(f.StrFieldType);
     if (r.IntFieldType == 1) {
         const QString variable =
             QString(pac + mod) == QLatin1String("zqtbl")
                 ? QString(QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
                           QLatin1Char('_') + r.StrFieldName)
                 : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName);
-        out += u'<';
-        out += name;
-        out += u" TYPE = \"1\" TVAR = \"";
-        if (type == QLatin1String("K"))
+        out += u'<' + name + u" TYPE = \"1\" TVAR = \"";
+        if (type == u'K')
             out += wrap("ObjCnv.to_utc", variable);
-        else if (type == QLatin1String("T"))
+        else if (type == u'T')
             out += wrap("ObjCnv.to_date", variable);
-        else if (isString(type))
+        else if (isStringLetter(type))
             appendStringValue(out, f, variable, true);
         else
             out += variable;
-        out += u"\"> ";
-        out += r.StrMapRule;
-        out += u"</";
-        out += name;
-        out += u">\r\n";
+        out += u"\"> " + r.StrMapRule + u"</" + name + u">\r\n";
         return;
     }
     QString rule = r.StrMapRule;
@@ -249,20 +235,16 @@ void appendRuleElement(QString& out, const CFieldInfo& f, const CDumpInfo& r, co
         if (containsOutsideLiterals(compact, QStringLiteral("default()")))
             rule = replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue, false);
     }
-    if (type == QLatin1String("K")) {
-        appendElement(out, name, " TYPE = \"0\">", dateCall(rule, "to_utc"));
-    } else if (type == QLatin1String("T")) {
-        appendElement(out, name, " TYPE = \"0\">", dateCall(rule, "to_date"));
-    } else if (isString(type)) {
-        out += u'<';
-        out += name;
-        out += u" TYPE = \"0\">";
+    if (type == u'K') {
+        appendElement(out, name, dateCall(rule, "to_utc"));
+    } else if (type == u'T') {
+        appendElement(out, name, dateCall(rule, "to_date"));
+    } else if (isStringLetter(type)) {
+        out += u'<' + name + ValueType;
         appendStringValue(out, f, rule, !lowerContains(rule, QLatin1StringView("space(")));
-        out += u"</";
-        out += name;
-        out += u">\r\n";
+        out += u"</" + name + u">\r\n";
     } else {
-        appendElement(out, name, " TYPE = \"0\">", rule);
+        appendElement(out, name, rule);
     }
 }
 

@@ -447,10 +447,7 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     auto quotesIn = [](QStringView token) { return token.contains(QLatin1Char('&')) ? token.count(Quot) : 0; };
     QString out;
     out.reserve(text.size() * 2);
-    auto pass = [&out](QStringView token) {
-        out += token;
-        out += Blank;
-    };
+    auto pass = [&out](QStringView token) { out += token + Blank; };
     // A token that opens a quoted string: it and the tokens up to the one that closes it pass
     // unchanged.
     auto passQuoted = [&](qsizetype& k) {
