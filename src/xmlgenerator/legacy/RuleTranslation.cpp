@@ -446,7 +446,8 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     auto lowered = [&](qsizetype k) { return viewed(tokens[k]).toLower(); };
     auto quotesIn = [](QStringView token) { return token.contains(QLatin1Char('&')) ? token.count(Quot) : 0; };
     QString out;
-    out.reserve(text.size() * 2);
+    // The translation is about as long as the normalised text.
+    out.reserve(normalised.size() + normalised.size() / 4 + 16);
     auto pass = [&out](QStringView token) { out += token + Blank; };
     // A token that opens a quoted string: it and the tokens up to the one that closes it pass
     // unchanged.
