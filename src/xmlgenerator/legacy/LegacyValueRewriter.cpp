@@ -62,6 +62,9 @@ bool LegacyValueRewriter::replaceTarget(const QString&, const QString& targetApp
 
 QString LegacyValueRewriter::targets(const QString& targetAppl, QString t)
 {
+    // The rewrite's own first search, made before its call is set up: most rules name no target.
+    if (!t.contains(QLatin1StringView("target"), Qt::CaseInsensitive))
+        return t;
     return rewriteTargets(std::move(t), Compare::Text, [&](const QString& reference) {
         return ValueRewriter(m_ctx).enumConstant(targetAppl, reference);
     });
