@@ -313,6 +313,9 @@ QString normalisePlainRuleText(const QString& text)
         put(c);
     }
     out.truncate(w - begin - 3);
+    // The room was reserved for the worst case; a long text gives back what it did not use.
+    if (out.capacity() > 4096 && out.capacity() > 2 * out.size())
+        out.squeeze();
     if (out.contains(QStringLiteral(". *"))) {
         replaceFound(out, QStringLiteral(". *,"), QStringLiteral(".* ,"));
         out.replace(QStringLiteral(". *"), QStringLiteral(".*"));
