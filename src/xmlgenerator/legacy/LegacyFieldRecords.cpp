@@ -84,18 +84,17 @@ void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fi
         for (qint32 i = depth > 0 ? 1 : 0; i <= depth; ++i) {
             if (i > 0)
                 record = fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-            CFieldInfo f;
-            f.StrTableName = tableCode;
-            f.StrFieldName = record;
-            f.StrDomainName = domain;
-            f.StrInitialValue = values.emptyValue;
-            f.StrDefaultValue = values.defaultValue;
-            f.IntDepth = storedDepth;
-            f.StrFieldAlign = align;
-            f.StrFieldCase = fieldCase;
-            f.IntFieldLength = values.length;
-            f.StrFieldType = type;
-            ctx.fieldDetails.add(tableCode + record, std::move(f));
+            ctx.fieldDetails.add(tableCode + record, CFieldInfo{.StrTableName = tableCode,
+                                                                .StrFieldName = record,
+                                                                .StrDomainName = domain,
+                                                                .StrInitialValue = values.emptyValue,
+                                                                .StrDefaultValue = values.defaultValue,
+                                                                .IntDepth = storedDepth,
+                                                                .StrFieldCase = fieldCase,
+                                                                .StrFieldAlign = align,
+                                                                .IntFieldLength = values.length,
+                                                                .StrFieldType = type,
+                                                                .StrMandField = {}});
         }
     } catch (...) {
         ctx.failWith(Handler::StoreField, asQorxError(std::current_exception()), tableCode + record);
