@@ -225,13 +225,18 @@ struct Result
     long peakKb = 0;
 };
 
-// One size in this process: two turns of generator and floor, the faster of each.
+// One size in this process: turns of generator and floor taking turns, the fastest of each. The
+// floor sends six statements per object and waits for each: on a machine shared with other work
+// its round trips to a PostgreSQL server swing between about 20 and 100 microseconds for seconds
+// at a time (the server process waiting for a core), so the floor of one or two turns could be
+// three times another run's. Five turns give each a better chance of meeting a quiet moment.
 Result runOne(db::Engine engine, int objects, int fields)
 {
     test::TestRepository repo(engine);
     generate(repo.connection(), objects, fields);
     Result result;
-    for (int turn = 0; turn < 2; ++turn) {
+    constexpr int Turns = 5;
+    for (int turn = 0; turn < Turns; ++turn) {
         QTemporaryDir generated, floor;
         bench::resetPeakMemory();
         const Measure m = runIn(repo, generated.path(), objects);

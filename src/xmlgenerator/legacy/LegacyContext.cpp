@@ -4,6 +4,8 @@
 #include "RuleText.h"
 #include "Vb.h"
 
+#include <string_view>
+
 namespace qorx::xmlgen::legacy {
 
 namespace {
@@ -102,9 +104,81 @@ bool guarded(LegacyContext& ctx, Handler handler, const std::function<bool()>& s
     }
 }
 
+namespace {
+// Each of the four characters becomes its entity and no entity is looked at again, so one pass
+// that maps every character on its own writes what the four replacements in turn ("&" first)
+// write.
+qsizetype escapedGrowth(QStringView text)
+{
+    qsizetype extra = 0;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            extra += 4;
+            break;
+        case u'<':
+        case u'>':
+            extra += 3;
+            break;
+        case u'"':
+            extra += 5;
+            break;
+        default:
+            break;
+        }
+    }
+    return extra;
+}
+
+char16_t* writeEscaped(char16_t* w, QStringView text)
+{
+    auto put = [&w](std::u16string_view s) {
+        for (const char16_t c : s)
+            *w++ = c;
+    };
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            put(u"&amp;");
+            break;
+        case u'<':
+            put(u"&lt;");
+            break;
+        case u'>':
+            put(u"&gt;");
+            break;
+        case u'"':
+            put(u"&quot;");
+            break;
+        default:
+            *w++ = c.unicode();
+            break;
+        }
+    }
+    return w;
+}
+} // namespace
+
 QString escapeXml(const QString& text)
 {
-    return escapeWithQuotes(text);
+    const qsizetype extra = escapedGrowth(text);
+    if (extra == 0)
+        return text;
+    QString out(text.size() + extra, Qt::Uninitialized);
+    writeEscaped(reinterpret_cast<char16_t*>(out.data()), text);
+    return out;
+}
+
+void appendEscapedXml(QString& out, QStringView text)
+{
+    const qsizetype extra = escapedGrowth(text);
+    if (extra == 0) {
+        out += text;
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size() + extra);
+    writeEscaped(reinterpret_cast<char16_t*>(out.data()) + at, text);
 }
 
 QString fixedWidth(const QString& s, int width)
@@ -114,7 +188,19 @@ QString fixedWidth(const QString& s, int width)
 
 QString nowText()
 {
-    return vb::GeneralDate(Clock::now());
+    // Every object's log lines carry the time to the second; the text of a second is made once
+    // (the local time and its formatting cost more than the rest of the line). A clock that tests
+    // set is asked every time.
+    if (Clock::isSet())
+        return vb::GeneralDate(Clock::now());
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    if (QDateTime::currentSecsSinceEpoch() != second) {
+        const QDateTime t = QDateTime::currentDateTime();
+        text = vb::GeneralDate(t);
+        second = t.toSecsSinceEpoch();
+    }
+    return text;
 }
 
 } // namespace qorx::xmlgen::legacy

@@ -65,6 +65,8 @@ bool guarded(LegacyContext& ctx, Handler handler, const std::function<bool()>& s
 
 // Escape_XML: "&" first, then "<", ">" and the double quote become entity references.
 QString escapeXml(const QString& text);
+// The same escaping appended to `out`.
+void appendEscapedXml(QString& out, QStringView text);
 // A fixed-width code part: cut or blank-padded to `width`.
 QString fixedWidth(const QString& s, int width);
 // The time of a log line, in the general date format.

@@ -12,6 +12,8 @@
 
 #include <QHash>
 
+#include <charconv>
+
 namespace qorx::xmlgen::legacy {
 
 namespace {
@@ -73,95 +75,282 @@ QString dateCall(const QString& value, const char* call)
     return QStringLiteral("ObjCnv.") + name + QLatin1Char('(') + value + QLatin1Char(')');
 }
 
-// The case and alignment calls of a string field, then the empty check.
-QString stringValue(const CFieldInfo& f, QString value, bool withCalls)
+bool isAscii(QStringView text)
 {
-    if (withCalls) {
-        if (f.StrFieldCase == QLatin1String("U"))
-            value = wrap("Ucase", value);
-        else if (f.StrFieldCase == QLatin1String("L"))
-            value = wrap("Lcase", value);
-        const QString length = QString::number(f.IntFieldLength);
-        if (f.StrFieldAlign == QLatin1String("L"))
-            value =
-                QStringLiteral("ObjCnv.Left_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
-        else if (f.StrFieldAlign == QLatin1String("R"))
-            value =
-                QStringLiteral("ObjCnv.Right_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
-        else if (f.StrFieldAlign == QLatin1String("C"))
-            value =
-                QStringLiteral("ObjCnv.Center_Align(") + value + QLatin1Char(',') + length + QLatin1Char(')');
-        else
-            value = QStringLiteral("Mid(") + value + QStringLiteral(",1,") + length + QLatin1Char(')');
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the lower-cased text contains `lower` (lower-case ASCII); an ASCII text is searched as
+// it stands, its letters lowered one by one.
+bool lowerContains(const QString& text, QLatin1StringView lower)
+{
+    if (!isAscii(text))
+        return text.toLower().contains(lower);
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size(), m = lower.size();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m) {
+            const char16_t c = t[i + k];
+            const char16_t l = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            if (l != lower[k].unicode())
+                break;
+            ++k;
+        }
+        if (k == m)
+            return true;
     }
-    return wrap("ObjCnv.CheckEmpty", value);
+    return false;
 }
 
-bool isString(const QString& type)
+bool isBlank(const QString& text)
 {
-    return type == QLatin1String("S") || type == QLatin1String("M");
+    for (const QChar c : text)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
 }
 
-QString endTag(const QString& name)
+// DumpSection::elementName: "(" becomes "-", ")" goes, upper case; an ASCII name in one pass.
+QString elementNameOf(const QString& fieldName)
 {
-    return QStringLiteral("</") + name + QLatin1Char('>') + CrLf;
+    if (!isAscii(fieldName))
+        return DumpSection::elementName(fieldName);
+    QString name(fieldName.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(name.data());
+    char16_t* w = begin;
+    for (const QChar c : fieldName) {
+        const char16_t u = c.unicode();
+        if (u == u'(')
+            *w++ = u'-';
+        else if (u != u')')
+            *w++ = u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
+    }
+    name.truncate(w - begin);
+    return name;
 }
 
-} // namespace
-
-QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
-                                       const QString& mod, const QString& tbl)
+// The case and alignment calls of a string field, then the empty check, around `value`, appended
+// in one piece.
+void appendStringValue(QString& out, const CFieldInfo& f, QStringView value, bool withCalls)
 {
-    const QString name = DumpSection::elementName(f.StrFieldName);
-    const QString type = f.StrFieldType.toUpper();
+    if (!withCalls) {
+        out += u"ObjCnv.CheckEmpty(" + value + u')';
+        return;
+    }
+    const bool left = f.StrFieldAlign == QLatin1String("L");
+    const bool right = !left && f.StrFieldAlign == QLatin1String("R");
+    const bool centre = !left && !right && f.StrFieldAlign == QLatin1String("C");
+    const QLatin1StringView align = left     ? QLatin1StringView("ObjCnv.Left_Align(")
+                                    : right  ? QLatin1StringView("ObjCnv.Right_Align(")
+                                    : centre ? QLatin1StringView("ObjCnv.Center_Align(")
+                                             : QLatin1StringView("Mid(");
+    const bool upper = f.StrFieldCase == QLatin1String("U");
+    const bool lower = !upper && f.StrFieldCase == QLatin1String("L");
+    const QLatin1StringView letterCase = upper   ? QLatin1StringView("Ucase(")
+                                         : lower ? QLatin1StringView("Lcase(")
+                                                 : QLatin1StringView("");
+    const QLatin1StringView caseEnd = upper || lower ? QLatin1StringView(")") : QLatin1StringView("");
+    const QLatin1StringView lengthLead = left || right || centre ? QLatin1StringView(",") : QLatin1StringView(",1,");
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, f.IntFieldLength).ptr;
+    out += u"ObjCnv.CheckEmpty(" + align + letterCase + value + caseEnd + lengthLead +
+           QLatin1StringView(digits, end) + u"))";
+}
+
+// The letter of a field type as its upper-case text reads: 0 for any type of another length or
+// beyond ASCII.
+char16_t typeLetter(const QString& type)
+{
+    const QString upper = type.toUpper();
+    return upper.size() == 1 && upper[0].unicode() < 0x80 ? upper[0].unicode() : char16_t(0);
+}
+
+bool isStringLetter(char16_t type)
+{
+    return type == u'S' || type == u'M';
+}
+
+const QLatin1StringView ValueType(" TYPE = \"0\">");
+
+void appendElement(QString& out, const QString& name, QStringView value)
+{
+    out += u'<' + name + ValueType + value + u"</" + name + u">\r\n";
+}
+
+// The element of a field without a rule of the dump.
+void appendEmptyElement(QString& out, const CFieldInfo& f, const QString& name)
+{
+    const char16_t type = typeLetter(f.StrFieldType);
+    if (type == u'K') {
+        appendElement(out, name, dateCall(f.StrInitialValue, "to_utc"));
+    } else if (type == u'T') {
+        appendElement(out, name, dateCall(f.StrInitialValue, "to_date"));
+    } else if (isStringLetter(type)) {
+        out += u'<' + name + ValueType;
+        appendStringValue(out, f, f.StrInitialValue, false);
+        out += u"</" + name + u">\r\n";
+    } else {
+        appendElement(out, name, f.StrInitialValue);
+    }
+}
+
+// The element of a field with a rule of the dump.
+void appendRuleElement(QString& out, const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
+                       const QString& mod, const QString& tbl, const QString& name)
+{
+    const char16_t type = typeLetter(f.StrFieldType);
     if (r.IntFieldType == 1) {
         const QString variable =
             QString(pac + mod) == QLatin1String("zqtbl")
                 ? QString(QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
                           QLatin1Char('_') + r.StrFieldName)
                 : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName);
-        QString expression = variable;
-        if (type == QLatin1String("K"))
-            expression = wrap("ObjCnv.to_utc", variable);
-        else if (type == QLatin1String("T"))
-            expression = wrap("ObjCnv.to_date", variable);
-        else if (isString(type))
-            expression = stringValue(f, variable, true);
-        return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"1\" TVAR = \"") + expression +
-               QStringLiteral("\"> ") + r.StrMapRule + endTag(name);
+        out += u'<' + name + u" TYPE = \"1\" TVAR = \"";
+        if (type == u'K')
+            out += wrap("ObjCnv.to_utc", variable);
+        else if (type == u'T')
+            out += wrap("ObjCnv.to_date", variable);
+        else if (isStringLetter(type))
+            appendStringValue(out, f, variable, true);
+        else
+            out += variable;
+        out += u"\"> " + r.StrMapRule + u"</" + name + u">\r\n";
+        return;
     }
     QString rule = r.StrMapRule;
-    QString compact = removeBlanksOutsideLiterals(rule);
-    if (containsOutsideLiterals(compact, QStringLiteral("empty()")) || vb::Trim(rule).isEmpty()) {
-        rule = replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, true);
-        // A blank expression stands for the field's empty value.
-        if (rule.isEmpty())
-            rule = f.StrInitialValue;
-        compact = removeBlanksOutsideLiterals(rule);
+    // Both calls hold a parenthesis: a rule without one, and not blank, is left as it is.
+    if (isBlank(rule) || rule.contains(QLatin1Char('('))) {
+        QString compact = removeBlanksOutsideLiterals(rule);
+        if (containsOutsideLiterals(compact, QStringLiteral("empty()")) || vb::Trim(rule).isEmpty()) {
+            rule = replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, true);
+            // A blank expression stands for the field's empty value.
+            if (rule.isEmpty())
+                rule = f.StrInitialValue;
+            compact = removeBlanksOutsideLiterals(rule);
+        }
+        if (containsOutsideLiterals(compact, QStringLiteral("default()")))
+            rule = replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue, false);
     }
-    if (containsOutsideLiterals(compact, QStringLiteral("default()")))
-        rule = replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue, false);
-    if (type == QLatin1String("K"))
-        rule = dateCall(rule, "to_utc");
-    else if (type == QLatin1String("T"))
-        rule = dateCall(rule, "to_date");
-    else if (isString(type))
-        rule = stringValue(f, rule, !rule.toLower().contains(QLatin1String("space(")));
-    return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"0\">") + rule + endTag(name);
+    if (type == u'K') {
+        appendElement(out, name, dateCall(rule, "to_utc"));
+    } else if (type == u'T') {
+        appendElement(out, name, dateCall(rule, "to_date"));
+    } else if (isStringLetter(type)) {
+        out += u'<' + name + ValueType;
+        appendStringValue(out, f, rule, !lowerContains(rule, QLatin1StringView("space(")));
+        out += u"</" + name + u">\r\n";
+    } else {
+        appendElement(out, name, rule);
+    }
+}
+
+// The rules of an object, found by the key they are kept under: dump number, table code and
+// field name joined into one text. Under a table code that starts with neither a digit nor a
+// minus sign the number ends where the code begins, so two such keys are the same exactly when
+// their numbers and field names are: the rules are then found by those two through an index of
+// their own, without joining texts. Other codes, and fields of another table, go by the text.
+class DumpRules
+{
+public:
+    DumpRules(const QString& code, size_t count)
+        : m_code(code),
+          m_byParts(!code.isEmpty() && !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9')) &&
+                    code[0] != QLatin1Char('-'))
+    {
+        m_rules.reserve(count);
+        if (m_byParts) {
+            size_t size = 8;
+            while (size < 2 * count)
+                size *= 2;
+            m_slots.assign(size, -1);
+        }
+    }
+
+    // False when a rule is kept under the same key already.
+    bool insert(const CDumpInfo& info)
+    {
+        if (m_byParts) {
+            qsizetype& slot = m_slots[slotOf(info.IntDumpNo, info.StrFieldName)];
+            if (slot >= 0)
+                return false;
+            slot = qsizetype(m_rules.size());
+        } else {
+            const qsizetype before = m_byText.size();
+            qsizetype& at = m_byText[joined(info.IntDumpNo, m_code, info.StrFieldName)];
+            if (m_byText.size() == before)
+                return false;
+            at = qsizetype(m_rules.size());
+        }
+        m_rules.push_back(info);
+        return true;
+    }
+
+    const CDumpInfo* find(qint16 dump, const CFieldInfo& field) const
+    {
+        if (m_byParts && field.StrTableName == m_code) {
+            const qsizetype at = m_slots[slotOf(dump, field.StrFieldName)];
+            return at < 0 ? nullptr : &m_rules[size_t(at)];
+        }
+        const QString wanted = joined(dump, field.StrTableName, field.StrFieldName);
+        if (!m_byParts) {
+            const auto it = m_byText.constFind(wanted);
+            return it == m_byText.constEnd() ? nullptr : &m_rules[size_t(*it)];
+        }
+        for (const CDumpInfo& rule : m_rules)
+            if (joined(rule.IntDumpNo, m_code, rule.StrFieldName) == wanted)
+                return &rule;
+        return nullptr;
+    }
+
+private:
+    static QString joined(qint16 dump, const QString& table, const QString& name)
+    {
+        return QString::number(dump) + table + name;
+    }
+
+    // The slot that holds the rule of `dump` and `name`, or the empty one where it would go.
+    qsizetype slotOf(qint16 dump, QStringView name) const
+    {
+        quint32 h = 2166136261u ^ quint16(dump);
+        for (const QChar c : name)
+            h = (h ^ c.unicode()) * 16777619u;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const qsizetype at = m_slots[i];
+            if (at < 0)
+                return qsizetype(i);
+            const CDumpInfo& rule = m_rules[size_t(at)];
+            if (rule.IntDumpNo == dump && QStringView(rule.StrFieldName) == name)
+                return qsizetype(i);
+        }
+    }
+
+    QString m_code;
+    bool m_byParts;
+    std::vector<CDumpInfo> m_rules;
+    std::vector<qsizetype> m_slots; // -1: empty
+    QHash<QString, qsizetype> m_byText;
+};
+
+} // namespace
+
+QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
+                                       const QString& mod, const QString& tbl)
+{
+    QString out;
+    appendRuleElement(out, f, r, pac, mod, tbl, elementNameOf(f.StrFieldName));
+    return out;
 }
 
 QString LegacyDumpSection::emptyElement(const CFieldInfo& f)
 {
-    const QString name = DumpSection::elementName(f.StrFieldName);
-    const QString type = f.StrFieldType.toUpper();
-    QString value = f.StrInitialValue;
-    if (type == QLatin1String("K"))
-        value = dateCall(value, "to_utc");
-    else if (type == QLatin1String("T"))
-        value = dateCall(value, "to_date");
-    else if (isString(type))
-        value = stringValue(f, value, false);
-    return QLatin1Char('<') + name + QStringLiteral(" TYPE = \"0\">") + value + endTag(name);
+    QString out;
+    appendEmptyElement(out, f, elementNameOf(f.StrFieldName));
+    return out;
 }
 
 bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl,
@@ -174,7 +363,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
         if (rows.empty())
             throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                             QStringLiteral("Field level Mappings are not maintained for the table:") + code);
-        QHash<QString, CDumpInfo> rules;
+        DumpRules rules(code, rows.size());
         QList<qint16> dumpNumbers;
         qint16 last = 0;
         LegacyValueRewriter rewriter(m_ctx);
@@ -206,15 +395,22 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
             QString translated;
             if (!translation.translateRuleText(replaced, sourceAppl, translated))
                 throw ruleError();
-            if (translated.toLower().contains(QLatin1String("get_code")))
+            if (lowerContains(translated, QLatin1StringView("get_code")))
                 info.IntFieldType = 1;
-            info.StrMapRule = vb::Trim(escapeXml(translated));
-            const QString ruleKey = QString::number(info.IntDumpNo) + code + info.StrFieldName;
-            if (rules.contains(ruleKey))
+            // Escaping leaves blanks as they are: the trimmed text is escaped in one copy.
+            {
+                QStringView trimmed(translated);
+                while (!trimmed.isEmpty() && trimmed.back() == QLatin1Char(' '))
+                    trimmed.chop(1);
+                while (!trimmed.isEmpty() && trimmed.front() == QLatin1Char(' '))
+                    trimmed = trimmed.sliced(1);
+                info.StrMapRule.clear();
+                appendEscapedXml(info.StrMapRule, trimmed);
+            }
+            if (!rules.insert(info))
                 throw QorxError(
                     457, QStringLiteral("Construct_Dump_Tag"),
                     QStringLiteral("This key is already associated with an element of this collection"));
-            rules.insert(ruleKey, info);
             if (info.IntDumpNo != last) {
                 dumpNumbers << info.IntDumpNo;
                 last = info.IntDumpNo;
@@ -224,20 +420,30 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
         if (dumpNumbers.isEmpty())
             dumpNumbers << 0;
         QString text;
+        const std::vector<CFieldInfo>& fields = m_ctx.fieldDetails.items();
+        text.reserve(qsizetype(dumpNumbers.size()) * (qsizetype(fields.size()) * 96 + 64));
+        std::vector<QString> names(fields.size());
         for (const qint16 n : dumpNumbers) {
             const QString number = QString::number(n);
             text += QStringLiteral("<DUMP-") + number + QStringLiteral(" TARGET=\"") + code +
                     QStringLiteral("\">") + CrLf;
-            for (const CFieldInfo& f : m_ctx.fieldDetails.items()) {
-                const auto rule = rules.constFind(number + f.StrTableName + f.StrFieldName);
-                if (rule != rules.constEnd())
-                    text += ruleElement(f, *rule, key.pac, key.mod, key.tbl);
-                else if (f.StrTableName == code || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
-                    text += emptyElement(f);
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const CFieldInfo& f = fields[i];
+                const CDumpInfo* rule = rules.find(n, f);
+                const bool ruled = rule != nullptr;
+                if (!ruled && f.StrTableName != code && f.StrTableName.compare(code, Qt::CaseInsensitive) != 0)
+                    continue;
+                // Each field's element name is made once for all the dumps.
+                if (names[i].isNull())
+                    names[i] = elementNameOf(f.StrFieldName);
+                if (ruled)
+                    appendRuleElement(text, f, *rule, key.pac, key.mod, key.tbl, names[i]);
+                else
+                    appendEmptyElement(text, f, names[i]);
             }
             text += QStringLiteral("</DUMP-") + number + QLatin1Char('>') + CrLf;
         }
-        out = text;
+        out = std::move(text);
         return true;
     });
 }

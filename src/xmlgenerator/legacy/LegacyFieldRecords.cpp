@@ -76,30 +76,29 @@ void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fi
                              const QString& tableCode)
 {
     QString record = depth > 0 ? fieldName + QStringLiteral("(1)") : fieldName;
-    guarded(
-        ctx, Handler::StoreField,
-        [&] {
-            const LegacyFieldValues values = legacyFieldValues(type, lengthText, initialValue);
-            const qint16 storedDepth = toInt16(depth, QStringLiteral("Store_Field_Details_in_Dictionary"));
-            for (qint32 i = depth > 0 ? 1 : 0; i <= depth; ++i) {
-                record =
-                    i == 0 ? fieldName : fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-                CFieldInfo f;
-                f.StrTableName = tableCode;
-                f.StrFieldName = record;
-                f.StrDomainName = domain;
-                f.StrInitialValue = values.emptyValue;
-                f.StrDefaultValue = values.defaultValue;
-                f.IntDepth = storedDepth;
-                f.StrFieldAlign = align;
-                f.StrFieldCase = fieldCase;
-                f.IntFieldLength = values.length;
-                f.StrFieldType = type;
-                ctx.fieldDetails.add(tableCode + record, std::move(f));
-            }
-            return true;
-        },
-        [&]() -> QString { return tableCode + record; });
+    // The handler's hint names the record being stored when the error came. Run without a guard
+    // of function objects: this runs once per target field.
+    try {
+        const LegacyFieldValues values = legacyFieldValues(type, lengthText, initialValue);
+        const qint16 storedDepth = toInt16(depth, QStringLiteral("Store_Field_Details_in_Dictionary"));
+        for (qint32 i = depth > 0 ? 1 : 0; i <= depth; ++i) {
+            if (i > 0)
+                record = fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+            ctx.fieldDetails.add(tableCode + record, CFieldInfo{.StrTableName = tableCode,
+                                                                .StrFieldName = record,
+                                                                .StrDomainName = domain,
+                                                                .StrInitialValue = values.emptyValue,
+                                                                .StrDefaultValue = values.defaultValue,
+                                                                .IntDepth = storedDepth,
+                                                                .StrFieldCase = fieldCase,
+                                                                .StrFieldAlign = align,
+                                                                .IntFieldLength = values.length,
+                                                                .StrFieldType = type,
+                                                                .StrMandField = {}});
+        }
+    } catch (...) {
+        ctx.failWith(Handler::StoreField, asQorxError(std::current_exception()), tableCode + record);
+    }
 }
 
 } // namespace qorx::xmlgen::legacy

@@ -214,14 +214,16 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
     Vrc profileVrc = p.vrc, parentVrc = p.parent, dev = p.dev;
     Vrc search = dev.isBlank() ? profileVrc : dev;
     // A level whose profile and VRCs were searched at an earlier level finds nothing new, so the
-    // remaining levels are not searched again (a profile without a parent row, or a cycle).
+    // remaining levels are not searched again (a profile without a parent row, or a cycle). The
+    // first level's state is noted only once it found nothing: most objects are found there.
     QSet<QString> searched;
-    auto state = [&]() -> QString {
-        return QString::number(mprf) + QChar(0x1f) + search.vers + search.rele + search.cust + QChar(0x1f) +
-               profileVrc.vers + profileVrc.rele + profileVrc.cust + QChar(0x1f) + parentVrc.vers +
-               parentVrc.rele + parentVrc.cust;
+    auto stateOf = [](qint64 profile, const Vrc& searched, const Vrc& own, const Vrc& parent) -> QString {
+        return QString::number(profile) + QChar(0x1f) + searched.vers + searched.rele + searched.cust +
+               QChar(0x1f) + own.vers + own.rele + own.cust + QChar(0x1f) + parent.vers + parent.rele +
+               parent.cust;
     };
-    searched.insert(state());
+    auto state = [&]() -> QString { return stateOf(mprf, search, profileVrc, parentVrc); };
+    const Vrc firstSearch = search;
     bool fellBack = false;
     qint64 level = 1;
     while (level <= p.depth) {
@@ -248,6 +250,8 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
                       : Vrc{fixedWidth({}, 4), fixedWidth({}, 2), fixedWidth({}, 4)};
             search = dev.isBlank() ? profileVrc : dev;
         }
+        if (searched.isEmpty())
+            searched.insert(stateOf(p.mprf, firstSearch, p.vrc, p.parent));
         if (searched.contains(state()))
             break;
         searched.insert(state());

@@ -50,14 +50,21 @@ bool LegacyValueRewriter::replaceTarget(const QString&, const QString& targetApp
                                         QString& result)
 {
     result.clear();
-    return guarded(m_ctx, Handler::ReplaceTarget, [&] {
+    // The handler as `guarded` runs it, without a function object per rule.
+    try {
         result = m_ctx.targetIsLegacy ? text : targets(targetAppl, text);
         return true;
-    });
+    } catch (...) {
+        m_ctx.failWith(Handler::ReplaceTarget, asQorxError(std::current_exception()));
+        return false;
+    }
 }
 
 QString LegacyValueRewriter::targets(const QString& targetAppl, QString t)
 {
+    // The rewrite's own first search, made before its call is set up: most rules name no target.
+    if (!t.contains(QLatin1StringView("target"), Qt::CaseInsensitive))
+        return t;
     return rewriteTargets(std::move(t), Compare::Text, [&](const QString& reference) {
         return ValueRewriter(m_ctx).enumConstant(targetAppl, reference);
     });

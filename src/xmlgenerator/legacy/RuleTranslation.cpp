@@ -6,6 +6,8 @@
 #include "Vb.h"
 #include "XmlRepository.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace qorx::xmlgen::legacy {
@@ -24,6 +26,20 @@ QString underscored(const QString& token)
 QString fieldName(const QString& token)
 {
     return underscored(token).remove(QLatin1Char('$'));
+}
+
+// `underscored` (or `fieldName` when `dropDollars`) of a token, appended to `out`.
+void appendUnderscored(QString& out, QStringView token, bool dropDollars)
+{
+    const qsizetype at = out.size();
+    out.resize(at + token.size());
+    QChar* w = out.data() + at;
+    for (const QChar c : token) {
+        if (c == QLatin1Char('$') && dropDollars)
+            continue;
+        *w++ = c == QLatin1Char('.') ? QLatin1Char('_') : c;
+    }
+    out.truncate(w - out.constData());
 }
 
 bool isSelectEnd(const QString& lower)
@@ -49,10 +65,24 @@ std::vector<Record> exactRows(XmlRepository& repo, const QString& appl, const QS
         for (const Record& r : repo.legacyFields(appl, name))
             if (text(r, "flno") == name)
                 rows.push_back(r);
-    std::stable_sort(rows.begin(), rows.end(), [](const Record& a, const Record& b) {
-        return a.value(QStringLiteral("seqn")).toLongLong() < b.value(QStringLiteral("seqn")).toLongLong();
-    });
-    return rows;
+    // Each row's number is read once; rows that come in order (the usual) are not moved.
+    std::vector<std::pair<qint64, size_t>> order;
+    order.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QVariant* seqn = rows[i].find(QLatin1StringView("seqn"));
+        order.emplace_back(seqn ? seqn->toLongLong() : 0, i);
+    }
+    const auto bySeqn = [](const std::pair<qint64, size_t>& a, const std::pair<qint64, size_t>& b) {
+        return a.first < b.first;
+    };
+    if (std::is_sorted(order.begin(), order.end(), bySeqn))
+        return rows;
+    std::stable_sort(order.begin(), order.end(), bySeqn);
+    std::vector<Record> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [seqn, i] : order)
+        sorted.push_back(std::move(rows[i]));
+    return sorted;
 }
 
 } // namespace
@@ -116,27 +146,207 @@ void replaceFound(QString& t, const QString& before, const QString& after)
 }
 } // namespace
 
+namespace {
+
+bool isBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// Each run of line-break characters becomes one marked break (" CR LF "). The result's length
+// is counted first so that it is written through a pointer into one allocation.
+QString joinBreakRuns(const QString& t)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(t.constData());
+    const qsizetype n = t.size();
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (!isBreak(in[i])) {
+            ++size;
+            ++i;
+            continue;
+        }
+        while (i < n && isBreak(in[i]))
+            ++i;
+        size += 4;
+    }
+    QString joined(size, Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(joined.data());
+    for (qsizetype i = 0; i < n;) {
+        if (!isBreak(in[i])) {
+            *w++ = in[i++];
+            continue;
+        }
+        while (i < n && isBreak(in[i]))
+            ++i;
+        *w++ = u' ';
+        *w++ = u'\r';
+        *w++ = u'\n';
+        *w++ = u' ';
+    }
+    return joined;
+}
+
+// Every CR LF gets one blank on each side, whether or not one followed it.
+QString spaceBreaks(const QString& t)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(t.constData());
+    const qsizetype n = t.size();
+    QString spaced(n * 2, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(spaced.data());
+    char16_t* w = begin;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] == u'\r' && i + 1 < n && in[i + 1] == u'\n') {
+            *w++ = u' ';
+            *w++ = u'\r';
+            *w++ = u'\n';
+            *w++ = u' ';
+            ++i;
+            if (i + 1 < n && in[i + 1] == u' ')
+                ++i;
+        } else {
+            *w++ = in[i];
+        }
+    }
+    spaced.truncate(w - begin);
+    return spaced;
+}
+
+} // namespace
+
+namespace {
+
+// The usual rule text: no marker, entity, bar or tab, and its double quotes in pairs. For it the
+// passes below come to this: each run of line breaks one marked break (" CR LF "), every
+// operator character outside literals gets a blank on the side where its neighbour is no
+// operator, every CR LF one more blank in front, and the four characters their entities. With
+// the quotes in pairs, the forward pass's literals are the backward pass's, and the neighbours
+// the two passes look at are the text's own. Written in two passes instead of seven.
+bool isPlainRuleText(const QString& text)
+{
+    qsizetype quotes = 0;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'!':
+        case u'&':
+        case u'|':
+        case u'\t':
+            return false;
+        case u'"':
+            ++quotes;
+            break;
+        default:
+            break;
+        }
+    }
+    return quotes % 2 == 0;
+}
+
+QString normalisePlainRuleText(const QString& text)
+{
+    // The framed text with its break runs joined: " " + text + CR LF + " " + CR LF.
+    QString joined((text.size() + 6) * 4, Qt::Uninitialized);
+    char16_t* const joinedBegin = reinterpret_cast<char16_t*>(joined.data());
+    char16_t* j = joinedBegin;
+    bool inRun = false;
+    auto feed = [&j, &inRun](char16_t c) {
+        if (!isBreak(c)) {
+            inRun = false;
+            *j++ = c;
+        } else if (!inRun) {
+            inRun = true;
+            *j++ = u' ';
+            *j++ = u'\r';
+            *j++ = u'\n';
+            *j++ = u' ';
+        }
+    };
+    feed(u' ');
+    for (const QChar c : text)
+        feed(c.unicode());
+    for (const char16_t c : {u'\r', u'\n', u' ', u'\r', u'\n'})
+        feed(c);
+    const qsizetype n = j - joinedBegin;
+    const char16_t* in = joinedBegin;
+
+    QString out(n * 8, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* w = begin;
+    auto put = [&w](char16_t c) {
+        switch (c) {
+        case u'<':
+            for (const char16_t e : u"&lt;")
+                if (e)
+                    *w++ = e;
+            break;
+        case u'>':
+            for (const char16_t e : u"&gt;")
+                if (e)
+                    *w++ = e;
+            break;
+        case u'"':
+            for (const char16_t e : u"&quot;")
+                if (e)
+                    *w++ = e;
+            break;
+        default:
+            *w++ = c;
+            break;
+        }
+    };
+    auto isOperator = [in, n](qsizetype i) { return i >= 0 && i < n && isLegacyOperatorChar(QChar(in[i])); };
+    bool literal = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c == u'"') {
+            literal = !literal;
+        } else if (!literal && isOperator(i)) {
+            if (!isOperator(i - 1))
+                *w++ = u' ';
+            put(c);
+            if (!isOperator(i + 1))
+                *w++ = u' ';
+            continue;
+        } else if (c == u'\r') {
+            *w++ = u' ';
+        }
+        put(c);
+    }
+    out.truncate(w - begin - 3);
+    // The room was reserved for the worst case; a long text gives back what it did not use.
+    if (out.capacity() > 4096 && out.capacity() > 2 * out.size())
+        out.squeeze();
+    if (out.contains(QStringLiteral(". *"))) {
+        replaceFound(out, QStringLiteral(". *,"), QStringLiteral(".* ,"));
+        out.replace(QStringLiteral(". *"), QStringLiteral(".*"));
+    }
+    return out;
+}
+
+} // namespace
+
 QString normaliseLegacyText(const QString& text)
 {
-    QString t = QStringLiteral(" ") + text + CrLf + QStringLiteral(" ") + CrLf;
-    t = padPipesOutsideLiterals(t);
+    if (isPlainRuleText(text))
+        return normalisePlainRuleText(text);
+    QString t(text.size() + 6, Qt::Uninitialized);
+    {
+        QChar* w = t.data();
+        *w++ = Blank;
+        w = std::copy(text.cbegin(), text.cend(), w);
+        for (const char16_t c : u"\r\n \r\n")
+            if (c)
+                *w++ = c;
+    }
+    // Without a bar the padding pass would copy the text unchanged.
+    if (t.contains(QLatin1Char('|')))
+        t = padPipesOutsideLiterals(t);
     if (t.contains(Tab))
         t.replace(Tab, QStringLiteral(" \t "));
     if (!t.contains(QLatin1Char('!')) && !t.contains(QLatin1Char('&'))) {
         // Without a marker or an entity in the text, each run of line-break characters becomes
         // one marked break: the same text in one pass.
-        QString joined;
-        joined.reserve(t.size() + 16);
-        for (qsizetype i = 0; i < t.size();) {
-            if (t[i] != QLatin1Char('\n') && t[i] != QLatin1Char('\r')) {
-                joined += t[i++];
-                continue;
-            }
-            while (i < t.size() && (t[i] == QLatin1Char('\n') || t[i] == QLatin1Char('\r')))
-                ++i;
-            joined += u" \r\n ";
-        }
-        t = std::move(joined);
+        t = joinBreakRuns(t);
     } else {
         t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
         t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
@@ -150,27 +360,13 @@ QString normaliseLegacyText(const QString& text)
             t.replace(QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
         t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
     }
-    t = blankAfterOperatorRuns(blankBeforeOperatorRuns(t, isLegacyOperatorChar), isLegacyOperatorChar);
-    // Every line break gets one blank on each side, whether or not one followed it.
-    QString spaced;
-    spaced.reserve(t.size() + t.size() / 4 + 8);
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n')) {
-            spaced += u" \r\n ";
-            ++i;
-            if (i + 1 < t.size() && t[i + 1] == QLatin1Char(' '))
-                ++i;
-        } else {
-            spaced += t[i];
-        }
-    }
-    t = std::move(spaced);
+    t = spaceBreaks(blankAfterOperatorRuns(blankBeforeOperatorRuns(t, isLegacyOperatorChar), isLegacyOperatorChar));
     t.chop(3);
     if (t.contains(QStringLiteral(". *"))) {
         replaceFound(t, QStringLiteral(". *,"), QStringLiteral(".* ,"));
         t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
     }
-    return escapeWithQuotes(t);
+    return escapeXml(t);
 }
 
 QStringList RuleTranslation::tableFields(const QString& appl, const QString& table)
@@ -210,10 +406,14 @@ QStringList RuleTranslation::fileFieldsOfName(const QString& appl, const QString
 
 bool RuleTranslation::translateRuleText(const QString& text, const QString& sourceAppl, QString& out)
 {
-    return guarded(m_ctx, Handler::Standard, [&] {
+    // The standard handler, as `guarded` runs it, without a function object per rule.
+    try {
         out = rule(text, sourceAppl);
         return true;
-    });
+    } catch (...) {
+        m_ctx.failWith(Handler::Standard, asQorxError(std::current_exception()));
+        return false;
+    }
 }
 
 bool RuleTranslation::translateSelectText(const QString& statement, const QString& sourceAppl, QString& out)
@@ -229,16 +429,29 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     // The tokens are views into the normalised text: most pass unchanged, and only those that
     // change or are looked at closely are copied.
     const QString normalised = normaliseLegacyText(text);
-    const QList<QStringView> tokens = QStringView(normalised).split(Blank);
+    // Split at every blank, empty tokens kept; a rule's tokens fit on the stack.
+    QVarLengthArray<QStringView, 128> tokens;
+    {
+        const QStringView all(normalised);
+        qsizetype from = 0;
+        for (qsizetype at = 0; at < all.size(); ++at) {
+            if (all[at] == Blank) {
+                tokens.append(all.sliced(from, at - from));
+                from = at + 1;
+            }
+        }
+        tokens.append(all.sliced(from));
+    }
     const qsizetype n = tokens.size();
     const QString& declared = m_ctx.declaredVariablesText;
-    auto lowered = [&tokens](qsizetype k) { return tokens[k].toString().toLower(); };
+    // A token as a text over the normalised text's characters: nothing is copied unless it changes.
+    auto viewed = [](QStringView token) { return QString::fromRawData(token.constData(), token.size()); };
+    auto lowered = [&](qsizetype k) { return viewed(tokens[k]).toLower(); };
+    auto quotesIn = [](QStringView token) { return token.contains(QLatin1Char('&')) ? token.count(Quot) : 0; };
     QString out;
-    out.reserve(text.size() * 2);
-    auto pass = [&out](QStringView token) {
-        out += token;
-        out += Blank;
-    };
+    // The translation is about as long as the normalised text.
+    out.reserve(normalised.size() + normalised.size() / 4 + 16);
+    auto pass = [&out](QStringView token) { out += token + Blank; };
     // A token that opens a quoted string: it and the tokens up to the one that closes it pass
     // unchanged.
     auto passQuoted = [&](qsizetype& k) {
@@ -255,22 +468,22 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     while (k < n) {
         const QStringView token = tokens[k];
         if (token.contains(QLatin1Char('.'))) {
-            const qsizetype quotes = token.count(Quot);
+            const qsizetype quotes = quotesIn(token);
             if (quotes == 1) {
                 passQuoted(k);
                 continue;
             }
-            const QString whole = token.toString();
+            const QString whole = viewed(token);
             const QString lower = whole.toLower();
             if (quotes >= 2)
                 out += whole;
             else if (lower.startsWith(QLatin1String("var.")) || lower.startsWith(QLatin1String("get.code")) ||
                      declared.contains(lower))
-                out += underscored(whole);
+                appendUnderscored(out, token, false);
             else if (vb::IsNumeric(whole))
                 out += whole;
             else
-                out += fieldName(whole);
+                appendUnderscored(out, token, true);
             out += Blank;
             ++k;
             continue;
@@ -302,7 +515,7 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
             k = end + 1;
             continue;
         }
-        if (token.count(Quot) == 1) {
+        if (quotesIn(token) == 1) {
             passQuoted(k);
             continue;
         }
@@ -315,15 +528,24 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
 QString RuleTranslation::select(const QString& statement, const QString& appl)
 {
     QString t = normaliseLegacyText(statement);
-    t.replace(Quot, QStringLiteral("@@@"));
-    QStringList pieces = t.split(QStringLiteral("@@@"));
-    for (qsizetype p = 1; p < pieces.size(); p += 2)
-        pieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+    if (t.contains(Quot))
+        t.replace(Quot, QStringLiteral("@@@"));
+    // A text without a quoted or an SQL literal is its own single piece.
+    QString marked = t;
+    if (marked.contains(QStringLiteral("@@@"))) {
+        QStringList pieces = marked.split(QStringLiteral("@@@"));
+        for (qsizetype p = 1; p < pieces.size(); p += 2)
+            pieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+        marked = pieces.join(QStringLiteral("@@@"));
+    }
     // The SQL literals between single quotes keep their dots too.
-    QStringList sqlPieces = pieces.join(QStringLiteral("@@@")).split(QLatin1Char('\''));
-    for (qsizetype p = 1; p < sqlPieces.size(); p += 2)
-        sqlPieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
-    QStringList tokens = sqlPieces.join(QLatin1Char('\'')).split(Blank);
+    if (marked.contains(QLatin1Char('\''))) {
+        QStringList sqlPieces = marked.split(QLatin1Char('\''));
+        for (qsizetype p = 1; p < sqlPieces.size(); p += 2)
+            sqlPieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
+        marked = sqlPieces.join(QLatin1Char('\''));
+    }
+    QStringList tokens = marked.split(Blank);
 
     bool inFrom = false;
     QString tables, files;

@@ -17,6 +17,20 @@ QorxError noFields(const QString& appl, const QString& code)
                          QStringLiteral(" for the TABLE: ") + code);
 }
 
+// QString::toUpper, an ASCII name (the usual) in one pass of its own.
+QString upperName(const QString& name)
+{
+    QString upper(name.size(), Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(upper.data());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toUpper();
+        *w++ = u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
+    }
+    return upper;
+}
+
 QString firstOrBlank(const QString& s)
 {
     return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
@@ -53,23 +67,24 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
         for (const Record& row : rows) {
             const QString name = text(row, "fdnm");
             const QString comb = text(row, "comb");
+            const QString combUpper = comb.toUpper();
             const QString domainCode = text(row, "cdom");
             QString children;
             DomainDetails domain;
-            if (comb.toUpper() == QLatin1String("Y")) {
+            if (combUpper == QLatin1String("Y")) {
                 if (!dictionary.childFields(appl, pac, mod, tbl, name, children))
                     return false;
             } else if (!isNull(row, "cdom") && !dictionary.domainDetails(appl, domainCode, domain)) {
                 return false;
             }
-            appendTfldFieldElement(out, name.toUpper(), domainCode, comb, children.toUpper(), domain.type,
+            appendTfldFieldElement(out, upperName(name), domainCode, comb, children.toUpper(), domain.type,
                                    domain.length, domain.digitsBefore, domain.digitsAfter);
-            if (comb.toUpper() != QLatin1String("N"))
+            if (combUpper != QLatin1String("N"))
                 continue;
             if (isNull(row, "fdnm") || isNull(row, "dept"))
                 throw QorxError::runtime(94, QStringLiteral("Construct_TFLD_Tag"));
             const bool mandatory = text(row, "mand").toUpper() == QLatin1String("Y");
-            storeLegacyFieldDetails(m_ctx, toInt32(row.value(QStringLiteral("dept")).toLongLong()), name,
+            storeLegacyFieldDetails(m_ctx, toInt32(row.find(QLatin1StringView("dept"))->toLongLong()), name,
                                     domainCode, initialValue(domain.type, mandatory, row), domain.type,
                                     domain.length, firstOrBlank(domain.align), firstOrBlank(domain.fieldCase),
                                     code);

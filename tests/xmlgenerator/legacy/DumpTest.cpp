@@ -234,6 +234,87 @@ TEST_P(Dumps, FailuresNameTheTableOrTheRule)
         QStringLiteral("rule type 2 of the field tdcus002.other is neither 0 nor 1")));
 }
 
+// A rule is kept under its dump number, table code and field name joined into one text, and a
+// field finds it by the same text. Where a table code starts with a digit the number runs on
+// into it, and two rules of different numbers and names can be kept under one text.
+void addRuleOf(RepositoryRows& r, const ObjectKey& key, int dnum, const char* name, const QString& mrul)
+{
+    r.add(QStringLiteral("zqmap140"), {{"mprf", 1},
+                                       {"vers", key.vers},
+                                       {"rele", key.rele},
+                                       {"cust", key.cust},
+                                       {"tcpac", key.pac},
+                                       {"tcmod", key.mod},
+                                       {"tflno", key.tbl},
+                                       {"dnum", dnum},
+                                       {"fdnm", QString::fromLatin1(name)},
+                                       {"mrul", mrul},
+                                       {"type", 0}});
+}
+
+void addNumberField(LegacyContext& ctx, const QString& table, const char* name)
+{
+    CFieldInfo f = field(name, "L", 0, "0");
+    f.StrTableName = table;
+    ctx.fieldDetails.add(f.StrTableName + f.StrFieldName, f);
+}
+
+TEST_P(Dumps, EachFieldFindsTheRuleKeptUnderItsJoinedKeyWhateverTheTableCode)
+{
+    const QString tail = QStringLiteral("  \r\n"); // what the translation leaves behind a rule
+    for (const char* pac : {"td", "12", "-1"}) {
+        ObjectKey key = Key;
+        key.pac = QString::fromLatin1(pac);
+        const QString code = key.pac + key.mod + key.tbl;
+        RepositoryRows rows;
+        addRuleOf(rows, key, 1, "qty", QStringLiteral("7"));
+        addRuleOf(rows, key, 1, "name", QStringLiteral("8"));
+        addRuleOf(rows, key, 2, "qty", QStringLiteral("9"));
+        LegacyHarness h(repositoryWith(rows));
+        addNumberField(h.ctx, code, "name");
+        addNumberField(h.ctx, code, "qty");
+        QString out;
+        ASSERT_TRUE(LegacyDumpSection(h.ctx).dumps(key, TargetAppl, SourceAppl, out)) << pac << h.log().toStdString();
+        EXPECT_EQ(out, "<DUMP-1 TARGET=\"" + code + "\">\r\n<NAME TYPE = \"0\">8" + tail +
+                           "</NAME>\r\n<QTY TYPE = \"0\">7" + tail + "</QTY>\r\n</DUMP-1>\r\n<DUMP-2 TARGET=\"" +
+                           code + "\">\r\n<NAME TYPE = \"0\">0</NAME>\r\n<QTY TYPE = \"0\">9" + tail +
+                           "</QTY>\r\n</DUMP-2>\r\n")
+            << pac;
+    }
+}
+
+TEST_P(Dumps, TwoRulesKeptUnderOneJoinedKeyAreRefused)
+{
+    // Dump 1 of the field "1x" and dump 11 of the field "x" of the table 111111 are both kept
+    // under "11111111x".
+    ObjectKey key = Key;
+    key.pac = QStringLiteral("11");
+    key.mod = QStringLiteral("111");
+    key.tbl = QStringLiteral("1");
+    RepositoryRows rows;
+    addRuleOf(rows, key, 1, "1x", QStringLiteral("7"));
+    addRuleOf(rows, key, 11, "x", QStringLiteral("8"));
+    LegacyHarness h(repositoryWith(rows));
+    addNumberField(h.ctx, QStringLiteral("111111"), "x");
+    QString out;
+    EXPECT_FALSE(LegacyDumpSection(h.ctx).dumps(key, TargetAppl, SourceAppl, out));
+    EXPECT_EQ(h.ctx.errorDescription,
+              QStringLiteral("\t\tERROR in Construct_Dump_Tag :- 457 - This key is already associated with an "
+                             "element of this collection\r\n"));
+}
+
+TEST_P(Dumps, AFieldOfAnotherTableMeetsTheRuleItsJoinedKeyNames)
+{
+    // The field "y" of the table tdcus001x joins to the key of the rule of the field "xy".
+    RepositoryRows rows;
+    addRule(rows, 1, "xy", QStringLiteral("7"));
+    LegacyHarness h(repositoryWith(rows));
+    addNumberField(h.ctx, QStringLiteral("tdcus001x"), "y");
+    QString out;
+    ASSERT_TRUE(LegacyDumpSection(h.ctx).dumps(Key, TargetAppl, SourceAppl, out)) << h.log().toStdString();
+    EXPECT_EQ(out, QStringLiteral("<DUMP-1 TARGET=\"tdcus001\">\r\n<Y TYPE = \"0\">7  \r\n</Y>\r\n</DUMP-1>\r\n"));
+}
+
 TEST_P(Dumps, ConnectionOfALegacyTableWhateverItsLetterCase)
 {
     LegacyHarness h(repositoryWith(legacySourceRows()));

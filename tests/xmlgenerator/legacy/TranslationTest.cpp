@@ -78,7 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalCase{"OperatorsAroundTheBreak", "a>=\r\n-b", {}},
                       NormalCase{"BreakInsideALiteral", "x=\"a\r\nb\"|c", {}},
                       NormalCase{"BreakAtTheStart", "\r\nb", {}}, NormalCase{"BreakAtTheEnd", "a\n", {}},
-                      NormalCase{"StarAfterTheBreak", "select t.\n*,u.* from t", {}}),
+                      NormalCase{"StarAfterTheBreak", "select t.\n*,u.* from t", {}},
+                      // A text without marker, entity, bar or tab whose quotes pair up is read the
+                      // quick way; its marked twin always the general way.
+                      NormalCase{"OperatorsAgainstPairedLiterals", "x=\"a\"=\r\n\"b\"<c", {}},
+                      NormalCase{"PairedLiteralsAcrossTheBreak", "x=\"a\r\nb\"+\"c=d\"", {}},
+                      NormalCase{"OddQuoteBeforeTheBreak", "x=\"a=\r\nb>c", {}},
+                      NormalCase{"EscapedOperatorsAroundTheBreak", "a<\r\n>b,\"<\"", {}},
+                      NormalCase{"PointStarsAroundTheBreak", "select t. *,\r\nu. * from t", {}},
+                      NormalCase{"OperatorRunsAtBothEnds", "=(\r\n)-", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OperatorCharacters, AreTheFifteenOfTheFormat)
