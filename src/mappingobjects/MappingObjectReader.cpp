@@ -72,9 +72,16 @@ QString numberText(qint64 n)
     return n >= 0 && n < qint64(small.size()) ? small[size_t(n)] : QString::number(n);
 }
 
-// One fetch of the value serves the NULL test and the text. Whole numbers are written at once:
-// the general conversion looks the pair of types up for every value.
+// A column's text as the reader keeps it: NULL gives `nullText`, anything else its text, read
+// without a QVariant on the way.
 QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
+{
+    return rows.isNull(column) ? nullText : rows.text(column);
+}
+
+// The same for the columns that hold whole numbers. One fetch of the value serves the NULL test
+// and the text; the small numbers are shared texts, not a new string for every value.
+QString wholeOf(const db::Rows& rows, int column, const QString& nullText = {})
 {
     const QVariant value = rows.value(column);
     if (value.isNull())
@@ -496,8 +503,8 @@ bool MappingObjectReader::readDumpRules()
         QSet<QString> tables;
         const QString sep = QStringLiteral("~^~");
         while (rows->next()) {
-            XmlBuilder::DumpRule rule{textOf(*rows, 3), textOf(*rows, 4), textOf(*rows, 5),
-                                      textOf(*rows, 6), textOf(*rows, 7), {}};
+            XmlBuilder::DumpRule rule{wholeOf(*rows, 3), textOf(*rows, 4), textOf(*rows, 5),
+                                      wholeOf(*rows, 6), textOf(*rows, 7), {}};
             const QString package = textOf(*rows, 0), module = textOf(*rows, 1), table = textOf(*rows, 2);
             // Rows come table by table: the joined code of the run's table is shared, not built again.
             const bool sameTable =
@@ -580,17 +587,17 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
         while (rows->next()) {
             XmlBuilder::TableField field;
             field.name = textOf(*rows, 0);
-            const QString dept = textOf(*rows, 7, zeroText());
+            const QString dept = wholeOf(*rows, 7, zeroText());
             field.values = {
                 numberText(slot),
                 dept,
                 textOf(*rows, 8),
                 textOf(*rows, 2),
-                textOf(*rows, 3, zeroText()),
-                textOf(*rows, 4, zeroText()),
-                textOf(*rows, 6, zeroText()),
-                textOf(*rows, 5, zeroText()),
-                textOf(*rows, 1),
+                wholeOf(*rows, 3, zeroText()),
+                wholeOf(*rows, 4, zeroText()),
+                wholeOf(*rows, 6, zeroText()),
+                wholeOf(*rows, 5, zeroText()),
+                wholeOf(*rows, 1),
                 textOf(*rows, 9, dash),
                 textOf(*rows, 10, no),
                 textOf(*rows, 11),
