@@ -79,6 +79,31 @@ QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
     return rows.isNull(column) ? nullText : rows.text(column);
 }
 
+// Texts of the columns of a result read row by row. A value equal to the one its column had in
+// the row before is given as that same shared text, not made again: a dictionary repeats most of
+// its values (types, flags, domains, table codes) from field to field and rule to rule.
+class RepeatedTexts
+{
+public:
+    explicit RepeatedTexts(int columns) : m_last(size_t(columns)) {}
+
+    QString of(const db::Rows& rows, int column, const QString& nullText = {})
+    {
+        if (rows.isNull(column))
+            return nullText;
+        m_read.resize(0); // keeps its buffer
+        rows.appendText(column, m_read);
+        QString& last = m_last[size_t(column)];
+        if (last != m_read)
+            last = QString(m_read.constData(), m_read.size());
+        return last;
+    }
+
+private:
+    QString m_read;
+    std::vector<QString> m_last;
+};
+
 // The same for the columns that hold whole numbers. One fetch of the value serves the NULL test
 // and the text; the small numbers are shared texts, not a new string for every value.
 QString wholeOf(const db::Rows& rows, int column, const QString& nullText = {})
@@ -502,10 +527,11 @@ bool MappingObjectReader::readDumpRules()
         QString lastPackage, lastModule, lastTable;
         QSet<QString> tables;
         const QString sep = QStringLiteral("~^~");
+        RepeatedTexts texts(8);
         while (rows->next()) {
-            XmlBuilder::DumpRule rule{wholeOf(*rows, 3), textOf(*rows, 4), textOf(*rows, 5),
-                                      wholeOf(*rows, 6), textOf(*rows, 7), {}};
-            const QString package = textOf(*rows, 0), module = textOf(*rows, 1), table = textOf(*rows, 2);
+            XmlBuilder::DumpRule rule{wholeOf(*rows, 3), texts.of(*rows, 4), texts.of(*rows, 5),
+                                      wholeOf(*rows, 6), texts.of(*rows, 7), {}};
+            const QString package = texts.of(*rows, 0), module = texts.of(*rows, 1), table = texts.of(*rows, 2);
             // Rows come table by table: the joined code of the run's table is shared, not built again.
             const bool sameTable =
                 !rules.empty() && package == lastPackage && module == lastModule && table == lastTable;
@@ -584,24 +610,25 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
         bool commas = false;
         static const QString dash = QStringLiteral("-"), no = QStringLiteral("N");
         qint64 slot = 1;
+        RepeatedTexts texts(13);
         while (rows->next()) {
             XmlBuilder::TableField field;
-            field.name = textOf(*rows, 0);
+            field.name = texts.of(*rows, 0);
             const QString dept = wholeOf(*rows, 7, zeroText());
             field.values = {
                 numberText(slot),
                 dept,
-                textOf(*rows, 8),
-                textOf(*rows, 2),
+                texts.of(*rows, 8),
+                texts.of(*rows, 2),
                 wholeOf(*rows, 3, zeroText()),
                 wholeOf(*rows, 4, zeroText()),
                 wholeOf(*rows, 6, zeroText()),
                 wholeOf(*rows, 5, zeroText()),
                 wholeOf(*rows, 1),
-                textOf(*rows, 9, dash),
-                textOf(*rows, 10, no),
-                textOf(*rows, 11),
-                textOf(*rows, 12, no),
+                texts.of(*rows, 9, dash),
+                texts.of(*rows, 10, no),
+                texts.of(*rows, 11),
+                texts.of(*rows, 12, no),
             };
             for (size_t n = 0; n < field.values.size() && !commas; ++n)
                 commas = n != 9 && field.values[n].contains(QLatin1Char(','));

@@ -3,6 +3,7 @@
 #include "MoXml.h"
 #include "Vb.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -80,10 +81,16 @@ QStringView keptView(QStringView value, QString& kept)
     return value;
 }
 
+void appendAscii(std::u16string& out, const char* text, size_t size)
+{
+    const size_t at = out.size();
+    out.resize(at + size);
+    std::copy_n(text, size, out.data() + at);
+}
+
 void appendAscii(std::u16string& out, const char* text)
 {
-    while (*text)
-        out.push_back(char16_t(*text++));
+    appendAscii(out, text, std::strlen(text));
 }
 
 void append(std::u16string& out, QStringView text)
@@ -355,7 +362,7 @@ void XmlBuilder::writeElement(size_t parent, const std::string& asciiName)
 {
     openWritten(parent);
     Written& w = *m_written;
-    appendAscii(w.text, asciiName.c_str());
+    appendAscii(w.text, asciiName.data(), asciiName.size());
     w.open.back().nameSize = qsizetype(asciiName.size());
     if (parent == 0)
         w.rootChildren.push_back({QString::fromLatin1(asciiName), QString()});
@@ -854,22 +861,24 @@ bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const Q
         (group >= 0 && m_written->open[1].children.count(element)))
         return false;
     // Every field element new and plain, up to where the build would stop.
-    std::unordered_set<std::string> names;
+    std::vector<std::string> names;
+    names.reserve(fields.size());
+    bool stops = false;
     try {
-        for (const TableField& field : fields) {
-            const FieldSlots span = fieldSlots(field.values);
-            for (qint32 index = 1; index <= span.count; ++index) {
-                if (!asciiElementName(fieldElementName(field.name, span.count, index), element))
+        for (auto field = fields.begin(); field != fields.end() && !stops; ++field) {
+            const FieldSlots span = fieldSlots(field->values);
+            for (qint32 index = 1; index <= span.count && !stops; ++index) {
+                if (!asciiElementName(fieldElementName(field->name, span.count, index), element))
                     return false;
-                if (!validAsciiName(element))
-                    return true;
-                if (!names.insert(element).second)
-                    return false;
+                stops = !validAsciiName(element);
+                if (!stops)
+                    names.push_back(element);
             }
         }
     } catch (const QorxError&) {
     }
-    return true;
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 
 bool XmlBuilder::writeField(const std::string& element)
