@@ -135,6 +135,22 @@ void appendEscaped(std::u16string& out, QStringView text, bool attribute)
     out.append(units + from, size_t(text.size() - from));
 }
 
+// Appends a value as the tree keeps and writes it. A value of plain characters, nearly every one,
+// is looked at once and appended as it stands.
+void appendKept(std::u16string& out, QStringView value, bool attribute)
+{
+    const char16_t* const units = value.utf16();
+    for (qsizetype n = 0; n < value.size(); ++n) {
+        const char16_t c = units[n];
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'&' || c == u'<' || c == u'>') {
+            QString kept;
+            appendEscaped(out, keptView(value, kept), attribute);
+            return;
+        }
+    }
+    out.append(units, size_t(value.size()));
+}
+
 // The end of an element: its own text unless its start tag is closed, and its end tag (its name
 // is taken from its start tag in `tags`).
 void appendEnd(std::u16string& out, const std::u16string& tags, qsizetype nameFrom, qsizetype nameSize,
@@ -388,7 +404,7 @@ void XmlBuilder::writeAttribute(const char* name, QStringView value, bool mayExi
     Written& w = *m_written;
     std::vector<Written::Attribute>& attributes = w.attributes;
     QString kept;
-    const QStringView keptValue = keptView(value, kept);
+    const QStringView keptValue = w.open.size() == 2 || mayExist ? keptView(value, kept) : value;
     if (w.open.size() == 2 && std::strcmp(name, "No") == 0 && w.rootChildren.back().name == u"DUMP")
         w.rootChildren.back().number = keptValue.toString();
     for (size_t n = 0; mayExist && n < attributes.size(); ++n) {
@@ -410,8 +426,9 @@ void XmlBuilder::writeAttribute(const char* name, QStringView value, bool mayExi
     appendAscii(w.text, name);
     appendAscii(w.text, "=\"");
     const qsizetype from = qsizetype(w.text.size());
-    appendEscaped(w.text, keptValue, true);
-    attributes.push_back({name, from, qsizetype(w.text.size())});
+    appendKept(w.text, keptValue, true);
+    if (mayExist)
+        attributes.push_back({name, from, qsizetype(w.text.size())});
     w.text.push_back(u'"');
 }
 
@@ -676,7 +693,12 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
     try {
         if (m_written) {
             // Written on while the rule's dump is new or the last element, and its field new.
-            const int found = writtenRootChild(QStringLiteral("DUMP"), dumpNumber, true);
+            Written& w = *m_written;
+            // Rules come dump by dump: the dump of the rule before is looked up once.
+            const int found = w.lastDump >= 0 && w.lastDumpNumber == dumpNumber && m_root == w.rootName
+                                  ? w.lastDump
+                                  : writtenRootChild(QStringLiteral("DUMP"), dumpNumber, true);
+            w.lastDump = -1;
             std::string element;
             if ((found < 0 || size_t(found) + 1 == m_written->rootChildren.size()) &&
                 asciiElementName(fieldElement, element) &&
@@ -686,6 +708,11 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
                     writeAttribute("No", wholeNumber(dumpNumber, QStringLiteral("DUMP")));
                     if (!table.isEmpty())
                         writeAttribute("TT", table);
+                }
+                // The first dump of that number, as a later lookup under this root would find it.
+                if (m_root == w.rootName && (found >= 0 || w.rootChildren.back().number == dumpNumber)) {
+                    w.lastDump = found >= 0 ? found : int(w.rootChildren.size()) - 1;
+                    w.lastDumpNumber = dumpNumber;
                 }
                 double typeValue = 0;
                 const int ruleType = int(vb::CInt(

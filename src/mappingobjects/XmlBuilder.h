@@ -169,8 +169,11 @@ private:
         std::u16string text;
         std::vector<Element> open; // the root, its last child, that one's last child ...
         std::vector<RootChild> rootChildren;
-        // The attributes of the last element while its start tag is open.
+        // The attributes of the last element written with `mayExist`, while its start tag is open.
         std::vector<Attribute> attributes;
+        // The dump the rule before found or made, and its number as the rule gave it.
+        int lastDump = -1;
+        QString lastDumpNumber;
     };
     mutable std::unique_ptr<Written> m_written;
 
@@ -189,7 +192,7 @@ private:
     void startWritten(Written::Element& element);
     void closeWritten();
     // An attribute of the last element, its start tag still open. Unless `mayExist`, the caller
-    // knows the element has no attribute of that name yet.
+    // knows the element has no attribute of that name yet, and none is looked up later.
     void writeAttribute(const char* name, QStringView value, bool mayExist = false);
     bool writtenTableFits(const std::vector<TableField>& fields, const QString& tableName, bool source) const;
     bool writeDumpField(const std::string& element, const QString& rule, int type, const QString& txtn);
