@@ -72,28 +72,39 @@ QString numberText(qint64 n)
     return n >= 0 && n < qint64(small.size()) ? small[size_t(n)] : QString::number(n);
 }
 
-// A column's text as the reader keeps it: NULL gives `nullText`, anything else its text, read
-// without a QVariant on the way.
+// A column's text as the reader keeps it: NULL gives `nullText`, anything else its text. One
+// fetch of the value serves the NULL test and the text.
 QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
 {
-    return rows.isNull(column) ? nullText : rows.text(column);
+    const QVariant value = rows.value(column);
+    return value.isNull() ? nullText : value.toString();
 }
 
 // Texts of the columns of a result read row by row. A value equal to the one its column had in
 // the row before is given as that same shared text, not made again: a dictionary repeats most of
-// its values (types, flags, domains, table codes) from field to field and rule to rule.
+// its values (types, flags, domains, table codes) from field to field and rule to rule. Rows read
+// below the driver give their texts without a QVariant; the driver's rows fetch each value once.
 class RepeatedTexts
 {
 public:
-    explicit RepeatedTexts(int columns) : m_last(size_t(columns)) {}
+    RepeatedTexts(int columns, bool belowDriver) : m_last(size_t(columns)), m_belowDriver(belowDriver) {}
 
     QString of(const db::Rows& rows, int column, const QString& nullText = {})
     {
+        QString& last = m_last[size_t(column)];
+        if (!m_belowDriver) {
+            const QVariant value = rows.value(column);
+            if (value.isNull())
+                return nullText;
+            const QString text = value.toString();
+            if (last != text)
+                last = text;
+            return last;
+        }
         if (rows.isNull(column))
             return nullText;
         m_read.resize(0); // keeps its buffer
         rows.appendText(column, m_read);
-        QString& last = m_last[size_t(column)];
         if (last != m_read)
             last = QString(m_read.constData(), m_read.size());
         return last;
@@ -102,6 +113,7 @@ public:
 private:
     QString m_read;
     std::vector<QString> m_last;
+    bool m_belowDriver;
 };
 
 // The same for the columns that hold whole numbers. One fetch of the value serves the NULL test
@@ -527,7 +539,7 @@ bool MappingObjectReader::readDumpRules()
         QString lastPackage, lastModule, lastTable;
         QSet<QString> tables;
         const QString sep = QStringLiteral("~^~");
-        RepeatedTexts texts(8);
+        RepeatedTexts texts(8, m_connection->sqliteHandle() != nullptr);
         while (rows->next()) {
             XmlBuilder::DumpRule rule{wholeOf(*rows, 3), texts.of(*rows, 4), texts.of(*rows, 5),
                                       wholeOf(*rows, 6), texts.of(*rows, 7), {}};
@@ -610,7 +622,7 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
         bool commas = false;
         static const QString dash = QStringLiteral("-"), no = QStringLiteral("N");
         qint64 slot = 1;
-        RepeatedTexts texts(13);
+        RepeatedTexts texts(13, m_connection->sqliteHandle() != nullptr);
         while (rows->next()) {
             XmlBuilder::TableField field;
             field.name = texts.of(*rows, 0);
