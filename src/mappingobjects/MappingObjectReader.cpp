@@ -535,6 +535,7 @@ bool MappingObjectReader::readDumpRules()
         // or two keys could meet: a part holding the separator, or two tables whose codes join to
         // the same text (within one table the dump and field are the row's unique key).
         std::vector<XmlBuilder::DumpRule> rules;
+        rules.reserve(64);
         bool joinedKeysDiffer = false;
         QString lastPackage, lastModule, lastTable;
         QSet<QString> tables;
@@ -619,6 +620,7 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
         // The fields go to the builder as read. Joined into one item they would be split again at
         // every comma; that way is kept when a value other than the description holds one.
         std::vector<XmlBuilder::TableField> fields;
+        fields.reserve(64);
         bool commas = false;
         static const QString dash = QStringLiteral("-"), no = QStringLiteral("N");
         qint64 slot = 1;

@@ -93,6 +93,19 @@ void appendAscii(std::u16string& out, const char* text)
     appendAscii(out, text, std::strlen(text));
 }
 
+// ` name="`, the start of an attribute.
+void appendAttributeStart(std::u16string& out, const char* name)
+{
+    const size_t size = std::strlen(name);
+    const size_t at = out.size();
+    out.resize(at + size + 3);
+    char16_t* to = out.data() + at;
+    *to++ = u' ';
+    to = std::copy_n(name, size, to);
+    *to++ = u'=';
+    *to = u'"';
+}
+
 void append(std::u16string& out, QStringView text)
 {
     out.append(text.utf16(), size_t(text.size()));
@@ -389,13 +402,10 @@ void XmlBuilder::writeElement(size_t parent, const std::string& asciiName)
 void XmlBuilder::writeAttribute(const char* name, qint64 value)
 {
     char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits - 1, value);
-    *end.ptr = 0;
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
     std::u16string& text = m_written->text;
-    text.push_back(u' ');
-    appendAscii(text, name);
-    appendAscii(text, "=\"");
-    appendAscii(text, digits);
+    appendAttributeStart(text, name);
+    appendAscii(text, digits, size_t(end.ptr - digits));
     text.push_back(u'"');
 }
 
@@ -422,9 +432,7 @@ void XmlBuilder::writeAttribute(const char* name, QStringView value, bool mayExi
         }
         return;
     }
-    w.text.push_back(u' ');
-    appendAscii(w.text, name);
-    appendAscii(w.text, "=\"");
+    appendAttributeStart(w.text, name);
     const qsizetype from = qsizetype(w.text.size());
     appendKept(w.text, keptValue, true);
     if (mayExist)
@@ -877,8 +885,8 @@ QString fieldElementName(const QString& name, qint32 count, qint32 index)
 
 } // namespace
 
-bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const QString& tableName,
-                                  bool source) const
+bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const QString& tableName, bool source,
+                                  std::vector<std::string>& names) const
 {
     const int group = writtenRootChild(source ? QStringLiteral("SRCTAB") : QStringLiteral("TARTAB"));
     if (group >= 0 && size_t(group) + 1 != m_written->rootChildren.size())
@@ -887,8 +895,7 @@ bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const Q
     if (!asciiElementName(tableName, element) || !validAsciiName(element) ||
         (group >= 0 && m_written->open[1].children.count(element)))
         return false;
-    // Every field element new and plain, up to where the build would stop.
-    std::vector<std::string> names;
+    // Every field element new and plain, up to where the build would stop; their names in order.
     names.reserve(fields.size());
     bool stops = false;
     try {
@@ -904,8 +911,14 @@ bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const Q
         }
     } catch (const QorxError&) {
     }
-    std::sort(names.begin(), names.end());
-    return std::adjacent_find(names.begin(), names.end()) == names.end();
+    std::vector<const std::string*> sorted;
+    sorted.reserve(names.size());
+    for (const std::string& name : names)
+        sorted.push_back(&name);
+    std::sort(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    return std::adjacent_find(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) {
+               return *a == *b;
+           }) == sorted.end();
 }
 
 bool XmlBuilder::writeField(const std::string& element)
@@ -925,7 +938,9 @@ bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QS
 {
     try {
         const QString groupName = source ? QStringLiteral("SRCTAB") : QStringLiteral("TARTAB");
-        const bool written = m_written && writtenTableFits(fields, tableName, source);
+        std::vector<std::string> names; // of the field elements the text is written with
+        const bool written = m_written && writtenTableFits(fields, tableName, source, names);
+        size_t nextName = 0;
         pugi::xml_node group, table;
         if (written) {
             writeRootChild(groupName, QString(), false, false);
@@ -944,12 +959,16 @@ bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QS
             const FieldSlots span = fieldSlots(v);
             const QString& type = v[3];
             for (qint32 index = 1; index <= span.count; ++index) {
-                const QString name = fieldElementName(entry.name, span.count, index);
                 bool created = false;
                 pugi::xml_node field;
-                if (written ? !(asciiElementName(name, m_utf8) && writeField(m_utf8))
-                            : !(field = createSubNode(table, children, name, created)))
-                    throw QorxError::runtime(err::ObjectNotSet);
+                if (written && nextName < names.size()) {
+                    writeElement(2, names[nextName++]);
+                } else {
+                    const QString name = fieldElementName(entry.name, span.count, index);
+                    if (written ? !(asciiElementName(name, m_utf8) && writeField(m_utf8))
+                                : !(field = createSubNode(table, children, name, created)))
+                        throw QorxError::runtime(err::ObjectNotSet);
+                }
                 auto put = [&](const char* attribute, QStringView value) {
                     if (written)
                         writeAttribute(attribute, value);

@@ -194,7 +194,8 @@ private:
     // An attribute of the last element, its start tag still open. Unless `mayExist`, the caller
     // knows the element has no attribute of that name yet, and none is looked up later.
     void writeAttribute(const char* name, QStringView value, bool mayExist = false);
-    bool writtenTableFits(const std::vector<TableField>& fields, const QString& tableName, bool source) const;
+    bool writtenTableFits(const std::vector<TableField>& fields, const QString& tableName, bool source,
+                          std::vector<std::string>& names) const;
     bool writeDumpField(const std::string& element, const QString& rule, int type, const QString& txtn);
     bool writeField(const std::string& element);
 };
