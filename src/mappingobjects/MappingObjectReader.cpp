@@ -101,10 +101,10 @@ public:
                 last = text;
             return last;
         }
-        if (rows.isNull(column))
-            return nullText;
         m_read.resize(0); // keeps its buffer
         rows.appendText(column, m_read);
+        if (m_read.isEmpty() && rows.isNull(column))
+            return nullText;
         if (last != m_read)
             last = QString(m_read.constData(), m_read.size());
         return last;
@@ -644,8 +644,11 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
                 texts.of(*rows, 11),
                 texts.of(*rows, 12, no),
             };
+            // A value shared with the field before was looked at there.
             for (size_t n = 0; n < field.values.size() && !commas; ++n)
-                commas = n != 9 && field.values[n].contains(QLatin1Char(','));
+                commas = n != 9 &&
+                         (fields.empty() || !field.values[n].isSharedWith(fields.back().values[n])) &&
+                         field.values[n].contains(QLatin1Char(','));
             const QString depth = vb::Trim(dept);
             double count = 0;
             slot += (depth == QLatin1String("0") || !numericValue(depth, count)) ? 1 : qint64(count);
