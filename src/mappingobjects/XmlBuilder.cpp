@@ -290,8 +290,9 @@ void XmlBuilder::materialize() const
     // back as that tree: every text kept whole, blanks included, CRs from their references.
     const QByteArray bytes = writtenText().toUtf8();
     auto document = std::make_unique<pugi::xml_document>();
-    document->load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata,
-                          pugi::encoding_utf8);
+    [[maybe_unused]] const pugi::xml_parse_result parsed = document->load_buffer(
+        bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+    Q_ASSERT(parsed);
     m_document = std::move(document);
     m_written.reset();
 }
@@ -325,7 +326,7 @@ bool XmlBuilder::writeRootChild(const QString& name, const QString& text, bool a
         return false;
     const int found = alwaysNew ? -1 : writtenRootChild(name);
     if (found < 0) {
-        writeElement(0, name);
+        writeRootElement(name);
         m_written->open.back().content = text;
         return true;
     }
@@ -372,19 +373,13 @@ void XmlBuilder::openWritten(size_t parent)
     w.open.emplace_back().nameFrom = qsizetype(w.text.size());
 }
 
-void XmlBuilder::writeElement(size_t parent, const QString& name)
+void XmlBuilder::writeRootElement(const QString& name)
 {
-    openWritten(parent);
+    openWritten(0);
     Written& w = *m_written;
     append(w.text, name);
     w.open.back().nameSize = name.size();
-    if (parent == 0) {
-        w.rootChildren.push_back({name, QString()});
-    } else if (parent == 1) {
-        std::string key;
-        asciiElementName(name, key);
-        w.open[1].children.insert(key);
-    }
+    w.rootChildren.push_back({name, QString()});
 }
 
 void XmlBuilder::writeElement(size_t parent, const std::string& asciiName)
@@ -712,7 +707,7 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
                 asciiElementName(fieldElement, element) &&
                 (found < 0 || !m_written->open[1].children.count(element))) {
                 if (found < 0) {
-                    writeElement(0, QStringLiteral("DUMP"));
+                    writeRootElement(QStringLiteral("DUMP"));
                     writeAttribute("No", wholeNumber(dumpNumber, QStringLiteral("DUMP")));
                     if (!table.isEmpty())
                         writeAttribute("TT", table);

@@ -185,7 +185,7 @@ private:
     // The root child as createNode gives it, when that is the last one; false (nothing done) when
     // the text cannot give it.
     bool writeRootChild(const QString& name, const QString& text, bool alwaysNew, bool replaceText);
-    void writeElement(size_t parent, const QString& name);
+    void writeRootElement(const QString& name);
     void writeElement(size_t parent, const std::string& asciiName);
     void openWritten(size_t parent);
     void writeAttribute(const char* name, qint64 value);
