@@ -557,8 +557,15 @@ bool MappingObjectReader::readDumpRules()
                 lastModule = module;
                 lastTable = table;
             }
-            if (rule.number.contains(sep) || rule.field.contains(sep) || rule.type.contains(sep) ||
-                rule.txtn.contains(sep) || rule.table.contains(sep))
+            // A value shared with the rule before was looked at there.
+            auto holdsSeparator = [&](const QString& value, const QString XmlBuilder::DumpRule::*part) {
+                return (rules.empty() || !value.isSharedWith(rules.back().*part)) && value.contains(sep);
+            };
+            if (holdsSeparator(rule.number, &XmlBuilder::DumpRule::number) ||
+                holdsSeparator(rule.field, &XmlBuilder::DumpRule::field) ||
+                holdsSeparator(rule.type, &XmlBuilder::DumpRule::type) ||
+                holdsSeparator(rule.txtn, &XmlBuilder::DumpRule::txtn) ||
+                holdsSeparator(rule.table, &XmlBuilder::DumpRule::table))
                 joinedKeysDiffer = true;
             rules.push_back(std::move(rule));
         }

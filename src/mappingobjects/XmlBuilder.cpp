@@ -170,14 +170,13 @@ void appendEnd(std::u16string& out, const std::u16string& tags, qsizetype nameFr
                bool started, const QString& content)
 {
     if (!started) {
-        QString kept;
-        const QStringView text = keptView(content, kept);
-        if (text.isEmpty()) {
+        // Nothing is kept of a text that starts with a NUL.
+        if (content.isEmpty() || content.front().unicode() == 0) {
             appendAscii(out, "/>");
             return;
         }
         out.push_back(u'>');
-        appendEscaped(out, text, false);
+        appendKept(out, content, false);
     }
     appendAscii(out, "</");
     const size_t at = out.size();
@@ -346,8 +345,7 @@ void XmlBuilder::startWritten(Written::Element& element)
         return;
     std::u16string& text = m_written->text;
     text.push_back(u'>');
-    QString kept;
-    appendEscaped(text, keptView(element.content, kept), false);
+    appendKept(text, element.content, false);
     element.content.clear();
     m_written->attributes.clear();
     element.started = true;
