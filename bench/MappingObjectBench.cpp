@@ -1,8 +1,9 @@
 // Reads and saves every mapping object of a generated repository, one component per object as a
 // user's command does, against the floor: the same statements of each object sent through the
-// engine's own client library in this program, each prepared once. Prints times, the ratio to
-// the floor, statements per object and the peak memory, at two sizes, on SQLite and, when
-// QORX_TEST_PG names a server, on PostgreSQL (target: at most 2x the floor).
+// engine's own client library in this program, each prepared once. Prints times (reads: the
+// median of alternated rounds), the ratio to the floor, statements per object and the peak
+// memory, at two sizes, on SQLite and, when QORX_TEST_PG names a server, on PostgreSQL (target:
+// at most 2x the floor).
 //
 //   bench_mappingobjects [OBJECTS [RULES]]      (default 200 and 1000 objects of 40 rules)
 
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qorx;
@@ -155,11 +157,19 @@ void floorSave(bench::RawEngine& raw, int o, int rules)
     raw.plain("COMMIT");
 }
 
+constexpr int kReadRounds = 5;
+
 struct Figures
 {
     double read = 0, save = 0, floorRead = 0, floorSave = 0;
     quint64 readStatements = 0, saveStatements = 0;
 };
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 Figures run(db::Engine engine, int objects, int rules)
 {
@@ -167,27 +177,47 @@ Figures run(db::Engine engine, int objects, int rules)
     generate(repo.connection(), objects, rules);
     Figures f;
     quint64 statements = 0;
-    db::Connection::setStatementHookOfNewConnections([&](const QString&) { ++statements; });
-
-    std::vector<QString> texts;
-    texts.reserve(objects);
+    bench::RawEngine raw(repo.connectionString());
     QElapsedTimer timer;
     timer.start();
-    for (int o = 0; o < objects; ++o) {
-        auto r = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
-        late::setProperty(r.get(), QStringLiteral("ConnectionString"), repo.connectionString());
-        late::setProperty(r.get(), QStringLiteral("MOProfile"), 1);
-        late::setProperty(r.get(), QStringLiteral("MOName"), code(o));
-        late::setProperty(r.get(), QStringLiteral("User"), QStringLiteral("bench"));
-        if (!late::call(r.get(), QStringLiteral("GetMOXML")).toBool())
-            throw std::runtime_error(
-                late::property(r.get(), QStringLiteral("MOError")).toString().toStdString());
-        texts.push_back(late::property(r.get(), QStringLiteral("MOXML")).toString());
+
+    // A read of every object takes a fraction of a second: the reads and their floor run in
+    // alternated rounds, and each is the median of its rounds, so that a moment of load on a
+    // shared machine does not fall on one side only.
+    std::vector<QString> texts(static_cast<size_t>(objects));
+    std::vector<double> reads, floorReads;
+    for (int round = 0; round < kReadRounds; ++round) {
+        statements = 0;
+        db::Connection::setStatementHookOfNewConnections([&](const QString&) { ++statements; });
+        timer.restart();
+        for (int o = 0; o < objects; ++o) {
+            auto r = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+            late::setProperty(r.get(), QStringLiteral("ConnectionString"), repo.connectionString());
+            late::setProperty(r.get(), QStringLiteral("MOProfile"), 1);
+            late::setProperty(r.get(), QStringLiteral("MOName"), code(o));
+            late::setProperty(r.get(), QStringLiteral("User"), QStringLiteral("bench"));
+            if (!late::call(r.get(), QStringLiteral("GetMOXML")).toBool())
+                throw std::runtime_error(
+                    late::property(r.get(), QStringLiteral("MOError")).toString().toStdString());
+            texts[size_t(o)] = late::property(r.get(), QStringLiteral("MOXML")).toString();
+        }
+        reads.push_back(timer.nsecsElapsed() / 1e9);
+        db::Connection::setStatementHookOfNewConnections({});
+        f.readStatements = statements;
+
+        qint64 values = 0;
+        timer.restart();
+        for (int o = 0; o < objects; ++o)
+            values += floorRead(raw, o);
+        floorReads.push_back(timer.nsecsElapsed() / 1e9);
+        if (values == 0)
+            throw std::runtime_error("the floor read no values");
     }
-    f.read = timer.nsecsElapsed() / 1e9;
-    f.readStatements = statements;
+    f.read = median(reads);
+    f.floorRead = median(floorReads);
 
     statements = 0;
+    db::Connection::setStatementHookOfNewConnections([&](const QString&) { ++statements; });
     timer.restart();
     for (int o = 0; o < objects; ++o) {
         auto s = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
@@ -204,14 +234,6 @@ Figures run(db::Engine engine, int objects, int rules)
     f.saveStatements = statements;
     db::Connection::setStatementHookOfNewConnections({});
 
-    bench::RawEngine raw(repo.connectionString());
-    qint64 values = 0;
-    timer.restart();
-    for (int o = 0; o < objects; ++o)
-        values += floorRead(raw, o);
-    f.floorRead = timer.nsecsElapsed() / 1e9;
-    if (values == 0)
-        throw std::runtime_error("the floor read no values");
     timer.restart();
     for (int o = 0; o < objects; ++o)
         floorSave(raw, o, rules);

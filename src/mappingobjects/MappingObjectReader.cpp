@@ -72,9 +72,53 @@ QString numberText(qint64 n)
     return n >= 0 && n < qint64(small.size()) ? small[size_t(n)] : QString::number(n);
 }
 
-// One fetch of the value serves the NULL test and the text. Whole numbers are written at once:
-// the general conversion looks the pair of types up for every value.
+// A column's text as the reader keeps it: NULL gives `nullText`, anything else its text. One
+// fetch of the value serves the NULL test and the text.
 QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
+{
+    const QVariant value = rows.value(column);
+    return value.isNull() ? nullText : value.toString();
+}
+
+// Texts of the columns of a result read row by row. A value equal to the one its column had in
+// the row before is given as that same shared text, not made again: a dictionary repeats most of
+// its values (types, flags, domains, table codes) from field to field and rule to rule. Rows read
+// below the driver give their texts without a QVariant; the driver's rows fetch each value once.
+class RepeatedTexts
+{
+public:
+    RepeatedTexts(int columns, bool belowDriver) : m_last(size_t(columns)), m_belowDriver(belowDriver) {}
+
+    QString of(const db::Rows& rows, int column, const QString& nullText = {})
+    {
+        QString& last = m_last[size_t(column)];
+        if (!m_belowDriver) {
+            const QVariant value = rows.value(column);
+            if (value.isNull())
+                return nullText;
+            const QString text = value.toString();
+            if (last != text)
+                last = text;
+            return last;
+        }
+        m_read.resize(0); // keeps its buffer
+        rows.appendText(column, m_read);
+        if (m_read.isEmpty() && rows.isNull(column))
+            return nullText;
+        if (last != m_read)
+            last = QString(m_read.constData(), m_read.size());
+        return last;
+    }
+
+private:
+    QString m_read;
+    std::vector<QString> m_last;
+    bool m_belowDriver;
+};
+
+// The same for the columns that hold whole numbers. One fetch of the value serves the NULL test
+// and the text; the small numbers are shared texts, not a new string for every value.
+QString wholeOf(const db::Rows& rows, int column, const QString& nullText = {})
 {
     const QVariant value = rows.value(column);
     if (value.isNull())
@@ -491,14 +535,16 @@ bool MappingObjectReader::readDumpRules()
         // or two keys could meet: a part holding the separator, or two tables whose codes join to
         // the same text (within one table the dump and field are the row's unique key).
         std::vector<XmlBuilder::DumpRule> rules;
+        rules.reserve(64);
         bool joinedKeysDiffer = false;
         QString lastPackage, lastModule, lastTable;
         QSet<QString> tables;
         const QString sep = QStringLiteral("~^~");
+        RepeatedTexts texts(8, m_connection->sqliteHandle() != nullptr);
         while (rows->next()) {
-            XmlBuilder::DumpRule rule{textOf(*rows, 3), textOf(*rows, 4), textOf(*rows, 5),
-                                      textOf(*rows, 6), textOf(*rows, 7), {}};
-            const QString package = textOf(*rows, 0), module = textOf(*rows, 1), table = textOf(*rows, 2);
+            XmlBuilder::DumpRule rule{wholeOf(*rows, 3), texts.of(*rows, 4), texts.of(*rows, 5),
+                                      wholeOf(*rows, 6), texts.of(*rows, 7), {}};
+            const QString package = texts.of(*rows, 0), module = texts.of(*rows, 1), table = texts.of(*rows, 2);
             // Rows come table by table: the joined code of the run's table is shared, not built again.
             const bool sameTable =
                 !rules.empty() && package == lastPackage && module == lastModule && table == lastTable;
@@ -511,8 +557,15 @@ bool MappingObjectReader::readDumpRules()
                 lastModule = module;
                 lastTable = table;
             }
-            if (rule.number.contains(sep) || rule.field.contains(sep) || rule.type.contains(sep) ||
-                rule.txtn.contains(sep) || rule.table.contains(sep))
+            // A value shared with the rule before was looked at there.
+            auto holdsSeparator = [&](const QString& value, const QString XmlBuilder::DumpRule::*part) {
+                return (rules.empty() || !value.isSharedWith(rules.back().*part)) && value.contains(sep);
+            };
+            if (holdsSeparator(rule.number, &XmlBuilder::DumpRule::number) ||
+                holdsSeparator(rule.field, &XmlBuilder::DumpRule::field) ||
+                holdsSeparator(rule.type, &XmlBuilder::DumpRule::type) ||
+                holdsSeparator(rule.txtn, &XmlBuilder::DumpRule::txtn) ||
+                holdsSeparator(rule.table, &XmlBuilder::DumpRule::table))
                 joinedKeysDiffer = true;
             rules.push_back(std::move(rule));
         }
@@ -574,30 +627,35 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
         // The fields go to the builder as read. Joined into one item they would be split again at
         // every comma; that way is kept when a value other than the description holds one.
         std::vector<XmlBuilder::TableField> fields;
+        fields.reserve(64);
         bool commas = false;
         static const QString dash = QStringLiteral("-"), no = QStringLiteral("N");
         qint64 slot = 1;
+        RepeatedTexts texts(13, m_connection->sqliteHandle() != nullptr);
         while (rows->next()) {
             XmlBuilder::TableField field;
-            field.name = textOf(*rows, 0);
-            const QString dept = textOf(*rows, 7, zeroText());
+            field.name = texts.of(*rows, 0);
+            const QString dept = wholeOf(*rows, 7, zeroText());
             field.values = {
                 numberText(slot),
                 dept,
-                textOf(*rows, 8),
-                textOf(*rows, 2),
-                textOf(*rows, 3, zeroText()),
-                textOf(*rows, 4, zeroText()),
-                textOf(*rows, 6, zeroText()),
-                textOf(*rows, 5, zeroText()),
-                textOf(*rows, 1),
-                textOf(*rows, 9, dash),
-                textOf(*rows, 10, no),
-                textOf(*rows, 11),
-                textOf(*rows, 12, no),
+                texts.of(*rows, 8),
+                texts.of(*rows, 2),
+                wholeOf(*rows, 3, zeroText()),
+                wholeOf(*rows, 4, zeroText()),
+                wholeOf(*rows, 6, zeroText()),
+                wholeOf(*rows, 5, zeroText()),
+                wholeOf(*rows, 1),
+                texts.of(*rows, 9, dash),
+                texts.of(*rows, 10, no),
+                texts.of(*rows, 11),
+                texts.of(*rows, 12, no),
             };
+            // A value shared with the field before was looked at there.
             for (size_t n = 0; n < field.values.size() && !commas; ++n)
-                commas = n != 9 && field.values[n].contains(QLatin1Char(','));
+                commas = n != 9 &&
+                         (fields.empty() || !field.values[n].isSharedWith(fields.back().values[n])) &&
+                         field.values[n].contains(QLatin1Char(','));
             const QString depth = vb::Trim(dept);
             double count = 0;
             slot += (depth == QLatin1String("0") || !numericValue(depth, count)) ? 1 : qint64(count);

@@ -3,7 +3,11 @@
 #include "MoXml.h"
 #include "Vb.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace qorx::mo {
 
@@ -61,6 +65,126 @@ bool validAsciiName(const std::string& name)
     return true;
 }
 
+// The part of a value the tree keeps: its UTF-8 up to a NUL. Plain ASCII, nearly every value,
+// is kept as it stands; `kept` holds what the rest becomes.
+QStringView keptView(QStringView value, QString& kept)
+{
+    const char16_t* const units = value.utf16();
+    for (qsizetype n = 0; n < value.size(); ++n) {
+        if (units[n] == 0)
+            return value.first(n);
+        if (units[n] >= 0x80) {
+            kept = QString::fromUtf8(value.toUtf8().constData());
+            return kept;
+        }
+    }
+    return value;
+}
+
+void appendAscii(std::u16string& out, const char* text, size_t size)
+{
+    const size_t at = out.size();
+    out.resize(at + size);
+    std::copy_n(text, size, out.data() + at);
+}
+
+void appendAscii(std::u16string& out, const char* text)
+{
+    appendAscii(out, text, std::strlen(text));
+}
+
+// ` name="`, the start of an attribute.
+void appendAttributeStart(std::u16string& out, const char* name)
+{
+    const size_t size = std::strlen(name);
+    const size_t at = out.size();
+    out.resize(at + size + 3);
+    char16_t* to = out.data() + at;
+    *to++ = u' ';
+    to = std::copy_n(name, size, to);
+    *to++ = u'=';
+    *to = u'"';
+}
+
+void append(std::u16string& out, QStringView text)
+{
+    out.append(text.utf16(), size_t(text.size()));
+}
+
+// Appends a kept text as the tree is written out: pugixml's escapes (two-digit references for
+// control characters, which element text spares for tab and line feed; quotes in attributes,
+// ">" in text) and every CR as its reference.
+void appendEscaped(std::u16string& out, QStringView text, bool attribute)
+{
+    const char16_t* const units = text.utf16();
+    qsizetype from = 0;
+    for (qsizetype n = 0; n < text.size(); ++n) {
+        const char16_t c = units[n];
+        if (c > u'>')
+            continue;
+        char reference[6] = {'&', '#', 0, 0, ';', 0};
+        const char* escape = nullptr;
+        if (c < 32) {
+            if (!attribute && (c == u'\t' || c == u'\n'))
+                continue;
+            reference[2] = char('0' + c / 10);
+            reference[3] = char('0' + c % 10);
+            escape = reference;
+        } else if (c == u'&') {
+            escape = "&amp;";
+        } else if (c == u'<') {
+            escape = "&lt;";
+        } else if (c == u'>' && !attribute) {
+            escape = "&gt;";
+        } else if (c == u'"' && attribute) {
+            escape = "&quot;";
+        } else {
+            continue;
+        }
+        out.append(units + from, size_t(n - from));
+        appendAscii(out, escape);
+        from = n + 1;
+    }
+    out.append(units + from, size_t(text.size() - from));
+}
+
+// Appends a value as the tree keeps and writes it. A value of plain characters, nearly every one,
+// is looked at once and appended as it stands.
+void appendKept(std::u16string& out, QStringView value, bool attribute)
+{
+    const char16_t* const units = value.utf16();
+    for (qsizetype n = 0; n < value.size(); ++n) {
+        const char16_t c = units[n];
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'&' || c == u'<' || c == u'>') {
+            QString kept;
+            appendEscaped(out, keptView(value, kept), attribute);
+            return;
+        }
+    }
+    out.append(units, size_t(value.size()));
+}
+
+// The end of an element: its own text unless its start tag is closed, and its end tag (its name
+// is taken from its start tag in `tags`).
+void appendEnd(std::u16string& out, const std::u16string& tags, qsizetype nameFrom, qsizetype nameSize,
+               bool started, const QString& content)
+{
+    if (!started) {
+        // Nothing is kept of a text that starts with a NUL.
+        if (content.isEmpty() || content.front().unicode() == 0) {
+            appendAscii(out, "/>");
+            return;
+        }
+        out.push_back(u'>');
+        appendKept(out, content, false);
+    }
+    appendAscii(out, "</");
+    const size_t at = out.size();
+    out.resize(at + size_t(nameSize));
+    std::copy_n(tags.data() + nameFrom, nameSize, out.data() + at);
+    out.push_back(u'>');
+}
+
 } // namespace
 
 bool numericValue(const QString& text, double& value)
@@ -100,23 +224,40 @@ QStringList splitFieldItem(const QString& item)
     return values;
 }
 
+XmlBuilder::~XmlBuilder() = default;
+
+pugi::xml_document* XmlBuilder::document() const
+{
+    materialize();
+    return m_document.get();
+}
+
 QString XmlBuilder::xmlText() const
 {
+    if (m_written)
+        return writtenText();
     return m_document ? xml::serialise(*m_document) : QString();
 }
 
 void XmlBuilder::setMappingObject(const QString& name)
 {
     m_root = name;
-    if (m_document)
+    if (m_document || m_written)
         return;
     try {
         if (!xml::isValidName(name))
             throw QorxError(err::InvalidCall, QStringLiteral("MappingObject"),
                             QStringLiteral("Invalid element name: ") + name);
-        auto document = std::make_unique<pugi::xml_document>();
-        document->append_child(utf8(name).constData());
-        m_document = std::move(document);
+        auto written = std::make_unique<Written>();
+        written->rootName = name;
+        // A read's document is some thousands of characters: grown a few times at most.
+        written->text.reserve(8192);
+        written->text.push_back(u'<');
+        append(written->text, name);
+        Written::Element& root = written->open.emplace_back();
+        root.nameFrom = 1;
+        root.nameSize = name.size();
+        m_written = std::move(written);
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("MappingObject"));
     }
@@ -129,13 +270,167 @@ void XmlBuilder::setError(long number, const QString& description, const QString
 
 void XmlBuilder::requireDocument() const
 {
+    materialize();
     if (!m_document)
         throw QorxError::runtime(err::ObjectNotSet);
 }
 
 pugi::xml_node XmlBuilder::root() const
 {
+    materialize();
     return m_document ? m_document->document_element() : pugi::xml_node();
+}
+
+void XmlBuilder::materialize() const
+{
+    if (!m_written)
+        return;
+    // The text is what the tree built by the same operations would be written as, and reads
+    // back as that tree: every text kept whole, blanks included, CRs from their references.
+    const QByteArray bytes = writtenText().toUtf8();
+    auto document = std::make_unique<pugi::xml_document>();
+    [[maybe_unused]] const pugi::xml_parse_result parsed = document->load_buffer(
+        bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+    Q_ASSERT(parsed);
+    m_document = std::move(document);
+    m_written.reset();
+}
+
+QString XmlBuilder::writtenText() const
+{
+    std::u16string ends;
+    for (auto e = m_written->open.rbegin(); e != m_written->open.rend(); ++e)
+        appendEnd(ends, m_written->text, e->nameFrom, e->nameSize, e->started, e->content);
+    const std::u16string& text = m_written->text;
+    QString whole(qsizetype(text.size() + ends.size()), Qt::Uninitialized);
+    std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(whole.data()));
+    std::copy(ends.begin(), ends.end(), reinterpret_cast<char16_t*>(whole.data()) + text.size());
+    return whole;
+}
+
+int XmlBuilder::writtenRootChild(const QString& name, const QString& number, bool dump) const
+{
+    if (m_root != m_written->rootName)
+        return -1;
+    const std::vector<Written::RootChild>& children = m_written->rootChildren;
+    for (size_t n = 0; n < children.size(); ++n)
+        if (children[n].name == name && (!dump || children[n].number == number))
+            return int(n);
+    return -1;
+}
+
+bool XmlBuilder::writeRootChild(const QString& name, const QString& text, bool alwaysNew, bool replaceText)
+{
+    if (!m_written)
+        return false;
+    const int found = alwaysNew ? -1 : writtenRootChild(name);
+    if (found < 0) {
+        writeRootElement(name);
+        m_written->open.back().content = text;
+        return true;
+    }
+    if (size_t(found) + 1 != m_written->rootChildren.size())
+        return false; // an earlier element
+    if (replaceText) {
+        if (m_written->open.size() != 2 || m_written->open[1].started)
+            return false; // its children would go
+        m_written->open[1].content = text;
+    }
+    return true;
+}
+
+void XmlBuilder::startWritten(Written::Element& element)
+{
+    if (element.started)
+        return;
+    std::u16string& text = m_written->text;
+    text.push_back(u'>');
+    appendKept(text, element.content, false);
+    element.content.clear();
+    m_written->attributes.clear();
+    element.started = true;
+}
+
+void XmlBuilder::closeWritten()
+{
+    const Written::Element& element = m_written->open.back();
+    appendEnd(m_written->text, m_written->text, element.nameFrom, element.nameSize, element.started,
+              element.content);
+    m_written->open.pop_back();
+    m_written->attributes.clear();
+}
+
+// Closes the elements below `parent` and its start tag, and begins a child's start tag.
+void XmlBuilder::openWritten(size_t parent)
+{
+    Written& w = *m_written;
+    while (w.open.size() > parent + 1)
+        closeWritten();
+    startWritten(w.open.back());
+    w.text.push_back(u'<');
+    w.open.emplace_back().nameFrom = qsizetype(w.text.size());
+}
+
+void XmlBuilder::writeRootElement(const QString& name)
+{
+    openWritten(0);
+    Written& w = *m_written;
+    append(w.text, name);
+    w.open.back().nameSize = name.size();
+    w.rootChildren.push_back({name, QString()});
+}
+
+void XmlBuilder::writeElement(size_t parent, const std::string& asciiName)
+{
+    openWritten(parent);
+    Written& w = *m_written;
+    appendAscii(w.text, asciiName.data(), asciiName.size());
+    w.open.back().nameSize = qsizetype(asciiName.size());
+    if (parent == 0)
+        w.rootChildren.push_back({QString::fromLatin1(asciiName), QString()});
+    else if (parent == 1)
+        w.open[1].children.insert(asciiName);
+}
+
+void XmlBuilder::writeAttribute(const char* name, qint64 value)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    std::u16string& text = m_written->text;
+    appendAttributeStart(text, name);
+    appendAscii(text, digits, size_t(end.ptr - digits));
+    text.push_back(u'"');
+}
+
+void XmlBuilder::writeAttribute(const char* name, QStringView value, bool mayExist)
+{
+    Written& w = *m_written;
+    std::vector<Written::Attribute>& attributes = w.attributes;
+    QString kept;
+    const QStringView keptValue = w.open.size() == 2 || mayExist ? keptView(value, kept) : value;
+    if (w.open.size() == 2 && std::strcmp(name, "No") == 0 && w.rootChildren.back().name == u"DUMP")
+        w.rootChildren.back().number = keptValue.toString();
+    for (size_t n = 0; mayExist && n < attributes.size(); ++n) {
+        Written::Attribute& a = attributes[n];
+        if (std::strcmp(a.name, name) != 0)
+            continue;
+        std::u16string escaped;
+        appendEscaped(escaped, keptValue, true);
+        w.text.replace(a.from, a.to - a.from, escaped);
+        const qsizetype shift = qsizetype(escaped.size()) - (a.to - a.from);
+        a.to += shift;
+        for (size_t later = n + 1; later < attributes.size(); ++later) {
+            attributes[later].from += shift;
+            attributes[later].to += shift;
+        }
+        return;
+    }
+    appendAttributeStart(w.text, name);
+    const qsizetype from = qsizetype(w.text.size());
+    appendKept(w.text, keptValue, true);
+    if (mayExist)
+        attributes.push_back({name, from, qsizetype(w.text.size())});
+    w.text.push_back(u'"');
 }
 
 QString XmlBuilder::elementName(const QString& name) const
@@ -300,6 +595,10 @@ bool XmlBuilder::createAttributeForNode(pugi::xml_node element, const QString& n
 
 bool XmlBuilder::createPreCondition(const QString& preCondition, const QString& txtn)
 {
+    if (writeRootChild(QStringLiteral("PREC"), preCondition, false, true)) {
+        writeAttribute("TEXT", txtn, true);
+        return true;
+    }
     pugi::xml_node node = createNode(QStringLiteral("PREC"), preCondition, false, true);
     if (!node) {
         setError(1902, QStringLiteral("Error Creating the PreCondition Node"),
@@ -312,22 +611,30 @@ bool XmlBuilder::createPreCondition(const QString& preCondition, const QString& 
 
 bool XmlBuilder::createVariablesNode(const QString& variables)
 {
-    return bool(createNode(QStringLiteral("VAR"), variables, false, true));
+    return writeRootChild(QStringLiteral("VAR"), variables, false, true) ||
+           bool(createNode(QStringLiteral("VAR"), variables, false, true));
 }
 
 bool XmlBuilder::createSourceTablesNode(const QString& sourceTables)
 {
-    return bool(createNode(QStringLiteral("SRCTBL"), sourceTables, false, true));
+    return writeRootChild(QStringLiteral("SRCTBL"), sourceTables, false, true) ||
+           bool(createNode(QStringLiteral("SRCTBL"), sourceTables, false, true));
 }
 
 bool XmlBuilder::createFunctionsNode(const QString& functions)
 {
-    return bool(createNode(QStringLiteral("FUNCTIONS"), functions, false, true));
+    return writeRootChild(QStringLiteral("FUNCTIONS"), functions, false, true) ||
+           bool(createNode(QStringLiteral("FUNCTIONS"), functions, false, true));
 }
 
 bool XmlBuilder::createMainQueryNode(const QString& mainQuery, const QString& sourceTable,
                                      const QString& txtn)
 {
+    if (writeRootChild(QStringLiteral("QUERY"), mainQuery, true, false)) {
+        writeAttribute("ST", sourceTable);
+        writeAttribute("TEXT", txtn);
+        return true;
+    }
     pugi::xml_node node = createNode(QStringLiteral("QUERY"), mainQuery, true, false);
     bool ok = node && createAttributeForNode(node, QStringLiteral("ST"), sourceTable);
     if (ok) {
@@ -385,6 +692,35 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
                                       const QString& table, DumpIndex& index)
 {
     try {
+        if (m_written) {
+            // Written on while the rule's dump is new or the last element, and its field new.
+            Written& w = *m_written;
+            // Rules come dump by dump: the dump of the rule before is looked up once.
+            const int found = w.lastDump >= 0 && w.lastDumpNumber == dumpNumber && m_root == w.rootName
+                                  ? w.lastDump
+                                  : writtenRootChild(QStringLiteral("DUMP"), dumpNumber, true);
+            w.lastDump = -1;
+            std::string element;
+            if ((found < 0 || size_t(found) + 1 == m_written->rootChildren.size()) &&
+                asciiElementName(fieldElement, element) &&
+                (found < 0 || !m_written->open[1].children.count(element))) {
+                if (found < 0) {
+                    writeRootElement(QStringLiteral("DUMP"));
+                    writeAttribute("No", wholeNumber(dumpNumber, QStringLiteral("DUMP")));
+                    if (!table.isEmpty())
+                        writeAttribute("TT", table);
+                }
+                // The first dump of that number, as a later lookup under this root would find it.
+                if (m_root == w.rootName && (found >= 0 || w.rootChildren.back().number == dumpNumber)) {
+                    w.lastDump = found >= 0 ? found : int(w.rootChildren.size()) - 1;
+                    w.lastDumpNumber = dumpNumber;
+                }
+                double typeValue = 0;
+                const int ruleType = int(vb::CInt(
+                    numericValue(type, typeValue) ? typeValue : throw QorxError::runtime(err::TypeMismatch)));
+                return writeDumpField(element, rule, ruleType, txtn);
+            }
+        }
         requireDocument();
         pugi::xml_node dump;
         // Dumps are looked up only under a root of the object's name. The first DUMP of each
@@ -423,6 +759,24 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
                  QStringLiteral("CreateDumpFieldNodes"));
         return false;
     }
+}
+
+bool XmlBuilder::writeDumpField(const std::string& element, const QString& rule, int type, const QString& txtn)
+{
+    const QString name = QString::fromLatin1(element);
+    if (!validAsciiName(element)) {
+        setError(err::InvalidCall,
+                 QStringLiteral("Invalid element name: ") + name +
+                     QStringLiteral(": Error Creating DumpFieldMapping node for Dump NO") + QStringLiteral("DUMP") +
+                     QStringLiteral(" and field ") + name,
+                 QStringLiteral("CreateFieldNode"));
+        return false;
+    }
+    writeElement(1, element);
+    writeAttribute("TYPE", type);
+    writeAttribute("TEXT", txtn);
+    m_written->open.back().content = rule;
+    return true;
 }
 
 bool XmlBuilder::createFieldNode(pugi::xml_node dump, const QString& fieldName, const QString& mapping,
@@ -500,48 +854,142 @@ bool XmlBuilder::createTableNode(OrderedDictionary& fields, const QString& table
     return createTableNode(split, tableName, source);
 }
 
+namespace {
+
+// How many elements a field has (one per index of an array) and the slot of its first.
+struct FieldSlots
+{
+    qint32 count, first;
+};
+
+FieldSlots fieldSlots(const std::array<QString, 13>& v)
+{
+    double depth = 0, slot = 0;
+    const bool counted = numericValue(v[1], depth) && v[1] != QLatin1String("0");
+    const qint32 count = counted ? vb::CLng(depth) : 1;
+    const qint32 first = numericValue(v[0], slot) ? vb::CLng(slot) : throw QorxError::runtime(err::TypeMismatch);
+    return {count, first};
+}
+
+QString fieldElementName(const QString& name, qint32 count, qint32 index)
+{
+    return count == 1 ? name : name + QStringLiteral("__") + QString::number(index);
+}
+
+} // namespace
+
+bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const QString& tableName, bool source,
+                                  std::vector<std::string>& names) const
+{
+    const int group = writtenRootChild(source ? QStringLiteral("SRCTAB") : QStringLiteral("TARTAB"));
+    if (group >= 0 && size_t(group) + 1 != m_written->rootChildren.size())
+        return false;
+    std::string element;
+    if (!asciiElementName(tableName, element) || !validAsciiName(element) ||
+        (group >= 0 && m_written->open[1].children.count(element)))
+        return false;
+    // Every field element new and plain, up to where the build would stop; their names in order.
+    names.reserve(fields.size());
+    bool stops = false;
+    try {
+        for (auto field = fields.begin(); field != fields.end() && !stops; ++field) {
+            const FieldSlots span = fieldSlots(field->values);
+            for (qint32 index = 1; index <= span.count && !stops; ++index) {
+                if (!asciiElementName(fieldElementName(field->name, span.count, index), element))
+                    return false;
+                stops = !validAsciiName(element);
+                if (!stops)
+                    names.push_back(element);
+            }
+        }
+    } catch (const QorxError&) {
+    }
+    std::vector<const std::string*> sorted;
+    sorted.reserve(names.size());
+    for (const std::string& name : names)
+        sorted.push_back(&name);
+    std::sort(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    return std::adjacent_find(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) {
+               return *a == *b;
+           }) == sorted.end();
+}
+
+bool XmlBuilder::writeField(const std::string& element)
+{
+    if (!validAsciiName(element)) {
+        const QString shown = QString::fromLatin1(element);
+        setError(err::InvalidCall,
+                 QStringLiteral("Invalid element name: ") + shown + QStringLiteral(" in Creating SubNode ") + shown,
+                 QStringLiteral("Create Subnode"));
+        return false;
+    }
+    writeElement(2, element);
+    return true;
+}
+
 bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QString& tableName, bool source)
 {
     try {
-        pugi::xml_node group =
-            createNode(source ? QStringLiteral("SRCTAB") : QStringLiteral("TARTAB"), QString(), false, false);
-        pugi::xml_node table = group ? createSubNode(group, tableName) : pugi::xml_node();
-        if (!group || !table)
-            return false;
+        const QString groupName = source ? QStringLiteral("SRCTAB") : QStringLiteral("TARTAB");
+        std::vector<std::string> names; // of the field elements the text is written with
+        const bool written = m_written && writtenTableFits(fields, tableName, source, names);
+        size_t nextName = 0;
+        pugi::xml_node group, table;
+        if (written) {
+            writeRootChild(groupName, QString(), false, false);
+            std::string table;
+            asciiElementName(tableName, table);
+            writeElement(1, table);
+        } else {
+            group = createNode(groupName, QString(), false, false);
+            table = group ? createSubNode(group, tableName) : pugi::xml_node();
+            if (!group || !table)
+                return false;
+        }
         ChildIndex children(table);
         for (const TableField& entry : fields) {
             const std::array<QString, 13>& v = entry.values;
-            double depth = 0, slot = 0;
-            const bool counted = numericValue(v[1], depth) && v[1] != QLatin1String("0");
-            const qint32 count = counted ? vb::CLng(depth) : 1;
-            const qint32 firstSlot =
-                numericValue(v[0], slot) ? vb::CLng(slot) : throw QorxError::runtime(err::TypeMismatch);
+            const FieldSlots span = fieldSlots(v);
             const QString& type = v[3];
-            for (qint32 index = 1; index <= count; ++index) {
-                const QString name =
-                    count == 1 ? entry.name : entry.name + QStringLiteral("__") + QString::number(index);
+            for (qint32 index = 1; index <= span.count; ++index) {
                 bool created = false;
-                pugi::xml_node field = createSubNode(table, children, name, created);
-                if (!field)
-                    throw QorxError::runtime(err::ObjectNotSet);
-                putAttribute(field, "No", qint64(firstSlot) + index - 1, created);
-                putAttribute(field, "DEP", v[1], created);
-                putAttribute(field, "MAN", v[2], created);
-                putAttribute(field, "TYPE", type, created);
-                putAttribute(field, "FNo", v[8], created);
-                putAttribute(field, "DSCA", v[9], created);
+                pugi::xml_node field;
+                if (written && nextName < names.size()) {
+                    writeElement(2, names[nextName++]);
+                } else {
+                    const QString name = fieldElementName(entry.name, span.count, index);
+                    if (written ? !(asciiElementName(name, m_utf8) && writeField(m_utf8))
+                                : !(field = createSubNode(table, children, name, created)))
+                        throw QorxError::runtime(err::ObjectNotSet);
+                }
+                auto put = [&](const char* attribute, QStringView value) {
+                    if (written)
+                        writeAttribute(attribute, value);
+                    else
+                        putAttribute(field, attribute, value, created);
+                };
+                const qint64 slot = qint64(span.first) + index - 1;
+                if (written)
+                    writeAttribute("No", slot);
+                else
+                    putAttribute(field, "No", slot, created);
+                put("DEP", v[1]);
+                put("MAN", v[2]);
+                put("TYPE", type);
+                put("FNo", v[8]);
+                put("DSCA", v[9]);
                 if (type == QLatin1String("B") || type == QLatin1String("I") || type == QLatin1String("L")) {
-                    putAttribute(field, "DIGB", v[6], created);
+                    put("DIGB", v[6]);
                 } else if (type == QLatin1String("F") || type == QLatin1String("D")) {
-                    putAttribute(field, "DIGA", v[7], created);
-                    putAttribute(field, "DIGB", v[6], created);
+                    put("DIGA", v[7]);
+                    put("DIGB", v[6]);
                 } else if (type == QLatin1String("S") || type == QLatin1String("M") ||
                            type == QLatin1String("E") || type == QLatin1String("P")) {
-                    putAttribute(field, "LENG", v[4], created);
+                    put("LENG", v[4]);
                 }
-                putAttribute(field, "ADJU", v[10], created);
-                putAttribute(field, "DOMAIN", v[11], created);
-                putAttribute(field, "CASE", v[12], created);
+                put("ADJU", v[10]);
+                put("DOMAIN", v[11]);
+                put("CASE", v[12]);
             }
         }
         return true;
@@ -555,6 +1003,17 @@ bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QS
 
 bool XmlBuilder::createTargetTablesNode(const QString& targetTable)
 {
+    if (m_written) {
+        const int group = writtenRootChild(QStringLiteral("MSCRIPT"));
+        std::string element;
+        if ((group < 0 || size_t(group) + 1 == m_written->rootChildren.size()) &&
+            asciiElementName(targetTable, element) && validAsciiName(element) &&
+            (group < 0 || !m_written->open[1].children.count(element))) {
+            writeRootChild(QStringLiteral("MSCRIPT"), QString(), false, false);
+            writeElement(1, element);
+            return true;
+        }
+    }
     pugi::xml_node group = createNode(QStringLiteral("MSCRIPT"), QString(), false, false);
     pugi::xml_node table = group ? createSubNode(group, targetTable) : pugi::xml_node();
     if (!table) {

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qorx::mo {
@@ -40,10 +41,10 @@ public:
 
     XmlBuilder() = default;
     explicit XmlBuilder(Options options) : m_options(options) {}
-    virtual ~XmlBuilder() = default;
+    virtual ~XmlBuilder();
 
     // Null until the root name is first set.
-    pugi::xml_document* document() const { return m_document.get(); }
+    pugi::xml_document* document() const;
     // The document as text; empty while there is none.
     QString xmlText() const;
 
@@ -130,9 +131,73 @@ protected:
     Options m_options;
     // UTF-8 of the name or value being written, kept to spare an allocation per value.
     std::string m_utf8;
-    std::unique_ptr<pugi::xml_document> m_document;
+    // The tree, once an operation needed one (see Written).
+    mutable std::unique_ptr<pugi::xml_document> m_document;
     QString m_root;
     ErrorRecord m_errors;
+
+private:
+    // A read adds every element after the ones before it: while each operation only appends, the
+    // document is kept as the text the tree would be written as, and no tree is built only to be
+    // written out. The first operation that would find or change an element no longer open at
+    // the end (a name given twice, a second dump of an earlier number ...) first turns the text
+    // into the tree, which serves from then on; so does every operation this text cannot answer.
+    struct Written
+    {
+        struct Attribute
+        {
+            const char* name;
+            qsizetype from, to; // its value's place in the text
+        };
+        struct Element
+        {
+            qsizetype nameFrom = 0, nameSize = 0; // its name in its start tag
+            // Its start tag is closed: it holds text or children. Until then the text ends with
+            // its start tag, attributes can still be added and its own text waits in `content`.
+            bool started = false;
+            QString content;
+            // The names of its children, kept for the root's last child: later rules of a dump and
+            // later tables of a group are added to it, and a name met again is found.
+            std::unordered_set<std::string> children;
+        };
+        struct RootChild
+        {
+            QString name;
+            QString number; // the No of a DUMP
+        };
+        QString rootName;
+        std::u16string text;
+        std::vector<Element> open; // the root, its last child, that one's last child ...
+        std::vector<RootChild> rootChildren;
+        // The attributes of the last element written with `mayExist`, while its start tag is open.
+        std::vector<Attribute> attributes;
+        // The dump the rule before found or made, and its number as the rule gave it.
+        int lastDump = -1;
+        QString lastDumpNumber;
+    };
+    mutable std::unique_ptr<Written> m_written;
+
+    // Builds the tree from the text written so far.
+    void materialize() const;
+    QString writtenText() const;
+    // The index of the root child a find by that name gives, or -1.
+    int writtenRootChild(const QString& name, const QString& number = QString(), bool dump = false) const;
+    // The root child as createNode gives it, when that is the last one; false (nothing done) when
+    // the text cannot give it.
+    bool writeRootChild(const QString& name, const QString& text, bool alwaysNew, bool replaceText);
+    void writeRootElement(const QString& name);
+    void writeElement(size_t parent, const std::string& asciiName);
+    void openWritten(size_t parent);
+    void writeAttribute(const char* name, qint64 value);
+    void startWritten(Written::Element& element);
+    void closeWritten();
+    // An attribute of the last element, its start tag still open. Unless `mayExist`, the caller
+    // knows the element has no attribute of that name yet, and none is looked up later.
+    void writeAttribute(const char* name, QStringView value, bool mayExist = false);
+    bool writtenTableFits(const std::vector<TableField>& fields, const QString& tableName, bool source,
+                          std::vector<std::string>& names) const;
+    bool writeDumpField(const std::string& element, const QString& rule, int type, const QString& txtn);
+    bool writeField(const std::string& element);
 };
 
 // vb::IsNumeric and vb::Val of a text at once: false when it is not numeric. A text of up to nine

@@ -352,4 +352,122 @@ TEST_P(MoCommandTest, ReadRefusesNamesThatAreNoElementNames)
     }
 }
 
+// Every text reaches the document with the writer's escapes (control characters as two-digit
+// references, CR always as its reference, quotes only in attributes, ">" only in element text),
+// blanks and characters outside ASCII kept; and an element the read meets again (an array element
+// named like another field, a source table listed twice, a rule name in other case) is found and
+// changed in place. Each row changes one thing of the ordinary object; the rest of the document
+// stays as it was, byte for byte.
+TEST_P(MoCommandTest, TextsNeedingEscapesAndElementsMetAgainAreWrittenExactly)
+{
+    const QString std7 = QStringLiteral("B61Ua7std1");
+    const QString header = QStringLiteral(
+        "mprf = 7 and vers = 'B61U' and rele = 'a7' and cust = 'std1' and tcpac = 'td' and tcmod = 'sls' "
+        "and tflno = '400'");
+    // Sets one column of the object's rows and gives back a step that puts the old value back.
+    auto set = [&](const char* table, const char* column, const QString& where, const QVariant& value) {
+        const QString select = QStringLiteral("select %1 from %2 where %3")
+                                   .arg(QLatin1String(column), QLatin1String(table), where);
+        const QVariant old = connection().scalar(select);
+        const QString update = QStringLiteral("update %1 set %2 = ? where %3")
+                                   .arg(QLatin1String(table), QLatin1String(column), where);
+        connection().exec(update, {value});
+        return std::function<void()>([this, update, old] { connection().exec(update, {old}); });
+    };
+    const QVariant nullText = QVariant(QMetaType::fromType<QString>());
+    const QString orno = QStringLiteral("fdnm = 'orno' and ") + header;
+    const QString dictionaryOrno =
+        QStringLiteral("appl = 'TGT' and cpac = 'td' and cmod = 'sls' and flno = '400' and fdnm = 'orno'");
+    const struct
+    {
+        const char* name;
+        std::function<std::function<void()>()> change; // gives the step that undoes it
+        QString from, to;                             // the part of the document that changes
+    } cases[] = {
+        {"markup characters in element text",
+         [&] { return set("zqmap120", "prtx", header, QStringLiteral("a & b < c > d \"e\" 'f'")); },
+         QStringLiteral("<PREC TEXT=\"12\">line1&#13;\n  line2</PREC>"),
+         QStringLiteral("<PREC TEXT=\"12\">a &amp; b &lt; c &gt; d \"e\" 'f'</PREC>")},
+        {"markup characters in an attribute",
+         [&] { return set("zqmap120", "txtn", header, QStringLiteral("a & b < c > d \"e\" 'f'")); },
+         QStringLiteral("<PREC TEXT=\"12\">"),
+         QStringLiteral("<PREC TEXT=\"a &amp; b &lt; c > d &quot;e&quot; 'f'\">")},
+        {"control characters in element text",
+         [&] { return set("zqmap120", "prtx", header, QString::fromLatin1("\x01|\x1f|\t|\n|\r|\x7f")); },
+         QStringLiteral("<PREC TEXT=\"12\">line1&#13;\n  line2</PREC>"),
+         QString::fromLatin1("<PREC TEXT=\"12\">&#01;|&#31;|\t|\n|&#13;|\x7f</PREC>")},
+        {"control characters in an attribute",
+         [&] { return set("zqmap120", "txtn", header, QString::fromLatin1("\x01|\x1f|\t|\n|\r|\x7f")); },
+         QStringLiteral("<PREC TEXT=\"12\">"),
+         QString::fromLatin1("<PREC TEXT=\"&#01;|&#31;|&#09;|&#10;|&#13;|\x7f\">")},
+        {"blanks only", [&] { return set("zqmap120", "prtx", header, QStringLiteral("  \t ")); },
+         QStringLiteral("<PREC TEXT=\"12\">line1&#13;\n  line2</PREC>"),
+         QStringLiteral("<PREC TEXT=\"12\">  \t </PREC>")},
+        {"no text at all", [&] { return set("zqmap120", "prtx", header, nullText); },
+         QStringLiteral("<PREC TEXT=\"12\">line1&#13;\n  line2</PREC>"), QStringLiteral("<PREC TEXT=\"12\"/>")},
+        {"characters outside ASCII",
+         [&] { return set("zqmap140", "mrul", orno, QString::fromUtf8("\u00e9\u4e2d\U0001F600 < x")); },
+         QStringLiteral("<ORNO TYPE=\"0\" TEXT=\"\">  a.code</ORNO>"),
+         QString::fromUtf8("<ORNO TYPE=\"0\" TEXT=\"\">\u00e9\u4e2d\U0001F600 &lt; x</ORNO>")},
+        {"a CDATA end in element text",
+         [&] { return set("zqmap120", "vari", header, QStringLiteral("a ]]> b")); },
+         QStringLiteral("<VAR>long a~|~string b~^~#include \"x\"</VAR>"), QStringLiteral("<VAR>a ]]&gt; b</VAR>")},
+        {"a field description with quotes and markup",
+         [&] { return set("zqddi150", "dsca", dictionaryOrno, QString::fromUtf8("\"x\" & <y> \u00e9")); },
+         QStringLiteral("DSCA=\"Order\""), QString::fromUtf8("DSCA=\"&quot;x&quot; &amp; &lt;y> \u00e9\"")},
+        {"no functions", [&] { return set("zqmap160", "func", header, nullText); },
+         QStringLiteral("<FUNCTIONS>function extern long f()&#13;\n{&#13;\n  return(1)&#13;\n}</FUNCTIONS>"),
+         QStringLiteral("<FUNCTIONS/>")},
+        {"a field named like an element of an array",
+         [&] {
+             test::mo::insert(connection(), "zqddi150", "appl cpac cmod flno fdnm fdno comb cdom mand dsca",
+                              {QStringLiteral("TGT"), QStringLiteral("td"), QStringLiteral("sls"),
+                               QStringLiteral("400"), QStringLiteral("rate__2"), 5, QStringLiteral("N"),
+                               QStringLiteral("tcorno"), QStringLiteral("N"), QStringLiteral("again")});
+             return std::function<void()>([this] {
+                 connection().exec(QStringLiteral("delete from zqddi150 where fdnm = 'rate__2'"));
+             });
+         },
+         QStringLiteral("<RATE__2 No=\"3\" DEP=\"3\" MAN=\"N\" TYPE=\"F\" FNo=\"2\" DSCA=\"Rate, per unit\" DIGA=\"2\" "
+                        "DIGB=\"3\" ADJU=\"N\" DOMAIN=\"tcrate\" CASE=\"N\"/><RATE__3 No=\"4\" DEP=\"3\" MAN=\"N\" "
+                        "TYPE=\"F\" FNo=\"2\" DSCA=\"Rate, per unit\" DIGA=\"2\" DIGB=\"3\" ADJU=\"N\" "
+                        "DOMAIN=\"tcrate\" CASE=\"N\"/><DATE No=\"5\" DEP=\"0\" MAN=\"N\" TYPE=\"T\" FNo=\"3\" "
+                        "DSCA=\"-\" ADJU=\"N\" DOMAIN=\"tcdate\" CASE=\"N\"/>"),
+         QStringLiteral("<RATE__3 No=\"4\" DEP=\"3\" MAN=\"N\" TYPE=\"F\" FNo=\"2\" DSCA=\"Rate, per unit\" DIGA=\"2\" "
+                        "DIGB=\"3\" ADJU=\"N\" DOMAIN=\"tcrate\" CASE=\"N\"/><DATE No=\"5\" DEP=\"0\" MAN=\"N\" "
+                        "TYPE=\"T\" FNo=\"3\" DSCA=\"-\" ADJU=\"N\" DOMAIN=\"tcdate\" CASE=\"N\"/><RATE__2 No=\"6\" "
+                        "DEP=\"0\" MAN=\"N\" TYPE=\"S\" FNo=\"5\" DSCA=\"again\" DIGA=\"2\" DIGB=\"3\" ADJU=\"R\" "
+                        "DOMAIN=\"tcorno\" CASE=\"U\" LENG=\"9\"/>")},
+        {"a source table listed twice",
+         [&] { return set("zqmap120", "stbl", header, QStringLiteral("aabbb001,aabbb001")); },
+         QStringLiteral("<SRCTBL>aabbb001</SRCTBL>"), QStringLiteral("<SRCTBL>aabbb001,aabbb001</SRCTBL>")},
+        {"a rule name that names an element of the dump again",
+         [&] {
+             test::mo::insert(
+                 connection(), "zqmap140", "mprf vers rele cust tcpac tcmod tflno dnum fdnm mrul type stat txtn",
+                 {7, std7.mid(0, 4), std7.mid(4, 2), std7.mid(6, 4), QStringLiteral("td"), QStringLiteral("sls"),
+                  QStringLiteral("400"), 1, QStringLiteral("rate__2"), QStringLiteral("again & again"), 0,
+                  QStringLiteral("A"), QStringLiteral("t")});
+             return std::function<void()>([this] {
+                 connection().exec(QStringLiteral("delete from zqmap140 where fdnm = 'rate__2'"));
+             });
+         },
+         QStringLiteral("<RATE__2 TYPE=\"1\" TEXT=\"7\">a.r * 2</RATE__2>"),
+         QStringLiteral("<RATE__2 TYPE=\"0\" TEXT=\"t\">again &amp; again</RATE__2>")},
+    };
+    const QString before = readObject();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("<tdsls400><PREC TEXT=\"12\">line1&#13;\n  line2</PREC>")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(before.contains(c.from)) << before.toStdString();
+        const std::function<void()> undo = c.change();
+        const QString after = readObject();
+        undo();
+        QString expected = before;
+        expected.replace(c.from, c.to);
+        EXPECT_EQ(after, expected);
+    }
+    EXPECT_EQ(readObject(), before);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(MoCommandTest);
