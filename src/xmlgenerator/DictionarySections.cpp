@@ -114,7 +114,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             const QString name = text(row, "fdnm");
             const QString comb = text(row, "comb");
             QString children;
-            if (comb.toUpper() == QLatin1String("Y")) {
+            if (upperIs(comb, QLatin1StringView("Y"))) {
                 if (!childFields(appl, pac, mod, tbl, name, children))
                     return false;
             }
@@ -122,9 +122,9 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             const QString domainCode = text(row, "cdom");
             if (!vb::Trim(domainCode).isEmpty() && !domainDetails(appl, domainCode, domain))
                 return false;
-            appendTfldFieldElement(out, name.toUpper(), domainCode, comb, children.toUpper(), domain.type,
+            appendTfldFieldElement(out, upperCase(name), domainCode, comb, upperCase(children), domain.type,
                                    domain.length, domain.digitsBefore, domain.digitsAfter);
-            if (comb.toUpper() == QLatin1String("N")) {
+            if (upperIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
                     if (isNull(row, "dept"))
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
@@ -228,11 +228,15 @@ bool DictionarySections::childFields(const QString& appl, const QString& pac, co
 
 bool DictionarySections::domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out)
 {
-    const QString key = appl + QChar(0x1f) + domainCode;
-    if (const auto known = m_domainDetails.constFind(key); known != m_domainDetails.constEnd()) {
-        out = *known;
+    m_domainKey.resize(0);
+    m_domainKey += appl;
+    m_domainKey += QChar(0x1f);
+    m_domainKey += domainCode;
+    if (const auto known = m_domainDetails.find(m_domainKey); known != m_domainDetails.end()) {
+        out = known->second;
         return true;
     }
+    const QString key = m_domainKey;
     out = DomainDetails{};
     return runGuarded(m_ctx, [&] {
         const std::optional<Record> row = m_ctx.repo().domain(appl, domainCode);
@@ -240,13 +244,13 @@ bool DictionarySections::domainDetails(const QString& appl, const QString& domai
             throw QorxError(114, QStringLiteral("XML Generation"),
                             QStringLiteral(" No Domain information for the domain ") + domainCode +
                                 QStringLiteral(" in the Application ") + appl);
-        out.type = text(*row, "type").toUpper();
+        out.type = upperCase(text(*row, "type"));
         out.length = vb::Trim(text(*row, "leng"));
         out.digitsAfter = vb::Trim(text(*row, "diga"));
         out.align = vb::Trim(text(*row, "adju"));
         out.fieldCase = vb::Trim(text(*row, "conv"));
         out.digitsBefore = vb::Trim(text(*row, "digb"));
-        m_domainDetails.insert(key, out);
+        m_domainDetails.emplace(key, out);
         return true;
     });
 }

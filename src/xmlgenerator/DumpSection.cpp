@@ -3,12 +3,16 @@
 #include "FieldDetails.h"
 #include "GeneratorContext.h"
 #include "RuleText.h"
+#include "TextHash.h"
 #include "ValueRewriter.h"
 #include "Vb.h"
 #include "XmlRepository.h"
 
 #include <QHash>
 #include <QStringBuilder>
+
+#include <algorithm>
+#include <unordered_map>
 
 using qorx::vb::Compare;
 
@@ -83,30 +87,58 @@ QString DumpSection::elementName(const QString& fieldName)
     QString n = fieldName;
     n.replace(QLatin1Char('('), QLatin1Char('-'));
     n.remove(QLatin1Char(')'));
-    return n.toUpper();
+    return upperCase(n);
 }
 
 QString DumpSection::fieldWithoutRule(const CFieldInfo& f)
 {
+    QString s;
+    appendFieldWithoutRule(f, s);
+    return s;
+}
+
+void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out)
+{
     const QString name = elementName(f.StrFieldName);
-    QString s = startTag(name, 0);
-    if (f.StrFieldType.toUpper() == QLatin1String("K") && f.StrMandField == QLatin1String("Y"))
-        s += QStringLiteral("<VALUE>MANDUTC(") + f.StrInitialValue + QStringLiteral(")</VALUE>");
-    else
-        s += QStringLiteral("<VALUE>") + f.StrInitialValue + QStringLiteral("</VALUE>");
-    return s + QStringLiteral("</") + name + QStringLiteral(">") + CrLf;
+    out += u'<';
+    out += name;
+    out += u" TYPE = \"0\">";
+    if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y")) {
+        out += u"<VALUE>MANDUTC(";
+        out += f.StrInitialValue;
+        out += u")</VALUE>";
+    } else {
+        out += u"<VALUE>";
+        out += f.StrInitialValue;
+        out += u"</VALUE>";
+    }
+    out += u"</";
+    out += name;
+    out += u">\r\n";
 }
 
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString code = key.code();
+    // The elements are written straight into `out`; a failure takes back what was written.
+    const qsizetype start = out.size();
     try {
         {
             const std::vector<Record> rows = m_ctx.repo().rules(key);
             if (rows.empty())
                 throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                                 QStringLiteral("Field level Mappings are not maintained for the table:") + code);
-            QHash<QString, CDumpInfo> rules;
+            // The rules are known by number + table + field joined. A table code that cannot
+            // continue a number (the joined text then parts one way only) lets the fields of this
+            // table find their rule by number and field name; the joined key is made only for
+            // anything else.
+            const bool plainCode =
+                !code.isEmpty() && code[0] != QLatin1Char('-') && !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9'));
+            std::vector<CDumpInfo> infos;
+            infos.reserve(rows.size());
+            // Each dump number's rules by field name (a view of the name held in `infos`).
+            using ByField = std::unordered_map<QStringView, size_t, TextHash>;
+            std::vector<std::pair<qint64, ByField>> byNumber;
             QList<qint64> dumpNumbers{0};
             bool firstTaken = false;
             qint64 previous = 0;
@@ -131,7 +163,21 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         return false;
                     info.StrMapRule = rewritten;
                 }
-                rules.insert(QString::number(dnum) + code + info.StrFieldName, info);
+                infos.push_back(std::move(info));
+                if (plainCode) {
+                    if (byNumber.empty() || byNumber.back().first != dnum) {
+                        auto same = std::find_if(byNumber.begin(), byNumber.end(),
+                                                 [dnum](const auto& e) { return e.first == dnum; });
+                        if (same == byNumber.end()) {
+                            byNumber.emplace_back(dnum, ByField());
+                            byNumber.back().second.reserve(rows.size());
+                        } else {
+                            std::rotate(same, same + 1, byNumber.end());
+                        }
+                    }
+                    // A later row of the same key replaces the earlier, as under the joined key.
+                    byNumber.back().second[QStringView(infos.back().StrFieldName)] = infos.size() - 1;
+                }
                 if (dnum != previous) {
                     if (!firstTaken) {
                         dumpNumbers[0] = dnum;
@@ -142,27 +188,55 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 }
                 previous = dnum;
             }
-            QString text;
+            const auto& fields = m_ctx.fieldDetails.items();
+            out.reserve(start + qsizetype(dumpNumbers.size() * fields.size()) * 96 + 64);
+            QHash<QString, CDumpInfo> joined; // made when first needed, in the rows' order
+            QString lookup;                   // the joined key of a field, made in one kept buffer
+            static const ByField noRules;
             for (const qint64 n : dumpNumbers) {
                 const QString number = QString::number(n);
-                text += QStringLiteral("<DUMP-") + number + QStringLiteral(" TARGET=\"") + code +
-                        QStringLiteral("\">") + CrLf;
-                for (const CFieldInfo& f : m_ctx.fieldDetails.items()) {
-                    const auto it = rules.constFind(number + f.StrTableName + f.StrFieldName);
-                    if (it == rules.constEnd()) {
-                        if (f.StrTableName == code || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
-                            text += fieldWithoutRule(f);
+                const ByField* numbered = &noRules;
+                for (const auto& e : byNumber)
+                    if (e.first == n)
+                        numbered = &e.second;
+                out += u"<DUMP-";
+                out += number;
+                out += u" TARGET=\"";
+                out += code;
+                out += u"\">\r\n";
+                for (const CFieldInfo& f : fields) {
+                    const bool own = f.StrTableName == code;
+                    const CDumpInfo* rule = nullptr;
+                    if (plainCode && own) {
+                        const auto it = numbered->find(QStringView(f.StrFieldName));
+                        rule = it == numbered->end() ? nullptr : &infos[it->second];
                     } else {
-                        text += fieldWithRule(f, *it, code, targetAppl, sourceAppl);
+                        if (joined.isEmpty())
+                            for (const CDumpInfo& info : infos)
+                                joined.insert(QString::number(info.IntDumpNo) + code + info.StrFieldName, info);
+                        lookup.resize(0);
+                        lookup += number;
+                        lookup += f.StrTableName;
+                        lookup += f.StrFieldName;
+                        const auto it = joined.constFind(lookup);
+                        rule = it == joined.constEnd() ? nullptr : &*it;
+                    }
+                    if (!rule) {
+                        if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
+                            appendFieldWithoutRule(f, out);
+                    } else {
+                        out += fieldWithRule(f, *rule, code, targetAppl, sourceAppl);
                     }
                 }
-                text += QStringLiteral("</DUMP-") + number + QStringLiteral(">") + CrLf;
+                out += u"</DUMP-";
+                out += number;
+                out += u">\r\n";
             }
-            out += text;
             return true;
         }
     } catch (...) {
         // This handler's form: no tabs in the error text, and a line break after the log line.
+        out.truncate(start);
         const QorxError e = asQorxError(std::current_exception());
         m_ctx.errorDescription =
             QStringLiteral("ERROR:-") + errorNumberText(e.number()) + QStringLiteral(" - ") + e.description();
@@ -175,7 +249,7 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
                                    const QString& targetAppl, const QString& sourceAppl)
 {
     const QString name = elementName(r.StrFieldName);
-    const QString type = f.StrFieldType.toUpper();
+    const QString type = upperCase(f.StrFieldType);
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
     if (type == QLatin1String("S") || type == QLatin1String("M")) {
@@ -231,7 +305,7 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
     const QString tt = vb::Trim(t);
     if (tt != QLatin1String("0") && !tt.isEmpty() && !containsNoCase(t, QStringLiteral("String.Set$(\" \"")) &&
         !containsNoCase(t, QStringLiteral("empty.string"))) {
-        const QString sourceType = source.type.toUpper();
+        const QString sourceType = upperCase(source.type);
         if (!sourceType.isEmpty() && sourceType != QLatin1String("M") && sourceType != QLatin1String("S"))
             t = QStringLiteral("str$(") + t + QLatin1Char(')');
         if (source.fieldCase != f.StrFieldCase) {
@@ -248,7 +322,7 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
         } else if (f.StrFieldAlign == QLatin1String("R") && source.length != 0 && source.length < f.IntFieldLength) {
             t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
         }
-        if (f.StrFieldType.toUpper() == QLatin1String("M"))
+        if (upperIs(f.StrFieldType, QLatin1StringView("M")))
             t = QStringLiteral("to.native(") + t + QLatin1Char(')');
         if (!reference)
             t = emptyStringTest(t, f.IntFieldLength);
@@ -264,7 +338,7 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
     QString t = r.StrMapRule;
     QString tail;
     splitComment(t, tail);
-    const QString type = f.StrFieldType.toUpper();
+    const QString type = upperCase(f.StrFieldType);
     if (type == QLatin1String("E") && f.StrMandField == QLatin1String("Y") && t.size() > 9) {
         if (t.startsWith(QStringLiteral("etol(")) && t.size() >= 14) {
             if (t[13] == QLatin1Char('.') && vb::IsNumeric(t.mid(10, 3)))

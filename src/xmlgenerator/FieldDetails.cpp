@@ -14,12 +14,9 @@ void FieldDetails::clear()
 void FieldDetails::add(const QString& key, CFieldInfo info)
 {
     // One lookup: a new key grows the index, a known one leaves it as it was.
-    const qsizetype before = m_index.size();
-    qsizetype& slot = m_index[key];
-    if (m_index.size() == before)
+    if (!m_index.try_emplace(key, static_cast<qsizetype>(m_items.size())).second)
         throw QorxError(457, QStringLiteral("Dictionary"),
                         QStringLiteral("This key is already associated with an element of this collection"));
-    slot = static_cast<qsizetype>(m_items.size());
     m_items.push_back(std::move(info));
 }
 

@@ -22,6 +22,42 @@ QString escapeWithQuotes(const QString& text)
     return s;
 }
 
+QString upperCase(const QString& text)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    bool lower = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] >= 0x80)
+            return text.toUpper();
+        lower = lower || (in[i] >= u'a' && in[i] <= u'z');
+    }
+    if (!lower)
+        return text;
+    QString out(n, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+    return out;
+}
+
+bool upperIs(const QString& text, QLatin1StringView upper)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i] >= 0x80) // a few letters beyond ASCII upper-case to ASCII ones
+            return text.toUpper() == upper;
+    if (n != upper.size())
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+        if (c != char16_t(uchar(upper.data()[i])))
+            return false;
+    }
+    return true;
+}
+
 bool isOperatorChar(QChar c)
 {
     static const QString ops = QStringLiteral("=!#><&*+):(-/?\\");

@@ -36,6 +36,12 @@ QString replaceOutsideQuotes(const QString& text, const QString& find, const QSt
 qint64 findOutsideQuotes(const QString& text, const QString& find);
 
 bool containsNoCase(const QString& text, const QString& find);
+
+// text.toUpper(): names, codes and type letters are ASCII, upper-cased here by hand; any other
+// text goes through the library's general case mapping.
+QString upperCase(const QString& text);
+// text.toUpper() == upper for an ASCII `upper`, without making the upper-cased copy.
+bool upperIs(const QString& text, QLatin1StringView upper);
 // True for an empty text too: what may stand between a keyword and its parenthesis.
 bool onlyBlanksAndTabs(const QString& text);
 

@@ -130,10 +130,10 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
             QVariant v = rows.value(c);
             if (v.isNull())
                 v = QVariant();
-            if (c < 3)
-                keys[c] = v;
             if (c >= from)
-                values[layout.slot[size_t(c)]] = std::move(v);
+                values[layout.slot[size_t(c)]] = c < 3 ? v : std::move(v);
+            if (c < 3)
+                keys[c] = std::move(v);
         }
         Record r(layout.names, std::move(values));
         // Text keys are compared where they are held; only a new table's key is converted.
@@ -141,14 +141,15 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
             return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == known
                                                     : v.toString() == known;
         };
-        if (first || !same(keys[0], pac) || !same(keys[1], mod) || !same(keys[2], tbl)) {
+        const bool newTable = first || !same(keys[0], pac) || !same(keys[1], mod) || !same(keys[2], tbl);
+        if (newTable) {
             pac = keys[0].toString();
             mod = keys[1].toString();
             tbl = keys[2].toString();
             table = tableOf(pac, mod, tbl);
             first = false;
         }
-        put(table, std::move(r));
+        put(table, std::move(r), newTable);
     }
 }
 
@@ -207,11 +208,20 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
     selectByTable(headerSql, headerParams, false,
-                  [&a](const QString& t, Record r) { a.headers.insert(t, std::move(r)); });
+                  [&a](const QString& t, Record r, bool) { a.headers.insert(t, std::move(r)); });
+    // Rows come table by table: the table's list is looked up when the table changes, not per row.
+    auto into = [](QHash<QString, std::vector<Record>>& byTable) {
+        return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record r,
+                                                                               bool newTable) mutable {
+            if (newTable || !rows)
+                rows = &byTable[t];
+            rows->push_back(std::move(r));
+        };
+    };
     selectByTable(objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")) +
                       QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
-                  key, false, [&a](const QString& t, Record r) { a.rules[t].push_back(std::move(r)); });
+                  key, false, into(a.rules));
     selectByTable(objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
                       QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
@@ -219,8 +229,8 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
                       db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
                       (a.legacyParts ? QStringLiteral(" desc") : QString()),
-                  key, false, [&a](const QString& t, Record r) { a.parts[t].push_back(std::move(r)); });
-    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false, [&a](const QString& t, Record r) {
+                  key, false, into(a.parts));
+    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false, [&a](const QString& t, Record r, bool) {
         if (!a.functions.contains(t)) // the first row, as a read of one object takes it
             a.functions.insert(t, std::move(r));
     });
@@ -234,9 +244,9 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     };
     selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
                              QStringLiteral("zqddi150"), QStringLiteral("t.fdno")),
-                  {json, a.appl}, true, [&a](const QString& t, Record r) { a.fields[t].push_back(std::move(r)); });
+                  {json, a.appl}, true, into(a.fields));
     selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200"), QStringLiteral("t.indn")),
-                  {json, a.appl}, true, [&a](const QString& t, Record r) { a.indexes[t].push_back(std::move(r)); });
+                  {json, a.appl}, true, into(a.indexes));
     m_ahead = std::move(a);
 }
 
@@ -542,18 +552,17 @@ std::optional<Record> SqlXmlRepository::domain(const QString& appl, const QStrin
 {
     auto it = m_domains.find(appl);
     if (it == m_domains.end()) {
-        QHash<QString, Record> byCode;
+        DomainRows byCode;
         for (Record& r : select(QStringLiteral("select * from zqddi220 where appl = ?"), {code(appl)})) {
-            const QString c = text(r, "cpac") + text(r, "cdom");
-            if (!byCode.contains(c)) // the first row wins, as a query reading only its first row
-                byCode.insert(c, std::move(r));
+            // The first row wins, as a query reading only its first row.
+            byCode.try_emplace(text(r, "cpac") + text(r, "cdom"), std::move(r));
         }
-        it = m_domains.insert(appl, byCode);
+        it = m_domains.emplace(appl, std::move(byCode)).first;
     }
-    const auto found = it->constFind(domainCode);
-    if (found == it->constEnd())
+    const auto found = it->second.find(domainCode);
+    if (found == it->second.end())
         return std::nullopt;
-    return *found;
+    return found->second;
 }
 
 std::optional<QVariant> SqlXmlRepository::enumConstant(const QString& appl, const QString& key)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextHash.h"
 #include "XmlRepository.h"
 
 #include <QHash>
@@ -134,7 +135,8 @@ private:
     ObjectScopedCache<std::vector<Record>> m_fields;
     ObjectScopedCache<QHash<QString, std::vector<Record>>> m_children; // table key -> field -> rows
     ObjectScopedCache<std::vector<Record>> m_indexes;
-    QHash<QString, QHash<QString, Record>> m_domains;               // appl -> domain code -> row
+    using DomainRows = std::unordered_map<QString, Record, TextHash, std::equal_to<>>; // domain code -> row
+    std::unordered_map<QString, DomainRows, TextHash, std::equal_to<>> m_domains;     // by appl
     QHash<QString, QHash<QString, QVariant>> m_constants;           // appl + domain -> constant -> value
     ObjectScopedCache<std::vector<Record>> m_splits;                // target code -> rows
     ObjectScopedCache<std::vector<Record>> m_legacyTables;          // appl + name -> zqlgy140 rows
@@ -160,7 +162,8 @@ private:
     const std::vector<Record>* aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
                                                const QString& appl, const QString& tableCode) const;
     // Rows whose first three columns are a table's package, module and table, table by table: each
-    // row (without those three unless `keyInRecord`) by that table.
+    // row (without those three unless `keyInRecord`) by that table, and whether the table differs
+    // from the previous row's.
     template <typename Put>
     void selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put);
     // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.
