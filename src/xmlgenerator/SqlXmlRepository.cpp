@@ -62,6 +62,13 @@ struct ColumnSlots
     }
 };
 
+template <typename Map>
+std::vector<Record> rowsOf(const Map& byTable, const QString& table)
+{
+    const auto it = byTable.find(table);
+    return it == byTable.end() ? std::vector<Record>() : it->second;
+}
+
 const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
 
@@ -208,9 +215,9 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
     selectByTable(headerSql, headerParams, false,
-                  [&a](const QString& t, Record r, bool) { a.headers.insert(t, std::move(r)); });
+                  [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
     // Rows come table by table: the table's list is looked up when the table changes, not per row.
-    auto into = [](QHash<QString, std::vector<Record>>& byTable) {
+    auto into = [](AheadRows& byTable) {
         return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record r,
                                                                                bool newTable) mutable {
             if (newTable || !rows)
@@ -231,8 +238,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
                       (a.legacyParts ? QStringLiteral(" desc") : QString()),
                   key, false, into(a.parts));
     selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false, [&a](const QString& t, Record r, bool) {
-        if (!a.functions.contains(t)) // the first row, as a read of one object takes it
-            a.functions.insert(t, std::move(r));
+        a.functions.try_emplace(t, std::move(r)); // the first row, as a read of one object takes it
     });
     // The dictionary statements' rows start with the table's package, module and table, as the
     // rows of one table's statement hold them.
@@ -254,21 +260,21 @@ bool SqlXmlRepository::aheadHolds(const ObjectKey& key) const
 {
     return m_ahead && key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
            vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
-           m_ahead->tables.contains(tableOf(key));
+           m_ahead->tables.find(tableOf(key)) != m_ahead->tables.end();
 }
 
-const std::vector<Record>* SqlXmlRepository::aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
+const std::vector<Record>* SqlXmlRepository::aheadDictionary(const AheadRows Ahead::*rows,
                                                              const QString& appl, const QString& tableCode) const
 {
     if (!m_ahead || vb::RTrim(appl) != m_ahead->appl)
         return nullptr;
     const CodeParts p = splitCode(tableCode);
     const QString t = tableOf(p.pac, p.mod, p.tbl);
-    if (!m_ahead->tables.contains(t))
+    if (m_ahead->tables.find(t) == m_ahead->tables.end())
         return nullptr;
     static const std::vector<Record> none;
-    const auto it = ((*m_ahead).*rows).constFind(t);
-    return it == ((*m_ahead).*rows).constEnd() ? &none : &*it;
+    const auto it = ((*m_ahead).*rows).find(t);
+    return it == ((*m_ahead).*rows).end() ? &none : &it->second;
 }
 
 db::Connection& SqlXmlRepository::connection()
@@ -408,11 +414,11 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
         return m_lastHeader->second;
     const QVariantList keyValues = params;
     if (statuses == (m_ahead ? m_ahead->statuses : QStringList()) && aheadHolds(key)) {
-        const auto it = m_ahead->headers.constFind(tableOf(key));
-        if (it == m_ahead->headers.constEnd())
+        const auto it = m_ahead->headers.find(tableOf(key));
+        if (it == m_ahead->headers.end())
             return std::nullopt;
-        m_lastHeader.emplace(keyValues, *it);
-        return *it;
+        m_lastHeader.emplace(keyValues, it->second);
+        return it->second;
     }
     if (!statuses.isEmpty()) {
         QStringList marks;
@@ -431,7 +437,7 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
 std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 {
     if (aheadHolds(key))
-        return m_ahead->rules.value(tableOf(key));
+        return rowsOf(m_ahead->rules, tableOf(key));
     return select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
                       QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
                   keyParams(key));
@@ -440,7 +446,7 @@ std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 {
     if (aheadHolds(key) && !m_ahead->legacyParts)
-        return m_ahead->parts.value(tableOf(key));
+        return rowsOf(m_ahead->parts, tableOf(key));
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
                                QStringLiteral("icod")}),
@@ -450,10 +456,10 @@ std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 std::optional<Record> SqlXmlRepository::functions(const ObjectKey& key)
 {
     if (aheadHolds(key)) {
-        const auto it = m_ahead->functions.constFind(tableOf(key));
-        if (it == m_ahead->functions.constEnd())
+        const auto it = m_ahead->functions.find(tableOf(key));
+        if (it == m_ahead->functions.end())
             return std::nullopt;
-        return *it;
+        return it->second;
     }
     return first(QStringLiteral("select func from zqmap160") + KeyWhere, keyParams(key));
 }
@@ -729,7 +735,7 @@ std::optional<Record> SqlXmlRepository::libraryFunction(qint64 mprf, const QStri
 std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)
 {
     if (aheadHolds(key) && m_ahead->legacyParts)
-        return m_ahead->parts.value(tableOf(key));
+        return rowsOf(m_ahead->parts, tableOf(key));
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno")}) +
                       QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("icod")) +

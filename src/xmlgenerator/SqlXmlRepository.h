@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qorx {
 class QorxError;
@@ -57,7 +58,7 @@ private:
         T value;
         qint64 used = 0;
     };
-    std::unordered_map<QString, Entry> m_entries;
+    std::unordered_map<QString, Entry, TextHash, std::equal_to<>> m_entries;
     qint64 m_object = 0;
 };
 
@@ -149,9 +150,9 @@ private:
         QString vers, rele, cust, appl;
         QStringList statuses;
         bool legacyParts = false;
-        QSet<QString> tables;
-        QHash<QString, Record> headers, functions;
-        QHash<QString, std::vector<Record>> rules, parts, fields, indexes;
+        std::unordered_set<QString, TextHash, std::equal_to<>> tables;
+        std::unordered_map<QString, Record, TextHash, std::equal_to<>> headers, functions;
+        std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>> rules, parts, fields, indexes;
     };
     std::optional<Ahead> m_ahead;
     // The table whose fields were asked for last and where its rows are: a document asks for one
@@ -159,7 +160,8 @@ private:
     QString m_lastFieldsAppl, m_lastFieldsCode;
     const std::vector<Record>* m_lastFields = nullptr;
     bool aheadHolds(const ObjectKey& key) const;
-    const std::vector<Record>* aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
+    using AheadRows = std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>;
+    const std::vector<Record>* aheadDictionary(const AheadRows Ahead::*rows,
                                                const QString& appl, const QString& tableCode) const;
     // Rows whose first three columns are a table's package, module and table, table by table: each
     // row (without those three unless `keyInRecord`) by that table, and whether the table differs
