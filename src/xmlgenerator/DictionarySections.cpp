@@ -43,20 +43,8 @@ void appendTfldFieldElement(QString& s, const QString& name, const QString& doma
                             const QString& chld, const QString& type, const QString& leng, const QString& bdec,
                             const QString& adec)
 {
-    s += u" <";
-    s += name;
-    appendAttribute(s, QLatin1StringView("DOMA"), doma);
-    appendAttribute(s, QLatin1StringView("COMB"), comb);
-    appendAttribute(s, QLatin1StringView("CHLD"), chld);
-    s += u' ';
-    appendAttribute(s, QLatin1StringView("TYPE"), type);
-    appendAttribute(s, QLatin1StringView("LENG"), leng);
-    appendAttribute(s, QLatin1StringView("BDEC"), bdec);
-    s += u" ADEC  = \"";
-    s += adec;
-    s += u"\"  >  </";
-    s += name;
-    s += u"> \r\n";
+    appendAll(s, {u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld, u"\"  TYPE = \"", type,
+                  u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"", adec, u"\"  >  </", name, u"> \r\n"});
 }
 
 QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,

@@ -100,21 +100,10 @@ QString DumpSection::fieldWithoutRule(const CFieldInfo& f)
 void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out)
 {
     const QString name = elementName(f.StrFieldName);
-    out += u'<';
-    out += name;
-    out += u" TYPE = \"0\">";
-    if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y")) {
-        out += u"<VALUE>MANDUTC(";
-        out += f.StrInitialValue;
-        out += u")</VALUE>";
-    } else {
-        out += u"<VALUE>";
-        out += f.StrInitialValue;
-        out += u"</VALUE>";
-    }
-    out += u"</";
-    out += name;
-    out += u">\r\n";
+    if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
+        appendAll(out, {u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name, u">\r\n"});
+    else
+        appendAll(out, {u"<", name, u" TYPE = \"0\"><VALUE>", f.StrInitialValue, u"</VALUE></", name, u">\r\n"});
 }
 
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)

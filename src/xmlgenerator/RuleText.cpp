@@ -4,6 +4,9 @@
 #include "Vb.h"
 #include "XmlCheck.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qorx::xmlgen {
 
 QString escapeText(const QString& text)
@@ -20,6 +23,23 @@ QString escapeWithQuotes(const QString& text)
     QString s = escapeText(text);
     s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
     return s;
+}
+
+void appendAll(QString& out, std::initializer_list<QStringView> pieces)
+{
+    qsizetype added = 0;
+    for (const QStringView p : pieces)
+        added += p.size();
+    const qsizetype at = out.size();
+    if (out.capacity() < at + added)
+        out.reserve(std::max(at + added, 2 * out.capacity()));
+    out.resize(at + added);
+    QChar* to = out.data() + at;
+    for (const QStringView p : pieces) {
+        if (!p.isEmpty())
+            std::memcpy(static_cast<void*>(to), p.data(), size_t(p.size()) * sizeof(QChar));
+        to += p.size();
+    }
 }
 
 QString upperCase(const QString& text)
