@@ -5,6 +5,9 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace qorx::xmlgen {
 
 namespace {
@@ -61,6 +64,77 @@ struct ColumnSlots
         }
     }
 };
+
+// A column of the order a table's rows are wanted in: an integer, or a text in the order of its
+// characters' numbers (SQLite's binary order, the UTF-8 bytes).
+struct OrderColumn
+{
+    QLatin1StringView name;
+    bool text = false;
+};
+
+// Whether the row's order values leave no doubt about their place: integers, and texts without a
+// UTF-16 unit from 0xD800 up (below it the units' order is the characters' order).
+bool plainOrderValues(const Record& row, std::initializer_list<OrderColumn> columns)
+{
+    for (const OrderColumn& c : columns) {
+        const QVariant* v = row.find(c.name);
+        if (!v)
+            return false;
+        if (!c.text) {
+            if (v->typeId() != QMetaType::LongLong)
+                return false;
+            continue;
+        }
+        if (v->typeId() != QMetaType::QString)
+            return false;
+        for (const QChar ch : *static_cast<const QString*>(v->constData()))
+            if (ch.unicode() >= 0xD800)
+                return false;
+    }
+    return true;
+}
+
+int compareOrder(const Record& a, const Record& b, std::initializer_list<OrderColumn> columns)
+{
+    for (const OrderColumn& c : columns) {
+        const QVariant& x = *a.find(c.name);
+        const QVariant& y = *b.find(c.name);
+        if (!c.text) {
+            const qlonglong p = *static_cast<const qlonglong*>(x.constData());
+            const qlonglong q = *static_cast<const qlonglong*>(y.constData());
+            if (p != q)
+                return p < q ? -1 : 1;
+            continue;
+        }
+        const int t = QStringView(*static_cast<const QString*>(x.constData()))
+                          .compare(QStringView(*static_cast<const QString*>(y.constData())));
+        if (t != 0)
+            return t < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+// Puts each table's rows in the order of `columns`, as an ORDER BY of the engine would: only
+// when no two rows of a table share their order values and every value is plain. False when a
+// table is in doubt (the engine's own order of equal values cannot be told here): the rows must
+// then be read again in the engine's order.
+bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>& byTable,
+                std::initializer_list<OrderColumn> columns)
+{
+    for (auto& [table, rows] : byTable) {
+        for (const Record& r : rows)
+            if (!plainOrderValues(r, columns))
+                return false;
+        auto before = [&](const Record& a, const Record& b) { return compareOrder(a, b, columns) < 0; };
+        if (!std::is_sorted(rows.begin(), rows.end(), before))
+            std::stable_sort(rows.begin(), rows.end(), before);
+        for (size_t i = 1; i < rows.size(); ++i)
+            if (compareOrder(rows[i - 1], rows[i], columns) == 0)
+                return false;
+    }
+    return true;
+}
 
 template <typename Map>
 std::vector<Record> rowsOf(const Map& byTable, const QString& table)
@@ -225,10 +299,25 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
             rows->push_back(std::move(r));
         };
     };
-    selectByTable(objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")) +
-                      QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
-                  key, false, into(a.rules));
+    // SQLite sorts the rows of a whole batch where each table's rows are wanted in order (and most
+    // come in that order from the index): on SQLite they are read as they come and put in order
+    // here, table by table. Where the order cannot be told for certain (equal or uncommon order
+    // values), the batch is read again with the engine's sort, as PostgreSQL always reads it.
+    const bool engineSorts = e == db::Engine::PostgreSQL;
+    auto inOrder = [&](AheadRows& rows, const QString& sql, const QVariantList& params, bool keyInRecord,
+                       const QString& order, std::initializer_list<OrderColumn> columns) {
+        if (!engineSorts) {
+            selectByTable(sql, params, keyInRecord, into(rows));
+            if (putInOrder(rows, columns))
+                return;
+            rows.clear();
+        }
+        selectByTable(sql + order, params, keyInRecord, into(rows));
+    };
+    inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")), key, false,
+            QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
+                db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
+            {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
     selectByTable(objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
                       QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
@@ -242,17 +331,19 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     });
     // The dictionary statements' rows start with the table's package, module and table, as the
     // rows of one table's statement hold them.
-    auto dictionary = [&](const QString& columns, const QString& table, const QString& order) -> QString {
+    auto dictionary = [&](const QString& columns, const QString& table) -> QString {
         return QStringLiteral("select ") + columns +
                join(table, QStringLiteral("t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
-                                          "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?")) +
-               QStringLiteral(" order by t.cpac, t.cmod, t.flno, ") + order;
+                                          "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
     };
-    selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
-                             QStringLiteral("zqddi150"), QStringLiteral("t.fdno")),
-                  {json, a.appl}, true, into(a.fields));
-    selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200"), QStringLiteral("t.indn")),
-                  {json, a.appl}, true, into(a.indexes));
+    inOrder(a.fields,
+            dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
+                       QStringLiteral("zqddi150")),
+            {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
+            {{QLatin1StringView("fdno"), false}});
+    inOrder(a.indexes, dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200")),
+            {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
+            {{QLatin1StringView("indn"), false}});
     m_ahead = std::move(a);
 }
 
