@@ -193,8 +193,12 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 out += u" TARGET=\"";
                 out += code;
                 out += u"\">\r\n";
+                // The fields of one table share its code's text: compared once per text.
+                const QChar* ownText = nullptr;
                 for (const CFieldInfo& f : fields) {
-                    const bool own = f.StrTableName == code;
+                    const bool own = (ownText && f.StrTableName.constData() == ownText &&
+                                      f.StrTableName.size() == code.size()) ||
+                                     (f.StrTableName == code && (ownText = f.StrTableName.constData()));
                     const CDumpInfo* rule = nullptr;
                     if (plainCode && own) {
                         const auto it = numbered->find(QStringView(f.StrFieldName));
