@@ -106,10 +106,13 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                 if (!childFields(appl, pac, mod, tbl, name, children))
                     return false;
             }
-            DomainDetails domain;
+            // The domain as this section keeps it (a table's fields share a few), not a copy per field.
+            static const DomainDetails none;
+            const DomainDetails* found = &none;
             const QString domainCode = text(row, "cdom");
-            if (!vb::Trim(domainCode).isEmpty() && !domainDetails(appl, domainCode, domain))
+            if (!vb::Trim(domainCode).isEmpty() && !(found = knownDomain(appl, domainCode)))
                 return false;
+            const DomainDetails& domain = *found;
             appendTfldFieldElement(out, upperCase(name), domainCode, comb, upperCase(children), domain.type,
                                    domain.length, domain.digitsBefore, domain.digitsAfter);
             if (upperIs(comb, QLatin1StringView("N"))) {
@@ -216,17 +219,22 @@ bool DictionarySections::childFields(const QString& appl, const QString& pac, co
 
 bool DictionarySections::domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out)
 {
+    const DomainDetails* found = knownDomain(appl, domainCode);
+    out = found ? *found : DomainDetails{};
+    return found != nullptr;
+}
+
+const DomainDetails* DictionarySections::knownDomain(const QString& appl, const QString& domainCode)
+{
     m_domainKey.resize(0);
     m_domainKey += appl;
     m_domainKey += QChar(0x1f);
     m_domainKey += domainCode;
-    if (const auto known = m_domainDetails.find(m_domainKey); known != m_domainDetails.end()) {
-        out = known->second;
-        return true;
-    }
+    if (const auto known = m_domainDetails.find(m_domainKey); known != m_domainDetails.end())
+        return &known->second;
     const QString key = m_domainKey;
-    out = DomainDetails{};
-    return runGuarded(m_ctx, [&] {
+    DomainDetails out;
+    const bool ok = runGuarded(m_ctx, [&] {
         const std::optional<Record> row = m_ctx.repo().domain(appl, domainCode);
         if (!row)
             throw QorxError(114, QStringLiteral("XML Generation"),
@@ -238,9 +246,10 @@ bool DictionarySections::domainDetails(const QString& appl, const QString& domai
         out.align = vb::Trim(text(*row, "adju"));
         out.fieldCase = vb::Trim(text(*row, "conv"));
         out.digitsBefore = vb::Trim(text(*row, "digb"));
-        m_domainDetails.emplace(key, out);
         return true;
     });
+    // Entries live in nodes: the address stays valid while others are added.
+    return ok ? &m_domainDetails.emplace(key, std::move(out)).first->second : nullptr;
 }
 
 } // namespace qorx::xmlgen

@@ -36,6 +36,9 @@ public:
     bool domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out);
 
 private:
+    // The details of the domain as kept here, null when it cannot be read (the error logged).
+    const DomainDetails* knownDomain(const QString& appl, const QString& domainCode);
+
     GeneratorContext& m_ctx;
     // The details of each domain this object has looked up, by application and domain code: a
     // table's fields share a few domains. Kept no longer than this object (one section).
