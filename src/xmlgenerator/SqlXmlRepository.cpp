@@ -198,31 +198,51 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
     const int columns = rows.columnCount();
-    // The first three columns name the table; rows come table by table, so its key is made once
-    // per table.
-    const int from = keyInRecord ? 0 : 3;
+    // On SQLite the first column is the number of the batch's element the row matched: the rows of
+    // one element share their table's package, module and table, which are then read once per
+    // element, not once per row. Otherwise the first three columns name the table; rows come table
+    // by table, so its key is made once per table.
+    const bool numbered = connection().engine() == db::Engine::SQLite;
+    const int base = numbered ? 1 : 0;
+    const int from = keyInRecord ? base : base + 3;
     const ColumnSlots layout(rows, from);
     QString pac, mod, tbl, table;
     bool first = true;
+    qlonglong element = 0;
+    QVariant keys[3];
+    // Text keys are compared where they are held; only a new table's key is converted.
+    auto same = [](const QVariant& v, const QString& known) {
+        return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == known
+                                                : v.toString() == known;
+    };
+    auto readKeys = [&] {
+        for (int c = 0; c < 3; ++c) {
+            QVariant v = rows.value(base + c);
+            keys[c] = v.isNull() ? QVariant() : std::move(v);
+        }
+    };
     while (rows.next()) {
+        bool newTable = first;
+        if (numbered) {
+            const qlonglong e = rows.value(0).toLongLong();
+            newTable = newTable || e != element;
+            element = e;
+            if (newTable)
+                readKeys();
+        } else {
+            readKeys();
+            newTable = newTable || !same(keys[0], pac) || !same(keys[1], mod) || !same(keys[2], tbl);
+        }
         QVariantList values(layout.names.size());
-        QVariant keys[3];
-        for (int c = 0; c < columns; ++c) {
+        for (int c = from; c < columns; ++c) {
+            if (c < base + 3) {
+                values[layout.slot[size_t(c)]] = keys[c - base];
+                continue;
+            }
             QVariant v = rows.value(c);
-            if (v.isNull())
-                v = QVariant();
-            if (c >= from)
-                values[layout.slot[size_t(c)]] = c < 3 ? v : std::move(v);
-            if (c < 3)
-                keys[c] = std::move(v);
+            values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
         }
         Record r(layout.names, std::move(values));
-        // Text keys are compared where they are held; only a new table's key is converted.
-        auto same = [](const QVariant& v, const QString& known) {
-            return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == known
-                                                    : v.toString() == known;
-        };
-        const bool newTable = first || !same(keys[0], pac) || !same(keys[1], mod) || !same(keys[2], tbl);
         if (newTable) {
             pac = keys[0].toString();
             mod = keys[1].toString();
@@ -271,8 +291,10 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
     };
+    // On SQLite each row starts with the number of the element it matched (see selectByTable).
+    const QString element = e == db::Engine::SQLite ? QStringLiteral("j.key, ") : QString();
     auto objects = [&](const QString& columns, const QString& table) -> QString {
-        return QStringLiteral("select t.tcpac, t.tcmod, t.tflno, ") + columns +
+        return QStringLiteral("select ") + element + QStringLiteral("t.tcpac, t.tcmod, t.tflno, ") + columns +
                join(table, QStringLiteral("t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
                                           "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
                                           "t.rele = ? and t.cust = ?"));
@@ -332,7 +354,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // The dictionary statements' rows start with the table's package, module and table, as the
     // rows of one table's statement hold them.
     auto dictionary = [&](const QString& columns, const QString& table) -> QString {
-        return QStringLiteral("select ") + columns +
+        return QStringLiteral("select ") + element + columns +
                join(table, QStringLiteral("t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
                                           "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
     };
