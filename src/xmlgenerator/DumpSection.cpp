@@ -22,20 +22,19 @@ namespace {
 
 const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
-QString valueElement(const QString& valueText, const QString& name)
+// A field's element: its start tag (with the variable of a statement block when given), the
+// escaped value and the end tag, made in one text.
+QString fieldElement(const QString& name, qint16 type, const QString& valueText, const QString* blockVariable = nullptr)
 {
-    return u"<VALUE>" % escapeText(valueText) % u"</VALUE></" % name % u'>' % CrLf;
-}
-
-QString startTag(const QString& name, qint16 type)
-{
-    return u'<' % name % u" TYPE = \"" % QString::number(type) % u"\">";
-}
-
-QString blockStart(const QString& name, qint16 type, const QString& x)
-{
-    return QStringLiteral("<") + name + QStringLiteral(" TYPE = \"") + QString::number(type) +
-           QStringLiteral("\" TVAR = \"") + x + QStringLiteral("\"> ");
+    const QString number = QString::number(type);
+    const QString value = escapeText(valueText);
+    QString s;
+    if (blockVariable)
+        appendAll(s, {u"<", name, u" TYPE = \"", number, u"\" TVAR = \"", *blockVariable, u"\"> <VALUE>", value,
+                      u"</VALUE></", name, u">\r\n"});
+    else
+        appendAll(s, {u"<", name, u" TYPE = \"", number, u"\"><VALUE>", value, u"</VALUE></", name, u">\r\n"});
+    return s;
 }
 
 QString emptyStringTest(const QString& x, qint32 length)
@@ -260,14 +259,14 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
         if (f.StrFieldType == QLatin1String("M"))
             x = QStringLiteral("to.native(") + x + QLatin1Char(')');
         x = emptyStringTest(x, f.IntFieldLength);
-        return blockStart(name, r.IntFieldType, x) + valueElement(r.StrMapRule, name);
+        return fieldElement(name, r.IntFieldType, r.StrMapRule, &x);
     }
     if (!block)
         return otherExpression(f, r, name, targetAppl, sourceAppl);
     const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
-    return blockStart(name, r.IntFieldType, x) + valueElement(r.StrMapRule, name);
+    return fieldElement(name, r.IntFieldType, r.StrMapRule, &x);
 }
 
 QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
@@ -284,7 +283,6 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
         trimmed != QLatin1String("0") && !vb::IsNumeric(rule))
         rewriter.fieldDomainDetails(trimmed, sourceAppl, source);
 
-    const QString start = startTag(name, r.IntFieldType);
     QString t = replaceDefault(rule, f);
     const QString compact = t.contains(QLatin1Char('(')) ? removeBlanksOutsideQuotes(t) : QString();
     if (const qint64 p = compact.isEmpty() ? 0 : findOutsideQuotes(compact, QStringLiteral("target("))) {
@@ -322,7 +320,7 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
     }
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    return start + valueElement(t, name);
+    return fieldElement(name, r.IntFieldType, t);
 }
 
 QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
@@ -340,7 +338,6 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
             t = QStringLiteral("etol(") + t + QStringLiteral(") = 0 ? default(): etol(") + t + QLatin1Char(')');
         }
     }
-    const QString start = startTag(name, r.IntFieldType);
     t = replaceDefault(t, f);
     if (t.contains(QLatin1Char('(')) && containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("target("))) {
         QString rewritten;
@@ -353,7 +350,7 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
         t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    return start + valueElement(t, name);
+    return fieldElement(name, r.IntFieldType, t);
 }
 
 } // namespace qorx::xmlgen

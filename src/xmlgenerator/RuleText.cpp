@@ -11,10 +11,26 @@ namespace qorx::xmlgen {
 
 QString escapeText(const QString& text)
 {
-    QString s = text;
-    s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    s.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    // One pass: no replacement brings a character another one replaces, so replacing "&", then
+    // "<", then ">" text-wide gives the same. Most texts (rule values) hold none of the three.
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && in[i] != u'&' && in[i] != u'<' && in[i] != u'>')
+        ++i;
+    if (i == n)
+        return text;
+    QString s;
+    s.reserve(n + 16);
+    s.append(QStringView(in, i));
+    for (; i < n; ++i) {
+        switch (in[i]) {
+        case u'&': s.append(u"&amp;"); break;
+        case u'<': s.append(u"&lt;"); break;
+        case u'>': s.append(u"&gt;"); break;
+        default: s.append(QChar(in[i]));
+        }
+    }
     return s;
 }
 
