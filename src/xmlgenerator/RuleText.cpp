@@ -50,11 +50,18 @@ void appendAll(QString& out, std::initializer_list<QStringView> pieces)
     if (out.capacity() < at + added)
         out.reserve(std::max(at + added, 2 * out.capacity()));
     out.resize(at + added);
-    QChar* to = out.data() + at;
+    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
     for (const QStringView p : pieces) {
-        if (!p.isEmpty())
-            std::memcpy(static_cast<void*>(to), p.data(), size_t(p.size()) * sizeof(QChar));
-        to += p.size();
+        // Most pieces are a few characters: copied here rather than through a library call each.
+        const qsizetype n = p.size();
+        const char16_t* from = p.utf16();
+        if (n > 16) {
+            std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+        to += n;
     }
 }
 

@@ -95,43 +95,75 @@ bool plainOrderValues(const Record& row, std::initializer_list<OrderColumn> colu
     return true;
 }
 
-int compareOrder(const Record& a, const Record& b, std::initializer_list<OrderColumn> columns)
+// The order values of a row as the comparison reads them: at most two columns are compared.
+struct OrderKey
 {
-    for (const OrderColumn& c : columns) {
-        const QVariant& x = *a.find(c.name);
-        const QVariant& y = *b.find(c.name);
-        if (!c.text) {
-            const qlonglong p = *static_cast<const qlonglong*>(x.constData());
-            const qlonglong q = *static_cast<const qlonglong*>(y.constData());
-            if (p != q)
-                return p < q ? -1 : 1;
-            continue;
+    qlonglong number[2] = {0, 0};
+    QStringView text[2];
+};
+
+OrderKey orderKey(const Record& row, std::initializer_list<OrderColumn> columns)
+{
+    OrderKey k;
+    int c = 0;
+    for (const OrderColumn& column : columns) {
+        const QVariant& v = *row.find(column.name);
+        if (column.text)
+            k.text[c] = QStringView(*static_cast<const QString*>(v.constData()));
+        else
+            k.number[c] = *static_cast<const qlonglong*>(v.constData());
+        ++c;
+    }
+    return k;
+}
+
+int compareOrder(const OrderKey& a, const OrderKey& b, std::initializer_list<OrderColumn> columns)
+{
+    int c = 0;
+    for (const OrderColumn& column : columns) {
+        if (column.text) {
+            const int t = a.text[c].compare(b.text[c]);
+            if (t != 0)
+                return t < 0 ? -1 : 1;
+        } else if (a.number[c] != b.number[c]) {
+            return a.number[c] < b.number[c] ? -1 : 1;
         }
-        const int t = QStringView(*static_cast<const QString*>(x.constData()))
-                          .compare(QStringView(*static_cast<const QString*>(y.constData())));
-        if (t != 0)
-            return t < 0 ? -1 : 1;
+        ++c;
     }
     return 0;
 }
 
-// Puts each table's rows in the order of `columns`, as an ORDER BY of the engine would: only
-// when no two rows of a table share their order values and every value is plain. False when a
-// table is in doubt (the engine's own order of equal values cannot be told here): the rows must
-// then be read again in the engine's order.
+// Puts each table's rows in the order of `columns` (one or two), as an ORDER BY of the engine
+// would: only when no two rows of a table share their order values and every value is plain.
+// False when a table is in doubt (the engine's own order of equal values cannot be told here):
+// the rows must then be read again in the engine's order.
 bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>& byTable,
                 std::initializer_list<OrderColumn> columns)
 {
+    std::vector<std::pair<OrderKey, size_t>> keys;
     for (auto& [table, rows] : byTable) {
-        for (const Record& r : rows)
-            if (!plainOrderValues(r, columns))
+        keys.clear();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!plainOrderValues(rows[i], columns))
                 return false;
-        auto before = [&](const Record& a, const Record& b) { return compareOrder(a, b, columns) < 0; };
-        if (!std::is_sorted(rows.begin(), rows.end(), before))
-            std::stable_sort(rows.begin(), rows.end(), before);
-        for (size_t i = 1; i < rows.size(); ++i)
-            if (compareOrder(rows[i - 1], rows[i], columns) == 0)
+            keys.emplace_back(orderKey(rows[i], columns), i);
+        }
+        bool sorted = true;
+        for (size_t i = 1; i < keys.size() && sorted; ++i)
+            sorted = compareOrder(keys[i - 1].first, keys[i].first, columns) < 0;
+        if (sorted)
+            continue;
+        std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+            return compareOrder(a.first, b.first, columns) < 0;
+        });
+        for (size_t i = 1; i < keys.size(); ++i)
+            if (compareOrder(keys[i - 1].first, keys[i].first, columns) == 0)
                 return false;
+        std::vector<Record> ordered;
+        ordered.reserve(rows.size());
+        for (const auto& k : keys)
+            ordered.push_back(std::move(rows[k.second]));
+        rows = std::move(ordered);
     }
     return true;
 }
