@@ -98,6 +98,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                 QStringLiteral(" for the TABLE: ") + code);
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
+        QString upperName, upperChildren; // kept from field to field
         for (const Record& row : rows) {
             const QString name = text(row, "fdnm");
             const QString comb = text(row, "comb");
@@ -113,8 +114,10 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             if (!vb::Trim(domainCode).isEmpty() && !(found = knownDomain(appl, domainCode)))
                 return false;
             const DomainDetails& domain = *found;
-            appendTfldFieldElement(out, upperCase(name), domainCode, comb, upperCase(children), domain.type,
-                                   domain.length, domain.digitsBefore, domain.digitsAfter);
+            upperCaseInto(upperName, name);
+            upperCaseInto(upperChildren, children);
+            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.type, domain.length,
+                                   domain.digitsBefore, domain.digitsAfter);
             if (upperIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
                     if (isNull(row, "dept"))

@@ -84,6 +84,21 @@ QString upperCase(const QString& text)
     return out;
 }
 
+void upperCaseInto(QString& buffer, const QString& text)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i] >= 0x80) {
+            buffer = text.toUpper();
+            return;
+        }
+    buffer.resize(n);
+    char16_t* to = reinterpret_cast<char16_t*>(buffer.data());
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+}
+
 bool upperIs(const QString& text, QLatin1StringView upper)
 {
     const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());

@@ -47,6 +47,8 @@ void appendAll(QString& out, std::initializer_list<QStringView> pieces);
 // text.toUpper(): names, codes and type letters are ASCII, upper-cased here by hand; any other
 // text goes through the library's general case mapping.
 QString upperCase(const QString& text);
+// The same into `buffer` (its room kept from one call to the next).
+void upperCaseInto(QString& buffer, const QString& text);
 // text.toUpper() == upper for an ASCII `upper`, without making the upper-cased copy.
 bool upperIs(const QString& text, QLatin1StringView upper);
 // True for an empty text too: what may stand between a keyword and its parenthesis.

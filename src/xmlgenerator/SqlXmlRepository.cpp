@@ -215,6 +215,7 @@ void SqlXmlRepository::runStarts()
     m_legacyTables = {};
     m_legacyFiles.clear();
     m_legacyFields = {};
+    m_lastAheadAsked = false;
     m_ahead.reset();
     m_profiles.clear();
     m_profilesByVrc.clear();
@@ -289,6 +290,7 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
 void SqlXmlRepository::readAhead(const ReadAhead& next)
 {
     m_lastFields = nullptr;
+    m_lastAheadAsked = false;
     m_ahead.reset();
     if (next.tables.empty())
         return;
@@ -401,11 +403,23 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     m_ahead = std::move(a);
 }
 
-bool SqlXmlRepository::aheadHolds(const ObjectKey& key) const
+const QString* SqlXmlRepository::aheadTable(const ObjectKey& key) const
 {
-    return m_ahead && key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
-           vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
-           m_ahead->tables.find(tableOf(key)) != m_ahead->tables.end();
+    if (!m_ahead)
+        return nullptr;
+    // A document asks for its object's rows several times in a row: the answer for the last key
+    // is kept until the rows read ahead change.
+    if (m_lastAheadAsked && key.mprf == m_lastAheadKey.mprf && key.tbl == m_lastAheadKey.tbl &&
+        key.mod == m_lastAheadKey.mod && key.pac == m_lastAheadKey.pac && key.cust == m_lastAheadKey.cust &&
+        key.rele == m_lastAheadKey.rele && key.vers == m_lastAheadKey.vers)
+        return m_lastAheadHeld ? &m_lastAheadTable : nullptr;
+    m_lastAheadAsked = true;
+    m_lastAheadKey = key;
+    m_lastAheadTable = tableOf(key);
+    m_lastAheadHeld = key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
+                      vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
+                      m_ahead->tables.find(m_lastAheadTable) != m_ahead->tables.end();
+    return m_lastAheadHeld ? &m_lastAheadTable : nullptr;
 }
 
 const std::vector<Record>* SqlXmlRepository::aheadDictionary(const AheadRows Ahead::*rows,
@@ -558,8 +572,9 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
     if (statuses.isEmpty() && m_lastHeader && m_lastHeader->first == params)
         return m_lastHeader->second;
     const QVariantList keyValues = params;
-    if (statuses == (m_ahead ? m_ahead->statuses : QStringList()) && aheadHolds(key)) {
-        const auto it = m_ahead->headers.find(tableOf(key));
+    const QString* table = nullptr;
+    if (statuses == (m_ahead ? m_ahead->statuses : QStringList()) && (table = aheadTable(key))) {
+        const auto it = m_ahead->headers.find(*table);
         if (it == m_ahead->headers.end())
             return std::nullopt;
         m_lastHeader.emplace(keyValues, it->second);
@@ -581,8 +596,8 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
 
 std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 {
-    if (aheadHolds(key))
-        return rowsOf(m_ahead->rules, tableOf(key));
+    if (const QString* table = aheadTable(key))
+        return rowsOf(m_ahead->rules, *table);
     return select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
                       QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
                   keyParams(key));
@@ -590,8 +605,8 @@ std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 {
-    if (aheadHolds(key) && !m_ahead->legacyParts)
-        return rowsOf(m_ahead->parts, tableOf(key));
+    if (const QString* table = aheadTable(key); table && !m_ahead->legacyParts)
+        return rowsOf(m_ahead->parts, *table);
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
                                QStringLiteral("icod")}),
@@ -600,8 +615,8 @@ std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 
 std::optional<Record> SqlXmlRepository::functions(const ObjectKey& key)
 {
-    if (aheadHolds(key)) {
-        const auto it = m_ahead->functions.find(tableOf(key));
+    if (const QString* table = aheadTable(key)) {
+        const auto it = m_ahead->functions.find(*table);
         if (it == m_ahead->functions.end())
             return std::nullopt;
         return it->second;
@@ -879,8 +894,8 @@ std::optional<Record> SqlXmlRepository::libraryFunction(qint64 mprf, const QStri
 
 std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)
 {
-    if (aheadHolds(key) && m_ahead->legacyParts)
-        return rowsOf(m_ahead->parts, tableOf(key));
+    if (const QString* table = aheadTable(key); table && m_ahead->legacyParts)
+        return rowsOf(m_ahead->parts, *table);
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno")}) +
                       QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("icod")) +

@@ -159,7 +159,11 @@ private:
     // source table's fields once per field. Forgotten whenever rows may be dropped or moved.
     QString m_lastFieldsAppl, m_lastFieldsCode;
     const std::vector<Record>* m_lastFields = nullptr;
-    bool aheadHolds(const ObjectKey& key) const;
+    // The table of the key when the rows read ahead hold its object, else null.
+    const QString* aheadTable(const ObjectKey& key) const;
+    mutable bool m_lastAheadAsked = false, m_lastAheadHeld = false;
+    mutable ObjectKey m_lastAheadKey;
+    mutable QString m_lastAheadTable;
     using AheadRows = std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>;
     const std::vector<Record>* aheadDictionary(const AheadRows Ahead::*rows,
                                                const QString& appl, const QString& tableCode) const;
