@@ -231,59 +231,37 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
     const int columns = rows.columnCount();
-    // On SQLite the first column is the number of the batch's element the row matched: the rows of
-    // one element share their table's package, module and table, which are then read once per
-    // element, not once per row. Otherwise the first three columns name the table; rows come table
-    // by table, so its key is made once per table.
-    const bool numbered = connection().engine() == db::Engine::SQLite;
-    const int base = numbered ? 1 : 0;
-    const int from = keyInRecord ? base : base + 3;
+    // The first column is the number of the batch's element the row matched, the next three the
+    // table's package, module and table: the rows of one element share them, so they are read
+    // and the table's key made once per element, not once per row.
+    const int from = keyInRecord ? 1 : 4;
     const ColumnSlots layout(rows, from);
-    QString pac, mod, tbl, table;
+    QString table;
     bool first = true;
     qlonglong element = 0;
     QVariant keys[3];
-    // Text keys are compared where they are held; only a new table's key is converted.
-    auto same = [](const QVariant& v, const QString& known) {
-        return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == known
-                                                : v.toString() == known;
-    };
-    auto readKeys = [&] {
-        for (int c = 0; c < 3; ++c) {
-            QVariant v = rows.value(base + c);
-            keys[c] = v.isNull() ? QVariant() : std::move(v);
-        }
-    };
     while (rows.next()) {
-        bool newTable = first;
-        if (numbered) {
-            const qlonglong e = rows.value(0).toLongLong();
-            newTable = newTable || e != element;
-            element = e;
-            if (newTable)
-                readKeys();
-        } else {
-            readKeys();
-            newTable = newTable || !same(keys[0], pac) || !same(keys[1], mod) || !same(keys[2], tbl);
+        const qlonglong e = rows.value(0).toLongLong();
+        const bool newTable = first || e != element;
+        element = e;
+        if (newTable) {
+            for (int c = 0; c < 3; ++c) {
+                QVariant v = rows.value(1 + c);
+                keys[c] = v.isNull() ? QVariant() : std::move(v);
+            }
+            table = tableOf(keys[0].toString(), keys[1].toString(), keys[2].toString());
+            first = false;
         }
         QVariantList values(layout.names.size());
         for (int c = from; c < columns; ++c) {
-            if (c < base + 3) {
-                values[layout.slot[size_t(c)]] = keys[c - base];
+            if (c < 4) {
+                values[layout.slot[size_t(c)]] = keys[c - 1];
                 continue;
             }
             QVariant v = rows.value(c);
             values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
         }
-        Record r(layout.names, std::move(values));
-        if (newTable) {
-            pac = keys[0].toString();
-            mod = keys[1].toString();
-            tbl = keys[2].toString();
-            table = tableOf(pac, mod, tbl);
-            first = false;
-        }
-        put(table, std::move(r), newTable);
+        put(table, Record(layout.names, std::move(values)), newTable);
     }
 }
 
@@ -319,14 +297,17 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // Further conditions follow with "and".
     auto join = [&](const QString& table, const QString& match) -> QString {
         const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
+        // The elements are numbered from 1 here, from 0 on SQLite (json_each's key): only
+        // equality of the numbers is used.
         if (e == db::Engine::PostgreSQL)
-            return QStringLiteral(" from ") + source + QStringLiteral(" cross join lateral (select * from ") + table +
-                   QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
+            return QStringLiteral(" from json_array_elements_text(cast(? as json)) with ordinality j(value, key) "
+                                  "cross join lateral (select * from ") +
+                   table + QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
     };
-    // On SQLite each row starts with the number of the element it matched (see selectByTable).
-    const QString element = e == db::Engine::SQLite ? QStringLiteral("j.key, ") : QString();
+    // Each row starts with the number of the element it matched (see selectByTable).
+    const QString element = QStringLiteral("j.key, ");
     auto objects = [&](const QString& columns, const QString& table) -> QString {
         return QStringLiteral("select ") + element + QStringLiteral("t.tcpac, t.tcmod, t.tflno, ") + columns +
                join(table, QStringLiteral("t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "

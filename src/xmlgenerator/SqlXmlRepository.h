@@ -167,9 +167,10 @@ private:
     using AheadRows = std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>;
     const std::vector<Record>* aheadDictionary(const AheadRows Ahead::*rows,
                                                const QString& appl, const QString& tableCode) const;
-    // Rows whose first three columns (after the number of the batch element matched, on SQLite)
-    // are a table's package, module and table, table by table: each row (without those three
-    // unless `keyInRecord`) by that table, and whether the table differs from the previous row's.
+    // Rows whose first column is the number of the batch element they matched and whose next
+    // three are its table's package, module and table: each row (without the number, and without
+    // those three unless `keyInRecord`) by that table, and whether the table differs from the
+    // previous row's.
     template <typename Put>
     void selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put);
     // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.
