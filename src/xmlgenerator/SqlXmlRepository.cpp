@@ -328,11 +328,16 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     selectByTable(headerSql, headerParams, false,
                   [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
     // Rows come table by table: the table's list is looked up when the table changes, not per row.
+    // A table's list starts with the room the previous table's rows took: tables of a batch
+    // mostly have alike numbers of rows.
     auto into = [](AheadRows& byTable) {
         return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record r,
                                                                                bool newTable) mutable {
-            if (newTable || !rows)
+            if (newTable || !rows) {
+                const size_t room = rows ? rows->size() : 0;
                 rows = &byTable[t];
+                rows->reserve(std::max(rows->size() + 1, room));
+            }
             rows->push_back(std::move(r));
         };
     };
