@@ -43,8 +43,9 @@ void appendTfldFieldElement(QString& s, const QString& name, const QString& doma
                             const QString& chld, const QString& type, const QString& leng, const QString& bdec,
                             const QString& adec)
 {
-    appendAll(s, {u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld, u"\"  TYPE = \"", type,
-                  u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"", adec, u"\"  >  </", name, u"> \r\n"});
+    appendAll(s, {u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld,
+                  u"\"  TYPE = \"", type, u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"",
+                  adec, u"\"  >  </", name, u"> \r\n"});
 }
 
 QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
@@ -116,8 +117,8 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             const DomainDetails& domain = *found;
             upperCaseInto(upperName, name);
             upperCaseInto(upperChildren, children);
-            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.type, domain.length,
-                                   domain.digitsBefore, domain.digitsAfter);
+            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.type,
+                                   domain.length, domain.digitsBefore, domain.digitsAfter);
             if (upperIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
                     if (isNull(row, "dept"))

@@ -24,16 +24,18 @@ const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
 // A field's element: its start tag (with the variable of a statement block when given), the
 // escaped value and the end tag, made in one text.
-QString fieldElement(const QString& name, qint16 type, const QString& valueText, const QString* blockVariable = nullptr)
+QString fieldElement(const QString& name, qint16 type, const QString& valueText,
+                     const QString* blockVariable = nullptr)
 {
     const QString number = QString::number(type);
     const QString value = escapeText(valueText);
     QString s;
     if (blockVariable)
-        appendAll(s, {u"<", name, u" TYPE = \"", number, u"\" TVAR = \"", *blockVariable, u"\"> <VALUE>", value,
-                      u"</VALUE></", name, u">\r\n"});
+        appendAll(s, {u"<", name, u" TYPE = \"", number, u"\" TVAR = \"", *blockVariable, u"\"> <VALUE>",
+                      value, u"</VALUE></", name, u">\r\n"});
     else
-        appendAll(s, {u"<", name, u" TYPE = \"", number, u"\"><VALUE>", value, u"</VALUE></", name, u">\r\n"});
+        appendAll(s,
+                  {u"<", name, u" TYPE = \"", number, u"\"><VALUE>", value, u"</VALUE></", name, u">\r\n"});
     return s;
 }
 
@@ -100,9 +102,11 @@ void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out)
 {
     const QString name = elementName(f.StrFieldName);
     if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
-        appendAll(out, {u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name, u">\r\n"});
+        appendAll(out, {u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name,
+                        u">\r\n"});
     else
-        appendAll(out, {u"<", name, u" TYPE = \"0\"><VALUE>", f.StrInitialValue, u"</VALUE></", name, u">\r\n"});
+        appendAll(out,
+                  {u"<", name, u" TYPE = \"0\"><VALUE>", f.StrInitialValue, u"</VALUE></", name, u">\r\n"});
 }
 
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
@@ -120,8 +124,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             // continue a number (the joined text then parts one way only) lets the fields of this
             // table find their rule by number and field name; the joined key is made only for
             // anything else.
-            const bool plainCode =
-                !code.isEmpty() && code[0] != QLatin1Char('-') && !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9'));
+            const bool plainCode = !code.isEmpty() && code[0] != QLatin1Char('-') &&
+                                   !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9'));
             std::vector<CDumpInfo> infos;
             infos.reserve(rows.size());
             // Each dump number's rules by field name (a view of the name held in `infos`).
@@ -205,7 +209,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                     } else {
                         if (joined.isEmpty())
                             for (const CDumpInfo& info : infos)
-                                joined.insert(QString::number(info.IntDumpNo) + code + info.StrFieldName, info);
+                                joined.insert(QString::number(info.IntDumpNo) + code + info.StrFieldName,
+                                              info);
                         lookup.resize(0);
                         lookup += number;
                         lookup += f.StrTableName;

@@ -75,7 +75,7 @@ void failGuarded(GeneratorContext& ctx);
 // The same for a step called in place: a document runs many guarded steps (one per field), and a
 // function object of their own would cost each an allocation.
 template <typename Step>
-    requires std::is_invocable_r_v<bool, Step&>
+requires std::is_invocable_r_v<bool, Step&>
 bool runGuarded(GeneratorContext& ctx, Step&& step)
 {
     try {

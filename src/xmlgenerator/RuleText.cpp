@@ -25,10 +25,17 @@ QString escapeText(const QString& text)
     s.append(QStringView(in, i));
     for (; i < n; ++i) {
         switch (in[i]) {
-        case u'&': s.append(u"&amp;"); break;
-        case u'<': s.append(u"&lt;"); break;
-        case u'>': s.append(u"&gt;"); break;
-        default: s.append(QChar(in[i]));
+        case u'&':
+            s.append(u"&amp;");
+            break;
+        case u'<':
+            s.append(u"&lt;");
+            break;
+        case u'>':
+            s.append(u"&gt;");
+            break;
+        default:
+            s.append(QChar(in[i]));
         }
     }
     return s;

@@ -168,8 +168,7 @@ bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::
     return true;
 }
 
-template <typename Map>
-std::vector<Record> rowsOf(const Map& byTable, const QString& table)
+template <typename Map> std::vector<Record> rowsOf(const Map& byTable, const QString& table)
 {
     const auto it = byTable.find(table);
     return it == byTable.end() ? std::vector<Record>() : it->second;
@@ -300,8 +299,9 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         // The elements are numbered from 1 here, from 0 on SQLite (json_each's key): only
         // equality of the numbers is used.
         if (e == db::Engine::PostgreSQL)
-            return QStringLiteral(" from json_array_elements_text(cast(? as json)) with ordinality j(value, key) "
-                                  "cross join lateral (select * from ") +
+            return QStringLiteral(
+                       " from json_array_elements_text(cast(? as json)) with ordinality j(value, key) "
+                       "cross join lateral (select * from ") +
                    table + QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
@@ -310,9 +310,11 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     const QString element = QStringLiteral("j.key, ");
     auto objects = [&](const QString& columns, const QString& table) -> QString {
         return QStringLiteral("select ") + element + QStringLiteral("t.tcpac, t.tcmod, t.tflno, ") + columns +
-               join(table, QStringLiteral("t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
-                                          "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
-                                          "t.rele = ? and t.cust = ?"));
+               join(table,
+                    QStringLiteral(
+                        "t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
+                        "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
+                        "t.rele = ? and t.cust = ?"));
     };
     const QVariantList key{json, a.mprf, a.vers, a.rele, a.cust};
     QString headerSql = objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
@@ -332,7 +334,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // mostly have alike numbers of rows.
     auto into = [](AheadRows& byTable) {
         return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record r,
-                                                                               bool newTable) mutable {
+                                                                             bool newTable) mutable {
             if (newTable || !rows) {
                 const size_t room = rows ? rows->size() : 0;
                 rows = &byTable[t];
@@ -356,30 +358,37 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         }
         selectByTable(sql + order, params, keyInRecord, into(rows));
     };
-    inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")), key, false,
+    inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")),
+            key, false,
             QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
                 db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
             {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
-    selectByTable(objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
-                      QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
-                      QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
-                      (a.legacyParts ? QStringLiteral(" desc") : QString()),
-                  key, false, into(a.parts));
-    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false, [&a](const QString& t, Record r, bool) {
-        a.functions.try_emplace(t, std::move(r)); // the first row, as a read of one object takes it
-    });
+    selectByTable(
+        objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
+            QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.scpac")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
+            (a.legacyParts ? QStringLiteral(" desc") : QString()),
+        key, false, into(a.parts));
+    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false,
+                  [&a](const QString& t, Record r, bool) {
+                      a.functions.try_emplace(
+                          t, std::move(r)); // the first row, as a read of one object takes it
+                  });
     // The dictionary statements' rows start with the table's package, module and table, as the
     // rows of one table's statement hold them.
     auto dictionary = [&](const QString& columns, const QString& table) -> QString {
         return QStringLiteral("select ") + element + columns +
-               join(table, QStringLiteral("t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
-                                          "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
+               join(table,
+                    QStringLiteral(
+                        "t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
+                        "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
     };
     inOrder(a.fields,
-            dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
+            dictionary(QStringLiteral(
+                           "t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
                        QStringLiteral("zqddi150")),
             {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
             {{QLatin1StringView("fdno"), false}});
@@ -409,7 +418,8 @@ const QString* SqlXmlRepository::aheadTable(const ObjectKey& key) const
 }
 
 const std::vector<Record>* SqlXmlRepository::aheadDictionary(const AheadRows Ahead::*rows,
-                                                             const QString& appl, const QString& tableCode) const
+                                                             const QString& appl,
+                                                             const QString& tableCode) const
 {
     if (!m_ahead || vb::RTrim(appl) != m_ahead->appl)
         return nullptr;

@@ -137,7 +137,7 @@ private:
     ObjectScopedCache<QHash<QString, std::vector<Record>>> m_children; // table key -> field -> rows
     ObjectScopedCache<std::vector<Record>> m_indexes;
     using DomainRows = std::unordered_map<QString, Record, TextHash, std::equal_to<>>; // domain code -> row
-    std::unordered_map<QString, DomainRows, TextHash, std::equal_to<>> m_domains;     // by appl
+    std::unordered_map<QString, DomainRows, TextHash, std::equal_to<>> m_domains;      // by appl
     QHash<QString, QHash<QString, QVariant>> m_constants;           // appl + domain -> constant -> value
     ObjectScopedCache<std::vector<Record>> m_splits;                // target code -> rows
     ObjectScopedCache<std::vector<Record>> m_legacyTables;          // appl + name -> zqlgy140 rows
@@ -152,7 +152,8 @@ private:
         bool legacyParts = false;
         std::unordered_set<QString, TextHash, std::equal_to<>> tables;
         std::unordered_map<QString, Record, TextHash, std::equal_to<>> headers, functions;
-        std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>> rules, parts, fields, indexes;
+        std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>> rules, parts, fields,
+            indexes;
     };
     std::optional<Ahead> m_ahead;
     // The table whose fields were asked for last and where its rows are: a document asks for one
@@ -165,8 +166,8 @@ private:
     mutable ObjectKey m_lastAheadKey;
     mutable QString m_lastAheadTable;
     using AheadRows = std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>;
-    const std::vector<Record>* aheadDictionary(const AheadRows Ahead::*rows,
-                                               const QString& appl, const QString& tableCode) const;
+    const std::vector<Record>* aheadDictionary(const AheadRows Ahead::*rows, const QString& appl,
+                                               const QString& tableCode) const;
     // Rows whose first column is the number of the batch element they matched and whose next
     // three are its table's package, module and table: each row (without the number, and without
     // those three unless `keyInRecord`) by that table, and whether the table differs from the
