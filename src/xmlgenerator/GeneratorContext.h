@@ -40,6 +40,8 @@ struct GeneratorContext
 
     // Per document.
     qint64 migrateWordCount = 0;
+    // The length of the last document written: room reserved for the next (a hint only).
+    qsizetype lastDocumentSize = 0;
     QString varSectionText;
     FieldDetails fieldDetails;
     // Split declarations text and split conditions by upper-case source table code.

@@ -283,6 +283,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // whatever the number of tables; each part is compared without its trailing blanks, as the
     // statements of a single object bind it.
     QStringList items;
+    items.reserve(qsizetype(next.tables.size()));
     for (const TableCode& t : next.tables) {
         items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) + t.mod.left(3).leftJustified(3, QLatin1Char(' ')) +
                      t.tbl;
