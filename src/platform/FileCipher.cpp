@@ -63,16 +63,25 @@ QByteArray FileCipher::keystreamXor(const QByteArray& salt, const QByteArray& bo
         k = (k + 1) % length;
     }
 
-    // The keystream goes on from the schedule: i from its k, j as it stands.
-    i = k;
-    QByteArray out;
-    out.resize(body.size());
-    for (qsizetype p = 0; p < body.size(); ++p) {
-        i = (i + 1) % Modulus;
-        j = (j + s[i]) % Modulus;
-        std::swap(s[i], s[j]);
-        const int t = (s[i] + s[j]) % Modulus;
-        out[p] = static_cast<char>(s[t] ^ static_cast<unsigned char>(body[p]));
+    // The keystream goes on from the schedule: i from its k, j as it stands. Every file of a run
+    // goes through here byte by byte: the loop reads and writes raw bytes (no detach test per
+    // byte) and keeps the state in whole words; a modulus by the constant is cheaper than a
+    // branch the data decides.
+    std::array<unsigned, 256> state{};
+    for (int n = 0; n < 256; ++n)
+        state[n] = unsigned(s[n]);
+    constexpr unsigned M = Modulus;
+    unsigned ui = unsigned(k) % M, uj = unsigned(j);
+    QByteArray out(body.size(), Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const unsigned char*>(body.constData());
+    auto* to = reinterpret_cast<unsigned char*>(out.data());
+    for (qsizetype p = 0, n = body.size(); p < n; ++p) {
+        ui = (ui + 1) % M;
+        uj = (uj + state[ui]) % M;
+        const unsigned a = state[ui], b = state[uj];
+        state[ui] = b;
+        state[uj] = a;
+        to[p] = static_cast<unsigned char>(state[(a + b) % M] ^ in[p]);
     }
     return out;
 }

@@ -43,20 +43,9 @@ void appendTfldFieldElement(QString& s, const QString& name, const QString& doma
                             const QString& chld, const QString& type, const QString& leng, const QString& bdec,
                             const QString& adec)
 {
-    s += u" <";
-    s += name;
-    appendAttribute(s, QLatin1StringView("DOMA"), doma);
-    appendAttribute(s, QLatin1StringView("COMB"), comb);
-    appendAttribute(s, QLatin1StringView("CHLD"), chld);
-    s += u' ';
-    appendAttribute(s, QLatin1StringView("TYPE"), type);
-    appendAttribute(s, QLatin1StringView("LENG"), leng);
-    appendAttribute(s, QLatin1StringView("BDEC"), bdec);
-    s += u" ADEC  = \"";
-    s += adec;
-    s += u"\"  >  </";
-    s += name;
-    s += u"> \r\n";
+    appendAll(s, {u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld,
+                  u"\"  TYPE = \"", type, u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"",
+                  adec, u"\"  >  </", name, u"> \r\n"});
 }
 
 QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
@@ -110,21 +99,27 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                 QStringLiteral(" for the TABLE: ") + code);
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
+        QString upperName, upperChildren; // kept from field to field
         for (const Record& row : rows) {
             const QString name = text(row, "fdnm");
             const QString comb = text(row, "comb");
             QString children;
-            if (comb.toUpper() == QLatin1String("Y")) {
+            if (upperIs(comb, QLatin1StringView("Y"))) {
                 if (!childFields(appl, pac, mod, tbl, name, children))
                     return false;
             }
-            DomainDetails domain;
+            // The domain as this section keeps it (a table's fields share a few), not a copy per field.
+            static const DomainDetails none;
+            const DomainDetails* found = &none;
             const QString domainCode = text(row, "cdom");
-            if (!vb::Trim(domainCode).isEmpty() && !domainDetails(appl, domainCode, domain))
+            if (!vb::Trim(domainCode).isEmpty() && !(found = knownDomain(appl, domainCode)))
                 return false;
-            appendTfldFieldElement(out, name.toUpper(), domainCode, comb, children.toUpper(), domain.type,
+            const DomainDetails& domain = *found;
+            upperCaseInto(upperName, name);
+            upperCaseInto(upperChildren, children);
+            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.type,
                                    domain.length, domain.digitsBefore, domain.digitsAfter);
-            if (comb.toUpper() == QLatin1String("N")) {
+            if (upperIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
                     if (isNull(row, "dept"))
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
@@ -228,27 +223,37 @@ bool DictionarySections::childFields(const QString& appl, const QString& pac, co
 
 bool DictionarySections::domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out)
 {
-    const QString key = appl + QChar(0x1f) + domainCode;
-    if (const auto known = m_domainDetails.constFind(key); known != m_domainDetails.constEnd()) {
-        out = *known;
-        return true;
-    }
-    out = DomainDetails{};
-    return runGuarded(m_ctx, [&] {
+    const DomainDetails* found = knownDomain(appl, domainCode);
+    out = found ? *found : DomainDetails{};
+    return found != nullptr;
+}
+
+const DomainDetails* DictionarySections::knownDomain(const QString& appl, const QString& domainCode)
+{
+    m_domainKey.resize(0);
+    m_domainKey += appl;
+    m_domainKey += QChar(0x1f);
+    m_domainKey += domainCode;
+    if (const auto known = m_domainDetails.find(m_domainKey); known != m_domainDetails.end())
+        return &known->second;
+    const QString key = m_domainKey;
+    DomainDetails out;
+    const bool ok = runGuarded(m_ctx, [&] {
         const std::optional<Record> row = m_ctx.repo().domain(appl, domainCode);
         if (!row)
             throw QorxError(114, QStringLiteral("XML Generation"),
                             QStringLiteral(" No Domain information for the domain ") + domainCode +
                                 QStringLiteral(" in the Application ") + appl);
-        out.type = text(*row, "type").toUpper();
+        out.type = upperCase(text(*row, "type"));
         out.length = vb::Trim(text(*row, "leng"));
         out.digitsAfter = vb::Trim(text(*row, "diga"));
         out.align = vb::Trim(text(*row, "adju"));
         out.fieldCase = vb::Trim(text(*row, "conv"));
         out.digitsBefore = vb::Trim(text(*row, "digb"));
-        m_domainDetails.insert(key, out);
         return true;
     });
+    // Entries live in nodes: the address stays valid while others are added.
+    return ok ? &m_domainDetails.emplace(key, std::move(out)).first->second : nullptr;
 }
 
 } // namespace qorx::xmlgen

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "TextHash.h"
 #include "XmlRepository.h"
 
 #include <QHash>
 #include <QString>
+
+#include <functional>
+#include <unordered_map>
 
 namespace qorx::xmlgen {
 
@@ -32,10 +36,14 @@ public:
     bool domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out);
 
 private:
+    // The details of the domain as kept here, null when it cannot be read (the error logged).
+    const DomainDetails* knownDomain(const QString& appl, const QString& domainCode);
+
     GeneratorContext& m_ctx;
     // The details of each domain this object has looked up, by application and domain code: a
     // table's fields share a few domains. Kept no longer than this object (one section).
-    QHash<QString, DomainDetails> m_domainDetails;
+    std::unordered_map<QString, DomainDetails, TextHash, std::equal_to<>> m_domainDetails;
+    QString m_domainKey; // the key of the last look-up, made in one kept buffer
 };
 
 // A field element of the TFLD section (its line end included); the same layout in the documents of

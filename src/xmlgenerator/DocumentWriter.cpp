@@ -15,6 +15,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace qorx::xmlgen {
 
 namespace {
@@ -82,6 +84,9 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
             throw QorxError(err::PathNotFound, QStringLiteral("Create_XML"), QStringLiteral("Path not found: ") + folder);
 
         QString doc = rootStart(code, QStringLiteral("F"), code);
+        // Room for a document the size of the one before, so that the sections join it without
+        // growing it step by step.
+        doc.reserve(std::max(doc.size(), m_ctx.lastDocumentSize));
         QString s;
         if (!infoSection(key, sourceAppl, targetAppl, sourceTables, s) || !sectionFits(s))
             return false;
@@ -103,6 +108,7 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
             return false;
         doc += s;
         doc += QStringLiteral("</") + code.toUpper() + QLatin1Char('>');
+        m_ctx.lastDocumentSize = doc.size();
         writeDocument(key.pac, key.mod, key.tbl, doc);
         return true;
     });

@@ -3,12 +3,16 @@
 #include "FieldDetails.h"
 #include "GeneratorContext.h"
 #include "RuleText.h"
+#include "TextHash.h"
 #include "ValueRewriter.h"
 #include "Vb.h"
 #include "XmlRepository.h"
 
 #include <QHash>
 #include <QStringBuilder>
+
+#include <algorithm>
+#include <unordered_map>
 
 using qorx::vb::Compare;
 
@@ -18,20 +22,21 @@ namespace {
 
 const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
-QString valueElement(const QString& valueText, const QString& name)
+// A field's element: its start tag (with the variable of a statement block when given), the
+// escaped value and the end tag, made in one text.
+QString fieldElement(const QString& name, qint16 type, const QString& valueText,
+                     const QString* blockVariable = nullptr)
 {
-    return u"<VALUE>" % escapeText(valueText) % u"</VALUE></" % name % u'>' % CrLf;
-}
-
-QString startTag(const QString& name, qint16 type)
-{
-    return u'<' % name % u" TYPE = \"" % QString::number(type) % u"\">";
-}
-
-QString blockStart(const QString& name, qint16 type, const QString& x)
-{
-    return QStringLiteral("<") + name + QStringLiteral(" TYPE = \"") + QString::number(type) +
-           QStringLiteral("\" TVAR = \"") + x + QStringLiteral("\"> ");
+    const QString number = QString::number(type);
+    const QString value = escapeText(valueText);
+    QString s;
+    if (blockVariable)
+        appendAll(s, {u"<", name, u" TYPE = \"", number, u"\" TVAR = \"", *blockVariable, u"\"> <VALUE>",
+                      value, u"</VALUE></", name, u">\r\n"});
+    else
+        appendAll(s,
+                  {u"<", name, u" TYPE = \"", number, u"\"><VALUE>", value, u"</VALUE></", name, u">\r\n"});
+    return s;
 }
 
 QString emptyStringTest(const QString& x, qint32 length)
@@ -83,30 +88,49 @@ QString DumpSection::elementName(const QString& fieldName)
     QString n = fieldName;
     n.replace(QLatin1Char('('), QLatin1Char('-'));
     n.remove(QLatin1Char(')'));
-    return n.toUpper();
+    return upperCase(n);
 }
 
 QString DumpSection::fieldWithoutRule(const CFieldInfo& f)
 {
+    QString s;
+    appendFieldWithoutRule(f, s);
+    return s;
+}
+
+void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out)
+{
     const QString name = elementName(f.StrFieldName);
-    QString s = startTag(name, 0);
-    if (f.StrFieldType.toUpper() == QLatin1String("K") && f.StrMandField == QLatin1String("Y"))
-        s += QStringLiteral("<VALUE>MANDUTC(") + f.StrInitialValue + QStringLiteral(")</VALUE>");
+    if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
+        appendAll(out, {u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name,
+                        u">\r\n"});
     else
-        s += QStringLiteral("<VALUE>") + f.StrInitialValue + QStringLiteral("</VALUE>");
-    return s + QStringLiteral("</") + name + QStringLiteral(">") + CrLf;
+        appendAll(out,
+                  {u"<", name, u" TYPE = \"0\"><VALUE>", f.StrInitialValue, u"</VALUE></", name, u">\r\n"});
 }
 
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString code = key.code();
+    // The elements are written straight into `out`; a failure takes back what was written.
+    const qsizetype start = out.size();
     try {
         {
             const std::vector<Record> rows = m_ctx.repo().rules(key);
             if (rows.empty())
                 throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                                 QStringLiteral("Field level Mappings are not maintained for the table:") + code);
-            QHash<QString, CDumpInfo> rules;
+            // The rules are known by number + table + field joined. A table code that cannot
+            // continue a number (the joined text then parts one way only) lets the fields of this
+            // table find their rule by number and field name; the joined key is made only for
+            // anything else.
+            const bool plainCode = !code.isEmpty() && code[0] != QLatin1Char('-') &&
+                                   !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9'));
+            std::vector<CDumpInfo> infos;
+            infos.reserve(rows.size());
+            // Each dump number's rules by field name (a view of the name held in `infos`).
+            using ByField = std::unordered_map<QStringView, size_t, TextHash>;
+            std::vector<std::pair<qint64, ByField>> byNumber;
             QList<qint64> dumpNumbers{0};
             bool firstTaken = false;
             qint64 previous = 0;
@@ -131,7 +155,21 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         return false;
                     info.StrMapRule = rewritten;
                 }
-                rules.insert(QString::number(dnum) + code + info.StrFieldName, info);
+                infos.push_back(std::move(info));
+                if (plainCode) {
+                    if (byNumber.empty() || byNumber.back().first != dnum) {
+                        auto same = std::find_if(byNumber.begin(), byNumber.end(),
+                                                 [dnum](const auto& e) { return e.first == dnum; });
+                        if (same == byNumber.end()) {
+                            byNumber.emplace_back(dnum, ByField());
+                            byNumber.back().second.reserve(rows.size());
+                        } else {
+                            std::rotate(same, same + 1, byNumber.end());
+                        }
+                    }
+                    // A later row of the same key replaces the earlier, as under the joined key.
+                    byNumber.back().second[QStringView(infos.back().StrFieldName)] = infos.size() - 1;
+                }
                 if (dnum != previous) {
                     if (!firstTaken) {
                         dumpNumbers[0] = dnum;
@@ -142,27 +180,60 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 }
                 previous = dnum;
             }
-            QString text;
+            const auto& fields = m_ctx.fieldDetails.items();
+            out.reserve(start + qsizetype(dumpNumbers.size() * fields.size()) * 96 + 64);
+            QHash<QString, CDumpInfo> joined; // made when first needed, in the rows' order
+            QString lookup;                   // the joined key of a field, made in one kept buffer
+            static const ByField noRules;
             for (const qint64 n : dumpNumbers) {
                 const QString number = QString::number(n);
-                text += QStringLiteral("<DUMP-") + number + QStringLiteral(" TARGET=\"") + code +
-                        QStringLiteral("\">") + CrLf;
-                for (const CFieldInfo& f : m_ctx.fieldDetails.items()) {
-                    const auto it = rules.constFind(number + f.StrTableName + f.StrFieldName);
-                    if (it == rules.constEnd()) {
-                        if (f.StrTableName == code || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
-                            text += fieldWithoutRule(f);
+                const ByField* numbered = &noRules;
+                for (const auto& e : byNumber)
+                    if (e.first == n)
+                        numbered = &e.second;
+                out += u"<DUMP-";
+                out += number;
+                out += u" TARGET=\"";
+                out += code;
+                out += u"\">\r\n";
+                // The fields of one table share its code's text: compared once per text.
+                const QChar* ownText = nullptr;
+                for (const CFieldInfo& f : fields) {
+                    const bool own = (ownText && f.StrTableName.constData() == ownText &&
+                                      f.StrTableName.size() == code.size()) ||
+                                     (f.StrTableName == code && (ownText = f.StrTableName.constData()));
+                    const CDumpInfo* rule = nullptr;
+                    if (plainCode && own) {
+                        const auto it = numbered->find(QStringView(f.StrFieldName));
+                        rule = it == numbered->end() ? nullptr : &infos[it->second];
                     } else {
-                        text += fieldWithRule(f, *it, code, targetAppl, sourceAppl);
+                        if (joined.isEmpty())
+                            for (const CDumpInfo& info : infos)
+                                joined.insert(QString::number(info.IntDumpNo) + code + info.StrFieldName,
+                                              info);
+                        lookup.resize(0);
+                        lookup += number;
+                        lookup += f.StrTableName;
+                        lookup += f.StrFieldName;
+                        const auto it = joined.constFind(lookup);
+                        rule = it == joined.constEnd() ? nullptr : &*it;
+                    }
+                    if (!rule) {
+                        if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
+                            appendFieldWithoutRule(f, out);
+                    } else {
+                        out += fieldWithRule(f, *rule, code, targetAppl, sourceAppl);
                     }
                 }
-                text += QStringLiteral("</DUMP-") + number + QStringLiteral(">") + CrLf;
+                out += u"</DUMP-";
+                out += number;
+                out += u">\r\n";
             }
-            out += text;
             return true;
         }
     } catch (...) {
         // This handler's form: no tabs in the error text, and a line break after the log line.
+        out.truncate(start);
         const QorxError e = asQorxError(std::current_exception());
         m_ctx.errorDescription =
             QStringLiteral("ERROR:-") + errorNumberText(e.number()) + QStringLiteral(" - ") + e.description();
@@ -175,7 +246,7 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
                                    const QString& targetAppl, const QString& sourceAppl)
 {
     const QString name = elementName(r.StrFieldName);
-    const QString type = f.StrFieldType.toUpper();
+    const QString type = upperCase(f.StrFieldType);
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
     if (type == QLatin1String("S") || type == QLatin1String("M")) {
@@ -193,14 +264,14 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
         if (f.StrFieldType == QLatin1String("M"))
             x = QStringLiteral("to.native(") + x + QLatin1Char(')');
         x = emptyStringTest(x, f.IntFieldLength);
-        return blockStart(name, r.IntFieldType, x) + valueElement(r.StrMapRule, name);
+        return fieldElement(name, r.IntFieldType, r.StrMapRule, &x);
     }
     if (!block)
         return otherExpression(f, r, name, targetAppl, sourceAppl);
     const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
-    return blockStart(name, r.IntFieldType, x) + valueElement(r.StrMapRule, name);
+    return fieldElement(name, r.IntFieldType, r.StrMapRule, &x);
 }
 
 QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
@@ -217,7 +288,6 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
         trimmed != QLatin1String("0") && !vb::IsNumeric(rule))
         rewriter.fieldDomainDetails(trimmed, sourceAppl, source);
 
-    const QString start = startTag(name, r.IntFieldType);
     QString t = replaceDefault(rule, f);
     const QString compact = t.contains(QLatin1Char('(')) ? removeBlanksOutsideQuotes(t) : QString();
     if (const qint64 p = compact.isEmpty() ? 0 : findOutsideQuotes(compact, QStringLiteral("target("))) {
@@ -231,7 +301,7 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
     const QString tt = vb::Trim(t);
     if (tt != QLatin1String("0") && !tt.isEmpty() && !containsNoCase(t, QStringLiteral("String.Set$(\" \"")) &&
         !containsNoCase(t, QStringLiteral("empty.string"))) {
-        const QString sourceType = source.type.toUpper();
+        const QString sourceType = upperCase(source.type);
         if (!sourceType.isEmpty() && sourceType != QLatin1String("M") && sourceType != QLatin1String("S"))
             t = QStringLiteral("str$(") + t + QLatin1Char(')');
         if (source.fieldCase != f.StrFieldCase) {
@@ -248,14 +318,14 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
         } else if (f.StrFieldAlign == QLatin1String("R") && source.length != 0 && source.length < f.IntFieldLength) {
             t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
         }
-        if (f.StrFieldType.toUpper() == QLatin1String("M"))
+        if (upperIs(f.StrFieldType, QLatin1StringView("M")))
             t = QStringLiteral("to.native(") + t + QLatin1Char(')');
         if (!reference)
             t = emptyStringTest(t, f.IntFieldLength);
     }
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    return start + valueElement(t, name);
+    return fieldElement(name, r.IntFieldType, t);
 }
 
 QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
@@ -264,7 +334,7 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
     QString t = r.StrMapRule;
     QString tail;
     splitComment(t, tail);
-    const QString type = f.StrFieldType.toUpper();
+    const QString type = upperCase(f.StrFieldType);
     if (type == QLatin1String("E") && f.StrMandField == QLatin1String("Y") && t.size() > 9) {
         if (t.startsWith(QStringLiteral("etol(")) && t.size() >= 14) {
             if (t[13] == QLatin1Char('.') && vb::IsNumeric(t.mid(10, 3)))
@@ -273,7 +343,6 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
             t = QStringLiteral("etol(") + t + QStringLiteral(") = 0 ? default(): etol(") + t + QLatin1Char(')');
         }
     }
-    const QString start = startTag(name, r.IntFieldType);
     t = replaceDefault(t, f);
     if (t.contains(QLatin1Char('(')) && containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("target("))) {
         QString rewritten;
@@ -286,7 +355,7 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
         t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    return start + valueElement(t, name);
+    return fieldElement(name, r.IntFieldType, t);
 }
 
 } // namespace qorx::xmlgen

@@ -24,6 +24,7 @@ public:
                           const QString& sourceAppl);
     // The element of a field without a rule in a dump.
     static QString fieldWithoutRule(const CFieldInfo& f);
+    static void appendFieldWithoutRule(const CFieldInfo& f, QString& out);
     // "rate(12)" gives RATE-12.
     static QString elementName(const QString& fieldName);
 

@@ -1,7 +1,10 @@
 #include "FieldDetails.h"
 
 #include "QorxError.h"
+#include "RuleText.h"
 #include "Vb.h"
+
+#include <QStringBuilder>
 
 namespace qorx::xmlgen {
 
@@ -14,12 +17,9 @@ void FieldDetails::clear()
 void FieldDetails::add(const QString& key, CFieldInfo info)
 {
     // One lookup: a new key grows the index, a known one leaves it as it was.
-    const qsizetype before = m_index.size();
-    qsizetype& slot = m_index[key];
-    if (m_index.size() == before)
+    if (!m_index.try_emplace(key, static_cast<qsizetype>(m_items.size())).second)
         throw QorxError(457, QStringLiteral("Dictionary"),
                         QStringLiteral("This key is already associated with an element of this collection"));
-    slot = static_cast<qsizetype>(m_items.size());
     m_items.push_back(std::move(info));
 }
 
@@ -44,7 +44,7 @@ QString adjustedInitialValue(const QString& type, const QString& value, const QS
         if (vb::Trim(v).isEmpty())
             v = QStringLiteral("0.0");
         else if (!v.contains(QLatin1Char('.')) && vb::IsNumeric(v))
-            v += QStringLiteral(".0");
+            v = v % QLatin1StringView(".0"); // one text, not a detach and a growing append
     } else if (type == QLatin1String("S") || type == QLatin1String("M")) {
         if (!vb::Trim(v).isEmpty() && !v.contains(QLatin1Char('"')))
             v = QLatin1Char('"') + v + QLatin1Char('"');
@@ -86,7 +86,10 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
         f.StrFieldCase = fieldCase;
         f.StrTableName = tableCode;
         f.StrMandField = mandatory;
-        details.add(tableCode + name, std::move(f));
+        // The key made in one text of its size ("a + b" copies the first and grows it).
+        QString key;
+        appendAll(key, {tableCode, name});
+        details.add(key, std::move(f));
     }
 }
 

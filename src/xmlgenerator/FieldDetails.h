@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include "TextHash.h"
+
 #include <QString>
 
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace qorx::xmlgen {
@@ -39,14 +42,14 @@ class FieldDetails
 {
 public:
     void clear();
-    bool contains(const QString& key) const { return m_index.contains(key); }
+    bool contains(const QString& key) const { return m_index.find(key) != m_index.end(); }
     // Adding an existing key replaces nothing and is reported as the dictionary's error 457.
     void add(const QString& key, CFieldInfo info);
     const std::vector<CFieldInfo>& items() const { return m_items; }
 
 private:
     std::vector<CFieldInfo> m_items;
-    QHash<QString, qsizetype> m_index;
+    std::unordered_map<QString, qsizetype, TextHash, std::equal_to<>> m_index;
 };
 
 // The empty value of a dictionary domain type for a field (I, L, E, B: "0"; D, F: "0.0"; S, M:

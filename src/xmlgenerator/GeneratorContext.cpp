@@ -79,4 +79,10 @@ bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step)
     return runGuarded(ctx, step, ctx.standardFormat, ctx.standardWrite);
 }
 
+void failGuarded(GeneratorContext& ctx)
+{
+    const QorxError e = asQorxError(std::current_exception());
+    ctx.fail(ctx.standardFormat(e), ctx.standardWrite);
+}
+
 } // namespace qorx::xmlgen

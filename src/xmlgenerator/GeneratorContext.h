@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 
 namespace qorx {
 class TextStream;
@@ -39,6 +40,8 @@ struct GeneratorContext
 
     // Per document.
     qint64 migrateWordCount = 0;
+    // The length of the last document written: room reserved for the next (a hint only).
+    qsizetype lastDocumentSize = 0;
     QString varSectionText;
     FieldDetails fieldDetails;
     // Split declarations text and split conditions by upper-case source table code.
@@ -67,6 +70,23 @@ struct GeneratorContext
 // standard handler applies ("\t\tERROR:" + number + ":" + description, as a line, unless the
 // context says otherwise).
 bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step);
+
+// What the usual handler does with the error being handled (called inside a catch block).
+void failGuarded(GeneratorContext& ctx);
+
+// The same for a step called in place: a document runs many guarded steps (one per field), and a
+// function object of their own would cost each an allocation.
+template <typename Step>
+requires std::is_invocable_r_v<bool, Step&>
+bool runGuarded(GeneratorContext& ctx, Step&& step)
+{
+    try {
+        return step();
+    } catch (...) {
+        failGuarded(ctx);
+        return false;
+    }
+}
 bool runGuarded(GeneratorContext& ctx, const std::function<bool()>& step,
                 const std::function<QString(const QorxError&)>& format, LogWrite mode = LogWrite::Line);
 

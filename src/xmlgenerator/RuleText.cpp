@@ -4,14 +4,40 @@
 #include "Vb.h"
 #include "XmlCheck.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qorx::xmlgen {
 
 QString escapeText(const QString& text)
 {
-    QString s = text;
-    s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    s.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    // One pass: no replacement brings a character another one replaces, so replacing "&", then
+    // "<", then ">" text-wide gives the same. Most texts (rule values) hold none of the three.
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && in[i] != u'&' && in[i] != u'<' && in[i] != u'>')
+        ++i;
+    if (i == n)
+        return text;
+    QString s;
+    s.reserve(n + 16);
+    s.append(QStringView(in, i));
+    for (; i < n; ++i) {
+        switch (in[i]) {
+        case u'&':
+            s.append(u"&amp;");
+            break;
+        case u'<':
+            s.append(u"&lt;");
+            break;
+        case u'>':
+            s.append(u"&gt;");
+            break;
+        default:
+            s.append(QChar(in[i]));
+        }
+    }
     return s;
 }
 
@@ -20,6 +46,81 @@ QString escapeWithQuotes(const QString& text)
     QString s = escapeText(text);
     s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
     return s;
+}
+
+void appendAll(QString& out, std::initializer_list<QStringView> pieces)
+{
+    qsizetype added = 0;
+    for (const QStringView p : pieces)
+        added += p.size();
+    const qsizetype at = out.size();
+    if (out.capacity() < at + added)
+        out.reserve(std::max(at + added, 2 * out.capacity()));
+    out.resize(at + added);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
+    for (const QStringView p : pieces) {
+        // Most pieces are a few characters: copied here rather than through a library call each.
+        const qsizetype n = p.size();
+        const char16_t* from = p.utf16();
+        if (n > 16) {
+            std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+        to += n;
+    }
+}
+
+QString upperCase(const QString& text)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    bool lower = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] >= 0x80)
+            return text.toUpper();
+        lower = lower || (in[i] >= u'a' && in[i] <= u'z');
+    }
+    if (!lower)
+        return text;
+    QString out(n, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+    return out;
+}
+
+void upperCaseInto(QString& buffer, const QString& text)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i] >= 0x80) {
+            buffer = text.toUpper();
+            return;
+        }
+    buffer.resize(n);
+    char16_t* to = reinterpret_cast<char16_t*>(buffer.data());
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+}
+
+bool upperIs(const QString& text, QLatin1StringView upper)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i] >= 0x80) // a few letters beyond ASCII upper-case to ASCII ones
+            return text.toUpper() == upper;
+    if (n != upper.size())
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+        if (c != char16_t(uchar(upper.data()[i])))
+            return false;
+    }
+    return true;
 }
 
 bool isOperatorChar(QChar c)

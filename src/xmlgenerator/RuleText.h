@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <initializer_list>
 
 // Text helpers of the conversion-object document: escaping, the operator spacing of main-query
 // text, and the quote-aware rewrites of rule text. All positions are 1-based, as in the stored
@@ -36,6 +39,18 @@ QString replaceOutsideQuotes(const QString& text, const QString& find, const QSt
 qint64 findOutsideQuotes(const QString& text, const QString& find);
 
 bool containsNoCase(const QString& text, const QString& find);
+
+// Appends the pieces to `out` with one change of its size: a document is written from many short
+// pieces, and each append of its own costs more than the characters it copies.
+void appendAll(QString& out, std::initializer_list<QStringView> pieces);
+
+// text.toUpper(): names, codes and type letters are ASCII, upper-cased here by hand; any other
+// text goes through the library's general case mapping.
+QString upperCase(const QString& text);
+// The same into `buffer` (its room kept from one call to the next).
+void upperCaseInto(QString& buffer, const QString& text);
+// text.toUpper() == upper for an ASCII `upper`, without making the upper-cased copy.
+bool upperIs(const QString& text, QLatin1StringView upper);
 // True for an empty text too: what may stand between a keyword and its parenthesis.
 bool onlyBlanksAndTabs(const QString& text);
 

@@ -5,6 +5,9 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace qorx::xmlgen {
 
 namespace {
@@ -62,6 +65,115 @@ struct ColumnSlots
     }
 };
 
+// A column of the order a table's rows are wanted in: an integer, or a text in the order of its
+// characters' numbers (SQLite's binary order, the UTF-8 bytes).
+struct OrderColumn
+{
+    QLatin1StringView name;
+    bool text = false;
+};
+
+// Whether the row's order values leave no doubt about their place: integers, and texts without a
+// UTF-16 unit from 0xD800 up (below it the units' order is the characters' order).
+bool plainOrderValues(const Record& row, std::initializer_list<OrderColumn> columns)
+{
+    for (const OrderColumn& c : columns) {
+        const QVariant* v = row.find(c.name);
+        if (!v)
+            return false;
+        if (!c.text) {
+            if (v->typeId() != QMetaType::LongLong)
+                return false;
+            continue;
+        }
+        if (v->typeId() != QMetaType::QString)
+            return false;
+        for (const QChar ch : *static_cast<const QString*>(v->constData()))
+            if (ch.unicode() >= 0xD800)
+                return false;
+    }
+    return true;
+}
+
+// The order values of a row as the comparison reads them: at most two columns are compared.
+struct OrderKey
+{
+    qlonglong number[2] = {0, 0};
+    QStringView text[2];
+};
+
+OrderKey orderKey(const Record& row, std::initializer_list<OrderColumn> columns)
+{
+    OrderKey k;
+    int c = 0;
+    for (const OrderColumn& column : columns) {
+        const QVariant& v = *row.find(column.name);
+        if (column.text)
+            k.text[c] = QStringView(*static_cast<const QString*>(v.constData()));
+        else
+            k.number[c] = *static_cast<const qlonglong*>(v.constData());
+        ++c;
+    }
+    return k;
+}
+
+int compareOrder(const OrderKey& a, const OrderKey& b, std::initializer_list<OrderColumn> columns)
+{
+    int c = 0;
+    for (const OrderColumn& column : columns) {
+        if (column.text) {
+            const int t = a.text[c].compare(b.text[c]);
+            if (t != 0)
+                return t < 0 ? -1 : 1;
+        } else if (a.number[c] != b.number[c]) {
+            return a.number[c] < b.number[c] ? -1 : 1;
+        }
+        ++c;
+    }
+    return 0;
+}
+
+// Puts each table's rows in the order of `columns` (one or two), as an ORDER BY of the engine
+// would: only when no two rows of a table share their order values and every value is plain.
+// False when a table is in doubt (the engine's own order of equal values cannot be told here):
+// the rows must then be read again in the engine's order.
+bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>& byTable,
+                std::initializer_list<OrderColumn> columns)
+{
+    std::vector<std::pair<OrderKey, size_t>> keys;
+    for (auto& [table, rows] : byTable) {
+        keys.clear();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!plainOrderValues(rows[i], columns))
+                return false;
+            keys.emplace_back(orderKey(rows[i], columns), i);
+        }
+        bool sorted = true;
+        for (size_t i = 1; i < keys.size() && sorted; ++i)
+            sorted = compareOrder(keys[i - 1].first, keys[i].first, columns) < 0;
+        if (sorted)
+            continue;
+        std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+            return compareOrder(a.first, b.first, columns) < 0;
+        });
+        for (size_t i = 1; i < keys.size(); ++i)
+            if (compareOrder(keys[i - 1].first, keys[i].first, columns) == 0)
+                return false;
+        std::vector<Record> ordered;
+        ordered.reserve(rows.size());
+        for (const auto& k : keys)
+            ordered.push_back(std::move(rows[k.second]));
+        rows = std::move(ordered);
+    }
+    return true;
+}
+
+template <typename Map> std::vector<Record> rowsOf(const Map& byTable, const QString& table)
+{
+    const auto it = byTable.find(table);
+    return it == byTable.end() ? std::vector<Record>() : it->second;
+}
+
 const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
 
@@ -102,6 +214,7 @@ void SqlXmlRepository::runStarts()
     m_legacyTables = {};
     m_legacyFiles.clear();
     m_legacyFields = {};
+    m_lastAheadAsked = false;
     m_ahead.reset();
     m_profiles.clear();
     m_profilesByVrc.clear();
@@ -117,44 +230,44 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
     const int columns = rows.columnCount();
-    // The first three columns name the table; rows come table by table, so its key is made once
-    // per table.
-    const int from = keyInRecord ? 0 : 3;
+    // The first column is the number of the batch's element the row matched, the next three the
+    // table's package, module and table: the rows of one element share them, so they are read
+    // and the table's key made once per element, not once per row.
+    const int from = keyInRecord ? 1 : 4;
     const ColumnSlots layout(rows, from);
-    QString pac, mod, tbl, table;
+    QString table;
     bool first = true;
+    qlonglong element = 0;
+    QVariant keys[3];
     while (rows.next()) {
-        QVariantList values(layout.names.size());
-        QVariant keys[3];
-        for (int c = 0; c < columns; ++c) {
-            QVariant v = rows.value(c);
-            if (v.isNull())
-                v = QVariant();
-            if (c < 3)
-                keys[c] = v;
-            if (c >= from)
-                values[layout.slot[size_t(c)]] = std::move(v);
-        }
-        Record r(layout.names, std::move(values));
-        // Text keys are compared where they are held; only a new table's key is converted.
-        auto same = [](const QVariant& v, const QString& known) {
-            return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == known
-                                                    : v.toString() == known;
-        };
-        if (first || !same(keys[0], pac) || !same(keys[1], mod) || !same(keys[2], tbl)) {
-            pac = keys[0].toString();
-            mod = keys[1].toString();
-            tbl = keys[2].toString();
-            table = tableOf(pac, mod, tbl);
+        const qlonglong e = rows.value(0).toLongLong();
+        const bool newTable = first || e != element;
+        element = e;
+        if (newTable) {
+            for (int c = 0; c < 3; ++c) {
+                QVariant v = rows.value(1 + c);
+                keys[c] = v.isNull() ? QVariant() : std::move(v);
+            }
+            table = tableOf(keys[0].toString(), keys[1].toString(), keys[2].toString());
             first = false;
         }
-        put(table, std::move(r));
+        QVariantList values(layout.names.size());
+        for (int c = from; c < columns; ++c) {
+            if (c < 4) {
+                values[layout.slot[size_t(c)]] = keys[c - 1];
+                continue;
+            }
+            QVariant v = rows.value(c);
+            values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
+        }
+        put(table, Record(layout.names, std::move(values)), newTable);
     }
 }
 
 void SqlXmlRepository::readAhead(const ReadAhead& next)
 {
     m_lastFields = nullptr;
+    m_lastAheadAsked = false;
     m_ahead.reset();
     if (next.tables.empty())
         return;
@@ -170,6 +283,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // whatever the number of tables; each part is compared without its trailing blanks, as the
     // statements of a single object bind it.
     QStringList items;
+    items.reserve(qsizetype(next.tables.size()));
     for (const TableCode& t : next.tables) {
         items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) + t.mod.left(3).leftJustified(3, QLatin1Char(' ')) +
                      t.tbl;
@@ -183,17 +297,25 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // Further conditions follow with "and".
     auto join = [&](const QString& table, const QString& match) -> QString {
         const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
+        // The elements are numbered from 1 here, from 0 on SQLite (json_each's key): only
+        // equality of the numbers is used.
         if (e == db::Engine::PostgreSQL)
-            return QStringLiteral(" from ") + source + QStringLiteral(" cross join lateral (select * from ") + table +
-                   QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
+            return QStringLiteral(
+                       " from json_array_elements_text(cast(? as json)) with ordinality j(value, key) "
+                       "cross join lateral (select * from ") +
+                   table + QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
     };
+    // Each row starts with the number of the element it matched (see selectByTable).
+    const QString element = QStringLiteral("j.key, ");
     auto objects = [&](const QString& columns, const QString& table) -> QString {
-        return QStringLiteral("select t.tcpac, t.tcmod, t.tflno, ") + columns +
-               join(table, QStringLiteral("t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
-                                          "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
-                                          "t.rele = ? and t.cust = ?"));
+        return QStringLiteral("select ") + element + QStringLiteral("t.tcpac, t.tcmod, t.tflno, ") + columns +
+               join(table,
+                    QStringLiteral(
+                        "t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
+                        "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
+                        "t.rele = ? and t.cust = ?"));
     };
     const QVariantList key{json, a.mprf, a.vers, a.rele, a.cust};
     QString headerSql = objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
@@ -207,58 +329,108 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
     selectByTable(headerSql, headerParams, false,
-                  [&a](const QString& t, Record r) { a.headers.insert(t, std::move(r)); });
-    selectByTable(objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")) +
-                      QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
-                  key, false, [&a](const QString& t, Record r) { a.rules[t].push_back(std::move(r)); });
-    selectByTable(objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
-                      QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.scpac")) +
-                      QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
-                      db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
-                      (a.legacyParts ? QStringLiteral(" desc") : QString()),
-                  key, false, [&a](const QString& t, Record r) { a.parts[t].push_back(std::move(r)); });
-    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false, [&a](const QString& t, Record r) {
-        if (!a.functions.contains(t)) // the first row, as a read of one object takes it
-            a.functions.insert(t, std::move(r));
-    });
+                  [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
+    // Rows come table by table: the table's list is looked up when the table changes, not per row.
+    // A table's list starts with the room the previous table's rows took: tables of a batch
+    // mostly have alike numbers of rows.
+    auto into = [](AheadRows& byTable) {
+        return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record r,
+                                                                             bool newTable) mutable {
+            if (newTable || !rows) {
+                const size_t room = rows ? rows->size() : 0;
+                rows = &byTable[t];
+                rows->reserve(std::max(rows->size() + 1, room));
+            }
+            rows->push_back(std::move(r));
+        };
+    };
+    // SQLite sorts the rows of a whole batch where each table's rows are wanted in order (and most
+    // come in that order from the index): on SQLite they are read as they come and put in order
+    // here, table by table. Where the order cannot be told for certain (equal or uncommon order
+    // values), the batch is read again with the engine's sort, as PostgreSQL always reads it.
+    const bool engineSorts = e == db::Engine::PostgreSQL;
+    auto inOrder = [&](AheadRows& rows, const QString& sql, const QVariantList& params, bool keyInRecord,
+                       const QString& order, std::initializer_list<OrderColumn> columns) {
+        if (!engineSorts) {
+            selectByTable(sql, params, keyInRecord, into(rows));
+            if (putInOrder(rows, columns))
+                return;
+            rows.clear();
+        }
+        selectByTable(sql + order, params, keyInRecord, into(rows));
+    };
+    inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")),
+            key, false,
+            QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
+                db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
+            {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
+    selectByTable(
+        objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
+            QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.scpac")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
+            (a.legacyParts ? QStringLiteral(" desc") : QString()),
+        key, false, into(a.parts));
+    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false,
+                  [&a](const QString& t, Record r, bool) {
+                      a.functions.try_emplace(
+                          t, std::move(r)); // the first row, as a read of one object takes it
+                  });
     // The dictionary statements' rows start with the table's package, module and table, as the
     // rows of one table's statement hold them.
-    auto dictionary = [&](const QString& columns, const QString& table, const QString& order) -> QString {
-        return QStringLiteral("select ") + columns +
-               join(table, QStringLiteral("t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
-                                          "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?")) +
-               QStringLiteral(" order by t.cpac, t.cmod, t.flno, ") + order;
+    auto dictionary = [&](const QString& columns, const QString& table) -> QString {
+        return QStringLiteral("select ") + element + columns +
+               join(table,
+                    QStringLiteral(
+                        "t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
+                        "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
     };
-    selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
-                             QStringLiteral("zqddi150"), QStringLiteral("t.fdno")),
-                  {json, a.appl}, true, [&a](const QString& t, Record r) { a.fields[t].push_back(std::move(r)); });
-    selectByTable(dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200"), QStringLiteral("t.indn")),
-                  {json, a.appl}, true, [&a](const QString& t, Record r) { a.indexes[t].push_back(std::move(r)); });
+    inOrder(a.fields,
+            dictionary(QStringLiteral(
+                           "t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
+                       QStringLiteral("zqddi150")),
+            {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
+            {{QLatin1StringView("fdno"), false}});
+    inOrder(a.indexes, dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200")),
+            {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
+            {{QLatin1StringView("indn"), false}});
     m_ahead = std::move(a);
 }
 
-bool SqlXmlRepository::aheadHolds(const ObjectKey& key) const
+const QString* SqlXmlRepository::aheadTable(const ObjectKey& key) const
 {
-    return m_ahead && key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
-           vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
-           m_ahead->tables.contains(tableOf(key));
+    if (!m_ahead)
+        return nullptr;
+    // A document asks for its object's rows several times in a row: the answer for the last key
+    // is kept until the rows read ahead change.
+    if (m_lastAheadAsked && key.mprf == m_lastAheadKey.mprf && key.tbl == m_lastAheadKey.tbl &&
+        key.mod == m_lastAheadKey.mod && key.pac == m_lastAheadKey.pac && key.cust == m_lastAheadKey.cust &&
+        key.rele == m_lastAheadKey.rele && key.vers == m_lastAheadKey.vers)
+        return m_lastAheadHeld ? &m_lastAheadTable : nullptr;
+    m_lastAheadAsked = true;
+    m_lastAheadKey = key;
+    m_lastAheadTable = tableOf(key);
+    m_lastAheadHeld = key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
+                      vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
+                      m_ahead->tables.find(m_lastAheadTable) != m_ahead->tables.end();
+    return m_lastAheadHeld ? &m_lastAheadTable : nullptr;
 }
 
-const std::vector<Record>* SqlXmlRepository::aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
-                                                             const QString& appl, const QString& tableCode) const
+const std::vector<Record>* SqlXmlRepository::aheadDictionary(const AheadRows Ahead::*rows,
+                                                             const QString& appl,
+                                                             const QString& tableCode) const
 {
     if (!m_ahead || vb::RTrim(appl) != m_ahead->appl)
         return nullptr;
     const CodeParts p = splitCode(tableCode);
     const QString t = tableOf(p.pac, p.mod, p.tbl);
-    if (!m_ahead->tables.contains(t))
+    if (m_ahead->tables.find(t) == m_ahead->tables.end())
         return nullptr;
     static const std::vector<Record> none;
-    const auto it = ((*m_ahead).*rows).constFind(t);
-    return it == ((*m_ahead).*rows).constEnd() ? &none : &*it;
+    const auto it = ((*m_ahead).*rows).find(t);
+    return it == ((*m_ahead).*rows).end() ? &none : &it->second;
 }
 
 db::Connection& SqlXmlRepository::connection()
@@ -397,12 +569,13 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
     if (statuses.isEmpty() && m_lastHeader && m_lastHeader->first == params)
         return m_lastHeader->second;
     const QVariantList keyValues = params;
-    if (statuses == (m_ahead ? m_ahead->statuses : QStringList()) && aheadHolds(key)) {
-        const auto it = m_ahead->headers.constFind(tableOf(key));
-        if (it == m_ahead->headers.constEnd())
+    const QString* table = nullptr;
+    if (statuses == (m_ahead ? m_ahead->statuses : QStringList()) && (table = aheadTable(key))) {
+        const auto it = m_ahead->headers.find(*table);
+        if (it == m_ahead->headers.end())
             return std::nullopt;
-        m_lastHeader.emplace(keyValues, *it);
-        return *it;
+        m_lastHeader.emplace(keyValues, it->second);
+        return it->second;
     }
     if (!statuses.isEmpty()) {
         QStringList marks;
@@ -420,8 +593,8 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
 
 std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 {
-    if (aheadHolds(key))
-        return m_ahead->rules.value(tableOf(key));
+    if (const QString* table = aheadTable(key))
+        return rowsOf(m_ahead->rules, *table);
     return select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
                       QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
                   keyParams(key));
@@ -429,8 +602,8 @@ std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
 
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 {
-    if (aheadHolds(key) && !m_ahead->legacyParts)
-        return m_ahead->parts.value(tableOf(key));
+    if (const QString* table = aheadTable(key); table && !m_ahead->legacyParts)
+        return rowsOf(m_ahead->parts, *table);
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno"),
                                QStringLiteral("icod")}),
@@ -439,11 +612,11 @@ std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)
 
 std::optional<Record> SqlXmlRepository::functions(const ObjectKey& key)
 {
-    if (aheadHolds(key)) {
-        const auto it = m_ahead->functions.constFind(tableOf(key));
-        if (it == m_ahead->functions.constEnd())
+    if (const QString* table = aheadTable(key)) {
+        const auto it = m_ahead->functions.find(*table);
+        if (it == m_ahead->functions.end())
             return std::nullopt;
-        return *it;
+        return it->second;
     }
     return first(QStringLiteral("select func from zqmap160") + KeyWhere, keyParams(key));
 }
@@ -542,18 +715,17 @@ std::optional<Record> SqlXmlRepository::domain(const QString& appl, const QStrin
 {
     auto it = m_domains.find(appl);
     if (it == m_domains.end()) {
-        QHash<QString, Record> byCode;
+        DomainRows byCode;
         for (Record& r : select(QStringLiteral("select * from zqddi220 where appl = ?"), {code(appl)})) {
-            const QString c = text(r, "cpac") + text(r, "cdom");
-            if (!byCode.contains(c)) // the first row wins, as a query reading only its first row
-                byCode.insert(c, std::move(r));
+            // The first row wins, as a query reading only its first row.
+            byCode.try_emplace(text(r, "cpac") + text(r, "cdom"), std::move(r));
         }
-        it = m_domains.insert(appl, byCode);
+        it = m_domains.emplace(appl, std::move(byCode)).first;
     }
-    const auto found = it->constFind(domainCode);
-    if (found == it->constEnd())
+    const auto found = it->second.find(domainCode);
+    if (found == it->second.end())
         return std::nullopt;
-    return *found;
+    return found->second;
 }
 
 std::optional<QVariant> SqlXmlRepository::enumConstant(const QString& appl, const QString& key)
@@ -719,8 +891,8 @@ std::optional<Record> SqlXmlRepository::libraryFunction(qint64 mprf, const QStri
 
 std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)
 {
-    if (aheadHolds(key) && m_ahead->legacyParts)
-        return m_ahead->parts.value(tableOf(key));
+    if (const QString* table = aheadTable(key); table && m_ahead->legacyParts)
+        return rowsOf(m_ahead->parts, *table);
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno")}) +
                       QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("icod")) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextHash.h"
 #include "XmlRepository.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qorx {
 class QorxError;
@@ -56,7 +58,7 @@ private:
         T value;
         qint64 used = 0;
     };
-    std::unordered_map<QString, Entry> m_entries;
+    std::unordered_map<QString, Entry, TextHash, std::equal_to<>> m_entries;
     qint64 m_object = 0;
 };
 
@@ -134,7 +136,8 @@ private:
     ObjectScopedCache<std::vector<Record>> m_fields;
     ObjectScopedCache<QHash<QString, std::vector<Record>>> m_children; // table key -> field -> rows
     ObjectScopedCache<std::vector<Record>> m_indexes;
-    QHash<QString, QHash<QString, Record>> m_domains;               // appl -> domain code -> row
+    using DomainRows = std::unordered_map<QString, Record, TextHash, std::equal_to<>>; // domain code -> row
+    std::unordered_map<QString, DomainRows, TextHash, std::equal_to<>> m_domains;      // by appl
     QHash<QString, QHash<QString, QVariant>> m_constants;           // appl + domain -> constant -> value
     ObjectScopedCache<std::vector<Record>> m_splits;                // target code -> rows
     ObjectScopedCache<std::vector<Record>> m_legacyTables;          // appl + name -> zqlgy140 rows
@@ -147,20 +150,28 @@ private:
         QString vers, rele, cust, appl;
         QStringList statuses;
         bool legacyParts = false;
-        QSet<QString> tables;
-        QHash<QString, Record> headers, functions;
-        QHash<QString, std::vector<Record>> rules, parts, fields, indexes;
+        std::unordered_set<QString, TextHash, std::equal_to<>> tables;
+        std::unordered_map<QString, Record, TextHash, std::equal_to<>> headers, functions;
+        std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>> rules, parts, fields,
+            indexes;
     };
     std::optional<Ahead> m_ahead;
     // The table whose fields were asked for last and where its rows are: a document asks for one
     // source table's fields once per field. Forgotten whenever rows may be dropped or moved.
     QString m_lastFieldsAppl, m_lastFieldsCode;
     const std::vector<Record>* m_lastFields = nullptr;
-    bool aheadHolds(const ObjectKey& key) const;
-    const std::vector<Record>* aheadDictionary(const QHash<QString, std::vector<Record>> Ahead::*rows,
-                                               const QString& appl, const QString& tableCode) const;
-    // Rows whose first three columns are a table's package, module and table, table by table: each
-    // row (without those three unless `keyInRecord`) by that table.
+    // The table of the key when the rows read ahead hold its object, else null.
+    const QString* aheadTable(const ObjectKey& key) const;
+    mutable bool m_lastAheadAsked = false, m_lastAheadHeld = false;
+    mutable ObjectKey m_lastAheadKey;
+    mutable QString m_lastAheadTable;
+    using AheadRows = std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>;
+    const std::vector<Record>* aheadDictionary(const AheadRows Ahead::*rows, const QString& appl,
+                                               const QString& tableCode) const;
+    // Rows whose first column is the number of the batch element they matched and whose next
+    // three are its table's package, module and table: each row (without the number, and without
+    // those three unless `keyInRecord`) by that table, and whether the table differs from the
+    // previous row's.
     template <typename Put>
     void selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put);
     // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.

@@ -226,10 +226,10 @@ bool ValueRewriter::fieldDomainDetails(const QString& reference, const QString& 
         const std::optional<Record> domain = m_ctx.repo().domain(appl, text(*field, "cdom"));
         if (!domain)
             return true;
-        out.fieldCase = text(*domain, "conv").toUpper();
-        out.align = text(*domain, "adju").toUpper();
+        out.fieldCase = upperCase(text(*domain, "conv"));
+        out.align = upperCase(text(*domain, "adju"));
         out.length = isNull(*domain, "leng") ? 0 : toInt16(domain->value(QStringLiteral("leng")).toLongLong());
-        out.type = text(*domain, "type").toUpper();
+        out.type = upperCase(text(*domain, "type"));
         return true;
     });
 }

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace qorx;
@@ -60,6 +64,102 @@ TEST_F(GenerateXmlCommand, RunErrorExitsNonZeroWithItsText)
     const HostRun r = runQorx(args << QStringLiteral("--objects") << QStringLiteral("tdcus001"));
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, QStringLiteral("qorx generate-xml: 111-Migration Profile No. 9 not available.\n"));
+}
+
+// A target table whose fields are stored as listed, each with one rule per dump number given, and
+// its mapping object in profile 1.
+void addOrderedObject(RepositoryRows& r, const QString& code,
+                      const std::vector<std::pair<const char*, int>>& fields,
+                      const std::vector<std::pair<int, const char*>>& rules)
+{
+    const QString pac = code.mid(0, 2), mod = code.mid(2, 3), tbl = code.mid(5, 3);
+    r.add(QStringLiteral("zqddi140"),
+          {{"appl", QStringLiteral("tapp")}, {"cpac", pac}, {"cmod", mod}, {"flno", tbl}});
+    for (const auto& [name, number] : fields)
+        r.add(QStringLiteral("zqddi150"), {{"appl", QStringLiteral("tapp")},
+                                           {"cpac", pac},
+                                           {"cmod", mod},
+                                           {"flno", tbl},
+                                           {"fdnm", QString::fromLatin1(name)},
+                                           {"fdno", number},
+                                           {"comb", QStringLiteral("N")},
+                                           {"cdom", QStringLiteral("tdcuno")},
+                                           {"dept", 0},
+                                           {"mand", QStringLiteral("N")},
+                                           {"iniv", QString()}});
+    addHeader(r, 1, QStringLiteral("v001"), QStringLiteral("01"), QStringLiteral("cust"), code,
+              QStringLiteral("V"));
+    r.add(QStringLiteral("zqmap130"), {{"mprf", 1},
+                                       {"vers", QStringLiteral("v001")},
+                                       {"rele", QStringLiteral("01")},
+                                       {"cust", QStringLiteral("cust")},
+                                       {"tcpac", pac},
+                                       {"tcmod", mod},
+                                       {"tflno", tbl},
+                                       {"scpac", QStringLiteral("ts")},
+                                       {"scmod", QStringLiteral("rcx")},
+                                       {"sflno", QStringLiteral("010")},
+                                       {"icod", QStringLiteral("S")},
+                                       {"qury", QStringLiteral("select tsrcx010.* from tsrcx010")}});
+    for (const auto& [dnum, field] : rules)
+        r.add(QStringLiteral("zqmap140"), {{"mprf", 1},
+                                           {"vers", QStringLiteral("v001")},
+                                           {"rele", QStringLiteral("01")},
+                                           {"cust", QStringLiteral("cust")},
+                                           {"tcpac", pac},
+                                           {"tcmod", mod},
+                                           {"tflno", tbl},
+                                           {"dnum", dnum},
+                                           {"fdnm", QString::fromLatin1(field)},
+                                           {"mrul", QStringLiteral("tsrcx010.cuno")},
+                                           {"type", 0},
+                                           {"stat", QStringLiteral("A")}});
+}
+
+// Where each element of a written document starts, by its text; -1 for one it lacks.
+std::vector<qsizetype> placesIn(const QString& path, const QStringList& elements)
+{
+    QFile f(path);
+    std::vector<qsizetype> places;
+    const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    for (const QString& e : elements)
+        places.push_back(text.indexOf(e.toLatin1()));
+    return places;
+}
+
+TEST_F(GenerateXmlCommand, FieldsAndDumpsFollowTheirNumbersWhateverOrderTheRowsWereStoredIn)
+{
+    RepositoryRows r;
+    // Stored neither in number nor in name order, dump 2 before dump 1.
+    addOrderedObject(r, QStringLiteral("tdord001"), {{"zz", 3}, {"mm", 1}, {"aa", 2}},
+                     {{2, "zz"}, {1, "zz"}, {1, "aa"}, {2, "mm"}});
+    // Two fields share a number: their order is the engine's, and they stay beside each other
+    // after the field numbered before them; the table before it in the same run keeps its order.
+    addOrderedObject(r, QStringLiteral("tdord002"), {{"cc", 2}, {"bb", 2}, {"aa", 1}, {"dd", 3}},
+                     {{1, "dd"}});
+    insertRows(repo.connection(), r);
+    const HostRun run =
+        runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdcus001,tdord001,tdord002"));
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+
+    const QString first = QDir(temp.path()).filePath(QStringLiteral("tdord/xtdord0010.XML"));
+    const std::vector<qsizetype> fields = placesIn(
+        first, {QStringLiteral(" <MM DOMA"), QStringLiteral(" <AA DOMA"), QStringLiteral(" <ZZ DOMA")});
+    ASSERT_TRUE(fields[0] >= 0 && fields[1] >= 0 && fields[2] >= 0);
+    EXPECT_LT(fields[0], fields[1]);
+    EXPECT_LT(fields[1], fields[2]);
+    const std::vector<qsizetype> dumps =
+        placesIn(first, {QStringLiteral("<DUMP-1 TARGET"), QStringLiteral("<DUMP-2 TARGET")});
+    ASSERT_TRUE(dumps[0] >= 0 && dumps[1] >= 0);
+    EXPECT_LT(dumps[0], dumps[1]);
+
+    const QString second = QDir(temp.path()).filePath(QStringLiteral("tdord/xtdord0020.XML"));
+    const std::vector<qsizetype> shared =
+        placesIn(second, {QStringLiteral(" <AA DOMA"), QStringLiteral(" <BB DOMA"),
+                          QStringLiteral(" <CC DOMA"), QStringLiteral(" <DD DOMA")});
+    ASSERT_TRUE(shared[0] >= 0 && shared[1] >= 0 && shared[2] >= 0 && shared[3] >= 0);
+    EXPECT_LT(shared[0], std::min(shared[1], shared[2]));
+    EXPECT_LT(std::max(shared[1], shared[2]), shared[3]);
 }
 
 TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
