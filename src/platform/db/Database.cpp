@@ -40,8 +40,9 @@ QString engineMessage(const QSqlError& e)
     return drv + QStringLiteral(": ") + db;
 }
 
-// QVariant types that every caller can rely on, whatever the engine returns.
-QVariant normalise(const QVariant& v)
+// QVariant types that every caller can rely on, whatever the engine returns. Taken and given
+// back by value: every other type is moved through, not copied, once for every value read.
+QVariant normalise(QVariant v)
 {
     if (v.isNull())
         return QVariant();

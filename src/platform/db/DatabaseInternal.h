@@ -29,7 +29,7 @@ QString scrub(const QString& message, const ConnectionInfo& info);
 
 QString engineMessage(const QSqlError& e);
 
-QVariant normalise(const QVariant& v);
+QVariant normalise(QVariant v);
 
 QVariant bindable(const QVariant& v);
 

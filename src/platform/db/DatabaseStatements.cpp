@@ -164,7 +164,11 @@ QString Rows::text(int column) const
             fail(QStringLiteral("The result has no column %1").arg(column));
         return m_sqlite->text(column);
     }
-    return value(column).toString();
+    // A text is taken out of its variant instead of being copied from it.
+    QVariant v = value(column);
+    if (v.typeId() == QMetaType::QString)
+        return std::move(*static_cast<QString*>(v.data()));
+    return v.toString();
 }
 
 void Rows::appendText(int column, QString& out) const
@@ -175,7 +179,11 @@ void Rows::appendText(int column, QString& out) const
         m_sqlite->appendText(column, out);
         return;
     }
-    out.append(value(column).toString());
+    const QVariant v = value(column);
+    if (v.typeId() == QMetaType::QString)
+        out.append(*static_cast<const QString*>(v.constData()));
+    else
+        out.append(v.toString());
 }
 
 int Rows::columnCount() const
