@@ -271,9 +271,10 @@ Rows Connection::query(const QString& sql, const QVariantList& params)
         return Rows(m_impl->runSqlite(sql, params), sql, m_impl->cache);
     bool cached = false;
     auto q = m_impl->run(sql, params, cached);
+    const bool rowBytes = m_impl->readsPgRowBytes();
     if (!cached)
-        return Rows(std::move(q));
-    return Rows(std::move(q), sql, m_impl->cache);
+        return Rows(std::move(q), rowBytes);
+    return Rows(std::move(q), sql, m_impl->cache, rowBytes);
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
