@@ -267,18 +267,18 @@ struct Connection::Impl
 
     // Whether statements run on the SQLite handle (DatabaseSqlite.cpp).
     bool runsOnSqlite() const { return sqliteHandle() != nullptr; }
-
-    // Whether rows of this PostgreSQL connection read their texts and whole numbers from the
-    // driver's row bytes (DatabaseStatements.cpp); looked up at the first query.
-    mutable bool pgRowBytes = false;
-    mutable bool pgRowBytesLooked = false;
-    bool readsPgRowBytes() const;
     std::shared_ptr<SqliteStatement> prepareSqlite(const QString& sql, const QString& what) const;
     // Runs a statement up to its first row; throws as run does. Those that run would keep are
     // kept under their text; the others (utility statements) are finalized when done, and one
     // that changes the schema gives up the kept ones.
     std::shared_ptr<SqliteStatement> runSqlite(const QString& sql, const QVariantList& params,
                                                bool hooked = true) const;
+
+    // Whether rows of this PostgreSQL connection read their texts and whole numbers from the
+    // driver's row bytes (DatabaseStatements.cpp); looked up at the first query.
+    mutable bool pgRowBytes = false;
+    mutable bool pgRowBytesLooked = false;
+    bool readsPgRowBytes() const;
 
     void releaseRetired() const { cache->retired.clear(); }
 
