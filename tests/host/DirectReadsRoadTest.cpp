@@ -1,6 +1,7 @@
-// On SQLite the repository gateway runs its statements on the driver's own handle; with
-// QORX_DB_DIRECT=0 they go through Qt's driver. Every command writes the same bytes either way,
-// for texts beyond ASCII, NULLs and numbers alike.
+// On SQLite the repository gateway runs its statements on the driver's own handle; on PostgreSQL
+// it reads texts and whole numbers from the bytes of the driver's rows. With QORX_DB_DIRECT=0
+// every value goes through Qt's driver. Every command writes the same bytes either way, for texts
+// beyond ASCII, NULLs and numbers alike.
 
 #include "HostRun.h"
 #include "RepositoryFixture.h"
@@ -39,13 +40,16 @@ struct Road
     std::function<QStringList(const QString& repo, const QString& out)> args;
 };
 
-// Both engines are not needed here: only SQLite has a second way to read.
 class DirectReadsRoadTest : public ::testing::TestWithParam<Road>
 {
 protected:
+    virtual qorx::db::Engine engine() const { return qorx::db::Engine::SQLite; }
+
     void SetUp() override
     {
-        m_repo = std::make_unique<qorx::test::TestRepository>(qorx::db::Engine::SQLite);
+        if (engine() == qorx::db::Engine::PostgreSQL && !qorx::test::TestRepository::postgresAvailable())
+            GTEST_SKIP() << "QORX_TEST_PG is not set";
+        m_repo = std::make_unique<qorx::test::TestRepository>(engine());
         fx::buildRepositoryFixture(m_repo->connection());
         fx::addLegacyProfile(m_repo->connection());
         const QString text = QStringLiteral("Gr\u00f6\u00dfe \u2264 5 \u20ac ") + QString::fromUcs4(U"\U0001F600") +
@@ -98,24 +102,40 @@ protected:
         return o;
     }
 
+    void expectSameBytesBothWays()
+    {
+        const Output driver = run("0");
+        const Output direct = run("1");
+        ASSERT_EQ(driver.rc, 0) << driver.out.toStdString() << driver.err.toStdString();
+        EXPECT_EQ(direct.rc, driver.rc);
+        EXPECT_EQ(direct.out, driver.out);
+        EXPECT_EQ(direct.err, driver.err);
+        ASSERT_EQ(direct.files.size(), driver.files.size());
+        for (const auto& [name, bytes] : driver.files) {
+            ASSERT_TRUE(direct.files.count(name)) << name.toStdString();
+            EXPECT_EQ(direct.files.at(name), bytes) << name.toStdString();
+        }
+        EXPECT_FALSE(driver.out.isEmpty() && driver.files.empty()) << "the command wrote nothing to compare";
+    }
+
     qorx::test::TempDir m_temp;
     std::unique_ptr<qorx::test::TestRepository> m_repo;
 };
 
 TEST_P(DirectReadsRoadTest, WritesTheSameBytesAsThroughTheDriver)
 {
-    const Output driver = run("0");
-    const Output direct = run("1");
-    ASSERT_EQ(driver.rc, 0) << driver.out.toStdString() << driver.err.toStdString();
-    EXPECT_EQ(direct.rc, driver.rc);
-    EXPECT_EQ(direct.out, driver.out);
-    EXPECT_EQ(direct.err, driver.err);
-    ASSERT_EQ(direct.files.size(), driver.files.size());
-    for (const auto& [name, bytes] : driver.files) {
-        ASSERT_TRUE(direct.files.count(name)) << name.toStdString();
-        EXPECT_EQ(direct.files.at(name), bytes) << name.toStdString();
-    }
-    EXPECT_FALSE(driver.out.isEmpty() && driver.files.empty()) << "the command wrote nothing to compare";
+    expectSameBytesBothWays();
+}
+
+class DirectReadsPostgresRoadTest : public DirectReadsRoadTest
+{
+protected:
+    qorx::db::Engine engine() const override { return qorx::db::Engine::PostgreSQL; }
+};
+
+TEST_P(DirectReadsPostgresRoadTest, WritesTheSameBytesAsThroughTheDriver)
+{
+    expectSameBytesBothWays();
 }
 
 const Road kRoads[] = {
@@ -146,6 +166,8 @@ const Road kRoads[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, DirectReadsRoadTest, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, DirectReadsPostgresRoadTest, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -40,8 +40,9 @@ QString engineMessage(const QSqlError& e)
     return drv + QStringLiteral(": ") + db;
 }
 
-// QVariant types that every caller can rely on, whatever the engine returns.
-QVariant normalise(const QVariant& v)
+// QVariant types that every caller can rely on, whatever the engine returns. Taken and given
+// back by value: every other type is moved through, not copied, once for every value read.
+QVariant normalise(QVariant v)
 {
     if (v.isNull())
         return QVariant();
@@ -270,9 +271,10 @@ Rows Connection::query(const QString& sql, const QVariantList& params)
         return Rows(m_impl->runSqlite(sql, params), sql, m_impl->cache);
     bool cached = false;
     auto q = m_impl->run(sql, params, cached);
+    const bool rowBytes = m_impl->readsPgRowBytes();
     if (!cached)
-        return Rows(std::move(q));
-    return Rows(std::move(q), sql, m_impl->cache);
+        return Rows(std::move(q), rowBytes);
+    return Rows(std::move(q), sql, m_impl->cache, rowBytes);
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)

@@ -16,6 +16,7 @@
 class QSqlDatabase;
 class QSqlQuery;
 struct sqlite3;
+struct pg_result;
 
 namespace qorx::db {
 
@@ -212,8 +213,8 @@ public:
 
 private:
     friend class Connection;
-    explicit Rows(std::unique_ptr<QSqlQuery> query);
-    Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home);
+    Rows(std::unique_ptr<QSqlQuery> query, bool readRowBytes);
+    Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home, bool readRowBytes);
     Rows(std::shared_ptr<SqliteStatement> statement, QString sql, std::weak_ptr<StatementCache> home);
     const QStringList& columnNames() const;
     void giveBack();
@@ -227,6 +228,11 @@ private:
     // Read once: QSqlQuery::record() builds a new field list on every call.
     mutable QStringList m_columns;
     mutable bool m_haveColumns = false;
+    // On PostgreSQL: the driver's result of the current row, one row as the driver fetches it,
+    // whose texts and whole numbers are read from its bytes; null where values go through the
+    // driver (QORX_DB_DIRECT=0, no current row, another engine).
+    bool m_readRowBytes = false;
+    pg_result* m_pgRow = nullptr;
 };
 
 // A prepared statement of one connection: the engine parses it once, and every run sends only

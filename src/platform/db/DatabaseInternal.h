@@ -29,7 +29,7 @@ QString scrub(const QString& message, const ConnectionInfo& info);
 
 QString engineMessage(const QSqlError& e);
 
-QVariant normalise(const QVariant& v);
+QVariant normalise(QVariant v);
 
 QVariant bindable(const QVariant& v);
 
@@ -273,6 +273,12 @@ struct Connection::Impl
     // that changes the schema gives up the kept ones.
     std::shared_ptr<SqliteStatement> runSqlite(const QString& sql, const QVariantList& params,
                                                bool hooked = true) const;
+
+    // Whether rows of this PostgreSQL connection read their texts and whole numbers from the
+    // driver's row bytes (DatabaseStatements.cpp); looked up at the first query.
+    mutable bool pgRowBytes = false;
+    mutable bool pgRowBytesLooked = false;
+    bool readsPgRowBytes() const;
 
     void releaseRetired() const { cache->retired.clear(); }
 

@@ -1,11 +1,85 @@
 #include "DatabaseInternal.h"
+#include "SqliteText.h"
 
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <charconv>
+#include <utility>
+
 namespace qorx::db {
+
+// ---------------------------------------------------------------------------------------------
+// PostgreSQL row bytes
+//
+// Qt's PostgreSQL driver fetches a forward-only result one row at a time, each row a result of
+// its own, and makes every value a variant through a chain of calls before the gateway widens its
+// integers. Texts and whole numbers, nearly every value the repository holds, are read here from
+// the bytes of the row the driver holds, into what the driver and the gateway would have made of
+// them together; every other type, and an empty text, still goes through the driver.
+
+namespace {
+
+// Type numbers of the server's catalogue (pg_type), fixed since its first releases.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kTextOid = 25;
+constexpr Oid kBpcharOid = 1042;
+constexpr Oid kVarcharOid = 1043;
+
+bool isTextType(Oid type)
+{
+    return type == kTextOid || type == kVarcharOid || type == kBpcharOid;
+}
+
+bool isWholeNumberType(Oid type)
+{
+    return type == kInt4Oid || type == kInt8Oid || type == kInt2Oid;
+}
+
+// The driver's result of the query's current row, when it holds that one row alone.
+PGresult* currentPgRow(const QSqlQuery& query)
+{
+    const QVariant handle = query.result()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGresult*") != 0 && qstrcmp(handle.typeName(), "pg_result*") != 0))
+        return nullptr;
+    PGresult* row = *static_cast<PGresult* const*>(handle.constData());
+    return row && PQntuples(row) == 1 ? row : nullptr;
+}
+
+// The server sends text in the connection's encoding, UTF-8 as the driver sets it; ASCII, most of
+// what is stored, reads the same as Latin-1 without decoding.
+QString pgText(const char* bytes, int size)
+{
+    if (isAsciiText(bytes, size))
+        return QString::fromLatin1(bytes, size);
+    return QString::fromUtf8(bytes, size);
+}
+
+// A whole number as the server writes it (digits after an optional minus); false for anything
+// else, which the driver then reads.
+bool pgWholeNumber(const char* bytes, int size, qlonglong& number)
+{
+    const auto [end, error] = std::from_chars(bytes, bytes + size, number);
+    return error == std::errc() && end == bytes + size && size > 0;
+}
+
+} // namespace
+
+bool Connection::Impl::readsPgRowBytes() const
+{
+    if (!pgRowBytesLooked) {
+        pgRowBytesLooked = true;
+        pgRowBytes = info.engine == Engine::PostgreSQL && qEnvironmentVariable("QORX_DB_DIRECT") != QLatin1String("0");
+    }
+    return pgRowBytes;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Statement
@@ -49,16 +123,24 @@ qint64 Statement::exec(const QVariantList& params)
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-Rows::Rows(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
-Rows::Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home)
-    : m_query(std::move(query)), m_sql(std::move(sql)), m_home(std::move(home))
+Rows::Rows(std::unique_ptr<QSqlQuery> query, bool readRowBytes)
+    : m_query(std::move(query)), m_readRowBytes(readRowBytes)
+{
+}
+Rows::Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home, bool readRowBytes)
+    : m_query(std::move(query)), m_sql(std::move(sql)), m_home(std::move(home)), m_readRowBytes(readRowBytes)
 {
 }
 Rows::Rows(std::shared_ptr<SqliteStatement> statement, QString sql, std::weak_ptr<StatementCache> home)
     : m_sqlite(std::move(statement)), m_sql(std::move(sql)), m_home(std::move(home))
 {
 }
-Rows::Rows(Rows&&) noexcept = default;
+Rows::Rows(Rows&& other) noexcept
+    : m_query(std::move(other.m_query)), m_sqlite(std::move(other.m_sqlite)), m_sql(std::move(other.m_sql)),
+      m_home(std::move(other.m_home)), m_columns(std::move(other.m_columns)), m_haveColumns(other.m_haveColumns),
+      m_readRowBytes(other.m_readRowBytes), m_pgRow(std::exchange(other.m_pgRow, nullptr))
+{
+}
 
 Rows& Rows::operator=(Rows&& other) noexcept
 {
@@ -70,6 +152,8 @@ Rows& Rows::operator=(Rows&& other) noexcept
         m_haveColumns = other.m_haveColumns;
         m_sql = std::move(other.m_sql);
         m_home = std::move(other.m_home);
+        m_readRowBytes = other.m_readRowBytes;
+        m_pgRow = std::exchange(other.m_pgRow, nullptr);
     }
     return *this;
 }
@@ -81,6 +165,7 @@ Rows::~Rows()
 
 void Rows::giveBack()
 {
+    m_pgRow = nullptr;
     if (m_sqlite) {
         if (const std::shared_ptr<StatementCache> home = m_home.lock())
             home->giveSqlite(m_sql, std::move(m_sqlite));
@@ -98,7 +183,12 @@ bool Rows::next()
 {
     if (m_sqlite)
         return m_sqlite->next();
-    return m_query && m_query->next();
+    m_pgRow = nullptr;
+    if (!m_query || !m_query->next())
+        return false;
+    if (m_readRowBytes)
+        m_pgRow = currentPgRow(*m_query);
+    return true;
 }
 
 const QStringList& Rows::columnNames() const
@@ -128,6 +218,24 @@ QVariant Rows::value(int column) const
             fail(QStringLiteral("The result has no column %1").arg(column));
         return m_sqlite->value(column);
     }
+    if (m_pgRow) {
+        if (column < 0 || column >= PQnfields(m_pgRow))
+            fail(QStringLiteral("The result has no column %1").arg(column));
+        const Oid type = PQftype(m_pgRow, column);
+        if (isTextType(type) || isWholeNumberType(type) || type == kBoolOid) {
+            if (PQgetisnull(m_pgRow, 0, column))
+                return QVariant();
+            const char* bytes = PQgetvalue(m_pgRow, 0, column);
+            const int size = PQgetlength(m_pgRow, 0, column);
+            qlonglong number = 0;
+            if (type == kBoolOid)
+                return QVariant(bytes[0] == 't');
+            if (isWholeNumberType(type) && pgWholeNumber(bytes, size, number))
+                return QVariant(number);
+            if (isTextType(type) && size > 0)
+                return QVariant(pgText(bytes, size));
+        }
+    }
     if (!m_query || column < 0 || column >= columnNames().size())
         fail(QStringLiteral("The result has no column %1").arg(column));
     return normalise(m_query->value(column));
@@ -138,7 +246,7 @@ QVariant Rows::value(const QString& column) const
     const QStringList& names = columnNames();
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(column, Qt::CaseInsensitive) == 0)
-            return m_sqlite ? m_sqlite->value(i) : normalise(m_query->value(i));
+            return m_sqlite ? m_sqlite->value(i) : value(i);
     fail(QStringLiteral("The result has no column '%1'").arg(column));
 }
 
@@ -164,7 +272,22 @@ QString Rows::text(int column) const
             fail(QStringLiteral("The result has no column %1").arg(column));
         return m_sqlite->text(column);
     }
-    return value(column).toString();
+    if (m_pgRow && column >= 0 && column < PQnfields(m_pgRow)) {
+        const Oid type = PQftype(m_pgRow, column);
+        if (isTextType(type) || isWholeNumberType(type)) {
+            if (PQgetisnull(m_pgRow, 0, column))
+                return QString();
+            // The server writes a whole number as its shortest digits, as QString::number would.
+            const int size = PQgetlength(m_pgRow, 0, column);
+            if (size > 0)
+                return pgText(PQgetvalue(m_pgRow, 0, column), size);
+        }
+    }
+    // A text is taken out of its variant instead of being copied from it.
+    QVariant v = value(column);
+    if (v.typeId() == QMetaType::QString)
+        return std::move(*static_cast<QString*>(v.data()));
+    return v.toString();
 }
 
 void Rows::appendText(int column, QString& out) const
@@ -175,7 +298,25 @@ void Rows::appendText(int column, QString& out) const
         m_sqlite->appendText(column, out);
         return;
     }
-    out.append(value(column).toString());
+    if (m_pgRow && column >= 0 && column < PQnfields(m_pgRow)) {
+        const Oid type = PQftype(m_pgRow, column);
+        if (isTextType(type) || isWholeNumberType(type)) {
+            if (PQgetisnull(m_pgRow, 0, column))
+                return;
+            const char* bytes = PQgetvalue(m_pgRow, 0, column);
+            const int size = PQgetlength(m_pgRow, 0, column);
+            if (isAsciiText(bytes, size))
+                out.append(QLatin1StringView(bytes, size));
+            else
+                out.append(QString::fromUtf8(bytes, size));
+            return;
+        }
+    }
+    const QVariant v = value(column);
+    if (v.typeId() == QMetaType::QString)
+        out.append(*static_cast<const QString*>(v.constData()));
+    else
+        out.append(v.toString());
 }
 
 int Rows::columnCount() const

@@ -1,7 +1,7 @@
-// The PostgreSQL client functions the bulk paths call on a connection's own handle, looked up in
-// libpq when first called instead of binding libpq when the platform library loads: linking it
-// would load libpq and its twenty-odd libraries (Kerberos, LDAP, TLS) into every program, SQLite
-// runs included. A PostgreSQL handle only exists once Qt's PostgreSQL driver has loaded libpq, so
+// The PostgreSQL client functions the bulk paths and the row reads call on a connection's own
+// handle or the driver's results, looked up in libpq when first called instead of binding libpq
+// when the platform library loads: linking it would load libpq and its twenty-odd libraries
+// (Kerberos, LDAP, TLS) into every program, SQLite runs included. A PostgreSQL handle only exists once Qt's PostgreSQL driver has loaded libpq, so
 // the lookup finds the library already in memory.
 //
 // Declared hidden so that the driver's own calls into libpq never bind to these forwarders. A
@@ -58,5 +58,11 @@ void PQclear(PGresult* res) QORX_FORWARD(PQclear, res)
 ConnStatusType PQstatus(const PGconn* conn) QORX_FORWARD(PQstatus, conn)
 PGTransactionStatusType PQtransactionStatus(const PGconn* conn) QORX_FORWARD(PQtransactionStatus, conn)
 int PQsocket(const PGconn* conn) QORX_FORWARD(PQsocket, conn)
+int PQntuples(const PGresult* res) QORX_FORWARD(PQntuples, res)
+int PQnfields(const PGresult* res) QORX_FORWARD(PQnfields, res)
+Oid PQftype(const PGresult* res, int field_num) QORX_FORWARD(PQftype, res, field_num)
+char* PQgetvalue(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetvalue, res, tup_num, field_num)
+int PQgetlength(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetlength, res, tup_num, field_num)
+int PQgetisnull(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetisnull, res, tup_num, field_num)
 
 } // extern "C"

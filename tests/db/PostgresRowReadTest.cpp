@@ -1,0 +1,279 @@
+// On PostgreSQL the gateway reads texts and whole numbers from the bytes of the row Qt's driver
+// holds; with QORX_DB_DIRECT=0 every value goes through the driver. What readers see must be the
+// same either way, and what the driver itself gives: value types, null-ness, texts, appended
+// texts, column names, and the refusal of a column the result does not have.
+
+#include "QorxError.h"
+#include "QtPrinters.h"
+#include "TestRepository.h"
+#include "db/Database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using qorx::QorxError;
+using qorx::db::Connection;
+using qorx::test::TestRepository;
+
+namespace {
+
+// What one reader saw of one value.
+struct Seen
+{
+    int type = 0;
+    bool null = false;
+    bool textNull = false;
+    QString text;
+    QByteArray bytes;
+
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os)
+{
+    *os << "type " << s.type << (s.null ? " null" : "") << (s.textNull ? " text-null" : "") << " '"
+        << s.text.toStdString() << "' bytes " << s.bytes.toHex().toStdString();
+}
+
+Seen seen(const QVariant& v)
+{
+    return {v.typeId(), v.isNull(), v.toString().isNull(), v.toString(), v.toByteArray()};
+}
+
+// The value as readers of the gateway always saw it through Qt's driver (its integers widened).
+QVariant throughDriver(const QVariant& v)
+{
+    if (v.isNull())
+        return QVariant();
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong)
+        return QVariant(v.toLongLong());
+    return v;
+}
+
+// Every reading of one value through the gateway.
+struct Read
+{
+    Seen value;
+    Seen byName;
+    bool isNull = false;
+    QString text;
+    bool textNull = false;
+    QString appended;
+
+    bool operator==(const Read&) const = default;
+};
+
+void PrintTo(const Read& r, std::ostream* os)
+{
+    *os << "value ";
+    PrintTo(r.value, os);
+    *os << (r.isNull ? " isNull" : "") << " text '" << r.text.toStdString() << (r.textNull ? "' (null)" : "'")
+        << " appended '" << r.appended.toStdString() << "'";
+}
+
+struct Result
+{
+    QStringList columns;
+    std::vector<std::vector<Read>> rows;
+    QString beyondLastColumn; // the error of reading one column too far
+};
+
+class PostgresRowReadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!TestRepository::postgresAvailable())
+            GTEST_SKIP() << "QORX_TEST_PG is not set";
+    }
+
+    void TearDown() override { qunsetenv("QORX_DB_DIRECT"); }
+
+    // The rows as the gateway reads them, with QORX_DB_DIRECT set to `direct` (a connection
+    // looks at it at its first query).
+    static Result throughGateway(const char* direct, const QString& sql, const QVariantList& params)
+    {
+        qputenv("QORX_DB_DIRECT", direct);
+        auto c = Connection::open(TestRepository::postgresAdminString());
+        Result result;
+        auto rows = c->query(sql, params);
+        for (int col = 0; col < rows.columnCount(); ++col)
+            result.columns << rows.columnName(col);
+        while (rows.next()) {
+            std::vector<Read> row;
+            for (int col = 0; col < rows.columnCount(); ++col) {
+                Read r;
+                r.value = seen(rows.value(col));
+                r.byName = seen(rows.value(rows.columnName(col)));
+                r.isNull = rows.isNull(col);
+                r.text = rows.text(col);
+                r.textNull = r.text.isNull();
+                r.appended = QStringLiteral("<");
+                rows.appendText(col, r.appended);
+                row.push_back(r);
+            }
+            try {
+                rows.value(rows.columnCount());
+            } catch (const QorxError& e) {
+                result.beyondLastColumn = e.description();
+            }
+            result.rows.push_back(row);
+        }
+        EXPECT_FALSE(rows.next()) << "rows after the end";
+        qunsetenv("QORX_DB_DIRECT");
+        return result;
+    }
+
+    // The values as Qt's driver gives them, read to the end before the gateway reads: a
+    // PostgreSQL connection reads one forward-only result at a time.
+    static std::vector<std::vector<Seen>> throughDriverItself(const QString& sql, const QVariantList& params)
+    {
+        auto c = Connection::open(TestRepository::postgresAdminString());
+        QSqlQuery q(c->database());
+        q.setForwardOnly(true);
+        std::vector<std::vector<Seen>> rows;
+        if (params.isEmpty()) {
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        } else {
+            EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+            for (qsizetype i = 0; i < params.size(); ++i)
+                q.bindValue(int(i), params[i]);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        while (q.next()) {
+            std::vector<Seen> row;
+            for (int col = 0; col < q.record().count(); ++col)
+                row.push_back(seen(throughDriver(q.value(col))));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    static void expectSameReads(const QString& sql, const QVariantList& params = {})
+    {
+        const std::vector<std::vector<Seen>> driver = throughDriverItself(sql, params);
+        const Result slow = throughGateway("0", sql, params);
+        const Result fast = throughGateway("1", sql, params);
+        ASSERT_FALSE(driver.empty()) << "the statement read no row to compare";
+        EXPECT_EQ(fast.columns, slow.columns);
+        EXPECT_EQ(fast.beyondLastColumn, slow.beyondLastColumn);
+        EXPECT_FALSE(fast.beyondLastColumn.isEmpty());
+        ASSERT_EQ(fast.rows.size(), driver.size());
+        ASSERT_EQ(slow.rows.size(), driver.size());
+        for (size_t row = 0; row < driver.size(); ++row) {
+            ASSERT_EQ(fast.rows[row].size(), driver[row].size());
+            for (size_t col = 0; col < driver[row].size(); ++col) {
+                const Read& f = fast.rows[row][col];
+                EXPECT_EQ(f, slow.rows[row][col]) << "row " << row << " column " << col;
+                EXPECT_EQ(f.value, driver[row][col]) << "row " << row << " column " << col;
+                // The typed reading gives the text of the value, appended or alone.
+                EXPECT_EQ(f.byName, f.value) << "row " << row << " column " << col;
+                EXPECT_EQ(f.isNull, f.value.null) << "row " << row << " column " << col;
+                EXPECT_EQ(f.text, f.value.text) << "row " << row << " column " << col;
+                EXPECT_EQ(f.textNull, f.value.textNull) << "row " << row << " column " << col;
+                EXPECT_EQ(f.appended, QStringLiteral("<") + f.value.text) << "row " << row << " column " << col;
+            }
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Values read
+
+struct ReadCase
+{
+    const char* name;
+    const char* sql; // three rows, each with values of its own
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PostgresRowValueTest : public PostgresRowReadTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
+
+TEST_P(PostgresRowValueTest, ReadsEveryValueOfEveryRowAsTheDriverDoes)
+{
+    const QString sql = QString::fromUtf8(GetParam().sql);
+    // Without values (run once) and with values (prepared and kept for the next run).
+    expectSameReads(sql);
+    const QString kept = QStringLiteral("select * from (") + sql + QStringLiteral(") s where ? = 1");
+    expectSameReads(kept, {1});
+    // A kept statement run again reads as it did the first time.
+    expectSameReads(kept, {1});
+}
+
+const ReadCase kReads[] = {
+    {"AsciiText", "select 'row ' || g as t from generate_series(1, 3) g"},
+    {"TextBeyondAscii",
+     "select 'Gr\u00f6\u00dfe ' || g || ' \u2264 5 \u20ac \U0001F600 \"q\" ''a''' || chr(13) || chr(10) as t "
+     "from generate_series(1, 3) g"},
+    {"AsciiThenBeyondAsciiAtTheEnd", "select repeat('a', g * 7) || '\u00e9' as t from generate_series(1, 3) g"},
+    {"EmptyAndNullTexts",
+     "select case when g = 1 then '' when g = 2 then null else 'x' end as t, ''::varchar as v, "
+     "null::text as n from generate_series(1, 3) g"},
+    {"VaryingAndPaddedCharacters",
+     "select ('v' || g)::varchar(10) as v, ('c' || g)::char(5) as c, ''::char(3) as e, "
+     "('\u00e9' || g)::char(4) as w from generate_series(1, 3) g"},
+    {"SmallIntegers", "select (g * -7)::int2 as s, (32767 - g)::int2 as hi, (-32768 + g - 1)::int2 as lo "
+                      "from generate_series(1, 3) g"},
+    {"Integers", "select g * 1000000 as i, (2147483647 - g + 1)::int4 as hi, (-2147483648 + g - 1)::int4 as lo, "
+                 "0 as z from generate_series(1, 3) g"},
+    {"BigIntegers", "select (9223372036854775807 - g + 1)::int8 as hi, (-9223372036854775808 + g - 1)::int8 as lo, "
+                    "(g - 2)::int8 as small from generate_series(1, 3) g"},
+    {"Counts", "select count(*) as n, sum(g) as s from generate_series(1, 3) g group by g % 3 order by g % 3"},
+    {"NullNumbers", "select null::int2 as s, null::int4 as i, null::int8 as b, case when g = 2 then g end as m "
+                    "from generate_series(1, 3) g"},
+    {"Booleans", "select g % 2 = 0 as b, null::bool as n, g > 1 as c from generate_series(1, 3) g"},
+    {"Decimals", "select (g + 0.5)::numeric(9, 1) as d, (-g * 10.25)::numeric as n, null::numeric as z "
+                 "from generate_series(1, 3) g"},
+    {"FloatingPoint", "select g / 3.0::float8 as f, (g * 1.5)::real as r, 1e300::float8 * g as big "
+                      "from generate_series(1, 3) g"},
+    {"DatesAndTimes",
+     "select date '2024-02-28' + g as d, timestamp '2024-02-29 13:45:12.345' + g * interval '1 day' as ts, "
+     "time '23:59:58' + g * interval '1 second' as t from generate_series(1, 3) g"},
+    {"Bytes", "select decode('00ff' || lpad(g::text, 2, '0'), 'hex') as b, ''::bytea as e "
+              "from generate_series(1, 3) g"},
+    {"OtherTypesAsText", "select ('n' || g)::name as n, ('{\"a\": ' || g || '}')::jsonb as j, "
+                         "g::text::oid as o from generate_series(1, 3) g"},
+    {"MixedRow", "select 'k' || g as k, g as i, null::text as n, g = 2 as b, 'Z\u00fcrich' as z, "
+                 "(g * 2)::int8 as l from generate_series(1, 3) g"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, PostgresRowValueTest, ::testing::ValuesIn(kReads),
+                         [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Rows handed on while being read
+
+TEST_F(PostgresRowReadTest, RowsMovedWhileBeingReadReadOnFromTheirRow)
+{
+    // A session reads one result at a time: the rows assigned over come from a second one.
+    auto other = Connection::open(TestRepository::postgresAdminString());
+    qorx::db::Rows assigned = other->query(QStringLiteral("select 1 where ? = 1"), {1});
+    auto c = Connection::open(TestRepository::postgresAdminString());
+    auto rows = c->query(QStringLiteral("select 'r' || g as t, g from generate_series(1, 3) g where g > ?"), {0});
+    ASSERT_TRUE(rows.next());
+    auto moved = std::move(rows);
+    EXPECT_EQ(moved.text(0), QStringLiteral("r1"));
+    EXPECT_EQ(moved.value(1), QVariant(qlonglong(1)));
+    EXPECT_FALSE(rows.next());
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.text(0), QStringLiteral("r1"));
+    ASSERT_TRUE(assigned.next());
+    EXPECT_EQ(assigned.text(0), QStringLiteral("r2"));
+    EXPECT_EQ(assigned.value(QStringLiteral("G")), QVariant(qlonglong(2)));
+    ASSERT_TRUE(assigned.next());
+    EXPECT_EQ(assigned.text(0), QStringLiteral("r3"));
+    EXPECT_FALSE(assigned.next());
+}
+
+} // namespace
