@@ -21,8 +21,8 @@ struct LegacyFieldValues
 LegacyFieldValues legacyFieldValues(const QString& type, const QString& lengthText,
                                     const QString& initialValue);
 
-// legacyFieldValues with its last result kept: the fields of a table mostly share a domain's type
-// and length and the same initial value. Only a result is kept, never an error.
+// legacyFieldValues with its last result kept: the fields of one domain (its type and length) mostly
+// share their initial value too. Only a result is kept, never an error.
 class LegacyFieldValuesMemo
 {
 public:

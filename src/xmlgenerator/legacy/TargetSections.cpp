@@ -71,10 +71,10 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
         {
             DomainDetails details;
             QString align, fieldCase;
+            LegacyFieldValuesMemo values;
         };
         std::unordered_map<QString, Domain, TextHash, std::equal_to<>> domains;
-        const Domain none{{}, firstOrBlank({}), firstOrBlank({})};
-        LegacyFieldValuesMemo values;
+        Domain none{{}, firstOrBlank({}), firstOrBlank({}), {}};
         out.reserve(qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
         for (const Record& row : rows) {
@@ -83,7 +83,7 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
             const QString combUpper = comb.toUpper();
             const QString domainCode = text(row, "cdom");
             QString children;
-            const Domain* domain = &none;
+            Domain* domain = &none;
             if (combUpper == QLatin1String("Y")) {
                 if (!dictionary.childFields(appl, pac, mod, tbl, name, children))
                     return false;
@@ -93,7 +93,7 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
                     DomainDetails details;
                     if (!dictionary.domainDetails(appl, domainCode, details))
                         return false;
-                    Domain d{std::move(details), {}, {}};
+                    Domain d{std::move(details), {}, {}, {}};
                     d.align = firstOrBlank(d.details.align);
                     d.fieldCase = firstOrBlank(d.details.fieldCase);
                     known = domains.emplace(domainCode, std::move(d)).first;
@@ -110,7 +110,7 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
             const bool mandatory = text(row, "mand").toUpper() == QLatin1String("Y");
             storeLegacyFieldDetails(m_ctx, toInt32(row.find(QLatin1StringView("dept"))->toLongLong()), name,
                                     domainCode, initialValue(details.type, mandatory, row), details.type,
-                                    details.length, domain->align, domain->fieldCase, code, &values);
+                                    details.length, domain->align, domain->fieldCase, code, &domain->values);
         }
         out += u"</TFLD>";
         return true;
