@@ -95,8 +95,8 @@ void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fi
     // of function objects: this runs once per target field.
     try {
         LegacyFieldValues own;
-        const LegacyFieldValues& values =
-            memo ? memo->values(type, lengthText, initialValue) : (own = legacyFieldValues(type, lengthText, initialValue));
+        const LegacyFieldValues& values = memo ? memo->values(type, lengthText, initialValue)
+                                               : (own = legacyFieldValues(type, lengthText, initialValue));
         const qint16 storedDepth = toInt16(depth, QStringLiteral("Store_Field_Details_in_Dictionary"));
         for (qint32 i = depth > 0 ? 1 : 0; i <= depth; ++i) {
             if (i > 0)

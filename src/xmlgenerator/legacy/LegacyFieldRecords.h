@@ -26,7 +26,8 @@ LegacyFieldValues legacyFieldValues(const QString& type, const QString& lengthTe
 class LegacyFieldValuesMemo
 {
 public:
-    const LegacyFieldValues& values(const QString& type, const QString& lengthText, const QString& initialValue);
+    const LegacyFieldValues& values(const QString& type, const QString& lengthText,
+                                    const QString& initialValue);
 
 private:
     bool m_known = false;

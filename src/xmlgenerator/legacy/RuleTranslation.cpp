@@ -410,8 +410,10 @@ namespace {
 constexpr qsizetype MaxKeptLength = 1024;
 constexpr size_t MaxKept = 1024;
 
-const LegacyContext::KeptTranslation* keptFor(const LegacyContext& ctx, const LegacyContext::KeptTranslations& kept,
-                                              const QString& text, const QString& appl, const QString& declared)
+const LegacyContext::KeptTranslation* keptFor(const LegacyContext& ctx,
+                                              const LegacyContext::KeptTranslations& kept,
+                                              const QString& text, const QString& appl,
+                                              const QString& declared)
 {
     if (!ctx.keepTranslations || text.size() > MaxKeptLength)
         return nullptr;

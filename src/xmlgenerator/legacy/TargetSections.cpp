@@ -3,8 +3,8 @@
 #include "DictionarySections.h"
 #include "LegacyContext.h"
 #include "LegacyFieldRecords.h"
-#include "Vb.h"
 #include "TextHash.h"
+#include "Vb.h"
 #include "XmlRepository.h"
 
 #include <unordered_map>

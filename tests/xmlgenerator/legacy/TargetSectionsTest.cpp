@@ -240,9 +240,9 @@ TEST_P(Tfld, FieldsOfDomainsTakingTurnsKeepTheirOwnInitialValues)
     for (const CFieldInfo& f : h.ctx.fieldDetails.items())
         records << f.StrFieldName + "|" + f.StrFieldType + "|" + QString::number(f.IntFieldLength) + "|" +
                        f.StrFieldAlign + f.StrFieldCase + "|" + f.StrInitialValue + "|" + f.StrDefaultValue;
-    EXPECT_EQ(records, (QStringList{"f1|S|10|LU|space(10)|\"a\"", "f2|D|0|  |0|2", "f3|S|10|LU|space(10)|\"a\"",
-                                    "f4|S|10|LU|space(10)|\"b\"", "f5|D|0|  |0|2", "f6|S|10|LU|space(10)|space(10)",
-                                    "f7|D|0|  |0|3"}));
+    EXPECT_EQ(records, (QStringList{"f1|S|10|LU|space(10)|\"a\"", "f2|D|0|  |0|2",
+                                    "f3|S|10|LU|space(10)|\"a\"", "f4|S|10|LU|space(10)|\"b\"",
+                                    "f5|D|0|  |0|2", "f6|S|10|LU|space(10)|space(10)", "f7|D|0|  |0|3"}));
 }
 
 TEST_P(Tfld, DictionaryGapsFailWithTheirErrors)
