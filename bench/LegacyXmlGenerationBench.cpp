@@ -10,6 +10,8 @@
 //
 //   bench_legacy_xmlgenerator [OBJECTS [FIELDS]]      (default 200 objects of 40 fields)
 //   bench_legacy_xmlgenerator --one ENGINE OBJECTS FIELDS
+//   bench_legacy_xmlgenerator --write FOLDER OBJECTS FIELDS   (one SQLite run's files kept in
+//                                                             FOLDER, to compare two builds' output)
 
 #include "ClsXMLLegacy.h"
 #include "EngineRuns.h"
@@ -355,6 +357,15 @@ int main(int argc, char** argv)
         return bench::exitCodeOf([&] {
             const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]));
             std::printf("%.4f %.4f %.2f %ld\n", r.generator, r.floor, r.statements, r.peakKb);
+            return 0;
+        });
+    }
+    if (argc == 5 && QByteArray(argv[1]) == "--write") {
+        return bench::exitCodeOf([&] {
+            test::TestRepository repo(db::Engine::SQLite);
+            const int objects = std::atoi(argv[3]);
+            generate(repo.connection(), objects, std::atoi(argv[4]));
+            runIn(repo, QString::fromLocal8Bit(argv[2]), objects);
             return 0;
         });
     }

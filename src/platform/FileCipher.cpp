@@ -65,8 +65,10 @@ QByteArray FileCipher::keystreamXor(const QByteArray& salt, const QByteArray& bo
 
     // The keystream goes on from the schedule: i from its k, j as it stands. Every file of a run
     // goes through here byte by byte: the loop reads and writes raw bytes (no detach test per
-    // byte) and keeps the state in whole words; a modulus by the constant is cheaper than a
-    // branch the data decides.
+    // byte) and keeps the state in whole words. j's sum is below twice the modulus, so one
+    // conditional subtraction (a select) takes its modulus: shorter than the multiplication a
+    // division by the constant becomes, and j leads from one byte to the next. The index of the
+    // output keeps the division: as a select the compiler makes it a branch the data decides.
     std::array<unsigned, 256> state{};
     for (int n = 0; n < 256; ++n)
         state[n] = unsigned(s[n]);
@@ -76,9 +78,11 @@ QByteArray FileCipher::keystreamXor(const QByteArray& salt, const QByteArray& bo
     const auto* in = reinterpret_cast<const unsigned char*>(body.constData());
     auto* to = reinterpret_cast<unsigned char*>(out.data());
     for (qsizetype p = 0, n = body.size(); p < n; ++p) {
-        ui = (ui + 1) % M;
-        uj = (uj + state[ui]) % M;
-        const unsigned a = state[ui], b = state[uj];
+        ui = ui + 1 == M ? 0 : ui + 1;
+        const unsigned a = state[ui];
+        const unsigned sum = uj + a;
+        uj = sum >= M ? sum - M : sum;
+        const unsigned b = state[uj];
         state[ui] = b;
         state[uj] = a;
         to[p] = static_cast<unsigned char>(state[(a + b) % M] ^ in[p]);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "GeneratorContext.h"
+#include "TextHash.h"
 
 #include <QString>
+
+#include <unordered_map>
 
 namespace qorx::xmlgen::legacy {
 
@@ -45,6 +48,24 @@ struct LegacyContext : GeneratorContext
     QString parentProfileList;
     QString mscriptComponentList;
     QString schemaIniPath;
+
+    // The translations of rule and select texts a run has made, by text: the objects of a
+    // profile repeat many rule texts. A translation depends on its text, the source application
+    // and, for rule text, the document's declared variables, all kept beside it; the rows it may
+    // read do not change within a run's read. Only a run keeps them, only translations that
+    // succeeded, only of short texts and only so many: the run starts and ends with none.
+    struct KeptTranslation
+    {
+        QString appl, declared, translation;
+    };
+    using KeptTranslations = std::unordered_map<QString, KeptTranslation, TextHash, std::equal_to<>>;
+    bool keepTranslations = false;
+    KeptTranslations keptRuleTranslations, keptSelectTranslations;
+    void forgetTranslations()
+    {
+        keptRuleTranslations.clear();
+        keptSelectTranslations.clear();
+    }
 
     // Per document.
     QString includedFunctionsText;

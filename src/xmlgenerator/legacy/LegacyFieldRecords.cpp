@@ -70,16 +70,33 @@ LegacyFieldValues legacyFieldValues(const QString& type, const QString& lengthTe
     return v;
 }
 
+const LegacyFieldValues& LegacyFieldValuesMemo::values(const QString& type, const QString& lengthText,
+                                                       const QString& initialValue)
+{
+    // Compared as texts: the same three texts give the same values.
+    if (!m_known || m_type != type || m_length != lengthText || m_initial != initialValue) {
+        m_known = false;
+        m_values = legacyFieldValues(type, lengthText, initialValue);
+        m_type = type;
+        m_length = lengthText;
+        m_initial = initialValue;
+        m_known = true;
+    }
+    return m_values;
+}
+
 void storeLegacyFieldDetails(LegacyContext& ctx, qint32 depth, const QString& fieldName,
                              const QString& domain, const QString& initialValue, const QString& type,
                              const QString& lengthText, const QString& align, const QString& fieldCase,
-                             const QString& tableCode)
+                             const QString& tableCode, LegacyFieldValuesMemo* memo)
 {
     QString record = depth > 0 ? fieldName + QStringLiteral("(1)") : fieldName;
     // The handler's hint names the record being stored when the error came. Run without a guard
     // of function objects: this runs once per target field.
     try {
-        const LegacyFieldValues values = legacyFieldValues(type, lengthText, initialValue);
+        LegacyFieldValues own;
+        const LegacyFieldValues& values = memo ? memo->values(type, lengthText, initialValue)
+                                               : (own = legacyFieldValues(type, lengthText, initialValue));
         const qint16 storedDepth = toInt16(depth, QStringLiteral("Store_Field_Details_in_Dictionary"));
         for (qint32 i = depth > 0 ? 1 : 0; i <= depth; ++i) {
             if (i > 0)

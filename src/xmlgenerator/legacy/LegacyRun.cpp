@@ -121,6 +121,21 @@ bool LegacyRun::run()
 {
     m_counts = LegacyRunCounts{};
     m_splitInfoWritten = true;
+    // Translations are kept for this run alone.
+    struct KeptForTheRun
+    {
+        LegacyContext& ctx;
+        explicit KeptForTheRun(LegacyContext& c) : ctx(c)
+        {
+            ctx.forgetTranslations();
+            ctx.keepTranslations = true;
+        }
+        ~KeptForTheRun()
+        {
+            ctx.keepTranslations = false;
+            ctx.forgetTranslations();
+        }
+    } kept(m_ctx);
     try {
         m_ctx.repo().runStarts();
         XmlRepository& repo = m_ctx.repo();

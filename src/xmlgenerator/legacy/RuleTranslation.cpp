@@ -404,24 +404,70 @@ QStringList RuleTranslation::fileFieldsOfName(const QString& appl, const QString
     return out;
 }
 
+namespace {
+
+// A run keeps translations of texts up to this length, and up to this many of each kind.
+constexpr qsizetype MaxKeptLength = 1024;
+constexpr size_t MaxKept = 1024;
+
+const LegacyContext::KeptTranslation* keptFor(const LegacyContext& ctx,
+                                              const LegacyContext::KeptTranslations& kept,
+                                              const QString& text, const QString& appl,
+                                              const QString& declared)
+{
+    if (!ctx.keepTranslations || text.size() > MaxKeptLength)
+        return nullptr;
+    const auto it = kept.find(QStringView(text));
+    if (it == kept.end() || it->second.appl != appl || it->second.declared != declared)
+        return nullptr;
+    return &it->second;
+}
+
+void keep(const LegacyContext& ctx, LegacyContext::KeptTranslations& kept, const QString& text,
+          const QString& appl, const QString& declared, const QString& translation)
+{
+    if (!ctx.keepTranslations || text.size() > MaxKeptLength)
+        return;
+    if (kept.size() >= MaxKept)
+        kept.clear();
+    kept.insert_or_assign(text, LegacyContext::KeptTranslation{appl, declared, translation});
+}
+
+} // namespace
+
 bool RuleTranslation::translateRuleText(const QString& text, const QString& sourceAppl, QString& out)
 {
+    const QString& declared = m_ctx.declaredVariablesText;
+    if (const LegacyContext::KeptTranslation* kept =
+            keptFor(m_ctx, m_ctx.keptRuleTranslations, text, sourceAppl, declared)) {
+        out = kept->translation;
+        return true;
+    }
     // The standard handler, as `guarded` runs it, without a function object per rule.
     try {
         out = rule(text, sourceAppl);
-        return true;
     } catch (...) {
         m_ctx.failWith(Handler::Standard, asQorxError(std::current_exception()));
         return false;
     }
+    keep(m_ctx, m_ctx.keptRuleTranslations, text, sourceAppl, declared, out);
+    return true;
 }
 
 bool RuleTranslation::translateSelectText(const QString& statement, const QString& sourceAppl, QString& out)
 {
-    return guarded(m_ctx, Handler::Standard, [&] {
-        out = select(statement, sourceAppl);
+    if (const LegacyContext::KeptTranslation* kept =
+            keptFor(m_ctx, m_ctx.keptSelectTranslations, statement, sourceAppl, QString())) {
+        out = kept->translation;
         return true;
-    });
+    }
+    if (!guarded(m_ctx, Handler::Standard, [&] {
+            out = select(statement, sourceAppl);
+            return true;
+        }))
+        return false;
+    keep(m_ctx, m_ctx.keptSelectTranslations, statement, sourceAppl, QString(), out);
+    return true;
 }
 
 QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)

@@ -3,8 +3,11 @@
 #include "DictionarySections.h"
 #include "LegacyContext.h"
 #include "LegacyFieldRecords.h"
+#include "TextHash.h"
 #include "Vb.h"
 #include "XmlRepository.h"
+
+#include <unordered_map>
 
 namespace qorx::xmlgen::legacy {
 
@@ -62,6 +65,16 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
         if (rows.empty())
             throw noFields(appl, code);
         DictionarySections dictionary(m_ctx);
+        // A table's fields share a few domains: each is looked up once here and then read where it
+        // is kept, with the texts its fields' records carry made once.
+        struct Domain
+        {
+            DomainDetails details;
+            QString align, fieldCase;
+            LegacyFieldValuesMemo values;
+        };
+        std::unordered_map<QString, Domain, TextHash, std::equal_to<>> domains;
+        Domain none{{}, firstOrBlank({}), firstOrBlank({}), {}};
         out.reserve(qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
         for (const Record& row : rows) {
@@ -70,24 +83,34 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
             const QString combUpper = comb.toUpper();
             const QString domainCode = text(row, "cdom");
             QString children;
-            DomainDetails domain;
+            Domain* domain = &none;
             if (combUpper == QLatin1String("Y")) {
                 if (!dictionary.childFields(appl, pac, mod, tbl, name, children))
                     return false;
-            } else if (!isNull(row, "cdom") && !dictionary.domainDetails(appl, domainCode, domain)) {
-                return false;
+            } else if (!isNull(row, "cdom")) {
+                auto known = domains.find(QStringView(domainCode));
+                if (known == domains.end()) {
+                    DomainDetails details;
+                    if (!dictionary.domainDetails(appl, domainCode, details))
+                        return false;
+                    Domain d{std::move(details), {}, {}, {}};
+                    d.align = firstOrBlank(d.details.align);
+                    d.fieldCase = firstOrBlank(d.details.fieldCase);
+                    known = domains.emplace(domainCode, std::move(d)).first;
+                }
+                domain = &known->second;
             }
-            appendTfldFieldElement(out, upperName(name), domainCode, comb, children.toUpper(), domain.type,
-                                   domain.length, domain.digitsBefore, domain.digitsAfter);
+            const DomainDetails& details = domain->details;
+            appendTfldFieldElement(out, upperName(name), domainCode, comb, children.toUpper(), details.type,
+                                   details.length, details.digitsBefore, details.digitsAfter);
             if (combUpper != QLatin1String("N"))
                 continue;
             if (isNull(row, "fdnm") || isNull(row, "dept"))
                 throw QorxError::runtime(94, QStringLiteral("Construct_TFLD_Tag"));
             const bool mandatory = text(row, "mand").toUpper() == QLatin1String("Y");
             storeLegacyFieldDetails(m_ctx, toInt32(row.find(QLatin1StringView("dept"))->toLongLong()), name,
-                                    domainCode, initialValue(domain.type, mandatory, row), domain.type,
-                                    domain.length, firstOrBlank(domain.align), firstOrBlank(domain.fieldCase),
-                                    code);
+                                    domainCode, initialValue(details.type, mandatory, row), details.type,
+                                    details.length, domain->align, domain->fieldCase, code, &domain->values);
         }
         out += u"</TFLD>";
         return true;

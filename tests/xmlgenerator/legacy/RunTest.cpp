@@ -234,6 +234,60 @@ TEST_P(LegacyRunOn, EveryOutcomeHasItsLogLineAndCounter)
     EXPECT_EQ(run.generator.lastCounts().tables, 8);
 }
 
+// A run translates a rule text once and gives later objects the same translation: an object whose
+// variables declare the rule's name keeps its "$", one that does not drops it, in whatever order
+// the objects come, and select texts shared by objects read alike.
+TEST_P(LegacyRunOn, ARuleTextSharedByObjectsIsTranslatedUnderEachObjectsOwnVariables)
+{
+    RepositoryRows rows = runRows(5);
+    const bool declares[] = {false, true, false, true, false};
+    for (int n = 1; n <= 5; ++n) {
+        const QString tbl = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+        const QVariantList key = {1,
+                                  QStringLiteral("v001"),
+                                  QStringLiteral("01"),
+                                  QStringLiteral("cust"),
+                                  QStringLiteral("td"),
+                                  QStringLiteral("cus"),
+                                  tbl};
+        auto add = [&](const char* table, const QStringList& names, const QVariantList& values) {
+            rows.rows(QLatin1String(table))
+                .push_back(
+                    Record(QStringList{"mprf", "vers", "rele", "cust", "tcpac", "tcmod", "tflno"} + names,
+                           key + values));
+        };
+        add("zqmap120", {"stat", "prtx", "comt", "stbl", "isms", "vari"},
+            {QStringLiteral("V"), QStringLiteral(""), QStringLiteral("c"), QStringLiteral("cust"), 0,
+             declares[n - 1] ? QStringLiteral("Dim cust.id$") : QStringLiteral("")});
+        add("zqmap140", {"dnum", "fdnm", "mrul", "type"},
+            {1, QStringLiteral("name"), QStringLiteral("cust.id$ & cust.name"), 0});
+        add("zqmap130", {"scpac", "scmod", "sflno", "icod", "qury"},
+            {QStringLiteral("zq"), QStringLiteral("tbl"), QStringLiteral("cust"), QStringLiteral("S"),
+             QStringLiteral("select * from cust")});
+    }
+    LegacyRunHarness run(repositoryWith(rows));
+    ASSERT_TRUE(run.generator.GenerateXMLFile()) << run.text().toStdString();
+    QString firstSelect;
+    for (int n = 1; n <= 5; ++n) {
+        const QString document = QString::fromLatin1(FileCipher().decipher(
+            readFile(run.file(QStringLiteral("tdcus/xtdcus00%1").arg(n) + QLatin1Char('0')))));
+        const qsizetype dump = document.indexOf(QStringLiteral("<DUMP-1"));
+        ASSERT_GE(dump, 0) << document.toStdString();
+        const QString rule = document.mid(dump);
+        EXPECT_EQ(rule.contains(QStringLiteral("cust_id$ ")), declares[n - 1]) << rule.toStdString();
+        EXPECT_EQ(rule.contains(QStringLiteral("cust_id ")), !declares[n - 1]) << rule.toStdString();
+        const qsizetype select = document.indexOf(QStringLiteral("<CUST><S>"));
+        ASSERT_GE(select, 0) << document.toStdString();
+        const QString selectSection =
+            document.mid(select, document.indexOf(QStringLiteral("</S>"), select) - select);
+        if (n == 1)
+            firstSelect = selectSection;
+        EXPECT_EQ(selectSection, firstSelect);
+        EXPECT_TRUE(selectSection.contains(QStringLiteral("cust.id$  as cust_id ")))
+            << selectSection.toStdString();
+    }
+}
+
 TEST_P(LegacyRunOn, DevelopmentVrcAndParentProfilesAreSearchedAsAsked)
 {
     RepositoryRows rows = runRows(5);

@@ -204,6 +204,47 @@ TEST_P(Tfld, TargetErpFieldsAndIndexes)
                                     "cdat|K|0|  |0|\"1970-01-04 00:00:00\"", "odat|T|0|  |0|\"0\""}));
 }
 
+// Fields of domains taking turns, some sharing an initial value and some not: each record
+// carries the values of its own type, length and initial value.
+TEST_P(Tfld, FieldsOfDomainsTakingTurnsKeepTheirOwnInitialValues)
+{
+    RepositoryRows rows = dictionaryRows();
+    const struct
+    {
+        const char* name;
+        const char* cdom;
+        QVariant iniv;
+    } fields[] = {{"f1", "tccuno", QStringLiteral("a")}, {"f2", "tcamnt", QStringLiteral("2")},
+                  {"f3", "tccuno", QStringLiteral("a")}, {"f4", "tccuno", QStringLiteral("b")},
+                  {"f5", "tcamnt", QStringLiteral("2")}, {"f6", "tccuno", QVariant()},
+                  {"f7", "tcamnt", QStringLiteral("03")}};
+    int fdno = 0;
+    for (const auto& f : fields)
+        rows.add(QStringLiteral("zqddi150"), {{"appl", QStringLiteral("ERP")},
+                                              {"cpac", QStringLiteral("td")},
+                                              {"cmod", QStringLiteral("cus")},
+                                              {"flno", QStringLiteral("003")},
+                                              {"fdnm", QString::fromLatin1(f.name)},
+                                              {"fdno", ++fdno},
+                                              {"comb", QStringLiteral("N")},
+                                              {"cdom", QString::fromLatin1(f.cdom)},
+                                              {"dept", 0},
+                                              {"mand", QStringLiteral("N")},
+                                              {"iniv", f.iniv}});
+    LegacyHarness h(repositoryWith(rows));
+    QString tfld;
+    ASSERT_TRUE(TargetSections(h.ctx).tfld(TargetAppl, QStringLiteral("td"), QStringLiteral("cus"),
+                                           QStringLiteral("003"), tfld))
+        << h.log().toStdString();
+    QStringList records;
+    for (const CFieldInfo& f : h.ctx.fieldDetails.items())
+        records << f.StrFieldName + "|" + f.StrFieldType + "|" + QString::number(f.IntFieldLength) + "|" +
+                       f.StrFieldAlign + f.StrFieldCase + "|" + f.StrInitialValue + "|" + f.StrDefaultValue;
+    EXPECT_EQ(records, (QStringList{"f1|S|10|LU|space(10)|\"a\"", "f2|D|0|  |0|2",
+                                    "f3|S|10|LU|space(10)|\"a\"", "f4|S|10|LU|space(10)|\"b\"",
+                                    "f5|D|0|  |0|2", "f6|S|10|LU|space(10)|space(10)", "f7|D|0|  |0|3"}));
+}
+
 TEST_P(Tfld, DictionaryGapsFailWithTheirErrors)
 {
     RepositoryRows rows = dictionaryRows();
