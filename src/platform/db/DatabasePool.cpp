@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-#include <QThread>
 
 #include <QSqlDriver>
 
@@ -57,7 +56,6 @@ QAtomicInteger<quint64> g_threadTokens;
 struct ThreadIdle
 {
     quint64 token = ++g_threadTokens;
-    bool closedAtFinish = false; // closeKeptWhenThreadFinishes() has hooked this thread
     ~ThreadIdle();
 };
 
@@ -250,27 +248,8 @@ QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache)
     }
 }
 
-namespace {
-
-void releaseIdleAtFinish();
-
-// Whoever waits for a Qt thread wakes before the thread's thread-local objects go, so a program
-// could end, and Qt's list of connections with it, while an ended thread still closed what it had
-// kept. The thread's finished signal comes from the thread itself before its waiters wake.
-void closeKeptWhenThreadFinishes()
-{
-    if (t_threadIdle.closedAtFinish)
-        return;
-    t_threadIdle.closedAtFinish = true;
-    if (QThread* thread = QThread::currentThread())
-        QObject::connect(thread, &QThread::finished, thread, &releaseIdleAtFinish, Qt::DirectConnection);
-}
-
-} // namespace
-
 void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<StatementCache> cache)
 {
-    closeKeptWhenThreadFinishes();
     QString evicted;
     std::shared_ptr<StatementCache> evictedCache;
     {
@@ -315,11 +294,6 @@ void releaseIdleConnections()
 namespace {
 
 void releaseIdleAtExit()
-{
-    releaseIdleConnections();
-}
-
-void releaseIdleAtFinish()
 {
     releaseIdleConnections();
 }
