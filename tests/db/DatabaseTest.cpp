@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstdio>
 #include <functional>
 
@@ -484,13 +486,14 @@ TEST(KeptSqliteConnectionThreadTest, AnotherThreadNeverGetsTheConnectionThisThre
     }
     QString theirs;
     int read = 0;
-    std::unique_ptr<QThread> other(QThread::create([&] {
+    // Joined, not waited for as a Qt thread: a Qt thread's waiter wakes before the thread's own
+    // clean-up closes what it kept, and the test's end would race it.
+    std::thread other([&] {
         auto b = Connection::open(path);
         read = b->scalar(QStringLiteral("select v from m")).toInt();
         theirs = b->database().connectionName();
-    }));
-    other->start();
-    other->wait();
+    });
+    other.join();
     EXPECT_NE(theirs, mine);
     EXPECT_EQ(read, 1);
     {
