@@ -164,6 +164,48 @@ void appendKept(std::u16string& out, QStringView value, bool attribute)
     out.append(units, size_t(value.size()));
 }
 
+// Whether appendKept appends the value as it stands.
+bool isPlain(QStringView value)
+{
+    const char16_t* const units = value.utf16();
+    for (qsizetype n = 0; n < value.size(); ++n) {
+        const char16_t c = units[n];
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'&' || c == u'<' || c == u'>')
+            return false;
+    }
+    return true;
+}
+
+struct AttributeText
+{
+    const char* name;
+    QStringView value;
+};
+
+// The attributes of a start tag still open, all at once: the text grows once for the lot. False,
+// and nothing written, unless every value is plain (the others are escaped one by one).
+bool appendPlainAttributes(std::u16string& out, const AttributeText* attributes, size_t count)
+{
+    size_t size = 0;
+    for (size_t n = 0; n < count; ++n) {
+        if (!isPlain(attributes[n].value))
+            return false;
+        size += std::strlen(attributes[n].name) + 4 + size_t(attributes[n].value.size());
+    }
+    const size_t at = out.size();
+    out.resize(at + size);
+    char16_t* to = out.data() + at;
+    for (size_t n = 0; n < count; ++n) {
+        *to++ = u' ';
+        to = std::copy_n(attributes[n].name, std::strlen(attributes[n].name), to);
+        *to++ = u'=';
+        *to++ = u'"';
+        to = std::copy_n(attributes[n].value.utf16(), attributes[n].value.size(), to);
+        *to++ = u'"';
+    }
+    return true;
+}
+
 // The end of an element: its own text unless its start tag is closed, and its end tag (its name
 // is taken from its start tag in `tags`).
 void appendEnd(std::u16string& out, const std::u16string& tags, qsizetype nameFrom, qsizetype nameSize,
@@ -763,8 +805,8 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
 
 bool XmlBuilder::writeDumpField(const std::string& element, const QString& rule, int type, const QString& txtn)
 {
-    const QString name = QString::fromLatin1(element);
     if (!validAsciiName(element)) {
+        const QString name = QString::fromLatin1(element);
         setError(err::InvalidCall,
                  QStringLiteral("Invalid element name: ") + name +
                      QStringLiteral(": Error Creating DumpFieldMapping node for Dump NO") + QStringLiteral("DUMP") +
@@ -962,34 +1004,43 @@ bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QS
                                 : !(field = createSubNode(table, children, name, created)))
                         throw QorxError::runtime(err::ObjectNotSet);
                 }
-                auto put = [&](const char* attribute, QStringView value) {
-                    if (written)
-                        writeAttribute(attribute, value);
-                    else
-                        putAttribute(field, attribute, value, created);
-                };
                 const qint64 slot = qint64(span.first) + index - 1;
-                if (written)
-                    writeAttribute("No", slot);
-                else
-                    putAttribute(field, "No", slot, created);
-                put("DEP", v[1]);
-                put("MAN", v[2]);
-                put("TYPE", type);
-                put("FNo", v[8]);
-                put("DSCA", v[9]);
+                // The slot's digits, as writeAttribute and putAttribute write a whole number.
+                char digits[24];
+                const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, slot);
+                char16_t slotText[24];
+                std::copy(digits, end.ptr, slotText);
+                AttributeText attributes[11];
+                size_t count = 0;
+                attributes[count++] = {"No", QStringView(slotText, end.ptr - digits)};
+                attributes[count++] = {"DEP", v[1]};
+                attributes[count++] = {"MAN", v[2]};
+                attributes[count++] = {"TYPE", type};
+                attributes[count++] = {"FNo", v[8]};
+                attributes[count++] = {"DSCA", v[9]};
                 if (type == QLatin1String("B") || type == QLatin1String("I") || type == QLatin1String("L")) {
-                    put("DIGB", v[6]);
+                    attributes[count++] = {"DIGB", v[6]};
                 } else if (type == QLatin1String("F") || type == QLatin1String("D")) {
-                    put("DIGA", v[7]);
-                    put("DIGB", v[6]);
+                    attributes[count++] = {"DIGA", v[7]};
+                    attributes[count++] = {"DIGB", v[6]};
                 } else if (type == QLatin1String("S") || type == QLatin1String("M") ||
                            type == QLatin1String("E") || type == QLatin1String("P")) {
-                    put("LENG", v[4]);
+                    attributes[count++] = {"LENG", v[4]};
                 }
-                put("ADJU", v[10]);
-                put("DOMAIN", v[11]);
-                put("CASE", v[12]);
+                attributes[count++] = {"ADJU", v[10]};
+                attributes[count++] = {"DOMAIN", v[11]};
+                attributes[count++] = {"CASE", v[12]};
+                if (written) {
+                    if (!appendPlainAttributes(m_written->text, attributes, count)) {
+                        writeAttribute("No", slot);
+                        for (size_t n = 1; n < count; ++n)
+                            writeAttribute(attributes[n].name, attributes[n].value);
+                    }
+                } else {
+                    putAttribute(field, "No", slot, created);
+                    for (size_t n = 1; n < count; ++n)
+                        putAttribute(field, attributes[n].name, attributes[n].value, created);
+                }
             }
         }
         return true;
