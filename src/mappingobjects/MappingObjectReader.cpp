@@ -130,6 +130,27 @@ QString wholeOf(const db::Rows& rows, int column, const QString& nullText = {})
     return value.toString();
 }
 
+// Looked for by hand: a dictionary's values are a few characters long, shorter than a search
+// through the string class takes to start.
+bool holdsComma(const QString& text)
+{
+    const char16_t* const units = QStringView(text).utf16();
+    for (qsizetype n = 0; n < text.size(); ++n)
+        if (units[n] == u',')
+            return true;
+    return false;
+}
+
+// The same for the "~^~" that joins the parts of a dump dictionary's key.
+bool holdsKeySeparator(const QString& text)
+{
+    const char16_t* const units = QStringView(text).utf16();
+    for (qsizetype n = 0; n + 2 < text.size(); ++n)
+        if (units[n] == u'~' && units[n + 1] == u'^' && units[n + 2] == u'~')
+            return true;
+    return false;
+}
+
 const QString& zeroText()
 {
     static const QString zero = QStringLiteral("0");
@@ -574,7 +595,7 @@ bool MappingObjectReader::readDumpRules()
             }
             // A value shared with the rule before was looked at there.
             auto holdsSeparator = [&](const QString& value, const QString XmlBuilder::DumpRule::*part) {
-                return (rules.empty() || !value.isSharedWith(rules.back().*part)) && value.contains(sep);
+                return (rules.empty() || !value.isSharedWith(rules.back().*part)) && holdsKeySeparator(value);
             };
             if (holdsSeparator(rule.number, &XmlBuilder::DumpRule::number) ||
                 holdsSeparator(rule.field, &XmlBuilder::DumpRule::field) ||
@@ -666,10 +687,9 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
             v[10] = texts.of(*rows, 10, no);
             v[11] = texts.of(*rows, 11);
             v[12] = texts.of(*rows, 12, no);
-            // A value shared with the field before was looked at there.
-            for (size_t n = 0; n < v.size() && !commas; ++n)
-                commas = n != 9 && (!before || !v[n].isSharedWith(before->values[n])) &&
-                         v[n].contains(QLatin1Char(','));
+            // A value shared with the field before was looked at there; the slot is digits.
+            for (size_t n = 1; n < v.size() && !commas; ++n)
+                commas = n != 9 && (!before || !v[n].isSharedWith(before->values[n])) && holdsComma(v[n]);
             const QString& dept = v[1];
             double count = 0;
             if (dept.size() == 1 && dept.front() == QLatin1Char('0')) {

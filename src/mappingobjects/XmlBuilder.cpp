@@ -179,8 +179,15 @@ bool isPlain(QStringView value)
 struct AttributeText
 {
     const char* name;
+    size_t nameSize;
     QStringView value;
 };
+
+template <size_t N>
+AttributeText attributeText(const char (&name)[N], QStringView value)
+{
+    return {name, N - 1, value};
+}
 
 // The attributes of a start tag still open, all at once: the text grows once for the lot. False,
 // and nothing written, unless every value is plain (the others are escaped one by one).
@@ -190,14 +197,14 @@ bool appendPlainAttributes(std::u16string& out, const AttributeText* attributes,
     for (size_t n = 0; n < count; ++n) {
         if (!isPlain(attributes[n].value))
             return false;
-        size += std::strlen(attributes[n].name) + 4 + size_t(attributes[n].value.size());
+        size += attributes[n].nameSize + 4 + size_t(attributes[n].value.size());
     }
     const size_t at = out.size();
     out.resize(at + size);
     char16_t* to = out.data() + at;
     for (size_t n = 0; n < count; ++n) {
         *to++ = u' ';
-        to = std::copy_n(attributes[n].name, std::strlen(attributes[n].name), to);
+        to = std::copy_n(attributes[n].name, attributes[n].nameSize, to);
         *to++ = u'=';
         *to++ = u'"';
         to = std::copy_n(attributes[n].value.utf16(), attributes[n].value.size(), to);
@@ -937,7 +944,8 @@ bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const Q
         for (auto field = fields.begin(); field != fields.end() && !stops; ++field) {
             const FieldSlots span = fieldSlots(field->values);
             for (qint32 index = 1; index <= span.count && !stops; ++index) {
-                if (!asciiElementName(fieldElementName(field->name, span.count, index), element))
+                if (!(span.count == 1 ? asciiElementName(field->name, element)
+                                      : asciiElementName(fieldElementName(field->name, span.count, index), element)))
                     return false;
                 stops = !validAsciiName(element);
                 if (!stops)
@@ -1012,24 +1020,35 @@ bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QS
                 std::copy(digits, end.ptr, slotText);
                 AttributeText attributes[11];
                 size_t count = 0;
-                attributes[count++] = {"No", QStringView(slotText, end.ptr - digits)};
-                attributes[count++] = {"DEP", v[1]};
-                attributes[count++] = {"MAN", v[2]};
-                attributes[count++] = {"TYPE", type};
-                attributes[count++] = {"FNo", v[8]};
-                attributes[count++] = {"DSCA", v[9]};
-                if (type == QLatin1String("B") || type == QLatin1String("I") || type == QLatin1String("L")) {
-                    attributes[count++] = {"DIGB", v[6]};
-                } else if (type == QLatin1String("F") || type == QLatin1String("D")) {
-                    attributes[count++] = {"DIGA", v[7]};
-                    attributes[count++] = {"DIGB", v[6]};
-                } else if (type == QLatin1String("S") || type == QLatin1String("M") ||
-                           type == QLatin1String("E") || type == QLatin1String("P")) {
-                    attributes[count++] = {"LENG", v[4]};
+                attributes[count++] = attributeText("No", QStringView(slotText, end.ptr - digits));
+                attributes[count++] = attributeText("DEP", v[1]);
+                attributes[count++] = attributeText("MAN", v[2]);
+                attributes[count++] = attributeText("TYPE", type);
+                attributes[count++] = attributeText("FNo", v[8]);
+                attributes[count++] = attributeText("DSCA", v[9]);
+                switch (type.size() == 1 ? type.front().unicode() : 0) {
+                case u'B':
+                case u'I':
+                case u'L':
+                    attributes[count++] = attributeText("DIGB", v[6]);
+                    break;
+                case u'F':
+                case u'D':
+                    attributes[count++] = attributeText("DIGA", v[7]);
+                    attributes[count++] = attributeText("DIGB", v[6]);
+                    break;
+                case u'S':
+                case u'M':
+                case u'E':
+                case u'P':
+                    attributes[count++] = attributeText("LENG", v[4]);
+                    break;
+                default:
+                    break;
                 }
-                attributes[count++] = {"ADJU", v[10]};
-                attributes[count++] = {"DOMAIN", v[11]};
-                attributes[count++] = {"CASE", v[12]};
+                attributes[count++] = attributeText("ADJU", v[10]);
+                attributes[count++] = attributeText("DOMAIN", v[11]);
+                attributes[count++] = attributeText("CASE", v[12]);
                 if (written) {
                     if (!appendPlainAttributes(m_written->text, attributes, count)) {
                         writeAttribute("No", slot);
