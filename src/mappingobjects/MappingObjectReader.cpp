@@ -103,7 +103,8 @@ public:
         }
         m_read.resize(0); // keeps its buffer
         rows.appendText(column, m_read);
-        if (m_read.isEmpty() && rows.isNull(column))
+        // An empty text and a NULL read alike unless NULL stands for a text of its own.
+        if (m_read.isEmpty() && (nullText.isEmpty() || rows.isNull(column)))
             return nullText;
         if (last != m_read)
             last = QString(m_read.constData(), m_read.size());

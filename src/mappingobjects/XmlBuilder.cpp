@@ -507,6 +507,28 @@ std::string XmlBuilder::elementNameUtf8(const QString& name) const
     return std::string(utf8(elementName(name)).constData());
 }
 
+bool XmlBuilder::ChildNames::contains(const std::string& name) const
+{
+    if (m_names.empty())
+        return false;
+    if (m_ascending)
+        return !(m_names.back() < name) && std::binary_search(m_names.begin(), m_names.end(), name);
+    if (!m_setBuilt) {
+        m_set.insert(m_names.begin(), m_names.end());
+        m_setBuilt = true;
+    }
+    return m_set.count(name) != 0;
+}
+
+void XmlBuilder::ChildNames::insert(const std::string& name)
+{
+    if (!m_names.empty() && !(m_names.back() < name))
+        m_ascending = false;
+    if (m_setBuilt)
+        m_set.insert(name);
+    m_names.push_back(name);
+}
+
 XmlBuilder::ChildIndex::ChildIndex(pugi::xml_node parent)
 {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
@@ -752,7 +774,7 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
             std::string element;
             if ((found < 0 || size_t(found) + 1 == m_written->rootChildren.size()) &&
                 asciiElementName(fieldElement, element) &&
-                (found < 0 || !m_written->open[1].children.count(element))) {
+                (found < 0 || !m_written->open[1].children.contains(element))) {
                 if (found < 0) {
                     writeRootElement(QStringLiteral("DUMP"));
                     writeAttribute("No", wholeNumber(dumpNumber, QStringLiteral("DUMP")));
@@ -935,7 +957,7 @@ bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const Q
         return false;
     std::string element;
     if (!asciiElementName(tableName, element) || !validAsciiName(element) ||
-        (group >= 0 && m_written->open[1].children.count(element)))
+        (group >= 0 && m_written->open[1].children.contains(element)))
         return false;
     // Every field element new and plain, up to where the build would stop; their names in order.
     names.reserve(fields.size());
@@ -1078,7 +1100,7 @@ bool XmlBuilder::createTargetTablesNode(const QString& targetTable)
         std::string element;
         if ((group < 0 || size_t(group) + 1 == m_written->rootChildren.size()) &&
             asciiElementName(targetTable, element) && validAsciiName(element) &&
-            (group < 0 || !m_written->open[1].children.count(element))) {
+            (group < 0 || !m_written->open[1].children.contains(element))) {
             writeRootChild(QStringLiteral("MSCRIPT"), QString(), false, false);
             writeElement(1, element);
             return true;
