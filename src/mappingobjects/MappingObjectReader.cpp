@@ -664,12 +664,13 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
         // The fields go to the builder as read. Joined into one item they would be split again at
         // every comma; that way is kept when a value other than the description holds one.
         std::vector<XmlBuilder::TableField> fields;
-        fields.reserve(64);
         bool commas = false;
         static const QString dash = QStringLiteral("-"), no = QStringLiteral("N");
         qint64 slot = 1;
         RepeatedTexts texts(13, m_connection->sqliteHandle() != nullptr);
         while (rows->next()) {
+            if (fields.empty())
+                fields.reserve(64); // room only for a table that has fields
             // Built in its place in the list: no value is copied into it and released again.
             XmlBuilder::TableField& field = fields.emplace_back();
             const XmlBuilder::TableField* const before = fields.size() > 1 ? &fields[fields.size() - 2] : nullptr;

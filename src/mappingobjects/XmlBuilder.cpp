@@ -784,7 +784,8 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
                 // The first dump of that number, as a later lookup under this root would find it.
                 if (m_root == w.rootName && (found >= 0 || w.rootChildren.back().number == dumpNumber)) {
                     w.lastDump = found >= 0 ? found : int(w.rootChildren.size()) - 1;
-                    w.lastDumpNumber = dumpNumber;
+                    if (w.lastDumpNumber != dumpNumber) // the same for every rule of the dump
+                        w.lastDumpNumber = dumpNumber;
                 }
                 double typeValue = 0;
                 const int ruleType = int(vb::CInt(
