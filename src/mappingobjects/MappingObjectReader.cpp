@@ -103,7 +103,8 @@ public:
         }
         m_read.resize(0); // keeps its buffer
         rows.appendText(column, m_read);
-        if (m_read.isEmpty() && rows.isNull(column))
+        // An empty text and a NULL read alike unless NULL stands for a text of its own.
+        if (m_read.isEmpty() && (nullText.isEmpty() || rows.isNull(column)))
             return nullText;
         if (last != m_read)
             last = QString(m_read.constData(), m_read.size());
@@ -128,6 +129,27 @@ QString wholeOf(const db::Rows& rows, int column, const QString& nullText = {})
     if (value.typeId() == QMetaType::Int)
         return numberText(*static_cast<const int*>(value.constData()));
     return value.toString();
+}
+
+// Looked for by hand: a dictionary's values are a few characters long, shorter than a search
+// through the string class takes to start.
+bool holdsComma(const QString& text)
+{
+    const char16_t* const units = QStringView(text).utf16();
+    for (qsizetype n = 0; n < text.size(); ++n)
+        if (units[n] == u',')
+            return true;
+    return false;
+}
+
+// The same for the "~^~" that joins the parts of a dump dictionary's key.
+bool holdsKeySeparator(const QString& text)
+{
+    const char16_t* const units = QStringView(text).utf16();
+    for (qsizetype n = 0; n + 2 < text.size(); ++n)
+        if (units[n] == u'~' && units[n + 1] == u'^' && units[n + 2] == u'~')
+            return true;
+    return false;
 }
 
 const QString& zeroText()
@@ -541,25 +563,40 @@ bool MappingObjectReader::readDumpRules()
         QSet<QString> tables;
         const QString sep = QStringLiteral("~^~");
         RepeatedTexts texts(8, m_connection->sqliteHandle() != nullptr);
+        // With one table asked for, every row carries the very codes it was asked by (both engines
+        // compare these texts exactly): its joined code is made once and its columns not read.
+        QString onlyTable;
+        if (codes.size() == 1) {
+            for (qsizetype n = 4; n < params.size(); ++n)
+                onlyTable += params[n].toString();
+            if (onlyTable.contains(sep))
+                joinedKeysDiffer = true;
+        }
         while (rows->next()) {
-            XmlBuilder::DumpRule rule{wholeOf(*rows, 3), texts.of(*rows, 4), texts.of(*rows, 5),
+            // A rule's field and text are its own: read as they are, not held against the rule before.
+            XmlBuilder::DumpRule rule{wholeOf(*rows, 3), rows->text(4), rows->text(5),
                                       wholeOf(*rows, 6), texts.of(*rows, 7), {}};
-            const QString package = texts.of(*rows, 0), module = texts.of(*rows, 1), table = texts.of(*rows, 2);
-            // Rows come table by table: the joined code of the run's table is shared, not built again.
-            const bool sameTable =
-                !rules.empty() && package == lastPackage && module == lastModule && table == lastTable;
-            rule.table = sameTable ? rules.back().table : package + module + table;
-            if (!sameTable) {
-                if (tables.contains(rule.table))
-                    joinedKeysDiffer = true;
-                tables.insert(rule.table);
-                lastPackage = package;
-                lastModule = module;
-                lastTable = table;
+            if (codes.size() == 1) {
+                rule.table = onlyTable;
+            } else {
+                const QString package = texts.of(*rows, 0), module = texts.of(*rows, 1),
+                              table = texts.of(*rows, 2);
+                // Rows come table by table: the joined code of the run's table is shared, not built again.
+                const bool sameTable =
+                    !rules.empty() && package == lastPackage && module == lastModule && table == lastTable;
+                rule.table = sameTable ? rules.back().table : package + module + table;
+                if (!sameTable) {
+                    if (tables.contains(rule.table))
+                        joinedKeysDiffer = true;
+                    tables.insert(rule.table);
+                    lastPackage = package;
+                    lastModule = module;
+                    lastTable = table;
+                }
             }
             // A value shared with the rule before was looked at there.
             auto holdsSeparator = [&](const QString& value, const QString XmlBuilder::DumpRule::*part) {
-                return (rules.empty() || !value.isSharedWith(rules.back().*part)) && value.contains(sep);
+                return (rules.empty() || !value.isSharedWith(rules.back().*part)) && holdsKeySeparator(value);
             };
             if (holdsSeparator(rule.number, &XmlBuilder::DumpRule::number) ||
                 holdsSeparator(rule.field, &XmlBuilder::DumpRule::field) ||
@@ -627,39 +664,42 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
         // The fields go to the builder as read. Joined into one item they would be split again at
         // every comma; that way is kept when a value other than the description holds one.
         std::vector<XmlBuilder::TableField> fields;
-        fields.reserve(64);
         bool commas = false;
         static const QString dash = QStringLiteral("-"), no = QStringLiteral("N");
         qint64 slot = 1;
         RepeatedTexts texts(13, m_connection->sqliteHandle() != nullptr);
         while (rows->next()) {
-            XmlBuilder::TableField field;
-            field.name = texts.of(*rows, 0);
-            const QString dept = wholeOf(*rows, 7, zeroText());
-            field.values = {
-                numberText(slot),
-                dept,
-                texts.of(*rows, 8),
-                texts.of(*rows, 2),
-                wholeOf(*rows, 3, zeroText()),
-                wholeOf(*rows, 4, zeroText()),
-                wholeOf(*rows, 6, zeroText()),
-                wholeOf(*rows, 5, zeroText()),
-                wholeOf(*rows, 1),
-                texts.of(*rows, 9, dash),
-                texts.of(*rows, 10, no),
-                texts.of(*rows, 11),
-                texts.of(*rows, 12, no),
-            };
-            // A value shared with the field before was looked at there.
-            for (size_t n = 0; n < field.values.size() && !commas; ++n)
-                commas = n != 9 &&
-                         (fields.empty() || !field.values[n].isSharedWith(fields.back().values[n])) &&
-                         field.values[n].contains(QLatin1Char(','));
-            const QString depth = vb::Trim(dept);
+            if (fields.empty())
+                fields.reserve(64); // room only for a table that has fields
+            // Built in its place in the list: no value is copied into it and released again.
+            XmlBuilder::TableField& field = fields.emplace_back();
+            const XmlBuilder::TableField* const before = fields.size() > 1 ? &fields[fields.size() - 2] : nullptr;
+            std::array<QString, 13>& v = field.values;
+            field.name = rows->text(0); // its own, not held against the field before
+            v[0] = numberText(slot);
+            v[1] = wholeOf(*rows, 7, zeroText());
+            v[2] = texts.of(*rows, 8);
+            v[3] = texts.of(*rows, 2);
+            v[4] = wholeOf(*rows, 3, zeroText());
+            v[5] = wholeOf(*rows, 4, zeroText());
+            v[6] = wholeOf(*rows, 6, zeroText());
+            v[7] = wholeOf(*rows, 5, zeroText());
+            v[8] = wholeOf(*rows, 1);
+            v[9] = texts.of(*rows, 9, dash);
+            v[10] = texts.of(*rows, 10, no);
+            v[11] = texts.of(*rows, 11);
+            v[12] = texts.of(*rows, 12, no);
+            // A value shared with the field before was looked at there; the slot is digits.
+            for (size_t n = 1; n < v.size() && !commas; ++n)
+                commas = n != 9 && (!before || !v[n].isSharedWith(before->values[n])) && holdsComma(v[n]);
+            const QString& dept = v[1];
             double count = 0;
-            slot += (depth == QLatin1String("0") || !numericValue(depth, count)) ? 1 : qint64(count);
-            fields.push_back(std::move(field));
+            if (dept.size() == 1 && dept.front() == QLatin1Char('0')) {
+                ++slot; // the usual depth, no array
+            } else {
+                const QString depth = vb::Trim(dept);
+                slot += (depth == QLatin1String("0") || !numericValue(depth, count)) ? 1 : qint64(count);
+            }
         }
         if (fields.empty())
             return true;

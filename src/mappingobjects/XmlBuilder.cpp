@@ -164,6 +164,55 @@ void appendKept(std::u16string& out, QStringView value, bool attribute)
     out.append(units, size_t(value.size()));
 }
 
+// Whether appendKept appends the value as it stands.
+bool isPlain(QStringView value)
+{
+    const char16_t* const units = value.utf16();
+    for (qsizetype n = 0; n < value.size(); ++n) {
+        const char16_t c = units[n];
+        if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'&' || c == u'<' || c == u'>')
+            return false;
+    }
+    return true;
+}
+
+struct AttributeText
+{
+    const char* name;
+    size_t nameSize;
+    QStringView value;
+};
+
+template <size_t N>
+AttributeText attributeText(const char (&name)[N], QStringView value)
+{
+    return {name, N - 1, value};
+}
+
+// The attributes of a start tag still open, all at once: the text grows once for the lot. False,
+// and nothing written, unless every value is plain (the others are escaped one by one).
+bool appendPlainAttributes(std::u16string& out, const AttributeText* attributes, size_t count)
+{
+    size_t size = 0;
+    for (size_t n = 0; n < count; ++n) {
+        if (!isPlain(attributes[n].value))
+            return false;
+        size += attributes[n].nameSize + 4 + size_t(attributes[n].value.size());
+    }
+    const size_t at = out.size();
+    out.resize(at + size);
+    char16_t* to = out.data() + at;
+    for (size_t n = 0; n < count; ++n) {
+        *to++ = u' ';
+        to = std::copy_n(attributes[n].name, attributes[n].nameSize, to);
+        *to++ = u'=';
+        *to++ = u'"';
+        to = std::copy_n(attributes[n].value.utf16(), attributes[n].value.size(), to);
+        *to++ = u'"';
+    }
+    return true;
+}
+
 // The end of an element: its own text unless its start tag is closed, and its end tag (its name
 // is taken from its start tag in `tags`).
 void appendEnd(std::u16string& out, const std::u16string& tags, qsizetype nameFrom, qsizetype nameSize,
@@ -458,6 +507,28 @@ std::string XmlBuilder::elementNameUtf8(const QString& name) const
     return std::string(utf8(elementName(name)).constData());
 }
 
+bool XmlBuilder::ChildNames::contains(const std::string& name) const
+{
+    if (m_names.empty())
+        return false;
+    if (m_ascending)
+        return !(m_names.back() < name) && std::binary_search(m_names.begin(), m_names.end(), name);
+    if (!m_setBuilt) {
+        m_set.insert(m_names.begin(), m_names.end());
+        m_setBuilt = true;
+    }
+    return m_set.count(name) != 0;
+}
+
+void XmlBuilder::ChildNames::insert(const std::string& name)
+{
+    if (!m_names.empty() && !(m_names.back() < name))
+        m_ascending = false;
+    if (m_setBuilt)
+        m_set.insert(name);
+    m_names.push_back(name);
+}
+
 XmlBuilder::ChildIndex::ChildIndex(pugi::xml_node parent)
 {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
@@ -703,7 +774,7 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
             std::string element;
             if ((found < 0 || size_t(found) + 1 == m_written->rootChildren.size()) &&
                 asciiElementName(fieldElement, element) &&
-                (found < 0 || !m_written->open[1].children.count(element))) {
+                (found < 0 || !m_written->open[1].children.contains(element))) {
                 if (found < 0) {
                     writeRootElement(QStringLiteral("DUMP"));
                     writeAttribute("No", wholeNumber(dumpNumber, QStringLiteral("DUMP")));
@@ -713,7 +784,8 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
                 // The first dump of that number, as a later lookup under this root would find it.
                 if (m_root == w.rootName && (found >= 0 || w.rootChildren.back().number == dumpNumber)) {
                     w.lastDump = found >= 0 ? found : int(w.rootChildren.size()) - 1;
-                    w.lastDumpNumber = dumpNumber;
+                    if (w.lastDumpNumber != dumpNumber) // the same for every rule of the dump
+                        w.lastDumpNumber = dumpNumber;
                 }
                 double typeValue = 0;
                 const int ruleType = int(vb::CInt(
@@ -763,8 +835,8 @@ bool XmlBuilder::createDumpFieldNodes(const QString& dumpNumber, const QString& 
 
 bool XmlBuilder::writeDumpField(const std::string& element, const QString& rule, int type, const QString& txtn)
 {
-    const QString name = QString::fromLatin1(element);
     if (!validAsciiName(element)) {
+        const QString name = QString::fromLatin1(element);
         setError(err::InvalidCall,
                  QStringLiteral("Invalid element name: ") + name +
                      QStringLiteral(": Error Creating DumpFieldMapping node for Dump NO") + QStringLiteral("DUMP") +
@@ -886,7 +958,7 @@ bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const Q
         return false;
     std::string element;
     if (!asciiElementName(tableName, element) || !validAsciiName(element) ||
-        (group >= 0 && m_written->open[1].children.count(element)))
+        (group >= 0 && m_written->open[1].children.contains(element)))
         return false;
     // Every field element new and plain, up to where the build would stop; their names in order.
     names.reserve(fields.size());
@@ -895,7 +967,8 @@ bool XmlBuilder::writtenTableFits(const std::vector<TableField>& fields, const Q
         for (auto field = fields.begin(); field != fields.end() && !stops; ++field) {
             const FieldSlots span = fieldSlots(field->values);
             for (qint32 index = 1; index <= span.count && !stops; ++index) {
-                if (!asciiElementName(fieldElementName(field->name, span.count, index), element))
+                if (!(span.count == 1 ? asciiElementName(field->name, element)
+                                      : asciiElementName(fieldElementName(field->name, span.count, index), element)))
                     return false;
                 stops = !validAsciiName(element);
                 if (!stops)
@@ -962,34 +1035,54 @@ bool XmlBuilder::createTableNode(const std::vector<TableField>& fields, const QS
                                 : !(field = createSubNode(table, children, name, created)))
                         throw QorxError::runtime(err::ObjectNotSet);
                 }
-                auto put = [&](const char* attribute, QStringView value) {
-                    if (written)
-                        writeAttribute(attribute, value);
-                    else
-                        putAttribute(field, attribute, value, created);
-                };
                 const qint64 slot = qint64(span.first) + index - 1;
-                if (written)
-                    writeAttribute("No", slot);
-                else
-                    putAttribute(field, "No", slot, created);
-                put("DEP", v[1]);
-                put("MAN", v[2]);
-                put("TYPE", type);
-                put("FNo", v[8]);
-                put("DSCA", v[9]);
-                if (type == QLatin1String("B") || type == QLatin1String("I") || type == QLatin1String("L")) {
-                    put("DIGB", v[6]);
-                } else if (type == QLatin1String("F") || type == QLatin1String("D")) {
-                    put("DIGA", v[7]);
-                    put("DIGB", v[6]);
-                } else if (type == QLatin1String("S") || type == QLatin1String("M") ||
-                           type == QLatin1String("E") || type == QLatin1String("P")) {
-                    put("LENG", v[4]);
+                // The slot's digits, as writeAttribute and putAttribute write a whole number.
+                char digits[24];
+                const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, slot);
+                char16_t slotText[24];
+                std::copy(digits, end.ptr, slotText);
+                AttributeText attributes[11];
+                size_t count = 0;
+                attributes[count++] = attributeText("No", QStringView(slotText, end.ptr - digits));
+                attributes[count++] = attributeText("DEP", v[1]);
+                attributes[count++] = attributeText("MAN", v[2]);
+                attributes[count++] = attributeText("TYPE", type);
+                attributes[count++] = attributeText("FNo", v[8]);
+                attributes[count++] = attributeText("DSCA", v[9]);
+                switch (type.size() == 1 ? type.front().unicode() : 0) {
+                case u'B':
+                case u'I':
+                case u'L':
+                    attributes[count++] = attributeText("DIGB", v[6]);
+                    break;
+                case u'F':
+                case u'D':
+                    attributes[count++] = attributeText("DIGA", v[7]);
+                    attributes[count++] = attributeText("DIGB", v[6]);
+                    break;
+                case u'S':
+                case u'M':
+                case u'E':
+                case u'P':
+                    attributes[count++] = attributeText("LENG", v[4]);
+                    break;
+                default:
+                    break;
                 }
-                put("ADJU", v[10]);
-                put("DOMAIN", v[11]);
-                put("CASE", v[12]);
+                attributes[count++] = attributeText("ADJU", v[10]);
+                attributes[count++] = attributeText("DOMAIN", v[11]);
+                attributes[count++] = attributeText("CASE", v[12]);
+                if (written) {
+                    if (!appendPlainAttributes(m_written->text, attributes, count)) {
+                        writeAttribute("No", slot);
+                        for (size_t n = 1; n < count; ++n)
+                            writeAttribute(attributes[n].name, attributes[n].value);
+                    }
+                } else {
+                    putAttribute(field, "No", slot, created);
+                    for (size_t n = 1; n < count; ++n)
+                        putAttribute(field, attributes[n].name, attributes[n].value, created);
+                }
             }
         }
         return true;
@@ -1008,7 +1101,7 @@ bool XmlBuilder::createTargetTablesNode(const QString& targetTable)
         std::string element;
         if ((group < 0 || size_t(group) + 1 == m_written->rootChildren.size()) &&
             asciiElementName(targetTable, element) && validAsciiName(element) &&
-            (group < 0 || !m_written->open[1].children.count(element))) {
+            (group < 0 || !m_written->open[1].children.contains(element))) {
             writeRootChild(QStringLiteral("MSCRIPT"), QString(), false, false);
             writeElement(1, element);
             return true;

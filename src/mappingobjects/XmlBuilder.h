@@ -142,6 +142,21 @@ private:
     // written out. The first operation that would find or change an element no longer open at
     // the end (a name given twice, a second dump of an earlier number ...) first turns the text
     // into the tree, which serves from then on; so does every operation this text cannot answer.
+    // Names of an element's children. They mostly come in ascending order (rules and fields are
+    // read sorted): while they do, a new name is told from the last one alone, and no set is
+    // built for names that are never looked up.
+    class ChildNames
+    {
+    public:
+        bool contains(const std::string& name) const;
+        void insert(const std::string& name);
+
+    private:
+        std::vector<std::string> m_names; // as added
+        bool m_ascending = true;          // each greater than the one before
+        mutable std::unordered_set<std::string> m_set; // all of them, once the order broke
+        mutable bool m_setBuilt = false;
+    };
     struct Written
     {
         struct Attribute
@@ -158,7 +173,7 @@ private:
             QString content;
             // The names of its children, kept for the root's last child: later rules of a dump and
             // later tables of a group are added to it, and a name met again is found.
-            std::unordered_set<std::string> children;
+            ChildNames children;
         };
         struct RootChild
         {

@@ -454,6 +454,23 @@ TEST_P(MoCommandTest, TextsNeedingEscapesAndElementsMetAgainAreWrittenExactly)
          },
          QStringLiteral("<RATE__2 TYPE=\"1\" TEXT=\"7\">a.r * 2</RATE__2>"),
          QStringLiteral("<RATE__2 TYPE=\"0\" TEXT=\"t\">again &amp; again</RATE__2>")},
+        // Stored order is not the order of the element names: "a_b" comes before "ab", "A_B" after
+        // "AB". The name met again comes after that.
+        {"rule names whose elements come out of order, then one met again",
+         [&] {
+             for (const char* field : {"a_b", "ab", "x(1)", "x__1"})
+                 test::mo::insert(
+                     connection(), "zqmap140", "mprf vers rele cust tcpac tcmod tflno dnum fdnm mrul type stat txtn",
+                     {7, std7.mid(0, 4), std7.mid(4, 2), std7.mid(6, 4), QStringLiteral("td"), QStringLiteral("sls"),
+                      QStringLiteral("400"), 2, QString::fromLatin1(field),
+                      QStringLiteral("r ") + QString::fromLatin1(field), 0, QStringLiteral("A"), nullText});
+             return std::function<void()>([this] {
+                 connection().exec(QStringLiteral("delete from zqmap140 where dnum = 2 and fdnm <> 'date'"));
+             });
+         },
+         QStringLiteral("<DATE TYPE=\"0\" TEXT=\"\">date.num()</DATE></DUMP>"),
+         QStringLiteral("<A_B TYPE=\"0\" TEXT=\"\">r a_b</A_B><AB TYPE=\"0\" TEXT=\"\">r ab</AB><DATE TYPE=\"0\" "
+                        "TEXT=\"\">date.num()</DATE><X__1 TYPE=\"0\" TEXT=\"\">r x__1</X__1></DUMP>")},
     };
     const QString before = readObject();
     ASSERT_TRUE(before.startsWith(QStringLiteral("<tdsls400><PREC TEXT=\"12\">line1&#13;\n  line2</PREC>")));
