@@ -3,9 +3,57 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qorx {
 
 namespace {
+
+// The first character from `p` on that is not printable ASCII or is one of `a`, `b`, `c`: what
+// lies before it is plain text that needs no further look. Sixteen bytes at a time; the
+// character found is then judged one by one.
+template <typename Char>
+const Char* skipPrintable(const Char* p, const Char* end, Char a, Char b, Char c)
+{
+#if defined(__SSE2__)
+    constexpr std::ptrdiff_t Lanes = 16 / std::ptrdiff_t(sizeof(Char));
+    if constexpr (sizeof(Char) == 2) {
+        const __m128i space = _mm_set1_epi16(0x20), span = _mm_set1_epi16(0x7E - 0x20);
+        const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b)), vc = _mm_set1_epi16(short(c));
+        while (end - p >= Lanes) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Outside 0x20..0x7E: what is left above the span after taking 0x20 away.
+            const __m128i outside = _mm_subs_epu16(_mm_sub_epi16(x, space), span);
+            const __m128i bad = _mm_or_si128(
+                _mm_andnot_si128(_mm_cmpeq_epi16(outside, _mm_setzero_si128()), _mm_set1_epi16(-1)),
+                _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_or_si128(_mm_cmpeq_epi16(x, vb), _mm_cmpeq_epi16(x, vc))));
+            const int mask = _mm_movemask_epi8(bad);
+            if (mask != 0)
+                return p + __builtin_ctz(unsigned(mask)) / 2;
+            p += Lanes;
+        }
+    } else {
+        const __m128i space = _mm_set1_epi8(0x20), span = _mm_set1_epi8(0x7E - 0x20);
+        const __m128i va = _mm_set1_epi8(char(a)), vb = _mm_set1_epi8(char(b)), vc = _mm_set1_epi8(char(c));
+        while (end - p >= Lanes) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i outside = _mm_subs_epu8(_mm_sub_epi8(x, space), span);
+            const __m128i bad = _mm_or_si128(
+                _mm_andnot_si128(_mm_cmpeq_epi8(outside, _mm_setzero_si128()), _mm_set1_epi8(-1)),
+                _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_or_si128(_mm_cmpeq_epi8(x, vb), _mm_cmpeq_epi8(x, vc))));
+            const int mask = _mm_movemask_epi8(bad);
+            if (mask != 0)
+                return p + __builtin_ctz(unsigned(mask));
+            p += Lanes;
+        }
+    }
+#endif
+    while (p < end && *p >= 0x20 && *p <= 0x7E && *p != a && *p != b && *p != c)
+        ++p;
+    return p;
+}
 
 // A check of the XML subset the generators build (elements, attributes, text, the five
 // predefined entities), which runs on every section and every document and so must cost little.
@@ -127,6 +175,7 @@ private:
                 return false;
             const Char quote = *m_p++;
             for (;;) {
+                m_p = skipPrintable<Char>(m_p, m_end, quote, '<', '&');
                 if (m_p >= m_end)
                     return false;
                 const Char c = *m_p++;
@@ -140,7 +189,10 @@ private:
     // Text up to the next tag, then that tag.
     bool content()
     {
-        while (m_p < m_end && *m_p != '<') {
+        for (;;) {
+            m_p = skipPrintable<Char>(m_p, m_end, '<', '&', ']');
+            if (m_p >= m_end || *m_p == '<')
+                break;
             const Char c = *m_p++;
             if (!isPlain(c) || (c == '&' && !entity()))
                 return false;
