@@ -78,6 +78,20 @@ public:
         skipBlanks();
         return m_p == m_end;
     }
+    // The text as the content of an element of its own, as if it stood between a start and an end
+    // tag of a name it cannot hold.
+    bool surelyWellFormedContent()
+    {
+        m_open.push_back(Span{m_p, -1});
+        for (;;) {
+            if (!text())
+                return false;
+            if (m_p == m_end)
+                return m_open.size() == 1;
+            if (!tag())
+                return false;
+        }
+    }
 
 private:
     struct Span
@@ -87,9 +101,27 @@ private:
         bool operator==(const Span& o) const { return n == o.n && std::equal(p, p + n, o.p); }
     };
 
-    static bool isBlank(Char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool isNameStart(Char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-    static bool isNameChar(Char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+    // Classes of ASCII characters looked up in one step: tags are mostly names and blanks.
+    enum : unsigned char { Blank = 1, NameStart = 2, NameChar = 4 };
+    struct Classes
+    {
+        unsigned char of[128] = {};
+        constexpr Classes()
+        {
+            of[int(' ')] = of[int('\t')] = of[int('\r')] = of[int('\n')] = Blank;
+            for (int c = 'A'; c <= 'Z'; ++c)
+                of[c] = of[c + ('a' - 'A')] = NameStart | NameChar;
+            of[int('_')] = NameStart | NameChar;
+            for (int c = '0'; c <= '9'; ++c)
+                of[c] = NameChar;
+            of[int('.')] = of[int('-')] = NameChar;
+        }
+    };
+    static constexpr Classes classes{};
+    static bool is(Char c, unsigned char cls) { return c < 128 && (classes.of[c] & cls) != 0; }
+    static bool isBlank(Char c) { return is(c, Blank); }
+    static bool isNameStart(Char c) { return is(c, NameStart); }
+    static bool isNameChar(Char c) { return is(c, NameChar); }
     // A character of text or of an attribute value that every XML 1.0 parser takes as it is.
     static bool isPlain(Char c)
     {
@@ -187,7 +219,9 @@ private:
         }
     }
     // Text up to the next tag, then that tag.
-    bool content()
+    bool content() { return text() && tag(); }
+    // Text up to the next "<" or the end.
+    bool text()
     {
         for (;;) {
             m_p = skipPrintable<Char>(m_p, m_end, '<', '&', ']');
@@ -199,6 +233,11 @@ private:
             if (c == ']' && m_end - m_p >= 2 && m_p[0] == ']' && m_p[1] == '>')
                 return false;
         }
+        return true;
+    }
+    // At "<" of a start or end tag, or at the end.
+    bool tag()
+    {
         if (m_end - m_p < 2)
             return false;
         if (m_p[1] != '/')
@@ -227,6 +266,12 @@ bool surelyWellFormedXml(QStringView text)
 {
     const auto* p = reinterpret_cast<const char16_t*>(text.data());
     return QuickXmlCheck<char16_t>(p, p + text.size()).surelyWellFormed();
+}
+
+bool surelyWellFormedXmlContent(QStringView text)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.data());
+    return QuickXmlCheck<char16_t>(p, p + text.size()).surelyWellFormedContent();
 }
 
 bool surelyWellFormedLatin1Xml(QByteArrayView bytes)

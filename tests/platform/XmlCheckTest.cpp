@@ -103,7 +103,10 @@ TEST_P(QuickXmlCheckAtEveryPlace, NeverPassesWhatTheStrictCheckRefuses)
             bool latin1 = true;
             for (const QChar ch : text)
                 latin1 = latin1 && ch.unicode() < 0x100;
-            const bool quick[] = {surelyWellFormedXml(text), latin1 ? surelyWellFormedLatin1Xml(text.toLatin1()) : false};
+            // As a section's content too: alone and between two more texts.
+            const bool quick[] = {surelyWellFormedXml(text), latin1 ? surelyWellFormedLatin1Xml(text.toLatin1()) : false,
+                                  surelyWellFormedXmlContent(text),
+                                  surelyWellFormedXmlContent(QStringLiteral("a ") + text + QStringLiteral(" b"))};
             for (const bool sure : quick) {
                 if (sure) {
                     EXPECT_TRUE(wellFormed && isWellFormedXml(text)) << text.toStdString();
@@ -135,6 +138,43 @@ const PlacedPiece kPlaced[] = {
     {"LoneSurrogate", u"\xD800", false, false, PlacedPiece::LeavesToTheStrictCheck},
     {"NonCharacter", u"\xFFFE", false, false, PlacedPiece::LeavesToTheStrictCheck},
 };
+
+// A section checked as the content of an element: what the element would make of it.
+struct ContentCase
+{
+    const char* name;
+    const char* text;
+    bool wellFormed;
+};
+
+class QuickXmlContentCheck : public ::testing::TestWithParam<ContentCase>
+{
+};
+
+TEST_P(QuickXmlContentCheck, AnswersAsTheWrappedTextWould)
+{
+    const ContentCase& c = GetParam();
+    const QString text = QString::fromLatin1(c.text);
+    EXPECT_EQ(isWellFormedXml(QStringLiteral("<W>") + text + QStringLiteral("</W>")), c.wellFormed);
+    EXPECT_EQ(surelyWellFormedXmlContent(text), c.wellFormed);
+}
+
+const ContentCase kContent[] = {
+    {"Empty", "", true},
+    {"TextAlone", " text ", true},
+    {"ElementsSideBySide", "<A/> <B x=\"1\">t</B>\r\n", true},
+    {"TextAfterTheLastElement", "<A>x</A>tail]", true},
+    {"EndTagWithoutStart", "<A/></W>", false},
+    {"UnclosedElement", "<A><B/>", false},
+    {"CdataEndInText", "<A/>]]>", false},
+    {"EndsInsideATag", "<A", false},
+    {"BareAmpersandAtTheEnd", "x &", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sections, QuickXmlContentCheck, ::testing::ValuesIn(kContent),
+                         [](const ::testing::TestParamInfo<ContentCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Pieces, QuickXmlCheckAtEveryPlace, ::testing::ValuesIn(kPlaced),
                          [](const ::testing::TestParamInfo<PlacedPiece>& info) {
