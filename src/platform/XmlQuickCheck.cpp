@@ -1,6 +1,7 @@
 #include "XmlCheck.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -15,8 +16,15 @@ namespace {
 // lies before it is plain text that needs no further look. Sixteen bytes at a time; the
 // character found is then judged one by one.
 template <typename Char>
-const Char* skipPrintable(const Char* p, const Char* end, Char a, Char b, Char c)
+inline __attribute__((always_inline)) const Char* skipPrintable(const Char* p, const Char* end, Char a, Char b,
+                                                                Char c)
 {
+    // Attribute values and texts between tags are mostly short: a few characters are looked at
+    // one by one before the run is taken sixteen bytes at a time.
+    for (int k = 0; k < 8; ++k, ++p) {
+        if (p == end || *p < 0x20 || *p > 0x7E || *p == a || *p == b || *p == c)
+            return p;
+    }
 #if defined(__SSE2__)
     constexpr std::ptrdiff_t Lanes = 16 / std::ptrdiff_t(sizeof(Char));
     if constexpr (sizeof(Char) == 2) {
@@ -98,7 +106,16 @@ private:
     {
         const Char* p;
         std::ptrdiff_t n;
-        bool operator==(const Span& o) const { return n == o.n && std::equal(p, p + n, o.p); }
+        // Names are short: compared here unit by unit rather than through a call of memcmp.
+        bool operator==(const Span& o) const
+        {
+            if (n != o.n)
+                return false;
+            for (std::ptrdiff_t i = 0; i < n; ++i)
+                if (p[i] != o.p[i])
+                    return false;
+            return true;
+        }
     };
 
     // Classes of ASCII characters looked up in one step: tags are mostly names and blanks.
@@ -155,10 +172,15 @@ private:
     // After "&": one of the predefined entities.
     bool entity()
     {
-        static const char* const names[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
-        for (const char* n : names) {
-            const std::ptrdiff_t size = std::ptrdiff_t(std::char_traits<char>::length(n));
-            if (m_end - m_p >= size && std::equal(n, n + size, m_p)) {
+        static constexpr std::string_view names[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+        for (const std::string_view n : names) {
+            const std::ptrdiff_t size = std::ptrdiff_t(n.size());
+            if (m_end - m_p < size)
+                continue;
+            std::ptrdiff_t i = 0;
+            while (i < size && m_p[i] == Char(n[size_t(i)]))
+                ++i;
+            if (i == size) {
                 m_p += size;
                 return true;
             }
