@@ -112,7 +112,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             static const DomainDetails none;
             const DomainDetails* found = &none;
             const QString domainCode = text(row, "cdom");
-            if (!vb::Trim(domainCode).isEmpty() && !(found = knownDomain(appl, domainCode)))
+            if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
                 return false;
             const DomainDetails& domain = *found;
             upperCaseInto(upperName, name);
