@@ -44,12 +44,16 @@ CodeParts splitCode(const QString& code)
 
 std::optional<Record> XmlRepository::field(const QString& appl, const QString& tableCode, const QString& name)
 {
+    // Compared where the name is held: a lookup passes over every field before its own. The
+    // name's place is looked up once for the rows of one layout.
+    const void* layout = nullptr;
+    qsizetype slot = -1;
     for (const Record& r : fields(appl, tableCode)) {
-        // Compared where the name is held: a lookup passes over every field before its own.
-        const QLatin1StringView fdnm("fdnm");
-        const QString* t = r.textAt(fdnm);
-        const bool same = t ? *t == name : r.isNull(fdnm) ? name.isEmpty() : r.text(fdnm) == name;
-        if (same)
+        if (r.layout() != layout || !layout) {
+            layout = r.layout();
+            slot = r.indexOf(QLatin1StringView("fdnm"));
+        }
+        if (r.textEquals(slot, name))
             return r;
     }
     return std::nullopt;

@@ -118,6 +118,25 @@ public:
         out = *static_cast<const qlonglong*>(v.constData());
         return true;
     }
+    // Rows with the same layout (of one statement) have each column at the same place.
+    const void* layout() const { return m_names.constData(); }
+    // Whether the value at `slot` (from indexOf; -1 for none) reads as `s`: NULL and a missing
+    // column as the empty text.
+    bool textEquals(qsizetype slot, const QString& s) const
+    {
+        if (slot < 0)
+            return s.isEmpty();
+        if (!m_cells.isEmpty()) {
+            const Cell& c = m_cells.at(slot);
+            return c.kind == Cell::Text ? c.text == s : c.kind == Cell::Integer ? QString::number(c.number) == s
+                                                                                : s.isEmpty();
+        }
+        const QVariant& v = m_values.at(slot);
+        if (v.isNull())
+            return s.isEmpty();
+        return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == s
+                                                : v.toString() == s;
+    }
     bool contains(const QString& column) const { return indexOf(column) >= 0; }
     // The value of the column, a new NULL column when the row has none.
     QVariant& operator[](const QString& column);
