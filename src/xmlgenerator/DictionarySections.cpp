@@ -28,10 +28,13 @@ QString firstCharOrBlank(const QString& s)
 
 QStringList indexParts(const Record& row)
 {
+    // The part columns' names, made once rather than per part of every index.
+    static const char* const columns[24] = {"pt01", "pt02", "pt03", "pt04", "pt05", "pt06", "pt07", "pt08",
+                                            "pt09", "pt10", "pt11", "pt12", "pt13", "pt14", "pt15", "pt16",
+                                            "pt17", "pt18", "pt19", "pt20", "pt21", "pt22", "pt23", "pt24"};
     QStringList parts;
-    for (int k = 1; k <= 24; ++k) {
-        const QString column = QStringLiteral("pt%1").arg(k, 2, 10, QLatin1Char('0'));
-        const QString part = vb::Trim(text(row, column.toLatin1().constData()));
+    for (const char* column : columns) {
+        const QString part = vb::Trim(text(row, column));
         if (part.isEmpty())
             break;
         parts << part;
