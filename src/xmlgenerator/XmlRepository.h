@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,22 @@ public:
         // than the library's general comparison of two encodings.
         const qsizetype n = column.size();
         const char* wanted = column.data();
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // Most names have four letters: one such name is compared as one 64-bit word.
+        if (n == 4) {
+            const quint64 key = quint64(uchar(wanted[0])) | quint64(uchar(wanted[1])) << 16 |
+                                quint64(uchar(wanted[2])) << 32 | quint64(uchar(wanted[3])) << 48;
+            for (qsizetype i = 0; i < m_names.size(); ++i) {
+                if (m_names[i].size() != 4)
+                    continue;
+                quint64 name = 0;
+                std::memcpy(&name, m_names[i].constData(), sizeof name);
+                if (name == key)
+                    return i;
+            }
+            return -1;
+        }
+#endif
         for (qsizetype i = 0; i < m_names.size(); ++i) {
             if (m_names[i].size() != n)
                 continue;
