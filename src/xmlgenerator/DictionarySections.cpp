@@ -128,7 +128,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
                                         QStringLiteral("Invalid use of Null: depth of the field ") + code +
                                             QLatin1Char('.') + name);
-                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.value(QStringLiteral("dept")).toLongLong()),
+                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.value(QLatin1StringView("dept")).toLongLong()),
                                       name, domainCode, vb::Trim(text(row, "iniv")), domain.type, domain.length,
                                       firstCharOrBlank(domain.align), firstCharOrBlank(domain.fieldCase), code,
                                       text(row, "mand"));

@@ -82,13 +82,8 @@ public:
     qsizetype indexOf(const QString& column) const { return m_names.indexOf(column); }
     const QVariant* find(QLatin1StringView column) const { return at(indexOf(column)); }
     const QVariant* find(const QString& column) const { return at(indexOf(column)); }
-    QVariant value(const QString& column) const
-    {
-        const qsizetype i = indexOf(column);
-        if (i < 0)
-            return QVariant();
-        return m_cells.isEmpty() ? m_values.at(i) : m_cells.at(i).variant();
-    }
+    QVariant value(const QString& column) const { return valueAt(indexOf(column)); }
+    QVariant value(QLatin1StringView column) const { return valueAt(indexOf(column)); }
     // The value as text (NULL and a missing column give the empty text), as QVariant::toString
     // reads it.
     QString text(QLatin1StringView column) const
@@ -196,6 +191,12 @@ public:
     const_iterator end() const { return constEnd(); }
 
 private:
+    QVariant valueAt(qsizetype i) const
+    {
+        if (i < 0)
+            return QVariant();
+        return m_cells.isEmpty() ? m_values.at(i) : m_cells.at(i).variant();
+    }
     const QVariant* at(qsizetype i) const
     {
         if (i < 0)
