@@ -103,9 +103,21 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
         QString upperName, upperChildren; // kept from field to field
+        // The places of the columns read, found once for the rows of one layout.
+        const void* layout = nullptr;
+        qsizetype atName = -1, atComb = -1, atDomain = -1, atDepth = -1, atInitial = -1, atMandatory = -1;
         for (const Record& row : rows) {
-            const QString name = text(row, "fdnm");
-            const QString comb = text(row, "comb");
+            if (!layout || row.layout() != layout) {
+                layout = row.layout();
+                atName = row.indexOf(QLatin1StringView("fdnm"));
+                atComb = row.indexOf(QLatin1StringView("comb"));
+                atDomain = row.indexOf(QLatin1StringView("cdom"));
+                atDepth = row.indexOf(QLatin1StringView("dept"));
+                atInitial = row.indexOf(QLatin1StringView("iniv"));
+                atMandatory = row.indexOf(QLatin1StringView("mand"));
+            }
+            const QString name = row.textIn(atName);
+            const QString comb = row.textIn(atComb);
             QString children;
             if (upperIs(comb, QLatin1StringView("Y"))) {
                 if (!childFields(appl, pac, mod, tbl, name, children))
@@ -114,7 +126,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             // The domain as this section keeps it (a table's fields share a few), not a copy per field.
             static const DomainDetails none;
             const DomainDetails* found = &none;
-            const QString domainCode = text(row, "cdom");
+            const QString domainCode = row.textIn(atDomain);
             if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
                 return false;
             const DomainDetails& domain = *found;
@@ -124,14 +136,14 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                    domain.length, domain.digitsBefore, domain.digitsAfter);
             if (upperIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
-                    if (isNull(row, "dept"))
+                    if (row.isNullIn(atDepth))
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
                                         QStringLiteral("Invalid use of Null: depth of the field ") + code +
                                             QLatin1Char('.') + name);
-                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.value(QLatin1StringView("dept")).toLongLong()),
-                                      name, domainCode, vb::Trim(text(row, "iniv")), domain.type, domain.length,
+                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.valueIn(atDepth).toLongLong()),
+                                      name, domainCode, vb::Trim(row.textIn(atInitial)), domain.type, domain.length,
                                       firstCharOrBlank(domain.align), firstCharOrBlank(domain.fieldCase), code,
-                                      text(row, "mand"));
+                                      row.textIn(atMandatory));
                     return true;
                 });
             }

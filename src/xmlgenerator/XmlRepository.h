@@ -82,26 +82,34 @@ public:
     qsizetype indexOf(const QString& column) const { return m_names.indexOf(column); }
     const QVariant* find(QLatin1StringView column) const { return at(indexOf(column)); }
     const QVariant* find(const QString& column) const { return at(indexOf(column)); }
-    QVariant value(const QString& column) const { return valueAt(indexOf(column)); }
-    QVariant value(QLatin1StringView column) const { return valueAt(indexOf(column)); }
+    QVariant value(const QString& column) const { return valueIn(indexOf(column)); }
+    QVariant value(QLatin1StringView column) const { return valueIn(indexOf(column)); }
     // The value as text (NULL and a missing column give the empty text), as QVariant::toString
     // reads it.
-    QString text(QLatin1StringView column) const
+    QString text(QLatin1StringView column) const { return textIn(indexOf(column)); }
+    bool isNull(QLatin1StringView column) const { return isNullIn(indexOf(column)); }
+    // The same by the column's place (from indexOf; -1 for none), for readers of many rows of one
+    // layout.
+    QString textIn(qsizetype slot) const
     {
-        const qsizetype i = indexOf(column);
-        if (i < 0)
+        if (slot < 0)
             return {};
         if (!m_cells.isEmpty())
-            return m_cells.at(i).toText();
-        const QVariant& v = m_values.at(i);
+            return m_cells.at(slot).toText();
+        const QVariant& v = m_values.at(slot);
         return v.isNull() ? QString() : v.toString();
     }
-    bool isNull(QLatin1StringView column) const
+    bool isNullIn(qsizetype slot) const
     {
-        const qsizetype i = indexOf(column);
-        if (i < 0)
+        if (slot < 0)
             return true;
-        return m_cells.isEmpty() ? m_values.at(i).isNull() : m_cells.at(i).kind == Cell::Null;
+        return m_cells.isEmpty() ? m_values.at(slot).isNull() : m_cells.at(slot).kind == Cell::Null;
+    }
+    QVariant valueIn(qsizetype slot) const
+    {
+        if (slot < 0)
+            return QVariant();
+        return m_cells.isEmpty() ? m_values.at(slot) : m_cells.at(slot).variant();
     }
     // The value when it is a text, else null.
     const QString* textAt(QLatin1StringView column) const
@@ -191,12 +199,6 @@ public:
     const_iterator end() const { return constEnd(); }
 
 private:
-    QVariant valueAt(qsizetype i) const
-    {
-        if (i < 0)
-            return QVariant();
-        return m_cells.isEmpty() ? m_values.at(i) : m_cells.at(i).variant();
-    }
     const QVariant* at(qsizetype i) const
     {
         if (i < 0)
