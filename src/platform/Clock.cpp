@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include <ctime>
+
 namespace qorx {
 
 namespace {
@@ -19,6 +21,26 @@ RndState& rnd()
 {
     static RndState state;
     return state;
+}
+
+// Milliseconds of the local day XOR the local Julian day. A clock set by a test is asked each
+// time; the system's is read below Qt's local time, which reads the time zone again on every
+// call: Randomize runs before every draw of a cipher's salt.
+quint32 clockSeed()
+{
+    if (!Clock::isSet()) {
+        timespec now{};
+        tm local{};
+        if (clock_gettime(CLOCK_REALTIME, &now) == 0 && localtime_r(&now.tv_sec, &local)) {
+            const qint64 msecs = ((qint64(local.tm_hour) * 60 + local.tm_min) * 60 + qMin(local.tm_sec, 59)) * 1000 +
+                                 now.tv_nsec / 1000000;
+            const QDate day(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+            if (day.isValid())
+                return static_cast<quint32>(msecs) ^ static_cast<quint32>(day.toJulianDay());
+        }
+    }
+    const QDateTime t = Clock::now();
+    return static_cast<quint32>(t.time().msecsSinceStartOfDay()) ^ static_cast<quint32>(t.date().toJulianDay());
 }
 } // namespace
 
@@ -67,8 +89,7 @@ void Random::randomize()
 {
     if (rnd().override)
         return;
-    const QDateTime t = Clock::now();
-    seed(static_cast<quint32>(t.time().msecsSinceStartOfDay()) ^ static_cast<quint32>(t.date().toJulianDay()));
+    seed(clockSeed());
 }
 
 void Random::setSource(std::function<float()> source)

@@ -31,6 +31,8 @@ bool isWellFormedXml(const QString& text);
 // predefined entities, ASCII names); false where it cannot tell, and then the strict check above
 // decides. The second takes single-byte (Latin-1) bytes as they stand.
 bool surelyWellFormedXml(QStringView text);
+// The same for the text between a start and an end tag of one element.
+bool surelyWellFormedXmlContent(QStringView text);
 bool surelyWellFormedLatin1Xml(QByteArrayView bytes);
 
 // A file's bytes: a byte-order mark or an XML declaration decides the encoding; without either

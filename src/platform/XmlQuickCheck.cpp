@@ -1,11 +1,67 @@
 #include "XmlCheck.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qorx {
 
 namespace {
+
+// The first character from `p` on that is not printable ASCII or is one of `a`, `b`, `c`: what
+// lies before it is plain text that needs no further look. Sixteen bytes at a time; the
+// character found is then judged one by one.
+template <typename Char>
+inline __attribute__((always_inline)) const Char* skipPrintable(const Char* p, const Char* end, Char a, Char b,
+                                                                Char c)
+{
+    // Attribute values and texts between tags are mostly short: a few characters are looked at
+    // one by one before the run is taken sixteen bytes at a time.
+    for (int k = 0; k < 8; ++k, ++p) {
+        if (p == end || *p < 0x20 || *p > 0x7E || *p == a || *p == b || *p == c)
+            return p;
+    }
+#if defined(__SSE2__)
+    constexpr std::ptrdiff_t Lanes = 16 / std::ptrdiff_t(sizeof(Char));
+    if constexpr (sizeof(Char) == 2) {
+        const __m128i space = _mm_set1_epi16(0x20), span = _mm_set1_epi16(0x7E - 0x20);
+        const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b)), vc = _mm_set1_epi16(short(c));
+        while (end - p >= Lanes) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Outside 0x20..0x7E: what is left above the span after taking 0x20 away.
+            const __m128i outside = _mm_subs_epu16(_mm_sub_epi16(x, space), span);
+            const __m128i bad = _mm_or_si128(
+                _mm_andnot_si128(_mm_cmpeq_epi16(outside, _mm_setzero_si128()), _mm_set1_epi16(-1)),
+                _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_or_si128(_mm_cmpeq_epi16(x, vb), _mm_cmpeq_epi16(x, vc))));
+            const int mask = _mm_movemask_epi8(bad);
+            if (mask != 0)
+                return p + __builtin_ctz(unsigned(mask)) / 2;
+            p += Lanes;
+        }
+    } else {
+        const __m128i space = _mm_set1_epi8(0x20), span = _mm_set1_epi8(0x7E - 0x20);
+        const __m128i va = _mm_set1_epi8(char(a)), vb = _mm_set1_epi8(char(b)), vc = _mm_set1_epi8(char(c));
+        while (end - p >= Lanes) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i outside = _mm_subs_epu8(_mm_sub_epi8(x, space), span);
+            const __m128i bad = _mm_or_si128(
+                _mm_andnot_si128(_mm_cmpeq_epi8(outside, _mm_setzero_si128()), _mm_set1_epi8(-1)),
+                _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_or_si128(_mm_cmpeq_epi8(x, vb), _mm_cmpeq_epi8(x, vc))));
+            const int mask = _mm_movemask_epi8(bad);
+            if (mask != 0)
+                return p + __builtin_ctz(unsigned(mask));
+            p += Lanes;
+        }
+    }
+#endif
+    while (p < end && *p >= 0x20 && *p <= 0x7E && *p != a && *p != b && *p != c)
+        ++p;
+    return p;
+}
 
 // A check of the XML subset the generators build (elements, attributes, text, the five
 // predefined entities), which runs on every section and every document and so must cost little.
@@ -30,18 +86,59 @@ public:
         skipBlanks();
         return m_p == m_end;
     }
+    // The text as the content of an element of its own, as if it stood between a start and an end
+    // tag of a name it cannot hold.
+    bool surelyWellFormedContent()
+    {
+        m_open.push_back(Span{m_p, -1});
+        for (;;) {
+            if (!text())
+                return false;
+            if (m_p == m_end)
+                return m_open.size() == 1;
+            if (!tag())
+                return false;
+        }
+    }
 
 private:
     struct Span
     {
         const Char* p;
         std::ptrdiff_t n;
-        bool operator==(const Span& o) const { return n == o.n && std::equal(p, p + n, o.p); }
+        // Names are short: compared here unit by unit rather than through a call of memcmp.
+        bool operator==(const Span& o) const
+        {
+            if (n != o.n)
+                return false;
+            for (std::ptrdiff_t i = 0; i < n; ++i)
+                if (p[i] != o.p[i])
+                    return false;
+            return true;
+        }
     };
 
-    static bool isBlank(Char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool isNameStart(Char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-    static bool isNameChar(Char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+    // Classes of ASCII characters looked up in one step: tags are mostly names and blanks.
+    enum : unsigned char { Blank = 1, NameStart = 2, NameChar = 4 };
+    struct Classes
+    {
+        unsigned char of[128] = {};
+        constexpr Classes()
+        {
+            of[int(' ')] = of[int('\t')] = of[int('\r')] = of[int('\n')] = Blank;
+            for (int c = 'A'; c <= 'Z'; ++c)
+                of[c] = of[c + ('a' - 'A')] = NameStart | NameChar;
+            of[int('_')] = NameStart | NameChar;
+            for (int c = '0'; c <= '9'; ++c)
+                of[c] = NameChar;
+            of[int('.')] = of[int('-')] = NameChar;
+        }
+    };
+    static constexpr Classes classes{};
+    static bool is(Char c, unsigned char cls) { return c < 128 && (classes.of[c] & cls) != 0; }
+    static bool isBlank(Char c) { return is(c, Blank); }
+    static bool isNameStart(Char c) { return is(c, NameStart); }
+    static bool isNameChar(Char c) { return is(c, NameChar); }
     // A character of text or of an attribute value that every XML 1.0 parser takes as it is.
     static bool isPlain(Char c)
     {
@@ -75,10 +172,15 @@ private:
     // After "&": one of the predefined entities.
     bool entity()
     {
-        static const char* const names[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
-        for (const char* n : names) {
-            const std::ptrdiff_t size = std::ptrdiff_t(std::char_traits<char>::length(n));
-            if (m_end - m_p >= size && std::equal(n, n + size, m_p)) {
+        static constexpr std::string_view names[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+        for (const std::string_view n : names) {
+            const std::ptrdiff_t size = std::ptrdiff_t(n.size());
+            if (m_end - m_p < size)
+                continue;
+            std::ptrdiff_t i = 0;
+            while (i < size && m_p[i] == Char(n[size_t(i)]))
+                ++i;
+            if (i == size) {
                 m_p += size;
                 return true;
             }
@@ -127,6 +229,7 @@ private:
                 return false;
             const Char quote = *m_p++;
             for (;;) {
+                m_p = skipPrintable<Char>(m_p, m_end, quote, '<', '&');
                 if (m_p >= m_end)
                     return false;
                 const Char c = *m_p++;
@@ -138,15 +241,25 @@ private:
         }
     }
     // Text up to the next tag, then that tag.
-    bool content()
+    bool content() { return text() && tag(); }
+    // Text up to the next "<" or the end.
+    bool text()
     {
-        while (m_p < m_end && *m_p != '<') {
+        for (;;) {
+            m_p = skipPrintable<Char>(m_p, m_end, '<', '&', ']');
+            if (m_p >= m_end || *m_p == '<')
+                break;
             const Char c = *m_p++;
             if (!isPlain(c) || (c == '&' && !entity()))
                 return false;
             if (c == ']' && m_end - m_p >= 2 && m_p[0] == ']' && m_p[1] == '>')
                 return false;
         }
+        return true;
+    }
+    // At "<" of a start or end tag, or at the end.
+    bool tag()
+    {
         if (m_end - m_p < 2)
             return false;
         if (m_p[1] != '/')
@@ -175,6 +288,12 @@ bool surelyWellFormedXml(QStringView text)
 {
     const auto* p = reinterpret_cast<const char16_t*>(text.data());
     return QuickXmlCheck<char16_t>(p, p + text.size()).surelyWellFormed();
+}
+
+bool surelyWellFormedXmlContent(QStringView text)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.data());
+    return QuickXmlCheck<char16_t>(p, p + text.size()).surelyWellFormedContent();
 }
 
 bool surelyWellFormedLatin1Xml(QByteArrayView bytes)

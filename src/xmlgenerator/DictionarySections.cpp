@@ -28,10 +28,13 @@ QString firstCharOrBlank(const QString& s)
 
 QStringList indexParts(const Record& row)
 {
+    // The part columns' names, made once rather than per part of every index.
+    static const char* const columns[24] = {"pt01", "pt02", "pt03", "pt04", "pt05", "pt06", "pt07", "pt08",
+                                            "pt09", "pt10", "pt11", "pt12", "pt13", "pt14", "pt15", "pt16",
+                                            "pt17", "pt18", "pt19", "pt20", "pt21", "pt22", "pt23", "pt24"};
     QStringList parts;
-    for (int k = 1; k <= 24; ++k) {
-        const QString column = QStringLiteral("pt%1").arg(k, 2, 10, QLatin1Char('0'));
-        const QString part = vb::Trim(text(row, column.toLatin1().constData()));
+    for (const char* column : columns) {
+        const QString part = vb::Trim(text(row, column));
         if (part.isEmpty())
             break;
         parts << part;
@@ -100,9 +103,21 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
         QString upperName, upperChildren; // kept from field to field
+        // The places of the columns read, found once for the rows of one layout.
+        const void* layout = nullptr;
+        qsizetype atName = -1, atComb = -1, atDomain = -1, atDepth = -1, atInitial = -1, atMandatory = -1;
         for (const Record& row : rows) {
-            const QString name = text(row, "fdnm");
-            const QString comb = text(row, "comb");
+            if (!layout || row.layout() != layout) {
+                layout = row.layout();
+                atName = row.indexOf(QLatin1StringView("fdnm"));
+                atComb = row.indexOf(QLatin1StringView("comb"));
+                atDomain = row.indexOf(QLatin1StringView("cdom"));
+                atDepth = row.indexOf(QLatin1StringView("dept"));
+                atInitial = row.indexOf(QLatin1StringView("iniv"));
+                atMandatory = row.indexOf(QLatin1StringView("mand"));
+            }
+            const QString name = row.textIn(atName);
+            const QString comb = row.textIn(atComb);
             QString children;
             if (upperIs(comb, QLatin1StringView("Y"))) {
                 if (!childFields(appl, pac, mod, tbl, name, children))
@@ -111,8 +126,8 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             // The domain as this section keeps it (a table's fields share a few), not a copy per field.
             static const DomainDetails none;
             const DomainDetails* found = &none;
-            const QString domainCode = text(row, "cdom");
-            if (!vb::Trim(domainCode).isEmpty() && !(found = knownDomain(appl, domainCode)))
+            const QString domainCode = row.textIn(atDomain);
+            if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
                 return false;
             const DomainDetails& domain = *found;
             upperCaseInto(upperName, name);
@@ -121,14 +136,14 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                    domain.length, domain.digitsBefore, domain.digitsAfter);
             if (upperIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
-                    if (isNull(row, "dept"))
+                    if (row.isNullIn(atDepth))
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
                                         QStringLiteral("Invalid use of Null: depth of the field ") + code +
                                             QLatin1Char('.') + name);
-                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.value(QStringLiteral("dept")).toLongLong()),
-                                      name, domainCode, vb::Trim(text(row, "iniv")), domain.type, domain.length,
+                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.valueIn(atDepth).toLongLong()),
+                                      name, domainCode, vb::Trim(row.textIn(atInitial)), domain.type, domain.length,
                                       firstCharOrBlank(domain.align), firstCharOrBlank(domain.fieldCase), code,
-                                      text(row, "mand"));
+                                      row.textIn(atMandatory));
                     return true;
                 });
             }

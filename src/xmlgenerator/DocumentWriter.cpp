@@ -11,6 +11,7 @@
 #include "TextStream.h"
 #include "ValueRewriter.h"
 #include "Vb.h"
+#include "XmlCheck.h"
 #include "XmlRepository.h"
 
 #include <QDir>
@@ -28,6 +29,10 @@ bool sectionFits(const QString& text, const char* wrapper = nullptr)
         return true;
     if (!wrapper)
         return isValidXml(text);
+    // Most sections are surely well-formed as they stand: only one in doubt is wrapped for the
+    // strict check.
+    if (surelyWellFormedXmlContent(text))
+        return true;
     const QString tag = QLatin1String(wrapper);
     return isValidXml(QLatin1Char('<') + tag + QLatin1Char('>') + text + QStringLiteral("</") + tag +
                       QLatin1Char('>'));

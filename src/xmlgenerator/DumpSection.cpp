@@ -141,9 +141,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 if (isNull(row, "dnum") || isNull(row, "type"))
                     throw QorxError(94, QStringLiteral("Construct_Dump_Tag"), QStringLiteral("Invalid use of Null"));
                 CDumpInfo info;
-                const qint64 dnum = row.value(QStringLiteral("dnum")).toLongLong();
+                const qint64 dnum = row.value(QLatin1StringView("dnum")).toLongLong();
                 info.IntDumpNo = toInt16(dnum);
-                info.IntFieldType = toInt16(row.value(QStringLiteral("type")).toLongLong());
+                info.IntFieldType = toInt16(row.value(QLatin1StringView("type")).toLongLong());
                 info.StrFieldName = text(row, "fdnm");
                 info.StrTargetTableName = code;
                 info.StrMapRule = text(row, "mrul");

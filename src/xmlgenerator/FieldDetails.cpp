@@ -41,12 +41,12 @@ QString adjustedInitialValue(const QString& type, const QString& value, const QS
 {
     QString v = value;
     if (type == QLatin1String("D") || type == QLatin1String("F")) {
-        if (vb::Trim(v).isEmpty())
+        if (onlyBlanks(v))
             v = QStringLiteral("0.0");
         else if (!v.contains(QLatin1Char('.')) && vb::IsNumeric(v))
             v = v % QLatin1StringView(".0"); // one text, not a detach and a growing append
     } else if (type == QLatin1String("S") || type == QLatin1String("M")) {
-        if (!vb::Trim(v).isEmpty() && !v.contains(QLatin1Char('"')))
+        if (!onlyBlanks(v) && !v.contains(QLatin1Char('"')))
             v = QLatin1Char('"') + v + QLatin1Char('"');
     } else if (type == QLatin1String("T") || type == QLatin1String("K")) {
         if (vb::Trim(v) == QLatin1String("0"))
@@ -72,7 +72,7 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
         if (i == 0 && depth != 0)
             i = 1;
         const QString name = i == 0 ? fieldName : fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-        if (vb::Trim(value).isEmpty())
+        if (onlyBlanks(value))
             value = empty;
         CFieldInfo f;
         f.StrFieldName = name;

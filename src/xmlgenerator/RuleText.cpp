@@ -298,6 +298,14 @@ bool containsNoCase(const QString& text, const QString& find)
     return text.contains(find, Qt::CaseInsensitive);
 }
 
+bool onlyBlanks(QStringView text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
 bool onlyBlanksAndTabs(const QString& text)
 {
     for (const QChar c : text)

@@ -53,6 +53,8 @@ void upperCaseInto(QString& buffer, const QString& text);
 bool upperIs(const QString& text, QLatin1StringView upper);
 // True for an empty text too: what may stand between a keyword and its parenthesis.
 bool onlyBlanksAndTabs(const QString& text);
+// Whether the text is empty once its blanks are trimmed, without a trimmed copy.
+bool onlyBlanks(QStringView text);
 
 // The error number as the generator's messages write it: a blank before a number of zero or more.
 QString errorNumberText(long number);

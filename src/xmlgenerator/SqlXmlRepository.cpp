@@ -78,17 +78,16 @@ struct OrderColumn
 bool plainOrderValues(const Record& row, std::initializer_list<OrderColumn> columns)
 {
     for (const OrderColumn& c : columns) {
-        const QVariant* v = row.find(c.name);
-        if (!v)
-            return false;
         if (!c.text) {
-            if (v->typeId() != QMetaType::LongLong)
+            qlonglong n = 0;
+            if (!row.integerAt(c.name, n))
                 return false;
             continue;
         }
-        if (v->typeId() != QMetaType::QString)
+        const QString* t = row.textAt(c.name);
+        if (!t)
             return false;
-        for (const QChar ch : *static_cast<const QString*>(v->constData()))
+        for (const QChar ch : *t)
             if (ch.unicode() >= 0xD800)
                 return false;
     }
@@ -107,11 +106,10 @@ OrderKey orderKey(const Record& row, std::initializer_list<OrderColumn> columns)
     OrderKey k;
     int c = 0;
     for (const OrderColumn& column : columns) {
-        const QVariant& v = *row.find(column.name);
         if (column.text)
-            k.text[c] = QStringView(*static_cast<const QString*>(v.constData()));
+            k.text[c] = QStringView(*row.textAt(column.name));
         else
-            k.number[c] = *static_cast<const qlonglong*>(v.constData());
+            row.integerAt(column.name, k.number[c]);
         ++c;
     }
     return k;
@@ -238,6 +236,82 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     QString table;
     bool first = true;
     qlonglong element = 0;
+    // On SQLite the values are kept as cells: a column of text affinity holds texts (or NULL),
+    // read as text without a QVariant on the way; any other column is read as the statement's
+    // value and kept as a cell when it is an integer, a text or NULL. A row with any other value
+    // (a real, a blob) is read again as QVariants.
+    if (connection().engine() == db::Engine::SQLite) {
+        std::vector<bool> textual(size_t(columns), false);
+        for (int c = from; c < columns; ++c) {
+            const QString type = rows.declaredType(c);
+            textual[size_t(c)] = !type.contains(QLatin1String("INT")) &&
+                                 (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+                                  type.contains(QLatin1String("TEXT")));
+        }
+        auto read = [&rows, &textual](int c, Record::Cell& cell) {
+            if (textual[size_t(c)]) {
+                cell.text = rows.text(c);
+                cell.kind = cell.text.isEmpty() && rows.isNull(c) ? Record::Cell::Null : Record::Cell::Text;
+                return true;
+            }
+            const QVariant v = rows.value(c);
+            if (v.isNull())
+                return true;
+            if (v.typeId() == QMetaType::LongLong) {
+                cell.number = *static_cast<const qlonglong*>(v.constData());
+                cell.kind = Record::Cell::Integer;
+                return true;
+            }
+            if (v.typeId() == QMetaType::QString) {
+                cell.text = *static_cast<const QString*>(v.constData());
+                cell.kind = Record::Cell::Text;
+                return true;
+            }
+            return false;
+        };
+        Record::Cell keys[3];
+        bool keysPlain = true;
+        while (rows.next()) {
+            const qlonglong e = rows.value(0).toLongLong();
+            const bool newTable = first || e != element;
+            element = e;
+            if (newTable) {
+                keysPlain = true;
+                for (int c = 0; c < 3; ++c) {
+                    keys[c] = Record::Cell();
+                    keysPlain = read(1 + c, keys[c]) && keysPlain;
+                }
+                table = tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
+                first = false;
+            }
+            bool plain = keysPlain;
+            QList<Record::Cell> cells(layout.names.size());
+            for (int c = from; c < columns && plain; ++c) {
+                Record::Cell& cell = cells[layout.slot[size_t(c)]];
+                if (c < 4)
+                    cell = keys[c - 1];
+                else
+                    plain = read(c, cell);
+            }
+            if (plain) {
+                put(table, Record(layout.names, std::move(cells)), newTable);
+                continue;
+            }
+            if (newTable) {
+                QVariant v[3];
+                for (int c = 0; c < 3; ++c)
+                    v[c] = rows.value(1 + c);
+                table = tableOf(v[0].toString(), v[1].toString(), v[2].toString());
+            }
+            QVariantList values(layout.names.size());
+            for (int c = from; c < columns; ++c) {
+                QVariant v = rows.value(c);
+                values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
+            }
+            put(table, Record(layout.names, std::move(values)), newTable);
+        }
+        return;
+    }
     QVariant keys[3];
     while (rows.next()) {
         const qlonglong e = rows.value(0).toLongLong();

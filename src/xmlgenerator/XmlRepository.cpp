@@ -4,8 +4,21 @@
 
 namespace qorx::xmlgen {
 
+void Record::materialize() const
+{
+    if (m_cells.isEmpty())
+        return;
+    QVariantList values;
+    values.reserve(m_cells.size());
+    for (const Cell& c : std::as_const(m_cells))
+        values.append(c.variant());
+    m_values = std::move(values);
+    m_cells = {};
+}
+
 QVariant& Record::operator[](const QString& column)
 {
+    materialize();
     for (qsizetype i = 0; i < m_names.size(); ++i)
         if (m_names[i] == column)
             return m_values[i];
@@ -16,16 +29,12 @@ QVariant& Record::operator[](const QString& column)
 
 QString text(const Record& r, const char* column)
 {
-    const QVariant* v = r.find(QLatin1StringView(column));
-    if (!v || v->isNull())
-        return {};
-    return v->toString();
+    return r.text(QLatin1StringView(column));
 }
 
 bool isNull(const Record& r, const char* column)
 {
-    const QVariant* v = r.find(QLatin1StringView(column));
-    return !v || v->isNull();
+    return r.isNull(QLatin1StringView(column));
 }
 
 CodeParts splitCode(const QString& code)
@@ -35,13 +44,16 @@ CodeParts splitCode(const QString& code)
 
 std::optional<Record> XmlRepository::field(const QString& appl, const QString& tableCode, const QString& name)
 {
+    // Compared where the name is held: a lookup passes over every field before its own. The
+    // name's place is looked up once for the rows of one layout.
+    const void* layout = nullptr;
+    qsizetype slot = -1;
     for (const Record& r : fields(appl, tableCode)) {
-        // Compared where the name is held: a lookup passes over every field before its own.
-        const QVariant* v = r.find(QLatin1StringView("fdnm"));
-        const bool same = !v || v->isNull() ? name.isEmpty()
-                          : v->typeId() == QMetaType::QString ? *static_cast<const QString*>(v->constData()) == name
-                                                              : v->toString() == name;
-        if (same)
+        if (r.layout() != layout || !layout) {
+            layout = r.layout();
+            slot = r.indexOf(QLatin1StringView("fdnm"));
+        }
+        if (r.textEquals(slot, name))
             return r;
     }
     return std::nullopt;

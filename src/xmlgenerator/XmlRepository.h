@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -15,19 +16,57 @@ namespace qorx::xmlgen {
 // null QVariant and a missing column reads as NULL. The rows of one statement share one list of
 // names (implicitly shared), so a row costs its values alone, and a lookup is a scan of a few
 // names rather than a hash of the name: the readers look up every value of every row by name.
+//
+// Rows read ahead from SQLite hold their values as cells (a text, an integer or NULL) rather than
+// QVariants: most values are only ever read as text. The first look at a value through a
+// QVariant turns the row's cells into the QVariants the statement would have given.
 class Record
 {
 public:
+    struct Cell
+    {
+        enum Kind : quint8 { Null, Text, Integer };
+        QString text;
+        qlonglong number = 0;
+        Kind kind = Null;
+        QVariant variant() const
+        {
+            return kind == Text ? QVariant(text) : kind == Integer ? QVariant(number) : QVariant();
+        }
+        // As the QVariant's toString reads it.
+        QString toText() const
+        {
+            return kind == Text ? text : kind == Integer ? QString::number(number) : QString();
+        }
+    };
+
     Record() = default;
     // `names` unique, `values` in their order.
     Record(QStringList names, QVariantList values) : m_names(std::move(names)), m_values(std::move(values)) {}
+    Record(QStringList names, QList<Cell> cells) : m_names(std::move(names)), m_cells(std::move(cells)) {}
 
-    const QVariant* find(QLatin1StringView column) const
+    qsizetype indexOf(QLatin1StringView column) const
     {
         // Names are a few ASCII letters: compared here character by character, which costs less
         // than the library's general comparison of two encodings.
         const qsizetype n = column.size();
         const char* wanted = column.data();
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // Most names have four letters: one such name is compared as one 64-bit word.
+        if (n == 4) {
+            const quint64 key = quint64(uchar(wanted[0])) | quint64(uchar(wanted[1])) << 16 |
+                                quint64(uchar(wanted[2])) << 32 | quint64(uchar(wanted[3])) << 48;
+            for (qsizetype i = 0; i < m_names.size(); ++i) {
+                if (m_names[i].size() != 4)
+                    continue;
+                quint64 name = 0;
+                std::memcpy(&name, m_names[i].constData(), sizeof name);
+                if (name == key)
+                    return i;
+            }
+            return -1;
+        }
+#endif
         for (qsizetype i = 0; i < m_names.size(); ++i) {
             if (m_names[i].size() != n)
                 continue;
@@ -36,28 +75,95 @@ public:
             while (k < n && name[k].unicode() == static_cast<uchar>(wanted[k]))
                 ++k;
             if (k == n)
-                return &m_values[i];
+                return i;
         }
-        return nullptr;
+        return -1;
     }
-    const QVariant* find(const QString& column) const
+    qsizetype indexOf(const QString& column) const { return m_names.indexOf(column); }
+    const QVariant* find(QLatin1StringView column) const { return at(indexOf(column)); }
+    const QVariant* find(const QString& column) const { return at(indexOf(column)); }
+    QVariant value(const QString& column) const { return valueIn(indexOf(column)); }
+    QVariant value(QLatin1StringView column) const { return valueIn(indexOf(column)); }
+    // The value as text (NULL and a missing column give the empty text), as QVariant::toString
+    // reads it.
+    QString text(QLatin1StringView column) const { return textIn(indexOf(column)); }
+    bool isNull(QLatin1StringView column) const { return isNullIn(indexOf(column)); }
+    // The same by the column's place (from indexOf; -1 for none), for readers of many rows of one
+    // layout.
+    QString textIn(qsizetype slot) const
     {
-        for (qsizetype i = 0; i < m_names.size(); ++i)
-            if (m_names[i] == column)
-                return &m_values[i];
-        return nullptr;
+        if (slot < 0)
+            return {};
+        if (!m_cells.isEmpty())
+            return m_cells.at(slot).toText();
+        const QVariant& v = m_values.at(slot);
+        return v.isNull() ? QString() : v.toString();
     }
-    QVariant value(const QString& column) const
+    bool isNullIn(qsizetype slot) const
     {
-        const QVariant* v = find(column);
-        return v ? *v : QVariant();
+        if (slot < 0)
+            return true;
+        return m_cells.isEmpty() ? m_values.at(slot).isNull() : m_cells.at(slot).kind == Cell::Null;
     }
-    bool contains(const QString& column) const { return find(column) != nullptr; }
+    QVariant valueIn(qsizetype slot) const
+    {
+        if (slot < 0)
+            return QVariant();
+        return m_cells.isEmpty() ? m_values.at(slot) : m_cells.at(slot).variant();
+    }
+    // The value when it is a text, else null.
+    const QString* textAt(QLatin1StringView column) const
+    {
+        const qsizetype i = indexOf(column);
+        if (i < 0)
+            return nullptr;
+        if (!m_cells.isEmpty())
+            return m_cells.at(i).kind == Cell::Text ? &m_cells.at(i).text : nullptr;
+        const QVariant& v = m_values.at(i);
+        return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+    }
+    // Whether the value is an integer (a 64-bit one, as the engines give them), and which.
+    bool integerAt(QLatin1StringView column, qlonglong& out) const
+    {
+        const qsizetype i = indexOf(column);
+        if (i < 0)
+            return false;
+        if (!m_cells.isEmpty()) {
+            out = m_cells.at(i).number;
+            return m_cells.at(i).kind == Cell::Integer;
+        }
+        const QVariant& v = m_values.at(i);
+        if (v.typeId() != QMetaType::LongLong)
+            return false;
+        out = *static_cast<const qlonglong*>(v.constData());
+        return true;
+    }
+    // Rows with the same layout (of one statement) have each column at the same place.
+    const void* layout() const { return m_names.constData(); }
+    // Whether the value at `slot` (from indexOf; -1 for none) reads as `s`: NULL and a missing
+    // column as the empty text.
+    bool textEquals(qsizetype slot, const QString& s) const
+    {
+        if (slot < 0)
+            return s.isEmpty();
+        if (!m_cells.isEmpty()) {
+            const Cell& c = m_cells.at(slot);
+            return c.kind == Cell::Text ? c.text == s : c.kind == Cell::Integer ? QString::number(c.number) == s
+                                                                                : s.isEmpty();
+        }
+        const QVariant& v = m_values.at(slot);
+        if (v.isNull())
+            return s.isEmpty();
+        return v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) == s
+                                                : v.toString() == s;
+    }
+    bool contains(const QString& column) const { return indexOf(column) >= 0; }
     // The value of the column, a new NULL column when the row has none.
     QVariant& operator[](const QString& column);
     void insert(const QString& column, QVariant value) { (*this)[column] = std::move(value); }
     void reserve(qsizetype n)
     {
+        materialize();
         m_names.reserve(n);
         m_values.reserve(n);
     }
@@ -69,7 +175,7 @@ public:
     public:
         const_iterator(const Record* r, qsizetype i) : m_r(r), m_i(i) {}
         const QString& key() const { return m_r->m_names[m_i]; }
-        const QVariant& value() const { return m_r->m_values[m_i]; }
+        const QVariant& value() const { return m_r->m_values.at(m_i); }
         const QVariant& operator*() const { return value(); }
         const_iterator& operator++()
         {
@@ -83,14 +189,29 @@ public:
         const Record* m_r;
         qsizetype m_i;
     };
-    const_iterator constBegin() const { return {this, 0}; }
+    const_iterator constBegin() const
+    {
+        materialize();
+        return {this, 0};
+    }
     const_iterator constEnd() const { return {this, m_names.size()}; }
     const_iterator begin() const { return constBegin(); }
     const_iterator end() const { return constEnd(); }
 
 private:
+    const QVariant* at(qsizetype i) const
+    {
+        if (i < 0)
+            return nullptr;
+        materialize();
+        return m_values.constData() + i;
+    }
+    // Cells become QVariants once, all together, so that a QVariant handed out stays where it is.
+    void materialize() const;
+
     QStringList m_names;
-    QVariantList m_values;
+    mutable QVariantList m_values;
+    mutable QList<Cell> m_cells; // empty once the values are QVariants
 };
 
 QString text(const Record& r, const char* column); // NULL gives ""

@@ -69,4 +69,116 @@ TEST(WellFormedXmlDocument, ReadsSingleByteFilesAsLatin1AndDeclaredOnesAsDeclare
     EXPECT_FALSE(checkXmlDocument(QByteArray("<R>x & y</R>")).wellFormed);
 }
 
+// The cheap check of the generators' documents skips plain text many characters at a time: a
+// character that makes the text ill-formed, or that only the strict check may judge, is seen
+// wherever it falls within a long run of plain text, in an element's text and in an attribute's
+// value, in text and in single-byte form. Where the cheap check says yes the strict one agrees;
+// plain ASCII with the five entities is the cheap check's own to pass.
+struct PlacedPiece
+{
+    const char* name;
+    const char16_t* piece;
+    bool inText, inAttribute; // well-formed there
+    enum Quick { Judges, MayJudge, LeavesToTheStrictCheck } quick;
+};
+
+class QuickXmlCheckAtEveryPlace : public ::testing::TestWithParam<PlacedPiece>
+{
+};
+
+TEST_P(QuickXmlCheckAtEveryPlace, NeverPassesWhatTheStrictCheckRefuses)
+{
+    const PlacedPiece& c = GetParam();
+    // As the units stand: a lone surrogate or a byte-order mark is not to be mended on the way.
+    const QString piece(reinterpret_cast<const QChar*>(c.piece), qsizetype(std::char_traits<char16_t>::length(c.piece)));
+    for (int before = 0; before <= 40; ++before) {
+        const QString run(before, QLatin1Char('x')), tail(41 - before, QLatin1Char('y'));
+        const std::pair<QString, bool> texts[] = {
+            {QStringLiteral("<A>") + run + piece + tail + QStringLiteral("</A>"), c.inText},
+            {QStringLiteral("<A b=\"") + run + piece + tail + QStringLiteral("\">z</A>"), c.inAttribute}};
+        for (const auto& [text, wellFormed] : texts) {
+            if (c.quick != PlacedPiece::LeavesToTheStrictCheck) {
+                EXPECT_EQ(isWellFormedXml(text), wellFormed) << text.toStdString();
+            }
+            bool latin1 = true;
+            for (const QChar ch : text)
+                latin1 = latin1 && ch.unicode() < 0x100;
+            // As a section's content too: alone and between two more texts.
+            const bool quick[] = {surelyWellFormedXml(text), latin1 ? surelyWellFormedLatin1Xml(text.toLatin1()) : false,
+                                  surelyWellFormedXmlContent(text),
+                                  surelyWellFormedXmlContent(QStringLiteral("a ") + text + QStringLiteral(" b"))};
+            for (const bool sure : quick) {
+                if (sure) {
+                    EXPECT_TRUE(wellFormed && isWellFormedXml(text)) << text.toStdString();
+                }
+                if (c.quick == PlacedPiece::Judges) {
+                    EXPECT_EQ(sure, wellFormed) << text.toStdString();
+                }
+                if (c.quick == PlacedPiece::LeavesToTheStrictCheck) {
+                    EXPECT_FALSE(sure) << text.toStdString();
+                }
+            }
+        }
+    }
+}
+
+const PlacedPiece kPlaced[] = {
+    {"Plain", u"-", true, true, PlacedPiece::Judges},
+    {"Entities", u"&amp;&lt;&gt;&quot;&apos;", true, true, PlacedPiece::Judges},
+    {"QuotesAndBrackets", u"'\"]>", true, false, PlacedPiece::Judges},
+    {"CdataEnd", u"]]>", false, true, PlacedPiece::Judges},
+    {"SingleBrackets", u"]>]", true, true, PlacedPiece::Judges},
+    {"BareAmpersand", u"&", false, false, PlacedPiece::Judges},
+    {"UnknownEntity", u"&nbsp;", false, false, PlacedPiece::Judges},
+    {"LessThan", u"<", false, false, PlacedPiece::Judges},
+    {"ControlCharacter", u"\u0001", false, false, PlacedPiece::Judges},
+    {"LineEndsAndTab", u"\r\n\t", true, true, PlacedPiece::MayJudge},
+    {"Latin1Letter", u"\u00E9", true, true, PlacedPiece::MayJudge},
+    {"DeleteAndC1Control", u"\u007F\u0085", true, true, PlacedPiece::LeavesToTheStrictCheck},
+    {"LoneSurrogate", u"\xD800", false, false, PlacedPiece::LeavesToTheStrictCheck},
+    {"NonCharacter", u"\xFFFE", false, false, PlacedPiece::LeavesToTheStrictCheck},
+};
+
+// A section checked as the content of an element: what the element would make of it.
+struct ContentCase
+{
+    const char* name;
+    const char* text;
+    bool wellFormed;
+};
+
+class QuickXmlContentCheck : public ::testing::TestWithParam<ContentCase>
+{
+};
+
+TEST_P(QuickXmlContentCheck, AnswersAsTheWrappedTextWould)
+{
+    const ContentCase& c = GetParam();
+    const QString text = QString::fromLatin1(c.text);
+    EXPECT_EQ(isWellFormedXml(QStringLiteral("<W>") + text + QStringLiteral("</W>")), c.wellFormed);
+    EXPECT_EQ(surelyWellFormedXmlContent(text), c.wellFormed);
+}
+
+const ContentCase kContent[] = {
+    {"Empty", "", true},
+    {"TextAlone", " text ", true},
+    {"ElementsSideBySide", "<A/> <B x=\"1\">t</B>\r\n", true},
+    {"TextAfterTheLastElement", "<A>x</A>tail]", true},
+    {"EndTagWithoutStart", "<A/></W>", false},
+    {"UnclosedElement", "<A><B/>", false},
+    {"CdataEndInText", "<A/>]]>", false},
+    {"EndsInsideATag", "<A", false},
+    {"BareAmpersandAtTheEnd", "x &", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sections, QuickXmlContentCheck, ::testing::ValuesIn(kContent),
+                         [](const ::testing::TestParamInfo<ContentCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Pieces, QuickXmlCheckAtEveryPlace, ::testing::ValuesIn(kPlaced),
+                         [](const ::testing::TestParamInfo<PlacedPiece>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace

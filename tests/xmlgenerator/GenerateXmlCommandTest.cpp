@@ -69,7 +69,7 @@ TEST_F(GenerateXmlCommand, RunErrorExitsNonZeroWithItsText)
 // A target table whose fields are stored as listed, each with one rule per dump number given, and
 // its mapping object in profile 1.
 void addOrderedObject(RepositoryRows& r, const QString& code,
-                      const std::vector<std::pair<const char*, int>>& fields,
+                      const std::vector<std::pair<const char*, QVariant>>& fields,
                       const std::vector<std::pair<int, const char*>>& rules)
 {
     const QString pac = code.mid(0, 2), mod = code.mid(2, 3), tbl = code.mid(5, 3);
@@ -160,6 +160,26 @@ TEST_F(GenerateXmlCommand, FieldsAndDumpsFollowTheirNumbersWhateverOrderTheRowsW
     ASSERT_TRUE(shared[0] >= 0 && shared[1] >= 0 && shared[2] >= 0 && shared[3] >= 0);
     EXPECT_LT(shared[0], std::min(shared[1], shared[2]));
     EXPECT_LT(std::max(shared[1], shared[2]), shared[3]);
+}
+
+// A field number stored as a real (neither an integer nor a text) is read as the engine gives it
+// and keeps the field in its place, with the rest of its row.
+TEST_F(GenerateXmlCommand, AFieldNumberStoredAsARealKeepsItsRowWholeAndInItsPlace)
+{
+    RepositoryRows r;
+    addOrderedObject(r, QStringLiteral("tdord003"), {{"zz", 2}, {"hh", 1.5}, {"aa", 1}}, {{1, "hh"}});
+    insertRows(repo.connection(), r);
+    const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdord003"));
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+
+    const QString path = QDir(temp.path()).filePath(QStringLiteral("tdord/xtdord0030.XML"));
+    const std::vector<qsizetype> fields =
+        placesIn(path, {QStringLiteral(" <AA DOMA = \"tdcuno\" COMB = \"N\""),
+                        QStringLiteral(" <HH DOMA = \"tdcuno\" COMB = \"N\""),
+                        QStringLiteral(" <ZZ DOMA = \"tdcuno\" COMB = \"N\"")});
+    ASSERT_TRUE(fields[0] >= 0 && fields[1] >= 0 && fields[2] >= 0);
+    EXPECT_LT(fields[0], fields[1]);
+    EXPECT_LT(fields[1], fields[2]);
 }
 
 TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
