@@ -1,5 +1,6 @@
 #include "Vb.h"
 
+#include "Clock.h"
 #include "QorxError.h"
 
 #include <QLocale>
@@ -370,6 +371,20 @@ QString GeneralDate(const QDateTime& value)
     if (midnight)
         return ShortDate(value.date());
     return ShortDate(value.date()) + QLatin1Char(' ') + LongTime(t);
+}
+
+QString GeneralDateNow()
+{
+    if (Clock::isSet())
+        return GeneralDate(Clock::now());
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    if (QDateTime::currentSecsSinceEpoch() != second) {
+        const QDateTime t = QDateTime::currentDateTime();
+        text = GeneralDate(t);
+        second = t.toSecsSinceEpoch();
+    }
+    return text;
 }
 
 QString FormatDate(const QDateTime& value, const QString& pattern)

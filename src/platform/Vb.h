@@ -63,6 +63,10 @@ bool IsNumeric(const QString& s);
 // The regional general date, fixed to US English: "M/d/yyyy h:mm:ss AM"; the time part is left
 // out at midnight and the date part on the zero date (12/30/1899).
 QString GeneralDate(const QDateTime& value);
+// GeneralDate of the clock's time, for log stamps written for every object or document: the text
+// of a second is made once per thread (the local time and its formatting cost more than the rest
+// of a log line). A clock that tests set is asked every time.
+QString GeneralDateNow();
 QString ShortDate(const QDate& value);   // M/d/yyyy
 QString LongTime(const QTime& value);    // h:mm:ss AM
 // Format(value, pattern) for the date patterns the system uses: yyyy yy mmmm mmm mm m dd d hh h

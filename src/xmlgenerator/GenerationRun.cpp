@@ -64,19 +64,7 @@ QStringList GenerationRun::summaryLines(const RunCounts& c)
 
 QString GenerationRun::now() const
 {
-    // Two log lines of every object carry the time to the second; the text of a second is made
-    // once (the local time and its formatting cost more than the rest of the line). A clock that
-    // tests set is asked every time.
-    if (Clock::isSet())
-        return vb::GeneralDate(Clock::now());
-    thread_local qint64 second = -1;
-    thread_local QString text;
-    if (QDateTime::currentSecsSinceEpoch() != second) {
-        const QDateTime t = QDateTime::currentDateTime();
-        text = vb::GeneralDate(t);
-        second = t.toSecsSinceEpoch();
-    }
-    return text;
+    return vb::GeneralDateNow();
 }
 
 GenerationRun::Profile GenerationRun::readProfile(const Record& row)

@@ -28,19 +28,7 @@ namespace {
 
 QString now()
 {
-    // The log stamps two lines of every document with the time to the second; the text of a second
-    // is made once (the local time and its formatting cost more than the rest of the line). A clock
-    // that tests set is asked every time.
-    if (Clock::isSet())
-        return vb::GeneralDate(Clock::now());
-    thread_local qint64 second = -1;
-    thread_local QString text;
-    if (QDateTime::currentSecsSinceEpoch() != second) {
-        const QDateTime t = QDateTime::currentDateTime();
-        text = vb::GeneralDate(t);
-        second = t.toSecsSinceEpoch();
-    }
-    return text;
+    return vb::GeneralDateNow();
 }
 
 // A regular file (links followed), the only kind of document a run reads: a FIFO or a device

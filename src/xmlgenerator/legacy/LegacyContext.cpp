@@ -188,19 +188,7 @@ QString fixedWidth(const QString& s, int width)
 
 QString nowText()
 {
-    // Every object's log lines carry the time to the second; the text of a second is made once
-    // (the local time and its formatting cost more than the rest of the line). A clock that tests
-    // set is asked every time.
-    if (Clock::isSet())
-        return vb::GeneralDate(Clock::now());
-    thread_local qint64 second = -1;
-    thread_local QString text;
-    if (QDateTime::currentSecsSinceEpoch() != second) {
-        const QDateTime t = QDateTime::currentDateTime();
-        text = vb::GeneralDate(t);
-        second = t.toSecsSinceEpoch();
-    }
-    return text;
+    return vb::GeneralDateNow();
 }
 
 } // namespace qorx::xmlgen::legacy
