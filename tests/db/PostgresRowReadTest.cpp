@@ -5,6 +5,7 @@
 
 #include "QorxError.h"
 #include "QtPrinters.h"
+#include "SeenValue.h"
 #include "TestRepository.h"
 #include "db/Database.h"
 
@@ -22,38 +23,9 @@ using qorx::test::TestRepository;
 
 namespace {
 
-// What one reader saw of one value.
-struct Seen
-{
-    int type = 0;
-    bool null = false;
-    bool textNull = false;
-    QString text;
-    QByteArray bytes;
-
-    bool operator==(const Seen&) const = default;
-};
-
-void PrintTo(const Seen& s, std::ostream* os)
-{
-    *os << "type " << s.type << (s.null ? " null" : "") << (s.textNull ? " text-null" : "") << " '"
-        << s.text.toStdString() << "' bytes " << s.bytes.toHex().toStdString();
-}
-
-Seen seen(const QVariant& v)
-{
-    return {v.typeId(), v.isNull(), v.toString().isNull(), v.toString(), v.toByteArray()};
-}
-
-// The value as readers of the gateway always saw it through Qt's driver (its integers widened).
-QVariant throughDriver(const QVariant& v)
-{
-    if (v.isNull())
-        return QVariant();
-    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong)
-        return QVariant(v.toLongLong());
-    return v;
-}
+using qorx::test::Seen;
+using qorx::test::seen;
+using qorx::test::throughDriver;
 
 // Every reading of one value through the gateway.
 struct Read
