@@ -31,6 +31,34 @@ QVariantList tableParams(const QString& appl, const QString& tableCode)
     return {code(appl), p.pac, p.mod, p.tbl};
 }
 
+// The JSON array of `items` as the engine's dialect writes it: items of plain printable ASCII
+// (no quote, no backslash), as table codes are, are written here in the same bytes without a
+// JSON document on the way; any other item leaves the whole array to the dialect.
+QString jsonArrayOf(const QStringList& items)
+{
+    qsizetype size = 2;
+    for (const QString& item : items) {
+        for (const QChar ch : item) {
+            const char16_t c = ch.unicode();
+            if (c < 0x20 || c >= 0x7f || c == u'"' || c == u'\\')
+                return db::Dialect::jsonArray(items);
+        }
+        size += item.size() + 3;
+    }
+    QString json;
+    json.reserve(size);
+    json += u'[';
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            json += u',';
+        json += u'"';
+        json += items[i];
+        json += u'"';
+    }
+    json += u']';
+    return json;
+}
+
 QString tableOf(const QString& pac, const QString& mod, const QString& tbl)
 {
     return vb::RTrim(pac) + QChar(0x1f) + vb::RTrim(mod) + QChar(0x1f) + vb::RTrim(tbl);
@@ -364,7 +392,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         a.tables.insert(tableOf(t.pac.left(2), t.mod.left(3), t.tbl));
     }
     const db::Engine e = connection().engine();
-    const QString json = db::Dialect::jsonArray(items);
+    const QString json = jsonArrayOf(items);
     // The rows of `table` whose key matches an element, looked up element by element: SQLite
     // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
     // ("offset 0"), where it would otherwise hash every row of the profile once per batch.

@@ -182,6 +182,35 @@ TEST_F(GenerateXmlCommand, AFieldNumberStoredAsARealKeepsItsRowWholeAndInItsPlac
     EXPECT_LT(fields[1], fields[2]);
 }
 
+// Table codes with letters beyond ASCII travel in one batch with a plain one, and each object
+// finds its own rows.
+TEST_F(GenerateXmlCommand, TableCodesWithLettersBeyondAsciiFindTheirRowsInABatch)
+{
+    const QStringList codes{QStringLiteral("td\u00f6rd001"), QStringLiteral("t\u00e5ord002")};
+    RepositoryRows r;
+    for (const QString& code : codes)
+        addOrderedObject(r, code, {{"zz", 2}, {"aa", 1}}, {{1, "aa"}});
+    insertRows(repo.connection(), r);
+    const HostRun run = runQorx(base() << QStringLiteral("--objects")
+                                       << QStringLiteral("tdcus001,") + codes.join(QLatin1Char(',')));
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("XML Generation was successful  =  3\n")))
+        << run.out.toStdString();
+    for (const QString& code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        const QString path =
+            QDir(temp.path()).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0.XML"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(f.readAll());
+        const qsizetype aa = text.indexOf(QStringLiteral(" <AA DOMA")),
+                        zz = text.indexOf(QStringLiteral(" <ZZ DOMA"));
+        ASSERT_TRUE(aa >= 0 && zz >= 0);
+        EXPECT_LT(aa, zz);
+        EXPECT_TRUE(text.contains(QStringLiteral("<DUMP-1 TARGET")));
+    }
+}
+
 TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
 {
     struct Case
