@@ -23,19 +23,19 @@ namespace qorx::xmlgen {
 namespace {
 
 // A section text joins the document only when it is empty or loads as XML inside its wrapper.
-bool sectionFits(const QString& text, const char* wrapper = nullptr)
+bool sectionFits(QStringView text, const char* wrapper = nullptr)
 {
-    if (vb::Trim(text).isEmpty())
+    if (onlyBlanks(text))
         return true;
     if (!wrapper)
-        return isValidXml(text);
+        return surelyWellFormedXml(text) || isWellFormedXml(text.toString());
     // Most sections are surely well-formed as they stand: only one in doubt is wrapped for the
     // strict check.
     if (surelyWellFormedXmlContent(text))
         return true;
     const QString tag = QLatin1String(wrapper);
-    return isValidXml(QLatin1Char('<') + tag + QLatin1Char('>') + text + QStringLiteral("</") + tag +
-                      QLatin1Char('>'));
+    return isValidXml(QLatin1Char('<') + tag + QLatin1Char('>') + text.toString() + QStringLiteral("</") +
+                      tag + QLatin1Char('>'));
 }
 
 QString fixedWidth(const QString& s, int width)
@@ -88,30 +88,30 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
         if (!QDir(folder).exists() && !QDir().mkdir(folder))
             throw QorxError(err::PathNotFound, QStringLiteral("Create_XML"), QStringLiteral("Path not found: ") + folder);
 
-        QString doc = rootStart(code, QStringLiteral("F"), code);
-        // Room for a document the size of the one before, so that the sections join it without
-        // growing it step by step.
+        // Each section is written straight into the document, in the room the document before
+        // left, and checked where it stands; a document with a section that fails is not written.
+        QString& doc = m_ctx.documentText;
+        doc.resize(0);
+        doc += rootStart(code, QStringLiteral("F"), code);
         doc.reserve(std::max(doc.size(), m_ctx.lastDocumentSize));
-        QString s;
-        if (!infoSection(key, sourceAppl, targetAppl, sourceTables, s) || !sectionFits(s))
+        auto section = [&doc](qsizetype from) { return QStringView(doc).sliced(from); };
+        qsizetype from = doc.size();
+        if (!infoSection(key, sourceAppl, targetAppl, sourceTables, doc) || !sectionFits(section(from)))
             return false;
-        doc += s;
-        s.clear();
-        if (!preconditionSection(sourceAppl, targetAppl, pre, s) || !sectionFits(s))
+        from = doc.size();
+        if (!preconditionSection(sourceAppl, targetAppl, pre, doc) || !sectionFits(section(from)))
             return false;
-        doc += s;
-        s.clear();
-        if (!MainQuerySection(m_ctx).build(key, sourceAppl, targetAppl, s) || !sectionFits(s, "Source_Tables"))
+        from = doc.size();
+        if (!MainQuerySection(m_ctx).build(key, sourceAppl, targetAppl, doc) ||
+            !sectionFits(section(from), "Source_Tables"))
             return false;
-        doc += s;
-        s.clear();
-        if (!functionSection(key, sourceAppl, targetAppl, s) || !sectionFits(s))
+        from = doc.size();
+        if (!functionSection(key, sourceAppl, targetAppl, doc) || !sectionFits(section(from)))
             return false;
-        doc += s;
-        s.clear();
-        if (!DumpSection(m_ctx).build(key, targetAppl, sourceAppl, s) || !sectionFits(s, "AllDumps"))
+        from = doc.size();
+        if (!DumpSection(m_ctx).build(key, targetAppl, sourceAppl, doc) ||
+            !sectionFits(section(from), "AllDumps"))
             return false;
-        doc += s;
         doc += QStringLiteral("</") + code.toUpper() + QLatin1Char('>');
         m_ctx.lastDocumentSize = doc.size();
         writeDocument(key.pac, key.mod, key.tbl, doc);
@@ -201,14 +201,19 @@ bool DocumentWriter::sourceInfo(const QString& sourceAppl, const QString& source
 bool DocumentWriter::infoSection(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
                                  const QString& sourceTables, QString& out)
 {
-    return runGuarded(m_ctx, [&] {
-        QString s = QStringLiteral(" <INFO>") + CrLf;
-        if (!tableInfo(targetAppl, key.pac, key.mod, key.tbl, QStringLiteral(" "), s) ||
-            !varSection(key, targetAppl, key.code(), s) || !sourceInfo(sourceAppl, sourceTables, s))
+    // Written straight into `out`; a failure takes back what this call wrote.
+    const qsizetype start = out.size();
+    const bool ok = runGuarded(m_ctx, [&] {
+        out += QStringLiteral(" <INFO>") + CrLf;
+        if (!tableInfo(targetAppl, key.pac, key.mod, key.tbl, QStringLiteral(" "), out) ||
+            !varSection(key, targetAppl, key.code(), out) || !sourceInfo(sourceAppl, sourceTables, out))
             return false;
-        out += s + QStringLiteral(" </INFO>") + CrLf;
+        out += QStringLiteral(" </INFO>") + CrLf;
         return true;
     });
+    if (!ok)
+        out.truncate(start);
+    return ok;
 }
 
 bool DocumentWriter::mscriptInfoSection(const ObjectKey& base, const QString& sourceAppl, const QString& targetAppl,

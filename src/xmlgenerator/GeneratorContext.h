@@ -42,6 +42,9 @@ struct GeneratorContext
     qint64 migrateWordCount = 0;
     // The length of the last document written: room reserved for the next (a hint only).
     qsizetype lastDocumentSize = 0;
+    // The text of the document being built, kept from document to document so that each one is
+    // written into the room the one before left.
+    QString documentText;
     QString varSectionText;
     FieldDetails fieldDetails;
     // Split declarations text and split conditions by upper-case source table code.
