@@ -211,6 +211,37 @@ TEST_F(GenerateXmlCommand, TableCodesWithLettersBeyondAsciiFindTheirRowsInABatch
     }
 }
 
+// A document that fails half-way (its variables are no XML) leaves nothing of itself in the ones
+// written after it: each is the same as when its object is generated alone.
+TEST_F(GenerateXmlCommand, DocumentsAfterAFailedOneAreTheSameAsWhenGeneratedAlone)
+{
+    RepositoryRows r;
+    for (const char* code : {"tdord001", "tdord002", "tdord003"})
+        addOrderedObject(r, QString::fromLatin1(code), {{"zz", 2}, {"aa", 1}}, {{1, "aa"}, {2, "zz"}});
+    r.rows(QStringLiteral("zqmap120"))[1][QStringLiteral("vari")] = QStringLiteral("long a < b");
+    insertRows(repo.connection(), r);
+    const HostRun together =
+        runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdord001,tdord002,tdord003"));
+    EXPECT_TRUE(together.out.contains(QStringLiteral("XML Generation was successful  =  2\n")))
+        << together.out.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("tdord/xtdord0020.XML"))));
+    for (const char* code : {"tdord001", "tdord003"}) {
+        SCOPED_TRACE(code);
+        qorx::test::TempDir alone;
+        QStringList args = base();
+        args[6] = alone.path();
+        const HostRun run = runQorx(args << QStringLiteral("--objects") << QString::fromLatin1(code));
+        ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+        const QString name = QStringLiteral("tdord/x") + QString::fromLatin1(code) + QStringLiteral("0.XML");
+        QFile one(QDir(alone.path()).filePath(name)), many(QDir(temp.path()).filePath(name));
+        ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(many.open(QIODevice::ReadOnly));
+        const QByteArray bytes = one.readAll();
+        EXPECT_TRUE(bytes.contains("<DUMP-2 TARGET"));
+        EXPECT_EQ(many.readAll(), bytes);
+    }
+}
+
 TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
 {
     struct Case
