@@ -135,18 +135,28 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             bool firstTaken = false;
             qint64 previous = 0;
             ValueRewriter rewriter(m_ctx);
+            // The places of the columns read, found once for the rows of one layout.
+            const void* layout = nullptr;
+            qsizetype atNumber = -1, atType = -1, atName = -1, atRule = -1;
             for (const Record& row : rows) {
+                if (!layout || row.layout() != layout) {
+                    layout = row.layout();
+                    atNumber = row.indexOf(QLatin1StringView("dnum"));
+                    atType = row.indexOf(QLatin1StringView("type"));
+                    atName = row.indexOf(QLatin1StringView("fdnm"));
+                    atRule = row.indexOf(QLatin1StringView("mrul"));
+                }
                 // A NULL rule text (older saves, other tools) is an empty rule; the numbers have
                 // no such reading.
-                if (isNull(row, "dnum") || isNull(row, "type"))
+                if (row.isNullIn(atNumber) || row.isNullIn(atType))
                     throw QorxError(94, QStringLiteral("Construct_Dump_Tag"), QStringLiteral("Invalid use of Null"));
                 CDumpInfo info;
-                const qint64 dnum = row.value(QLatin1StringView("dnum")).toLongLong();
+                const qint64 dnum = row.valueIn(atNumber).toLongLong();
                 info.IntDumpNo = toInt16(dnum);
-                info.IntFieldType = toInt16(row.value(QLatin1StringView("type")).toLongLong());
-                info.StrFieldName = text(row, "fdnm");
+                info.IntFieldType = toInt16(row.valueIn(atType).toLongLong());
+                info.StrFieldName = row.textIn(atName);
                 info.StrTargetTableName = code;
-                info.StrMapRule = text(row, "mrul");
+                info.StrMapRule = row.textIn(atRule);
                 if (info.IntFieldType == 0) {
                     info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
                 } else {
