@@ -76,6 +76,20 @@ TEST_P(StatementCacheTest, RunningTheSameTextAgainDoesNotPrepareItAgain)
     EXPECT_EQ(preparedCopies(c, kSelect), 1);
 }
 
+TEST_P(StatementCacheTest, AKeptStatementWhoseRunFailedStillRunsAndIsPreparedOnce)
+{
+    Connection& c = connection();
+    const QString insert = QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, deph) "
+                                          "values (?, 'S', 'T', 'V', 'R', ?, ?, 1)");
+    addProfile(c, 1, QStringLiteral("one"));
+    // The same key again: the kept statement's run fails.
+    EXPECT_THROW(addProfile(c, 1, QStringLiteral("again")), QorxError);
+    for (int mprf = 2; mprf <= 3; ++mprf)
+        addProfile(c, mprf, QString::number(mprf));
+    EXPECT_EQ(descriptions(c), (QStringList{QStringLiteral("one"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(preparedCopies(c, insert), 1);
+}
+
 TEST_P(StatementCacheTest, AKeptStatementReadsWhatAnotherConnectionCommittedSince)
 {
     Connection& c = connection();

@@ -65,6 +65,10 @@ public:
     bool atRow() const { return m_atRow; }
     // Whether the statement goes back to the cache when done.
     bool kept = true;
+    // Whether the cache holds it under its text (it then stays there while lent out, so that
+    // giving it back needs no second look-up), and whether it is lent out now.
+    bool inCache = false;
+    bool lent = false;
     int columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
     QVariant value(int column) const;
     QString text(int column) const;
@@ -103,14 +107,14 @@ public:
     // this keeps the first ones (re-preparing the rest, as without a cache).
     static constexpr size_t kMaxKept = 256;
 
+    // A taken query leaves its text's place empty rather than erased: giving it back then finds
+    // the place with one look-up and without making a node.
     std::unique_ptr<QSqlQuery> take(const QString& sql)
     {
         const auto it = m_kept.find(sql);
         if (it == m_kept.end())
             return nullptr;
-        std::unique_ptr<QSqlQuery> q = std::move(it->second);
-        m_kept.erase(it);
-        return q;
+        return std::move(it->second);
     }
 
     // Keeps a query that ran well, its result given up; a second one of the same text (or one more
@@ -118,20 +122,36 @@ public:
     void give(const QString& sql, std::unique_ptr<QSqlQuery> q)
     {
         q->finish();
-        if (m_kept.size() < kMaxKept && !m_kept.contains(sql))
+        const auto it = m_kept.find(sql);
+        if (it != m_kept.end()) {
+            if (!it->second) {
+                it->second = std::move(q);
+                return;
+            }
+        } else if (m_kept.size() < kMaxKept) {
             m_kept.emplace(sql, std::move(q));
-        else
-            retired.push_back(std::move(q));
+            return;
+        }
+        retired.push_back(std::move(q));
     }
 
+    // The kept statement of this text when it is not lent out already (null: prepare one).
     std::shared_ptr<SqliteStatement> takeSqlite(const QString& sql)
     {
         const auto it = m_keptSqlite.find(sql);
-        if (it == m_keptSqlite.end())
+        if (it == m_keptSqlite.end() || it->second->lent)
             return nullptr;
-        std::shared_ptr<SqliteStatement> s = std::move(it->second);
-        m_keptSqlite.erase(it);
-        return s;
+        it->second->lent = true;
+        return it->second;
+    }
+
+    // A taken statement that will not be given back (its run failed) is given up.
+    void dropSqlite(const QString& sql, const std::shared_ptr<SqliteStatement>& s)
+    {
+        if (s && s->inCache) {
+            s->inCache = s->lent = false;
+            m_keptSqlite.erase(sql);
+        }
     }
 
     // Every statement made on the handle is known here, so that all are finalized before the
@@ -150,9 +170,20 @@ public:
     void giveSqlite(const QString& sql, std::shared_ptr<SqliteStatement> s)
     {
         s->reset();
+        if (s->inCache) {
+            if (s->kept && s->handle()) {
+                s->lent = false;
+                return;
+            }
+            dropSqlite(sql, s);
+            return;
+        }
         // A second one of the same text is not moved in, and goes when `s` does.
-        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept)
-            m_keptSqlite.try_emplace(sql, std::move(s));
+        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept) {
+            const auto [it, added] = m_keptSqlite.try_emplace(sql, std::move(s));
+            if (added)
+                it->second->inCache = true;
+        }
     }
 
     void clear()
@@ -162,7 +193,11 @@ public:
         finalizeSqlite();
     }
 
-    bool holdsAny() const { return !m_kept.empty() || !retired.empty() || !m_liveSqlite.empty(); }
+    bool holdsAny() const
+    {
+        return !retired.empty() || !m_liveSqlite.empty() ||
+               std::any_of(m_kept.begin(), m_kept.end(), [](const auto& kept) { return kept.second != nullptr; });
+    }
 
     // Forgets every statement without releasing it, for a session that no longer exists. An
     // SQLite handle is never ended by a server, so its statements are finalized still.
@@ -181,9 +216,10 @@ public:
     void retireKept()
     {
         for (auto& [sql, q] : m_kept)
-            retired.push_back(std::move(q));
+            if (q)
+                retired.push_back(std::move(q));
         m_kept.clear();
-        m_keptSqlite.clear();
+        forgetKeptSqlite();
     }
 
     // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
@@ -197,6 +233,14 @@ private:
             if (const auto s = w.lock())
                 s->finalize();
         m_liveSqlite.clear();
+        forgetKeptSqlite();
+    }
+
+    // Those lent out now are no longer kept when they come back.
+    void forgetKeptSqlite()
+    {
+        for (auto& [sql, s] : m_keptSqlite)
+            s->inCache = s->lent = false;
         m_keptSqlite.clear();
     }
 

@@ -386,8 +386,10 @@ std::shared_ptr<SqliteStatement> Connection::Impl::runSqlite(const QString& sql,
         s->kept = keep;
     }
     QSqlError error;
-    if (!s->bind(params, error) || !s->start(error))
+    if (!s->bind(params, error) || !s->start(error)) {
+        cache->dropSqlite(sql, s);
         failWith(failed.arg(sql.simplified()), error);
+    }
     if (!keep && changesSchema(sql))
         dropKept();
     return s;
