@@ -148,7 +148,7 @@ void readSqlite(sqlite3_stmt* statement, int column, ColumnKind kind, Value& to)
     if (kind == ColumnKind::Plain) {
         const auto* text = sqlite3_column_text(statement, column);
         const int size = sqlite3_column_bytes(statement, column);
-        if (text && db::isAsciiText(reinterpret_cast<const char*>(text), size)) {
+        if (text && isAsciiText(reinterpret_cast<const char*>(text), size)) {
             putAscii(to, text, size);
             return;
         }

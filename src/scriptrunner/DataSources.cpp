@@ -2,6 +2,7 @@
 
 #include "QorxError.h"
 #include "db/Database.h"
+#include "db/SqliteText.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -118,20 +119,7 @@ SqliteSourceQuery::~SqliteSourceQuery()
 
 bool SqliteSourceQuery::next()
 {
-    if (m_firstWaiting) {
-        m_firstWaiting = false;
-        m_atRow = true;
-        return true;
-    }
-    if (!m_atRow)
-        return false;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    m_atRow = false;
-    if (rc != SQLITE_DONE)
-        sqlite3_reset(m_stmt);
-    return false;
+    return db::sqliteStepOn(m_stmt, m_firstWaiting, m_atRow);
 }
 
 int SqliteSourceQuery::columnCount() const

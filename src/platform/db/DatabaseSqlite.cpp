@@ -209,37 +209,27 @@ bool SqliteStatement::start(QSqlError& error)
     return false;
 }
 
-bool SqliteStatement::next()
+bool sqliteStepOn(sqlite3_stmt* statement, bool& firstWaiting, bool& atRow)
 {
-    if (m_firstWaiting) {
-        m_firstWaiting = false;
-        m_atRow = true;
+    if (firstWaiting) {
+        firstWaiting = false;
+        atRow = true;
         return true;
     }
-    if (!m_atRow || !m_stmt)
+    if (!atRow || !statement)
         return false;
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW)
         return true;
-    // As with the driver, a failure while reading on ends the rows.
-    m_atRow = false;
+    atRow = false;
     if (rc != SQLITE_DONE)
-        sqlite3_reset(m_stmt);
+        sqlite3_reset(statement);
     return false;
 }
 
-bool isAsciiText(const char* text, qsizetype size)
+bool SqliteStatement::next()
 {
-    quint64 high = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, text + i, 8);
-        high |= word;
-    }
-    for (; i < size; ++i)
-        high |= static_cast<unsigned char>(text[i]);
-    return (high & 0x8080808080808080ULL) == 0;
+    return sqliteStepOn(m_stmt, m_firstWaiting, m_atRow);
 }
 
 QString sqliteColumnText(sqlite3_stmt* statement, int column)

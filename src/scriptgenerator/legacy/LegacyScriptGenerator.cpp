@@ -1,5 +1,6 @@
 #include "LegacyScriptGenerator.h"
 
+#include "AsciiText.h"
 #include "Clock.h"
 #include "FileCipher.h"
 #include "FileSystem.h"
@@ -96,22 +97,6 @@ QByteArray readDeciphered(const QString& path)
     return FileCipher().decipher(bytes);
 }
 
-bool isAscii(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; p != end; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    return true;
-}
-
 // Loads a deciphered text as a conforming XML reader judges it: strictly well-formed, or not
 // at all. White space that is an element's only content is kept, so that a blank section reads
 // as blank. Line ends stay as the document has them (CR LF): text that reaches the script
@@ -126,7 +111,7 @@ bool load(pugi::xml_document& document, QByteArray& bytes)
         return false;
     const unsigned options = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
     const pugi::xml_parse_result parsed =
-        isAscii(bytes) ? document.load_buffer_inplace(bytes.data(), size_t(bytes.size()), options,
+        isAsciiText(bytes.constData(), bytes.size()) ? document.load_buffer_inplace(bytes.data(), size_t(bytes.size()), options,
                                                        pugi::encoding_utf8)
                        : document.load_buffer(bytes.constData(), size_t(bytes.size()), options,
                                               pugi::encoding_latin1);
