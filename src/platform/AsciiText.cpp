@@ -18,4 +18,12 @@ bool isAsciiText(const char* text, qsizetype size)
     return (high & 0x8080808080808080ULL) == 0;
 }
 
+bool isAsciiText(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace qorx

@@ -1,5 +1,6 @@
 #include "LegacyFragments.h"
 
+#include "AsciiText.h"
 #include "QorxError.h"
 #include "Vb.h"
 
@@ -236,14 +237,6 @@ QString AddFunctions(const QString& script, const QString& functionList, const Q
 
 namespace {
 
-bool isAscii(QStringView word)
-{
-    for (const QChar c : word)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
 char16_t asciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
@@ -288,7 +281,7 @@ const ObjectPrefixes::ListedName* ObjectPrefixes::listedName(QStringView word) c
 {
     if (std::find(m_lengths.begin(), m_lengths.end(), word.size()) == m_lengths.end())
         return nullptr;
-    const bool ascii = isAscii(word);
+    const bool ascii = isAsciiText(word);
     QString lower;
     if (!ascii)
         lower = word.toString().toLower();

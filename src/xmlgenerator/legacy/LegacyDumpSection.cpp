@@ -1,5 +1,6 @@
 #include "LegacyDumpSection.h"
 
+#include "AsciiText.h"
 #include "DumpSection.h"
 #include "FieldDetails.h"
 #include "LegacyContext.h"
@@ -75,19 +76,11 @@ QString dateCall(const QString& value, const char* call)
     return QStringLiteral("ObjCnv.") + name + QLatin1Char('(') + value + QLatin1Char(')');
 }
 
-bool isAscii(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
 // Whether the lower-cased text contains `lower` (lower-case ASCII); an ASCII text is searched as
 // it stands, its letters lowered one by one.
 bool lowerContains(const QString& text, QLatin1StringView lower)
 {
-    if (!isAscii(text))
+    if (!isAsciiText(text))
         return text.toLower().contains(lower);
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size(), m = lower.size();
@@ -117,7 +110,7 @@ bool isBlank(const QString& text)
 // DumpSection::elementName: "(" becomes "-", ")" goes, upper case; an ASCII name in one pass.
 QString elementNameOf(const QString& fieldName)
 {
-    if (!isAscii(fieldName))
+    if (!isAsciiText(fieldName))
         return DumpSection::elementName(fieldName);
     QString name(fieldName.size(), Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(name.data());

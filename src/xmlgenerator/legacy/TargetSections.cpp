@@ -3,6 +3,7 @@
 #include "DictionarySections.h"
 #include "LegacyContext.h"
 #include "LegacyFieldRecords.h"
+#include "RuleText.h"
 #include "TextHash.h"
 #include "Vb.h"
 #include "XmlRepository.h"
@@ -18,20 +19,6 @@ QorxError noFields(const QString& appl, const QString& code)
     return QorxError(112, QStringLiteral(" XMLGeneration "),
                      QStringLiteral(" No DDI Information present in the Appplication ") + appl +
                          QStringLiteral(" for the TABLE: ") + code);
-}
-
-// QString::toUpper, an ASCII name (the usual) in one pass of its own.
-QString upperName(const QString& name)
-{
-    QString upper(name.size(), Qt::Uninitialized);
-    char16_t* w = reinterpret_cast<char16_t*>(upper.data());
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80)
-            return name.toUpper();
-        *w++ = u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
-    }
-    return upper;
 }
 
 QString firstOrBlank(const QString& s)
@@ -101,7 +88,7 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
                 domain = &known->second;
             }
             const DomainDetails& details = domain->details;
-            appendTfldFieldElement(out, upperName(name), domainCode, comb, children.toUpper(), details.type,
+            appendTfldFieldElement(out, upperCase(name), domainCode, comb, children.toUpper(), details.type,
                                    details.length, details.digitsBefore, details.digitsAfter);
             if (combUpper != QLatin1String("N"))
                 continue;
