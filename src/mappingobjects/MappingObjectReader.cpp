@@ -82,30 +82,20 @@ QString textOf(const db::Rows& rows, int column, const QString& nullText = {})
 
 // Texts of the columns of a result read row by row. A value equal to the one its column had in
 // the row before is given as that same shared text, not made again: a dictionary repeats most of
-// its values (types, flags, domains, table codes) from field to field and rule to rule. Rows read
-// below the driver give their texts without a QVariant; the driver's rows fetch each value once.
+// its values (types, flags, domains, table codes) from field to field and rule to rule. One reading
+// gives a value's text and its null-ness (without a QVariant where the gateway reads the engine's
+// bytes).
 class RepeatedTexts
 {
 public:
-    RepeatedTexts(int columns, bool belowDriver) : m_last(size_t(columns)), m_belowDriver(belowDriver) {}
+    explicit RepeatedTexts(int columns) : m_last(size_t(columns)) {}
 
     QString of(const db::Rows& rows, int column, const QString& nullText = {})
     {
-        QString& last = m_last[size_t(column)];
-        if (!m_belowDriver) {
-            const QVariant value = rows.value(column);
-            if (value.isNull())
-                return nullText;
-            const QString text = value.toString();
-            if (last != text)
-                last = text;
-            return last;
-        }
         m_read.resize(0); // keeps its buffer
-        rows.appendText(column, m_read);
-        // An empty text and a NULL read alike unless NULL stands for a text of its own.
-        if (m_read.isEmpty() && (nullText.isEmpty() || rows.isNull(column)))
+        if (!rows.appendText(column, m_read))
             return nullText;
+        QString& last = m_last[size_t(column)];
         if (last != m_read)
             last = QString(m_read.constData(), m_read.size());
         return last;
@@ -114,7 +104,6 @@ public:
 private:
     QString m_read;
     std::vector<QString> m_last;
-    bool m_belowDriver;
 };
 
 // The same for the columns that hold whole numbers. One fetch of the value serves the NULL test
@@ -562,7 +551,7 @@ bool MappingObjectReader::readDumpRules()
         QString lastPackage, lastModule, lastTable;
         QSet<QString> tables;
         const QString sep = QStringLiteral("~^~");
-        RepeatedTexts texts(8, m_connection->sqliteHandle() != nullptr);
+        RepeatedTexts texts(8);
         // With one table asked for, every row carries the very codes it was asked by (both engines
         // compare these texts exactly): its joined code is made once and its columns not read.
         QString onlyTable;
@@ -667,7 +656,7 @@ bool MappingObjectReader::getTableFields(const QString& application, const QStri
         bool commas = false;
         static const QString dash = QStringLiteral("-"), no = QStringLiteral("N");
         qint64 slot = 1;
-        RepeatedTexts texts(13, m_connection->sqliteHandle() != nullptr);
+        RepeatedTexts texts(13);
         while (rows->next()) {
             if (fields.empty())
                 fields.reserve(64); // room only for a table that has fields

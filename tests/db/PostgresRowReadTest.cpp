@@ -86,7 +86,7 @@ protected:
                 r.text = rows.text(col);
                 r.textNull = r.text.isNull();
                 r.appended = QStringLiteral("<");
-                rows.appendText(col, r.appended);
+                EXPECT_EQ(rows.appendText(col, r.appended), !r.isNull) << "column " << col;
                 row.push_back(r);
             }
             try {

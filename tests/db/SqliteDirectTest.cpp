@@ -76,7 +76,7 @@ protected:
                 // The typed reading gives the text of the value, appended or alone.
                 EXPECT_EQ(rows.text(col), rows.value(col).toString()) << "row " << row << " column " << col;
                 QString appended = QStringLiteral("<");
-                rows.appendText(col, appended);
+                EXPECT_EQ(rows.appendText(col, appended), !rows.isNull(col)) << "row " << row << " column " << col;
                 EXPECT_EQ(appended, QStringLiteral("<") + rows.value(col).toString()) << "row " << row << " column " << col;
             }
         }

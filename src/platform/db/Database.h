@@ -202,8 +202,9 @@ public:
     // every value of every row: NULL is the empty text, any other value reads as
     // value(column).toString() would read it.
     QString text(int column) const;
-    // The same text appended to `out`, without a text of its own where the engine's bytes allow.
-    void appendText(int column, QString& out) const;
+    // The same text appended to `out`, without a text of its own where the engine's bytes allow;
+    // false, with nothing appended, for NULL: one reading tells the text and its null-ness.
+    bool appendText(int column, QString& out) const;
     int columnCount() const;
     QString columnName(int column) const;
     // SQLite: the type the column was declared with ("DATE", "TIMESTAMP" ...), upper-cased; empty

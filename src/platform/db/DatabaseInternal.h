@@ -72,7 +72,7 @@ public:
     int columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
     QVariant value(int column) const;
     QString text(int column) const;
-    void appendText(int column, QString& out) const;
+    bool appendText(int column, QString& out) const;
     // Without making the value: what value(column).isNull() tells.
     bool isNull(int column) const
     {

@@ -277,13 +277,13 @@ QString SqliteStatement::text(int column) const
     }
 }
 
-void SqliteStatement::appendText(int column, QString& out) const
+bool SqliteStatement::appendText(int column, QString& out) const
 {
     if (!m_atRow || !m_stmt)
-        return;
+        return false;
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_NULL:
-        return;
+        return false;
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
         const int size = sqlite3_column_bytes(m_stmt, column);
@@ -291,10 +291,11 @@ void SqliteStatement::appendText(int column, QString& out) const
             out.append(QLatin1StringView(text, size));
         else
             out.append(sqliteColumnText(m_stmt, column));
-        return;
+        return true;
     }
     default:
         out.append(value(column).toString());
+        return true;
     }
 }
 

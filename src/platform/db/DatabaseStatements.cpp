@@ -290,33 +290,35 @@ QString Rows::text(int column) const
     return v.toString();
 }
 
-void Rows::appendText(int column, QString& out) const
+bool Rows::appendText(int column, QString& out) const
 {
     if (m_sqlite) {
         if (column < 0 || column >= m_sqlite->columnCount())
             fail(QStringLiteral("The result has no column %1").arg(column));
-        m_sqlite->appendText(column, out);
-        return;
+        return m_sqlite->appendText(column, out);
     }
     if (m_pgRow && column >= 0 && column < PQnfields(m_pgRow)) {
         const Oid type = PQftype(m_pgRow, column);
         if (isTextType(type) || isWholeNumberType(type)) {
             if (PQgetisnull(m_pgRow, 0, column))
-                return;
+                return false;
             const char* bytes = PQgetvalue(m_pgRow, 0, column);
             const int size = PQgetlength(m_pgRow, 0, column);
             if (isAsciiText(bytes, size))
                 out.append(QLatin1StringView(bytes, size));
             else
                 out.append(QString::fromUtf8(bytes, size));
-            return;
+            return true;
         }
     }
     const QVariant v = value(column);
+    if (v.isNull())
+        return false;
     if (v.typeId() == QMetaType::QString)
         out.append(*static_cast<const QString*>(v.constData()));
     else
         out.append(v.toString());
+    return true;
 }
 
 int Rows::columnCount() const
