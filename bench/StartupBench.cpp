@@ -1,13 +1,19 @@
-// Start-up of qorx against its floor: a bare Qt program (bench_startup_floor), started the same way
-// from this program. Runs `qorx --help` and `qorx mo read` of the demo object on a repository of
-// the demo object alone and on one with OBJECTS further objects (start-up should not grow with
-// the repository), each alternated with the floors RUNS times; prints the median wall time, its
-// ratio to the bare program's and the peak memory (the child's maximum resident set). The second
-// floor, a Qt program that opens the repository and reads one row through Qt's SQLite driver
-// (bench_startup_sqlfloor), shows how much of `mo read` any reader of the repository pays: the
-// "to SQL" column is each program's time against it. A command that opens the repository cannot
-// start faster than that floor, which on its own already takes about 1.4-1.6 x the bare program
-// (Qt's SQL library, the SQLite library and driver, the file's schema and its write-ahead log).
+// Start-up of qorx against its floors, each started the same way from this program. Runs
+// `qorx --help`, `qorx mo --help` and `qorx mo read` of the demo object on a repository of the demo
+// object alone and on one with OBJECTS further objects (start-up should not grow with the
+// repository), each alternated with the floors RUNS times; prints the median wall time, its ratio
+// to each floor and the peak memory (the child's maximum resident set).
+//
+// The floors form a chain, so that the time between two of them tells where it goes:
+//   - a bare Qt program (bench_startup_floor): the target's yardstick;
+//   - a Qt program that opens the repository with SQLite's own calls and reads one row
+//     (bench_startup_rawfloor, "to raw"): what SQLite itself costs, its library, the file's schema
+//     and its write-ahead log;
+//   - the same read through Qt's SQLite driver (bench_startup_sqlfloor, "to SQL"): Qt's SQL
+//     library, the driver folder's scan and the driver on top. A command that reads the repository
+//     through the project's stack cannot start faster than this one.
+// `qorx mo --help` loads the command's libraries (and through them Qt's SQL library and SQLite)
+// without opening the repository, so that the libraries and the reading show apart.
 //
 //   bench_startup [RUNS [OBJECTS]]        (default 40 runs, 5000 objects)
 //
@@ -179,6 +185,7 @@ int main(int argc, char** argv)
     const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     const std::string qorx = bin / "qorx";
     const std::string floor = bin / "bench_startup_floor";
+    const std::string rawFloor = bin / "bench_startup_rawfloor";
     const std::string sqlFloor = bin / "bench_startup_sqlfloor";
     std::string folder = (std::filesystem::temp_directory_path() / "qorx-startup-XXXXXX").string();
     if (!mkdtemp(folder.data()))
@@ -190,18 +197,22 @@ int main(int argc, char** argv)
     } cleanup{folder};
 
     std::printf("Start-up of qorx against a bare Qt program: median of %d alternated runs, peak memory\n", runs);
-    std::printf("%-44s %9s %7s %9s %10s %7s\n", "program", "ms", "ratio", "to SQL", "peak MB", "ratio");
+    std::printf("%-44s %9s %7s %8s %8s %10s %7s\n", "program", "ms", "ratio", "to raw", "to SQL", "peak MB",
+                "ratio");
     for (const int extra : {0, objects}) {
         const std::string r = folder + "/repo" + std::to_string(extra) + ".db";
         if (!makeRepository(qorx, r, extra))
             return 1;
+        // The three floors come first, in the order of the chain.
         std::vector<Program> programs = {
             {"bare Qt program (floor)", {floor}, {}},
+            {"Qt program reading one row by SQLite calls", {rawFloor, r}, {}},
+            {"Qt program reading one row by Qt SQL", {sqlFloor, r}, {}},
             {"qorx --help", {qorx, "--help"}, {}},
+            {"qorx mo --help (the command's libraries)", {qorx, "mo", "--help"}, {}},
             {"qorx mo read",
              {qorx, "mo", "read", "--repo", r, "--profile", "1", "--object", "tdsls400", "--user", "demo"},
              {}},
-            {"Qt program reading one row (SQL floor)", {sqlFloor, r}, {}},
         };
         for (int run = 0; run < runs; ++run) {
             for (Program& p : programs) {
@@ -213,13 +224,15 @@ int main(int argc, char** argv)
             }
         }
         std::printf("-- repository of %d mapping object%s\n", 1 + extra, extra ? "s" : "");
-        const double floorMs = median(programs.front().ms);
-        const double floorMb = double(programs.front().maxRssKb) / 1024.0;
-        const double sqlFloorMs = median(programs.back().ms);
+        const double floorMs = median(programs[0].ms);
+        const double floorMb = double(programs[0].maxRssKb) / 1024.0;
+        const double rawFloorMs = median(programs[1].ms);
+        const double sqlFloorMs = median(programs[2].ms);
         for (const Program& p : programs) {
+            const double ms = median(p.ms);
             const double mb = double(p.maxRssKb) / 1024.0;
-            std::printf("%-44s %9.2f %6.2fx %8.2fx %10.1f %6.2fx\n", p.name, median(p.ms),
-                        median(p.ms) / floorMs, median(p.ms) / sqlFloorMs, mb, mb / floorMb);
+            std::printf("%-44s %9.2f %6.2fx %7.2fx %7.2fx %10.1f %6.2fx\n", p.name, ms, ms / floorMs,
+                        ms / rawFloorMs, ms / sqlFloorMs, mb, mb / floorMb);
         }
     }
     std::fflush(stdout);
