@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QLibrary>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -91,19 +90,28 @@ std::unique_ptr<QObject> ComponentRegistry::create(const QString& className)
 
 QString ComponentRegistry::deliverableOf(const QString& library)
 {
-    // Type libraries whose deliverable carries another name.
-    static const QHash<QString, QString> renamed = {
-        {QStringLiteral("zelkmappingobjects"), QStringLiteral("Qorx20MappingObjects")},
-        {QStringLiteral("zelklgymappingobjects"), QStringLiteral("Qorx20LGYMappingObjects")},
-        {QStringLiteral("qorx20lgyqueryparser"), QStringLiteral("Qorx20LGYMappingObjects")},
-        {QStringLiteral("qorx20usermgt"), QStringLiteral("Vek20UserMgt")},
-        {QStringLiteral("qorxmapruleeditor"), QStringLiteral("MapRuleEditor")},
-        {QStringLiteral("qorx20showmapobjectctl"), QStringLiteral("Qorx20ShowMapObject")},
-        {QStringLiteral("qorx21functioncontrol"), QStringLiteral("Qorx21Functioncontrol")},
-        {QStringLiteral("qorx20ddc"), QStringLiteral("Qorx20DDCdll")},
-        {QStringLiteral("tarvo"), QStringLiteral("QorxTarvoClient")},
+    // Type libraries whose deliverable carries another name. A plain table, compared in place: a
+    // command creates its first component at start, where a hash table built for nine names
+    // and a lower-case copy of the name cost more than the comparisons.
+    static constexpr struct
+    {
+        const char* library;
+        const char* deliverable;
+    } renamed[] = {
+        {"ZelkMappingObjects", "Qorx20MappingObjects"},
+        {"ZelkLGYMappingObjects", "Qorx20LGYMappingObjects"},
+        {"Qorx20LGYQueryParser", "Qorx20LGYMappingObjects"},
+        {"Qorx20UserMgt", "Vek20UserMgt"},
+        {"QorxMapRuleEditor", "MapRuleEditor"},
+        {"Qorx20ShowMapObjectCtl", "Qorx20ShowMapObject"},
+        {"Qorx21FunctionControl", "Qorx21Functioncontrol"},
+        {"Qorx20DDC", "Qorx20DDCdll"},
+        {"Tarvo", "QorxTarvoClient"},
     };
-    return renamed.value(library.toLower(), library);
+    for (const auto& r : renamed)
+        if (library.compare(QLatin1String(r.library), Qt::CaseInsensitive) == 0)
+            return QLatin1String(r.deliverable);
+    return library;
 }
 
 QStringList ComponentRegistry::libraryFolders()

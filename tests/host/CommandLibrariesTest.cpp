@@ -123,6 +123,55 @@ TEST(CommandLibraries, AMissingCommandLibraryIsNamedAndTheCommandFails)
     EXPECT_FALSE(QFile::exists(repo));
 }
 
+// A class is asked for by its type library's name, which for several deliverables is another name
+// than the file's; in any letter case. A fresh program has none of them loaded, so each row finds
+// its file by the name alone.
+struct TypeLibraryCase
+{
+    const char* name;
+    const char* className;
+    const char* file;
+    bool widget; // created only under a QApplication, which the registry says after loading it
+};
+
+class TypeLibraryNames : public ::testing::TestWithParam<TypeLibraryCase>
+{
+};
+
+TEST_P(TypeLibraryNames, LoadTheDeliverableThatHoldsTheClass)
+{
+    const TypeLibraryCase& c = GetParam();
+    const QString className = QString::fromLatin1(c.className);
+    const TracedRun r = runTraced(qorxProgram(), {QStringLiteral("invoke"), className, QStringLiteral("NoSuchOperation")});
+    EXPECT_EQ(r.rc, 1);
+    // Created, or found and refused for want of a QApplication: either way not "can't create object".
+    const QString expected =
+        c.widget ? QStringLiteral("qorx invoke: error 429: %1 needs a QApplication; use qorx-editor\n").arg(className)
+                 : QStringLiteral("qorx invoke: error 438: Object doesn't support this property or method: "
+                                  "NoSuchOperation\n");
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(loadedOf(r, {QString::fromLatin1(c.file)}), QStringList{QString::fromLatin1(c.file)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypeLibraryNames,
+    ::testing::Values(
+        TypeLibraryCase{"MappingObjects", "ZelkMappingObjects.MappingObject", "libQorx20MappingObjects.so", false},
+        TypeLibraryCase{"LegacyMappingObjects", "zelklgymappingobjects.MappingObject",
+                        "libQorx20LGYMappingObjects.so", false},
+        TypeLibraryCase{"LegacyQueryParser", "QORX20LGYQUERYPARSER.clsLgyQueryParser",
+                        "libQorx20LGYMappingObjects.so", false},
+        TypeLibraryCase{"QueryParserUnderItsOwnName", "Qorx20QueryParser.clsQueryParser", "libQorx20QueryParser.so",
+                        false},
+        TypeLibraryCase{"UserManagement", "Qorx20UserMgt.QorxUserDetails", "libVek20UserMgt.so", false},
+        TypeLibraryCase{"RuleEditor", "QorxMapRuleEditor.ctlMappingControl", "libMapRuleEditor.so", true},
+        TypeLibraryCase{"ShowMapObject", "qorx20showmapobjectctl.ShowMapObjectCtl", "libQorx20ShowMapObject.so", true},
+        TypeLibraryCase{"FunctionControl", "Qorx21FunctionControl.FunctionControl", "libQorx21Functioncontrol.so",
+                        true},
+        TypeLibraryCase{"DictionaryComparison", "Qorx20DDC.CompareTables", "libQorx20DDCdll.so", false},
+        TypeLibraryCase{"TargetClient", "TARVO.Configuration", "libQorxTarvoClient.so", false}),
+    [](const ::testing::TestParamInfo<TypeLibraryCase>& info) { return std::string(info.param.name); });
+
 class CommandLibrariesOnRepository : public qorx::test::RepositoryTest
 {
 protected:
