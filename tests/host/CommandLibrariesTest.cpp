@@ -142,11 +142,13 @@ TEST_P(TypeLibraryNames, LoadTheDeliverableThatHoldsTheClass)
 {
     const TypeLibraryCase& c = GetParam();
     const QString className = QString::fromLatin1(c.className);
-    const TracedRun r = runTraced(qorxProgram(), {QStringLiteral("invoke"), className, QStringLiteral("NoSuchOperation")});
+    const TracedRun r =
+        runTraced(qorxProgram(), {QStringLiteral("invoke"), className, QStringLiteral("NoSuchOperation")});
     EXPECT_EQ(r.rc, 1);
     // Created, or found and refused for want of a QApplication: either way not "can't create object".
     const QString expected =
-        c.widget ? QStringLiteral("qorx invoke: error 429: %1 needs a QApplication; use qorx-editor\n").arg(className)
+        c.widget ? QStringLiteral("qorx invoke: error 429: %1 needs a QApplication; use qorx-editor\n")
+                       .arg(className)
                  : QStringLiteral("qorx invoke: error 438: Object doesn't support this property or method: "
                                   "NoSuchOperation\n");
     EXPECT_EQ(r.err, expected);
@@ -156,18 +158,20 @@ TEST_P(TypeLibraryNames, LoadTheDeliverableThatHoldsTheClass)
 INSTANTIATE_TEST_SUITE_P(
     Names, TypeLibraryNames,
     ::testing::Values(
-        TypeLibraryCase{"MappingObjects", "ZelkMappingObjects.MappingObject", "libQorx20MappingObjects.so", false},
+        TypeLibraryCase{"MappingObjects", "ZelkMappingObjects.MappingObject", "libQorx20MappingObjects.so",
+                        false},
         TypeLibraryCase{"LegacyMappingObjects", "zelklgymappingobjects.MappingObject",
                         "libQorx20LGYMappingObjects.so", false},
         TypeLibraryCase{"LegacyQueryParser", "QORX20LGYQUERYPARSER.clsLgyQueryParser",
                         "libQorx20LGYMappingObjects.so", false},
-        TypeLibraryCase{"QueryParserUnderItsOwnName", "Qorx20QueryParser.clsQueryParser", "libQorx20QueryParser.so",
-                        false},
+        TypeLibraryCase{"QueryParserUnderItsOwnName", "Qorx20QueryParser.clsQueryParser",
+                        "libQorx20QueryParser.so", false},
         TypeLibraryCase{"UserManagement", "Qorx20UserMgt.QorxUserDetails", "libVek20UserMgt.so", false},
         TypeLibraryCase{"RuleEditor", "QorxMapRuleEditor.ctlMappingControl", "libMapRuleEditor.so", true},
-        TypeLibraryCase{"ShowMapObject", "qorx20showmapobjectctl.ShowMapObjectCtl", "libQorx20ShowMapObject.so", true},
-        TypeLibraryCase{"FunctionControl", "Qorx21FunctionControl.FunctionControl", "libQorx21Functioncontrol.so",
-                        true},
+        TypeLibraryCase{"ShowMapObject", "qorx20showmapobjectctl.ShowMapObjectCtl",
+                        "libQorx20ShowMapObject.so", true},
+        TypeLibraryCase{"FunctionControl", "Qorx21FunctionControl.FunctionControl",
+                        "libQorx21Functioncontrol.so", true},
         TypeLibraryCase{"DictionaryComparison", "Qorx20DDC.CompareTables", "libQorx20DDCdll.so", false},
         TypeLibraryCase{"TargetClient", "TARVO.Configuration", "libQorxTarvoClient.so", false}),
     [](const ::testing::TestParamInfo<TypeLibraryCase>& info) { return std::string(info.param.name); });
