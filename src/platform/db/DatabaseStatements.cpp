@@ -321,6 +321,53 @@ bool Rows::appendText(int column, QString& out) const
     return true;
 }
 
+Rows::Cell Rows::cell(int column, QString& text, qlonglong& number) const
+{
+    if (m_sqlite) {
+        if (column < 0 || column >= m_sqlite->columnCount())
+            fail(QStringLiteral("The result has no column %1").arg(column));
+        sqlite3_stmt* statement = m_sqlite->handle();
+        if (!m_sqlite->atRow() || !statement)
+            return Cell::Null;
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+            return Cell::Null;
+        case SQLITE_INTEGER:
+            number = sqlite3_column_int64(statement, column);
+            return Cell::Integer;
+        case SQLITE_TEXT: {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const int size = sqlite3_column_bytes(statement, column);
+            if (bytes && isAsciiText(bytes, size)) {
+                // A null text is no empty one: it is replaced, never kept.
+                if (text.isNull() || text.size() != size || QLatin1StringView(bytes, size) != text)
+                    text = QString::fromLatin1(bytes, size);
+                return Cell::Text;
+            }
+            QString read = sqliteColumnText(statement, column);
+            if (text.isNull() || read != text)
+                text = std::move(read);
+            return Cell::Text;
+        }
+        default:
+            return Cell::Other;
+        }
+    }
+    const QVariant v = value(column);
+    if (v.isNull())
+        return Cell::Null;
+    if (v.typeId() == QMetaType::LongLong) {
+        number = *static_cast<const qlonglong*>(v.constData());
+        return Cell::Integer;
+    }
+    if (v.typeId() != QMetaType::QString)
+        return Cell::Other;
+    const QString& read = *static_cast<const QString*>(v.constData());
+    if (text.isNull() || read.isNull() || read != text)
+        text = read;
+    return Cell::Text;
+}
+
 int Rows::columnCount() const
 {
     if (m_sqlite)
