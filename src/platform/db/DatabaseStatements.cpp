@@ -329,15 +329,19 @@ Rows::Cell Rows::cell(int column, QString& text, qlonglong& number) const
         sqlite3_stmt* statement = m_sqlite->handle();
         if (!m_sqlite->atRow() || !statement)
             return Cell::Null;
-        switch (sqlite3_column_type(statement, column)) {
+        // The value read through one call of the statement (each takes and leaves the connection's
+        // lock); a connection and its rows serve one thread at a time, so the value needs no lock
+        // of its own.
+        sqlite3_value* value = sqlite3_column_value(statement, column);
+        switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return Cell::Null;
         case SQLITE_INTEGER:
-            number = sqlite3_column_int64(statement, column);
+            number = sqlite3_value_int64(value);
             return Cell::Integer;
         case SQLITE_TEXT: {
-            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            const int size = sqlite3_column_bytes(statement, column);
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const int size = sqlite3_value_bytes(value);
             if (bytes && isAsciiText(bytes, size)) {
                 // A null text is no empty one: it is replaced, never kept.
                 if (text.isNull() || text.size() != size || QLatin1StringView(bytes, size) != text)
