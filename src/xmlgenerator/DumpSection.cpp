@@ -22,21 +22,37 @@ namespace {
 
 const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
-// A field's element: its start tag (with the variable of a statement block when given), the
-// escaped value and the end tag, made in one text.
-QString fieldElement(const QString& name, qint16 type, const QString& valueText,
-                     const QString* blockVariable = nullptr)
+// The element name of a field ("rate(12)" gives RATE-12) into `name`, a buffer kept from field
+// to field: an ASCII name without parentheses is upper-cased there without a text of its own.
+const QString& elementNameInto(QString& name, const QString& fieldName)
 {
-    const QString number = QString::number(type);
+    const char16_t* in = reinterpret_cast<const char16_t*>(fieldName.utf16());
+    const qsizetype n = fieldName.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i] >= 0x80 || in[i] == u'(' || in[i] == u')') {
+            name = DumpSection::elementName(fieldName);
+            return name;
+        }
+    upperCaseInto(name, fieldName);
+    return name;
+}
+
+// A field's element appended: its start tag (with the variable of a statement block when given),
+// the escaped value and the end tag.
+void appendFieldElement(QString& out, const QString& name, qint16 type, const QString& valueText,
+                        const QString* blockVariable = nullptr)
+{
+    // Rule types are single digits as a rule: written without a text of their own.
+    char16_t digit[1] = {char16_t(u'0' + type)};
+    const QString number = type >= 0 && type <= 9 ? QString() : QString::number(type);
+    const QStringView numberText = number.isNull() ? QStringView(digit, 1) : QStringView(number);
     const QString value = escapeText(valueText);
-    QString s;
     if (blockVariable)
-        appendAll(s, {u"<", name, u" TYPE = \"", number, u"\" TVAR = \"", *blockVariable, u"\"> <VALUE>",
-                      value, u"</VALUE></", name, u">\r\n"});
+        appendAll(out, {u"<", name, u" TYPE = \"", numberText, u"\" TVAR = \"", *blockVariable,
+                        u"\"> <VALUE>", value, u"</VALUE></", name, u">\r\n"});
     else
-        appendAll(s,
-                  {u"<", name, u" TYPE = \"", number, u"\"><VALUE>", value, u"</VALUE></", name, u">\r\n"});
-    return s;
+        appendAll(out, {u"<", name, u" TYPE = \"", numberText, u"\"><VALUE>", value, u"</VALUE></", name,
+                        u">\r\n"});
 }
 
 QString emptyStringTest(const QString& x, qint32 length)
@@ -100,7 +116,13 @@ QString DumpSection::fieldWithoutRule(const CFieldInfo& f)
 
 void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out)
 {
-    const QString name = elementName(f.StrFieldName);
+    QString buffer;
+    appendFieldWithoutRule(f, out, buffer);
+}
+
+void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out, QString& nameBuffer)
+{
+    const QString& name = elementNameInto(nameBuffer, f.StrFieldName);
     if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
         appendAll(out, {u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name,
                         u">\r\n"});
@@ -230,9 +252,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                     }
                     if (!rule) {
                         if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
-                            appendFieldWithoutRule(f, out);
+                            appendFieldWithoutRule(f, out, m_name);
                     } else {
-                        out += fieldWithRule(f, *rule, code, targetAppl, sourceAppl);
+                        appendFieldWithRule(f, *rule, code, targetAppl, sourceAppl, out);
                     }
                 }
                 out += u"</DUMP-";
@@ -255,13 +277,23 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
 QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code,
                                    const QString& targetAppl, const QString& sourceAppl)
 {
-    const QString name = elementName(r.StrFieldName);
+    QString s;
+    appendFieldWithRule(f, r, code, targetAppl, sourceAppl, s);
+    return s;
+}
+
+void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code,
+                                      const QString& targetAppl, const QString& sourceAppl, QString& out)
+{
+    const QString& name = elementNameInto(m_name, r.StrFieldName);
     const QString type = upperCase(f.StrFieldType);
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
     if (type == QLatin1String("S") || type == QLatin1String("M")) {
-        if (!block)
-            return textExpression(f, r, name, targetAppl, sourceAppl);
+        if (!block) {
+            textExpression(f, r, name, targetAppl, sourceAppl, out);
+            return;
+        }
         QString x = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
         if (f.StrFieldCase == QLatin1String("U"))
             x = QStringLiteral("toupper$(") + x + QLatin1Char(')');
@@ -274,18 +306,21 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
         if (f.StrFieldType == QLatin1String("M"))
             x = QStringLiteral("to.native(") + x + QLatin1Char(')');
         x = emptyStringTest(x, f.IntFieldLength);
-        return fieldElement(name, r.IntFieldType, r.StrMapRule, &x);
+        appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, &x);
+        return;
     }
-    if (!block)
-        return otherExpression(f, r, name, targetAppl, sourceAppl);
+    if (!block) {
+        otherExpression(f, r, name, targetAppl, sourceAppl, out);
+        return;
+    }
     const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
-    return fieldElement(name, r.IntFieldType, r.StrMapRule, &x);
+    appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, &x);
 }
 
-QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
-                                    const QString& targetAppl, const QString& sourceAppl)
+void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                                 const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     ValueRewriter rewriter(m_ctx);
     SourceDomain source;
@@ -335,11 +370,11 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
     }
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    return fieldElement(name, r.IntFieldType, t);
+    appendFieldElement(out, name, r.IntFieldType, t);
 }
 
-QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
-                                     const QString& targetAppl, const QString& sourceAppl)
+void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                                  const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     QString t = r.StrMapRule;
     QString tail;
@@ -365,7 +400,7 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
         t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    return fieldElement(name, r.IntFieldType, t);
+    appendFieldElement(out, name, r.IntFieldType, t);
 }
 
 } // namespace qorx::xmlgen
