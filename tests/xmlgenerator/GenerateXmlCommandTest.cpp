@@ -316,6 +316,28 @@ const SharedReferenceCase kSharedReferences[] = {
 INSTANTIATE_TEST_SUITE_P(References, GenerateXmlSharedReference, ::testing::ValuesIn(kSharedReferences),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A target field listed twice gets one entry for its dumps: the second is refused with the
+// dictionary's error 457 in the log, and the document is written with the fields that stood.
+TEST_F(GenerateXmlCommand, AFieldListedTwiceIsKeptOnceAndTheSecondRefusedIn457)
+{
+    RepositoryRows r;
+    addOrderedObject(r, QStringLiteral("tdtwi001"), {{"aa", 1}, {"bb", 2}, {"aa", 3}}, {{1, "aa"}, {1, "bb"}});
+    insertRows(repo.connection(), r);
+    const QString log = temp.file(QStringLiteral("run.log"));
+    const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdtwi001")
+                                       << QStringLiteral("--log") << log);
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromLatin1(logFile.readAll());
+    EXPECT_EQ(logText.count(QStringLiteral(" 457")), 1) << logText.toStdString();
+    QFile doc(QDir(temp.path()).filePath(QStringLiteral("tdtwi/xtdtwi0010.XML")));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(doc.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("<AA TYPE = ")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("<BB TYPE = ")), 1) << text.toStdString();
+}
+
 TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
 {
     struct Case
