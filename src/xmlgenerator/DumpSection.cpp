@@ -138,7 +138,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
     const qsizetype start = out.size();
     try {
         {
-            const std::vector<Record> rows = m_ctx.repo().rules(key);
+            const std::vector<Record>& rows = m_ctx.repo().rules(key);
             if (rows.empty())
                 throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                                 QStringLiteral("Field level Mappings are not maintained for the table:") + code);

@@ -688,11 +688,14 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
     return row;
 }
 
-std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
+const std::vector<Record>& SqlXmlRepository::rules(const ObjectKey& key)
 {
-    if (const QString* table = aheadTable(key))
-        return rowsOf(m_ahead->rules, *table);
-    return select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
+    if (const QString* table = aheadTable(key)) {
+        static const std::vector<Record> none;
+        const auto it = m_ahead->rules.find(*table);
+        return it == m_ahead->rules.end() ? none : it->second;
+    }
+    return m_rules = select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
                       QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
                   keyParams(key));
 }
