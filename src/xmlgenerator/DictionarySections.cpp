@@ -190,8 +190,8 @@ QString DictionarySections::sourceFields(const QString& appl, const QString& sou
             }
             if (row.textIn(atComb) != QLatin1String("N"))
                 continue;
-            appendAll(body, {row.textIn(atPac), row.textIn(atMod), row.textIn(atTbl), u".", row.textIn(atName),
-                             u" , "});
+            appendAll(body, {row.textIn(atPac), row.textIn(atMod), row.textIn(atTbl), u".",
+                             row.textIn(atName), u" , "});
         }
     }
     body += u"</SRCFIELD>";

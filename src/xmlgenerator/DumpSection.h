@@ -23,8 +23,8 @@ public:
     QString fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code, const QString& targetAppl,
                           const QString& sourceAppl);
     // The same appended to `out`.
-    void appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code, const QString& targetAppl,
-                             const QString& sourceAppl, QString& out);
+    void appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code,
+                             const QString& targetAppl, const QString& sourceAppl, QString& out);
     // The element of a field without a rule in a dump.
     static QString fieldWithoutRule(const CFieldInfo& f);
     static void appendFieldWithoutRule(const CFieldInfo& f, QString& out);
@@ -35,10 +35,10 @@ public:
 
 private:
     // Each appends the field's element to `out`, `name` being its element name.
-    void textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, const QString& targetAppl,
-                        const QString& sourceAppl, QString& out);
-    void otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, const QString& targetAppl,
-                         const QString& sourceAppl, QString& out);
+    void textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                        const QString& targetAppl, const QString& sourceAppl, QString& out);
+    void otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                         const QString& targetAppl, const QString& sourceAppl, QString& out);
 
     GeneratorContext& m_ctx;
     // The element name of the field being written, kept from field to field.

@@ -696,8 +696,9 @@ const std::vector<Record>& SqlXmlRepository::rules(const ObjectKey& key)
         return it == m_ahead->rules.end() ? none : it->second;
     }
     return m_rules = select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
-                      QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
-                  keyParams(key));
+                                QStringLiteral(" order by dnum, ") +
+                                db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
+                            keyParams(key));
 }
 
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)

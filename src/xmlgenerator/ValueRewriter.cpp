@@ -251,7 +251,8 @@ bool ValueRewriter::fieldDomainDetails(const QString& reference, const QString& 
     });
     // A failure is not kept: each look-up that fails reports itself.
     if (ok)
-        m_ctx.sourceDomains.emplace(key, GeneratorContext::KnownSourceDomain{found, found ? out : SourceDomain()});
+        m_ctx.sourceDomains.emplace(key,
+                                    GeneratorContext::KnownSourceDomain{found, found ? out : SourceDomain()});
     return ok;
 }
 

@@ -107,7 +107,8 @@ protected:
                 EXPECT_EQ(v.typeId(), QMetaType::QString) << "column " << col;
                 EXPECT_EQ(seen(QVariant(text)), seen(v)) << "column " << col;
                 if (!given.isNull() && given == v.toString()) {
-                    EXPECT_EQ(text.constData(), storage) << "column " << col << ": an equal text held is kept";
+                    EXPECT_EQ(text.constData(), storage)
+                        << "column " << col << ": an equal text held is kept";
                 }
                 break;
             case Cell::Integer:

@@ -271,12 +271,21 @@ TEST_P(GenerateXmlSharedReference, EachRuleGetsTheElementItsSourceFieldGivesAlon
     const SharedReferenceCase& c = GetParam();
     RepositoryRows r;
     // A source field whose domain the dictionary lacks.
-    r.add(QStringLiteral("zqddi150"), {{"appl", QStringLiteral("sapp")}, {"cpac", QStringLiteral("ts")},
-                                       {"cmod", QStringLiteral("rcx")}, {"flno", QStringLiteral("010")},
-                                       {"fdnm", QStringLiteral("lost")}, {"fdno", 4}, {"comb", QStringLiteral("N")},
-                                       {"cdom", QStringLiteral("tslost")}, {"dept", 0}, {"mand", QStringLiteral("N")},
+    r.add(QStringLiteral("zqddi150"), {{"appl", QStringLiteral("sapp")},
+                                       {"cpac", QStringLiteral("ts")},
+                                       {"cmod", QStringLiteral("rcx")},
+                                       {"flno", QStringLiteral("010")},
+                                       {"fdnm", QStringLiteral("lost")},
+                                       {"fdno", 4},
+                                       {"comb", QStringLiteral("N")},
+                                       {"cdom", QStringLiteral("tslost")},
+                                       {"dept", 0},
+                                       {"mand", QStringLiteral("N")},
                                        {"iniv", QString()}});
-    auto rules = [&r]() -> auto& { return r.rows(QStringLiteral("zqmap140")); };
+    auto rules = [&r]() -> auto&
+    {
+        return r.rows(QStringLiteral("zqmap140"));
+    };
     addOrderedObject(r, QStringLiteral("tdmem000"), {{"aa", 1}, {"bb", 2}, {"cc", 3}},
                      {{1, "aa"}, {1, "bb"}, {1, "cc"}});
     for (size_t k = 0; k < 3; ++k)
@@ -321,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(References, GenerateXmlSharedReference, ::testing::Valu
 TEST_F(GenerateXmlCommand, AFieldListedTwiceIsKeptOnceAndTheSecondRefusedIn457)
 {
     RepositoryRows r;
-    addOrderedObject(r, QStringLiteral("tdtwi001"), {{"aa", 1}, {"bb", 2}, {"aa", 3}}, {{1, "aa"}, {1, "bb"}});
+    addOrderedObject(r, QStringLiteral("tdtwi001"), {{"aa", 1}, {"bb", 2}, {"aa", 3}},
+                     {{1, "aa"}, {1, "bb"}});
     insertRows(repo.connection(), r);
     const QString log = temp.file(QStringLiteral("run.log"));
     const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdtwi001")

@@ -135,7 +135,7 @@ std::optional<Record> MemoryRepository::header(const ObjectKey& key, const QStri
 const std::vector<Record>& MemoryRepository::rules(const ObjectKey& key)
 {
     return m_rules = where(QStringLiteral("zqmap140"), [&](const Record& r) { return keyMatches(r, key); },
-                 {QStringLiteral("dnum"), QStringLiteral("fdnm")});
+                           {QStringLiteral("dnum"), QStringLiteral("fdnm")});
 }
 
 std::vector<Record> MemoryRepository::queryParts(const ObjectKey& key)
