@@ -248,6 +248,7 @@ void SqlXmlRepository::runStarts()
     m_functionProfiles.clear();
     m_libraryFunctions.clear();
     m_lastHeader.reset();
+    m_rules.clear();
 }
 
 template <typename Put>
