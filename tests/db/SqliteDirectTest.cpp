@@ -164,6 +164,9 @@ const ReadCase kReads[] = {
     {"LongTextsWithOneByteBeyondAsciiAtAnyPlace",
      "select 'abcdefghijklmnopqrstuvwxyz0123456789', 'abcdefgh\xc3\xa9', 'abcdefghijklmno\xc3\xa9', "
      "'\xc3\xa9" "abcdefghijklmnop', 'abcdefg\xc3\xa9" "hijklmnopq', 'abcdefghijklmnop' || cast(x'ff' as text)"},
+    // A reader holding "held" (see expectSameCell): the same length told apart at each end, and
+    // the same text.
+    {"TextsOfTheLengthOfOneHeld", "select 'hold' as a, 'helD' as b, 'Held' as c, 'held' as d, 'held' || char(233) as e"},
     {"QuotedAndQualifiedColumnNames", "select 1 as \"odd name\", 5 as \"a\"\"b\", 2 as [br], 3 as `bt`, t.i from (select 4 as i) t"},
 };
 

@@ -342,10 +342,18 @@ Rows::Cell Rows::cell(int column, QString& text, qlonglong& number) const
         case SQLITE_TEXT: {
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
             const int size = sqlite3_value_bytes(value);
+            // The held text is kept when the bytes are ASCII and the same units, told in one pass;
+            // a null text is no empty one: it is replaced, never kept.
+            if (bytes && !text.isNull() && text.size() == size) {
+                const auto* held = reinterpret_cast<const char16_t*>(text.constData());
+                int i = 0;
+                while (i < size && uchar(bytes[i]) < 0x80 && held[i] == uchar(bytes[i]))
+                    ++i;
+                if (i == size)
+                    return Cell::Text;
+            }
             if (bytes && isAsciiText(bytes, size)) {
-                // A null text is no empty one: it is replaced, never kept.
-                if (text.isNull() || text.size() != size || QLatin1StringView(bytes, size) != text)
-                    text = QString::fromLatin1(bytes, size);
+                text = QString::fromLatin1(bytes, size);
                 return Cell::Text;
             }
             QString read = sqliteColumnText(statement, column);
