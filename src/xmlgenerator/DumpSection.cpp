@@ -12,7 +12,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
 
 using qorx::vb::Compare;
 
@@ -54,6 +54,47 @@ void appendFieldElement(QString& out, const QString& name, qint16 type, const QS
         appendAll(out, {u"<", name, u" TYPE = \"", numberText, u"\"><VALUE>", value, u"</VALUE></", name,
                         u">\r\n"});
 }
+
+// The place of each rule of a document by dump number and field name, in open addressing over a
+// table at most half full: a document's rules are found without a map node of their own each.
+class RulePlaces
+{
+public:
+    RulePlaces(const std::vector<CDumpInfo>& infos, size_t rules)
+        : m_infos(infos), m_slots(std::bit_ceil(std::max<size_t>(16, 2 * rules)), 0)
+    {
+    }
+    // A later rule of the same number and name replaces the earlier, as under the joined key.
+    void put(size_t place)
+    {
+        const CDumpInfo& r = m_infos[place];
+        m_slots[slotOf(r.IntDumpNo, QStringView(r.StrFieldName))] = qint32(place + 1);
+    }
+    const CDumpInfo* find(qint64 number, QStringView name) const
+    {
+        const qint32 slot = m_slots[slotOf(number, name)];
+        return slot == 0 ? nullptr : &m_infos[size_t(slot - 1)];
+    }
+
+private:
+    // The slot of the rule, or the empty one it would take.
+    size_t slotOf(qint64 number, QStringView name) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = (TextHash()(name) ^ (quint64(number) * 0x9E3779B97F4A7C15ull)) & mask;;
+             at = (at + 1) & mask) {
+            const qint32 slot = m_slots[at];
+            if (slot == 0)
+                return at;
+            const CDumpInfo& r = m_infos[size_t(slot - 1)];
+            if (r.IntDumpNo == number && QStringView(r.StrFieldName) == name)
+                return at;
+        }
+    }
+
+    const std::vector<CDumpInfo>& m_infos;
+    std::vector<qint32> m_slots;
+};
 
 QString emptyStringTest(const QString& x, qint32 length)
 {
@@ -150,9 +191,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                                    !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9'));
             std::vector<CDumpInfo> infos;
             infos.reserve(rows.size());
-            // Each dump number's rules by field name (a view of the name held in `infos`).
-            using ByField = std::unordered_map<QStringView, size_t, TextHash>;
-            std::vector<std::pair<qint64, ByField>> byNumber;
+            RulePlaces places(infos, rows.size());
             QList<qint64> dumpNumbers{0};
             bool firstTaken = false;
             qint64 previous = 0;
@@ -188,20 +227,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                     info.StrMapRule = rewritten;
                 }
                 infos.push_back(std::move(info));
-                if (plainCode) {
-                    if (byNumber.empty() || byNumber.back().first != dnum) {
-                        auto same = std::find_if(byNumber.begin(), byNumber.end(),
-                                                 [dnum](const auto& e) { return e.first == dnum; });
-                        if (same == byNumber.end()) {
-                            byNumber.emplace_back(dnum, ByField());
-                            byNumber.back().second.reserve(rows.size());
-                        } else {
-                            std::rotate(same, same + 1, byNumber.end());
-                        }
-                    }
-                    // A later row of the same key replaces the earlier, as under the joined key.
-                    byNumber.back().second[QStringView(infos.back().StrFieldName)] = infos.size() - 1;
-                }
+                if (plainCode)
+                    places.put(infos.size() - 1);
                 if (dnum != previous) {
                     if (!firstTaken) {
                         dumpNumbers[0] = dnum;
@@ -216,13 +243,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             out.reserve(start + qsizetype(dumpNumbers.size() * fields.size()) * 96 + 64);
             QHash<QString, CDumpInfo> joined; // made when first needed, in the rows' order
             QString lookup;                   // the joined key of a field, made in one kept buffer
-            static const ByField noRules;
             for (const qint64 n : dumpNumbers) {
                 const QString number = QString::number(n);
-                const ByField* numbered = &noRules;
-                for (const auto& e : byNumber)
-                    if (e.first == n)
-                        numbered = &e.second;
                 out += u"<DUMP-";
                 out += number;
                 out += u" TARGET=\"";
@@ -236,8 +258,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                                      (f.StrTableName == code && (ownText = f.StrTableName.constData()));
                     const CDumpInfo* rule = nullptr;
                     if (plainCode && own) {
-                        const auto it = numbered->find(QStringView(f.StrFieldName));
-                        rule = it == numbered->end() ? nullptr : &infos[it->second];
+                        rule = places.find(n, QStringView(f.StrFieldName));
                     } else {
                         if (joined.isEmpty())
                             for (const CDumpInfo& info : infos)
