@@ -171,18 +171,31 @@ bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, 
 
 QString DictionarySections::sourceFields(const QString& appl, const QString& sourceTables)
 {
-    QString body;
+    // Each field appended piece by piece (a joined piece would reserve the text's exact size and
+    // copy it again for every field), its columns' places found once for the rows of one layout.
+    QString body = QStringLiteral("<SRCFIELD>");
     for (const QString& code : sourceTableCodes(sourceTables)) {
         if (code.size() != 8)
             continue; // no dictionary table has such a code
+        const void* layout = nullptr;
+        qsizetype atComb = -1, atPac = -1, atMod = -1, atTbl = -1, atName = -1;
         for (const Record& row : m_ctx.repo().fields(appl, code)) {
-            if (text(row, "comb") != QLatin1String("N"))
+            if (!layout || row.layout() != layout) {
+                layout = row.layout();
+                atComb = row.indexOf(QLatin1StringView("comb"));
+                atPac = row.indexOf(QLatin1StringView("cpac"));
+                atMod = row.indexOf(QLatin1StringView("cmod"));
+                atTbl = row.indexOf(QLatin1StringView("flno"));
+                atName = row.indexOf(QLatin1StringView("fdnm"));
+            }
+            if (row.textIn(atComb) != QLatin1String("N"))
                 continue;
-            body += text(row, "cpac") + text(row, "cmod") + text(row, "flno") + QLatin1Char('.') + text(row, "fdnm") +
-                    QStringLiteral(" , ");
+            appendAll(body, {row.textIn(atPac), row.textIn(atMod), row.textIn(atTbl), u".",
+                             row.textIn(atName), u" , "});
         }
     }
-    return QStringLiteral("<SRCFIELD>") + body + QStringLiteral("</SRCFIELD>");
+    body += u"</SRCFIELD>";
+    return body;
 }
 
 bool DictionarySections::sourceIndexes(const QString& appl, const QString& sourceTables, QString& out)

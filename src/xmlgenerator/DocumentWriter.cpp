@@ -133,7 +133,7 @@ bool DocumentWriter::createMScriptXml(const ObjectKey& key, const QString& sourc
         base.mod = fixedWidth(text(*baseRow, "bmod"), 3);
         base.tbl = fixedWidth(text(*baseRow, "bflno"), 3);
         const QString children = m_ctx.repo().mscriptChildren(base).join(QLatin1Char(','));
-        m_ctx.listOfXMLGenerated += children + QLatin1Char(',');
+        m_ctx.listOfXMLGenerated.append(children).append(QLatin1Char(','));
 
         QString doc = rootStart(base.code(), QStringLiteral("M"), children);
         QString s;

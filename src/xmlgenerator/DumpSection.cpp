@@ -12,7 +12,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
 
 using qorx::vb::Compare;
 
@@ -22,22 +22,79 @@ namespace {
 
 const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
-// A field's element: its start tag (with the variable of a statement block when given), the
-// escaped value and the end tag, made in one text.
-QString fieldElement(const QString& name, qint16 type, const QString& valueText,
-                     const QString* blockVariable = nullptr)
+// The element name of a field ("rate(12)" gives RATE-12) into `name`, a buffer kept from field
+// to field: an ASCII name without parentheses is upper-cased there without a text of its own.
+const QString& elementNameInto(QString& name, const QString& fieldName)
 {
-    const QString number = QString::number(type);
-    const QString value = escapeText(valueText);
-    QString s;
-    if (blockVariable)
-        appendAll(s, {u"<", name, u" TYPE = \"", number, u"\" TVAR = \"", *blockVariable, u"\"> <VALUE>",
-                      value, u"</VALUE></", name, u">\r\n"});
-    else
-        appendAll(s,
-                  {u"<", name, u" TYPE = \"", number, u"\"><VALUE>", value, u"</VALUE></", name, u">\r\n"});
-    return s;
+    const char16_t* in = reinterpret_cast<const char16_t*>(fieldName.utf16());
+    const qsizetype n = fieldName.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i] >= 0x80 || in[i] == u'(' || in[i] == u')') {
+            name = DumpSection::elementName(fieldName);
+            return name;
+        }
+    upperCaseInto(name, fieldName);
+    return name;
 }
+
+// A field's element appended: its start tag (with the variable of a statement block when given),
+// the escaped value and the end tag.
+void appendFieldElement(QString& out, const QString& name, qint16 type, const QString& valueText,
+                        const QString* blockVariable = nullptr)
+{
+    // Rule types are single digits as a rule: written without a text of their own.
+    char16_t digit[1] = {char16_t(u'0' + type)};
+    const QString number = type >= 0 && type <= 9 ? QString() : QString::number(type);
+    const QStringView numberText = number.isNull() ? QStringView(digit, 1) : QStringView(number);
+    const QString value = escapeText(valueText);
+    if (blockVariable)
+        appendAll(out, {u"<", name, u" TYPE = \"", numberText, u"\" TVAR = \"", *blockVariable,
+                        u"\"> <VALUE>", value, u"</VALUE></", name, u">\r\n"});
+    else
+        appendAll(out, {u"<", name, u" TYPE = \"", numberText, u"\"><VALUE>", value, u"</VALUE></", name,
+                        u">\r\n"});
+}
+
+// The place of each rule of a document by dump number and field name, in open addressing over a
+// table at most half full: a document's rules are found without a map node of their own each.
+class RulePlaces
+{
+public:
+    RulePlaces(const std::vector<CDumpInfo>& infos, size_t rules)
+        : m_infos(infos), m_slots(std::bit_ceil(std::max<size_t>(16, 2 * rules)), 0)
+    {
+    }
+    // A later rule of the same number and name replaces the earlier, as under the joined key.
+    void put(size_t place)
+    {
+        const CDumpInfo& r = m_infos[place];
+        m_slots[slotOf(r.IntDumpNo, QStringView(r.StrFieldName))] = qint32(place + 1);
+    }
+    const CDumpInfo* find(qint64 number, QStringView name) const
+    {
+        const qint32 slot = m_slots[slotOf(number, name)];
+        return slot == 0 ? nullptr : &m_infos[size_t(slot - 1)];
+    }
+
+private:
+    // The slot of the rule, or the empty one it would take.
+    size_t slotOf(qint64 number, QStringView name) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = (TextHash()(name) ^ (quint64(number) * 0x9E3779B97F4A7C15ull)) & mask;;
+             at = (at + 1) & mask) {
+            const qint32 slot = m_slots[at];
+            if (slot == 0)
+                return at;
+            const CDumpInfo& r = m_infos[size_t(slot - 1)];
+            if (r.IntDumpNo == number && QStringView(r.StrFieldName) == name)
+                return at;
+        }
+    }
+
+    const std::vector<CDumpInfo>& m_infos;
+    std::vector<qint32> m_slots;
+};
 
 QString emptyStringTest(const QString& x, qint32 length)
 {
@@ -100,7 +157,13 @@ QString DumpSection::fieldWithoutRule(const CFieldInfo& f)
 
 void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out)
 {
-    const QString name = elementName(f.StrFieldName);
+    QString buffer;
+    appendFieldWithoutRule(f, out, buffer);
+}
+
+void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out, QString& nameBuffer)
+{
+    const QString& name = elementNameInto(nameBuffer, f.StrFieldName);
     if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
         appendAll(out, {u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name,
                         u">\r\n"});
@@ -116,7 +179,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
     const qsizetype start = out.size();
     try {
         {
-            const std::vector<Record> rows = m_ctx.repo().rules(key);
+            const std::vector<Record>& rows = m_ctx.repo().rules(key);
             if (rows.empty())
                 throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                                 QStringLiteral("Field level Mappings are not maintained for the table:") + code);
@@ -128,9 +191,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                                    !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9'));
             std::vector<CDumpInfo> infos;
             infos.reserve(rows.size());
-            // Each dump number's rules by field name (a view of the name held in `infos`).
-            using ByField = std::unordered_map<QStringView, size_t, TextHash>;
-            std::vector<std::pair<qint64, ByField>> byNumber;
+            RulePlaces places(infos, rows.size());
             QList<qint64> dumpNumbers{0};
             bool firstTaken = false;
             qint64 previous = 0;
@@ -166,20 +227,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                     info.StrMapRule = rewritten;
                 }
                 infos.push_back(std::move(info));
-                if (plainCode) {
-                    if (byNumber.empty() || byNumber.back().first != dnum) {
-                        auto same = std::find_if(byNumber.begin(), byNumber.end(),
-                                                 [dnum](const auto& e) { return e.first == dnum; });
-                        if (same == byNumber.end()) {
-                            byNumber.emplace_back(dnum, ByField());
-                            byNumber.back().second.reserve(rows.size());
-                        } else {
-                            std::rotate(same, same + 1, byNumber.end());
-                        }
-                    }
-                    // A later row of the same key replaces the earlier, as under the joined key.
-                    byNumber.back().second[QStringView(infos.back().StrFieldName)] = infos.size() - 1;
-                }
+                if (plainCode)
+                    places.put(infos.size() - 1);
                 if (dnum != previous) {
                     if (!firstTaken) {
                         dumpNumbers[0] = dnum;
@@ -194,13 +243,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             out.reserve(start + qsizetype(dumpNumbers.size() * fields.size()) * 96 + 64);
             QHash<QString, CDumpInfo> joined; // made when first needed, in the rows' order
             QString lookup;                   // the joined key of a field, made in one kept buffer
-            static const ByField noRules;
             for (const qint64 n : dumpNumbers) {
                 const QString number = QString::number(n);
-                const ByField* numbered = &noRules;
-                for (const auto& e : byNumber)
-                    if (e.first == n)
-                        numbered = &e.second;
                 out += u"<DUMP-";
                 out += number;
                 out += u" TARGET=\"";
@@ -214,8 +258,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                                      (f.StrTableName == code && (ownText = f.StrTableName.constData()));
                     const CDumpInfo* rule = nullptr;
                     if (plainCode && own) {
-                        const auto it = numbered->find(QStringView(f.StrFieldName));
-                        rule = it == numbered->end() ? nullptr : &infos[it->second];
+                        rule = places.find(n, QStringView(f.StrFieldName));
                     } else {
                         if (joined.isEmpty())
                             for (const CDumpInfo& info : infos)
@@ -230,9 +273,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                     }
                     if (!rule) {
                         if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
-                            appendFieldWithoutRule(f, out);
+                            appendFieldWithoutRule(f, out, m_name);
                     } else {
-                        out += fieldWithRule(f, *rule, code, targetAppl, sourceAppl);
+                        appendFieldWithRule(f, *rule, code, targetAppl, sourceAppl, out);
                     }
                 }
                 out += u"</DUMP-";
@@ -255,13 +298,23 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
 QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code,
                                    const QString& targetAppl, const QString& sourceAppl)
 {
-    const QString name = elementName(r.StrFieldName);
+    QString s;
+    appendFieldWithRule(f, r, code, targetAppl, sourceAppl, s);
+    return s;
+}
+
+void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code,
+                                      const QString& targetAppl, const QString& sourceAppl, QString& out)
+{
+    const QString& name = elementNameInto(m_name, r.StrFieldName);
     const QString type = upperCase(f.StrFieldType);
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
     if (type == QLatin1String("S") || type == QLatin1String("M")) {
-        if (!block)
-            return textExpression(f, r, name, targetAppl, sourceAppl);
+        if (!block) {
+            textExpression(f, r, name, targetAppl, sourceAppl, out);
+            return;
+        }
         QString x = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
         if (f.StrFieldCase == QLatin1String("U"))
             x = QStringLiteral("toupper$(") + x + QLatin1Char(')');
@@ -274,18 +327,21 @@ QString DumpSection::fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, cons
         if (f.StrFieldType == QLatin1String("M"))
             x = QStringLiteral("to.native(") + x + QLatin1Char(')');
         x = emptyStringTest(x, f.IntFieldLength);
-        return fieldElement(name, r.IntFieldType, r.StrMapRule, &x);
+        appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, &x);
+        return;
     }
-    if (!block)
-        return otherExpression(f, r, name, targetAppl, sourceAppl);
+    if (!block) {
+        otherExpression(f, r, name, targetAppl, sourceAppl, out);
+        return;
+    }
     const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
-    return fieldElement(name, r.IntFieldType, r.StrMapRule, &x);
+    appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, &x);
 }
 
-QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
-                                    const QString& targetAppl, const QString& sourceAppl)
+void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                                 const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     ValueRewriter rewriter(m_ctx);
     SourceDomain source;
@@ -335,11 +391,11 @@ QString DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, con
     }
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    return fieldElement(name, r.IntFieldType, t);
+    appendFieldElement(out, name, r.IntFieldType, t);
 }
 
-QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
-                                     const QString& targetAppl, const QString& sourceAppl)
+void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                                  const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     QString t = r.StrMapRule;
     QString tail;
@@ -365,7 +421,7 @@ QString DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, co
         t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    return fieldElement(name, r.IntFieldType, t);
+    appendFieldElement(out, name, r.IntFieldType, t);
 }
 
 } // namespace qorx::xmlgen

@@ -22,19 +22,27 @@ public:
     // The element of a field with a rule (the start tag, the value and the end tag).
     QString fieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code, const QString& targetAppl,
                           const QString& sourceAppl);
+    // The same appended to `out`.
+    void appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, const QString& code,
+                             const QString& targetAppl, const QString& sourceAppl, QString& out);
     // The element of a field without a rule in a dump.
     static QString fieldWithoutRule(const CFieldInfo& f);
     static void appendFieldWithoutRule(const CFieldInfo& f, QString& out);
+    // The same with the element name made in `nameBuffer`, kept from field to field.
+    static void appendFieldWithoutRule(const CFieldInfo& f, QString& out, QString& nameBuffer);
     // "rate(12)" gives RATE-12.
     static QString elementName(const QString& fieldName);
 
 private:
-    QString textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, const QString& targetAppl,
-                           const QString& sourceAppl);
-    QString otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, const QString& targetAppl,
-                            const QString& sourceAppl);
+    // Each appends the field's element to `out`, `name` being its element name.
+    void textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                        const QString& targetAppl, const QString& sourceAppl, QString& out);
+    void otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+                         const QString& targetAppl, const QString& sourceAppl, QString& out);
 
     GeneratorContext& m_ctx;
+    // The element name of the field being written, kept from field to field.
+    QString m_name;
 };
 
 } // namespace qorx::xmlgen

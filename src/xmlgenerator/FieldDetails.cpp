@@ -8,19 +8,118 @@
 
 namespace qorx::xmlgen {
 
+namespace {
+
+// The hash of two texts as of the one they join to.
+size_t joinedHash(QStringView first, QStringView second)
+{
+    std::size_t h = 14695981039346656037ull;
+    for (const QStringView part : {first, second})
+        for (const QChar c : part) {
+            h ^= c.unicode();
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+// Whether a + b and c + d are the same text.
+bool sameJoined(QStringView a, QStringView b, QStringView c, QStringView d)
+{
+    if (a.size() + b.size() != c.size() + d.size())
+        return false;
+    // Compared in runs where neither side changes its piece.
+    QStringView x = a, y = c;
+    bool xSecond = false, ySecond = false;
+    for (;;) {
+        if (x.isEmpty() && !xSecond) {
+            x = b;
+            xSecond = true;
+            continue;
+        }
+        if (y.isEmpty() && !ySecond) {
+            y = d;
+            ySecond = true;
+            continue;
+        }
+        if (x.isEmpty() || y.isEmpty())
+            return x.isEmpty() && y.isEmpty();
+        const qsizetype n = std::min(x.size(), y.size());
+        if (x.first(n) != y.first(n))
+            return false;
+        x = x.sliced(n);
+        y = y.sliced(n);
+    }
+}
+
+} // namespace
+
 void FieldDetails::clear()
 {
     m_items.clear();
-    m_index.clear();
+    m_keys.clear();
+    std::fill(m_slots.begin(), m_slots.end(), 0);
+}
+
+FieldDetails::Key FieldDetails::keyOf(size_t item) const
+{
+    if (!m_keys[item].isNull())
+        return {QStringView(m_keys[item]), QStringView()};
+    return {QStringView(m_items[item].StrTableName), QStringView(m_items[item].StrFieldName)};
+}
+
+qsizetype FieldDetails::find(QStringView first, QStringView second) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = joinedHash(first, second) & mask;; at = (at + 1) & mask) {
+        const qint32 slot = m_slots[at];
+        if (slot == 0)
+            return -1;
+        const Key k = keyOf(size_t(slot - 1));
+        if (sameJoined(first, second, k.first, k.second))
+            return slot - 1;
+    }
+}
+
+void FieldDetails::insert(QStringView first, QStringView second, CFieldInfo info, QString ownKey)
+{
+    if (find(first, second) >= 0)
+        throw QorxError(457, QStringLiteral("Dictionary"),
+                        QStringLiteral("This key is already associated with an element of this collection"));
+    // At most half the slots taken, so that a search ends soon at an empty one.
+    if (2 * (m_items.size() + 1) > m_slots.size()) {
+        m_slots.assign(std::max<size_t>(64, 2 * m_slots.size()), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            const Key k = keyOf(i);
+            size_t at = joinedHash(k.first, k.second) & mask;
+            while (m_slots[at] != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = qint32(i + 1);
+        }
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t at = joinedHash(first, second) & mask;
+    while (m_slots[at] != 0)
+        at = (at + 1) & mask;
+    m_items.push_back(std::move(info));
+    m_keys.push_back(std::move(ownKey));
+    m_slots[at] = qint32(m_items.size());
 }
 
 void FieldDetails::add(const QString& key, CFieldInfo info)
 {
-    // One lookup: a new key grows the index, a known one leaves it as it was.
-    if (!m_index.try_emplace(key, static_cast<qsizetype>(m_items.size())).second)
-        throw QorxError(457, QStringLiteral("Dictionary"),
-                        QStringLiteral("This key is already associated with an element of this collection"));
-    m_items.push_back(std::move(info));
+    // A key of its own is never null, so that it is told apart from a joined one.
+    const QString own = key.isNull() ? QStringLiteral("") : key;
+    insert(QStringView(own), QStringView(), std::move(info), own);
+}
+
+void FieldDetails::addJoined(CFieldInfo info)
+{
+    // The views stay valid: the item's texts are shared, not copied, as it moves in.
+    const QString table = info.StrTableName, name = info.StrFieldName;
+    insert(QStringView(table), QStringView(name), std::move(info), QString());
 }
 
 QString emptyValueForFieldType(const QString& type, const QString& lengthText)
@@ -86,10 +185,7 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
         f.StrFieldCase = fieldCase;
         f.StrTableName = tableCode;
         f.StrMandField = mandatory;
-        // The key made in one text of its size ("a + b" copies the first and grows it).
-        QString key;
-        appendAll(key, {tableCode, name});
-        details.add(key, std::move(f));
+        details.addJoined(std::move(f));
     }
 }
 

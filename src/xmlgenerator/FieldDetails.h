@@ -42,14 +42,30 @@ class FieldDetails
 {
 public:
     void clear();
-    bool contains(const QString& key) const { return m_index.find(key) != m_index.end(); }
+    bool contains(const QString& key) const { return find(QStringView(key), QStringView()) >= 0; }
     // Adding an existing key replaces nothing and is reported as the dictionary's error 457.
     void add(const QString& key, CFieldInfo info);
+    // The same under the key the item's table code and field name join to, without a text made
+    // for it.
+    void addJoined(CFieldInfo info);
     const std::vector<CFieldInfo>& items() const { return m_items; }
 
 private:
+    // The key of an item: its own text, or (a null text) its table code and field name joined.
+    struct Key
+    {
+        QStringView first, second;
+    };
+    Key keyOf(size_t item) const;
+    // The item whose key joins to `first` + `second`, -1 for none.
+    qsizetype find(QStringView first, QStringView second) const;
+    void insert(QStringView first, QStringView second, CFieldInfo info, QString ownKey);
+
     std::vector<CFieldInfo> m_items;
-    std::unordered_map<QString, qsizetype, TextHash, std::equal_to<>> m_index;
+    std::vector<QString> m_keys; // by item; null where the key is the item's own joined one
+    // Open addressing over the keys' hashes: each slot 0 or an item's place + 1. A document's
+    // fields are added and dropped again without a node of their own each.
+    std::vector<qint32> m_slots;
 };
 
 // The empty value of a dictionary domain type for a field (I, L, E, B: "0"; D, F: "0.0"; S, M:

@@ -10,6 +10,7 @@ void GeneratorContext::resetObjectState()
     migrateWordCount = 0;
     varSectionText.clear();
     fieldDetails.clear();
+    sourceDomains.clear();
 }
 
 void GeneratorContext::logLine(const QString& line)

@@ -2,12 +2,15 @@
 
 #include "FieldDetails.h"
 #include "QorxError.h"
+#include "TextHash.h"
+#include "ValueRewriter.h"
 
 #include <QHash>
 #include <QString>
 
 #include <functional>
 #include <type_traits>
+#include <unordered_map>
 
 namespace qorx {
 class TextStream;
@@ -47,6 +50,16 @@ struct GeneratorContext
     QString documentText;
     QString varSectionText;
     FieldDetails fieldDetails;
+    // What each field reference of the document's rules gave for its source domain, by
+    // application and reference (a source field feeds several target fields): whether the field
+    // and its domain were found, and their details.
+    struct KnownSourceDomain
+    {
+        bool found = false;
+        SourceDomain domain;
+    };
+    std::unordered_map<QString, KnownSourceDomain, TextHash, std::equal_to<>> sourceDomains;
+    QString sourceDomainKey; // the key of the last look-up, made in one kept buffer
     // Split declarations text and split conditions by upper-case source table code.
     QString splitDeclarations;
     QHash<QString, QString> splitConditions;

@@ -248,6 +248,7 @@ void SqlXmlRepository::runStarts()
     m_functionProfiles.clear();
     m_libraryFunctions.clear();
     m_lastHeader.reset();
+    m_rules.clear();
 }
 
 template <typename Put>
@@ -264,43 +265,38 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     QString table;
     bool first = true;
     qlonglong element = 0;
-    // On SQLite the values are kept as cells: a column of text affinity holds texts (or NULL),
-    // read as text without a QVariant on the way; any other column is read as the statement's
-    // value and kept as a cell when it is an integer, a text or NULL. A row with any other value
-    // (a real, a blob) is read again as QVariants.
+    // On SQLite the values are kept as cells, each read once by its own type: a text, an integer
+    // or NULL. A row with any other value (a real, a blob) is read again as QVariants. A text
+    // equal to the same column's text of the row before shares its storage (flags, domains and
+    // initial values mostly repeat from field to field).
     if (connection().engine() == db::Engine::SQLite) {
-        std::vector<bool> textual(size_t(columns), false);
-        for (int c = from; c < columns; ++c) {
-            const QString type = rows.declaredType(c);
-            textual[size_t(c)] = !type.contains(QLatin1String("INT")) &&
-                                 (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
-                                  type.contains(QLatin1String("TEXT")));
-        }
-        auto read = [&rows, &textual](int c, Record::Cell& cell) {
-            if (textual[size_t(c)]) {
-                cell.text = rows.text(c);
-                cell.kind = cell.text.isEmpty() && rows.isNull(c) ? Record::Cell::Null : Record::Cell::Text;
+        std::vector<QString> before(static_cast<size_t>(columns));
+        auto read = [&rows, &before](int c, Record::Cell& cell) {
+            QString& text = before[size_t(c)];
+            switch (rows.cell(c, text, cell.number)) {
+            case db::Rows::Cell::Null:
+                // A column named twice keeps its last reading.
+                cell = Record::Cell();
                 return true;
-            }
-            const QVariant v = rows.value(c);
-            if (v.isNull())
-                return true;
-            if (v.typeId() == QMetaType::LongLong) {
-                cell.number = *static_cast<const qlonglong*>(v.constData());
-                cell.kind = Record::Cell::Integer;
-                return true;
-            }
-            if (v.typeId() == QMetaType::QString) {
-                cell.text = *static_cast<const QString*>(v.constData());
+            case db::Rows::Cell::Text:
+                cell.text = text;
                 cell.kind = Record::Cell::Text;
                 return true;
+            case db::Rows::Cell::Integer:
+                cell.kind = Record::Cell::Integer;
+                return true;
+            case db::Rows::Cell::Other:
+                break;
             }
             return false;
         };
         Record::Cell keys[3];
         bool keysPlain = true;
+        QString noText;
         while (rows.next()) {
-            const qlonglong e = rows.value(0).toLongLong();
+            qlonglong e = 0;
+            if (rows.cell(0, noText, e) != db::Rows::Cell::Integer)
+                e = rows.value(0).toLongLong();
             const bool newTable = first || e != element;
             element = e;
             if (newTable) {
@@ -693,13 +689,17 @@ std::optional<Record> SqlXmlRepository::header(const ObjectKey& key, const QStri
     return row;
 }
 
-std::vector<Record> SqlXmlRepository::rules(const ObjectKey& key)
+const std::vector<Record>& SqlXmlRepository::rules(const ObjectKey& key)
 {
-    if (const QString* table = aheadTable(key))
-        return rowsOf(m_ahead->rules, *table);
-    return select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
-                      QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
-                  keyParams(key));
+    if (const QString* table = aheadTable(key)) {
+        static const std::vector<Record> none;
+        const auto it = m_ahead->rules.find(*table);
+        return it == m_ahead->rules.end() ? none : it->second;
+    }
+    return m_rules = select(QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + KeyWhere +
+                                QStringLiteral(" order by dnum, ") +
+                                db::Dialect::orderByText(connection().engine(), QStringLiteral("fdnm")),
+                            keyParams(key));
 }
 
 std::vector<Record> SqlXmlRepository::queryParts(const ObjectKey& key)

@@ -84,7 +84,7 @@ public:
     TableCodeList targetTables(const QString& appl, const QStringList& codes) override;
     TableCodeList targetTables(const QString& appl, const TableRange& range) override;
     std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) override;
-    std::vector<Record> rules(const ObjectKey& key) override;
+    const std::vector<Record>& rules(const ObjectKey& key) override;
     std::vector<Record> queryParts(const ObjectKey& key) override;
     std::optional<Record> functions(const ObjectKey& key) override;
     std::optional<Record> mscriptBase(const ObjectKey& child) override;
@@ -179,6 +179,8 @@ private:
     // Function-library rows by the arguments of their read: the library is read once per run.
     QHash<QString, std::optional<qint64>> m_functionProfiles;
     QHash<QString, std::optional<Record>> m_libraryFunctions;
+    // The rules last read by a statement of their own.
+    std::vector<Record> m_rules;
     // The header row last read, by its key: the document reads the header the run found again.
     std::optional<std::pair<QVariantList, Record>> m_lastHeader;
 };

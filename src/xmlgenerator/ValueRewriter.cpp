@@ -215,7 +215,23 @@ QString ValueRewriter::enumConstant(const QString& appl, const QString& text)
 
 bool ValueRewriter::fieldDomainDetails(const QString& reference, const QString& appl, SourceDomain& out)
 {
-    return runGuarded(m_ctx, [&] {
+    // Answered again as the document's first look-up answered (its rows are the document's own).
+    QString& key = m_ctx.sourceDomainKey;
+    key.resize(0);
+    key += appl;
+    key += QChar(0x1f);
+    key += reference;
+    if (const auto known = m_ctx.sourceDomains.find(key); known != m_ctx.sourceDomains.end()) {
+        if (known->second.found) {
+            out = known->second.domain;
+        } else {
+            out.fieldCase.clear();
+            out.align.clear();
+        }
+        return true;
+    }
+    bool found = false;
+    const bool ok = runGuarded(m_ctx, [&] {
         QString ref = vb::Trim(reference);
         ref.remove(CrLf).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(Tab);
         out.fieldCase.clear();
@@ -230,8 +246,14 @@ bool ValueRewriter::fieldDomainDetails(const QString& reference, const QString& 
         out.align = upperCase(text(*domain, "adju"));
         out.length = isNull(*domain, "leng") ? 0 : toInt16(domain->value(QStringLiteral("leng")).toLongLong());
         out.type = upperCase(text(*domain, "type"));
+        found = true;
         return true;
     });
+    // A failure is not kept: each look-up that fails reports itself.
+    if (ok)
+        m_ctx.sourceDomains.emplace(key,
+                                    GeneratorContext::KnownSourceDomain{found, found ? out : SourceDomain()});
+    return ok;
 }
 
 } // namespace qorx::xmlgen

@@ -338,8 +338,9 @@ public:
 
     // zqmap120 header of the key; with `statuses` empty no status filter applies.
     virtual std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) = 0;
-    // zqmap140 rules of the key by dnum; zqmap130 parts by source table; zqmap160 functions.
-    virtual std::vector<Record> rules(const ObjectKey& key) = 0;
+    // zqmap140 rules of the key by dnum (held until the next call: a document walks them once);
+    // zqmap130 parts by source table; zqmap160 functions.
+    virtual const std::vector<Record>& rules(const ObjectKey& key) = 0;
     virtual std::vector<Record> queryParts(const ObjectKey& key) = 0;
     virtual std::optional<Record> functions(const ObjectKey& key) = 0;
     // zqmap170: the base of a child table, and the child codes of a base.

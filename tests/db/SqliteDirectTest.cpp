@@ -78,9 +78,50 @@ protected:
                 QString appended = QStringLiteral("<");
                 EXPECT_EQ(rows.appendText(col, appended), !rows.isNull(col)) << "row " << row << " column " << col;
                 EXPECT_EQ(appended, QStringLiteral("<") + rows.value(col).toString()) << "row " << row << " column " << col;
+                expectSameCell(rows, col);
             }
         }
         EXPECT_FALSE(rows.next()) << "rows after the end";
+    }
+
+    // One reading by the value's own type gives what value() gives: NULL, the text, the whole
+    // number, or Other (nothing read) for any other value. A text already held (an equal one, as a
+    // reader passes the row before's) keeps its storage; a different one, and a null one, is
+    // replaced.
+    static void expectSameCell(const qorx::db::Rows& rows, int col)
+    {
+        using Cell = qorx::db::Rows::Cell;
+        const QVariant v = rows.value(col);
+        const QString placeholder = QStringLiteral("held");
+        for (const QString& given : {placeholder, v.toString(), QString()}) {
+            QString text = given;
+            const QChar* storage = text.constData();
+            qlonglong number = -7;
+            const Cell kind = rows.cell(col, text, number);
+            switch (kind) {
+            case Cell::Null:
+                EXPECT_TRUE(v.isNull()) << "column " << col;
+                EXPECT_TRUE(text.isNull() == given.isNull() && text == given) << "column " << col;
+                break;
+            case Cell::Text:
+                EXPECT_EQ(v.typeId(), QMetaType::QString) << "column " << col;
+                EXPECT_EQ(seen(QVariant(text)), seen(v)) << "column " << col;
+                if (!given.isNull() && given == v.toString()) {
+                    EXPECT_EQ(text.constData(), storage)
+                        << "column " << col << ": an equal text held is kept";
+                }
+                break;
+            case Cell::Integer:
+                EXPECT_EQ(seen(QVariant(number)), seen(v)) << "column " << col;
+                break;
+            case Cell::Other:
+                EXPECT_FALSE(v.isNull()) << "column " << col;
+                EXPECT_NE(v.typeId(), QMetaType::QString) << "column " << col;
+                EXPECT_NE(v.typeId(), QMetaType::LongLong) << "column " << col;
+                EXPECT_TRUE(text.isNull() == given.isNull() && text == given) << "column " << col;
+                break;
+            }
+        }
     }
 
     QTemporaryDir m_dir;
@@ -123,6 +164,9 @@ const ReadCase kReads[] = {
     {"LongTextsWithOneByteBeyondAsciiAtAnyPlace",
      "select 'abcdefghijklmnopqrstuvwxyz0123456789', 'abcdefgh\xc3\xa9', 'abcdefghijklmno\xc3\xa9', "
      "'\xc3\xa9" "abcdefghijklmnop', 'abcdefg\xc3\xa9" "hijklmnopq', 'abcdefghijklmnop' || cast(x'ff' as text)"},
+    // A reader holding "held" (see expectSameCell): the same length told apart at each end, and
+    // the same text.
+    {"TextsOfTheLengthOfOneHeld", "select 'hold' as a, 'helD' as b, 'Held' as c, 'held' as d, 'held' || char(233) as e"},
     {"QuotedAndQualifiedColumnNames", "select 1 as \"odd name\", 5 as \"a\"\"b\", 2 as [br], 3 as `bt`, t.i from (select 4 as i) t"},
 };
 

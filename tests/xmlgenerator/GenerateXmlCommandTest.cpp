@@ -242,6 +242,112 @@ TEST_F(GenerateXmlCommand, DocumentsAfterAFailedOneAreTheSameAsWhenGeneratedAlon
     }
 }
 
+// Rules of one document that name the same source field, or source fields found in different
+// ways, each get the element a rule naming that field alone gets.
+struct SharedReferenceCase
+{
+    const char* name;
+    std::vector<const char*> references; // the rules of fields aa, bb, cc in turn
+};
+
+class GenerateXmlSharedReference : public GenerateXmlCommand,
+                                   public ::testing::WithParamInterface<SharedReferenceCase>
+{
+};
+
+// The dump element `element` of the document of `code`.
+QString elementIn(const QString& folder, const QString& code, const QString& element)
+{
+    QFile f(QDir(folder).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0.XML")));
+    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    const qsizetype from = text.indexOf(QLatin1Char('<') + element + QStringLiteral(" TYPE = "));
+    const QString end = QStringLiteral("</") + element + QLatin1Char('>');
+    const qsizetype to = from < 0 ? -1 : text.indexOf(end, from);
+    return to < 0 ? QString() : text.mid(from, to + end.size() - from);
+}
+
+TEST_P(GenerateXmlSharedReference, EachRuleGetsTheElementItsSourceFieldGivesAlone)
+{
+    const SharedReferenceCase& c = GetParam();
+    RepositoryRows r;
+    // A source field whose domain the dictionary lacks.
+    r.add(QStringLiteral("zqddi150"), {{"appl", QStringLiteral("sapp")},
+                                       {"cpac", QStringLiteral("ts")},
+                                       {"cmod", QStringLiteral("rcx")},
+                                       {"flno", QStringLiteral("010")},
+                                       {"fdnm", QStringLiteral("lost")},
+                                       {"fdno", 4},
+                                       {"comb", QStringLiteral("N")},
+                                       {"cdom", QStringLiteral("tslost")},
+                                       {"dept", 0},
+                                       {"mand", QStringLiteral("N")},
+                                       {"iniv", QString()}});
+    auto rules = [&r]() -> auto&
+    {
+        return r.rows(QStringLiteral("zqmap140"));
+    };
+    addOrderedObject(r, QStringLiteral("tdmem000"), {{"aa", 1}, {"bb", 2}, {"cc", 3}},
+                     {{1, "aa"}, {1, "bb"}, {1, "cc"}});
+    for (size_t k = 0; k < 3; ++k)
+        rules()[k][QStringLiteral("mrul")] = QString::fromLatin1(c.references[k]);
+    // Each reference alone, in a document of its own.
+    QStringList codes{QStringLiteral("tdmem000")};
+    for (size_t k = 0; k < 3; ++k) {
+        const QString code = QStringLiteral("tdmem00") + QString::number(k + 1);
+        addOrderedObject(r, code, {{"aa", 1}}, {{1, "aa"}});
+        rules().back()[QStringLiteral("mrul")] = QString::fromLatin1(c.references[k]);
+        codes << code;
+    }
+    insertRows(repo.connection(), r);
+    const HostRun run = runQorx(base() << QStringLiteral("--objects") << codes.join(QLatin1Char(',')));
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    const QStringList names{QStringLiteral("AA"), QStringLiteral("BB"), QStringLiteral("CC")};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(c.references[size_t(k)]);
+        const QString alone = elementIn(temp.path(), codes[k + 1], QStringLiteral("AA"));
+        ASSERT_TRUE(alone.contains(QStringLiteral("<VALUE>"))) << alone.toStdString();
+        QString shared = elementIn(temp.path(), codes[0], names[k]);
+        shared.replace(QLatin1Char('<') + names[k], QStringLiteral("<AA"))
+            .replace(QStringLiteral("</") + names[k] + QLatin1Char('>'), QStringLiteral("</AA>"));
+        EXPECT_EQ(shared, alone);
+    }
+}
+
+const SharedReferenceCase kSharedReferences[] = {
+    {"OneFieldWithItsDomainForEveryRule", {"tsrcx010.amt", "tsrcx010.amt", "tsrcx010.amt"}},
+    {"OneFieldTheDictionaryLacksForEveryRule", {"tsrcx010.nope", "tsrcx010.nope", "tsrcx010.nope"}},
+    {"OneFieldWhoseDomainIsLackingForEveryRule", {"tsrcx010.lost", "tsrcx010.lost", "tsrcx010.lost"}},
+    {"AFieldFoundAndOneLackingTakingTurns", {"tsrcx010.amt", "tsrcx010.nope", "tsrcx010.amt"}},
+    {"FieldsOfDifferentDomainsTakingTurns", {"tsrcx010.cuno", "tsrcx010.stat", "tsrcx010.cuno"}},
+    {"TheSameFieldWithBlanksAround", {"tsrcx010.amt", " tsrcx010.amt", "tsrcx010.amt  "}},
+};
+
+INSTANTIATE_TEST_SUITE_P(References, GenerateXmlSharedReference, ::testing::ValuesIn(kSharedReferences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A target field listed twice gets one entry for its dumps: the second is refused with the
+// dictionary's error 457 in the log, and the document is written with the fields that stood.
+TEST_F(GenerateXmlCommand, AFieldListedTwiceIsKeptOnceAndTheSecondRefusedIn457)
+{
+    RepositoryRows r;
+    addOrderedObject(r, QStringLiteral("tdtwi001"), {{"aa", 1}, {"bb", 2}, {"aa", 3}},
+                     {{1, "aa"}, {1, "bb"}});
+    insertRows(repo.connection(), r);
+    const QString log = temp.file(QStringLiteral("run.log"));
+    const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdtwi001")
+                                       << QStringLiteral("--log") << log);
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromLatin1(logFile.readAll());
+    EXPECT_EQ(logText.count(QStringLiteral(" 457")), 1) << logText.toStdString();
+    QFile doc(QDir(temp.path()).filePath(QStringLiteral("tdtwi/xtdtwi0010.XML")));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(doc.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("<AA TYPE = ")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("<BB TYPE = ")), 1) << text.toStdString();
+}
+
 TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
 {
     struct Case

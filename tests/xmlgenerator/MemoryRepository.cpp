@@ -132,10 +132,10 @@ std::optional<Record> MemoryRepository::header(const ObjectKey& key, const QStri
     return rows.empty() ? std::nullopt : std::optional<Record>(rows.front());
 }
 
-std::vector<Record> MemoryRepository::rules(const ObjectKey& key)
+const std::vector<Record>& MemoryRepository::rules(const ObjectKey& key)
 {
-    return where(QStringLiteral("zqmap140"), [&](const Record& r) { return keyMatches(r, key); },
-                 {QStringLiteral("dnum"), QStringLiteral("fdnm")});
+    return m_rules = where(QStringLiteral("zqmap140"), [&](const Record& r) { return keyMatches(r, key); },
+                           {QStringLiteral("dnum"), QStringLiteral("fdnm")});
 }
 
 std::vector<Record> MemoryRepository::queryParts(const ObjectKey& key)

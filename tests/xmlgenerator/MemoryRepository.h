@@ -32,7 +32,7 @@ public:
     TableCodeList targetTables(const QString& appl, const QStringList& codes) override;
     TableCodeList targetTables(const QString& appl, const TableRange& range) override;
     std::optional<Record> header(const ObjectKey& key, const QStringList& statuses) override;
-    std::vector<Record> rules(const ObjectKey& key) override;
+    const std::vector<Record>& rules(const ObjectKey& key) override;
     std::vector<Record> queryParts(const ObjectKey& key) override;
     std::optional<Record> functions(const ObjectKey& key) override;
     std::optional<Record> mscriptBase(const ObjectKey& child) override;
@@ -71,6 +71,7 @@ private:
     void check() const;
 
     RepositoryRows m_rows;
+    std::vector<Record> m_rules; // the rules last asked for
     bool m_fail = false;
     QHash<QString, std::vector<Record>> m_cache;
 };

@@ -205,6 +205,13 @@ public:
     // The same text appended to `out`, without a text of its own where the engine's bytes allow;
     // false, with nothing appended, for NULL: one reading tells the text and its null-ness.
     bool appendText(int column, QString& out) const;
+    // What one reading of a column by its value's own type gives.
+    enum class Cell { Null, Text, Integer, Other };
+    // The column read once, for readers that keep the values of many rows: a text into `text`,
+    // which is left as it is (its storage still shared) when it already holds that text, such as
+    // the same column's text of the row before; a whole number into `number`. Other (a real, a
+    // blob, a date ...) reads nothing: value(column) gives it.
+    Cell cell(int column, QString& text, qlonglong& number) const;
     int columnCount() const;
     QString columnName(int column) const;
     // SQLite: the type the column was declared with ("DATE", "TIMESTAMP" ...), upper-cased; empty

@@ -321,6 +321,65 @@ bool Rows::appendText(int column, QString& out) const
     return true;
 }
 
+Rows::Cell Rows::cell(int column, QString& text, qlonglong& number) const
+{
+    if (m_sqlite) {
+        if (column < 0 || column >= m_sqlite->columnCount())
+            fail(QStringLiteral("The result has no column %1").arg(column));
+        sqlite3_stmt* statement = m_sqlite->handle();
+        if (!m_sqlite->atRow() || !statement)
+            return Cell::Null;
+        // The value read through one call of the statement (each takes and leaves the connection's
+        // lock); a connection and its rows serve one thread at a time, so the value needs no lock
+        // of its own.
+        sqlite3_value* value = sqlite3_column_value(statement, column);
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL:
+            return Cell::Null;
+        case SQLITE_INTEGER:
+            number = sqlite3_value_int64(value);
+            return Cell::Integer;
+        case SQLITE_TEXT: {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const int size = sqlite3_value_bytes(value);
+            // The held text is kept when the bytes are ASCII and the same units, told in one pass;
+            // a null text is no empty one: it is replaced, never kept.
+            if (bytes && !text.isNull() && text.size() == size) {
+                const auto* held = reinterpret_cast<const char16_t*>(text.constData());
+                int i = 0;
+                while (i < size && uchar(bytes[i]) < 0x80 && held[i] == uchar(bytes[i]))
+                    ++i;
+                if (i == size)
+                    return Cell::Text;
+            }
+            if (bytes && isAsciiText(bytes, size)) {
+                text = QString::fromLatin1(bytes, size);
+                return Cell::Text;
+            }
+            QString read = sqliteColumnText(statement, column);
+            if (text.isNull() || read != text)
+                text = std::move(read);
+            return Cell::Text;
+        }
+        default:
+            return Cell::Other;
+        }
+    }
+    const QVariant v = value(column);
+    if (v.isNull())
+        return Cell::Null;
+    if (v.typeId() == QMetaType::LongLong) {
+        number = *static_cast<const qlonglong*>(v.constData());
+        return Cell::Integer;
+    }
+    if (v.typeId() != QMetaType::QString)
+        return Cell::Other;
+    const QString& read = *static_cast<const QString*>(v.constData());
+    if (text.isNull() || read.isNull() || read != text)
+        text = read;
+    return Cell::Text;
+}
+
 int Rows::columnCount() const
 {
     if (m_sqlite)
