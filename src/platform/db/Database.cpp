@@ -269,12 +269,19 @@ Rows Connection::query(const QString& sql, const QVariantList& params)
 {
     if (m_impl->runsOnSqlite())
         return Rows(m_impl->runSqlite(sql, params), sql, m_impl->cache);
-    bool cached = false;
-    auto q = m_impl->run(sql, params, cached);
     const bool rowBytes = m_impl->readsPgRowBytes();
-    if (!cached)
-        return Rows(std::move(q), rowBytes);
-    return Rows(std::move(q), sql, m_impl->cache, rowBytes);
+    bool hooked = false;
+    if (rowBytes && !params.isEmpty())
+        if (std::optional<Rows> rows = m_impl->queryBelowDriver(sql, params, hooked))
+            return std::move(*rows);
+    bool cached = false;
+    auto q = m_impl->run(sql, params, cached, !hooked);
+    Rows rows = cached ? Rows(std::move(q), sql, m_impl->cache, rowBytes) : Rows(std::move(q), rowBytes);
+    if (rowBytes) {
+        rows.m_pgDriverRows = std::make_shared<char>();
+        m_impl->cache->pgDriverRows = rows.m_pgDriverRows;
+    }
+    return rows;
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -190,6 +191,7 @@ public:
     {
         m_kept.clear();
         retired.clear();
+        forgetPgPrepared();
         finalizeSqlite();
     }
 
@@ -209,6 +211,7 @@ public:
             (void)q.release();
         m_kept.clear();
         retired.clear();
+        forgetPgPrepared();
         finalizeSqlite();
     }
 
@@ -219,6 +222,10 @@ public:
             if (q)
                 retired.push_back(std::move(q));
         m_kept.clear();
+        for (auto& [sql, p] : m_pgPrepared)
+            if (!p.name.isEmpty())
+                retiredPgNames.push_back(std::move(p.name));
+        m_pgPrepared.clear();
         forgetKeptSqlite();
     }
 
@@ -226,7 +233,61 @@ public:
     // a failed statement has aborted the transaction, so they go once it has ended.
     std::vector<std::unique_ptr<QSqlQuery>> retired;
 
+    // PostgreSQL statements read below the driver (DatabaseStatements.cpp): prepared once on the
+    // session under a name of their own, with the columns they give. A text whose columns are
+    // not all texts, whole numbers or booleans, or whose marks the driver reads otherwise, is
+    // kept without a name and goes through the driver.
+    struct PgPrepared
+    {
+        QByteArray name;
+        QStringList columns;
+    };
+    PgPrepared* pgPrepared(const QString& sql)
+    {
+        const auto it = m_pgPrepared.find(sql);
+        return it == m_pgPrepared.end() ? nullptr : &it->second;
+    }
+    PgPrepared& keepPgPrepared(const QString& sql, PgPrepared prepared)
+    {
+        if (m_pgPrepared.size() >= kMaxKept) {
+            forgetPgPreparedNamed();
+            m_pgPrepared.clear();
+        }
+        return m_pgPrepared.insert_or_assign(sql, std::move(prepared)).first->second;
+    }
+    // Names given up (after a change of the schema), deallocated once no transaction is open.
+    std::vector<QByteArray> retiredPgNames;
+    // A session answers one statement at a time. Every statement sent for rows to be read counts
+    // here, so that rows read below the driver end, without reading on, once another statement
+    // was sent after theirs; pgDirectOpen is the count of the rows below the driver that are
+    // still being read (0: none).
+    quint64 pgWire = 0;
+    quint64 pgDirectOpen = 0;
+    // The last rows read through the driver, while they live: the driver would give up whatever
+    // the session answers when they end, so no statement is read below it meanwhile.
+    std::weak_ptr<void> pgDriverRows;
+
 private:
+    void forgetPgPrepared()
+    {
+        m_pgPrepared.clear();
+        retiredPgNames.clear();
+        ++pgWire;
+        pgDirectOpen = 0;
+    }
+
+    void forgetPgPreparedNamed()
+    {
+        for (auto it = m_pgPrepared.begin(); it != m_pgPrepared.end();) {
+            if (!it->second.name.isEmpty()) {
+                retiredPgNames.push_back(std::move(it->second.name));
+                it = m_pgPrepared.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     void finalizeSqlite()
     {
         for (const auto& w : m_liveSqlite)
@@ -246,6 +307,7 @@ private:
 
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_kept;
     std::unordered_map<QString, std::shared_ptr<SqliteStatement>> m_keptSqlite;
+    std::unordered_map<QString, PgPrepared> m_pgPrepared;
     std::vector<std::weak_ptr<SqliteStatement>> m_liveSqlite;
     size_t m_livePruneAt = 64;
 };
@@ -324,7 +386,25 @@ struct Connection::Impl
     mutable bool pgRowBytesLooked = false;
     bool readsPgRowBytes() const;
 
-    void releaseRetired() const { cache->retired.clear(); }
+    void releaseRetired() const
+    {
+        cache->retired.clear();
+        if (!cache->retiredPgNames.empty())
+            deallocateRetiredPg();
+    }
+    void deallocateRetiredPg() const;
+
+    // The driver's libpq session beneath a PostgreSQL connection (null elsewhere), looked up once.
+    mutable pg_conn* pg = nullptr;
+    mutable bool pgLooked = false;
+    pg_conn* pgHandle() const;
+    // Runs a query with values on the PostgreSQL session below the driver, its rows read one at a
+    // time as the driver reads them: the statement prepared once by the extended protocol and its
+    // values sent as texts, instead of the driver's EXECUTE with every value written into the
+    // text. Nothing (and the driver runs it) where the driver's reading could differ: values
+    // other than texts, whole numbers and booleans, columns of other types, rows the driver is
+    // still reading. `hooked`: the statement was passed to the hook already.
+    std::optional<Rows> queryBelowDriver(const QString& sql, const QVariantList& params, bool& hooked) const;
 
     // Runs BEGIN, COMMIT or ROLLBACK on the SQLite handle as a kept statement (the driver prepares
     // each afresh for every transaction); false with `error` set, worded as the driver words it.
@@ -356,6 +436,7 @@ struct Connection::Impl
     void beforeStatement(const QString& sql) const
     {
         ++statements;
+        ++cache->pgWire;
         if (hook)
             hook(sql);
     }
@@ -378,6 +459,7 @@ struct Connection::Impl
             beforeStatement(sql);
         if (!inTransaction)
             releaseRetired();
+        ++cache->pgWire;
         cached = false;
         if (params.isEmpty() && !readOnly) {
             auto q = std::make_unique<QSqlQuery>(db());

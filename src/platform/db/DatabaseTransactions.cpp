@@ -113,6 +113,7 @@ void Connection::rollback()
 
 bool Connection::Impl::rollbackNow(QSqlError& error) const
 {
+    ++cache->pgWire;
     if (runsOnSqlite())
         return transactionOnSqlite(QStringLiteral("ROLLBACK"), "Unable to rollback transaction",
                                    QSqlError::TransactionError, error);
