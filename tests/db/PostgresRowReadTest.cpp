@@ -358,6 +358,60 @@ TEST_F(PostgresRowReadTest, RowsReadWhileTheDriversOwnRowsLiveLoseNone)
     }
 }
 
+// A snapshot's BEGIN travels with its first query: what each query of the snapshot reads, what
+// the hook is shown and what another session commits meanwhile are as through the driver.
+TEST_F(PostgresRowReadTest, ASnapshotReadsAsThroughTheDriverWhateverItsFirstQuery)
+{
+    const QString series = QStringLiteral("select 'r' || g as t, g from generate_series(1, 3) g where g > ?");
+    struct Row
+    {
+        const char* name;
+        QString first; // the snapshot's first query, with the value 0
+    };
+    const Row rows[] = {
+        {"rows below the driver", series},
+        {"no row", QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ? + 5")},
+        {"a value the driver reads", QStringLiteral("select 0.5 + g as d from generate_series(1, 2) g where g > ?")},
+        {"a text value", QStringLiteral("select ? || 'x' as t, 1 as n")},
+    };
+    auto run = [&](const char* direct, const QString& first) {
+        qputenv("QORX_DB_DIRECT", direct);
+        auto admin = Connection::open(TestRepository::postgresAdminString());
+        admin->exec(QStringLiteral("create table if not exists qorx_snapshot_probe (a integer)"));
+        admin->exec(QStringLiteral("delete from qorx_snapshot_probe"));
+        QStringList seen;
+        {
+            auto c = Connection::open(TestRepository::postgresAdminString());
+            const quint64 before = c->statementCount();
+            c->beginSnapshot();
+            auto rows = c->query(first, {first.contains(QLatin1String("? ||")) ? QVariant(QStringLiteral("it's"))
+                                                                                : QVariant(0)});
+            while (rows.next())
+                seen << rows.text(0);
+            // Committed by another session after the snapshot's first query: not seen.
+            admin->exec(QStringLiteral("insert into qorx_snapshot_probe (a) values (?)"), {1});
+            seen << c->scalar(QStringLiteral("select count(*) from qorx_snapshot_probe where ? = 1"), {1}).toString();
+            auto again = c->query(series, {1});
+            while (again.next())
+                seen << again.text(0);
+            c->rollback();
+            seen << QString::number(c->statementCount() - before);
+            seen << c->scalar(QStringLiteral("select count(*) from qorx_snapshot_probe where ? = 1"), {1}).toString();
+        }
+        admin->exec(QStringLiteral("drop table qorx_snapshot_probe"));
+        qunsetenv("QORX_DB_DIRECT");
+        return seen;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QStringList driver = run("0", row.first);
+        EXPECT_EQ(run("1", row.first), driver);
+        EXPECT_EQ(driver.mid(driver.size() - 5), (QStringList{QStringLiteral("0"), QStringLiteral("r2"),
+                                                               QStringLiteral("r3"), QStringLiteral("4"),
+                                                               QStringLiteral("1")}));
+    }
+}
+
 // A session the server ends while its rows are read fails the reading, rather than ending the rows
 // as if there were no more; the session is not kept for the next open.
 TEST_F(PostgresRowReadTest, ASessionEndedWhileItsRowsAreReadFailsTheReading)

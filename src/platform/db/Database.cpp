@@ -247,6 +247,8 @@ const ConnectionInfo& Connection::info() const
 
 QSqlDatabase Connection::database() const
 {
+    // Whoever sends through the driver's connection finds the transaction begun.
+    m_impl->sendPendingBegin();
     return m_impl->db();
 }
 
@@ -298,6 +300,7 @@ Statement Connection::prepare(const QString& sql)
         return Statement(*this, sql, nullptr,
                          m_impl->prepareSqlite(sql, QStringLiteral("Cannot prepare the statement \"%1\"")
                                                         .arg(sql.simplified())));
+    m_impl->sendPendingBegin();
     auto q = std::make_unique<QSqlQuery>(m_impl->db());
     q->setForwardOnly(true);
     if (!q->prepare(sql))

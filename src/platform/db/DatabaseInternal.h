@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -354,7 +355,7 @@ struct Connection::Impl
 
     ConnectionInfo info;
     QString name;
-    bool inTransaction = false;
+    mutable bool inTransaction = false; // mutable: a BEGIN sent late may fail
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session
     PoolKey poolKey;      // kept for reuse under this key when closed; empty: never kept
     bool broken = false;  // a session lock could not be given back: close, never reuse
@@ -405,6 +406,8 @@ struct Connection::Impl
     // other than texts, whole numbers and booleans, columns of other types, rows the driver is
     // still reading. `hooked`: the statement was passed to the hook already.
     std::optional<Rows> queryBelowDriver(const QString& sql, const QVariantList& params, bool& hooked) const;
+    void sendWithBegin(const QString& begin, const QByteArray& name,
+                       const QVarLengthArray<const char*, 16>& values) const;
 
     // Runs BEGIN, COMMIT or ROLLBACK on the SQLite handle as a kept statement (the driver prepares
     // each afresh for every transaction); false with `error` set, worded as the driver words it.
@@ -433,8 +436,19 @@ struct Connection::Impl
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 
+    // PostgreSQL: the BEGIN of a snapshot read below the driver, passed to the hook but not sent
+    // yet; it travels with the first query, or is sent before anything else goes.
+    mutable QString pendingBegin;
+    void sendPendingBegin() const
+    {
+        if (!pendingBegin.isEmpty())
+            sendBegin();
+    }
+    void sendBegin() const;
+
     void beforeStatement(const QString& sql) const
     {
+        sendPendingBegin();
         ++statements;
         ++cache->pgWire;
         if (hook)
@@ -457,6 +471,7 @@ struct Connection::Impl
     {
         if (hooked)
             beforeStatement(sql);
+        sendPendingBegin();
         if (!inTransaction)
             releaseRetired();
         ++cache->pgWire;

@@ -190,6 +190,47 @@ bool pgParameterText(const QVariant& value, QByteArray& text, bool& null)
 
 } // namespace
 
+// The BEGIN and the kept statement's run in one simple query, one round trip: the run's values
+// written into its EXECUTE as the driver writes them (texts as quoted literals), the statement
+// itself prepared already. Returns with the BEGIN's answer read; throws as beginSnapshot would.
+void Connection::Impl::sendWithBegin(const QString& begin, const QByteArray& name,
+                                     const QVarLengthArray<const char*, 16>& values) const
+{
+    PGconn* session = pgHandle();
+    QByteArray text = begin.toUtf8() + "; EXECUTE " + name;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        text += i == 0 ? " (" : ", ";
+        if (!values[i]) {
+            text += "NULL";
+            continue;
+        }
+        char* literal = PQescapeLiteral(session, values[i], strlen(values[i]));
+        if (!literal) {
+            inTransaction = false;
+            failWith(QStringLiteral("Cannot begin a transaction"), pgError("Unable to send query", session, nullptr));
+        }
+        text += literal;
+        PQfreemem(literal);
+    }
+    if (!values.isEmpty())
+        text += ')';
+    if (!PQsendQuery(session, text.constData())) {
+        inTransaction = false;
+        failWith(QStringLiteral("Cannot begin a transaction"), pgError("Unable to send query", session, nullptr));
+    }
+    PQsetSingleRowMode(session);
+    PGresult* begun = PQgetResult(session);
+    if (PQresultStatus(begun) != PGRES_COMMAND_OK) {
+        const QSqlError e = pgError("Unable to begin transaction", session, begun);
+        PQclear(begun);
+        while (PGresult* rest = PQgetResult(session))
+            PQclear(rest);
+        inTransaction = false;
+        failWith(QStringLiteral("Cannot begin a transaction"), e);
+    }
+    PQclear(begun);
+}
+
 pg_conn* Connection::Impl::pgHandle() const
 {
     if (!pgLooked) {
@@ -237,8 +278,16 @@ std::optional<Rows> Connection::Impl::queryBelowDriver(const QString& sql, const
         values[i] = null ? nullptr : texts[i].constData();
     }
 
-    beforeStatement(sql);
+    // A BEGIN not sent yet goes in this query's round trip (and first, should the driver run it).
+    QString begin = std::exchange(pendingBegin, QString());
+    try {
+        beforeStatement(sql);
+    } catch (...) {
+        pendingBegin = begin;
+        throw;
+    }
     hooked = true;
+    pendingBegin = begin;
     if (!inTransaction)
         releaseRetired();
     // Rows still being read below the driver give up their rest, as the driver's do.
@@ -278,11 +327,16 @@ std::optional<Rows> Connection::Impl::queryBelowDriver(const QString& sql, const
             return std::nullopt;
     }
 
-    if (!PQsendQueryPrepared(session, kept->name.constData(), int(values.size()), values.data(), nullptr, nullptr,
-                             0))
-        failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()),
-                 pgError("Unable to send query", session, nullptr));
-    PQsetSingleRowMode(session);
+    begin = std::exchange(pendingBegin, QString());
+    if (begin.isEmpty()) {
+        if (!PQsendQueryPrepared(session, kept->name.constData(), int(values.size()), values.data(), nullptr,
+                                 nullptr, 0))
+            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()),
+                     pgError("Unable to send query", session, nullptr));
+        PQsetSingleRowMode(session);
+    } else {
+        sendWithBegin(begin, kept->name, values);
+    }
     PGresult* first = PQgetResult(session);
     const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
     if (status == PGRES_SINGLE_TUPLE) {

@@ -72,5 +72,8 @@ int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const c
     QORX_FORWARD(PQsendQueryPrepared, conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat)
 int PQsetSingleRowMode(PGconn* conn) QORX_FORWARD(PQsetSingleRowMode, conn)
 char* PQfname(const PGresult* res, int field_num) QORX_FORWARD(PQfname, res, field_num)
+int PQsendQuery(PGconn* conn, const char* query) QORX_FORWARD(PQsendQuery, conn, query)
+char* PQescapeLiteral(PGconn* conn, const char* str, size_t len) QORX_FORWARD(PQescapeLiteral, conn, str, len)
+void PQfreemem(void* ptr) QORX_FORWARD(PQfreemem, ptr)
 
 } // extern "C"
