@@ -94,11 +94,12 @@ Connection::~Connection()
         if (db.isOpen()) {
             bool clean = true;
             QSqlError ignored;
+            const bool keepable = m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
+                                  stillSameFile(m_impl->info, m_impl->poolKey);
             if (m_impl->inTransaction)
-                clean = m_impl->rollbackNow(ignored);
+                clean = keepable ? m_impl->rollbackUnawaited() : m_impl->rollbackNow(ignored);
             m_impl->releaseRetired();
-            keep = clean && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
-                   stillSameFile(m_impl->info, m_impl->poolKey);
+            keep = clean && keepable;
             if (!keep) {
                 m_impl->cache->clear();
                 db.close();

@@ -264,6 +264,8 @@ public:
     // still being read (0: none).
     quint64 pgWire = 0;
     quint64 pgDirectOpen = 0;
+    // A ROLLBACK was sent whose answer the session's next user reads first (DatabasePool.cpp).
+    bool pgRollbackUnread = false;
     // The last rows read through the driver, while they live: the driver would give up whatever
     // the session answers when they end, so no statement is read below it meanwhile.
     std::weak_ptr<void> pgDriverRows;
@@ -415,6 +417,10 @@ struct Connection::Impl
                              QSqlError& error) const;
     // Ends the open transaction without its changes, on the handle or through the driver.
     bool rollbackNow(QSqlError& error) const;
+    // The same for a session about to be kept: on PostgreSQL below the driver the ROLLBACK is
+    // sent and its answer left for the session's next user (the server ends the transaction as
+    // it reads it); false where it could not be sent.
+    bool rollbackUnawaited() const;
 
     // A statement that failed inside a transaction waits for its end to be released.
     [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const

@@ -1,6 +1,8 @@
 #include "DatabaseInternal.h"
 
 #include <QCryptographicHash>
+
+#include <libpq-fe.h>
 #include <QtEndian>
 
 namespace qorx::db {
@@ -128,6 +130,30 @@ void Connection::Impl::sendBegin() const
         inTransaction = false;
         failWith(QStringLiteral("Cannot begin a transaction"), q.lastError());
     }
+}
+
+bool Connection::Impl::rollbackUnawaited() const
+{
+    PGconn* session = readsPgRowBytes() && pendingBegin.isEmpty() ? pgHandle() : nullptr;
+    if (!session) {
+        QSqlError ignored;
+        return rollbackNow(ignored);
+    }
+    ++cache->pgWire;
+    // Rows still being read give up their rest first, as before any statement.
+    if (PQtransactionStatus(session) == PQTRANS_ACTIVE)
+        while (PGresult* rest = PQgetResult(session))
+            PQclear(rest);
+    const PGTransactionStatusType status = PQtransactionStatus(session);
+    if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) {
+        QSqlError ignored;
+        return rollbackNow(ignored);
+    }
+    if (!PQsendQuery(session, "ROLLBACK"))
+        return false;
+    inTransaction = false;
+    cache->pgRollbackUnread = true;
+    return true;
 }
 
 void Connection::rollback()

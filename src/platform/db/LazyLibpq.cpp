@@ -75,5 +75,7 @@ char* PQfname(const PGresult* res, int field_num) QORX_FORWARD(PQfname, res, fie
 int PQsendQuery(PGconn* conn, const char* query) QORX_FORWARD(PQsendQuery, conn, query)
 char* PQescapeLiteral(PGconn* conn, const char* str, size_t len) QORX_FORWARD(PQescapeLiteral, conn, str, len)
 void PQfreemem(void* ptr) QORX_FORWARD(PQfreemem, ptr)
+PQnoticeReceiver PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg)
+    QORX_FORWARD(PQsetNoticeReceiver, conn, proc, arg)
 
 } // extern "C"
