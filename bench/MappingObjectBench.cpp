@@ -177,16 +177,25 @@ Figures run(db::Engine engine, int objects, int rules)
     generate(repo.connection(), objects, rules);
     Figures f;
     quint64 statements = 0;
-    bench::RawEngine raw(repo.connectionString());
     QElapsedTimer timer;
     timer.start();
 
     // A read of every object takes a fraction of a second: the reads and their floor run in
     // alternated rounds, and each is the median of its rounds, so that a moment of load on a
-    // shared machine does not fall on one side only.
+    // shared machine does not fall on one side only. Each round starts on new server sessions
+    // on both sides: on a shared machine a PostgreSQL session's round trips run at the speed of
+    // where its server process happens to run, for as long as it lives, so one session per side
+    // for every round would let that draw, not the reads, decide the ratio.
     std::vector<QString> texts(static_cast<size_t>(objects));
     std::vector<double> reads, floorReads;
     for (int round = 0; round < kReadRounds; ++round) {
+        db::releaseIdleConnections();
+        {
+            // Opened outside the timing, as the floor's session is; kept for the first read.
+            auto session = db::Connection::open(repo.connectionString());
+            session->scalar(QStringLiteral("select 1"));
+        }
+        bench::RawEngine raw(repo.connectionString());
         statements = 0;
         db::Connection::setStatementHookOfNewConnections([&](const QString&) { ++statements; });
         timer.restart();
@@ -215,6 +224,7 @@ Figures run(db::Engine engine, int objects, int rules)
     }
     f.read = median(reads);
     f.floorRead = median(floorReads);
+    bench::RawEngine raw(repo.connectionString());
 
     statements = 0;
     db::Connection::setStatementHookOfNewConnections([&](const QString&) { ++statements; });

@@ -258,11 +258,13 @@ TEST_P(DatabaseTest, AKeptPostgreSqlSessionTheServerEndedIsNotHandedOut)
         const char* name;
         QString before; // what the kept session ran before it was closed
         QVariantList values;
+        bool snapshot = false; // read in a snapshot, whose end the session's next user reads
     };
     const QString pid = QStringLiteral("select pg_backend_pid()");
     const Row rows[] = {
         {"a session without kept statements", pid, {}},
         {"a session with kept statements", QStringLiteral("select count(*) from zqmap100 where mprf > ?"), {0}},
+        {"a session that read a snapshot", QStringLiteral("select count(*) from zqmap100 where mprf > ?"), {0}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -273,6 +275,8 @@ TEST_P(DatabaseTest, AKeptPostgreSqlSessionTheServerEndedIsNotHandedOut)
         {
             auto a = Connection::open(repoString());
             kept = a->scalar(pid).toLongLong();
+            if (row.snapshot)
+                a->beginSnapshot();
             a->scalar(row.before, row.values);
         }
         admin->scalar(QStringLiteral("select pg_terminate_backend(?)"), {kept});

@@ -9,12 +9,14 @@
 #include "TestRepository.h"
 #include "db/Database.h"
 
+#include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using qorx::QorxError;
@@ -222,6 +224,218 @@ const ReadCase kReads[] = {
 
 INSTANTIATE_TEST_SUITE_P(Values, PostgresRowValueTest, ::testing::ValuesIn(kReads),
                          [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Values bound
+
+struct BoundCase
+{
+    const char* name;
+    QVariant value;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PostgresBoundValueTest : public PostgresRowReadTest, public ::testing::WithParamInterface<BoundCase>
+{
+};
+
+// The gateway sends texts, whole numbers and booleans to a kept statement as the parameter's text
+// and any other value through the driver: the server must read each as it reads the value the
+// driver writes into its statement.
+TEST_P(PostgresBoundValueTest, ReachesTheServerAsTheDriverSendsIt)
+{
+    const QVariant value = GetParam().value;
+    for (const char* sql : {"select ?::text as v", "select v, v is null as n, length(v) as l from (select ?::text as v) s",
+                            "select count(*) as n from (values ('it''s'), (''), ('42'), ('1')) t(x) where x = ?"}) {
+        SCOPED_TRACE(sql);
+        // Prepared at the first run and kept for the second.
+        expectSameReads(QString::fromUtf8(sql), {value});
+        expectSameReads(QString::fromUtf8(sql), {value});
+    }
+}
+
+const BoundCase kBound[] = {
+    {"EmptyText", QString(QLatin1String(""))},
+    {"NullText", QString()},
+    {"NoValue", QVariant()},
+    {"TypedNull", QVariant(QMetaType(QMetaType::QString), nullptr)},
+    {"Quote", QStringLiteral("it's")},
+    {"QuotesAndBackslashes", QStringLiteral("\"a\\b\\\\c' ''")},
+    {"MarksOfOtherStatements", QStringLiteral("? :x $1 %s")},
+    {"BreaksAndTabs", QStringLiteral("a\r\nb\tc\n")},
+    {"BeyondAscii", QString::fromUtf8("Gr\u00fc\u00dfe \u20ac \U0001F600")},
+    {"WholeNumber", 42},
+    {"One", 1},
+    {"NegativeLargest", qlonglong(-9223372036854775807LL - 1)},
+    {"UnsignedLargest", qulonglong(18446744073709551615ULL)},
+    {"RealNumber", 2.5},
+    {"Bytes", QByteArray("ab")},
+    {"Date", QDate(2024, 2, 29)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, PostgresBoundValueTest, ::testing::ValuesIn(kBound),
+                         [](const ::testing::TestParamInfo<BoundCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Rows and the statements sent while they are read
+
+// What one way of reading saw: the rows each result gave, and the statements the hook was shown.
+struct Interleaved
+{
+    QStringList seen;
+    quint64 statements = 0;
+
+    bool operator==(const Interleaved&) const = default;
+};
+
+void PrintTo(const Interleaved& r, std::ostream* os)
+{
+    *os << r.seen.join(QLatin1Char(' ')).toStdString() << " (" << r.statements << " statements)";
+}
+
+// A session answers one statement at a time: rows still being read when another statement is sent
+// end there, whichever way they are read, and the later statement reads all of its own.
+TEST_F(PostgresRowReadTest, RowsEndWhereALaterStatementIsSentAsTheDriverEndsThem)
+{
+    const QString series = QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ?");
+    auto run = [&](const char* direct) {
+        qputenv("QORX_DB_DIRECT", direct);
+        auto c = Connection::open(TestRepository::postgresAdminString());
+        Interleaved r;
+        const quint64 before = c->statementCount();
+        auto first = c->query(series, {0});
+        if (first.next())
+            r.seen << QStringLiteral("a:") + first.text(0);
+        // A second statement of rows, one without rows and a value, each sent while `first` is open.
+        auto second = c->query(series, {1});
+        r.seen << QStringLiteral("b:") + c->scalar(QStringLiteral("select 7 where ? = 1"), {1}).toString();
+        while (first.next())
+            r.seen << QStringLiteral("a:") + first.text(0);
+        while (second.next())
+            r.seen << QStringLiteral("c:") + second.text(0);
+        auto third = c->query(series, {2});
+        while (third.next())
+            r.seen << QStringLiteral("d:") + third.text(0);
+        r.statements = c->statementCount() - before;
+        qunsetenv("QORX_DB_DIRECT");
+        return r;
+    };
+    const Interleaved driver = run("0");
+    EXPECT_EQ(run("1"), driver);
+    // A statement's first row comes with its answer; the rest of it is given up.
+    EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("a:r1"), QStringLiteral("b:7"), QStringLiteral("c:r2"),
+                                        QStringLiteral("d:r3")}));
+    EXPECT_EQ(driver.statements, 4u);
+}
+
+// Rows of a value the gateway leaves to the driver (a decimal), not read to their end, still live
+// when a later statement is read: the driver gives up whatever the session answers when its rows
+// end, so the later statement must not be read below it meanwhile.
+TEST_F(PostgresRowReadTest, RowsReadWhileTheDriversOwnRowsLiveLoseNone)
+{
+    for (const char* direct : {"0", "1"}) {
+        SCOPED_TRACE(direct);
+        qputenv("QORX_DB_DIRECT", direct);
+        auto c = Connection::open(TestRepository::postgresAdminString());
+        QStringList seen;
+        std::optional<qorx::db::Rows> decimals =
+            c->query(QStringLiteral("select g + 0.5 from generate_series(1, 2) g where ? = 1"), {1});
+        ASSERT_TRUE(decimals->next());
+        seen << decimals->text(0);
+        auto later = c->query(QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ?"), {0});
+        ASSERT_TRUE(later.next());
+        seen << later.text(0);
+        decimals.reset();
+        while (later.next())
+            seen << later.text(0);
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("1.5"), QStringLiteral("r1"), QStringLiteral("r2"),
+                                     QStringLiteral("r3")}));
+        qunsetenv("QORX_DB_DIRECT");
+    }
+}
+
+// A snapshot's BEGIN travels with its first query: what each query of the snapshot reads, what
+// the hook is shown and what another session commits meanwhile are as through the driver.
+TEST_F(PostgresRowReadTest, ASnapshotReadsAsThroughTheDriverWhateverItsFirstQuery)
+{
+    const QString series = QStringLiteral("select 'r' || g as t, g from generate_series(1, 3) g where g > ?");
+    struct Row
+    {
+        const char* name;
+        QString first; // the snapshot's first query, with the value 0
+    };
+    const Row rows[] = {
+        {"rows below the driver", series},
+        {"no row", QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ? + 5")},
+        {"a value the driver reads", QStringLiteral("select 0.5 + g as d from generate_series(1, 2) g where g > ?")},
+        {"a text value", QStringLiteral("select ? || 'x' as t, 1 as n")},
+    };
+    auto run = [&](const char* direct, const QString& first) {
+        qputenv("QORX_DB_DIRECT", direct);
+        auto admin = Connection::open(TestRepository::postgresAdminString());
+        admin->exec(QStringLiteral("create table if not exists qorx_snapshot_probe (a integer)"));
+        admin->exec(QStringLiteral("delete from qorx_snapshot_probe"));
+        QStringList seen;
+        {
+            auto c = Connection::open(TestRepository::postgresAdminString());
+            const quint64 before = c->statementCount();
+            c->beginSnapshot();
+            auto rows = c->query(first, {first.contains(QLatin1String("? ||")) ? QVariant(QStringLiteral("it's"))
+                                                                                : QVariant(0)});
+            while (rows.next())
+                seen << rows.text(0);
+            // Committed by another session after the snapshot's first query: not seen.
+            admin->exec(QStringLiteral("insert into qorx_snapshot_probe (a) values (?)"), {1});
+            seen << c->scalar(QStringLiteral("select count(*) from qorx_snapshot_probe where ? = 1"), {1}).toString();
+            auto again = c->query(series, {1});
+            while (again.next())
+                seen << again.text(0);
+            c->rollback();
+            seen << QString::number(c->statementCount() - before);
+            seen << c->scalar(QStringLiteral("select count(*) from qorx_snapshot_probe where ? = 1"), {1}).toString();
+        }
+        admin->exec(QStringLiteral("drop table qorx_snapshot_probe"));
+        qunsetenv("QORX_DB_DIRECT");
+        return seen;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QStringList driver = run("0", row.first);
+        EXPECT_EQ(run("1", row.first), driver);
+        EXPECT_EQ(driver.mid(driver.size() - 5), (QStringList{QStringLiteral("0"), QStringLiteral("r2"),
+                                                               QStringLiteral("r3"), QStringLiteral("4"),
+                                                               QStringLiteral("1")}));
+    }
+}
+
+// A session the server ends while its rows are read fails the reading, rather than ending the rows
+// as if there were no more; the session is not kept for the next open.
+TEST_F(PostgresRowReadTest, ASessionEndedWhileItsRowsAreReadFailsTheReading)
+{
+    auto admin = Connection::open(TestRepository::postgresAdminString());
+    qlonglong ended = 0;
+    {
+        auto c = Connection::open(TestRepository::postgresAdminString());
+        ended = c->scalar(QStringLiteral("select pg_backend_pid() where ? = 1"), {1}).toLongLong();
+        auto rows = c->query(QStringLiteral("select generate_series(1, 100000000) as g where ? = 1"), {1});
+        ASSERT_TRUE(rows.next());
+        admin->scalar(QStringLiteral("select pg_terminate_backend(?)"), {ended});
+        qint64 read = 1;
+        EXPECT_THROW(
+            {
+                while (rows.next())
+                    ++read;
+            },
+            QorxError);
+        EXPECT_LT(read, 100000000);
+    }
+    auto next = Connection::open(TestRepository::postgresAdminString());
+    EXPECT_NE(next->scalar(QStringLiteral("select pg_backend_pid() where ? = 1"), {1}).toLongLong(), ended);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Rows handed on while being read

@@ -94,11 +94,12 @@ Connection::~Connection()
         if (db.isOpen()) {
             bool clean = true;
             QSqlError ignored;
+            const bool keepable = m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
+                                  stillSameFile(m_impl->info, m_impl->poolKey);
             if (m_impl->inTransaction)
-                clean = m_impl->rollbackNow(ignored);
+                clean = keepable ? m_impl->rollbackUnawaited() : m_impl->rollbackNow(ignored);
             m_impl->releaseRetired();
-            keep = clean && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
-                   stillSameFile(m_impl->info, m_impl->poolKey);
+            keep = clean && keepable;
             if (!keep) {
                 m_impl->cache->clear();
                 db.close();
@@ -247,6 +248,8 @@ const ConnectionInfo& Connection::info() const
 
 QSqlDatabase Connection::database() const
 {
+    // Whoever sends through the driver's connection finds the transaction begun.
+    m_impl->sendPendingBegin();
     return m_impl->db();
 }
 
@@ -269,12 +272,19 @@ Rows Connection::query(const QString& sql, const QVariantList& params)
 {
     if (m_impl->runsOnSqlite())
         return Rows(m_impl->runSqlite(sql, params), sql, m_impl->cache);
-    bool cached = false;
-    auto q = m_impl->run(sql, params, cached);
     const bool rowBytes = m_impl->readsPgRowBytes();
-    if (!cached)
-        return Rows(std::move(q), rowBytes);
-    return Rows(std::move(q), sql, m_impl->cache, rowBytes);
+    bool hooked = false;
+    if (rowBytes && !params.isEmpty())
+        if (std::optional<Rows> rows = m_impl->queryBelowDriver(sql, params, hooked))
+            return std::move(*rows);
+    bool cached = false;
+    auto q = m_impl->run(sql, params, cached, !hooked);
+    Rows rows = cached ? Rows(std::move(q), sql, m_impl->cache, rowBytes) : Rows(std::move(q), rowBytes);
+    if (rowBytes) {
+        rows.m_pgDriverRows = std::make_shared<char>();
+        m_impl->cache->pgDriverRows = rows.m_pgDriverRows;
+    }
+    return rows;
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
@@ -291,6 +301,7 @@ Statement Connection::prepare(const QString& sql)
         return Statement(*this, sql, nullptr,
                          m_impl->prepareSqlite(sql, QStringLiteral("Cannot prepare the statement \"%1\"")
                                                         .arg(sql.simplified())));
+    m_impl->sendPendingBegin();
     auto q = std::make_unique<QSqlQuery>(m_impl->db());
     q->setForwardOnly(true);
     if (!q->prepare(sql))

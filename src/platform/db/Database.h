@@ -17,6 +17,7 @@ class QSqlDatabase;
 class QSqlQuery;
 struct sqlite3;
 struct pg_result;
+struct pg_conn;
 
 namespace qorx::db {
 
@@ -224,6 +225,8 @@ private:
     Rows(std::unique_ptr<QSqlQuery> query, bool readRowBytes);
     Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home, bool readRowBytes);
     Rows(std::shared_ptr<SqliteStatement> statement, QString sql, std::weak_ptr<StatementCache> home);
+    Rows(pg_conn* session, pg_result* first, QStringList columns, std::weak_ptr<StatementCache> home, quint64 wire);
+    bool nextBelowDriver();
     const QStringList& columnNames() const;
     void giveBack();
     std::unique_ptr<QSqlQuery> m_query;
@@ -241,6 +244,14 @@ private:
     // driver (QORX_DB_DIRECT=0, no current row, another engine).
     bool m_readRowBytes = false;
     pg_result* m_pgRow = nullptr;
+    // On PostgreSQL, rows read below the driver: the session they come from (null once they
+    // ended), the count of their statement on the session's wire, and whether m_pgRow, which they
+    // own, is the first row, not yet reached by next().
+    pg_conn* m_pgSession = nullptr;
+    quint64 m_pgWire = 0;
+    bool m_pgFirstWaiting = false;
+    // Rows read through the driver on PostgreSQL: held while they live (StatementCache).
+    std::shared_ptr<void> m_pgDriverRows;
 };
 
 // A prepared statement of one connection: the engine parses it once, and every run sends only

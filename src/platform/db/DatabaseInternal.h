@@ -10,12 +10,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -190,6 +192,7 @@ public:
     {
         m_kept.clear();
         retired.clear();
+        forgetPgPrepared();
         finalizeSqlite();
     }
 
@@ -209,6 +212,7 @@ public:
             (void)q.release();
         m_kept.clear();
         retired.clear();
+        forgetPgPrepared();
         finalizeSqlite();
     }
 
@@ -219,6 +223,10 @@ public:
             if (q)
                 retired.push_back(std::move(q));
         m_kept.clear();
+        for (auto& [sql, p] : m_pgPrepared)
+            if (!p.name.isEmpty())
+                retiredPgNames.push_back(std::move(p.name));
+        m_pgPrepared.clear();
         forgetKeptSqlite();
     }
 
@@ -226,7 +234,63 @@ public:
     // a failed statement has aborted the transaction, so they go once it has ended.
     std::vector<std::unique_ptr<QSqlQuery>> retired;
 
+    // PostgreSQL statements read below the driver (DatabaseStatements.cpp): prepared once on the
+    // session under a name of their own, with the columns they give. A text whose columns are
+    // not all texts, whole numbers or booleans, or whose marks the driver reads otherwise, is
+    // kept without a name and goes through the driver.
+    struct PgPrepared
+    {
+        QByteArray name;
+        QStringList columns;
+    };
+    PgPrepared* pgPrepared(const QString& sql)
+    {
+        const auto it = m_pgPrepared.find(sql);
+        return it == m_pgPrepared.end() ? nullptr : &it->second;
+    }
+    PgPrepared& keepPgPrepared(const QString& sql, PgPrepared prepared)
+    {
+        if (m_pgPrepared.size() >= kMaxKept) {
+            forgetPgPreparedNamed();
+            m_pgPrepared.clear();
+        }
+        return m_pgPrepared.insert_or_assign(sql, std::move(prepared)).first->second;
+    }
+    // Names given up (after a change of the schema), deallocated once no transaction is open.
+    std::vector<QByteArray> retiredPgNames;
+    // A session answers one statement at a time. Every statement sent for rows to be read counts
+    // here, so that rows read below the driver end, without reading on, once another statement
+    // was sent after theirs; pgDirectOpen is the count of the rows below the driver that are
+    // still being read (0: none).
+    quint64 pgWire = 0;
+    quint64 pgDirectOpen = 0;
+    // A ROLLBACK was sent whose answer the session's next user reads first (DatabasePool.cpp).
+    bool pgRollbackUnread = false;
+    // The last rows read through the driver, while they live: the driver would give up whatever
+    // the session answers when they end, so no statement is read below it meanwhile.
+    std::weak_ptr<void> pgDriverRows;
+
 private:
+    void forgetPgPrepared()
+    {
+        m_pgPrepared.clear();
+        retiredPgNames.clear();
+        ++pgWire;
+        pgDirectOpen = 0;
+    }
+
+    void forgetPgPreparedNamed()
+    {
+        for (auto it = m_pgPrepared.begin(); it != m_pgPrepared.end();) {
+            if (!it->second.name.isEmpty()) {
+                retiredPgNames.push_back(std::move(it->second.name));
+                it = m_pgPrepared.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     void finalizeSqlite()
     {
         for (const auto& w : m_liveSqlite)
@@ -246,6 +310,7 @@ private:
 
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_kept;
     std::unordered_map<QString, std::shared_ptr<SqliteStatement>> m_keptSqlite;
+    std::unordered_map<QString, PgPrepared> m_pgPrepared;
     std::vector<std::weak_ptr<SqliteStatement>> m_liveSqlite;
     size_t m_livePruneAt = 64;
 };
@@ -292,7 +357,7 @@ struct Connection::Impl
 
     ConnectionInfo info;
     QString name;
-    bool inTransaction = false;
+    mutable bool inTransaction = false; // mutable: a BEGIN sent late may fail
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session
     PoolKey poolKey;      // kept for reuse under this key when closed; empty: never kept
     bool broken = false;  // a session lock could not be given back: close, never reuse
@@ -324,7 +389,27 @@ struct Connection::Impl
     mutable bool pgRowBytesLooked = false;
     bool readsPgRowBytes() const;
 
-    void releaseRetired() const { cache->retired.clear(); }
+    void releaseRetired() const
+    {
+        cache->retired.clear();
+        if (!cache->retiredPgNames.empty())
+            deallocateRetiredPg();
+    }
+    void deallocateRetiredPg() const;
+
+    // The driver's libpq session beneath a PostgreSQL connection (null elsewhere), looked up once.
+    mutable pg_conn* pg = nullptr;
+    mutable bool pgLooked = false;
+    pg_conn* pgHandle() const;
+    // Runs a query with values on the PostgreSQL session below the driver, its rows read one at a
+    // time as the driver reads them: the statement prepared once by the extended protocol and its
+    // values sent as texts, instead of the driver's EXECUTE with every value written into the
+    // text. Nothing (and the driver runs it) where the driver's reading could differ: values
+    // other than texts, whole numbers and booleans, columns of other types, rows the driver is
+    // still reading. `hooked`: the statement was passed to the hook already.
+    std::optional<Rows> queryBelowDriver(const QString& sql, const QVariantList& params, bool& hooked) const;
+    void sendWithBegin(const QString& begin, const QByteArray& name,
+                       const QVarLengthArray<const char*, 16>& values) const;
 
     // Runs BEGIN, COMMIT or ROLLBACK on the SQLite handle as a kept statement (the driver prepares
     // each afresh for every transaction); false with `error` set, worded as the driver words it.
@@ -332,6 +417,10 @@ struct Connection::Impl
                              QSqlError& error) const;
     // Ends the open transaction without its changes, on the handle or through the driver.
     bool rollbackNow(QSqlError& error) const;
+    // The same for a session about to be kept: on PostgreSQL below the driver the ROLLBACK is
+    // sent and its answer left for the session's next user (the server ends the transaction as
+    // it reads it); false where it could not be sent.
+    bool rollbackUnawaited() const;
 
     // A statement that failed inside a transaction waits for its end to be released.
     [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const
@@ -353,9 +442,21 @@ struct Connection::Impl
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 
+    // PostgreSQL: the BEGIN of a snapshot read below the driver, passed to the hook but not sent
+    // yet; it travels with the first query, or is sent before anything else goes.
+    mutable QString pendingBegin;
+    void sendPendingBegin() const
+    {
+        if (!pendingBegin.isEmpty())
+            sendBegin();
+    }
+    void sendBegin() const;
+
     void beforeStatement(const QString& sql) const
     {
+        sendPendingBegin();
         ++statements;
+        ++cache->pgWire;
         if (hook)
             hook(sql);
     }
@@ -376,8 +477,10 @@ struct Connection::Impl
     {
         if (hooked)
             beforeStatement(sql);
+        sendPendingBegin();
         if (!inTransaction)
             releaseRetired();
+        ++cache->pgWire;
         cached = false;
         if (params.isEmpty() && !readOnly) {
             auto q = std::make_unique<QSqlQuery>(db());

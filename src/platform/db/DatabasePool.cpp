@@ -82,16 +82,39 @@ bool probedAlive(const QSqlDatabase& db)
     return probe.exec(QStringLiteral("select 1"));
 }
 
+// A message the server sends outside any statement: FATAL or PANIC announces the session's end
+// (an ordinary notice while a ROLLBACK is answered is dropped).
+void noteSessionEnd(void* rolledBack, const PGresult* message)
+{
+    const char* severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+        *static_cast<bool*>(rolledBack) = false;
+}
+
 // Whether a kept PostgreSQL session is still open, mostly without a round trip: a session the
 // server ends (a dropped database, a restart, a terminated backend) gets a last message and its
 // socket closed, so a kept session whose socket has nothing to read is open, and every other
 // one is asked as before.
-bool postgresSessionAlive(const QSqlDatabase& db)
+bool postgresSessionAlive(const QSqlDatabase& db, StatementCache* cache)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     const bool known = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
                                             qstrcmp(handle.typeName(), "pg_conn*") == 0);
     PGconn* pg = known ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    // The ROLLBACK its last user sent without waiting is answered first; a session that could
+    // not end its transaction is not handed out, nor one whose end the server announced in the
+    // same read (which leaves nothing for the check below to see).
+    if (pg && cache && std::exchange(cache->pgRollbackUnread, false)) {
+        bool rolledBack = true;
+        const PQnoticeReceiver previous = PQsetNoticeReceiver(pg, noteSessionEnd, &rolledBack);
+        while (PGresult* answer = PQgetResult(pg)) {
+            rolledBack = rolledBack && PQresultStatus(answer) == PGRES_COMMAND_OK;
+            PQclear(answer);
+        }
+        PQsetNoticeReceiver(pg, previous, nullptr);
+        if (!rolledBack)
+            return false;
+    }
     if (!pg || PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE)
         return probedAlive(db);
     pollfd socket{PQsocket(pg), POLLIN, 0};
@@ -237,7 +260,7 @@ QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache)
                 if (db.driverName() == QLatin1String("QSQLITE")) {
                     alive = true;
                 } else {
-                    alive = postgresSessionAlive(db);
+                    alive = postgresSessionAlive(db, cache.get());
                 }
             }
         }

@@ -1,8 +1,11 @@
 #include "DatabaseInternal.h"
 #include "SqliteText.h"
 
+#include <QAtomicInteger>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QVarLengthArray>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -82,6 +85,274 @@ bool Connection::Impl::readsPgRowBytes() const
 }
 
 // ---------------------------------------------------------------------------------------------
+// PostgreSQL statements below the driver
+//
+// For a prepared statement the driver sends "EXECUTE name (values)" as a simple query: every
+// value written into the text with its quotes escaped, and the server parsing that text and
+// evaluating each value as an expression before it binds them, for every run. The extended
+// protocol sends the values as texts to the statement the session prepared once, which the
+// server reads as it reads the driver's quoted values. Rows still come one at a time, as the
+// driver reads them, so a long result never sits in memory whole.
+
+namespace {
+
+QAtomicInteger<quint64> g_pgStatementNames;
+
+// The driver's texts of an error (its driver text and the session's message with the SQLSTATE),
+// so that a failure reads the same whichever way the statement went.
+QSqlError pgError(const char* driverText, pg_conn* session, const PGresult* result)
+{
+    QString message = QString::fromUtf8(PQerrorMessage(session));
+    QString code;
+    if (result) {
+        code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        message += QStringLiteral("(%1)").arg(code);
+    }
+    return QSqlError(QStringLiteral("QPSQL: ") + QLatin1String(driverText), message, QSqlError::StatementError,
+                     code);
+}
+
+bool isAsciiWordCharacter(QChar ch)
+{
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_';
+}
+
+// The text with its "?" marks numbered ("$1", "$2" ...) outside quotes, as the driver numbers
+// them; null when it holds a mark the driver reads as a named one (":name"), so that the driver
+// keeps such a text.
+QByteArray numberedMarks(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar closingQuote;
+    int count = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = sql.at(i);
+        if (!closingQuote.isNull()) {
+            if (ch == closingQuote)
+                closingQuote = QChar();
+        } else if (ch == u'?') {
+            out += QLatin1Char('$') + QString::number(++count);
+            continue;
+        } else if (ch == u':' && (i == 0 || sql.at(i - 1) != u':') && i + 1 < n &&
+                   isAsciiWordCharacter(sql.at(i + 1))) {
+            return {};
+        } else if (ch == u'\'' || ch == u'"' || ch == u'`') {
+            closingQuote = ch;
+        }
+        out += ch;
+    }
+    return out.toUtf8();
+}
+
+// A value as the text the server reads for its parameter, as the driver would have written it
+// into its EXECUTE (a NULL: no text); false for a value the driver writes otherwise.
+bool pgParameterText(const QVariant& value, QByteArray& text, bool& null)
+{
+    null = false;
+    if (!value.isValid() || value.isNull()) {
+        null = true;
+        return true;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(value.constData());
+        if (s.isNull()) {
+            null = true;
+            return true;
+        }
+        // A text holding NUL cannot travel as a parameter's text.
+        if (s.contains(QChar(u'\0')))
+            return false;
+        text = s.toUtf8();
+        return true;
+    }
+    case QMetaType::Bool:
+        text = value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        return true;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        text = QByteArray::number(value.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        text = QByteArray::number(value.toULongLong());
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// The BEGIN and the kept statement's run in one simple query, one round trip: the run's values
+// written into its EXECUTE as the driver writes them (texts as quoted literals), the statement
+// itself prepared already. Returns with the BEGIN's answer read; throws as beginSnapshot would.
+void Connection::Impl::sendWithBegin(const QString& begin, const QByteArray& name,
+                                     const QVarLengthArray<const char*, 16>& values) const
+{
+    PGconn* session = pgHandle();
+    QByteArray text = begin.toUtf8() + "; EXECUTE " + name;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        text += i == 0 ? " (" : ", ";
+        if (!values[i]) {
+            text += "NULL";
+            continue;
+        }
+        char* literal = PQescapeLiteral(session, values[i], strlen(values[i]));
+        if (!literal) {
+            inTransaction = false;
+            failWith(QStringLiteral("Cannot begin a transaction"), pgError("Unable to send query", session, nullptr));
+        }
+        text += literal;
+        PQfreemem(literal);
+    }
+    if (!values.isEmpty())
+        text += ')';
+    if (!PQsendQuery(session, text.constData())) {
+        inTransaction = false;
+        failWith(QStringLiteral("Cannot begin a transaction"), pgError("Unable to send query", session, nullptr));
+    }
+    PQsetSingleRowMode(session);
+    PGresult* begun = PQgetResult(session);
+    if (PQresultStatus(begun) != PGRES_COMMAND_OK) {
+        const QSqlError e = pgError("Unable to begin transaction", session, begun);
+        PQclear(begun);
+        while (PGresult* rest = PQgetResult(session))
+            PQclear(rest);
+        inTransaction = false;
+        failWith(QStringLiteral("Cannot begin a transaction"), e);
+    }
+    PQclear(begun);
+}
+
+pg_conn* Connection::Impl::pgHandle() const
+{
+    if (!pgLooked) {
+        pgLooked = true;
+        const QSqlDatabase handle = db();
+        const QVariant v = handle.driver() ? handle.driver()->handle() : QVariant();
+        if (v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
+            pg = *static_cast<PGconn* const*>(v.constData());
+    }
+    return pg;
+}
+
+void Connection::Impl::deallocateRetiredPg() const
+{
+    std::vector<QByteArray> names;
+    names.swap(cache->retiredPgNames);
+    PGconn* session = pgHandle();
+    if (!session || PQstatus(session) != CONNECTION_OK)
+        return;
+    ++cache->pgWire;
+    for (const QByteArray& name : names)
+        PQclear(PQexec(session, ("DEALLOCATE " + name).constData()));
+}
+
+std::optional<Rows> Connection::Impl::queryBelowDriver(const QString& sql, const QVariantList& params,
+                                                       bool& hooked) const
+{
+    hooked = false;
+    StatementCache::PgPrepared* kept = cache->pgPrepared(sql);
+    if (kept && kept->name.isEmpty())
+        return std::nullopt;
+    // The last rows read through the driver still live: the driver may give up whatever the
+    // session answers when they end.
+    if (!cache->pgDriverRows.expired())
+        return std::nullopt;
+    PGconn* session = pgHandle();
+    if (!session)
+        return std::nullopt;
+    QVarLengthArray<QByteArray, 16> texts(params.size());
+    QVarLengthArray<const char*, 16> values(params.size());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        bool null = false;
+        if (!pgParameterText(params[i], texts[i], null))
+            return std::nullopt;
+        values[i] = null ? nullptr : texts[i].constData();
+    }
+
+    // A BEGIN not sent yet goes in this query's round trip (and first, should the driver run it).
+    QString begin = std::exchange(pendingBegin, QString());
+    try {
+        beforeStatement(sql);
+    } catch (...) {
+        pendingBegin = begin;
+        throw;
+    }
+    hooked = true;
+    pendingBegin = begin;
+    if (!inTransaction)
+        releaseRetired();
+    // Rows still being read below the driver give up their rest, as the driver's do.
+    if (PQtransactionStatus(session) == PQTRANS_ACTIVE)
+        while (PGresult* rest = PQgetResult(session))
+            PQclear(rest);
+    ++cache->pgWire;
+    cache->pgDirectOpen = 0;
+
+    if (!kept) {
+        StatementCache::PgPrepared prepared;
+        const QByteArray text = numberedMarks(sql);
+        if (!text.isNull()) {
+            const QByteArray name = "qorx_" + QByteArray::number(++g_pgStatementNames);
+            PGresult* made = PQprepare(session, name.constData(), text.constData(), 0, nullptr);
+            if (PQresultStatus(made) != PGRES_COMMAND_OK) {
+                const QSqlError e = pgError("Unable to prepare statement", session, made);
+                PQclear(made);
+                failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), e);
+            }
+            PQclear(made);
+            PGresult* shape = PQdescribePrepared(session, name.constData());
+            bool below = PQresultStatus(shape) == PGRES_COMMAND_OK && PQnfields(shape) > 0;
+            for (int c = 0; below && c < PQnfields(shape); ++c) {
+                const Oid type = PQftype(shape, c);
+                below = isTextType(type) || isWholeNumberType(type) || type == kBoolOid;
+                prepared.columns << QString::fromUtf8(PQfname(shape, c));
+            }
+            PQclear(shape);
+            if (below)
+                prepared.name = name;
+            else
+                PQclear(PQexec(session, ("DEALLOCATE " + name).constData()));
+        }
+        kept = &cache->keepPgPrepared(sql, std::move(prepared));
+        if (kept->name.isEmpty())
+            return std::nullopt;
+    }
+
+    begin = std::exchange(pendingBegin, QString());
+    if (begin.isEmpty()) {
+        if (!PQsendQueryPrepared(session, kept->name.constData(), int(values.size()), values.data(), nullptr,
+                                 nullptr, 0))
+            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()),
+                     pgError("Unable to send query", session, nullptr));
+        PQsetSingleRowMode(session);
+    } else {
+        sendWithBegin(begin, kept->name, values);
+    }
+    PGresult* first = PQgetResult(session);
+    const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
+    if (status == PGRES_SINGLE_TUPLE) {
+        cache->pgDirectOpen = cache->pgWire;
+        return Rows(session, first, kept->columns, cache, cache->pgWire);
+    }
+    const QSqlError e = status == PGRES_TUPLES_OK ? QSqlError() : pgError("Unable to create query", session, first);
+    PQclear(first);
+    while (PGresult* rest = PQgetResult(session))
+        PQclear(rest);
+    if (status != PGRES_TUPLES_OK)
+        failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), e);
+    return Rows(session, nullptr, kept->columns, cache, cache->pgWire);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Statement
 
 Statement::Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query,
@@ -135,10 +406,18 @@ Rows::Rows(std::shared_ptr<SqliteStatement> statement, QString sql, std::weak_pt
     : m_sqlite(std::move(statement)), m_sql(std::move(sql)), m_home(std::move(home))
 {
 }
+Rows::Rows(pg_conn* session, pg_result* first, QStringList columns, std::weak_ptr<StatementCache> home,
+           quint64 wire)
+    : m_home(std::move(home)), m_columns(std::move(columns)), m_haveColumns(true), m_readRowBytes(true),
+      m_pgRow(first), m_pgSession(first ? session : nullptr), m_pgWire(wire), m_pgFirstWaiting(first != nullptr)
+{
+}
 Rows::Rows(Rows&& other) noexcept
     : m_query(std::move(other.m_query)), m_sqlite(std::move(other.m_sqlite)), m_sql(std::move(other.m_sql)),
       m_home(std::move(other.m_home)), m_columns(std::move(other.m_columns)), m_haveColumns(other.m_haveColumns),
-      m_readRowBytes(other.m_readRowBytes), m_pgRow(std::exchange(other.m_pgRow, nullptr))
+      m_readRowBytes(other.m_readRowBytes), m_pgRow(std::exchange(other.m_pgRow, nullptr)),
+      m_pgSession(std::exchange(other.m_pgSession, nullptr)), m_pgWire(other.m_pgWire),
+      m_pgFirstWaiting(std::exchange(other.m_pgFirstWaiting, false)), m_pgDriverRows(std::move(other.m_pgDriverRows))
 {
 }
 
@@ -154,6 +433,10 @@ Rows& Rows::operator=(Rows&& other) noexcept
         m_home = std::move(other.m_home);
         m_readRowBytes = other.m_readRowBytes;
         m_pgRow = std::exchange(other.m_pgRow, nullptr);
+        m_pgSession = std::exchange(other.m_pgSession, nullptr);
+        m_pgWire = other.m_pgWire;
+        m_pgFirstWaiting = std::exchange(other.m_pgFirstWaiting, false);
+        m_pgDriverRows = std::move(other.m_pgDriverRows);
     }
     return *this;
 }
@@ -165,7 +448,20 @@ Rows::~Rows()
 
 void Rows::giveBack()
 {
+    if (m_pgSession) {
+        PQclear(m_pgRow);
+        m_pgRow = nullptr;
+        // The session answers the next statement only once this one's answer is read out.
+        if (const std::shared_ptr<StatementCache> home = m_home.lock(); home && home->pgWire == m_pgWire) {
+            while (PGresult* rest = PQgetResult(m_pgSession))
+                PQclear(rest);
+            home->pgDirectOpen = 0;
+        }
+        m_pgSession = nullptr;
+        return;
+    }
     m_pgRow = nullptr;
+    m_pgDriverRows.reset();
     if (m_sqlite) {
         if (const std::shared_ptr<StatementCache> home = m_home.lock())
             home->giveSqlite(m_sql, std::move(m_sqlite));
@@ -183,12 +479,48 @@ bool Rows::next()
 {
     if (m_sqlite)
         return m_sqlite->next();
+    if (m_pgSession)
+        return nextBelowDriver();
     m_pgRow = nullptr;
     if (!m_query || !m_query->next())
         return false;
     if (m_readRowBytes)
         m_pgRow = currentPgRow(*m_query);
     return true;
+}
+
+bool Rows::nextBelowDriver()
+{
+    if (m_pgFirstWaiting) {
+        m_pgFirstWaiting = false;
+        return true;
+    }
+    PQclear(m_pgRow);
+    m_pgRow = nullptr;
+    const std::shared_ptr<StatementCache> home = m_home.lock();
+    if (!home || home->pgWire != m_pgWire) {
+        // The connection closed, or another statement was sent since, which gave up the rest of
+        // these rows as the driver gives up the rows of its statement.
+        m_pgSession = nullptr;
+        return false;
+    }
+    PGresult* row = PQgetResult(m_pgSession);
+    const ExecStatusType status = row ? PQresultStatus(row) : PGRES_TUPLES_OK;
+    if (status == PGRES_SINGLE_TUPLE) {
+        m_pgRow = row;
+        return true;
+    }
+    // A row the server could not give (a broken connection, a value it failed to compute) is an
+    // error, not the end of the rows.
+    const QString error = status == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(row));
+    PQclear(row);
+    while (PGresult* rest = PQgetResult(m_pgSession))
+        PQclear(rest);
+    home->pgDirectOpen = 0;
+    m_pgSession = nullptr;
+    if (status != PGRES_TUPLES_OK)
+        fail(QStringLiteral("The rows of the statement could not be read: %1").arg(error.trimmed()));
+    return false;
 }
 
 const QStringList& Rows::columnNames() const
@@ -234,6 +566,13 @@ QVariant Rows::value(int column) const
                 return QVariant(number);
             if (isTextType(type) && size > 0)
                 return QVariant(pgText(bytes, size));
+            // Below the driver nothing else reads the row: an empty text as the driver makes it.
+            if (m_pgSession && isTextType(type))
+                return QVariant(QString::fromUtf8(bytes, size));
+            if (m_pgSession)
+                fail(QStringLiteral("The column %1 holds no whole number: %2")
+                         .arg(column)
+                         .arg(QString::fromUtf8(bytes, size)));
         }
     }
     if (!m_query || column < 0 || column >= columnNames().size())

@@ -1,6 +1,8 @@
 #include "DatabaseInternal.h"
 
 #include <QCryptographicHash>
+
+#include <libpq-fe.h>
 #include <QtEndian>
 
 namespace qorx::db {
@@ -64,6 +66,13 @@ void Connection::beginSnapshot()
     // keeps no transaction state of its own, so its commit() and rollback() end it as well.
     const QString sql = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
     m_impl->beforeStatement(sql);
+    // Read below the driver, the BEGIN travels with the first query, in its round trip: the
+    // snapshot is taken at a transaction's first query either way.
+    if (m_impl->readsPgRowBytes() && m_impl->pgHandle()) {
+        m_impl->pendingBegin = sql;
+        m_impl->inTransaction = true;
+        return;
+    }
     QSqlQuery q(m_impl->db());
     if (!q.exec(sql))
         m_impl->failWith(QStringLiteral("Cannot begin a transaction"), q.lastError());
@@ -75,6 +84,19 @@ void Connection::commit()
     if (!m_impl->inTransaction)
         fail(QStringLiteral("No transaction is open to commit [%1]").arg(m_impl->info.redacted()));
     const QString sql = QStringLiteral("COMMIT");
+    if (!m_impl->pendingBegin.isEmpty()) {
+        // Nothing was sent since the BEGIN, which therefore need not go either.
+        const QString begin = std::exchange(m_impl->pendingBegin, QString());
+        try {
+            m_impl->beforeStatement(sql);
+        } catch (...) {
+            m_impl->pendingBegin = begin;
+            throw;
+        }
+        m_impl->inTransaction = false;
+        m_impl->releaseRetired();
+        return;
+    }
     m_impl->beforeStatement(sql);
     if (m_impl->runsOnSqlite()) {
         QSqlError error;
@@ -99,6 +121,41 @@ void Connection::commit()
     m_impl->releaseRetired();
 }
 
+void Connection::Impl::sendBegin() const
+{
+    const QString sql = std::exchange(pendingBegin, QString());
+    ++cache->pgWire;
+    QSqlQuery q(db());
+    if (!q.exec(sql)) {
+        inTransaction = false;
+        failWith(QStringLiteral("Cannot begin a transaction"), q.lastError());
+    }
+}
+
+bool Connection::Impl::rollbackUnawaited() const
+{
+    PGconn* session = readsPgRowBytes() && pendingBegin.isEmpty() ? pgHandle() : nullptr;
+    if (!session) {
+        QSqlError ignored;
+        return rollbackNow(ignored);
+    }
+    ++cache->pgWire;
+    // Rows still being read give up their rest first, as before any statement.
+    if (PQtransactionStatus(session) == PQTRANS_ACTIVE)
+        while (PGresult* rest = PQgetResult(session))
+            PQclear(rest);
+    const PGTransactionStatusType status = PQtransactionStatus(session);
+    if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) {
+        QSqlError ignored;
+        return rollbackNow(ignored);
+    }
+    if (!PQsendQuery(session, "ROLLBACK"))
+        return false;
+    inTransaction = false;
+    cache->pgRollbackUnread = true;
+    return true;
+}
+
 void Connection::rollback()
 {
     if (!m_impl->inTransaction)
@@ -113,6 +170,12 @@ void Connection::rollback()
 
 bool Connection::Impl::rollbackNow(QSqlError& error) const
 {
+    ++cache->pgWire;
+    // A BEGIN not sent began nothing to end.
+    if (!pendingBegin.isEmpty()) {
+        pendingBegin.clear();
+        return true;
+    }
     if (runsOnSqlite())
         return transactionOnSqlite(QStringLiteral("ROLLBACK"), "Unable to rollback transaction",
                                    QSqlError::TransactionError, error);

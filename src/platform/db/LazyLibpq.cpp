@@ -64,5 +64,18 @@ Oid PQftype(const PGresult* res, int field_num) QORX_FORWARD(PQftype, res, field
 char* PQgetvalue(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetvalue, res, tup_num, field_num)
 int PQgetlength(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetlength, res, tup_num, field_num)
 int PQgetisnull(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetisnull, res, tup_num, field_num)
+PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
+    QORX_FORWARD(PQprepare, conn, stmtName, query, nParams, paramTypes)
+PGresult* PQdescribePrepared(PGconn* conn, const char* stmt) QORX_FORWARD(PQdescribePrepared, conn, stmt)
+int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues,
+                        const int* paramLengths, const int* paramFormats, int resultFormat)
+    QORX_FORWARD(PQsendQueryPrepared, conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat)
+int PQsetSingleRowMode(PGconn* conn) QORX_FORWARD(PQsetSingleRowMode, conn)
+char* PQfname(const PGresult* res, int field_num) QORX_FORWARD(PQfname, res, field_num)
+int PQsendQuery(PGconn* conn, const char* query) QORX_FORWARD(PQsendQuery, conn, query)
+char* PQescapeLiteral(PGconn* conn, const char* str, size_t len) QORX_FORWARD(PQescapeLiteral, conn, str, len)
+void PQfreemem(void* ptr) QORX_FORWARD(PQfreemem, ptr)
+PQnoticeReceiver PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg)
+    QORX_FORWARD(PQsetNoticeReceiver, conn, proc, arg)
 
 } // extern "C"
