@@ -185,20 +185,13 @@ Figures run(db::Engine engine, int objects, int rules)
     // shared machine does not fall on one side only. Each round starts on new server sessions
     // on both sides: on a shared machine a PostgreSQL session's round trips run at the speed of
     // where its server process happens to run, for as long as it lives, so one session per side
-    // for every round would let that draw, not the reads, decide the ratio.
+    // for every round would let that draw, not the reads, decide the ratio. Each side then reads
+    // every object once untimed before its timed pass: a session that has just been idle answers
+    // its first tenth of a second or so up to twice as fast as it does from then on (the same
+    // floor reading the same objects again at once on the same session measured 0.45-0.8 ms
+    // and then 1.0-1.2 ms an object), so a timed pass that short would mostly time that start.
     std::vector<QString> texts(static_cast<size_t>(objects));
-    std::vector<double> reads, floorReads;
-    for (int round = 0; round < kReadRounds; ++round) {
-        db::releaseIdleConnections();
-        {
-            // Opened outside the timing, as the floor's session is; kept for the first read.
-            auto session = db::Connection::open(repo.connectionString());
-            session->scalar(QStringLiteral("select 1"));
-        }
-        bench::RawEngine raw(repo.connectionString());
-        statements = 0;
-        db::Connection::setStatementHookOfNewConnections([&](const QString&) { ++statements; });
-        timer.restart();
+    const auto readAll = [&] {
         for (int o = 0; o < objects; ++o) {
             auto r = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
             late::setProperty(r.get(), QStringLiteral("ConnectionString"), repo.connectionString());
@@ -210,10 +203,22 @@ Figures run(db::Engine engine, int objects, int rules)
                     late::property(r.get(), QStringLiteral("MOError")).toString().toStdString());
             texts[size_t(o)] = late::property(r.get(), QStringLiteral("MOXML")).toString();
         }
+    };
+    std::vector<double> reads, floorReads;
+    for (int round = 0; round < kReadRounds; ++round) {
+        db::releaseIdleConnections();
+        bench::RawEngine raw(repo.connectionString());
+        readAll();
+        statements = 0;
+        db::Connection::setStatementHookOfNewConnections([&](const QString&) { ++statements; });
+        timer.restart();
+        readAll();
         reads.push_back(timer.nsecsElapsed() / 1e9);
         db::Connection::setStatementHookOfNewConnections({});
         f.readStatements = statements;
 
+        for (int o = 0; o < objects; ++o)
+            floorRead(raw, o);
         qint64 values = 0;
         timer.restart();
         for (int o = 0; o < objects; ++o)
