@@ -188,6 +188,8 @@ def main():
                         if not re.search(rf"(?<![\w-]){re.escape(word)}(?![\w-])", text):
                             fault(f"{rel}:{n}", f"'{program} {command} --help' does not know '{word}'")
                 for opt in re.findall(r"(?<![\w-])(--[a-z][a-z0-9-]*)", " ".join(rest)):
+                    if opt == "--help":  # every command takes it; its own help need not list it
+                        continue
                     if not re.search(rf"(?<![\w-]){re.escape(opt)}(?![\w-])", text):
                         fault(f"{rel}:{n}", f"'{program} {command} --help' does not know {opt}")
 
