@@ -248,11 +248,7 @@ void BatchInsert::flushCopy()
     } emptied{m_copyData};
     const QByteArray& data = m_copyData;
     impl.beforeStatement(m_copySql);
-    const QVariant handle = impl.db().driver()->handle();
-    // The driver registers the handle under the name of the C type behind the typedef.
-    const bool known = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
-                                            qstrcmp(handle.typeName(), "pg_conn*") == 0);
-    PGconn* pg = known ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    PGconn* pg = postgresHandleOf(impl.db());
     if (!pg)
         fail(QStringLiteral("The connection gives no PostgreSQL handle for \"%1\" [%2]")
                  .arg(m_copySql, impl.info.redacted()));

@@ -96,6 +96,12 @@ sqlite3* sqliteHandleOf(const QSqlDatabase& db);
 // The driver's error for a failure on an SQLite handle, with the driver's own wording.
 QSqlError sqliteError(sqlite3* handle, const char* driverText, QSqlError::ErrorType type, int code);
 
+// The libpq session of a QPSQL connection (null for any other driver).
+pg_conn* postgresHandleOf(const QSqlDatabase& db);
+
+// Reads and drops every answer the session still owes, so that it takes the next statement.
+void discardAnswers(pg_conn* session);
+
 // ---------------------------------------------------------------------------------------------
 // Statement cache
 

@@ -97,10 +97,7 @@ void noteSessionEnd(void* rolledBack, const PGresult* message)
 // one is asked as before.
 bool postgresSessionAlive(const QSqlDatabase& db, StatementCache* cache)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    const bool known = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
-                                            qstrcmp(handle.typeName(), "pg_conn*") == 0);
-    PGconn* pg = known ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    PGconn* pg = postgresHandleOf(db);
     // The ROLLBACK its last user sent without waiting is answered first; a session that could
     // not end its transaction is not handed out, nor one whose end the server announced in the
     // same read (which leaves nothing for the check below to see).

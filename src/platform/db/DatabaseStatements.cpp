@@ -223,22 +223,33 @@ void Connection::Impl::sendWithBegin(const QString& begin, const QByteArray& nam
     if (PQresultStatus(begun) != PGRES_COMMAND_OK) {
         const QSqlError e = pgError("Unable to begin transaction", session, begun);
         PQclear(begun);
-        while (PGresult* rest = PQgetResult(session))
-            PQclear(rest);
+        discardAnswers(session);
         inTransaction = false;
         failWith(QStringLiteral("Cannot begin a transaction"), e);
     }
     PQclear(begun);
 }
 
+pg_conn* postgresHandleOf(const QSqlDatabase& db)
+{
+    // The driver registers the handle under the name of the C type behind the typedef.
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn* const*>(v.constData());
+    return nullptr;
+}
+
+void discardAnswers(pg_conn* session)
+{
+    while (PGresult* rest = PQgetResult(session))
+        PQclear(rest);
+}
+
 pg_conn* Connection::Impl::pgHandle() const
 {
     if (!pgLooked) {
         pgLooked = true;
-        const QSqlDatabase handle = db();
-        const QVariant v = handle.driver() ? handle.driver()->handle() : QVariant();
-        if (v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
-            pg = *static_cast<PGconn* const*>(v.constData());
+        pg = postgresHandleOf(db());
     }
     return pg;
 }
@@ -292,8 +303,7 @@ std::optional<Rows> Connection::Impl::queryBelowDriver(const QString& sql, const
         releaseRetired();
     // Rows still being read below the driver give up their rest, as the driver's do.
     if (PQtransactionStatus(session) == PQTRANS_ACTIVE)
-        while (PGresult* rest = PQgetResult(session))
-            PQclear(rest);
+        discardAnswers(session);
     ++cache->pgWire;
     cache->pgDirectOpen = 0;
 
@@ -345,8 +355,7 @@ std::optional<Rows> Connection::Impl::queryBelowDriver(const QString& sql, const
     }
     const QSqlError e = status == PGRES_TUPLES_OK ? QSqlError() : pgError("Unable to create query", session, first);
     PQclear(first);
-    while (PGresult* rest = PQgetResult(session))
-        PQclear(rest);
+    discardAnswers(session);
     if (status != PGRES_TUPLES_OK)
         failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), e);
     return Rows(session, nullptr, kept->columns, cache, cache->pgWire);
@@ -453,8 +462,7 @@ void Rows::giveBack()
         m_pgRow = nullptr;
         // The session answers the next statement only once this one's answer is read out.
         if (const std::shared_ptr<StatementCache> home = m_home.lock(); home && home->pgWire == m_pgWire) {
-            while (PGresult* rest = PQgetResult(m_pgSession))
-                PQclear(rest);
+            discardAnswers(m_pgSession);
             home->pgDirectOpen = 0;
         }
         m_pgSession = nullptr;
@@ -514,8 +522,7 @@ bool Rows::nextBelowDriver()
     // error, not the end of the rows.
     const QString error = status == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(row));
     PQclear(row);
-    while (PGresult* rest = PQgetResult(m_pgSession))
-        PQclear(rest);
+    discardAnswers(m_pgSession);
     home->pgDirectOpen = 0;
     m_pgSession = nullptr;
     if (status != PGRES_TUPLES_OK)

@@ -142,8 +142,7 @@ bool Connection::Impl::rollbackUnawaited() const
     ++cache->pgWire;
     // Rows still being read give up their rest first, as before any statement.
     if (PQtransactionStatus(session) == PQTRANS_ACTIVE)
-        while (PGresult* rest = PQgetResult(session))
-            PQclear(rest);
+        discardAnswers(session);
     const PGTransactionStatusType status = PQtransactionStatus(session);
     if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) {
         QSqlError ignored;
