@@ -15,7 +15,8 @@ const QString CommandName = QStringLiteral("qorx ftp");
 void printHelp(QTextStream& out)
 {
     out << "Usage: qorx ftp --host H[:PORT] --user U [--password-stdin] [--passive] [--proxy P]\n"
-        << "                [--login-dir D] [--replace] [--ignore-old] [--binary] ACTION ARGS\n"
+        << "                [--login-dir D] [--replace] [--ignore-old] [--binary] [--stall-timeout S]\n"
+        << "                ACTION ARGS\n"
         << "       qorx ftp copy-dir SRC DEST [--replace]\n\n"
         << "Moves files and folder trees by FTP (port 21 unless given). Actions:\n"
         << "  get REMOTE LOCAL        download a file       put LOCAL REMOTE        upload a file\n"
@@ -25,8 +26,10 @@ void printHelp(QTextStream& out)
         << "  delete REMOTE           delete a file         is-empty REMOTE         no generated scripts below\n"
         << "  copy-dir SRC DEST       copy a local folder into DEST (no server)\n\n"
         << "  --passive     passive mode (default: active)   --proxy P   connect through this proxy\n"
-        << "  --login-dir D start in D                       --binary    binary transfers (default ASCII)\n"
-        << "  --replace     replace an existing folder       --ignore-old  skip *.old files when downloading\n\n"
+        << "  --login-dir D start in D                       --binary    binary transfers (default ASCII),\n"
+        << "  --replace     replace an existing folder                   of files and trees alike\n"
+        << "  --ignore-old  skip *.old files when downloading\n"
+        << "  --stall-timeout S  give up when the server answers or moves nothing for S seconds (30)\n\n"
         << "The password is asked for without echo, or read from standard input with --password-stdin.\n"
         << "Exits 0 when the answer is True, 1 when False (the error goes to standard error), 2 for bad usage.\n";
 }
@@ -34,6 +37,15 @@ void printHelp(QTextStream& out)
 QorxError usage(const QString& text)
 {
     return QorxError(err::InvalidCall, CommandName, text);
+}
+
+long stallSeconds(const QString& text)
+{
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 86400)
+        throw usage(QStringLiteral("--stall-timeout takes a number of seconds from 1 to 86400, not ") + text);
+    return seconds;
 }
 
 int answer(bool result, serverinfo::ClsFTP& ftp, Io& io)
@@ -64,6 +76,9 @@ int runFtp(const QStringList& arguments, Io& io)
         ftp.setUserName(takeOptionValue(args, QStringLiteral("--user"), CommandName));
         ftp.setProxy(takeOptionValue(args, QStringLiteral("--proxy"), CommandName));
         ftp.setSetDirectoryAtLogin(takeOptionValue(args, QStringLiteral("--login-dir"), CommandName));
+        const QString stall = takeOptionValue(args, QStringLiteral("--stall-timeout"), CommandName);
+        if (!stall.isEmpty())
+            ftp.session().settings.stallSeconds = stallSeconds(stall);
         if (args.isEmpty())
             throw usage(QStringLiteral("an action is needed; see qorx ftp --help"));
         const QString action = args.takeFirst();
@@ -86,13 +101,16 @@ int runFtp(const QStringList& arguments, Io& io)
         ftp.setPassword(PasswordReader(fromStdin, io.err, CommandName).read(QStringLiteral("FTP password: ")));
         if (!ftp.Connect())
             return answer(false, ftp, io);
+        // A tree goes in the mode the user chose: UpLoadDirectory takes the instance's mode, and the
+        // component's DownloadDirectory, which sets ASCII and so changes binary files, is bypassed.
+        ftp.session().transferMode = mode;
         bool result = false;
         if (action == QLatin1String("get"))
             result = ftp.TransferFile(args[0], args[1], mode, serverinfo::ClsFTP::GCTGETFILE);
         else if (action == QLatin1String("put"))
             result = ftp.TransferFile(args[1], args[0], mode, serverinfo::ClsFTP::GCTPUTFILE);
         else if (action == QLatin1String("get-dir"))
-            result = ftp.DownloadDirectory(args[0], args[1]);
+            result = ftp.session().downloadDirectory(args[0], args[1], mode);
         else if (action == QLatin1String("put-dir"))
             result = ftp.UpLoadDirectory(args[0], args[1]);
         else if (action == QLatin1String("exists"))

@@ -61,7 +61,7 @@ public:
     }
     Q_INVOKABLE bool DownloadDirectory(const QString& StrRemotePath, const QString& strLOCALPATH)
     {
-        return m_session.downloadDirectory(StrRemotePath, strLOCALPATH);
+        return m_session.downloadDirectory(StrRemotePath, strLOCALPATH, FTPASCII);
     }
     Q_INVOKABLE bool FileExists(const QString& strREMOTEFILE) { return m_session.fileExists(strREMOTEFILE); }
     Q_INVOKABLE bool UpLoadDirectory(const QString& strLOCALPATH, const QString& StrRemotePath)

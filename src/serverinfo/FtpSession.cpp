@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qorx::serverinfo {
@@ -25,6 +26,9 @@ struct FtpCallbacks
         if (line.size() >= 3 && line[0].isDigit() && line[1].isDigit() && line[2].isDigit()) {
             session->m_reply = line;
             session->m_replyCode = line.left(3).toLong();
+            // The last line of a reply: the code and a blank (or nothing); "250-" lines go on.
+            if (line.size() == 3 || line[3] == QLatin1Char(' '))
+                session->m_replies.push_back({session->m_replyCode, line.mid(4)});
         }
         return bytes;
     }
@@ -68,7 +72,6 @@ struct FtpCallbacks
 namespace {
 
 constexpr long ConnectTimeoutSeconds = 30;
-constexpr long LowSpeedSeconds = 60;
 const QFileDevice::Permissions DownloadPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
@@ -103,10 +106,19 @@ FtpSession::~FtpSession()
 
 void FtpSession::setError(const QString& message)
 {
-    if (m_serverRefused)
+    if (m_stalled)
+        error = message + stallNote();
+    else if (m_serverRefused)
         error = message + QStringLiteral(" Extd Err: ") + QString::number(m_replyCode) + QLatin1Char(' ') + m_reply;
     else
         error = message;
+}
+
+QString FtpSession::stallNote() const
+{
+    return m_stalled
+               ? QStringLiteral(" (no answer or data from the server for %1 s)").arg(settings.stallSeconds)
+               : QString();
 }
 
 bool FtpSession::validPath(const QString& path)
@@ -147,8 +159,13 @@ int FtpSession::perform(const QString& address, const std::function<void(CURL*)>
     curl_easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    // A stall is a reply, a server's connection back (active mode) or a byte of data that does
+    // not come; libcurl would wait 120 s for a reply and 60 s for the connection by itself.
+    const long stall = std::max(1L, settings.stallSeconds);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, stall);
+    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    curl_easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, stall * 1000);
     // Without a proxy of its own the session goes direct, whatever ftp_proxy or all_proxy say.
     curl_easy_setopt(m_curl, CURLOPT_PROXY, proxy.constData());
     if (!settings.proxy.isEmpty())
@@ -161,9 +178,11 @@ int FtpSession::perform(const QString& address, const std::function<void(CURL*)>
     configure(m_curl);
     m_replyCode = 0;
     m_reply.clear();
+    m_replies.clear();
     ++m_requests;
     const CURLcode rc = curl_easy_perform(m_curl);
-    m_serverRefused = rc != CURLE_OK && m_replyCode >= 400;
+    m_stalled = rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_FTP_ACCEPT_TIMEOUT;
+    m_serverRefused = rc != CURLE_OK && !m_stalled && m_replyCode >= 400;
     return rc;
 }
 
@@ -316,27 +335,63 @@ bool FtpSession::upload(const QString& target, QIODevice& in, long text)
     for (int i = 0; i < 6; ++i)
         tag += letters.at(static_cast<qsizetype>(QRandomGenerator::global()->bounded(letters.size())));
     const QString temporary = target + QLatin1Char('.') + tag + QStringLiteral(".part");
-    const QByteArray from = QStringLiteral("RNFR ").toUtf8() + temporary.toUtf8();
-    const QByteArray to = QStringLiteral("RNTO ").toUtf8() + target.toUtf8();
-    curl_slist* rename = curl_slist_append(nullptr, from.constData());
-    rename = curl_slist_append(rename, to.constData());
+    // After the rename both names are asked about (the '*' lets a server refuse); the last two
+    // replies of the request are theirs. SIZE tells a binary file's size, but some servers refuse
+    // it in ASCII mode, where MDTM still tells whether the file is there.
+    const QString probe = text ? QStringLiteral("*MDTM ") : QStringLiteral("*SIZE ");
+    const QByteArray commands[] = {(QStringLiteral("RNFR ") + temporary).toUtf8(),
+                                   (QStringLiteral("RNTO ") + target).toUtf8(), (probe + target).toUtf8(),
+                                   (probe + temporary).toUtf8()};
+    curl_slist* after = nullptr;
+    for (const QByteArray& c : commands)
+        after = curl_slist_append(after, c.constData());
     const int rc = perform(url(temporary, false), [&](CURL* c) {
         curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, text);
         curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(c, CURLOPT_READFUNCTION, &FtpCallbacks::fromDevice);
         curl_easy_setopt(c, CURLOPT_READDATA, &in);
         curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(in.size()));
-        curl_easy_setopt(c, CURLOPT_POSTQUOTE, rename);
+        curl_easy_setopt(c, CURLOPT_POSTQUOTE, after);
     });
-    curl_slist_free_all(rename);
-    if (rc == CURLE_OK)
-        return true;
-    setError(QStringLiteral("FTPTransferFile"));
+    curl_slist_free_all(after);
+    if (rc == CURLE_OK) {
+        const size_t n = m_replies.size();
+        if (n < 2 ||
+            renamedWhole(m_replies[n - 2], m_replies[n - 1], temporary, target, text ? -1 : in.size()))
+            return true;
+    } else {
+        setError(QStringLiteral("FTPTransferFile"));
+    }
     // What reached the server goes, if anything did; the recorded failure is the upload's.
     const bool refused = m_serverRefused;
     command(QStringLiteral("DELE ") + temporary);
     m_serverRefused = refused;
     return false;
+}
+
+// A server may answer the rename and keep both files as they were: its word is not taken. The
+// target must be there and, where its size is known (`sent` of a binary upload), hold what went
+// up, and the temporary file must be gone. A server that tells neither is believed.
+bool FtpSession::renamedWhole(const Reply& targetReply, const Reply& temporaryReply, const QString& temporary,
+                              const QString& target, qint64 sent)
+{
+    m_serverRefused = false;
+    if (targetReply.code == 550 || temporaryReply.code == 213) {
+        error = QStringLiteral("FTPTransferFile: the server did not rename %1 to %2").arg(temporary, target);
+        return false;
+    }
+    if (sent >= 0 && targetReply.code == 213) {
+        bool known = false;
+        const qint64 size = targetReply.text.section(QLatin1Char(' '), -1).toLongLong(&known);
+        if (known && size != sent) {
+            error = QStringLiteral("FTPTransferFile: %1 holds %2 bytes after the rename, not the %3 sent")
+                        .arg(target)
+                        .arg(size)
+                        .arg(sent);
+            return false;
+        }
+    }
+    return true;
 }
 
 FtpSession::Listing FtpSession::list(const QString& absoluteFolder, std::vector<Entry>& entries)

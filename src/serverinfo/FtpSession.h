@@ -29,6 +29,9 @@ public:
         QString proxy;
         QString loginDirectory;
         bool passive = false;
+        // A request whose server sends or takes nothing for this long fails (replies, listings and
+        // data alike); a server that never answers would otherwise hold the caller for minutes.
+        long stallSeconds = 30;
         bool replaceDirectoryIfExists = false;
         bool ignoreDotOldExtensions = false;
     };
@@ -54,8 +57,8 @@ public:
     bool createRemoteDirectory(const QString& remotePath);
     bool deleteFile(const QString& remoteFile);
 
-    // Folder trees (FtpTree.cpp).
-    bool downloadDirectory(const QString& remotePath, const QString& localPath);
+    // Folder trees (FtpTree.cpp). A tree downloads in `mode`, which stays the transfer mode.
+    bool downloadDirectory(const QString& remotePath, const QString& localPath, int mode = Ascii);
     bool uploadDirectory(const QString& localPath, const QString& remotePath);
     bool isDirEmpty(const QString& remotePath);
     bool copyDirectory(const QString& sourceDirectory, const QString& targetDirectory);
@@ -71,9 +74,16 @@ private:
         bool folder = false;
     };
     enum class Listing { Entries, Empty, Failed };
+    struct Reply
+    {
+        long code = 0;
+        QString text;
+    };
 
-    // Records a failure: the message, with " Extd Err: " code and reply when the server refused.
+    // Records a failure: the message, with " Extd Err: " code and reply when the server refused,
+    // or with why the server was given up on when it stalled.
     void setError(const QString& message);
+    QString stallNote() const;
     bool validPath(const QString& path);
     QString absolute(const QString& path) const;
     QString url(const QString& absolutePath, bool folder) const;
@@ -82,6 +92,8 @@ private:
     Listing list(const QString& absoluteFolder, std::vector<Entry>& entries);
     bool command(const QString& line);
     bool upload(const QString& absoluteTarget, QIODevice& in, long text);
+    bool renamedWhole(const Reply& targetReply, const Reply& temporaryReply, const QString& temporary,
+                      const QString& target, qint64 sent);
     bool changeTo(const QString& absolutePath, const QString& printed);
 
     CURL* m_curl = nullptr;
@@ -90,7 +102,9 @@ private:
     QString m_printed; // as the caller gave it
     long m_replyCode = 0;
     QString m_reply;
+    std::vector<Reply> m_replies; // the replies of the last request, in order
     bool m_serverRefused = false;
+    bool m_stalled = false;
     int m_requests = 0;
     friend struct FtpCallbacks;
 };

@@ -47,7 +47,7 @@ QString joinRemote(const QString& folder, const QString& name)
 
 } // namespace
 
-bool FtpSession::downloadDirectory(const QString& remotePath, const QString& localPath)
+bool FtpSession::downloadDirectory(const QString& remotePath, const QString& localPath, int mode)
 {
     m_serverRefused = false;
     const QString before = m_current, beforePrinted = m_printed;
@@ -88,7 +88,7 @@ bool FtpSession::downloadDirectory(const QString& remotePath, const QString& loc
     }
     if (listing == Listing::Empty)
         return true;
-    transferMode = Ascii;
+    transferMode = mode;
     QStringList pending;
     QString failedFile;
     for (const Entry& e : entries) {
@@ -100,13 +100,13 @@ bool FtpSession::downloadDirectory(const QString& remotePath, const QString& loc
             continue;
         if (!transferFile(joinRemote(remote, e.name), QDir(target).filePath(e.name), transferMode, Get) &&
             failedFile.isEmpty())
-            failedFile = e.name;
+            failedFile = e.name + stallNote();
     }
     bool ok = true;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         status = percent(i + 1, pending.size());
-        if (!downloadDirectory(pending[i], target)) {
-            error = QStringLiteral("Unable to download Directory ") + pending[i];
+        if (!downloadDirectory(pending[i], target, mode)) {
+            error = QStringLiteral("Unable to download Directory ") + pending[i] + stallNote();
             ok = false;
             break;
         }

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace qorx;
 using namespace qorx::test::print;
 namespace fixture = qorx::test::fixture;
@@ -38,6 +41,50 @@ QByteArray poppler(const QString& program, const QStringList& args)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
+}
+
+// A word of a PDF page where pdftotext finds it, in points from the page's top left corner.
+struct PdfWord
+{
+    int page = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    QString text;
+
+    bool sameLineAs(const PdfWord& other) const
+    {
+        return page == other.page && yMin < other.yMax && other.yMin < yMax;
+    }
+    bool below(const PdfWord& other) const
+    {
+        return page > other.page || (page == other.page && yMin > other.yMin);
+    }
+};
+
+// The words of a PDF in reading order, with their boxes.
+std::vector<PdfWord> wordsOf(const QString& pdf)
+{
+    const QString html = QString::fromUtf8(
+        poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    static const QRegularExpression item(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    int page = 0;
+    for (auto it = item.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0) == QLatin1String("<page ")) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble(), text});
+    }
+    return words;
 }
 
 class PrintRulesCommandTest : public test::RepositoryTest
@@ -289,15 +336,24 @@ TEST_P(PrintRulesCommandTest, PdfWrapsLongLinesInsteadOfCuttingThem)
     for (QString whole : {longRule, longDoc, longCode})
         EXPECT_TRUE(flat.contains(whole.remove(u' '))) << whole.toStdString() << "\n" << text.toStdString();
 
-    // The rule's continuations start where its text starts.
-    const QStringList lines = text.split(u'\n');
-    const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("^tcibd001\\.dsca\\s+strip.*")));
-    ASSERT_GE(first, 0) << text.toStdString();
-    const qsizetype ruleColumn = lines[first].indexOf(QStringLiteral("strip"));
-    ASSERT_LT(first + 1, lines.size());
-    const QString next = lines[first + 1];
-    EXPECT_EQ(next.size() - next.trimmed().size(), ruleColumn) << next.toStdString();
-    EXPECT_TRUE(longRule.contains(next.trimmed())) << next.toStdString();
+    // The rule's continuation starts where its text starts: told from where the words stand on
+    // paper, to within half a character, since a column count of the text depends on the font.
+    const std::vector<PdfWord> boxes = wordsOf(pdf);
+    const auto rule = std::find_if(boxes.begin(), boxes.end(), [](const PdfWord& w) {
+        return w.text.startsWith(QStringLiteral("strip$("));
+    });
+    ASSERT_NE(rule, boxes.end()) << text.toStdString();
+    const auto label = std::find_if(boxes.begin(), rule, [&](const PdfWord& w) {
+        return w.text == QStringLiteral("tcibd001.dsca") && w.sameLineAs(*rule);
+    });
+    EXPECT_NE(label, rule) << "the rule stands beside its field";
+    const double character = (rule->xMax - rule->xMin) / double(rule->text.size());
+    const auto next =
+        std::find_if(rule + 1, boxes.end(), [&](const PdfWord& w) { return !w.sameLineAs(*rule); });
+    ASSERT_NE(next, boxes.end());
+    EXPECT_TRUE(next->below(*rule)) << next->text.toStdString();
+    EXPECT_NEAR(next->xMin, rule->xMin, character / 2) << next->text.toStdString();
+    EXPECT_TRUE(longRule.contains(next->text)) << next->text.toStdString();
 }
 
 // Stored text that looks like the listing's markup is shown as written in both documents.

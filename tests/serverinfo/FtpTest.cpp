@@ -4,10 +4,11 @@
 #include "QtPrinters.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -131,6 +132,47 @@ protected:
                 found << path;
         }
         return found;
+    }
+
+    // Runs `qorx ftp` against the suite's server with the password on standard input: its exit code
+    // and what it wrote. A run that has not ended after 30 s is ended and reads as exit code -1.
+    std::pair<int, QString> qorxFtp(const QStringList& args) const
+    {
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
+                QStringList{QStringLiteral("ftp"), QStringLiteral("--host"), s_server->address(),
+                            QStringLiteral("--user"), QStringLiteral("tester"),
+                            QStringLiteral("--password-stdin")} +
+                    args);
+        p.write(s_password.toUtf8() + '\n');
+        p.closeWriteChannel();
+        const bool ended = p.waitForFinished(30000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_FALSE(out.contains(s_password));
+        return {ended ? p.exitCode() : -1, out};
+    }
+
+    // The transfer type ("A" or "I") in force at each command of the server's log that begins with
+    // `command`, in the order the server got them.
+    static QStringList typesOf(const QString& command)
+    {
+        QHash<QString, QString> typeOfSession;
+        QStringList types;
+        for (const QString& line : s_server->log().split(QLatin1Char('\n'))) {
+            const qsizetype arrow = line.indexOf(QLatin1String(" <- "));
+            if (arrow < 0)
+                continue;
+            const QString session = line.left(arrow), sent = line.mid(arrow + 4);
+            if (sent.startsWith(QLatin1String("TYPE ")))
+                typeOfSession[session] = sent.mid(5);
+            else if (sent.startsWith(command))
+                types << typeOfSession.value(session);
+        }
+        return types;
     }
 
     // A path inside the server's root folder, as the server shows it.
@@ -438,28 +480,151 @@ TEST_F(Ftp, ByClassNameAndPassiveMode)
 TEST_F(Ftp, CommandAnswersByExitCode)
 {
     writeBytes(local.file(QStringLiteral("f.bin")), QByteArray("a\r\nb", 4));
-    auto qorxFtp = [&](const QStringList& args) {
-        QProcess p;
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
-                QStringList{QStringLiteral("ftp"), QStringLiteral("--host"), s_server->address(), QStringLiteral("--user"),
-                            QStringLiteral("tester"), QStringLiteral("--password-stdin"), QStringLiteral("--binary")} +
-                    args);
-        p.write(s_password.toUtf8() + '\n');
-        p.closeWriteChannel();
-        p.waitForFinished(30000);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        EXPECT_FALSE(out.contains(s_password));
-        return std::make_pair(p.exitCode(), out);
+    const auto qorxFtpBinary = [&](const QStringList& args) {
+        return qorxFtp(QStringList{QStringLiteral("--binary")} + args);
     };
-    EXPECT_EQ(qorxFtp({QStringLiteral("put"), local.file(QStringLiteral("f.bin")), remote(QStringLiteral("f.bin"))}).first, 0);
+    EXPECT_EQ(qorxFtpBinary({QStringLiteral("put"), local.file(QStringLiteral("f.bin")),
+                             remote(QStringLiteral("f.bin"))})
+                  .first,
+              0);
     EXPECT_EQ(readBytes(serverPath(remote(QStringLiteral("f.bin")))), QByteArray("a\r\nb", 4));
-    EXPECT_EQ(qorxFtp({QStringLiteral("exists"), remote(QStringLiteral("f.bin"))}).first, 0);
-    const auto missing = qorxFtp({QStringLiteral("exists"), remote(QStringLiteral("g.bin"))});
+    EXPECT_EQ(qorxFtpBinary({QStringLiteral("exists"), remote(QStringLiteral("f.bin"))}).first, 0);
+    const auto missing = qorxFtpBinary({QStringLiteral("exists"), remote(QStringLiteral("g.bin"))});
     EXPECT_EQ(missing.first, 1);
-    const auto failed = qorxFtp({QStringLiteral("get"), remote(QStringLiteral("g.bin")), local.file(QStringLiteral("g.bin"))});
+    const auto failed = qorxFtpBinary(
+        {QStringLiteral("get"), remote(QStringLiteral("g.bin")), local.file(QStringLiteral("g.bin"))});
     EXPECT_EQ(failed.first, 1);
     EXPECT_TRUE(failed.second.startsWith(QStringLiteral("qorx ftp: FTPTransferFile Extd Err: 550 "))) << failed.second.toStdString();
-    EXPECT_EQ(qorxFtp({QStringLiteral("get"), remote(QStringLiteral("f.bin"))}).first, 2);
+    EXPECT_EQ(qorxFtpBinary({QStringLiteral("get"), remote(QStringLiteral("f.bin"))}).first, 2);
+}
+
+// --binary holds for folder trees as for single files: a file with CR LF lines and bytes above 127
+// comes back as it went up. Without it a tree still goes in ASCII.
+TEST_F(Ftp, TreesGoInTheModeTheUserChose)
+{
+    const QByteArray crlf("one\r\ntwo\r\n", 10);
+    const QByteArray binary("x\r\ny\n\0\xff\r", 8);
+    const QString tree = local.file(QStringLiteral("tree"));
+    writeBytes(tree + QStringLiteral("/lines.txt"), crlf);
+    writeBytes(tree + QStringLiteral("/sub/data.bin"), binary);
+
+    auto run = qorxFtp({QStringLiteral("--binary"), QStringLiteral("put-dir"), tree, m_folder});
+    ASSERT_EQ(run.first, 0) << run.second.toStdString();
+    EXPECT_EQ(readBytes(serverPath(remote(QStringLiteral("tree/lines.txt")))), crlf);
+    EXPECT_EQ(readBytes(serverPath(remote(QStringLiteral("tree/sub/data.bin")))), binary);
+    EXPECT_EQ(typesOf(QStringLiteral("STOR lines.txt.")), QStringList{QStringLiteral("I")});
+
+    const QString back = local.file(QStringLiteral("back"));
+    QDir().mkpath(back);
+    run = qorxFtp(
+        {QStringLiteral("--binary"), QStringLiteral("get-dir"), remote(QStringLiteral("tree")), back});
+    ASSERT_EQ(run.first, 0) << run.second.toStdString();
+    EXPECT_EQ(readBytes(back + QStringLiteral("/tree/lines.txt")), crlf);
+    EXPECT_EQ(readBytes(back + QStringLiteral("/tree/sub/data.bin")), binary);
+    EXPECT_EQ(typesOf(QStringLiteral("RETR lines.txt")), QStringList{QStringLiteral("I")});
+
+    const QString asText = local.file(QStringLiteral("text"));
+    QDir().mkpath(asText);
+    run = qorxFtp({QStringLiteral("get-dir"), remote(QStringLiteral("tree")), asText});
+    ASSERT_EQ(run.first, 0) << run.second.toStdString();
+    EXPECT_EQ(typesOf(QStringLiteral("RETR lines.txt")),
+              (QStringList{QStringLiteral("I"), QStringLiteral("A")}));
+}
+
+// A server that answers the rename of the uploaded temporary file with 250 but renames nothing:
+// the upload fails, the server's file stays as it was and the temporary file goes.
+TEST_F(Ftp, UploadFailsWhenTheServerDoesNotRename)
+{
+    const QString target = remote(QStringLiteral("norename/f.txt"));
+    writeBytes(serverPath(target), "old");
+    writeBytes(local.file(QStringLiteral("norename/f.txt")), "new content\r\n");
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString error;
+        QStringList left; // in the server's folder afterwards
+    } cases[] = {
+        {"BinaryPut",
+         {QStringLiteral("--binary"), QStringLiteral("put"), local.file(QStringLiteral("norename/f.txt")),
+          target},
+         QStringLiteral("qorx ftp: FTPTransferFile: the server did not rename ") + target,
+         {QStringLiteral("f.txt")}},
+        {"AsciiPut",
+         {QStringLiteral("put"), local.file(QStringLiteral("norename/f.txt")), target},
+         QStringLiteral("qorx ftp: FTPTransferFile: the server did not rename ") + target,
+         {QStringLiteral("f.txt")}},
+        // The tree's folder is made anew, so nothing is left in it.
+        {"ReplacedTree",
+         {QStringLiteral("--binary"), QStringLiteral("--replace"), QStringLiteral("put-dir"),
+          local.file(QStringLiteral("norename")), m_folder},
+         QStringLiteral("qorx ftp: Some Files are not Uploaded Properly\r\nf.txt\n"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = qorxFtp(c.args);
+        EXPECT_EQ(run.first, 1) << run.second.toStdString();
+        EXPECT_TRUE(run.second.startsWith(c.error)) << run.second.toStdString();
+        EXPECT_EQ(QDir(serverPath(remote(QStringLiteral("norename")))).entryList(QDir::Files | QDir::Hidden),
+                  c.left);
+        if (!c.left.isEmpty()) {
+            EXPECT_EQ(readBytes(serverPath(target)), QByteArray("old"));
+        }
+    }
+}
+
+// A server that stops answering or sending is given up on after --stall-timeout seconds, with a
+// message that says so, however much of the work was done.
+TEST_F(Ftp, CommandGivesUpOnAServerThatStalls)
+{
+    QDir().mkpath(serverPath(remote(QStringLiteral("nolist"))));
+    writeBytes(serverPath(remote(QStringLiteral("tree/a.txt"))), "a");
+    QDir().mkpath(serverPath(remote(QStringLiteral("tree/nolist"))));
+    writeBytes(serverPath(remote(QStringLiteral("stall/f.txt"))), "abc");
+    const QString note = QStringLiteral(" (no answer or data from the server for 2 s)");
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {"ListingNeverAnswered",
+         {QStringLiteral("get-dir"), remote(QStringLiteral("nolist")), local.file(QStringLiteral("1"))},
+         QStringLiteral("qorx ftp: FtpFindFirstFile") + note},
+        {"PassiveListingNeverAnswered",
+         {QStringLiteral("--passive"), QStringLiteral("get-dir"), remote(QStringLiteral("nolist")),
+          local.file(QStringLiteral("2"))},
+         QStringLiteral("qorx ftp: FtpFindFirstFile") + note},
+        {"SubfolderListingNeverAnswered",
+         {QStringLiteral("get-dir"), remote(QStringLiteral("tree")), local.file(QStringLiteral("3"))},
+         QStringLiteral("qorx ftp: Unable to download Directory ") + remote(QStringLiteral("tree/nolist")) +
+             note},
+        {"ExistsListingNeverAnswered",
+         {QStringLiteral("exists"), remote(QStringLiteral("nolist/x.txt"))},
+         QStringLiteral("qorx ftp: FtpFindFirstFile") + note},
+        {"DownloadNeverEnds",
+         {QStringLiteral("--binary"), QStringLiteral("get"), remote(QStringLiteral("stall/f.txt")),
+          local.file(QStringLiteral("f.txt"))},
+         QStringLiteral("qorx ftp: FTPTransferFile") + note},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(local.file(QStringLiteral("1")));
+        QDir().mkpath(local.file(QStringLiteral("2")));
+        QDir().mkpath(local.file(QStringLiteral("3")));
+        const auto run =
+            qorxFtp(QStringList{QStringLiteral("--stall-timeout"), QStringLiteral("2")} + c.args);
+        EXPECT_EQ(run.first, 1) << run.second.toStdString();
+        EXPECT_EQ(run.second, c.error + QLatin1Char('\n'));
+    }
+    EXPECT_FALSE(QFile::exists(local.file(QStringLiteral("f.txt")))) << "a download cut short leaves nothing";
+
+    for (const char* bad : {"0", "-1", "x", "86401"}) {
+        const auto run = qorxFtp({QStringLiteral("--stall-timeout"), QLatin1String(bad),
+                                  QStringLiteral("exists"), remote(QStringLiteral("a.txt"))});
+        EXPECT_EQ(run.first, 2) << bad;
+    }
 }
 
 } // namespace

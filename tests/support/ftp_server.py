@@ -4,7 +4,11 @@ stop an upload midway.
 
 Binds 127.0.0.1 on a free port and prints "PORT n"; logs at DEBUG level to LOGFILE (the server
 masks the password there). Ends on SIGTERM. Run it with /usr/bin/python3 (Debian's pyftpdlib).
-Files directly in ROOT/noread can be listed but not retrieved, for tests of failed downloads."""
+Files directly in ROOT/noread can be listed but not retrieved, for tests of failed downloads.
+Anywhere below ROOT, folders of three names make the server misbehave, for tests of a client that
+must not take the server's word: a listing of a folder named "nolist" is never answered; a rename
+into a folder named "norename" is answered 250 and not done; a file of a folder named "stall" is
+sent whole, but its data connection is then held open and the transfer never ends."""
 
 import logging
 import os
@@ -12,8 +16,42 @@ import signal
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def folder_of(path):
+    return os.path.basename(os.path.dirname(path))
+
+
+class QuirkyHandler(FTPHandler):
+    def ftp_LIST(self, path):
+        if os.path.basename(path) == "nolist":
+            return None
+        return super().ftp_LIST(path)
+
+    def ftp_RNTO(self, path):
+        if self._rnfr and folder_of(path) == "norename":
+            self._rnfr = None
+            self.respond("250 Renaming ok.")
+            return None
+        return super().ftp_RNTO(path)
+
+
+def held_open(base):
+    class HeldDTPHandler(base):
+        def _stalls(self):
+            name = getattr(self.file_obj, "name", "")
+            return not self.receive and isinstance(name, str) and folder_of(name) == "stall"
+
+        def use_sendfile(self):
+            return False if self._stalls() else super().use_sendfile()
+
+        def close_when_done(self):
+            if not self._stalls():
+                super().close_when_done()
+
+    return HeldDTPHandler
 
 
 def main():
@@ -25,12 +63,14 @@ def main():
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     os.makedirs(os.path.join(root, "noread"), exist_ok=True)
     authorizer.override_perm(user, os.path.join(root, "noread"), "el", recursive=False)
-    handler = FTPHandler
+    handler = QuirkyHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.1  # keeps tests of a wrong password fast
     if read_limit > 0:
         ThrottledDTPHandler.read_limit = read_limit
-        handler.dtp_handler = ThrottledDTPHandler
+        handler.dtp_handler = held_open(ThrottledDTPHandler)
+    else:
+        handler.dtp_handler = held_open(DTPHandler)
     server = FTPServer(("127.0.0.1", 0), handler)
 
     def stop(*_):
