@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "PasswordCipher.h"
 #include "QorxError.h"
+#include "RepositoryKeys.h"
 #include "Vb.h"
 #include "db/Database.h"
 #include "db/Varbinary.h"
@@ -111,8 +112,9 @@ std::vector<BrowserRecords::Level> BrowserRecords::levels()
 
 bool BrowserRecords::underScm(qint64 profile)
 {
-    return m_connection.scalar(QStringLiteral("select scme from zqmap100 where mprf = ?"), {profile}).toString() ==
-           QLatin1String("Y");
+    return schema::underRevisionControl(
+        m_connection.scalar(QStringLiteral("select scme from zqmap100 where mprf = ?"), {profile})
+            .toString());
 }
 
 QString BrowserRecords::objects(bool latest)

@@ -236,6 +236,9 @@ void BrowserWindow::openObject(bool view)
     session.profile = m_objects->selectedProfile();
     const QString object = m_objects->selectedMappingObject();
     try {
+        // A parent profile's objects are read and saved by the build of that profile.
+        if (session.profile != m_session.profile)
+            session.build = host::mappingObjectBuildOf(*db::Connection::open(session.repo), session.profile);
         const QString xml = readMappingObject(session, object, view);
         auto* window = new MappingEditorWindow(session, object, xml, view, m_prompter, m_err);
         window->setAttribute(Qt::WA_DeleteOnClose);

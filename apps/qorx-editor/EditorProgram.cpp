@@ -42,7 +42,8 @@ const char* const kUsage =
     "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                     else ./qorx.db)\n"
     "  --includes         open the browser window on the \"Includes\" tab\n"
-    "  --object CODE      the object's 8-character table code (legacy objects are not edited here)\n"
+    "  --object CODE      the object's 8-character table code (legacy objects, and the objects\n"
+    "                     of a profile whose source is legacy, are not edited here)\n"
     "  --view             open for reading only\n"
     "  --page PAGE        the page to show first: condition (default) or rules\n"
     "  --screenshot FILE  show the window, write its picture as PNG to FILE and exit\n";

@@ -15,10 +15,11 @@ namespace {
 // The XML of one object, or the reader's error.
 QString readObject(const EditorSession& s, const QString& object, bool view)
 {
-    auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+    auto reader = ComponentRegistry::instance().create(s.build.readerClass());
+    s.build.prepareReader(reader.get());
     late::setProperty(reader.get(), QStringLiteral("ConnectionString"), s.repo);
     late::setProperty(reader.get(), QStringLiteral("MOProfile"), s.profile);
-    late::setProperty(reader.get(), QStringLiteral("MOName"), object);
+    late::setProperty(reader.get(), QStringLiteral("MOName"), s.build.objectCode(object));
     late::setProperty(reader.get(), QStringLiteral("User"), s.user);
     late::setProperty(reader.get(), QStringLiteral("MOEditMode"), view ? 0 : 1);
     if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool())
@@ -111,6 +112,7 @@ EditorSession openSession(const SessionOptions& options)
     }
     if (!connection->scalar(QStringLiteral("select mprf from zqmap100 where mprf = ?"), {s.profile}).isValid())
         throw QorxError(1, command, QStringLiteral("the profile %1 does not exist").arg(s.profile));
+    s.build = host::mappingObjectBuildOf(*connection, s.profile);
     return s;
 }
 
@@ -124,6 +126,15 @@ QString readMappingObject(const EditorSession& session, const QString& object, b
                         QStringLiteral("%1 is no standard mapping object: the editor edits objects of 8-character "
                                        "table codes, not legacy ones")
                             .arg(object));
+    // The editor's condition page knows only 8-character source codes after "migrate": it would
+    // drop every main query of a legacy source table, and a save would clear them.
+    if (session.build.legacySource)
+        throw QorxError(
+            1, command,
+            QStringLiteral("%1 of profile %2 reads legacy tables and files, which the editor does not "
+                           "edit; use qorx mo read and qorx mo save")
+                .arg(object)
+                .arg(session.profile));
     const QString xml = readObject(session, object, view);
     const QString root = rootName(xml);
     if (root.size() != 8)

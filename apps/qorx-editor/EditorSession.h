@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MappingObjectBuild.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,8 @@ struct EditorSession
     // The user's working profile (zqusr100), 0 when none is set: only its objects are edited;
     // those of `profile` when it differs are for viewing.
     int workingProfile = 0;
+    // The build of the mapping-object classes that reads and saves the profile's objects.
+    host::MappingObjectBuild build;
 };
 
 // The session options as given: --repo (else $QORX_REPO, else ./qorx.db), --profile (may be
@@ -40,8 +44,9 @@ EditorSession openSession(const SessionOptions& options);
 EditorSession openSession(QStringList& args);
 
 // The XML of one standard mapping object of the session's profile, read for editing or, with
-// `view`, for reading. Throws QorxError 1 with the reason: a legacy object (the editor's paths
-// need 8-character table codes), an unknown object, or the reader's error.
+// `view`, for reading. Throws QorxError 1 with the reason: a legacy object or an object of a profile
+// whose source is legacy (the editor's paths need 8-character table codes), an unknown object, or
+// the reader's error.
 QString readMappingObject(const EditorSession& session, const QString& object, bool view);
 
 } // namespace qorx::editorapp

@@ -96,11 +96,11 @@ bool MappingEditorWindow::save()
         m_prompter.notify(e.description(), PromptIcon::Critical, QStringLiteral("Save"));
         return false;
     }
-    auto saver = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
+    auto saver = ComponentRegistry::instance().create(m_session.build.saverClass());
     late::setProperty(saver.get(), QStringLiteral("ConnectionString"), m_session.repo);
     late::setProperty(saver.get(), QStringLiteral("MigrationProfile"), m_session.profile);
     late::setProperty(saver.get(), QStringLiteral("User"), m_session.user);
-    late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), m_object);
+    late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), m_session.build.objectCode(m_object));
     late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
     const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
     const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();

@@ -1,10 +1,12 @@
 #include "Commands.h"
+#include "MappingObjectBuild.h"
 #include "RepoOption.h"
 
 #include "ComponentRegistry.h"
 #include "FileSystem.h"
 #include "QorxError.h"
 #include "XmlCheck.h"
+#include "db/Database.h"
 
 #include <QFile>
 
@@ -20,9 +22,12 @@ const char* const kUsage =
     "save  writes the mapping-object XML in FILE (\"-\" for standard input) back into the\n"
     "      repository in one transaction; on failure nothing is changed and the error chain\n"
     "      is printed. FILE is read in the encoding its XML declaration names, else as UTF-8;\n"
-    "      a document whose root element is not CODE is refused.\n\n"
+    "      a document whose root element is not CODE is refused.\n"
+    "A profile whose source or target is a legacy application is read and saved by the legacy\n"
+    "build (ZelkLGYMappingObjects), which keeps legacy table names whole and in their case.\n\n"
     "  --profile N        the migration profile number\n"
-    "  --object CODE      the object's table code as in the XML's root element (8 characters)\n"
+    "  --object CODE      the object's table code as in the XML's root element (8 characters;\n"
+    "                     a legacy target table: \"zq\", \"tbl\" or \"fil\" and its name)\n"
     "  --user NAME        the user who reads or saves\n"
     "  --edit             open for editing (recorded by the reader only)\n"
     "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
@@ -41,6 +46,13 @@ struct Target
     QString object;
     QString user;
 };
+
+// The build of the classes that serves the profile's objects (a legacy profile needs the legacy
+// build), asked on a connection of its own that is given back before the component opens one.
+MappingObjectBuild buildOf(const Target& t)
+{
+    return mappingObjectBuildOf(*db::Connection::open(t.repo), t.profile);
+}
 
 Target takeTarget(QStringList& args)
 {
@@ -69,15 +81,22 @@ int readObject(QStringList args, Io& io)
         io.err << "qorx mo read: unexpected argument '" << args.first() << "'; see qorx mo --help\n";
         return 2;
     }
-    // The reader keeps the first eight characters of a longer code and reads another object.
-    if (t.object.size() != 8) {
+    // The standard reader keeps the first eight characters of a longer code and reads another
+    // object; a legacy target table's code is its package, module and whole name.
+    const auto refuseCode = [&io] {
         io.err << "qorx mo read: --object needs the object's 8-character table code; see qorx mo --help\n";
         return 2;
-    }
-    auto reader = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.MappingObject"));
+    };
+    if (t.object.size() < 6)
+        return refuseCode();
+    const MappingObjectBuild build = buildOf(t);
+    if (!build.legacyTarget && t.object.size() != 8)
+        return refuseCode();
+    auto reader = ComponentRegistry::instance().create(build.readerClass());
+    build.prepareReader(reader.get());
     late::setProperty(reader.get(), QStringLiteral("ConnectionString"), t.repo);
     late::setProperty(reader.get(), QStringLiteral("MOProfile"), t.profile);
-    late::setProperty(reader.get(), QStringLiteral("MOName"), t.object);
+    late::setProperty(reader.get(), QStringLiteral("MOName"), build.objectCode(t.object));
     late::setProperty(reader.get(), QStringLiteral("User"), t.user);
     late::setProperty(reader.get(), QStringLiteral("MOEditMode"), edit ? 1 : 0);
     if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool()) {
@@ -96,12 +115,15 @@ int saveObject(QStringList args, Io& io)
         io.err << "qorx mo save: give exactly one FILE; see qorx mo --help\n";
         return 2;
     }
-    // The saver ignores a name of another length and would save under none.
-    if (t.object.size() != 8) {
+    // The standard saver ignores a name of another length and would save under none; a legacy
+    // target table's code is its package, module and whole name.
+    const auto refuseCode = [&io] {
         io.err << "qorx mo save: --object needs the object's 8-character table code, as in the XML's root "
                   "element; see qorx mo --help\n";
         return 2;
-    }
+    };
+    if (t.object.size() < 6)
+        return refuseCode();
     QFile file;
     if (args.first() != QLatin1String("-") && QFile::exists(args.first()))
         fs::refuseIfNotRegularFile(args.first()); // a FIFO would block, a device never end
@@ -117,11 +139,14 @@ int saveObject(QStringList args, Io& io)
         io.err << "qorx mo save: cannot read " << args.first() << ": " << why << "; nothing was saved\n";
         return 1;
     }
-    auto saver = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
+    const MappingObjectBuild build = buildOf(t);
+    if (!build.legacyTarget && t.object.size() != 8)
+        return refuseCode();
+    auto saver = ComponentRegistry::instance().create(build.saverClass());
     late::setProperty(saver.get(), QStringLiteral("ConnectionString"), t.repo);
     late::setProperty(saver.get(), QStringLiteral("MigrationProfile"), t.profile);
     late::setProperty(saver.get(), QStringLiteral("User"), t.user);
-    late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), t.object);
+    late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), build.objectCode(t.object));
     late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
     const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
     const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();

@@ -37,7 +37,7 @@ bool developmentVrc(db::Connection& db, const FunctionRequest& r, ScmState& stat
             state.errDescription = QStringLiteral("This migration profile does not exist !");
             return false;
         }
-        if (vb::UCase(vb::Trim(text(rows, 3))) != QLatin1String("Y")) {
+        if (!schema::underRevisionControl(text(rows, 3))) {
             state.errDescription = QStringLiteral("No revision control exist for this migration profile!");
             return false;
         }
@@ -148,7 +148,7 @@ bool functionUndoCheckOut(db::Connection& db, const FunctionRequest& r, ScmState
         }
         // Read as every other operation reads it ("y" and " Y " count as "Y"): the copy under the
         // development VRC is the one a check-out of such a profile made.
-        developmentBranch = !rows.isNull(0) && vb::UCase(vb::Trim(rows.value(0).toString())) == QLatin1String("Y");
+        developmentBranch = schema::underRevisionControl(text(rows, 0));
     }
     if (!developmentVrc(db, r, state))
         return false;

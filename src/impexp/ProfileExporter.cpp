@@ -8,6 +8,7 @@
 #include "MultiProfileExport.h"
 #include "ProfileChain.h"
 #include "QorxError.h"
+#include "RepositoryKeys.h"
 #include "SingleProfileExport.h"
 #include "StagedFolder.h"
 #include "db/Database.h"
@@ -96,9 +97,7 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
         const std::optional<Profile> profile = readProfile(connection, options.profile);
         if (!profile)
             return fail(2, QStringLiteral("Error : Migration Profile Not found PROFILE NUMBER = ") + number);
-        bool revisionControl = false;
-        if (profile->scme() == QLatin1String("Y"))
-            revisionControl = true;
+        const bool revisionControl = schema::underRevisionControl(profile->scme());
         // The applications name the folder: nothing may be made from a code that leaves it.
         checkNamePart(profile->sapp());
         checkNamePart(profile->tapp());

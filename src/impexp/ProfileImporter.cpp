@@ -393,7 +393,7 @@ QString ProfileImporter::createProfiles(const KeyMap& keys)
             p.parent = keys.newKey(i);
         }
         // The profile is under revision control only when it was and its revisions came along.
-        const bool scme = m_p.scmEnabled && line.at(ProfileLine::Scme) == QLatin1String("Y");
+        const bool scme = m_p.scmEnabled && schema::underRevisionControl(line.at(ProfileLine::Scme));
         insertProfileRow(c, line, p.key, p.parent, scme, p.deph);
         grantOwnerAccess(c, line.at(ProfileLine::Owner), p.key.number);
         added += QStringLiteral("MAP") + QString::number(p.key.number) + Sep;

@@ -350,7 +350,7 @@ bool MappingObjectReader::getMigrationProfile()
         m_version = fixed(textOf(*rows, 2), 4);
         m_release = fixed(textOf(*rows, 3), 2);
         m_customer = fixed(textOf(*rows, 4), 4);
-        m_scm = textOf(*rows, 5) == QLatin1String("Y");
+        m_scm = schema::underRevisionControl(textOf(*rows, 5));
         return true;
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("GetMigrationProfile"));

@@ -371,7 +371,7 @@ void MappingObjectSaver::getWorkingVRC(db::Connection& connection)
         m_version = fixed(rows.value(0).toString(), 4);
         m_release = fixed(rows.value(1).toString(), 2);
         m_customer = fixed(rows.value(2).toString(), 4);
-        m_revisionControl = rows.value(3).toString() == QLatin1String("Y");
+        m_revisionControl = schema::underRevisionControl(rows.value(3).toString());
         if (m_revisionControl)
             getDevelopmentVRC(connection);
     } catch (const QorxError& e) {

@@ -2,6 +2,7 @@
 
 #include "PrinterQueries.h"
 #include "QorxError.h"
+#include "RepositoryKeys.h"
 #include "Vb.h"
 #include "db/Database.h"
 
@@ -92,7 +93,7 @@ bool RulePrinter::generateScript()
             return false;
         }
         m_targetApplication = profile->targetApplication;
-        if (vb::UCase(profile->scme) == QLatin1String("Y")) {
+        if (schema::underRevisionControl(profile->scme)) {
             const std::optional<Vrc> development = queries().developmentVrc();
             if (!development) {
                 m_errorMessage = QStringLiteral("No Development VRC present for this Profile:%1")

@@ -1,6 +1,7 @@
 #include "RuleApplier.h"
 
 #include "QorxError.h"
+#include "RepositoryKeys.h"
 #include "RevisionRows.h"
 #include "RevisionSnapshot.h"
 #include "RuleGrid.h"
@@ -63,7 +64,7 @@ std::vector<ApplyRow> RuleApplier::rowsOf(const RuleGrid& grid)
 
 bool RuleApplier::keepsRevisions() const
 {
-    return m_session.SelScme == QLatin1String("Y");
+    return schema::underRevisionControl(m_session.SelScme);
 }
 
 void RuleApplier::UpdateRules(const std::vector<ApplyRow>& rows)

@@ -15,6 +15,11 @@ QString boundCode(const QString& part, bool keepCase)
     return keepCase ? value : value.toLower();
 }
 
+bool underRevisionControl(const QString& scme)
+{
+    return vb::UCase(vb::Trim(scme)) == QLatin1String("Y");
+}
+
 QString profileLockKey(int profile)
 {
     return QStringLiteral("profile|%1").arg(profile);

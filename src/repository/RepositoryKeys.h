@@ -1,8 +1,9 @@
 #pragma once
 
-// How key values of the mapping-object tables go to the database. Stored rows and export folders
-// may carry codes with trailing blanks or in other letter case, and both engines compare exactly,
-// so every reader and writer of these rows binds its values through these helpers.
+// How key values of the mapping-object tables go to the database, and how a profile's revision
+// mark is read. Stored rows and export folders may carry codes and marks with blanks or in other
+// letter case, and both engines compare exactly, so every reader and writer of these rows binds
+// and reads its values through these helpers.
 
 #include <QString>
 
@@ -13,6 +14,12 @@ QString boundVrc(const QString& value);
 // A table-code part (package, module, table number): without padding blanks and, unless the
 // build keeps the case of its names (legacy tables), in lower case, the case it is stored in.
 QString boundCode(const QString& part, bool keepCase = false);
+
+// Whether a profile's revision mark (zqmap100.scme) puts it under revision control: "Y" in any
+// letter case, blanks around it ignored; NULL is not. Every reader of the mark asks this one
+// test, so that check-out, save, check-in, generation, printing, export and import agree on
+// which rows are the working copy of a checked-out object.
+bool underRevisionControl(const QString& scme);
 
 // Advisory-lock keys (db::Connection::lock) of a profile's mapping objects. Whoever changes an
 // object's rows takes its component key (profile and bound table code); an operation on several

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DocumentWriter.h"
 #include "GeneratorContext.h"
+#include "RepositoryKeys.h"
 #include "RuleText.h"
 #include "Vb.h"
 
@@ -81,7 +82,7 @@ GenerationRun::Profile GenerationRun::readProfile(const Record& row)
     p.relf = fixedWidth(text(row, "relf"), 2);
     p.cusf = fixedWidth(text(row, "cusf"), 4);
     p.deph = toInt16(required(row, "deph").toLongLong(), QStringLiteral("XML Generation"));
-    p.scme = text(row, "scme") == QLatin1String("Y");
+    p.scme = schema::underRevisionControl(text(row, "scme"));
     p.dver = QString(4, QLatin1Char(' '));
     p.drel = QString(2, QLatin1Char(' '));
     p.dcus = QString(4, QLatin1Char(' '));

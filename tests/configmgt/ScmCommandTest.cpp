@@ -1,10 +1,14 @@
 #include "ScmTestBase.h"
 
+#include "ExportFixture.h"
+#include "ExportFolderReader.h"
 #include "HostRun.h"
 #include "TempDir.h"
+#include "db/Database.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,65 @@ TEST_P(ScmCommandTest, CheckOutEditAndCheckInThroughTheHost)
               QStringList{"upper$(tcibd001.dsca)"});
     EXPECT_EQ(rows(QStringLiteral("select rinf, isid from zqmap110 where revi = 2")),
               QStringList{"upper case|ISS-3"});
+}
+
+// A revision mark in lower case or with blanks around it is a mark like "Y" for every command of
+// the road: the save writes the checked-out copy, the check-in keeps the edit, the export takes
+// the revisions along and the import keeps the profile under revision control.
+TEST_P(ScmCommandTest, AMarkInOtherLettersOrWithBlanksKeepsTheEditThroughCheckInExportAndImport)
+{
+    const QStringList mo = {QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--object"),
+                            QStringLiteral("tcibd001"),  QStringLiteral("--user"), QStringLiteral("admin")};
+    for (const char* mark : {"y", " Y "}) {
+        SCOPED_TRACE(mark);
+        const QString edit = QStringLiteral("upper$(tcibd001.dsca) & \"%1\"").arg(QString::fromLatin1(mark));
+        exec(QStringLiteral("update zqmap100 set scme = ? where mprf = 2"), {QString::fromLatin1(mark)});
+        HostRun r = scmCommand(QStringLiteral("checkout"), object(QStringLiteral("tcibd001")));
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        r = qorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + mo);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        QString xml = r.out;
+        const QRegularExpression dsca(QStringLiteral("(<DSCA [^>]*>)[^<]*(</DSCA>)"));
+        ASSERT_TRUE(xml.contains(dsca)) << xml.toStdString();
+        xml.replace(dsca, QStringLiteral("\\1") + edit.toHtmlEscaped() + QStringLiteral("\\2"));
+        const QString file = temp.file(QStringLiteral("tcibd001.xml"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml.toUtf8());
+        f.close();
+        r = qorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + mo + QStringList{file});
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("select mrul from zqmap140 where vers = 'DEV1' and fdnm = 'dsca'")),
+                  QStringList{edit});
+        r = scmCommand(QStringLiteral("checkin"),
+                       object(QStringLiteral("tcibd001")) + QStringList{QStringLiteral("--comment"), edit});
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("select mrul from zqmap140 where vers = 'B61A' and fdnm = 'dsca'")),
+                  QStringList{edit});
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from zqmap120 where vers = 'DEV1'")),
+                  QStringList{"0"});
+        EXPECT_EQ(
+            rows(QStringLiteral("select rinf from zqmap110 where revi = (select max(revi) from zqmap110)")),
+            QStringList{edit});
+    }
+
+    // A sealed password the export files can carry (the fixture's may hold their separator).
+    exec(QStringLiteral("update zqmap100 set pswd = ? where mprf = 2"), {exportfixture::TargetPassword});
+    const HostRun exported =
+        qorx({QStringLiteral("export-profile"), QStringLiteral("--profile"), QStringLiteral("2"),
+              QStringLiteral("--revisions"), QStringLiteral("--root"), temp.path()});
+    ASSERT_EQ(exported.rc, 0) << exported.err.toStdString();
+    const QString folder = exported.out.trimmed();
+    EXPECT_EQ(readExportLog(folder).revisions, QStringLiteral("1"));
+    TestRepository receiving(engine());
+    const HostRun imported = runQorx({QStringLiteral("import-profile"), QStringLiteral("--folder"), folder,
+                                      QStringLiteral("--repo"), receiving.connectionString()});
+    ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
+    auto c = db::Connection::open(receiving.connectionString());
+    EXPECT_EQ(c->scalar(QStringLiteral("select scme from zqmap100 where mprf = 2")).toString(),
+              QStringLiteral("Y"));
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from zqmap110 where mprf = 2")).toInt(),
+              connection().scalar(QStringLiteral("select count(*) from zqmap110 where mprf = 2")).toInt());
 }
 
 TEST_P(ScmCommandTest, AnMScriptTakesItsTablesFromItsStructure)

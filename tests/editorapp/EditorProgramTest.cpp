@@ -8,8 +8,10 @@
 
 #include "ComponentRegistry.h"
 #include "RepositoryFixture.h"
+#include "StatementFaults.h"
 #include "TestRepository.h"
 #include "Twips.h"
+#include "db/Varbinary.h"
 
 #include <QAction>
 #include <QDir>
@@ -134,6 +136,30 @@ TEST_P(EditorProgramTest, SavedEditReachesTheRepository)
                           {2, QStringLiteral("tc"), QStringLiteral("D")})
                   .toString(),
               QStringLiteral("\ti = i + 2"));
+}
+
+// The condition page knows only 8-character source codes after "migrate": an object of a profile
+// whose source is legacy would lose its main queries on an unchanged save. It is not opened, and
+// its rows stay as they are.
+TEST_P(EditorProgramTest, AnObjectOfALegacySourceProfileIsNotOpenedAndKeepsItsMainQueries)
+{
+    test::fixture::addLegacyProfile(connection());
+    const int profile = test::fixture::LegacyConversionProfile;
+    connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                      {QStringLiteral("N"), profile});
+    connection().exec(QStringLiteral("update zqusr100 set defa = ? where usrn = ?"),
+                      {db::varbinary::fromInt(profile), db::varbinary::fromText(QStringLiteral("admin"))});
+    const QStringList before =
+        test::tableRows(connection(), {"zqmap120", "zqmap130", "zqmap140", "zqmap160"});
+    const QString png = temp.file(QStringLiteral("x.png"));
+    QStringList args = target("tcibd001") + QStringList{QStringLiteral("--screenshot"), png};
+    args[3] = QString::number(profile);
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("tcibd001 of profile 4 reads legacy tables and files")))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(png));
+    EXPECT_EQ(test::tableRows(connection(), {"zqmap120", "zqmap130", "zqmap140", "zqmap160"}), before);
 }
 
 TEST_P(EditorProgramTest, ClosingWithUnsavedEditsAsksFirst)

@@ -487,4 +487,145 @@ TEST_P(MoCommandTest, TextsNeedingEscapesAndElementsMetAgainAreWrittenExactly)
     EXPECT_EQ(readObject(), before);
 }
 
+namespace {
+
+// An object of a legacy profile, as such a profile stores it: the source-table list names legacy
+// tables and a flat file, and each main query is kept under "zq", "tbl" or "fil" and the whole name.
+void addLegacyObject(db::Connection& c, int profile, const QString& vrc, const QString& pac,
+                     const QString& mod, const QString& flno)
+{
+    const QVariantList key = {profile, vrc.mid(0, 4), vrc.mid(4, 2), vrc.mid(6, 4), pac, mod, flno};
+    test::mo::insert(c, "zqmap120",
+                     "mprf vers rele cust tcpac tcmod tflno prtx stat lusr ldat vari stbl isms",
+                     key + QVariantList{QStringLiteral("migrate clients"), QStringLiteral("M"),
+                                        QStringLiteral("alice"), QStringLiteral("2026-01-02 03:04:05"),
+                                        QString(), QStringLiteral("clients,goods,tariffs.csv"), 0});
+    const struct
+    {
+        const char* mod;
+        const char* name;
+        const char* icod;
+        const char* text;
+    } parts[] = {
+        {"tbl", "clients", "S", "select * from clients"},
+        {"tbl", "clients", "D", "migrate goods\r\ndump 1"},
+        {"tbl", "goods", "S", "select * from goods where goods.client = clients.code"},
+        {"fil", "tariffs.csv", "S", "select * from tariffs.csv"},
+    };
+    for (const auto& q : parts)
+        test::mo::insert(c, "zqmap130", "mprf vers rele cust tcpac tcmod tflno scpac scmod sflno icod qury",
+                         key + QVariantList{QStringLiteral("zq"), QString::fromLatin1(q.mod),
+                                            QString::fromLatin1(q.name), QString::fromLatin1(q.icod),
+                                            QString::fromLatin1(q.text)});
+    test::mo::insert(c, "zqmap140", "mprf vers rele cust tcpac tcmod tflno dnum fdnm mrul type stat",
+                     key + QVariantList{1, QStringLiteral("CustNo"), QStringLiteral("clients.code"), 0,
+                                        QStringLiteral("A")});
+}
+
+// The rows of the object that a save replaces; the header's save time changes.
+QStringList savedRows(db::Connection& c)
+{
+    QStringList rows = test::mo::snapshot(c);
+    rows.removeIf([](const QString& row) { return row.startsWith(QLatin1String("zqmap120")); });
+    return rows;
+}
+
+QStringList sourceTables(db::Connection& c, const QString& pac)
+{
+    QStringList names;
+    db::Rows rows = c.query(
+        QStringLiteral("select scmod, sflno from zqmap130 where tcpac = ? order by sflno, icod"), {pac});
+    while (rows.next())
+        names << rows.value(0).toString() + QLatin1Char(' ') + rows.value(1).toString();
+    return names;
+}
+
+} // namespace
+
+// An unchanged save of an object of a legacy profile keeps its source tables' names whole,
+// however the profile is known as legacy.
+TEST_P(MoCommandTest, AnUnchangedSaveOfALegacyObjectKeepsItsTableNames)
+{
+    addLegacyObject(connection(), 7, QStringLiteral("B61Ua7std1"), QStringLiteral("ab"),
+                    QStringLiteral("cde"), QStringLiteral("001"));
+    const struct
+    {
+        const char* name;
+        const char* make;
+        const char* undo;
+        QVariantList values;
+    } kinds[] = {
+        {"a lookup application",
+         "update zqmap100 set apln = ? where mprf = 7",
+         "update zqmap100 set apln = null where mprf = 7",
+         {QStringLiteral("SRC")}},
+        {"legacy tables of the source application",
+         "insert into zqlgy140 (appl, cpac, cmod, flno) values (?, 'zq', 'tbl', 'clients')",
+         "delete from zqlgy140",
+         {QStringLiteral("SRC")}},
+        {"a legacy application's dictionary header",
+         "insert into zqddi100 (appl, extn) values (?, 0)",
+         "delete from zqddi100",
+         {QStringLiteral("SRC")}},
+    };
+    const QStringList before = savedRows(connection());
+    test::TempDir temp;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        connection().exec(QString::fromLatin1(kind.make), kind.values);
+        const QStringList object = {QStringLiteral("--repo"),    repoString(),
+                                    QStringLiteral("--profile"), QStringLiteral("7"),
+                                    QStringLiteral("--object"),  QStringLiteral("abcde001"),
+                                    QStringLiteral("--user"),    QStringLiteral("alice")};
+        const HostRun read = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + object);
+        ASSERT_EQ(read.rc, 0) << read.err.toStdString();
+        EXPECT_TRUE(read.out.contains(QStringLiteral("ST=\"zqtblclients\""))) << read.out.toStdString();
+        const HostRun saved = save(read.out.toUtf8(), temp, QStringLiteral("abcde001"));
+        EXPECT_EQ(saved.rc, 0) << saved.err.toStdString();
+        EXPECT_EQ(sourceTables(connection(), QStringLiteral("ab")),
+                  (QStringList{"tbl clients", "tbl clients", "tbl goods", "fil tariffs.csv"}));
+        EXPECT_EQ(savedRows(connection()), before);
+        connection().exec(QString::fromLatin1(kind.undo));
+    }
+}
+
+// A profile whose target is a legacy application: its objects are named by the legacy table's
+// whole code, which the command takes at any length, and saved under it unchanged.
+TEST_P(MoCommandTest, AnObjectOfALegacyTargetTableIsReadAndSavedUnderItsWholeName)
+{
+    test::mo::insert(connection(), "zqmap100", "mprf sapp tapp vers rele cust scme deph",
+                     {17, QStringLiteral("LGY"), QStringLiteral("LGY"), QStringLiteral("B61U"),
+                      QStringLiteral("a7"), QStringLiteral("lgy1"), QStringLiteral("N"), 1});
+    test::mo::insert(connection(), "zqddi100", "appl extn", {QStringLiteral("LGY"), 0});
+    test::mo::insert(connection(), "zqusr100", "usrn name defa",
+                     {QByteArray("erin"), QStringLiteral("erin"), QByteArray::fromHex("00000011")});
+    for (const auto& [seqn, name] : {std::pair{1, "CustNo"}, std::pair{2, "Name"}})
+        test::mo::insert(connection(), "zqlgy150", "appl cpac cmod flno seqn flna dsca dtyp",
+                         {QStringLiteral("LGY"), QStringLiteral("zq"), QStringLiteral("tbl"),
+                          QStringLiteral("CUSTOMER_MASTER"), seqn, QString::fromLatin1(name),
+                          QString::fromLatin1(name), QStringLiteral("S")});
+    addLegacyObject(connection(), 17, QStringLiteral("B61Ua7lgy1"), QStringLiteral("zq"),
+                    QStringLiteral("tbl"), QStringLiteral("CUSTOMER_MASTER"));
+    const QStringList before = savedRows(connection());
+    const QStringList object = {QStringLiteral("--repo"),    repoString(),
+                                QStringLiteral("--profile"), QStringLiteral("17"),
+                                QStringLiteral("--object"),  QStringLiteral("zqtblCUSTOMER_MASTER"),
+                                QStringLiteral("--user"),    QStringLiteral("erin")};
+    const HostRun read = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + object);
+    ASSERT_EQ(read.rc, 0) << read.err.toStdString();
+    EXPECT_TRUE(read.out.startsWith(QStringLiteral("<zqtblCUSTOMER_MASTER>"))) << read.out.toStdString();
+    EXPECT_TRUE(read.out.contains(QStringLiteral("<TARTAB><zqtblCUSTOMER_MASTER><CustNo ")))
+        << read.out.toStdString();
+    test::TempDir temp;
+    const QString file = temp.file(QStringLiteral("object.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(read.out.toUtf8());
+    f.close();
+    const HostRun saved =
+        runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + object + QStringList{file});
+    EXPECT_EQ(saved.rc, 0) << saved.err.toStdString();
+    EXPECT_EQ(savedRows(connection()), before);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(MoCommandTest);

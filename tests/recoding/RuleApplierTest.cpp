@@ -93,9 +93,9 @@ TEST_P(RuleApplierTest, AnObjectAppliedAgainAfterAnotherGetsAFurtherRevision)
               (QStringList{"dsca|A1|U", "item|A2|C"}));
 }
 
-TEST_P(RuleApplierTest, AProfileWithoutACapitalYKeepsNoRevisions)
+TEST_P(RuleApplierTest, AProfileNotUnderRevisionControlKeepsNoRevisions)
 {
-    for (const char* scme : {"y", "N", ""}) {
+    for (const char* scme : {"N", "", "X"}) {
         SCOPED_TRACE(scme);
         session.SelScme = QString::fromLatin1(scme);
         apply({row("tcibd001.dsca", "1", QStringLiteral("new ") + QString::fromLatin1(scme))});
@@ -103,6 +103,15 @@ TEST_P(RuleApplierTest, AProfileWithoutACapitalYKeepsNoRevisions)
         EXPECT_EQ(revisions(), QStringList());
         EXPECT_EQ(rows(QStringLiteral("select count(*) from zqmap145")), QStringList{"0"});
     }
+}
+
+// The mark is read as every other reader of the profile reads it.
+TEST_P(RuleApplierTest, AMarkInOtherLettersOrWithBlanksKeepsRevisions)
+{
+    session.SelScme = QStringLiteral(" y ");
+    apply({row("tcibd001.dsca", "1", kNewDsca)});
+    EXPECT_EQ(rule(QStringLiteral("dsca")), kNewDsca);
+    EXPECT_EQ(revisions(), (QStringList{"tc|ibd|001|1", "tc|ibd|001|2"}));
 }
 
 TEST_P(RuleApplierTest, TwoMembersOfAnMScriptShareOneGroupCopy)

@@ -68,6 +68,9 @@ QString withoutBreaksAndTabs(QString text)
 } // namespace
 
 // The get_code rule becomes a Select Case over the code's pairs that sets the field's variable.
+// A value without a pair (a NULL reads as an empty text) gives the variable its empty value, the
+// one it has before the first record: the variable lives as long as the script, and without the
+// Case Else a record would be written with the code of the record before it.
 QString LegacyDump::selectCase(const QString& rule, const QString& table, const QString& field) const
 {
     const qsizetype call = rule.indexOf(QLatin1String("get_code"));
@@ -90,13 +93,15 @@ QString LegacyDump::selectCase(const QString& rule, const QString& table, const 
                                                    : table) +
          QLatin1Char('_') + fieldOfElement(field))
             .toLower();
-    const QString assign = QUOTE + QStringLiteral(":") + CRLF + TAB + QStringLiteral("var_") + tail +
-                           QStringLiteral(" = ") + QUOTE;
+    const QString variable = QStringLiteral("var_") + tail;
+    const QString assign =
+        QUOTE + QStringLiteral(":") + CRLF + TAB + variable + QStringLiteral(" = ") + QUOTE;
     QString block = QStringLiteral("Select Case ") + subject + CRLF;
     for (const QString& pair : vb::Split(elementText(pairs), QStringLiteral("~|~")))
         block += QStringLiteral("Case ") + QUOTE + quotedValue(pair).replace(QLatin1Char('-'), assign) +
                  QUOTE + CRLF;
-    return block + QStringLiteral("End Select");
+    return block + QStringLiteral("Case Else") + CRLF + TAB + variable + QStringLiteral(" = Empty") + CRLF +
+           QStringLiteral("End Select");
 }
 
 // The hash fields are keyed by table and field name joined; those of the table are the keys that

@@ -1,6 +1,7 @@
 #include "FunctionLibrary.h"
 
 #include "LegacyContext.h"
+#include "RepositoryKeys.h"
 #include "Vb.h"
 #include "XmlRepository.h"
 
@@ -181,7 +182,7 @@ QString FunctionLibrary::lookUp(const QString& name, QString& tables)
         vers = text(*profile, "vers");
         rele = text(*profile, "rele");
         cust = text(*profile, "cust");
-        revisionControl = text(*profile, "scme") == QLatin1String("Y");
+        revisionControl = schema::underRevisionControl(text(*profile, "scme"));
     }
     if (revisionControl) {
         if (const std::optional<Record> dev = repo.developmentVrc(mprf)) {

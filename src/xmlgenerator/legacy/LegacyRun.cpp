@@ -7,6 +7,7 @@
 #include "LegacyDocument.h"
 #include "LegacySplit.h"
 #include "MScriptDocument.h"
+#include "RepositoryKeys.h"
 #include "RuleText.h"
 #include "SideFiles.h"
 #include "Vb.h"
@@ -88,7 +89,7 @@ LegacyRun::Profile LegacyRun::readProfile(const Record& row)
     p.parent = vrcOf(row, "verf", "relf", "cusf");
     p.depth = required(row, "deph").toLongLong();
     p.lookupAppl = text(row, "apln");
-    p.revisionControl = text(row, "scme") == QLatin1String("Y");
+    p.revisionControl = schema::underRevisionControl(text(row, "scme"));
     p.dev = Vrc{fixedWidth({}, 4), fixedWidth({}, 2), fixedWidth({}, 4)};
     return p;
 }

@@ -134,10 +134,11 @@ TEST_F(Dump, GetCodeBecomesASelectCaseThatSetsTheFieldVariable)
                              V("var_tcibd001_c", "c") + " & " + Q + "|" + Q))
         << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("x & ")));
-    EXPECT_TRUE(out.startsWith(CRLF + CRLF + i + "'For Field - C" + CRLF + CRLF + i + "Select Case src.sex" +
-                               CRLF + i + "Case " + Q + "M" + Q + ":" + CRLF + i + T + "var_tcibd001_c = " +
-                               Q + "1" + Q + CRLF + i + "Case " + Q + "F" + Q + ":" + CRLF + i + T +
-                               "var_tcibd001_c = " + Q + "2" + Q + CRLF + i + "End Select" + CRLF + i + CRLF))
+    EXPECT_TRUE(out.startsWith(
+        CRLF + CRLF + i + "'For Field - C" + CRLF + CRLF + i + "Select Case src.sex" + CRLF + i + "Case " +
+        Q + "M" + Q + ":" + CRLF + i + T + "var_tcibd001_c = " + Q + "1" + Q + CRLF + i + "Case " + Q + "F" +
+        Q + ":" + CRLF + i + T + "var_tcibd001_c = " + Q + "2" + Q + CRLF + i + "Case Else" + CRLF + i + T +
+        "var_tcibd001_c = Empty" + CRLF + i + "End Select" + CRLF + i + CRLF))
         << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("get_code")));
 }
@@ -151,7 +152,9 @@ TEST_F(Dump, GetCodeOfAnArrayElementEmptyCodesAndSeveralHyphens)
         << four.toStdString();
     EXPECT_TRUE(four.contains("Case " + Q + "q" + Q + Q + Q + ":"));
     const QString five = dump(5, DIRECTTARVO);
-    EXPECT_TRUE(five.contains("Select Case v" + CRLF + In(2) + "End Select"));
+    EXPECT_TRUE(five.contains("Select Case v" + CRLF + In(2) + "Case Else" + CRLF + In(2) + T +
+                              "var_tcibd001_a = Empty" + CRLF + In(2) + "End Select"))
+        << five.toStdString();
     // Another letter case is no get_code: the rule is translated as code.
     EXPECT_TRUE(five.contains(QStringLiteral("Get_Code")));
 }

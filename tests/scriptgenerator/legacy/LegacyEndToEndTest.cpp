@@ -1,7 +1,9 @@
 #include "HostRun.h"
 #include "LegacyTestSupport.h"
+#include "QtPrinters.h"
 #include "TextStream.h"
 #include "db/Database.h"
+#include "db/Varbinary.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -226,6 +228,74 @@ TEST_F(SampleRoad, SplitInformationWithMarkupInTheCredentialsIsReadBack)
     const QStringList orders = rows(QStringLiteral("tcmcs002"));
     ASSERT_EQ(orders.size(), 1);
     EXPECT_TRUE(orders[0].contains(QStringLiteral(";500101"))) << orders[0].toStdString();
+}
+
+// The road of a legacy object as a user walks it: read it, save it unchanged, write its document
+// and its scripts and run them under every target driver. The source tables keep their whole names
+// through the save (a cut name would make the document read another table); an item whose unit
+// has no pair in the conversion code, or no unit at all, gets the field's empty value, not the
+// unit of the item before it.
+TEST_F(SampleRoad, AnObjectSavedUnchangedRunsUnderEveryDriverAndAUnitWithoutAPairStaysEmpty)
+{
+    auto legacy = qorx::db::Connection::open(source);
+    legacy->exec(QStringLiteral("update items set unit = ? where item_no = ?"), {"BOX", "NUT-M8"});
+    legacy->exec(QStringLiteral("update items set unit = null where item_no = ?"), {"DRILL-HSS-8"});
+    legacy.reset();
+    sql(QStringLiteral("insert into zqusr100 (usrn, name, defa) values (?, ?, ?)"),
+        {qorx::db::varbinary::fromText(QStringLiteral("demo")), "Demo", qorx::db::varbinary::fromInt(2)});
+
+    const QStringList object = {"--repo", repo, "--profile", "2", "--object", "tcibd001", "--user", "demo"};
+    const HostRun read = runQorx(QStringList{"mo", "read"} + object);
+    ASSERT_EQ(read.rc, 0) << read.err.toStdString();
+    const QString file = temp.file(QStringLiteral("tcibd001.xml"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(read.out.toUtf8());
+    }
+    const HostRun saved = runQorx(QStringList{"mo", "save"} + object + QStringList{file});
+    ASSERT_EQ(saved.rc, 0) << saved.err.toStdString();
+    QStringList sources;
+    qorx::db::Rows stored = qorx::db::Connection::open(repo)->query(
+        QStringLiteral("select scmod, sflno from zqmap130 where tflno = ? order by sflno, icod"), {"001"});
+    while (stored.next())
+        sources << stored.value(0).toString() + QLatin1Char(' ') + stored.value(1).toString();
+    EXPECT_EQ(sources, (QStringList{"fil item_prices.csv", "fil item_prices.csv", "tbl items", "tbl items"}));
+
+    const HostRun written = documents({}, QStringLiteral("tcibd001"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    for (int driver = 0; driver <= 8; ++driver) {
+        SCOPED_TRACE(driver);
+        const QString out = QStringLiteral("scripts-%1").arg(driver);
+        const HostRun generated = scripts(out, QString::number(driver));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        const QString script = QDir(temp.file(out)).filePath(QStringLiteral("tcibd001.vbs"));
+        const HostRun check =
+            runQorx({"run-script", script, "--check", "--target", temp.file(QStringLiteral("unused.db"))});
+        EXPECT_EQ(check.rc, 0) << check.err.toStdString();
+        const QString data = temp.file(QStringLiteral("run-%1").arg(driver));
+        QStringList units;
+        if (driver == 0) {
+            const QString target = temp.file(QStringLiteral("target.db"));
+            QFile::remove(target);
+            qorx::db::Connection::open(target, qorx::db::OpenMode::CreateIfMissing)
+                ->exec(QStringLiteral("create table tcibd001 (item text, dsca text, cuni text, wght real, "
+                                      "stat integer, cdat text, cprc real)"));
+            const HostRun r =
+                runQorx({"run-script", script, "--data", xml, "--out", data, "--target", target});
+            ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+            qorx::db::Rows rows = qorx::db::Connection::open(target)->query(
+                QStringLiteral("select cuni from tcibd001 order by rowid"));
+            while (rows.next())
+                units << rows.value(0).toString();
+        } else {
+            const HostRun r = runQorx({"run-script", script, "--data", xml, "--out", data});
+            ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+            for (const QString& line : dataLines(QDir(data).filePath(QStringLiteral("tcibd001.dat"))))
+                units << line.section(QLatin1Char(';'), 2, 2);
+        }
+        EXPECT_EQ(units, (QStringList{"PCS", " ", " "}));
+    }
 }
 
 // Every script the samples give, under every target driver, is accepted by the script runner.

@@ -680,6 +680,8 @@ nCancelCheck = 0
 »»»»»»var_tdsls400_hdst = "1"
 »»»»»Case "F":
 »»»»»»var_tdsls400_hdst = "2"
+»»»»»Case Else
+»»»»»»var_tdsls400_hdst = Empty
 »»»»»End Select
 »»»»»
 
