@@ -5,12 +5,20 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+
 namespace qorx::test {
 
 namespace {
 
 // Generous: a loaded machine starts a server slowly; a server that answers ends the wait at once.
 constexpr int StartMilliseconds = 30000;
+
+// A test program that crashes or is killed takes its server and window manager with it.
+void endWithTheTestProgram(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 void stop(QProcess& process)
 {
@@ -31,6 +39,7 @@ std::unique_ptr<XDisplay> XDisplay::start(const Options& options, QString& why)
     display->m_server = std::make_unique<QProcess>();
     QProcess& server = *display->m_server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithTheTestProgram(server);
     // -displayfd: the server picks a free display number and writes it once it takes connections.
     server.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -104,6 +113,7 @@ bool XDisplay::startWindowManager(QString& why)
     auto wm = std::make_unique<QProcess>();
     wm->setProcessEnvironment(environment());
     wm->setProcessChannelMode(QProcess::SeparateChannels);
+    endWithTheTestProgram(*wm);
     // Openbox runs its start-up command once it manages the screen, the windows already there
     // included; the command's output comes through openbox's own.
     wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),

@@ -1,6 +1,7 @@
 #include "FrmMain.h"
 
 #include "FrmMap.h"
+#include "PlainTextBox.h"
 #include "Prompter.h"
 #include "Twips.h"
 
@@ -71,7 +72,7 @@ FrmMain::FrmMain(RecodingSession& session, controls::Prompter& prompter,
     label(this, "lblTo_2", "To", {6120, 1890, 375, 255});
     m_tabTo = rangeBox(this, "txtTabTo", "999", 3, {6600, 1845, 1095, 315});
     label(this, "lblDomains", "Domains", {3375, 2370, 1455, 255});
-    m_domains = place(this, new QPlainTextEdit, "txtdomain", {3375, 2640, 4320, 2160});
+    m_domains = place(this, new controls::PlainTextBox, "txtdomain", {3375, 2640, 4320, 2160});
     // The box shows the checked domains; "Search" takes what it shows, so nobody types into it.
     m_domains->setReadOnly(true);
     m_domains->setLineWrapMode(QPlainTextEdit::NoWrap);
