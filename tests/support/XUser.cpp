@@ -17,6 +17,10 @@ namespace qorx::test {
 
 namespace {
 
+// The pointer moves and the buttons act in the order they are sent, the X server takes one
+// client's requests in turn; xdotool's --sync would wait long for a move to where the pointer
+// already is.
+
 // What a user sees within moments; a loaded machine may take longer, a handled gesture ends the
 // wait at once.
 constexpr int WaitMilliseconds = 30000;
@@ -44,6 +48,18 @@ bool XUser::keys(const QString& keys) const
     return false;
 }
 
+bool XUser::move(const QWidget& widget, QPoint at) const
+{
+    const QPoint global = widget.mapToGlobal(at);
+    QString why;
+    if (m_display.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())},
+                      &why))
+        return true;
+    ADD_FAILURE() << why.toStdString();
+    return false;
+}
+
 bool XUser::click(const QWidget& widget, Qt::MouseButton button, QPoint at) const
 {
     if (at == QPoint(-1, -1))
@@ -51,9 +67,8 @@ bool XUser::click(const QWidget& widget, Qt::MouseButton button, QPoint at) cons
     const QPoint global = widget.mapToGlobal(at);
     QString why;
     if (m_display.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                       QString::number(global.y()), QStringLiteral("click"),
-                       QString::number(buttonNumber(button))},
+                      {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                       QStringLiteral("click"), QString::number(buttonNumber(button))},
                       &why))
         return true;
     ADD_FAILURE() << why.toStdString();

@@ -24,6 +24,8 @@ public:
 
     // Keys as xdotool names them ("ctrl+v", "shift+Insert", "x"), to the window with the input focus.
     bool keys(const QString& keys) const;
+    // The pointer onto a point of a widget.
+    bool move(const QWidget& widget, QPoint at) const;
     // A click at a point of a widget (its centre when none is given).
     bool click(const QWidget& widget, Qt::MouseButton button, QPoint at = QPoint(-1, -1)) const;
     // Makes the widget's window the active one and gives the widget the focus.
