@@ -3,6 +3,7 @@
 #include "FrmMap.h"
 #include "PlainTextBox.h"
 #include "Prompter.h"
+#include "ScreenFit.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -188,6 +190,14 @@ void FrmMain::searchClicked()
         return;
     FrmMap map(m_session, m_prompter, this);
     m_prompter.dialog(map);
+}
+
+void FrmMain::showEvent(QShowEvent* event)
+{
+    // The search window has no parent to be centred over, as the program's dialogs are.
+    if (!event->spontaneous())
+        controls::fitIntoScreen(*this);
+    QWidget::showEvent(event);
 }
 
 void FrmMain::closeEvent(QCloseEvent* event)
