@@ -38,3 +38,12 @@ function(qorx_gui_test name)
   qorx_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp ${ARG_SOURCES}
     LIBS Qt6::Widgets ${ARG_LIBS})
 endfunction()
+
+# A test executable whose QApplication runs on a real X display of its own (an Xvfb that its main
+# starts, tests/support/XDisplay.h): for what only a real X server shows (the clipboard, a window
+# manager, painting). Where no X server can be started its tests skip with the reason.
+function(qorx_x11_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  qorx_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/XTestMain.cpp ${ARG_SOURCES}
+    LIBS Qt6::Widgets ${ARG_LIBS})
+endfunction()

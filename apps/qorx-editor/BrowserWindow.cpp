@@ -76,7 +76,10 @@ BrowserWindow::BrowserWindow(const EditorSession& session, bool includes, contro
     fillObjects();
     fillFunctions();
     m_tabs->setCurrentIndex(includes ? 1 : 0);
-    statusBar()->showMessage(QStringLiteral("Profile %1, user %2").arg(session.profile).arg(session.user));
+    m_baseStatus = QStringLiteral("Profile %1, user %2").arg(session.profile).arg(session.user);
+    statusBar()->showMessage(m_baseStatus);
+    // What the status bar told of one list's command is no news on the other list.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { statusBar()->showMessage(m_baseStatus); });
     resize(designed.width() + 8, designed.height() + m_tabs->tabBar()->sizeHint().height() + 8 +
                                      statusBar()->sizeHint().height());
 }
@@ -245,7 +248,13 @@ void BrowserWindow::openObject(bool view)
         connect(window, &MappingEditorWindow::objectSaved, this, [this] { fillObjects(); });
         m_editors << window;
         window->show();
-        statusBar()->showMessage(QStringLiteral("%1 opened%2").arg(object, view ? QStringLiteral(" for reading") : QString()));
+        const QString opened =
+            QStringLiteral("%1 opened%2").arg(object, view ? QStringLiteral(" for reading") : QString());
+        statusBar()->showMessage(opened);
+        connect(window, &QObject::destroyed, this, [this, opened] {
+            if (statusBar()->currentMessage() == opened)
+                statusBar()->showMessage(m_baseStatus);
+        });
     } catch (const QorxError& e) {
         showError(e);
     }

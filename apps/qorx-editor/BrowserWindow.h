@@ -83,6 +83,8 @@ private:
     std::unique_ptr<EventSink> m_objectEvents;
     std::unique_ptr<EventSink> m_functionEvents;
     QList<QPointer<MappingEditorWindow>> m_editors;
+    // The status bar's text while nothing newer is to be told.
+    QString m_baseStatus;
 };
 
 } // namespace qorx::editorapp

@@ -347,6 +347,26 @@ TEST(BrowserRowClickTest, EscapeThenAFillShowsThePopupAndTheContextKeyShowsItCen
     EXPECT_EQ(h.surface.calls, QStringList{QStringLiteral("popup centred")});
 }
 
+// A menu opens only when the user asks for it: a due popup is shown once, and a press that reached
+// no row leaves none due for the host's next fill.
+TEST(BrowserRowClickTest, APopupIsShownOnceAndOnlyForThePressOrKeyThatMadeItDue)
+{
+    BrowserHarness h(ListKind::MappingObjects);
+    h.fill({objectRecord("M", "tcibd001")});
+    h.presenter->keyDown(browserKeyOf(controls::keys::Escape));
+    h.surface.calls.clear();
+    h.fill({objectRecord("M", "tcibd001")});
+    EXPECT_EQ(h.surface.calls.count(QStringLiteral("popup")), 1);
+    h.surface.calls.clear();
+    h.fill({objectRecord("M", "tcibd001")});
+    EXPECT_FALSE(h.surface.calls.contains(QStringLiteral("popup")));
+
+    h.presenter->mouseDown(2);
+    h.presenter->mousePressDone();
+    h.fill({objectRecord("M", "tcibd001")});
+    EXPECT_FALSE(h.surface.calls.contains(QStringLiteral("popup")));
+}
+
 // A popup command the host answers with a fill: the fill completes before the click stores its
 // bold row key, and nothing refers to the rows the fill replaced.
 TEST(BrowserRowClickTest, FillFromAPopupCommandCompletesFirst)

@@ -293,6 +293,29 @@ TEST_P(BrowserProgramTest, CommandsOfOtherSubsystemsAreReportedAsNotAvailable)
     EXPECT_TRUE(w->editors().isEmpty()) << "a function is not opened in the mapping editor";
 }
 
+// The status bar tells of what is going on: a command's text goes when the other list is shown, an
+// editor's "opened" when that editor has closed.
+TEST_P(BrowserProgramTest, StatusBarDropsTextsOfWhatIsOver)
+{
+    auto w = window();
+    const QString base = w->statusBar()->currentMessage();
+    w->objects()->SearchMappingObject(QStringLiteral("tdsls401"), {}, {}, {}, 0);
+    w->objects()->findChild<QAction*>(QStringLiteral("ToolBarImage:Verify"))->trigger();
+    ASSERT_EQ(w->statusBar()->currentMessage(), QStringLiteral("VerifyMappingObject: not available yet"));
+    w->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(w->statusBar()->currentMessage(), base);
+
+    w->tabs()->setCurrentIndex(0);
+    ASSERT_TRUE(w->objects()->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
+    w->objects()->presenter().doubleClicked();
+    ASSERT_EQ(w->editors().size(), 1);
+    ASSERT_EQ(w->statusBar()->currentMessage(), QStringLiteral("tcibd001 opened for reading"));
+    w->editors().first()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->editors().isEmpty(); }));
+    EXPECT_EQ(w->statusBar()->currentMessage(), base);
+    takeErrors();
+}
+
 TEST_P(BrowserProgramTest, ViewButtonsRefillWithAllOrTheLatestRows)
 {
     addParentRows();

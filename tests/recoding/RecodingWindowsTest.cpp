@@ -19,10 +19,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
@@ -369,6 +371,42 @@ TEST_P(RecodingWindowsTest, ApplyAndCancelDoNothingWhileTheGridFills)
     EXPECT_TRUE(cancel->isEnabled());
     EXPECT_EQ(rows(QStringLiteral("select count(*) from zqmap110")), QStringList{"0"});
     EXPECT_EQ(map.model()->rowCount(), 4);
+}
+
+TEST_P(RecodingWindowsTest, EveryHeadingOfTheRuleGridIsShownWhole)
+{
+    FrmMap map(session, prompter);
+    const QHeaderView* header = map.grid()->header();
+    for (int c = 0; c < RuleGrid::ColumnCount; ++c)
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+            << map.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+}
+
+// Wherever the search window would come, all of it is shown on the screen's available area.
+TEST_P(RecodingWindowsTest, SearchWindowOpensWhollyOnTheScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        const char* name;
+        std::optional<QPoint> placed;
+    } cases[] = {
+        {"not placed", std::nullopt},
+        {"below the bottom edge", available.bottomLeft() - QPoint(-10, 100)},
+        {"past the right edge", available.topRight() + QPoint(-100, 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recoding::FrmMain search(session, prompter);
+        search.load();
+        if (c.placed)
+            search.move(*c.placed);
+        search.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
+        EXPECT_TRUE(available.contains(search.frameGeometry()))
+            << search.frameGeometry().x() << "," << search.frameGeometry().y() << " "
+            << search.frameGeometry().width() << "x" << search.frameGeometry().height();
+    }
 }
 
 TEST(RuleDialog, KeepsTheRulesLineBreaksUnlessTheTextWasChanged)

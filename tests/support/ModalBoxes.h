@@ -1,9 +1,10 @@
 #pragma once
 
 // Real modal boxes in tests: a timer waits for the next modal window (a QMessageBox, an input
-// dialog, any dialog) to show, records what it shows, and does what a user would do in it. Each
-// action is queued; the timer fires while the box's own event loop runs, so nothing waits for a
-// person. A box that comes when no action is queued is recorded and closed as by Escape.
+// dialog of Qt's or of the program's own, any dialog) to show, records what it shows, and does what
+// a user would do in it. Each action is queued; the timer fires while the box's own event loop runs,
+// so nothing waits for a person. A box that comes when no action is queued is recorded and closed
+// as by Escape.
 //
 //   ModalBoxes boxes;
 //   boxes.press(QMessageBox::Ok);
@@ -13,7 +14,9 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -57,13 +60,16 @@ public:
     {
         then([key](QWidget* w) { QTest::keyClick(w, key); });
     }
-    // The next input dialog: type the text and press OK, or cancel.
+    // The next input dialog: type the text and press OK.
     void input(const QString& text)
     {
         then([text](QWidget* w) {
             if (auto* d = qobject_cast<QInputDialog*>(w)) {
                 d->setTextValue(text);
                 d->accept();
+            } else if (QLabel* prompt = promptOf(w)) {
+                static_cast<QPlainTextEdit*>(prompt->buddy())->setPlainText(text);
+                static_cast<QDialog*>(w)->accept();
             }
         });
     }
@@ -73,6 +79,17 @@ public:
     const std::vector<Seen>& seen() const { return m_seen; }
 
 private:
+    // The prompt of an input dialog of the program's own: the label of its text box.
+    static QLabel* promptOf(QWidget* w)
+    {
+        if (!qobject_cast<QDialog*>(w))
+            return nullptr;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (qobject_cast<QPlainTextEdit*>(label->buddy()))
+                return label;
+        return nullptr;
+    }
+
     void poll()
     {
         QWidget* w = QApplication::activeModalWidget();
@@ -90,6 +107,8 @@ private:
                 s.defaultButton = box->standardButton(box->defaultButton());
         } else if (auto* d = qobject_cast<QInputDialog*>(w)) {
             s.text = d->labelText();
+        } else if (QLabel* prompt = promptOf(w)) {
+            s.text = prompt->text();
         }
         m_seen.push_back(s);
         if (m_actions.empty()) {

@@ -166,8 +166,12 @@ void BrowserPresenter::clickCurrent()
         m_surface.rowChanged(m_current);
     }
     enableCommands();
-    if (m_pendingPopup == 2)
+    if (m_pendingPopup == 2) {
+        // Shown once for the press or key that made it due: the fill that a command chosen from it
+        // runs clicks the row again, and the menu must not come back by itself.
+        m_pendingPopup = 0;
         popup(false);
+    }
     m_boldKey = key;
 }
 
@@ -216,6 +220,12 @@ void BrowserPresenter::mouseDown(int button)
     m_pendingPopup = button;
     if (button == 2)
         keyDown(browserKeyOf(controls::keys::Escape));
+}
+
+void BrowserPresenter::mousePressDone()
+{
+    // A press that reached no row leaves no popup due for a later fill.
+    m_pendingPopup = 0;
 }
 
 void BrowserPresenter::keyDown(const BrowserKey& key)

@@ -74,6 +74,8 @@ public:
     // What the user did.
     void rowClicked(int position);
     void mouseDown(int button); // 1 left, 2 right, 4 middle
+    // The list has handled the press, the row click it caused included.
+    void mousePressDone();
     void keyDown(const BrowserKey& key);
     void doubleClicked();
     void listLostFocus();

@@ -74,6 +74,7 @@ void BrowserList::mousePressEvent(QMouseEvent* event)
     QTreeWidget::mousePressEvent(event);
     if (QTreeWidgetItem* item = itemAt(event->position().toPoint()))
         emit rowClicked(indexOfTopLevelItem(item));
+    emit mousePressDone();
 }
 
 void BrowserList::mouseDoubleClickEvent(QMouseEvent* event)
@@ -242,6 +243,7 @@ void BrowserView::attach(BrowserPresenter& presenter)
     m_presenter = &presenter;
     connect(m_list, &BrowserList::mouseDown, this, [this](int button) { m_presenter->mouseDown(button); });
     connect(m_list, &BrowserList::rowClicked, this, [this](int position) { m_presenter->rowClicked(position); });
+    connect(m_list, &BrowserList::mousePressDone, this, [this] { m_presenter->mousePressDone(); });
     connect(m_list, &BrowserList::keyDown, this, [this](const BrowserKey& key) { m_presenter->keyDown(key); });
     connect(m_list, &BrowserList::doubleClicked, this, [this] { m_presenter->doubleClicked(); });
     connect(m_list, &BrowserList::focusLost, this, [this] { m_presenter->listLostFocus(); });

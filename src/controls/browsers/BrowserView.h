@@ -32,6 +32,8 @@ public:
 signals:
     void mouseDown(int button);
     void rowClicked(int position);
+    // After the press and the row click it caused.
+    void mousePressDone();
     void keyDown(const qorx::browsers::BrowserKey& key);
     void doubleClicked();
     void focusLost();

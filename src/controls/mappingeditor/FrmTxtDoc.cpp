@@ -1,5 +1,6 @@
 #include "FrmTxtDoc.h"
 
+#include "PlainTextBox.h"
 #include "Prompter.h"
 #include "Twips.h"
 
@@ -13,9 +14,10 @@
 namespace qorx::mapeditor {
 
 FrmTxtDoc::FrmTxtDoc(TxtDocExchange& exchange, controls::Prompter& prompter, QWidget* parent)
-    : QDialog(parent), m_exchange(exchange), m_prompter(prompter), m_txtDoc(new QPlainTextEdit(this)),
+    : QDialog(parent), m_exchange(exchange), m_prompter(prompter), m_txtDoc(new controls::PlainTextBox(this)),
       m_lblTarget(new QLabel(QStringLiteral("Target Table"), this)), m_cmbTargetTable(new QComboBox(this)),
-      m_cmdOk(new QPushButton(QStringLiteral("O&k"), this)), m_cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this))
+      m_cmdOk(new QPushButton(QStringLiteral("O&k"), this)),
+      m_cmdCancel(new QPushButton(QStringLiteral("&Cancel"), this))
 {
     setObjectName(QStringLiteral("FrmTxtDoc"));
     m_txtDoc->setObjectName(QStringLiteral("TxtDoc"));

@@ -1,6 +1,7 @@
 // The children of the mapping editor control, named as the Parts name them, and their signals.
 #include "ctlMappingControl.h"
 
+#include "PlainTextBox.h"
 #include "Qorx21SyntTextBox.h"
 #include "Twips.h"
 
@@ -130,7 +131,7 @@ void ctlMappingControl::buildWidgets()
     QPalette gridPalette = m_grid->palette();
     gridPalette.setColor(QPalette::Base, gridPalette.color(QPalette::Button));
     m_grid->setPalette(gridPalette);
-    m_cellEditor = new QPlainTextEdit(m_details);
+    m_cellEditor = new controls::PlainTextBox(m_details);
     named(m_cellEditor, names::CellEditor);
     m_cellEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_cellEditor->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -1,10 +1,15 @@
 #include "Prompter.h"
 
+#include "PlainTextBox.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 namespace qorx::controls {
 namespace {
@@ -61,6 +66,28 @@ QMessageBox::StandardButton buttonOf(PromptAnswer answer)
     return QMessageBox::NoButton;
 }
 
+// Qt's multi-line input dialog, with the program's own text box in it: the prompt as the box's
+// label, the box, OK and Cancel.
+std::optional<QString> multiLineInput(QWidget* parent, const InputPrompt& prompt)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(titleOf(prompt.title));
+    auto* label = new QLabel(prompt.prompt, &dialog);
+    auto* box = new PlainTextBox(&dialog);
+    box->setPlainText(prompt.defaultText);
+    label->setBuddy(box);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box->toPlainText();
+}
+
 } // namespace
 
 PromptAnswer closedAnswer(PromptButtons buttons)
@@ -101,12 +128,11 @@ PromptAnswer WidgetPrompter::message(const PromptMessage& message)
 
 std::optional<QString> WidgetPrompter::input(const InputPrompt& prompt)
 {
+    if (prompt.multiLine)
+        return multiLineInput(m_parent, prompt);
     bool ok = false;
-    const QString text =
-        prompt.multiLine
-            ? QInputDialog::getMultiLineText(m_parent, titleOf(prompt.title), prompt.prompt, prompt.defaultText, &ok)
-            : QInputDialog::getText(m_parent, titleOf(prompt.title), prompt.prompt, QLineEdit::Normal,
-                                    prompt.defaultText, &ok);
+    const QString text = QInputDialog::getText(m_parent, titleOf(prompt.title), prompt.prompt,
+                                               QLineEdit::Normal, prompt.defaultText, &ok);
     if (!ok)
         return std::nullopt;
     return text;

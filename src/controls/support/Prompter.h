@@ -76,7 +76,8 @@ private:
     Prompter* m_target;
 };
 
-// The prompter of a running program: Qt's message box, input dialog, exec() and menu.
+// The prompter of a running program: Qt's message box, input dialog (for several lines one of its
+// own, with the programs' text box), exec() and menu.
 class WidgetPrompter : public Prompter
 {
 public:

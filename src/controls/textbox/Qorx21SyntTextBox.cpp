@@ -3,6 +3,7 @@
 #include "ComponentRegistry.h"
 #include "KeyMapping.h"
 #include "OleColor.h"
+#include "PlainTextBox.h"
 #include "QorxError.h"
 #include "TextStream.h"
 #include "Twips.h"
@@ -95,7 +96,8 @@ BlockRange recolourRange(const QTextDocument& document, int previousCaret, int c
 }
 
 Qorx21SyntTextBox::Qorx21SyntTextBox(QWidget* parent)
-    : QWidget(parent), m_rtb(new QPlainTextEdit(this)), m_colors(initColors()), m_backColor(controls::SystemWindowBackground)
+    : QWidget(parent), m_rtb(new controls::PlainTextBox(this)), m_colors(initColors()),
+      m_backColor(controls::SystemWindowBackground)
 {
     m_rtb->setObjectName(QStringLiteral("RTB"));
     m_rtb->move(0, 0);

@@ -1,5 +1,6 @@
 #include "FrmDetail.h"
 
+#include "PlainTextBox.h"
 #include "Twips.h"
 
 #include <QPlainTextEdit>
@@ -8,7 +9,7 @@
 namespace qorx::recoding {
 
 FrmDetail::FrmDetail(const QString& ruleDetailText, QWidget* parent)
-    : QDialog(parent), m_original(ruleDetailText), m_detail(new QPlainTextEdit(this))
+    : QDialog(parent), m_original(ruleDetailText), m_detail(new controls::PlainTextBox(this))
 {
     setObjectName(QStringLiteral("frmdetail"));
     setWindowTitle(QStringLiteral("Rule "));

@@ -1,7 +1,9 @@
 #include "FrmMain.h"
 
 #include "FrmMap.h"
+#include "PlainTextBox.h"
 #include "Prompter.h"
+#include "ScreenFit.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -71,7 +74,7 @@ FrmMain::FrmMain(RecodingSession& session, controls::Prompter& prompter,
     label(this, "lblTo_2", "To", {6120, 1890, 375, 255});
     m_tabTo = rangeBox(this, "txtTabTo", "999", 3, {6600, 1845, 1095, 315});
     label(this, "lblDomains", "Domains", {3375, 2370, 1455, 255});
-    m_domains = place(this, new QPlainTextEdit, "txtdomain", {3375, 2640, 4320, 2160});
+    m_domains = place(this, new controls::PlainTextBox, "txtdomain", {3375, 2640, 4320, 2160});
     // The box shows the checked domains; "Search" takes what it shows, so nobody types into it.
     m_domains->setReadOnly(true);
     m_domains->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -187,6 +190,14 @@ void FrmMain::searchClicked()
         return;
     FrmMap map(m_session, m_prompter, this);
     m_prompter.dialog(map);
+}
+
+void FrmMain::showEvent(QShowEvent* event)
+{
+    // The search window has no parent to be centred over, as the program's dialogs are.
+    if (!event->spontaneous())
+        controls::fitIntoScreen(*this);
+    QWidget::showEvent(event);
 }
 
 void FrmMain::closeEvent(QCloseEvent* event)

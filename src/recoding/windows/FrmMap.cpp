@@ -3,6 +3,7 @@
 #include "FrmDetail.h"
 #include "Prompter.h"
 #include "RuleGridModel.h"
+#include "TextFit.h"
 #include "Twips.h"
 
 #include <QCheckBox>
@@ -54,6 +55,9 @@ FrmMap::FrmMap(const RecodingSession& session, controls::Prompter& prompter, QWi
     m_grid->header()->setStretchLastSection(false);
     for (int c = 0; c < RuleGrid::ColumnCount; ++c)
         m_grid->setColumnWidth(c, scale.toPixelsX(RuleGrid::columnWidths()[c]));
+    // A heading is never cut ("Dump No" is wider than its designed column in most fonts); the
+    // rows keep the designed widths and elide what is longer.
+    controls::fitColumnsToTexts(*m_grid, 0, 0);
 
     m_apply = place(this, new QPushButton(QStringLiteral("&Apply ")), "CmdApply", {360, 5280, 855, 375});
     m_cancel =

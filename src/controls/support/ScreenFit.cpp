@@ -1,0 +1,35 @@
+#include "ScreenFit.h"
+
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace qorx::controls {
+
+void fitIntoScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen || !window.isWindow())
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame is known once the window has been on the screen; before that it counts as none.
+    const QRect inner = window.geometry();
+    const QRect framed = window.frameGeometry();
+    const QMargins frame(inner.left() - framed.left(), inner.top() - framed.top(),
+                         framed.right() - inner.right(), framed.bottom() - inner.bottom());
+    const QSize room = available.marginsRemoved(frame).size();
+    if (window.width() > room.width() || window.height() > room.height())
+        window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
+    QRect outer = window.frameGeometry();
+    if (!window.testAttribute(Qt::WA_Moved))
+        outer.moveCenter(available.center());
+    outer.moveRight(std::min(outer.right(), available.right()));
+    outer.moveBottom(std::min(outer.bottom(), available.bottom()));
+    outer.moveLeft(std::max(outer.left(), available.left()));
+    outer.moveTop(std::max(outer.top(), available.top()));
+    if (outer.topLeft() != window.frameGeometry().topLeft() || !window.testAttribute(Qt::WA_Moved))
+        window.move(outer.topLeft());
+}
+
+} // namespace qorx::controls

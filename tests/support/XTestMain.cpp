@@ -1,0 +1,57 @@
+// The main of test programs that drive real windows on a real X display: it starts an Xvfb of the
+// program's own before the QApplication, which then runs on it through Qt's xcb platform. Where no
+// X server can be started the program runs offscreen and its tests skip with the reason. Listing
+// the tests (CTest's discovery) starts no server.
+#include "XDisplay.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace qorx::test {
+
+namespace {
+std::unique_ptr<XDisplay> g_display;
+QString g_noDisplay;
+} // namespace
+
+XDisplay* testDisplay()
+{
+    return g_display.get();
+}
+
+QString noDisplayReason()
+{
+    return g_noDisplay;
+}
+
+} // namespace qorx::test
+
+int main(int argc, char** argv)
+{
+    using namespace qorx::test;
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    if (!listing)
+        g_display = XDisplay::start(g_noDisplay);
+    else
+        g_noDisplay = QStringLiteral("tests listed only");
+    if (g_display) {
+        qputenv("DISPLAY", g_display->name().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        code = RUN_ALL_TESTS();
+    }
+    // The server goes after the application's connection to it.
+    g_display.reset();
+    return code;
+}
