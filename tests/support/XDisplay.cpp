@@ -82,6 +82,12 @@ QProcessEnvironment XDisplay::environment(QProcessEnvironment base) const
     base.insert(QStringLiteral("DISPLAY"), m_name);
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // A fresh display has no session bus. Without an address libdbus would start one through the
+    // display ("dbus-launch --autolaunch", which Qt's accessibility bridge asks for as soon as a
+    // window is shown): a daemon that outlives the test where dbus-x11 is installed, and a buffer
+    // libdbus leaks where it is not. A bus that cannot be reached is simply absent.
+    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                QStringLiteral("unix:path=/nonexistent/qorx-test-session-bus"));
     return base;
 }
 

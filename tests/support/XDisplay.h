@@ -44,7 +44,7 @@ public:
     // when it cannot.
     bool startWindowManager(QString& why);
     bool hasWindowManager() const { return m_windowManager != nullptr; }
-    // `base` with DISPLAY naming this display and Qt's platform set to X.
+    // `base` with DISPLAY naming this display, Qt's platform set to X and no session bus.
     QProcessEnvironment
     environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
     // Runs an X client (xdotool, xwd, xprop, …) on this display and waits for it: its standard

@@ -40,8 +40,10 @@ int main(int argc, char** argv)
     else
         g_noDisplay = QStringLiteral("tests listed only");
     if (g_display) {
-        qputenv("DISPLAY", g_display->name().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        const QProcessEnvironment own = g_display->environment(QProcessEnvironment());
+        for (const QString& name : own.keys())
+            qputenv(name.toLocal8Bit().constData(), own.value(name).toLocal8Bit());
+        qunsetenv("WAYLAND_DISPLAY");
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
