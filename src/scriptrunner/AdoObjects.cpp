@@ -1,5 +1,6 @@
 #include "AdoObjects.h"
 
+#include "AsciiText.h"
 #include "DataSources.h"
 #include "DateText.h"
 #include "QorxError.h"
@@ -7,14 +8,11 @@
 #include "TextDriver.h"
 #include "ValueOps.h"
 #include "db/Database.h"
-#include "db/SqliteText.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <optional>
-
-#include <sqlite3.h>
 
 namespace qorx::script {
 
@@ -101,69 +99,48 @@ Value valueOf(QVariant& v, ColumnKind kind)
 
 // A text of ASCII characters into the value, written into the room of the text the value holds
 // when nobody else holds that text and its room fits: a run reads every field of every row.
-void putAscii(Value& to, const unsigned char* text, int size)
+void putAscii(Value& to, QByteArrayView text)
 {
     constexpr qsizetype kLeastRoom = 4096;
+    const qsizetype size = text.size();
     if (to.isString()) {
         QString& room = to.string();
         if (room.isDetached() && room.capacity() >= size &&
-            room.capacity() <= std::max(kLeastRoom, 4 * qsizetype(size))) {
+            room.capacity() <= std::max(kLeastRoom, 4 * size)) {
             room.resize(size);
             auto* out = reinterpret_cast<char16_t*>(room.data());
-            for (int i = 0; i < size; ++i)
-                out[i] = text[i];
+            for (qsizetype i = 0; i < size; ++i)
+                out[i] = uchar(text[i]);
             return;
         }
     }
-    to = Value(QString::fromLatin1(reinterpret_cast<const char*>(text), size));
+    to = Value(QString::fromLatin1(text));
 }
 
-// A column of the current row of an SQLite source, as valueOf makes it of the gateway's value.
-void readSqlite(sqlite3_stmt* statement, int column, ColumnKind kind, Value& to)
+// A column of the current row, as valueOf makes it of the gateway's value: a plain ASCII text
+// goes into the room the value already has, a whole number straight into the value.
+void readColumn(const db::Rows& rows, int column, ColumnKind kind, Value& to)
 {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
+    QByteArrayView text;
+    qlonglong n = 0;
+    switch (rows.cell(column, text, n)) {
+    case db::Rows::Cell::Null:
         to = Value::null();
         return;
-    case SQLITE_INTEGER: {
-        const qint64 n = sqlite3_column_int64(statement, column);
+    case db::Rows::Cell::Integer:
         to = kind == ColumnKind::Boolean ? Value(n != 0) : Value::number(n);
         return;
-    }
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(statement, column);
-        to = kind == ColumnKind::Boolean ? Value(d != 0) : Value(d);
-        return;
-    }
-    case SQLITE_BLOB: {
-        const char* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        to = Value(QString::fromLatin1(data, sqlite3_column_bytes(statement, column)));
-        return;
-    }
-    default:
+    case db::Rows::Cell::Text:
+        if (kind == ColumnKind::Plain && isAsciiText(text.data(), text.size())) {
+            putAscii(to, text);
+            return;
+        }
+        break;
+    case db::Rows::Cell::Other:
         break;
     }
-    // A plain ASCII text goes into the room the value already has; anything else is read as the
-    // gateway reads it.
-    if (kind == ColumnKind::Plain) {
-        const auto* text = sqlite3_column_text(statement, column);
-        const int size = sqlite3_column_bytes(statement, column);
-        if (text && isAsciiText(reinterpret_cast<const char*>(text), size)) {
-            putAscii(to, text, size);
-            return;
-        }
-    }
-    QString made = db::sqliteColumnText(statement, column);
-    if (kind == ColumnKind::Date) {
-        try {
-            const DateTimeValue d = readDateTime(made);
-            to = Value(ops::dateFrom(d.date, d.time));
-            return;
-        } catch (const QorxError&) {
-            // A text that does not read as a date stays the text the source holds.
-        }
-    }
-    to = Value(std::move(made));
+    QVariant v = rows.value(column);
+    to = valueOf(v, kind);
 }
 
 } // namespace
@@ -172,8 +149,8 @@ void readSqlite(sqlite3_stmt* statement, int column, ColumnKind kind, Value& to)
 struct RecordsetState
 {
     std::shared_ptr<void> source; // keeps the connection (or text driver) of the rows alive
+    const void* on = nullptr;     // that connection or text driver, while `rows` are read on it
     std::optional<db::Rows> rows;
-    std::unique_ptr<SqliteSourceQuery> direct; // rows of an SQLite source, in place of `rows`
     std::unique_ptr<TextScan> scan; // rows read from a flat file as they are asked for
     std::vector<ColumnKind> kinds;
     QStringList names;
@@ -195,33 +172,24 @@ struct RecordsetState
             }
             return;
         }
-        if (direct) {
-            if (!direct->next()) {
-                eof = true;
-                current.clear();
-                return;
-            }
-            current.resize(kinds.size());
-            for (size_t i = 0; i < kinds.size(); ++i)
-                readSqlite(direct->statement(), int(i), kinds[i], current[i]);
-            return;
-        }
         if (!rows->next()) {
             eof = true;
             current.clear();
             return;
         }
         current.resize(kinds.size());
-        if (textRows)
-            faults.assign(kinds.size(), QString());
+        if (!textRows) {
+            for (size_t i = 0; i < kinds.size(); ++i)
+                readColumn(*rows, int(i), kinds[i], current[i]);
+            return;
+        }
+        faults.assign(kinds.size(), QString());
         for (size_t i = 0; i < kinds.size(); ++i) {
             QVariant v = rows->value(int(i));
-            if (textRows) {
-                if (std::optional<QString> fault = TextDriver::badValueMessage(v)) {
-                    faults[i] = *fault;
-                    current[i] = Value::null();
-                    continue;
-                }
+            if (std::optional<QString> fault = TextDriver::badValueMessage(v)) {
+                faults[i] = *fault;
+                current[i] = Value::null();
+                continue;
             }
             current[i] = valueOf(v, kinds[i]);
         }
@@ -232,7 +200,6 @@ struct RecordsetState
         open = false;
         current.clear();
         rows.reset();
-        direct.reset();
         scan.reset();
         source.reset();
     }
@@ -277,19 +244,17 @@ const std::vector<AdoConnection::Member>& AdoConnection::members()
                     a.has(2) ? ops::toString(a[2]) : QString());
              return Value();
          }},
-        {"Execute",
-         [](AdoConnection& c, Access, const ArgList& a, const Value*) { return Value(c.execute(ops::toString(a[0]))); }},
+        {"Execute", [](AdoConnection& c, Access, const ArgList& a,
+                       const Value*) { return Value(c.execute(ops::toString(a[0]))); }},
         {"Close",
          [](AdoConnection& c, Access, const ArgList&, const Value*) {
-             if (!c.m_db && !c.m_text)
+             if (c.m_dbs.empty() && c.m_texts.empty())
                  adoError(ado::ObjectClosed);
              c.close();
              return Value();
          }},
-        {"State",
-         [](AdoConnection& c, Access, const ArgList&, const Value*) {
-             return Value(qint32(c.m_db || c.m_text ? 1 : 0));
-         }},
+        {"State", [](AdoConnection& c, Access, const ArgList&,
+                     const Value*) { return Value(qint32(c.m_dbs.empty() && c.m_texts.empty() ? 0 : 1)); }},
     };
     return table;
 }
@@ -304,36 +269,68 @@ void AdoConnection::open(const QString& connection, const QString& login, const 
             const QString dbq = pairs.value(QStringLiteral("dbq"));
             folder = !dbq.isEmpty() && QFileInfo(dbq).isDir() ? dbq : m_folders.scriptFolder;
         }
-        m_text = std::make_shared<TextDriver>(QDir(folder).absolutePath());
+        m_texts.push_back(std::make_shared<TextDriver>(QDir(folder).absolutePath()));
         return;
     }
-    m_db = openDataSource(connection, login, password);
+    m_dbs.push_back(openDataSource(connection, login, password));
+    m_source = connection;
+    m_login = login;
+    m_password = password;
+}
+
+bool AdoConnection::reading(const void* on) const
+{
+    for (const std::weak_ptr<RecordsetState>& w : m_recordsets)
+        if (const auto s = w.lock(); s && s->open && !s->eof && s->on == on)
+            return true;
+    return false;
+}
+
+std::shared_ptr<db::Connection> AdoConnection::idleSource()
+{
+    for (const auto& c : m_dbs)
+        if (!reading(c.get()))
+            return c;
+    m_dbs.push_back(openDataSource(m_source, m_login, m_password));
+    return m_dbs.back();
+}
+
+std::shared_ptr<TextDriver> AdoConnection::idleTextDriver()
+{
+    for (const auto& t : m_texts)
+        if (!reading(t.get()))
+            return t;
+    m_texts.push_back(std::make_shared<TextDriver>(m_texts.front()->folder()));
+    return m_texts.back();
 }
 
 ObjectRef AdoConnection::execute(const QString& sql)
 {
-    if (!m_db && !m_text)
+    if (m_dbs.empty() && m_texts.empty())
         adoError(ado::ObjectClosed);
+    m_recordsets.erase(std::remove_if(m_recordsets.begin(), m_recordsets.end(),
+                                      [](const std::weak_ptr<RecordsetState>& w) { return w.expired(); }),
+                       m_recordsets.end());
     auto state = std::make_shared<RecordsetState>();
-    if (m_text) {
-        state->scan = m_text->scan(sql);
-        if (!state->scan)
-            state->rows.emplace(m_text->query(sql));
-        state->source = m_text;
+    if (!m_texts.empty()) {
+        state->scan = m_texts.front()->scan(sql);
+        if (!state->scan) {
+            std::shared_ptr<TextDriver> driver = idleTextDriver();
+            state->rows.emplace(driver->query(sql));
+            state->on = driver.get();
+            state->source = driver;
+        } else {
+            state->source = m_texts.front();
+        }
         state->textRows = true;
     } else {
-        state->direct = SqliteSourceQuery::run(*m_db, sql);
-        if (!state->direct)
-            state->rows.emplace(querySource(*m_db, sql));
-        state->source = m_db;
+        std::shared_ptr<db::Connection> source = idleSource();
+        state->rows.emplace(querySource(*source, sql));
+        state->on = source.get();
+        state->source = source;
     }
     if (state->scan) {
         state->names = state->scan->names();
-    } else if (state->direct) {
-        for (int i = 0; i < state->direct->columnCount(); ++i) {
-            state->names << state->direct->columnName(i);
-            state->kinds.push_back(kindOf(state->direct->declaredType(i)));
-        }
     } else {
         for (int i = 0; i < state->rows->columnCount(); ++i) {
             state->names << state->rows->columnName(i);
@@ -342,9 +339,6 @@ ObjectRef AdoConnection::execute(const QString& sql)
     }
     state->fetch();
     state->bof = state->eof;
-    m_recordsets.erase(std::remove_if(m_recordsets.begin(), m_recordsets.end(),
-                                      [](const std::weak_ptr<RecordsetState>& w) { return w.expired(); }),
-                       m_recordsets.end());
     m_recordsets.push_back(state);
     return std::make_shared<AdoRecordset>(state);
 }
@@ -356,8 +350,9 @@ void AdoConnection::close()
         if (auto s = w.lock())
             s->close();
     m_recordsets.clear();
-    m_db.reset();
-    m_text.reset();
+    m_dbs.clear();
+    m_texts.clear();
+    m_password.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

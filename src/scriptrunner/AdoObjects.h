@@ -26,7 +26,9 @@ struct TextFolders
 
 // The stand-in of "ADODB.Connection": Open with a data source (and login, password) or with the
 // text driver's connection string, Execute(sql) giving a forward-only recordset, Close. Every
-// source is opened read-only.
+// source is opened read-only. As ADO does, a query sent while rows of the connection are still
+// being read runs on a connection of its own to the same source (a session reads the rows of one
+// statement at a time), so that nested loops over one source read every row of each.
 class AdoConnection : public NativeObject<AdoConnection>
 {
 public:
@@ -41,9 +43,18 @@ public:
     void close();
 
 private:
+    // Whether rows read on `on` (a connection or a text driver) are still open and not at their end.
+    bool reading(const void* on) const;
+    std::shared_ptr<db::Connection> idleSource();
+    std::shared_ptr<TextDriver> idleTextDriver();
+
     TextFolders m_folders;
-    std::shared_ptr<db::Connection> m_db;
-    std::shared_ptr<TextDriver> m_text;
+    QString m_source;
+    QString m_login;
+    QString m_password;
+    // The first connection opened and those opened for queries sent while its rows were read.
+    std::vector<std::shared_ptr<db::Connection>> m_dbs;
+    std::vector<std::shared_ptr<TextDriver>> m_texts;
     std::vector<std::weak_ptr<RecordsetState>> m_recordsets;
 };
 

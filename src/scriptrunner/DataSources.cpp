@@ -2,13 +2,9 @@
 
 #include "QorxError.h"
 #include "db/Database.h"
-#include "db/SqliteText.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -45,29 +41,19 @@ int authorizeReading(void* ownWrites, int action, const char* detail1, const cha
     }
 }
 
-// Sent as it stands: PostgreSQL prepares no transaction statements, and the gateway prepares
-// every statement of a read-only connection.
-void sendUtility(db::Connection& c, const QString& sql)
-{
-    QSqlQuery q(c.database());
-    if (!q.exec(sql))
-        throw QorxError(db::DatabaseError, kSource,
-                        QStringLiteral("The data source refused \"%1\": %2").arg(sql, q.lastError().text()));
-}
-
+// The session refuses writes by default (Connection::openReadOnly), so the transaction it begins
+// only reads; the statements of a read-only connection are prepared one by one, and no utility
+// statement (COMMIT, SET ...) a query could carry gets through to end it.
 void beginReadOnly(db::Connection& c)
 {
-    sendUtility(c, QStringLiteral("START TRANSACTION READ ONLY"));
+    c.begin();
 }
 
 } // namespace
 
 void allowOnlyReads(db::Connection& connection, const bool* ownWrites)
 {
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw QorxError(db::DatabaseError, kSource, QStringLiteral("The SQLite connection gives no native handle"));
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* h = connection.sqliteHandle();
     if (!h || sqlite3_set_authorizer(h, &authorizeReading, const_cast<bool*>(ownWrites)) != SQLITE_OK)
         throw QorxError(db::DatabaseError, kSource, QStringLiteral("The SQLite connection cannot be made read-only"));
 }
@@ -78,65 +64,11 @@ db::Rows querySource(db::Connection& source, const QString& sql)
         return source.query(sql);
     } catch (const QorxError&) {
         if (source.engine() == db::Engine::PostgreSQL) {
-            sendUtility(source, QStringLiteral("ROLLBACK"));
+            source.rollback();
             beginReadOnly(source);
         }
         throw;
     }
-}
-
-std::unique_ptr<SqliteSourceQuery> SqliteSourceQuery::run(db::Connection& source, const QString& sql)
-{
-    // The gateway's handle only: it is null where the driver has a copy of SQLite of its own.
-    sqlite3* h = source.sqliteHandle();
-    sqlite3_stmt* stmt = nullptr;
-    const void* tail = nullptr;
-    if (!h ||
-        sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, &tail) != SQLITE_OK ||
-        !stmt) {
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    // Text after the statement is refused by the gateway, with its own words.
-    const auto* rest = static_cast<const QChar*>(tail);
-    if (rest && !QStringView(rest, sql.constData() + sql.size() - rest).trimmed().isEmpty()) {
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    std::unique_ptr<SqliteSourceQuery> q(new SqliteSourceQuery(stmt));
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE)
-        q->m_firstWaiting = false;
-    else if (rc != SQLITE_ROW)
-        return nullptr;
-    return q;
-}
-
-SqliteSourceQuery::~SqliteSourceQuery()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-bool SqliteSourceQuery::next()
-{
-    return db::sqliteStepOn(m_stmt, m_firstWaiting, m_atRow);
-}
-
-int SqliteSourceQuery::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
-
-QString SqliteSourceQuery::columnName(int column) const
-{
-    const void* name = sqlite3_column_name16(m_stmt, column);
-    return name ? QString(reinterpret_cast<const QChar*>(name)).remove(QLatin1Char('"')) : QString();
-}
-
-QString SqliteSourceQuery::declaredType(int column) const
-{
-    const char* type = sqlite3_column_decltype(m_stmt, column);
-    return type ? QString::fromUtf8(type).toUpper() : QString();
 }
 
 std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString& login, const QString& password)

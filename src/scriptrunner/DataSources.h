@@ -4,8 +4,6 @@
 
 #include <memory>
 
-struct sqlite3_stmt;
-
 namespace qorx::db {
 class Connection;
 class Rows;
@@ -23,39 +21,11 @@ namespace qorx::script {
 // PostgreSQL source runs inside one read-only transaction that no query can turn read-write.
 std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString& login, const QString& password);
 
-// A script's query on a source opened above. On PostgreSQL a failed statement ends the source's
-// read-only transaction; a new one is begun, so that the next query runs read-only again.
+// A script's query on a source opened above; its rows follow the gateway's reading rules (an
+// engine error while they are read, or another statement sent on the source before they ended,
+// fails the reading). On PostgreSQL a failed statement ends the source's read-only transaction; a
+// new one is begun, so that the next query runs read-only again.
 db::Rows querySource(db::Connection& source, const QString& sql);
-
-// A script's query on an SQLite source opened above, run on SQLite's own statement, so that a
-// recordset reads each value of each row straight into the script's value: no variant per value,
-// and a text written into the room the row before left where nobody else holds it. Null where the
-// query does not run this way: the source is not SQLite, the gateway reads through Qt's driver
-// (QORX_DB_DIRECT=0), or the statement fails to prepare or to start; querySource then runs it and
-// names its fault as ever. As through the gateway, a failure while reading on ends the rows.
-class SqliteSourceQuery
-{
-public:
-    static std::unique_ptr<SqliteSourceQuery> run(db::Connection& source, const QString& sql);
-    ~SqliteSourceQuery();
-    SqliteSourceQuery(const SqliteSourceQuery&) = delete;
-    SqliteSourceQuery& operator=(const SqliteSourceQuery&) = delete;
-
-    // The statement, at the current row after next() gave true.
-    sqlite3_stmt* statement() const { return m_stmt; }
-    // To the first row, then to each further one; false past the last.
-    bool next();
-    int columnCount() const;
-    // As the gateway names a column and its declared type (upper-cased; empty for an expression).
-    QString columnName(int column) const;
-    QString declaredType(int column) const;
-
-private:
-    explicit SqliteSourceQuery(sqlite3_stmt* statement) : m_stmt(statement) {}
-    sqlite3_stmt* m_stmt;
-    bool m_firstWaiting = true;
-    bool m_atRow = false;
-};
 
 // Lets only reading statements of an SQLite connection through. While `*ownWrites` is true (when
 // given), the owner's own statements pass: the text driver loads its tables that way.

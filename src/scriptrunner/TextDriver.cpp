@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <sqlite3.h>
 
@@ -435,9 +434,7 @@ void TextDriver::attach(const QString& bracketed)
     File file;
     file.path = locate(bracketed, file.schema);
     if (!m_module) {
-        const QVariant handle = m_db->database().driver()->handle();
-        sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
-                                                                                     : nullptr;
+        sqlite3* h = m_db->sqliteHandle();
         if (!h || sqlite3_create_module_v2(h, "qorx_text_file", &kFileModule, &m_files, nullptr) != SQLITE_OK)
             fail(QStringLiteral("The text driver cannot read flat files as they are asked for"));
         m_module = true;

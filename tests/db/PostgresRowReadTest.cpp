@@ -1,7 +1,7 @@
-// On PostgreSQL the gateway reads texts and whole numbers from the bytes of the row Qt's driver
-// holds; with QORX_DB_DIRECT=0 every value goes through the driver. What readers see must be the
-// same either way, and what the driver itself gives: value types, null-ness, texts, appended
-// texts, column names, and the refusal of a column the result does not have.
+// On PostgreSQL the gateway reads every value from the bytes of the row libpq gives it. What
+// readers see must be what Qt's driver gives for the same rows: value types, null-ness, texts,
+// appended texts, column names, and the refusal of a column the result does not have; and what
+// reaches the server for a value must be what the driver sends.
 
 #include "QorxError.h"
 #include "QtPrinters.h"
@@ -38,17 +38,7 @@ struct Read
     QString text;
     bool textNull = false;
     QString appended;
-
-    bool operator==(const Read&) const = default;
 };
-
-void PrintTo(const Read& r, std::ostream* os)
-{
-    *os << "value ";
-    PrintTo(r.value, os);
-    *os << (r.isNull ? " isNull" : "") << " text '" << r.text.toStdString() << (r.textNull ? "' (null)" : "'")
-        << " appended '" << r.appended.toStdString() << "'";
-}
 
 struct Result
 {
@@ -66,13 +56,9 @@ protected:
             GTEST_SKIP() << "QORX_TEST_PG is not set";
     }
 
-    void TearDown() override { qunsetenv("QORX_DB_DIRECT"); }
-
-    // The rows as the gateway reads them, with QORX_DB_DIRECT set to `direct` (a connection
-    // looks at it at its first query).
-    static Result throughGateway(const char* direct, const QString& sql, const QVariantList& params)
+    // The rows as the gateway reads them.
+    static Result throughGateway(const QString& sql, const QVariantList& params)
     {
-        qputenv("QORX_DB_DIRECT", direct);
         auto c = Connection::open(TestRepository::postgresAdminString());
         Result result;
         auto rows = c->query(sql, params);
@@ -99,7 +85,6 @@ protected:
             result.rows.push_back(row);
         }
         EXPECT_FALSE(rows.next()) << "rows after the end";
-        qunsetenv("QORX_DB_DIRECT");
         return result;
     }
 
@@ -128,22 +113,35 @@ protected:
         return rows;
     }
 
+    // The columns as the driver names them.
+    static QStringList driverColumns(const QString& sql, const QVariantList& params)
+    {
+        auto c = Connection::open(TestRepository::postgresAdminString());
+        QSqlQuery q(c->database());
+        q.setForwardOnly(true);
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (qsizetype i = 0; i < params.size(); ++i)
+            q.bindValue(int(i), params[i]);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QStringList names;
+        for (int col = 0; col < q.record().count(); ++col)
+            names << q.record().fieldName(col);
+        return names;
+    }
+
     static void expectSameReads(const QString& sql, const QVariantList& params = {})
     {
         const std::vector<std::vector<Seen>> driver = throughDriverItself(sql, params);
-        const Result slow = throughGateway("0", sql, params);
-        const Result fast = throughGateway("1", sql, params);
+        const Result fast = throughGateway(sql, params);
         ASSERT_FALSE(driver.empty()) << "the statement read no row to compare";
-        EXPECT_EQ(fast.columns, slow.columns);
-        EXPECT_EQ(fast.beyondLastColumn, slow.beyondLastColumn);
-        EXPECT_FALSE(fast.beyondLastColumn.isEmpty());
+        EXPECT_EQ(fast.columns, driverColumns(sql, params));
+        EXPECT_TRUE(fast.beyondLastColumn.contains(QStringLiteral("The result has no column")))
+            << fast.beyondLastColumn.toStdString();
         ASSERT_EQ(fast.rows.size(), driver.size());
-        ASSERT_EQ(slow.rows.size(), driver.size());
         for (size_t row = 0; row < driver.size(); ++row) {
             ASSERT_EQ(fast.rows[row].size(), driver[row].size());
             for (size_t col = 0; col < driver[row].size(); ++col) {
                 const Read& f = fast.rows[row][col];
-                EXPECT_EQ(f, slow.rows[row][col]) << "row " << row << " column " << col;
                 EXPECT_EQ(f.value, driver[row][col]) << "row " << row << " column " << col;
                 // The typed reading gives the text of the value, appended or alone.
                 EXPECT_EQ(f.byName, f.value) << "row " << row << " column " << col;
@@ -283,84 +281,58 @@ INSTANTIATE_TEST_SUITE_P(Values, PostgresBoundValueTest, ::testing::ValuesIn(kBo
 // ---------------------------------------------------------------------------------------------
 // Rows and the statements sent while they are read
 
-// What one way of reading saw: the rows each result gave, and the statements the hook was shown.
-struct Interleaved
-{
-    QStringList seen;
-    quint64 statements = 0;
-
-    bool operator==(const Interleaved&) const = default;
-};
-
-void PrintTo(const Interleaved& r, std::ostream* os)
-{
-    *os << r.seen.join(QLatin1Char(' ')).toStdString() << " (" << r.statements << " statements)";
-}
-
-// A session answers one statement at a time: rows still being read when another statement is sent
-// end there, whichever way they are read, and the later statement reads all of its own.
-TEST_F(PostgresRowReadTest, RowsEndWhereALaterStatementIsSentAsTheDriverEndsThem)
+// A session answers one statement at a time: rows that still had rows to give when another
+// statement was sent fail their next read (whether they come from a statement with values or
+// without), and the later statement reads all of its own.
+TEST_F(PostgresRowReadTest, RowsOvertakenByALaterStatementFailTheirNextRead)
 {
     const QString series = QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ?");
-    auto run = [&](const char* direct) {
-        qputenv("QORX_DB_DIRECT", direct);
-        auto c = Connection::open(TestRepository::postgresAdminString());
-        Interleaved r;
-        const quint64 before = c->statementCount();
-        auto first = c->query(series, {0});
-        if (first.next())
-            r.seen << QStringLiteral("a:") + first.text(0);
-        // A second statement of rows, one without rows and a value, each sent while `first` is open.
-        auto second = c->query(series, {1});
-        r.seen << QStringLiteral("b:") + c->scalar(QStringLiteral("select 7 where ? = 1"), {1}).toString();
-        while (first.next())
-            r.seen << QStringLiteral("a:") + first.text(0);
-        while (second.next())
-            r.seen << QStringLiteral("c:") + second.text(0);
-        auto third = c->query(series, {2});
-        while (third.next())
-            r.seen << QStringLiteral("d:") + third.text(0);
-        r.statements = c->statementCount() - before;
-        qunsetenv("QORX_DB_DIRECT");
-        return r;
-    };
-    const Interleaved driver = run("0");
-    EXPECT_EQ(run("1"), driver);
-    // A statement's first row comes with its answer; the rest of it is given up.
-    EXPECT_EQ(driver.seen, (QStringList{QStringLiteral("a:r1"), QStringLiteral("b:7"), QStringLiteral("c:r2"),
-                                        QStringLiteral("d:r3")}));
-    EXPECT_EQ(driver.statements, 4u);
+    auto c = Connection::open(TestRepository::postgresAdminString());
+    const quint64 before = c->statementCount();
+    QStringList seen;
+    auto first = c->query(series, {0});
+    ASSERT_TRUE(first.next());
+    seen << first.text(0);
+    // A second statement of rows and one without rows, each sent while `first` is open.
+    auto second = c->query(QStringLiteral("select 'r' || g as t from generate_series(1, 3) g"));
+    seen << c->scalar(QStringLiteral("select 7 where ? = 1"), {1}).toString();
+    for (qorx::db::Rows* overtaken : {&first, &second})
+        EXPECT_THROW(overtaken->next(), QorxError);
+    // The text the rows held stays readable; the rows stay failed.
+    EXPECT_EQ(first.text(0), QStringLiteral("r1"));
+    EXPECT_THROW(first.next(), QorxError);
+    auto third = c->query(series, {1});
+    while (third.next())
+        seen << third.text(0);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("r1"), QStringLiteral("7"), QStringLiteral("r2"),
+                                 QStringLiteral("r3")}));
+    EXPECT_EQ(c->statementCount() - before, 4u);
 }
 
-// Rows of a value the gateway leaves to the driver (a decimal), not read to their end, still live
-// when a later statement is read: the driver gives up whatever the session answers when its rows
-// end, so the later statement must not be read below it meanwhile.
-TEST_F(PostgresRowReadTest, RowsReadWhileTheDriversOwnRowsLiveLoseNone)
+// Rows not read to their end, still held when a later statement is read, lose none of the later
+// statement's rows.
+TEST_F(PostgresRowReadTest, RowsReadWhileOthersAreHeldLoseNone)
 {
-    for (const char* direct : {"0", "1"}) {
-        SCOPED_TRACE(direct);
-        qputenv("QORX_DB_DIRECT", direct);
-        auto c = Connection::open(TestRepository::postgresAdminString());
-        QStringList seen;
-        std::optional<qorx::db::Rows> decimals =
-            c->query(QStringLiteral("select g + 0.5 from generate_series(1, 2) g where ? = 1"), {1});
-        ASSERT_TRUE(decimals->next());
-        seen << decimals->text(0);
-        auto later = c->query(QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ?"), {0});
-        ASSERT_TRUE(later.next());
+    auto c = Connection::open(TestRepository::postgresAdminString());
+    QStringList seen;
+    std::optional<qorx::db::Rows> decimals =
+        c->query(QStringLiteral("select g + 0.5 from generate_series(1, 2) g where ? = 1"), {1});
+    ASSERT_TRUE(decimals->next());
+    seen << decimals->text(0);
+    auto later =
+        c->query(QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ?"), {0});
+    ASSERT_TRUE(later.next());
+    seen << later.text(0);
+    decimals.reset();
+    while (later.next())
         seen << later.text(0);
-        decimals.reset();
-        while (later.next())
-            seen << later.text(0);
-        EXPECT_EQ(seen, (QStringList{QStringLiteral("1.5"), QStringLiteral("r1"), QStringLiteral("r2"),
-                                     QStringLiteral("r3")}));
-        qunsetenv("QORX_DB_DIRECT");
-    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1.5"), QStringLiteral("r1"), QStringLiteral("r2"),
+                                 QStringLiteral("r3")}));
 }
 
-// A snapshot's BEGIN travels with its first query: what each query of the snapshot reads, what
-// the hook is shown and what another session commits meanwhile are as through the driver.
-TEST_F(PostgresRowReadTest, ASnapshotReadsAsThroughTheDriverWhateverItsFirstQuery)
+// A snapshot reads one state of the repository whatever its first query: what another session
+// commits after it is not seen, and the hook is shown each statement once.
+TEST_F(PostgresRowReadTest, ASnapshotReadsOneStateWhateverItsFirstQuery)
 {
     const QString series = QStringLiteral("select 'r' || g as t, g from generate_series(1, 3) g where g > ?");
     struct Row
@@ -374,8 +346,7 @@ TEST_F(PostgresRowReadTest, ASnapshotReadsAsThroughTheDriverWhateverItsFirstQuer
         {"a value the driver reads", QStringLiteral("select 0.5 + g as d from generate_series(1, 2) g where g > ?")},
         {"a text value", QStringLiteral("select ? || 'x' as t, 1 as n")},
     };
-    auto run = [&](const char* direct, const QString& first) {
-        qputenv("QORX_DB_DIRECT", direct);
+    auto run = [&](const QString& first) {
         auto admin = Connection::open(TestRepository::postgresAdminString());
         admin->exec(QStringLiteral("create table if not exists qorx_snapshot_probe (a integer)"));
         admin->exec(QStringLiteral("delete from qorx_snapshot_probe"));
@@ -399,16 +370,14 @@ TEST_F(PostgresRowReadTest, ASnapshotReadsAsThroughTheDriverWhateverItsFirstQuer
             seen << c->scalar(QStringLiteral("select count(*) from qorx_snapshot_probe where ? = 1"), {1}).toString();
         }
         admin->exec(QStringLiteral("drop table qorx_snapshot_probe"));
-        qunsetenv("QORX_DB_DIRECT");
         return seen;
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QStringList driver = run("0", row.first);
-        EXPECT_EQ(run("1", row.first), driver);
-        EXPECT_EQ(driver.mid(driver.size() - 5), (QStringList{QStringLiteral("0"), QStringLiteral("r2"),
-                                                               QStringLiteral("r3"), QStringLiteral("4"),
-                                                               QStringLiteral("1")}));
+        const QStringList seen = run(row.first);
+        EXPECT_EQ(seen.mid(seen.size() - 5),
+                  (QStringList{QStringLiteral("0"), QStringLiteral("r2"), QStringLiteral("r3"),
+                               QStringLiteral("4"), QStringLiteral("1")}));
     }
 }
 

@@ -1,6 +1,6 @@
-// On SQLite the gateway steps its statements on the driver's own handle. What readers see must be
-// what Qt's driver gives for the same statement: value types, null-ness, texts, column names,
-// errors, and the values a parameter of each type stores.
+// On SQLite the gateway steps its statements on the handle of the connection Qt opened. What
+// readers see must be what Qt's driver gives for the same statement: value types, null-ness,
+// texts, column names, errors, and the values a parameter of each type stores.
 
 #include "QorxError.h"
 #include "QtPrinters.h"
@@ -221,12 +221,12 @@ TEST_P(SqliteDirectBindTest, StoresEveryValueAsTheDriverDoes)
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
     const QString read = QStringLiteral("select typeof(v), quote(v) from t where i = ?");
-    auto gateway = m_c->query(read, {1});
-    auto driver = m_c->query(read, {2});
-    ASSERT_TRUE(gateway.next());
-    ASSERT_TRUE(driver.next());
-    EXPECT_EQ(gateway.value(0).toString(), driver.value(0).toString());
-    EXPECT_EQ(gateway.value(1).toString(), driver.value(1).toString());
+    const auto stored = [&](int i) {
+        auto rows = m_c->query(read, {i});
+        EXPECT_TRUE(rows.next());
+        return rows.value(0).toString() + QLatin1Char(' ') + rows.value(1).toString();
+    };
+    EXPECT_EQ(stored(1), stored(2));
 }
 
 const BindCase kBinds[] = {
@@ -352,8 +352,9 @@ TEST_F(SqliteDirectTest, ClosingFinalizesEveryStatementAndLetsTheFileGo)
         statement.exec({1});
         EXPECT_GE(openDescriptorsOf(m_path), 2);
     }
-    // The rows of a closed connection end.
-    EXPECT_FALSE(held->next());
+    // The rows of a closed connection that had rows left fail their next read: they never end as if
+    // they had been read to their end.
+    EXPECT_THROW(held->next(), QorxError);
     held.reset();
     m_c.reset();
     qorx::db::releaseIdleConnections();

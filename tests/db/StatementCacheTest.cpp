@@ -103,26 +103,34 @@ TEST_P(StatementCacheTest, AKeptStatementReadsWhatAnotherConnectionCommittedSinc
     EXPECT_EQ(descriptions(c), (QStringList{QStringLiteral("uno"), QStringLiteral("two")}));
 }
 
+// The same text run while rows of it are still held gets a statement of its own: the held rows'
+// current row still reads as it was, and their next read tells that another statement overtook
+// them instead of reading on from a statement run again.
 TEST_P(StatementCacheTest, RowsStillBeingReadKeepTheirPlaceWhenTheSameTextRunsAgain)
 {
-    if (engine() == Engine::PostgreSQL)
-        GTEST_SKIP() << "the PostgreSQL driver reads a forward-only result row by row, so no second query of a "
-                        "connection runs while its rows are open";
     Connection& c = connection();
     for (int n = 1; n <= 3; ++n)
         addProfile(c, n, QString::number(n));
     auto outer = c.query(kSelect, {0});
-    QStringList seen;
-    while (outer.next()) {
-        // The same text with other values while the outer rows are open.
+    ASSERT_TRUE(outer.next());
+    // The same text with other values while the outer rows are open.
+    QStringList rest;
+    {
         auto inner = c.query(kSelect, {outer.value(0).toInt()});
-        QStringList rest;
         while (inner.next())
             rest << inner.value(1).toString();
-        seen << outer.value(1).toString() + QLatin1Char(':') + rest.join(QLatin1Char(','));
     }
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("1:2,3"), QStringLiteral("2:3"), QStringLiteral("3:")}));
+    EXPECT_EQ(rest, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(outer.value(1).toString(), QStringLiteral("1"));
+    try {
+        outer.next();
+        ADD_FAILURE() << "the outer rows read on after another statement";
+    } catch (const QorxError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("another statement was sent on this connection")))
+            << e.description().toStdString();
+    }
     EXPECT_EQ(descriptions(c), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_LE(preparedCopies(c, kSelect), 2);
 }
 
 TEST_P(StatementCacheTest, AKeptSelectOfEveryColumnSeesAColumnAddedSince)

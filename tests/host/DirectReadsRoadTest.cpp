@@ -1,7 +1,6 @@
-// On SQLite the repository gateway runs its statements on the driver's own handle; on PostgreSQL
-// it reads texts and whole numbers from the bytes of the driver's rows. With QORX_DB_DIRECT=0
-// every value goes through Qt's driver. Every command writes the same bytes either way, for texts
-// beyond ASCII, NULLs and numbers alike.
+// Every command that reads the repository writes the same bytes on SQLite and on PostgreSQL, whose
+// back ends read each value their own way (SQLite's values, the texts of PostgreSQL's protocol),
+// for texts beyond ASCII, NULLs and numbers alike.
 
 #include "HostRun.h"
 #include "RepositoryFixture.h"
@@ -40,31 +39,31 @@ struct Road
     std::function<QStringList(const QString& repo, const QString& out)> args;
 };
 
-class DirectReadsRoadTest : public ::testing::TestWithParam<Road>
+class EngineReadsRoadTest : public ::testing::TestWithParam<Road>
 {
 protected:
-    virtual qorx::db::Engine engine() const { return qorx::db::Engine::SQLite; }
-
     void SetUp() override
     {
-        if (engine() == qorx::db::Engine::PostgreSQL && !qorx::test::TestRepository::postgresAvailable())
+        if (!qorx::test::TestRepository::postgresAvailable())
             GTEST_SKIP() << "QORX_TEST_PG is not set";
-        m_repo = std::make_unique<qorx::test::TestRepository>(engine());
-        fx::buildRepositoryFixture(m_repo->connection());
-        fx::addLegacyProfile(m_repo->connection());
-        const QString text = QStringLiteral("Gr\u00f6\u00dfe \u2264 5 \u20ac ") + QString::fromUcs4(U"\U0001F600") +
-                             QStringLiteral(" \"q\" 'a'\r\nline two\n");
-        int n = 0;
-        for (const char* statement : kUpdates) {
-            const QString sql = QString::fromLatin1(statement);
-            QVariantList values;
-            for (int i = 0; i < sql.count(QLatin1Char('?')); ++i)
-                values << (n++ % 3 == 2 ? QVariant() : QVariant(text));
-            m_repo->connection().exec(sql, values);
+        for (const qorx::db::Engine engine : {qorx::db::Engine::SQLite, qorx::db::Engine::PostgreSQL}) {
+            auto repo = std::make_unique<qorx::test::TestRepository>(engine);
+            fx::buildRepositoryFixture(repo->connection());
+            fx::addLegacyProfile(repo->connection());
+            const QString text = QStringLiteral("Gr\u00f6\u00dfe \u2264 5 \u20ac ") +
+                                 QString::fromUcs4(U"\U0001F600") +
+                                 QStringLiteral(" \"q\" 'a'\r\nline two\n");
+            int n = 0;
+            for (const char* statement : kUpdates) {
+                const QString sql = QString::fromLatin1(statement);
+                QVariantList values;
+                for (int i = 0; i < sql.count(QLatin1Char('?')); ++i)
+                    values << (n++ % 3 == 2 ? QVariant() : QVariant(text));
+                repo->connection().exec(sql, values);
+            }
+            m_repos.push_back(std::move(repo));
         }
     }
-
-    void TearDown() override { qunsetenv("QORX_DB_DIRECT"); }
 
     struct Output
     {
@@ -74,68 +73,53 @@ protected:
         std::map<QString, QByteArray> files;
     };
 
-    Output run(const char* direct)
+    Output run(const qorx::test::TestRepository& repo, const QString& name)
     {
-        qputenv("QORX_DB_DIRECT", direct);
-        const QString folder = m_temp.file(QString::fromLatin1(direct));
+        const QString folder = m_temp.file(name);
         QDir().mkpath(folder);
-        const HostRun r = runQorx(GetParam().args(m_repo->connectionString(), folder));
-        qunsetenv("QORX_DB_DIRECT");
+        const HostRun r = runQorx(GetParam().args(repo.connectionString(), folder));
         Output o{r.rc, r.out, r.err, {}};
-        // The folder's name appears in what some commands print.
-        o.out.replace(folder, QStringLiteral("OUT"));
+        // The folder's and the repository's names appear in what some commands print.
+        for (QString* text : {&o.out, &o.err}) {
+            text->replace(folder, QStringLiteral("OUT"));
+            text->replace(repo.connectionString(), QStringLiteral("REPO"));
+        }
         QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            const QString name = QDir(folder).relativeFilePath(path);
+            const QString file = QDir(folder).relativeFilePath(path);
             // Legacy documents (no extension) are enciphered afresh each time: compared deciphered.
-            if (!QFileInfo(name).fileName().contains(QLatin1Char('.'))) {
+            if (!QFileInfo(file).fileName().contains(QLatin1Char('.'))) {
                 const HostRun plain = runQorx({"legacy-file", "decipher", path});
                 EXPECT_EQ(plain.rc, 0) << plain.err.toStdString();
-                o.files[name] = plain.out.toUtf8();
+                o.files[file] = plain.out.toUtf8();
                 continue;
             }
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            o.files[name] = f.readAll();
+            o.files[file] = f.readAll();
         }
         return o;
     }
 
-    void expectSameBytesBothWays()
-    {
-        const Output driver = run("0");
-        const Output direct = run("1");
-        ASSERT_EQ(driver.rc, 0) << driver.out.toStdString() << driver.err.toStdString();
-        EXPECT_EQ(direct.rc, driver.rc);
-        EXPECT_EQ(direct.out, driver.out);
-        EXPECT_EQ(direct.err, driver.err);
-        ASSERT_EQ(direct.files.size(), driver.files.size());
-        for (const auto& [name, bytes] : driver.files) {
-            ASSERT_TRUE(direct.files.count(name)) << name.toStdString();
-            EXPECT_EQ(direct.files.at(name), bytes) << name.toStdString();
-        }
-        EXPECT_FALSE(driver.out.isEmpty() && driver.files.empty()) << "the command wrote nothing to compare";
-    }
-
     qorx::test::TempDir m_temp;
-    std::unique_ptr<qorx::test::TestRepository> m_repo;
+    std::vector<std::unique_ptr<qorx::test::TestRepository>> m_repos;
 };
 
-TEST_P(DirectReadsRoadTest, WritesTheSameBytesAsThroughTheDriver)
+TEST_P(EngineReadsRoadTest, WritesTheSameBytesOnBothEngines)
 {
-    expectSameBytesBothWays();
-}
-
-class DirectReadsPostgresRoadTest : public DirectReadsRoadTest
-{
-protected:
-    qorx::db::Engine engine() const override { return qorx::db::Engine::PostgreSQL; }
-};
-
-TEST_P(DirectReadsPostgresRoadTest, WritesTheSameBytesAsThroughTheDriver)
-{
-    expectSameBytesBothWays();
+    const Output lite = run(*m_repos[0], QStringLiteral("sqlite"));
+    const Output pg = run(*m_repos[1], QStringLiteral("postgresql"));
+    ASSERT_EQ(lite.rc, 0) << lite.out.toStdString() << lite.err.toStdString();
+    EXPECT_EQ(pg.rc, lite.rc) << pg.err.toStdString();
+    EXPECT_EQ(pg.out, lite.out);
+    EXPECT_EQ(pg.err, lite.err);
+    ASSERT_EQ(pg.files.size(), lite.files.size());
+    for (const auto& [name, bytes] : lite.files) {
+        ASSERT_TRUE(pg.files.count(name)) << name.toStdString();
+        EXPECT_EQ(pg.files.at(name), bytes) << name.toStdString();
+    }
+    EXPECT_FALSE(lite.out.isEmpty() && lite.files.empty()) << "the command wrote nothing to compare";
 }
 
 const Road kRoads[] = {
@@ -165,9 +149,7 @@ const Road kRoads[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Commands, DirectReadsRoadTest, ::testing::ValuesIn(kRoads),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Commands, DirectReadsPostgresRoadTest, ::testing::ValuesIn(kRoads),
+INSTANTIATE_TEST_SUITE_P(Commands, EngineReadsRoadTest, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

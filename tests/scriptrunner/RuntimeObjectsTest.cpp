@@ -435,8 +435,7 @@ TEST_F(ScriptObjectsTest, RecordsetsReadForwardAndRefuseAMoveBeyondTheEnd)
 
 // A column of a declared type holding these values, one per row, read row by row into a variable:
 // each row gives the script the value of its own type and text, however long the row before was,
-// and the value kept from the second row is not changed by reading on. Read straight from SQLite
-// and through Qt's driver (QORX_DB_DIRECT=0) alike.
+// and the value kept from the second row is not changed by reading on.
 struct SourceValueCase
 {
     const char* name;
@@ -453,8 +452,6 @@ void PrintTo(const SourceValueCase& c, std::ostream* os)
 
 class SourceValueTest : public ScriptObjectsTest, public ::testing::WithParamInterface<SourceValueCase>
 {
-protected:
-    void TearDown() override { qunsetenv("QORX_DB_DIRECT"); }
 };
 
 TEST_P(SourceValueTest, EachRowGivesItsOwnValueOfItsColumnsType)
@@ -490,14 +487,9 @@ TEST_P(SourceValueTest, EachRowGivesItsOwnValueOfItsColumnsType)
     for (const QString& line : c.lines)
         expected += line + QStringLiteral("\r\n");
     expected += QStringLiteral("held ") + c.lines.value(1) + QStringLiteral("\r\n");
-    for (const char* direct : {"1", "0"}) {
-        SCOPED_TRACE(std::string("QORX_DB_DIRECT=") + direct);
-        qputenv("QORX_DB_DIRECT", direct);
-        QFile::remove(m_dir.file(QStringLiteral("t.log"))); // the log is appended to
-        const auto r = run(script);
-        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
-        EXPECT_EQ(log(), expected);
-    }
+    const auto r = run(script);
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(log(), expected);
 }
 
 const SourceValueCase kSourceValues[] = {

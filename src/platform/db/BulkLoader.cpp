@@ -1,15 +1,12 @@
 #include "BulkLoader.h"
 
-#include "Database.h"
+#include "DatabaseInternal.h"
 #include "QorxError.h"
 #include "SqliteText.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <string>
@@ -158,28 +155,18 @@ int splitFields(const Line& line, const QByteArray& sep, bool oracle, std::vecto
     return int(out.size());
 }
 
-// The drivers register their handle types under the names of the C types behind the typedefs.
-template<typename Handle>
-Handle nativeHandle(Connection& connection, std::initializer_list<const char*> typeNames)
+// The connection's SQLite handle, for statements of the bulk paths' own: rows still being read
+// on the connection count them as statements sent after theirs.
+sqlite3* sqliteForBulk(Connection& connection)
 {
-    const QVariant v = connection.database().driver()->handle();
-    bool known = false;
-    for (const char* name : typeNames)
-        known = known || (v.isValid() && qstrcmp(v.typeName(), name) == 0);
-    if (!known)
-        throw QorxError(DatabaseError, kSource,
-                        QStringLiteral("The connection gives no native handle for bulk loads (%1)")
-                            .arg(QString::fromLatin1(v.typeName())));
-    Handle h = *static_cast<const Handle*>(v.constData());
-    if (!h)
-        throw QorxError(DatabaseError, kSource, QStringLiteral("The connection is not open"));
-    return h;
+    backendOf(connection).sending();
+    return connection.sqliteHandle();
 }
 
 qint64 loadSqlite(Connection& connection, const QString& table, int columns, const FileBytes& bytes,
                   const QByteArray& sep, bool oracle, const QString& file)
 {
-    sqlite3* db = nativeHandle<sqlite3*>(connection, {"sqlite3*"});
+    sqlite3* db = sqliteForBulk(connection);
     auto fail = [&](const QString& what) -> QorxError {
         return QorxError(DatabaseError, kSource,
                          QStringLiteral("%1 while loading '%2' into %3: %4")
@@ -267,15 +254,9 @@ void appendCopyValue(std::string& out, const char* p, qsizetype n)
     }
 }
 
-QString pgMessage(PGconn* pg)
-{
-    return QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-}
-
 qint64 loadPostgres(Connection& connection, const QString& table, int columns, const FileBytes& bytes,
                     const QByteArray& sep, bool oracle, const QString& file)
 {
-    PGconn* pg = nativeHandle<PGconn*>(connection, {"PGconn*", "pg_conn*"});
     const bool nested = connection.inTransaction();
     // Inside the caller's transaction a failed COPY would spoil the whole transaction.
     if (nested)
@@ -286,21 +267,13 @@ qint64 loadPostgres(Connection& connection, const QString& table, int columns, c
         return QorxError(DatabaseError, kSource,
                          QStringLiteral("Loading '%1' into %2 failed: %3").arg(file, table, message));
     };
-    const QByteArray sql = QStringLiteral("COPY %1 FROM STDIN").arg(table).toUtf8();
-    PGresult* res = PQexec(pg, sql.constData());
-    if (PQresultStatus(res) != PGRES_COPY_IN) {
-        const QString msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        throw fail(msg.isEmpty() ? pgMessage(pg) : msg);
-    }
-    PQclear(res);
-
+    PgCopyIn copy(backendOf(connection), QStringLiteral("COPY %1 FROM STDIN").arg(table));
     std::vector<Field> fields;
     std::string buffer;
     buffer.reserve(1 << 20);
-    bool sendFailed = false;
+    bool sending = true;
     forEachLine(bytes.data(), bytes.size(), [&](const Line& line) {
-        if (sendFailed)
+        if (!sending)
             return;
         splitFields(line, sep, oracle, fields);
         for (int c = 0; c < columns; ++c) {
@@ -314,31 +287,17 @@ qint64 loadPostgres(Connection& connection, const QString& table, int columns, c
         }
         buffer.push_back('\n');
         if (buffer.size() >= (1 << 20)) {
-            if (PQputCopyData(pg, buffer.data(), int(buffer.size())) != 1)
-                sendFailed = true;
+            sending = copy.put(buffer.data(), qsizetype(buffer.size()));
             buffer.clear();
         }
     });
-    if (!sendFailed && !buffer.empty() && PQputCopyData(pg, buffer.data(), int(buffer.size())) != 1)
-        sendFailed = true;
-    PQputCopyEnd(pg, sendFailed ? "the client stopped sending" : nullptr);
-
-    qint64 loaded = 0;
-    QString error;
-    while ((res = PQgetResult(pg)) != nullptr) {
-        if (PQresultStatus(res) == PGRES_COMMAND_OK)
-            loaded = QByteArray(PQcmdTuples(res)).toLongLong();
-        else if (error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-    }
-    if (sendFailed && error.isEmpty())
-        error = pgMessage(pg);
-    if (!error.isEmpty())
-        throw fail(error);
+    if (sending && !buffer.empty())
+        copy.put(buffer.data(), qsizetype(buffer.size()));
+    if (!copy.end())
+        throw fail(copy.message);
     if (nested)
         connection.exec(QStringLiteral("RELEASE SAVEPOINT qorx_bulk_load"));
-    return loaded;
+    return copy.rows;
 }
 
 } // namespace
@@ -425,7 +384,7 @@ QString insertStatement(const QString& table, int columns)
 qint64 insertSqliteRows(Connection& connection, const QString& table, int columns,
                         const std::function<bool(QVariantList&)>& nextRow)
 {
-    sqlite3* db = nativeHandle<sqlite3*>(connection, {"sqlite3*"});
+    sqlite3* db = sqliteForBulk(connection);
     auto fail = [&](const QString& what) {
         return QorxError(DatabaseError, kSource,
                          QStringLiteral("%1 into %2: %3").arg(what, table, QString::fromUtf8(sqlite3_errmsg(db))));
@@ -454,7 +413,7 @@ qint64 insertSqliteRows(Connection& connection, const QString& table, int column
                 break;
             for (int c = 0; c < columns; ++c) {
                 const QVariant& v = c < values.size() ? values[c] : QVariant();
-                if (v.isNull()) {
+                if (boundAsNull(v)) {
                     sqlite3_bind_null(stmt, c + 1);
                     continue;
                 }

@@ -1,7 +1,11 @@
 #include "DatabaseInternal.h"
 
 #include <QAtomicInteger>
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
+#include <QTime>
+#include <QUuid>
 
 namespace qorx::db {
 
@@ -40,34 +44,6 @@ QString engineMessage(const QSqlError& e)
     return drv + QStringLiteral(": ") + db;
 }
 
-// QVariant types that every caller can rely on, whatever the engine returns. Taken and given
-// back by value: every other type is moved through, not copied, once for every value read.
-QVariant normalise(QVariant v)
-{
-    if (v.isNull())
-        return QVariant();
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return QVariant(v.toLongLong());
-    default:
-        return v;
-    }
-}
-
-QVariant bindable(const QVariant& v)
-{
-    // PostgreSQL will not put a Boolean into an integer column; both engines take 0/1.
-    if (v.typeId() == QMetaType::Bool)
-        return QVariant(v.toBool() ? 1 : 0);
-    return v;
-}
-
 // SQLITE_BUSY and its extended codes (BUSY_RECOVERY, BUSY_SNAPSHOT, BUSY_TIMEOUT): another
 // connection holds the lock this one needs.
 bool isSqliteBusy(const QSqlError& e)
@@ -79,6 +55,54 @@ bool isSqliteBusy(const QSqlError& e)
     return engineMessage(e).contains(QLatin1String("database is locked"));
 }
 
+void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e)
+{
+    if (info.engine == Engine::SQLite && isSqliteBusy(e))
+        fail(QStringLiteral("The repository is busy: another connection is writing to it (a write waits for "
+                            "it at most %1 seconds); try again later (%2: %3) [%4]")
+                 .arg(SqliteBusyTimeoutMs / 1000)
+                 .arg(what, scrub(engineMessage(e), info), info.redacted()));
+    fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
+}
+
+// A NULL as Qt's driver sends one, for every write path alike.
+bool boundAsNull(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime*>(v.constData())->isValid();
+    case QMetaType::QDate:
+        return static_cast<const QDate*>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return !static_cast<const QTime*>(v.constData())->isValid();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid*>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+QString failedStatement(const QString& sql)
+{
+    return QStringLiteral("The statement \"%1\" failed").arg(sql.simplified());
+}
+
+QString unpreparedStatement(const QString& sql)
+{
+    return QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified());
+}
+
+Backend& backendOf(Connection& connection)
+{
+    return *connection.m_impl->backend;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Connection
 
@@ -86,34 +110,23 @@ Connection::Connection() : m_impl(std::make_unique<Impl>()) {}
 
 Connection::~Connection()
 {
-    if (!m_impl)
+    if (!m_impl || !m_impl->backend) {
+        if (m_impl && !m_impl->name.isEmpty())
+            QSqlDatabase::removeDatabase(m_impl->name);
         return;
+    }
     bool keep = false;
     {
-        QSqlDatabase db = m_impl->db();
-        if (db.isOpen()) {
-            bool clean = true;
-            QSqlError ignored;
-            const bool keepable = m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
-                                  stillSameFile(m_impl->info, m_impl->poolKey);
-            if (m_impl->inTransaction)
-                clean = keepable ? m_impl->rollbackUnawaited() : m_impl->rollbackNow(ignored);
-            m_impl->releaseRetired();
-            keep = clean && keepable;
-            if (!keep) {
-                m_impl->cache->clear();
-                db.close();
-            }
-        }
+        const QSqlDatabase db = QSqlDatabase::database(m_impl->name, false);
+        keep = db.isOpen() && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
+               stillSameFile(m_impl->info, m_impl->poolKey) && m_impl->backend->endForReuse();
     }
     // With no handle of ours left: keeping it may close another kept connection, or this one.
     if (keep) {
-        keepIdle(m_impl->poolKey, m_impl->name, std::move(m_impl->cache));
+        keepIdle(m_impl->poolKey, m_impl->name, std::move(m_impl->backend));
         return;
     }
-    if (m_impl->cache)
-        m_impl->cache->clear();
-    QSqlDatabase::removeDatabase(m_impl->name);
+    closeConnection(m_impl->name, m_impl->backend, true);
 }
 
 std::shared_ptr<Connection> Connection::open(const QString& connectionString, OpenMode mode)
@@ -167,12 +180,11 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
     if (pooled && (found || info.engine != Engine::SQLite))
         c->m_impl->poolKey = db::poolKey(info, found ? &file : nullptr);
     if (!c->m_impl->poolKey.isEmpty()) {
-        std::shared_ptr<StatementCache> cache;
-        const QString reused = takeIdle(c->m_impl->poolKey, cache);
+        std::shared_ptr<Backend> backend;
+        const QString reused = takeIdle(c->m_impl->poolKey, backend);
         if (!reused.isEmpty()) {
             c->m_impl->name = reused;
-            if (cache)
-                c->m_impl->cache = std::move(cache);
+            c->m_impl->backend = std::move(backend);
             c->m_impl->hook = t_hookOfNewConnections;
             return c;
         }
@@ -204,6 +216,9 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
         ok = db.open();
         if (!ok)
             error = db.lastError();
+        else
+            c->m_impl->backend =
+                info.engine == Engine::SQLite ? sqliteBackend(info, db) : postgresBackend(info, db);
     }
     if (!ok) {
         const QString what = info.engine == Engine::SQLite
@@ -211,7 +226,7 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
                                  : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
                                        .arg(info.initialCatalog, info.host())
                                        .arg(info.port());
-        c->m_impl->failWith(what, error);
+        failWith(info, what, error);
     }
     if (info.engine == Engine::PostgreSQL) {
         // Notices ("relation already exists, skipping") are not errors and must not reach stderr.
@@ -220,12 +235,13 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
             c->exec(QStringLiteral("SET default_transaction_read_only = on"));
     }
     if (info.engine == Engine::SQLite) {
-        // Positional loads and the comparisons of the Parts expect case-sensitive LIKE and
-        // ordinal text order; BINARY is SQLite's default collation already.
+        // Positional loads and the comparisons expect case-sensitive LIKE and ordinal text order;
+        // BINARY is SQLite's default collation already.
         c->exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
     }
     // From here on every statement is prepared; the settings above are utility statements.
     c->m_impl->readOnly = readOnly;
+    c->m_impl->backend->readOnly = readOnly;
     c->m_impl->hook = t_hookOfNewConnections;
     c->m_impl->statements = 0;
     return c;
@@ -248,43 +264,19 @@ const ConnectionInfo& Connection::info() const
 
 QSqlDatabase Connection::database() const
 {
-    // Whoever sends through the driver's connection finds the transaction begun.
-    m_impl->sendPendingBegin();
-    return m_impl->db();
+    return QSqlDatabase::database(m_impl->name, false);
 }
 
 qint64 Connection::exec(const QString& sql, const QVariantList& params)
 {
-    if (m_impl->runsOnSqlite()) {
-        std::shared_ptr<SqliteStatement> s = m_impl->runSqlite(sql, params);
-        const qint64 n = sqlite3_changes(m_impl->sqlite);
-        m_impl->cache->giveSqlite(sql, std::move(s));
-        return n;
-    }
-    bool cached = false;
-    auto q = m_impl->run(sql, params, cached);
-    const qint64 n = q->numRowsAffected();
-    m_impl->giveBack(sql, std::move(q), cached);
-    return n < 0 ? 0 : n;
+    m_impl->beforeStatement(sql);
+    return m_impl->backend->exec(sql, params, m_impl->keeps(params));
 }
 
 Rows Connection::query(const QString& sql, const QVariantList& params)
 {
-    if (m_impl->runsOnSqlite())
-        return Rows(m_impl->runSqlite(sql, params), sql, m_impl->cache);
-    const bool rowBytes = m_impl->readsPgRowBytes();
-    bool hooked = false;
-    if (rowBytes && !params.isEmpty())
-        if (std::optional<Rows> rows = m_impl->queryBelowDriver(sql, params, hooked))
-            return std::move(*rows);
-    bool cached = false;
-    auto q = m_impl->run(sql, params, cached, !hooked);
-    Rows rows = cached ? Rows(std::move(q), sql, m_impl->cache, rowBytes) : Rows(std::move(q), rowBytes);
-    if (rowBytes) {
-        rows.m_pgDriverRows = std::make_shared<char>();
-        m_impl->cache->pgDriverRows = rows.m_pgDriverRows;
-    }
-    return rows;
+    m_impl->beforeStatement(sql);
+    return Rows(m_impl->backend->query(sql, params, m_impl->keeps(params)));
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
@@ -297,17 +289,9 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 
 Statement Connection::prepare(const QString& sql)
 {
-    if (m_impl->sqliteHandle())
-        return Statement(*this, sql, nullptr,
-                         m_impl->prepareSqlite(sql, QStringLiteral("Cannot prepare the statement \"%1\"")
-                                                        .arg(sql.simplified())));
-    m_impl->sendPendingBegin();
-    auto q = std::make_unique<QSqlQuery>(m_impl->db());
-    q->setForwardOnly(true);
-    if (!q->prepare(sql))
-        m_impl->failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q->lastError());
-    return Statement(*this, sql, std::move(q));
+    return Statement(*this, sql, m_impl->backend->prepare(sql));
 }
+
 void Connection::setStatementHook(StatementHook hook)
 {
     m_impl->hook = std::move(hook);

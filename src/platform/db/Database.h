@@ -2,8 +2,10 @@
 
 // The one data gateway every component goes through (SQLite and PostgreSQL). Every value is
 // bound; SQL text holds only our own identifiers. Errors are QorxError with the engine's message
-// (never a password).
+// (never a password). Rows end only at their end: an engine error while they are read throws, and
+// so do rows overtaken by another statement on their connection, on both engines alike.
 
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -14,10 +16,7 @@
 #include <memory>
 
 class QSqlDatabase;
-class QSqlQuery;
 struct sqlite3;
-struct pg_result;
-struct pg_conn;
 
 namespace qorx::db {
 
@@ -73,8 +72,9 @@ QString quotedConnectionValue(const QString& value);
 
 class Rows;
 class Statement;
-class StatementCache;
-class SqliteStatement;
+class Backend;
+class Cursor;
+class PreparedRun;
 
 // Closes the idle connections (PostgreSQL sessions, SQLite files) this thread keeps for reuse. A
 // database can only be renamed, dropped without force or used as a template when nobody is
@@ -103,10 +103,12 @@ public:
     Engine engine() const;
     bool isReadOnly() const;
     const ConnectionInfo& info() const;
+    // Qt's connection, which opened the engine's session and closes it; for its native handle.
+    // The gateway sends nothing through Qt's driver, and nothing sent through it is bound by the
+    // gateway's rules (its statement hook, its cursors, its statement cache).
     QSqlDatabase database() const;
-    // The driver's own SQLite handle, for reading below the driver; null on PostgreSQL, with
-    // QORX_DB_DIRECT=0, or when the driver's plugin does not share our SQLite library (its handle
-    // would then belong to another copy of SQLite).
+    // The connection's SQLite handle (for functions and tables of its own, such as the text
+    // driver's); null on PostgreSQL.
     sqlite3* sqliteHandle() const;
 
     // Statements with parameters (every statement of a read-only connection) are prepared once per
@@ -117,7 +119,9 @@ public:
     //
     // Runs a statement with positional "?" parameters; returns the number of rows affected.
     qint64 exec(const QString& sql, const QVariantList& params = {});
-    // Runs a query; the rows are read forward only.
+    // Runs a query; the rows are read forward only, one at a time as the engine gives them (a
+    // long result never sits in memory whole). Another statement sent on the connection before
+    // the rows reached their end makes their next read throw, unless no row was left to read.
     Rows query(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
@@ -180,13 +184,19 @@ private:
     static std::shared_ptr<Connection> openConnection(const ConnectionInfo& info, bool readOnly);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
-    friend class Rows;
     friend class Statement;
     friend class BatchInsert;
+    friend Backend& backendOf(Connection& connection);
 };
 
 // A forward-only result. A NULL reads as a null QVariant (isNull()); text columns come back as
 // QString, integer columns as qlonglong, blobs as QByteArray.
+//
+// next() is false at the end of the rows only. It throws QorxError, with the engine's message,
+// when the engine fails while the rows are read (a damaged page, a value that fails to compute, a
+// session the server ended), when another statement was sent on the connection while rows were
+// left to read, and when the connection was closed while rows were left. The rows of a statement
+// the caller stops reading are simply given up.
 class Rows
 {
 public:
@@ -211,8 +221,11 @@ public:
     // The column read once, for readers that keep the values of many rows: a text into `text`,
     // which is left as it is (its storage still shared) when it already holds that text, such as
     // the same column's text of the row before; a whole number into `number`. Other (a real, a
-    // blob, a date ...) reads nothing: value(column) gives it.
+    // blob, a date, a boolean ...) reads nothing: value(column) gives it.
     Cell cell(int column, QString& text, qlonglong& number) const;
+    // The same with a text given as the engine holds it, its UTF-8 bytes, valid until the rows
+    // move on: for readers that copy every value into values of their own.
+    Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const;
     int columnCount() const;
     QString columnName(int column) const;
     // SQLite: the type the column was declared with ("DATE", "TIMESTAMP" ...), upper-cased; empty
@@ -222,36 +235,9 @@ public:
 
 private:
     friend class Connection;
-    Rows(std::unique_ptr<QSqlQuery> query, bool readRowBytes);
-    Rows(std::unique_ptr<QSqlQuery> query, QString sql, std::weak_ptr<StatementCache> home, bool readRowBytes);
-    Rows(std::shared_ptr<SqliteStatement> statement, QString sql, std::weak_ptr<StatementCache> home);
-    Rows(pg_conn* session, pg_result* first, QStringList columns, std::weak_ptr<StatementCache> home, quint64 wire);
-    bool nextBelowDriver();
-    const QStringList& columnNames() const;
-    void giveBack();
-    std::unique_ptr<QSqlQuery> m_query;
-    // On SQLite: the statement on the driver's handle, in place of m_query.
-    std::shared_ptr<SqliteStatement> m_sqlite;
-    // The connection's statement cache that the query goes back to when the rows are done, and
-    // the SQL text it is kept under; empty when the query is not a cached one.
-    QString m_sql;
-    std::weak_ptr<StatementCache> m_home;
-    // Read once: QSqlQuery::record() builds a new field list on every call.
-    mutable QStringList m_columns;
-    mutable bool m_haveColumns = false;
-    // On PostgreSQL: the driver's result of the current row, one row as the driver fetches it,
-    // whose texts and whole numbers are read from its bytes; null where values go through the
-    // driver (QORX_DB_DIRECT=0, no current row, another engine).
-    bool m_readRowBytes = false;
-    pg_result* m_pgRow = nullptr;
-    // On PostgreSQL, rows read below the driver: the session they come from (null once they
-    // ended), the count of their statement on the session's wire, and whether m_pgRow, which they
-    // own, is the first row, not yet reached by next().
-    pg_conn* m_pgSession = nullptr;
-    quint64 m_pgWire = 0;
-    bool m_pgFirstWaiting = false;
-    // Rows read through the driver on PostgreSQL: held while they live (StatementCache).
-    std::shared_ptr<void> m_pgDriverRows;
+    explicit Rows(std::unique_ptr<Cursor> cursor);
+    void checkColumn(int column) const;
+    std::unique_ptr<Cursor> m_cursor;
 };
 
 // A prepared statement of one connection: the engine parses it once, and every run sends only
@@ -268,20 +254,19 @@ public:
 
 private:
     friend class Connection;
-    Statement(Connection& connection, QString sql, std::unique_ptr<QSqlQuery> query,
-              std::shared_ptr<SqliteStatement> sqlite = nullptr);
+    Statement(Connection& connection, QString sql, std::unique_ptr<PreparedRun> run);
     Connection* m_connection;
     QString m_sql;
-    std::unique_ptr<QSqlQuery> m_query;
-    std::shared_ptr<SqliteStatement> m_sqlite;
+    std::unique_ptr<PreparedRun> m_run;
 };
 
 // Inserts many rows into one table of our own schema. SQLite, an embedded engine with no round
 // trip to save, runs one prepared insert per row. PostgreSQL sends the rows in batches: rows of
 // texts, whole numbers and NULLs as one COPY ... FROM STDIN on the connection's own handle, other
-// rows as one multi-row INSERT (inside a transaction within a savepoint). Every statement sent
-// passes the connection's statement hook (a COPY as "COPY table (columns) FROM STDIN"). A failed
-// batch throws; the caller's transaction undoes the rest, as for any failed statement.
+// rows as one multi-row INSERT (inside a transaction within a savepoint). A value stores the same
+// whichever way it goes: a null text is NULL, an empty one is empty. Every statement sent passes
+// the connection's statement hook (a COPY as "COPY table (columns) FROM STDIN"). A failed batch
+// throws; the caller's transaction undoes the rest, as for any failed statement.
 class BatchInsert
 {
 public:
@@ -322,7 +307,7 @@ private:
     QString m_copySql;
     QByteArray m_copyData;
     // SQLite: the one-row insert, held from the first row to the last.
-    std::shared_ptr<SqliteStatement> m_sqlite;
+    std::unique_ptr<PreparedRun> m_oneRow;
 };
 
 // RAII transaction: rolls back on destruction unless committed. Refuses a connection that has

@@ -1,9 +1,6 @@
 #include "DatabaseInternal.h"
 
 #include <QRegularExpression>
-#include <QSqlDriver>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <charconv>
@@ -25,7 +22,7 @@ constexpr int kMaxCopyRows = 2000;
 // Whether COPY's text format carries the value exactly as a bound parameter would store it.
 bool copyable(const QVariant& v)
 {
-    if (v.isNull())
+    if (boundAsNull(v))
         return true;
     switch (v.typeId()) {
     case QMetaType::QString:
@@ -110,7 +107,7 @@ void appendCopyNumber(QByteArray& out, Number n)
 // as 1 and 0.
 void appendCopyValue(QByteArray& out, const QVariant& v)
 {
-    if (v.isNull()) {
+    if (boundAsNull(v)) {
         out += "\\N";
         return;
     }
@@ -161,11 +158,7 @@ BatchInsert::BatchInsert(Connection& connection, const QString& table, const QSt
     }
 }
 
-BatchInsert::~BatchInsert()
-{
-    if (m_sqlite && m_sqlite->handle())
-        m_connection.m_impl->cache->giveSqlite(m_single, std::move(m_sqlite));
-}
+BatchInsert::~BatchInsert() = default;
 
 QString BatchInsert::sqlFor(int rows) const
 {
@@ -185,7 +178,7 @@ void BatchInsert::add(const QVariantList& values)
     if (values.size() != m_columns)
         fail(QStringLiteral("%1 values for the %2 columns of \"%3\"").arg(values.size()).arg(m_columns).arg(m_head));
     if (m_rowsPerBatch == 1) {
-        if (m_columns > 0 && m_connection.m_impl->runsOnSqlite())
+        if (m_columns > 0 && m_connection.engine() == Engine::SQLite)
             addOnSqlite(values);
         else
             m_connection.exec(m_single, values);
@@ -215,29 +208,15 @@ void BatchInsert::add(const QVariantList& values)
 // giving it back for every row.
 void BatchInsert::addOnSqlite(const QVariantList& values)
 {
-    const Connection::Impl& impl = *m_connection.m_impl;
-    impl.beforeStatement(m_single);
-    if (!impl.inTransaction)
-        impl.releaseRetired();
-    // A statement finalized meanwhile (its connection closed) is not used again.
-    if (!m_sqlite || !m_sqlite->handle()) {
-        m_sqlite = impl.cache->takeSqlite(m_single);
-        if (!m_sqlite) {
-            m_sqlite = impl.prepareSqlite(
-                m_single, QStringLiteral("Cannot prepare the statement \"%1\"").arg(m_single.simplified()));
-            m_sqlite->kept = true;
-        }
-    }
-    QSqlError error;
-    const bool ran = m_sqlite->bind(values, error) && m_sqlite->start(error);
-    m_sqlite->reset();
-    if (!ran)
-        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_single.simplified()), error);
+    m_connection.m_impl->beforeStatement(m_single);
+    if (!m_oneRow)
+        m_oneRow = m_connection.m_impl->backend->prepare(m_single);
+    m_oneRow->exec(values);
 }
 
 void BatchInsert::flushCopy()
 {
-    const Connection::Impl& impl = *m_connection.m_impl;
+    Connection::Impl& impl = *m_connection.m_impl;
     const int rows = m_pending;
     m_pending = 0;
     // The rows go whether the copy succeeds or not; the buffer keeps its room for the next batch.
@@ -248,39 +227,18 @@ void BatchInsert::flushCopy()
     } emptied{m_copyData};
     const QByteArray& data = m_copyData;
     impl.beforeStatement(m_copySql);
-    PGconn* pg = postgresHandleOf(impl.db());
-    if (!pg)
-        fail(QStringLiteral("The connection gives no PostgreSQL handle for \"%1\" [%2]")
-                 .arg(m_copySql, impl.info.redacted()));
-    QString message;
-    QString sqlState;
-    PGresult* res = PQexec(pg, m_copySql.toUtf8().constData());
-    if (PQresultStatus(res) != PGRES_COPY_IN) {
-        message = QString::fromUtf8(PQresultErrorMessage(res));
-        sqlState = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
-        PQclear(res);
-    } else {
-        PQclear(res);
-        const bool sent = PQputCopyData(pg, data.constData(), int(data.size())) == 1;
-        PQputCopyEnd(pg, sent ? nullptr : "the rows could not be sent");
-        while ((res = PQgetResult(pg))) {
-            if (PQresultStatus(res) != PGRES_COMMAND_OK && message.isEmpty()) {
-                message = QString::fromUtf8(PQresultErrorMessage(res));
-                sqlState = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
-                // "COPY t, line 3[, column c: ...]" names the refused row.
-                static const QRegularExpression line(QStringLiteral("COPY \\w+, line (\\d+)"));
-                const QRegularExpressionMatch m =
-                    line.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT)));
-                if (m.hasMatch() && m.captured(1).toInt() >= 1 && m.captured(1).toInt() <= rows)
-                    m_refusedRow = m.captured(1).toInt() - 1;
-            }
-            PQclear(res);
-        }
-    }
-    if (!message.isEmpty())
-        impl.failWith(QStringLiteral("The statement \"%1\" failed").arg(m_copySql),
-                      QSqlError(QStringLiteral("QPSQL: Unable to copy the rows"), message.trimmed(),
-                                QSqlError::StatementError, sqlState));
+    PgCopyIn copy(*impl.backend, m_copySql);
+    copy.put(data.constData(), data.size());
+    if (copy.end())
+        return;
+    // "COPY t, line 3[, column c: ...]" names the refused row.
+    static const QRegularExpression line(QStringLiteral("COPY \\w+, line (\\d+)"));
+    const QRegularExpressionMatch m = line.match(copy.context);
+    if (m.hasMatch() && m.captured(1).toInt() >= 1 && m.captured(1).toInt() <= rows)
+        m_refusedRow = m.captured(1).toInt() - 1;
+    impl.backend->failWith(QStringLiteral("The statement \"%1\" failed").arg(m_copySql),
+                           QSqlError(QStringLiteral("QPSQL: Unable to copy the rows"), copy.message,
+                                     QSqlError::StatementError, copy.sqlState));
 }
 
 void BatchInsert::flush()

@@ -1,7 +1,14 @@
 #pragma once
 
-// Private to the Database*.cpp files, which implement Database.h between them: the engines'
-// messages, a connection's state and kept statements, and the pool of idle connections.
+// Private to the files that implement Database.h: one back end per engine behind Connection,
+// each on the engine's own client library with a statement cache of its own, and the one cursor
+// that Rows holds. Qt SQL opens and closes the engine's connection (and the pool keeps it); no
+// statement goes through its driver.
+//
+// The reading contract lives here, once for every engine: rows end only at their end. An engine
+// error while rows are read throws with the engine's message; rows that still had rows to give
+// when another statement went out on their session throw; a kept statement whose run fails is
+// dropped from its cache; NULL is one thing on every write path (boundAsNull).
 
 #include "Database.h"
 
@@ -9,318 +16,230 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QVarLengthArray>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <vector>
+
+struct pg_conn;
+struct pg_result;
 
 namespace qorx::db {
 
-// Errors, engine messages and values (Database.cpp): each is described where it is defined.
-
 [[noreturn]] void fail(const QString& description);
 
+// Messages of the engine pass through here so that a password can never reach a log.
 QString scrub(const QString& message, const ConnectionInfo& info);
 
+// The engine's message with the words of the step that failed ("Unable to fetch row: ...").
 QString engineMessage(const QSqlError& e);
-
-QVariant normalise(QVariant v);
-
-QVariant bindable(const QVariant& v);
 
 bool isSqliteBusy(const QSqlError& e);
 
-// ---------------------------------------------------------------------------------------------
-// Statements on the SQLite handle beneath the Qt connection (DatabaseSqlite.cpp)
-//
-// Qt's driver copies every value of a row into a list of variants, copies it again for each read,
-// and renames every "?" to a numbered name bound through a name lookup. On SQLite the gateway
-// prepares and steps its statements on the driver's own handle instead, and converts a value only
-// when it is read, into the very variant the driver would have made.
+// "what: the engine's message [the connection, its password masked]"; on SQLite a lock held too
+// long by another connection is told as a busy repository.
+[[noreturn]] void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e);
 
-class SqliteStatement
+// The values every write path stores as NULL (a single statement, a prepared one, a batch, a
+// COPY, a multi-row insert, a bulk insert): an empty variant and the null form of every type
+// that has one, a null text among them. Any other value, an empty text included, is a value.
+bool boundAsNull(const QVariant& v);
+
+QString failedStatement(const QString& sql);
+QString unpreparedStatement(const QString& sql);
+
+// ---------------------------------------------------------------------------------------------
+// The cursor
+
+class Backend;
+
+// How one interrupted read of rows came out: a row (there were rows left), the end, or a failure.
+enum class Step { Row, End, Failed };
+
+// The rows of one statement, read forward. The rules of when rows end and when a failure counts
+// are here; each engine's cursor only steps its statement and reads its values.
+class Cursor
 {
 public:
-    explicit SqliteStatement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
-    ~SqliteStatement() { finalize(); }
-    SqliteStatement(const SqliteStatement&) = delete;
-    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    Cursor(Backend& backend, QString sql);
+    virtual ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
 
-    sqlite3_stmt* handle() const { return m_stmt; }
-    // Finalized before its connection closes, even while rows still hold it (they then end).
-    void finalize();
-    // Ready for the next run: the result given up, values released.
-    void reset();
-
-    // Binds the values as the Qt driver binds them; false with `error` set when one is refused.
-    bool bind(const QVariantList& params, QSqlError& error);
-    // Runs the statement up to its first row; false with `error` set when it fails.
-    bool start(QSqlError& error);
+    // To the next row: false at the end only. Throws QorxError for an engine error while the rows
+    // are read, for rows that were overtaken by another statement on their session, and for rows
+    // whose connection ended before they did.
     bool next();
-    bool atRow() const { return m_atRow; }
-    // Whether the statement goes back to the cache when done.
-    bool kept = true;
-    // Whether the cache holds it under its text (it then stays there while lent out, so that
-    // giving it back needs no second look-up), and whether it is lent out now.
-    bool inCache = false;
-    bool lent = false;
-    int columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
-    QVariant value(int column) const;
-    QString text(int column) const;
-    bool appendText(int column, QString& out) const;
-    // Without making the value: what value(column).isNull() tells.
-    bool isNull(int column) const
-    {
-        return !m_atRow || !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-    }
+    const QString& sql() const { return m_sql; }
+    // The index of a column named so without regard to case; -1 when there is none.
+    int columnIndex(const QString& name) const;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual QString declaredType(int column) const = 0;
+    // The current row's values (the column is in range; no current row reads as NULL).
+    virtual QVariant value(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual QString text(int column) const = 0;
+    virtual bool appendText(int column, QString& out) const = 0;
+    // A text as its UTF-8 bytes (valid until the rows move on).
+    virtual Rows::Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const = 0;
+    // The same with a text into `text`, which keeps its storage when it holds that text already.
+    Rows::Cell cell(int column, QString& text, qlonglong& number) const;
+
+    // The session ends its use of these rows (the connection closes or goes back to the pool):
+    // whatever they still had is told now, and the rows read no further.
+    void detach();
+
+protected:
+    // The engine's next row, or its end, or its failure (`error` set).
+    virtual Step fetch(QSqlError& error) = 0;
+    // After another statement went out on the session, or before the session ends its use of the
+    // rows: whether rows were left (the current one, once given, is no longer left).
+    virtual Step rest(QSqlError& error) = 0;
+    // The engine's hold on the statement is given up (the rows read no further).
+    virtual void release() {}
+    // The failure of a kept statement's run: its cache drops it.
+    virtual void dropStatement() {}
+
+    Backend* backend() const { return m_backend; }
 
 private:
-    sqlite3_stmt* m_stmt = nullptr;
-    // Values bound by address stay here while the statement may read them.
-    QVariantList m_bound;
-    bool m_firstWaiting = false; // the first row was stepped to by start() and not yet read
-    bool m_atRow = false;
+    friend class Backend;
+    bool settle(Step step, const QSqlError& error, const QString& why);
+    void breakWith(const QString& why, const QSqlError* error);
+
+    enum class State { Reading, Ended, Broken };
+    Backend* m_backend;
+    QString m_sql;
+    quint64 m_sent; // the session's count of statements sent when these rows began
+    State m_state = State::Reading;
+    std::optional<QorxError> m_broken;
+    // The columns' names, read once for readers that ask by name.
+    mutable QStringList m_names;
+    mutable bool m_named = false;
+    // The cursors of one session, linked for the session's end.
+    Cursor* m_prev = nullptr;
+    Cursor* m_nextOfSession = nullptr;
 };
-
-// The SQLite handle of a QSQLITE connection when the driver's handle belongs to the SQLite library
-// this library links (else null: statements then go through Qt's driver).
-sqlite3* sqliteHandleOf(const QSqlDatabase& db);
-
-// The driver's error for a failure on an SQLite handle, with the driver's own wording.
-QSqlError sqliteError(sqlite3* handle, const char* driverText, QSqlError::ErrorType type, int code);
-
-// The libpq session of a QPSQL connection (null for any other driver).
-pg_conn* postgresHandleOf(const QSqlDatabase& db);
-
-// Reads and drops every answer the session still owes, so that it takes the next statement.
-void discardAnswers(pg_conn* session);
 
 // ---------------------------------------------------------------------------------------------
-// Statement cache
+// A back end: one session of one engine
 
-// The prepared statements of one connection, by SQL text. Shared with the Rows it hands out, so
-// that a query goes back when its rows are done, or is simply destroyed when the connection has
-// gone first.
-class StatementCache
+// A statement prepared once for many runs (Connection::prepare).
+class PreparedRun
 {
 public:
-    // Enough for every statement text of one operation; a connection that runs more texts than
-    // this keeps the first ones (re-preparing the rest, as without a cache).
-    static constexpr size_t kMaxKept = 256;
-
-    // A taken query leaves its text's place empty rather than erased: giving it back then finds
-    // the place with one look-up and without making a node.
-    std::unique_ptr<QSqlQuery> take(const QString& sql)
-    {
-        const auto it = m_kept.find(sql);
-        if (it == m_kept.end())
-            return nullptr;
-        return std::move(it->second);
-    }
-
-    // Keeps a query that ran well, its result given up; a second one of the same text (or one more
-    // than the cache keeps) is released with the retired ones.
-    void give(const QString& sql, std::unique_ptr<QSqlQuery> q)
-    {
-        q->finish();
-        const auto it = m_kept.find(sql);
-        if (it != m_kept.end()) {
-            if (!it->second) {
-                it->second = std::move(q);
-                return;
-            }
-        } else if (m_kept.size() < kMaxKept) {
-            m_kept.emplace(sql, std::move(q));
-            return;
-        }
-        retired.push_back(std::move(q));
-    }
-
-    // The kept statement of this text when it is not lent out already (null: prepare one).
-    std::shared_ptr<SqliteStatement> takeSqlite(const QString& sql)
-    {
-        const auto it = m_keptSqlite.find(sql);
-        if (it == m_keptSqlite.end() || it->second->lent)
-            return nullptr;
-        it->second->lent = true;
-        return it->second;
-    }
-
-    // A taken statement that will not be given back (its run failed) is given up.
-    void dropSqlite(const QString& sql, const std::shared_ptr<SqliteStatement>& s)
-    {
-        if (s && s->inCache) {
-            s->inCache = s->lent = false;
-            m_keptSqlite.erase(sql);
-        }
-    }
-
-    // Every statement made on the handle is known here, so that all are finalized before the
-    // connection closes (SQLite refuses to close a handle with a statement left).
-    std::shared_ptr<SqliteStatement> adoptSqlite(sqlite3_stmt* stmt)
-    {
-        auto s = std::make_shared<SqliteStatement>(stmt);
-        if (m_liveSqlite.size() >= m_livePruneAt) {
-            std::erase_if(m_liveSqlite, [](const std::weak_ptr<SqliteStatement>& w) { return w.expired(); });
-            m_livePruneAt = std::max<size_t>(64, m_liveSqlite.size() * 2);
-        }
-        m_liveSqlite.push_back(s);
-        return s;
-    }
-
-    void giveSqlite(const QString& sql, std::shared_ptr<SqliteStatement> s)
-    {
-        s->reset();
-        if (s->inCache) {
-            if (s->kept && s->handle()) {
-                s->lent = false;
-                return;
-            }
-            dropSqlite(sql, s);
-            return;
-        }
-        // A second one of the same text is not moved in, and goes when `s` does.
-        if (s->kept && s->handle() && m_keptSqlite.size() < kMaxKept) {
-            const auto [it, added] = m_keptSqlite.try_emplace(sql, std::move(s));
-            if (added)
-                it->second->inCache = true;
-        }
-    }
-
-    void clear()
-    {
-        m_kept.clear();
-        retired.clear();
-        forgetPgPrepared();
-        finalizeSqlite();
-    }
-
-    bool holdsAny() const
-    {
-        return !retired.empty() || !m_liveSqlite.empty() ||
-               std::any_of(m_kept.begin(), m_kept.end(), [](const auto& kept) { return kept.second != nullptr; });
-    }
-
-    // Forgets every statement without releasing it, for a session that no longer exists. An
-    // SQLite handle is never ended by a server, so its statements are finalized still.
-    void abandon()
-    {
-        for (auto& [sql, q] : m_kept)
-            (void)q.release();
-        for (auto& q : retired)
-            (void)q.release();
-        m_kept.clear();
-        retired.clear();
-        forgetPgPrepared();
-        finalizeSqlite();
-    }
-
-    // Every kept statement is given up (released with the retired ones).
-    void retireKept()
-    {
-        for (auto& [sql, q] : m_kept)
-            if (q)
-                retired.push_back(std::move(q));
-        m_kept.clear();
-        for (auto& [sql, p] : m_pgPrepared)
-            if (!p.name.isEmpty())
-                retiredPgNames.push_back(std::move(p.name));
-        m_pgPrepared.clear();
-        forgetKeptSqlite();
-    }
-
-    // Prepared statements given up inside a transaction. PostgreSQL cannot deallocate them while
-    // a failed statement has aborted the transaction, so they go once it has ended.
-    std::vector<std::unique_ptr<QSqlQuery>> retired;
-
-    // PostgreSQL statements read below the driver (DatabaseStatements.cpp): prepared once on the
-    // session under a name of their own, with the columns they give. A text whose columns are
-    // not all texts, whole numbers or booleans, or whose marks the driver reads otherwise, is
-    // kept without a name and goes through the driver.
-    struct PgPrepared
-    {
-        QByteArray name;
-        QStringList columns;
-    };
-    PgPrepared* pgPrepared(const QString& sql)
-    {
-        const auto it = m_pgPrepared.find(sql);
-        return it == m_pgPrepared.end() ? nullptr : &it->second;
-    }
-    PgPrepared& keepPgPrepared(const QString& sql, PgPrepared prepared)
-    {
-        if (m_pgPrepared.size() >= kMaxKept) {
-            forgetPgPreparedNamed();
-            m_pgPrepared.clear();
-        }
-        return m_pgPrepared.insert_or_assign(sql, std::move(prepared)).first->second;
-    }
-    // Names given up (after a change of the schema), deallocated once no transaction is open.
-    std::vector<QByteArray> retiredPgNames;
-    // A session answers one statement at a time. Every statement sent for rows to be read counts
-    // here, so that rows read below the driver end, without reading on, once another statement
-    // was sent after theirs; pgDirectOpen is the count of the rows below the driver that are
-    // still being read (0: none).
-    quint64 pgWire = 0;
-    quint64 pgDirectOpen = 0;
-    // A ROLLBACK was sent whose answer the session's next user reads first (DatabasePool.cpp).
-    bool pgRollbackUnread = false;
-    // The last rows read through the driver, while they live: the driver would give up whatever
-    // the session answers when they end, so no statement is read below it meanwhile.
-    std::weak_ptr<void> pgDriverRows;
-
-private:
-    void forgetPgPrepared()
-    {
-        m_pgPrepared.clear();
-        retiredPgNames.clear();
-        ++pgWire;
-        pgDirectOpen = 0;
-    }
-
-    void forgetPgPreparedNamed()
-    {
-        for (auto it = m_pgPrepared.begin(); it != m_pgPrepared.end();) {
-            if (!it->second.name.isEmpty()) {
-                retiredPgNames.push_back(std::move(it->second.name));
-                it = m_pgPrepared.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    void finalizeSqlite()
-    {
-        for (const auto& w : m_liveSqlite)
-            if (const auto s = w.lock())
-                s->finalize();
-        m_liveSqlite.clear();
-        forgetKeptSqlite();
-    }
-
-    // Those lent out now are no longer kept when they come back.
-    void forgetKeptSqlite()
-    {
-        for (auto& [sql, s] : m_keptSqlite)
-            s->inCache = s->lent = false;
-        m_keptSqlite.clear();
-    }
-
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_kept;
-    std::unordered_map<QString, std::shared_ptr<SqliteStatement>> m_keptSqlite;
-    std::unordered_map<QString, PgPrepared> m_pgPrepared;
-    std::vector<std::weak_ptr<SqliteStatement>> m_liveSqlite;
-    size_t m_livePruneAt = 64;
+    virtual ~PreparedRun() = default;
+    virtual qint64 exec(const QVariantList& params) = 0;
 };
 
+enum class BeginKind { Deferred, Write, Snapshot };
+
+class Backend
+{
+public:
+    explicit Backend(const ConnectionInfo& info) : m_info(info) {}
+    virtual ~Backend();
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    const ConnectionInfo& info() const { return m_info; }
+    // Set once the connection's own settings ran: from then on every statement of a read-only
+    // connection is kept (prepared as one statement, so text spliced into it cannot add another).
+    bool readOnly = false;
+
+    // `keep`: the statement is prepared once and kept under its text for later runs.
+    virtual qint64 exec(const QString& sql, const QVariantList& params, bool keep) = 0;
+    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep) = 0;
+    virtual std::unique_ptr<PreparedRun> prepare(const QString& sql) = 0;
+
+    virtual void begin(BeginKind kind, const QString& sql) = 0;
+    // Ends the transaction either way; throws when the engine did not commit it.
+    virtual void commit() = 0;
+    // False with `error` set when the engine refused; the transaction is over either way.
+    virtual bool rollback(QSqlError& error) = 0;
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Every kept statement is given up (the schema changed under them).
+    virtual void forgetKept() = 0;
+
+    // For a connection going back to the pool: its transaction ended (on PostgreSQL the ROLLBACK
+    // may be left for the next user to read); false when it cannot be kept.
+    virtual bool endForReuse() = 0;
+    // For a connection taken out of the pool: whether its session is still usable.
+    virtual bool aliveForReuse() = 0;
+    // Before Qt closes the connection: every statement let go. `alive`: the session still exists.
+    virtual void close(bool alive) = 0;
+
+    // The statements sent on the session so far; rows that began at another count were overtaken.
+    quint64 sent() const { return m_sent; }
+    // Before anything goes out on the session: the engine's rows still being read are settled.
+    void sending();
+
+    [[noreturn]] void failWith(const QString& what, const QSqlError& e) const
+    {
+        db::failWith(m_info, what, e);
+    }
+
+protected:
+    void attach(Cursor& cursor);
+    // Every cursor of the session ends its use of it.
+    void detachAll();
+    // Rows the engine is still sending are read out here (PostgreSQL).
+    virtual void settleWire() {}
+    bool m_inTransaction = false;
+
+private:
+    friend class Cursor;
+    void unlink(Cursor& cursor);
+    ConnectionInfo m_info;
+    quint64 m_sent = 0;
+    Cursor* m_cursors = nullptr;
+};
+
+// The back end beneath a connection, for the bulk loads of this folder.
+Backend& backendOf(Connection& connection);
+
+// One COPY ... FROM STDIN on a PostgreSQL back end's session (whatever the session still sent
+// for earlier rows is read out first). The rows go in the format COPY reads, in chunks of any
+// size; end() tells how it went.
+class PgCopyIn
+{
+public:
+    PgCopyIn(Backend& backend, const QString& sql);
+    ~PgCopyIn();
+    PgCopyIn(const PgCopyIn&) = delete;
+    PgCopyIn& operator=(const PgCopyIn&) = delete;
+
+    // False once the copy failed (it did not start, or a chunk could not be sent).
+    bool put(const char* data, qsizetype size);
+    // Ends the copy: true when the engine stored every row; otherwise the failure's message,
+    // SQLSTATE and context ("COPY t, line 3 ...") are set.
+    bool end();
+
+    qint64 rows = 0;
+    QString message;
+    QString sqlState;
+    QString context;
+
+private:
+    void failedWith(const pg_result* result);
+    pg_conn* m_session;
+    bool m_copying = false;
+    bool m_ended = false;
+};
+
+// Whether a statement changes the schema, so that kept plans of it may read old columns.
+bool changesSchema(const QString& sql);
+
+// The back ends on the handles of a connection Qt opened; each throws QorxError when the driver
+// gives no handle the back end can use.
+std::shared_ptr<Backend> sqliteBackend(const ConnectionInfo& info, const QSqlDatabase& db);
+std::shared_ptr<Backend> postgresBackend(const ConnectionInfo& info, const QSqlDatabase& db);
+
+// ---------------------------------------------------------------------------------------------
 // Idle connections (DatabasePool.cpp): each is described where it is defined.
 
 bool poolingEnabled(const ConnectionInfo& info);
@@ -348,9 +267,12 @@ bool stillSameFile(const ConnectionInfo& info, const PoolKey& key);
 
 void closeIdleAtExit();
 
-QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache);
+QString takeIdle(const PoolKey& key, std::shared_ptr<Backend>& backend);
 
-void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<StatementCache> cache);
+void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<Backend> backend);
+
+// Lets go of a connection's session and of Qt's connection under `name`.
+void closeConnection(const QString& name, const std::shared_ptr<Backend>& backend, bool alive);
 
 // ---------------------------------------------------------------------------------------------
 // Connection
@@ -362,168 +284,23 @@ struct Connection::Impl
     static std::shared_ptr<Connection> openWith(const ConnectionInfo& info, bool readOnly, bool mustExist);
 
     ConnectionInfo info;
-    QString name;
-    mutable bool inTransaction = false; // mutable: a BEGIN sent late may fail
-    int sessionLocks = 0; // PostgreSQL advisory locks held by the session
-    PoolKey poolKey;      // kept for reuse under this key when closed; empty: never kept
-    bool broken = false;  // a session lock could not be given back: close, never reuse
+    QString name;    // of Qt's connection, which owns the session
+    PoolKey poolKey; // kept for reuse under this key when closed; empty: never kept
     bool readOnly = false;
-    // Mutable: reading the catalogue (tableExists, columns) sends statements too.
-    mutable StatementHook hook;
-    mutable quint64 statements = 0;
-    // Kept prepared statements and those given up inside a transaction.
-    std::shared_ptr<StatementCache> cache = std::make_shared<StatementCache>();
+    bool broken = false;  // a session lock could not be given back: close, never reuse
+    int sessionLocks = 0; // PostgreSQL advisory locks held by the session
+    StatementHook hook;
+    quint64 statements = 0;
+    std::shared_ptr<Backend> backend;
 
-    // The SQLite handle beneath the connection, looked up at its first statement; null when its
-    // statements go through Qt's driver (PostgreSQL, or a driver with an SQLite of its own).
-    mutable sqlite3* sqlite = nullptr;
-    mutable bool sqliteLooked = false;
-    sqlite3* sqliteHandle() const;
-
-    // Whether statements run on the SQLite handle (DatabaseSqlite.cpp).
-    bool runsOnSqlite() const { return sqliteHandle() != nullptr; }
-    std::shared_ptr<SqliteStatement> prepareSqlite(const QString& sql, const QString& what) const;
-    // Runs a statement up to its first row; throws as run does. Those that run would keep are
-    // kept under their text; the others (utility statements) are finalized when done, and one
-    // that changes the schema gives up the kept ones.
-    std::shared_ptr<SqliteStatement> runSqlite(const QString& sql, const QVariantList& params,
-                                               bool hooked = true) const;
-
-    // Whether rows of this PostgreSQL connection read their texts and whole numbers from the
-    // driver's row bytes (DatabaseStatements.cpp); looked up at the first query.
-    mutable bool pgRowBytes = false;
-    mutable bool pgRowBytesLooked = false;
-    bool readsPgRowBytes() const;
-
-    void releaseRetired() const
+    void beforeStatement(const QString& sql)
     {
-        cache->retired.clear();
-        if (!cache->retiredPgNames.empty())
-            deallocateRetiredPg();
-    }
-    void deallocateRetiredPg() const;
-
-    // The driver's libpq session beneath a PostgreSQL connection (null elsewhere), looked up once.
-    mutable pg_conn* pg = nullptr;
-    mutable bool pgLooked = false;
-    pg_conn* pgHandle() const;
-    // Runs a query with values on the PostgreSQL session below the driver, its rows read one at a
-    // time as the driver reads them: the statement prepared once by the extended protocol and its
-    // values sent as texts, instead of the driver's EXECUTE with every value written into the
-    // text. Nothing (and the driver runs it) where the driver's reading could differ: values
-    // other than texts, whole numbers and booleans, columns of other types, rows the driver is
-    // still reading. `hooked`: the statement was passed to the hook already.
-    std::optional<Rows> queryBelowDriver(const QString& sql, const QVariantList& params, bool& hooked) const;
-    void sendWithBegin(const QString& begin, const QByteArray& name,
-                       const QVarLengthArray<const char*, 16>& values) const;
-
-    // Runs BEGIN, COMMIT or ROLLBACK on the SQLite handle as a kept statement (the driver prepares
-    // each afresh for every transaction); false with `error` set, worded as the driver words it.
-    bool transactionOnSqlite(const QString& sql, const char* driverText, QSqlError::ErrorType type,
-                             QSqlError& error) const;
-    // Ends the open transaction without its changes, on the handle or through the driver.
-    bool rollbackNow(QSqlError& error) const;
-    // The same for a session about to be kept: on PostgreSQL below the driver the ROLLBACK is
-    // sent and its answer left for the session's next user (the server ends the transaction as
-    // it reads it); false where it could not be sent.
-    bool rollbackUnawaited() const;
-
-    // A statement that failed inside a transaction waits for its end to be released.
-    [[noreturn]] void failWith(const QString& what, std::unique_ptr<QSqlQuery>& q) const
-    {
-        const QSqlError e = q->lastError();
-        if (inTransaction)
-            cache->retired.push_back(std::move(q));
-        failWith(what, e);
-    }
-
-    // A query that ran well goes back to the cache when it was prepared for it.
-    void giveBack(const QString& sql, std::unique_ptr<QSqlQuery> q, bool cached) const
-    {
-        if (cached)
-            cache->give(sql, std::move(q));
-        else if (inTransaction)
-            cache->retired.push_back(std::move(q));
-    }
-
-    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
-
-    // PostgreSQL: the BEGIN of a snapshot read below the driver, passed to the hook but not sent
-    // yet; it travels with the first query, or is sent before anything else goes.
-    mutable QString pendingBegin;
-    void sendPendingBegin() const
-    {
-        if (!pendingBegin.isEmpty())
-            sendBegin();
-    }
-    void sendBegin() const;
-
-    void beforeStatement(const QString& sql) const
-    {
-        sendPendingBegin();
         ++statements;
-        ++cache->pgWire;
         if (hook)
             hook(sql);
     }
-
-    [[noreturn]] void failWith(const QString& what, const QSqlError& e) const
-    {
-        if (info.engine == Engine::SQLite && isSqliteBusy(e))
-            fail(QStringLiteral("The repository is busy: another connection is writing to it (a write waits for "
-                                "it at most %1 seconds); try again later (%2: %3) [%4]")
-                     .arg(SqliteBusyTimeoutMs / 1000)
-                     .arg(what, scrub(engineMessage(e), info), info.redacted()));
-        fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
-    }
-
-    // Runs a statement; `cached` tells whether the query is a kept prepared one, to be given back.
-    std::unique_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params, bool& cached,
-                                   bool hooked = true) const
-    {
-        if (hooked)
-            beforeStatement(sql);
-        sendPendingBegin();
-        if (!inTransaction)
-            releaseRetired();
-        ++cache->pgWire;
-        cached = false;
-        if (params.isEmpty() && !readOnly) {
-            auto q = std::make_unique<QSqlQuery>(db());
-            q->setForwardOnly(true);
-            // PostgreSQL cannot PREPARE utility statements (DDL, SET, SAVEPOINT ...).
-            if (!q->exec(sql))
-                failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q->lastError());
-            // A kept plan of a table whose columns changed would fail ("cached plan must not
-            // change result type") or read the old columns.
-            if (changesSchema(sql))
-                dropKept();
-            return q;
-        }
-        std::unique_ptr<QSqlQuery> q = cache->take(sql);
-        if (!q) {
-            q = std::make_unique<QSqlQuery>(db());
-            q->setForwardOnly(true);
-            if (!q->prepare(sql))
-                failWith(QStringLiteral("Cannot prepare the statement \"%1\"").arg(sql.simplified()), q);
-        }
-        for (qsizetype i = 0; i < params.size(); ++i)
-            q->bindValue(int(i), bindable(params[i]));
-        if (!q->exec())
-            failWith(QStringLiteral("The statement \"%1\" failed").arg(sql.simplified()), q);
-        cached = true;
-        return q;
-    }
-
-    static bool changesSchema(const QString& sql)
-    {
-        const QStringView head = QStringView(sql).trimmed().left(6);
-        return head.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 ||
-               head.left(5).compare(QLatin1String("alter"), Qt::CaseInsensitive) == 0 ||
-               head.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) == 0;
-    }
-
-    void dropKept() const { cache->retireKept(); }
+    // Statements with values, and every statement of a read-only connection, are kept.
+    bool keeps(const QVariantList& params) const { return readOnly || !params.isEmpty(); }
 };
 
 } // namespace qorx::db

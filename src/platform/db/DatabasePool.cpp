@@ -5,12 +5,7 @@
 #include <QFile>
 #include <QMutex>
 
-#include <QSqlDriver>
-
-#include <libpq-fe.h>
-
 #include <deque>
-#include <poll.h>
 #include <sys/stat.h>
 
 namespace qorx::db {
@@ -36,9 +31,9 @@ struct IdleConnection
     PoolKey key;
     QString name;
     quint64 thread; // threadToken() of the thread that opened it
-    // The session's prepared statements stay with it: the next user of the session runs them
-    // without preparing them again.
-    std::shared_ptr<StatementCache> cache;
+    // The session, with its prepared statements: the next user of the session runs them without
+    // preparing them again.
+    std::shared_ptr<Backend> backend;
 };
 
 struct IdlePool
@@ -75,86 +70,11 @@ IdlePool& idlePool()
 
 void releaseIdleAtExit();
 
-// Whether a kept PostgreSQL session is still open, asked of the server with a round trip.
-bool probedAlive(const QSqlDatabase& db)
+// Closes a kept connection (it holds no transaction), whose session the server may have ended
+// meanwhile (a dropped database, a restart).
+void discard(const QString& name, const std::shared_ptr<Backend>& backend)
 {
-    QSqlQuery probe(db);
-    return probe.exec(QStringLiteral("select 1"));
-}
-
-// A message the server sends outside any statement: FATAL or PANIC announces the session's end
-// (an ordinary notice while a ROLLBACK is answered is dropped).
-void noteSessionEnd(void* rolledBack, const PGresult* message)
-{
-    const char* severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
-    if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
-        *static_cast<bool*>(rolledBack) = false;
-}
-
-// Whether a kept PostgreSQL session is still open, mostly without a round trip: a session the
-// server ends (a dropped database, a restart, a terminated backend) gets a last message and its
-// socket closed, so a kept session whose socket has nothing to read is open, and every other
-// one is asked as before.
-bool postgresSessionAlive(const QSqlDatabase& db, StatementCache* cache)
-{
-    PGconn* pg = postgresHandleOf(db);
-    // The ROLLBACK its last user sent without waiting is answered first; a session that could
-    // not end its transaction is not handed out, nor one whose end the server announced in the
-    // same read (which leaves nothing for the check below to see).
-    if (pg && cache && std::exchange(cache->pgRollbackUnread, false)) {
-        bool rolledBack = true;
-        const PQnoticeReceiver previous = PQsetNoticeReceiver(pg, noteSessionEnd, &rolledBack);
-        while (PGresult* answer = PQgetResult(pg)) {
-            rolledBack = rolledBack && PQresultStatus(answer) == PGRES_COMMAND_OK;
-            PQclear(answer);
-        }
-        PQsetNoticeReceiver(pg, previous, nullptr);
-        if (!rolledBack)
-            return false;
-    }
-    if (!pg || PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE)
-        return probedAlive(db);
-    pollfd socket{PQsocket(pg), POLLIN, 0};
-    if (socket.fd < 0 || poll(&socket, 1, 0) != 0)
-        return probedAlive(db);
-    return true;
-}
-
-// Closes a kept connection. Its statements go first (a kept query refers to its connection):
-// on a live session each is deallocated; a session that the server has ended (a dropped database,
-// a restart) took its statements with it, and deallocating them would only print a warning for
-// each, so they and the connection's name are left behind, closed. An SQLite file has no server
-// that could end it: an open one is live without a statement to ask (every command ends here).
-void discard(const QString& name, const std::shared_ptr<StatementCache>& cache)
-{
-    bool alive = true;
-    if (cache && cache->holdsAny()) {
-        // While the application object is being destroyed Qt no longer hands out the connection
-        // (it is not the calling thread's any more); its statements are still freed then, as the
-        // connection itself is with Qt's list of connections.
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid()) {
-            if (db.driverName() == QLatin1String("QSQLITE")) {
-                alive = db.isOpen();
-            } else {
-                QSqlQuery probe(db);
-                alive = db.isOpen() && probe.exec(QStringLiteral("select 1"));
-            }
-        }
-    }
-    if (cache) {
-        if (alive)
-            cache->clear();
-        else
-            cache->abandon();
-    }
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            db.close();
-    }
-    if (alive)
-        QSqlDatabase::removeDatabase(name);
+    closeConnection(name, backend, false);
 }
 
 } // namespace
@@ -230,7 +150,7 @@ void closeIdleAtExit()
 
 // The name of a live idle connection for this key on this thread, taken out of the pool, with
 // its statements.
-QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache)
+QString takeIdle(const PoolKey& key, std::shared_ptr<Backend>& backend)
 {
     for (;;) {
         QString name;
@@ -240,7 +160,7 @@ QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache)
             for (auto it = pool.idle.rbegin(); it != pool.idle.rend(); ++it) {
                 if (it->key == key && it->thread == threadToken()) {
                     name = it->name;
-                    cache = it->cache;
+                    backend = std::move(it->backend);
                     pool.idle.erase(std::next(it).base());
                     break;
                 }
@@ -248,40 +168,32 @@ QString takeIdle(const PoolKey& key, std::shared_ptr<StatementCache>& cache)
         }
         if (name.isEmpty())
             return {};
-        // The server may have ended the session meanwhile (a dropped database, a restart). An
-        // SQLite file has no server to end it: an open handle is alive.
         bool alive = false;
         {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen()) {
-                if (db.driverName() == QLatin1String("QSQLITE")) {
-                    alive = true;
-                } else {
-                    alive = postgresSessionAlive(db, cache.get());
-                }
-            }
+            const QSqlDatabase db = QSqlDatabase::database(name, false);
+            alive = db.isOpen() && backend && backend->aliveForReuse();
         }
         if (alive)
             return name;
-        discard(name, cache);
-        cache.reset();
+        closeConnection(name, backend, false);
+        backend.reset();
     }
 }
 
-void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<StatementCache> cache)
+void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<Backend> backend)
 {
     QString evicted;
-    std::shared_ptr<StatementCache> evictedCache;
+    std::shared_ptr<Backend> evictedBackend;
     {
         IdlePool& pool = idlePool();
         QMutexLocker lock(&pool.mutex);
-        pool.idle.push_back({key, name, threadToken(), std::move(cache)});
+        pool.idle.push_back({key, name, threadToken(), std::move(backend)});
         if (pool.idle.size() > IdlePool::kMaxIdle) {
             // The oldest may belong to another thread; it is only closed from its own.
             for (auto it = pool.idle.begin(); it != pool.idle.end(); ++it) {
                 if (it->thread == threadToken()) {
                     evicted = it->name;
-                    evictedCache = it->cache;
+                    evictedBackend = std::move(it->backend);
                     pool.idle.erase(it);
                     break;
                 }
@@ -289,26 +201,43 @@ void keepIdle(const PoolKey& key, const QString& name, std::shared_ptr<Statement
         }
     }
     if (!evicted.isEmpty())
-        discard(evicted, evictedCache);
+        discard(evicted, evictedBackend);
+}
+
+void closeConnection(const QString& name, const std::shared_ptr<Backend>& backend, bool alive)
+{
+    if (backend) {
+        if (alive && backend->inTransaction()) {
+            QSqlError ignored;
+            backend->rollback(ignored);
+        }
+        backend->close(alive);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void releaseIdleConnections()
 {
-    std::vector<std::pair<QString, std::shared_ptr<StatementCache>>> names;
+    std::vector<std::pair<QString, std::shared_ptr<Backend>>> names;
     {
         IdlePool& pool = idlePool();
         QMutexLocker lock(&pool.mutex);
         for (auto it = pool.idle.begin(); it != pool.idle.end();) {
             if (it->thread == threadToken()) {
-                names.emplace_back(it->name, it->cache);
+                names.emplace_back(it->name, std::move(it->backend));
                 it = pool.idle.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (const auto& [name, cache] : names)
-        discard(name, cache);
+    for (const auto& [name, backend] : names)
+        discard(name, backend);
 }
 
 namespace {

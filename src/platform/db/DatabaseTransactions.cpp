@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 
-#include <libpq-fe.h>
 #include <QtEndian>
 
 namespace qorx::db {
@@ -12,21 +11,11 @@ namespace qorx::db {
 
 void Connection::begin()
 {
-    if (m_impl->inTransaction)
+    if (m_impl->backend->inTransaction())
         fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
     const QString sql = QStringLiteral("BEGIN");
     m_impl->beforeStatement(sql);
-    if (m_impl->runsOnSqlite()) {
-        QSqlError error;
-        if (!m_impl->transactionOnSqlite(sql, "Unable to begin transaction", QSqlError::TransactionError, error))
-            m_impl->failWith(QStringLiteral("Cannot begin a transaction"), error);
-        m_impl->inTransaction = true;
-        return;
-    }
-    QSqlDatabase db = m_impl->db();
-    if (!db.transaction())
-        m_impl->failWith(QStringLiteral("Cannot begin a transaction"), db.lastError());
-    m_impl->inTransaction = true;
+    m_impl->backend->begin(BeginKind::Deferred, sql);
 }
 
 void Connection::beginWrite()
@@ -35,23 +24,12 @@ void Connection::beginWrite()
         begin();
         return;
     }
-    if (m_impl->inTransaction)
-        fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
-    // The driver's own transaction() sends a deferred BEGIN; the driver keeps no state of its
-    // own, so its commit() and rollback() end this transaction as well.
+    if (m_impl->backend->inTransaction())
+        fail(QStringLiteral("A transaction is already open on this connection [%1]")
+                 .arg(m_impl->info.redacted()));
     const QString sql = QStringLiteral("BEGIN IMMEDIATE");
     m_impl->beforeStatement(sql);
-    if (m_impl->runsOnSqlite()) {
-        QSqlError error;
-        if (!m_impl->transactionOnSqlite(sql, "Unable to fetch row", QSqlError::ConnectionError, error))
-            m_impl->failWith(QStringLiteral("Cannot begin a write transaction"), error);
-        m_impl->inTransaction = true;
-        return;
-    }
-    QSqlQuery q(m_impl->db());
-    if (!q.exec(sql))
-        m_impl->failWith(QStringLiteral("Cannot begin a write transaction"), q.lastError());
-    m_impl->inTransaction = true;
+    m_impl->backend->begin(BeginKind::Write, sql);
 }
 
 void Connection::beginSnapshot()
@@ -60,134 +38,34 @@ void Connection::beginSnapshot()
         begin();
         return;
     }
-    if (m_impl->inTransaction)
+    if (m_impl->backend->inTransaction())
         fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
-    // The snapshot's isolation comes with its BEGIN, one round trip instead of two. The driver
-    // keeps no transaction state of its own, so its commit() and rollback() end it as well.
+    // The snapshot's isolation comes with its BEGIN, one round trip instead of two.
     const QString sql = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
     m_impl->beforeStatement(sql);
-    // Read below the driver, the BEGIN travels with the first query, in its round trip: the
-    // snapshot is taken at a transaction's first query either way.
-    if (m_impl->readsPgRowBytes() && m_impl->pgHandle()) {
-        m_impl->pendingBegin = sql;
-        m_impl->inTransaction = true;
-        return;
-    }
-    QSqlQuery q(m_impl->db());
-    if (!q.exec(sql))
-        m_impl->failWith(QStringLiteral("Cannot begin a transaction"), q.lastError());
-    m_impl->inTransaction = true;
+    m_impl->backend->begin(BeginKind::Snapshot, sql);
 }
 
 void Connection::commit()
 {
-    if (!m_impl->inTransaction)
+    if (!m_impl->backend->inTransaction())
         fail(QStringLiteral("No transaction is open to commit [%1]").arg(m_impl->info.redacted()));
-    const QString sql = QStringLiteral("COMMIT");
-    if (!m_impl->pendingBegin.isEmpty()) {
-        // Nothing was sent since the BEGIN, which therefore need not go either.
-        const QString begin = std::exchange(m_impl->pendingBegin, QString());
-        try {
-            m_impl->beforeStatement(sql);
-        } catch (...) {
-            m_impl->pendingBegin = begin;
-            throw;
-        }
-        m_impl->inTransaction = false;
-        m_impl->releaseRetired();
-        return;
-    }
-    m_impl->beforeStatement(sql);
-    if (m_impl->runsOnSqlite()) {
-        QSqlError error;
-        if (!m_impl->transactionOnSqlite(sql, "Unable to commit transaction", QSqlError::TransactionError, error)) {
-            QSqlError ignored;
-            m_impl->rollbackNow(ignored);
-            m_impl->inTransaction = false;
-            m_impl->failWith(QStringLiteral("Cannot commit the transaction"), error);
-        }
-        m_impl->inTransaction = false;
-        m_impl->releaseRetired();
-        return;
-    }
-    QSqlDatabase db = m_impl->db();
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
-        m_impl->inTransaction = false;
-        m_impl->failWith(QStringLiteral("Cannot commit the transaction"), e);
-    }
-    m_impl->inTransaction = false;
-    m_impl->releaseRetired();
-}
-
-void Connection::Impl::sendBegin() const
-{
-    const QString sql = std::exchange(pendingBegin, QString());
-    ++cache->pgWire;
-    QSqlQuery q(db());
-    if (!q.exec(sql)) {
-        inTransaction = false;
-        failWith(QStringLiteral("Cannot begin a transaction"), q.lastError());
-    }
-}
-
-bool Connection::Impl::rollbackUnawaited() const
-{
-    PGconn* session = readsPgRowBytes() && pendingBegin.isEmpty() ? pgHandle() : nullptr;
-    if (!session) {
-        QSqlError ignored;
-        return rollbackNow(ignored);
-    }
-    ++cache->pgWire;
-    // Rows still being read give up their rest first, as before any statement.
-    if (PQtransactionStatus(session) == PQTRANS_ACTIVE)
-        discardAnswers(session);
-    const PGTransactionStatusType status = PQtransactionStatus(session);
-    if (status != PQTRANS_INTRANS && status != PQTRANS_INERROR) {
-        QSqlError ignored;
-        return rollbackNow(ignored);
-    }
-    if (!PQsendQuery(session, "ROLLBACK"))
-        return false;
-    inTransaction = false;
-    cache->pgRollbackUnread = true;
-    return true;
+    m_impl->beforeStatement(QStringLiteral("COMMIT"));
+    m_impl->backend->commit();
 }
 
 void Connection::rollback()
 {
-    if (!m_impl->inTransaction)
+    if (!m_impl->backend->inTransaction())
         return;
-    m_impl->inTransaction = false;
     QSqlError error;
-    const bool rolledBack = m_impl->rollbackNow(error);
-    m_impl->releaseRetired();
-    if (!rolledBack)
-        m_impl->failWith(QStringLiteral("Cannot roll back the transaction"), error);
-}
-
-bool Connection::Impl::rollbackNow(QSqlError& error) const
-{
-    ++cache->pgWire;
-    // A BEGIN not sent began nothing to end.
-    if (!pendingBegin.isEmpty()) {
-        pendingBegin.clear();
-        return true;
-    }
-    if (runsOnSqlite())
-        return transactionOnSqlite(QStringLiteral("ROLLBACK"), "Unable to rollback transaction",
-                                   QSqlError::TransactionError, error);
-    QSqlDatabase handle = db();
-    if (handle.rollback())
-        return true;
-    error = handle.lastError();
-    return false;
+    if (!m_impl->backend->rollback(error))
+        m_impl->backend->failWith(QStringLiteral("Cannot roll back the transaction"), error);
 }
 
 bool Connection::inTransaction() const
 {
-    return m_impl->inTransaction;
+    return m_impl->backend->inTransaction();
 }
 
 qint64 Connection::lockNumber(const QString& key)
@@ -198,7 +76,7 @@ qint64 Connection::lockNumber(const QString& key)
 
 void Connection::lock(const QString& key, LockMode mode)
 {
-    if (!m_impl->inTransaction)
+    if (!inTransaction())
         fail(QStringLiteral("The lock on '%1' needs an open transaction [%2]").arg(key, m_impl->info.redacted()));
     if (m_impl->info.engine == Engine::SQLite)
         return;
@@ -209,7 +87,7 @@ void Connection::lock(const QString& key, LockMode mode)
 
 bool Connection::tryLock(const QString& key, LockMode mode)
 {
-    if (!m_impl->inTransaction)
+    if (!inTransaction())
         fail(QStringLiteral("The lock on '%1' needs an open transaction [%2]")
                  .arg(key, m_impl->info.redacted()));
     if (m_impl->info.engine == Engine::SQLite)
@@ -236,9 +114,7 @@ void Connection::unlockSession(const QString& key)
         return;
     --m_impl->sessionLocks;
     try {
-        bool cached = false;
-        const QString sql = QStringLiteral("select pg_advisory_unlock(?)");
-        m_impl->giveBack(sql, m_impl->run(sql, {lockNumber(key)}, cached, false), cached);
+        m_impl->backend->exec(QStringLiteral("select pg_advisory_unlock(?)"), {lockNumber(key)}, true);
     } catch (const QorxError&) {
         // Ending the session gives the lock back.
         m_impl->broken = true;

@@ -1,7 +1,7 @@
-// The PostgreSQL client functions the bulk paths and the row reads call on a connection's own
-// handle or the driver's results, looked up in libpq when first called instead of binding libpq
-// when the platform library loads: linking it would load libpq and its twenty-odd libraries
-// (Kerberos, LDAP, TLS) into every program, SQLite runs included. A PostgreSQL handle only exists once Qt's PostgreSQL driver has loaded libpq, so
+// The PostgreSQL client functions the gateway calls on the session Qt's driver opened, looked up
+// in libpq when first called instead of binding libpq when the platform library loads: linking it
+// would load libpq and its twenty-odd libraries (Kerberos, LDAP, TLS) into every program, SQLite
+// runs included. A PostgreSQL handle only exists once Qt's PostgreSQL driver has loaded libpq, so
 // the lookup finds the library already in memory.
 //
 // Declared hidden so that the driver's own calls into libpq never bind to these forwarders. A
@@ -45,37 +45,59 @@ Function* resolved(const char* name)
 
 extern "C" {
 
-char* PQerrorMessage(const PGconn* conn) QORX_FORWARD(PQerrorMessage, conn)
-PGresult* PQexec(PGconn* conn, const char* query) QORX_FORWARD(PQexec, conn, query)
-PGresult* PQgetResult(PGconn* conn) QORX_FORWARD(PQgetResult, conn)
-int PQputCopyData(PGconn* conn, const char* buffer, int nbytes) QORX_FORWARD(PQputCopyData, conn, buffer, nbytes)
-int PQputCopyEnd(PGconn* conn, const char* errormsg) QORX_FORWARD(PQputCopyEnd, conn, errormsg)
-ExecStatusType PQresultStatus(const PGresult* res) QORX_FORWARD(PQresultStatus, res)
-char* PQresultErrorMessage(const PGresult* res) QORX_FORWARD(PQresultErrorMessage, res)
-char* PQresultErrorField(const PGresult* res, int fieldcode) QORX_FORWARD(PQresultErrorField, res, fieldcode)
-char* PQcmdTuples(PGresult* res) QORX_FORWARD(PQcmdTuples, res)
-void PQclear(PGresult* res) QORX_FORWARD(PQclear, res)
-ConnStatusType PQstatus(const PGconn* conn) QORX_FORWARD(PQstatus, conn)
-PGTransactionStatusType PQtransactionStatus(const PGconn* conn) QORX_FORWARD(PQtransactionStatus, conn)
-int PQsocket(const PGconn* conn) QORX_FORWARD(PQsocket, conn)
-int PQntuples(const PGresult* res) QORX_FORWARD(PQntuples, res)
-int PQnfields(const PGresult* res) QORX_FORWARD(PQnfields, res)
-Oid PQftype(const PGresult* res, int field_num) QORX_FORWARD(PQftype, res, field_num)
-char* PQgetvalue(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetvalue, res, tup_num, field_num)
-int PQgetlength(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetlength, res, tup_num, field_num)
-int PQgetisnull(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetisnull, res, tup_num, field_num)
-PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
-    QORX_FORWARD(PQprepare, conn, stmtName, query, nParams, paramTypes)
-PGresult* PQdescribePrepared(PGconn* conn, const char* stmt) QORX_FORWARD(PQdescribePrepared, conn, stmt)
-int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues,
-                        const int* paramLengths, const int* paramFormats, int resultFormat)
-    QORX_FORWARD(PQsendQueryPrepared, conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat)
-int PQsetSingleRowMode(PGconn* conn) QORX_FORWARD(PQsetSingleRowMode, conn)
-char* PQfname(const PGresult* res, int field_num) QORX_FORWARD(PQfname, res, field_num)
-int PQsendQuery(PGconn* conn, const char* query) QORX_FORWARD(PQsendQuery, conn, query)
-char* PQescapeLiteral(PGconn* conn, const char* str, size_t len) QORX_FORWARD(PQescapeLiteral, conn, str, len)
-void PQfreemem(void* ptr) QORX_FORWARD(PQfreemem, ptr)
-PQnoticeReceiver PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg)
-    QORX_FORWARD(PQsetNoticeReceiver, conn, proc, arg)
+char* PQerrorMessage(const PGconn* conn) QORX_FORWARD(PQerrorMessage, conn) PGresult* PQexecParams(
+    PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
+    const int* paramLengths, const int* paramFormats, int resultFormat)
+    QORX_FORWARD(PQexecParams, conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+                 resultFormat) int PQsendQueryParams(PGconn* conn, const char* command, int nParams,
+                                                     const Oid* paramTypes, const char* const* paramValues,
+                                                     const int* paramLengths, const int* paramFormats,
+                                                     int resultFormat)
+        QORX_FORWARD(PQsendQueryParams, conn, command, nParams, paramTypes, paramValues, paramLengths,
+                     paramFormats, resultFormat) PGresult* PQgetResult(PGconn* conn)
+            QORX_FORWARD(PQgetResult, conn) int PQputCopyData(PGconn* conn, const char* buffer, int nbytes)
+                QORX_FORWARD(PQputCopyData, conn, buffer, nbytes) int PQputCopyEnd(PGconn* conn,
+                                                                                   const char* errormsg)
+                    QORX_FORWARD(PQputCopyEnd, conn, errormsg) ExecStatusType
+    PQresultStatus(const PGresult* res) QORX_FORWARD(PQresultStatus,
+                                                     res) char* PQresultErrorMessage(const PGresult* res)
+        QORX_FORWARD(PQresultErrorMessage, res) char* PQresultErrorField(const PGresult* res, int fieldcode)
+            QORX_FORWARD(PQresultErrorField, res, fieldcode) char* PQcmdTuples(PGresult* res)
+                QORX_FORWARD(PQcmdTuples, res) char* PQcmdStatus(PGresult* res)
+                    QORX_FORWARD(PQcmdStatus,
+                                 res) unsigned char* PQunescapeBytea(const unsigned char* strtext,
+                                                                     size_t* retbuflen)
+                        QORX_FORWARD(PQunescapeBytea, strtext, retbuflen) void PQclear(PGresult* res)
+                            QORX_FORWARD(PQclear, res) ConnStatusType PQstatus(const PGconn* conn)
+                                QORX_FORWARD(PQstatus, conn) PGTransactionStatusType
+    PQtransactionStatus(const PGconn* conn)
+        QORX_FORWARD(PQtransactionStatus, conn) int PQsocket(const PGconn* conn)
+            QORX_FORWARD(PQsocket, conn) int PQnfields(const PGresult* res) QORX_FORWARD(PQnfields, res) Oid
+    PQftype(const PGresult* res,
+            int field_num) QORX_FORWARD(PQftype, res, field_num) char* PQgetvalue(const PGresult* res,
+                                                                                  int tup_num, int field_num)
+        QORX_FORWARD(PQgetvalue, res, tup_num, field_num) int PQgetlength(const PGresult* res, int tup_num,
+                                                                          int field_num)
+            QORX_FORWARD(PQgetlength, res, tup_num, field_num) int PQgetisnull(const PGresult* res,
+                                                                               int tup_num, int field_num)
+                QORX_FORWARD(PQgetisnull, res, tup_num,
+                             field_num) PGresult* PQprepare(PGconn* conn, const char* stmtName,
+                                                            const char* query, int nParams,
+                                                            const Oid* paramTypes)
+                    QORX_FORWARD(PQprepare, conn, stmtName, query, nParams,
+                                 paramTypes) int PQsendQueryPrepared(PGconn* conn, const char* stmtName,
+                                                                     int nParams,
+                                                                     const char* const* paramValues,
+                                                                     const int* paramLengths,
+                                                                     const int* paramFormats,
+                                                                     int resultFormat)
+                        QORX_FORWARD(PQsendQueryPrepared, conn, stmtName, nParams, paramValues, paramLengths,
+                                     paramFormats, resultFormat) int PQsetSingleRowMode(PGconn* conn)
+                            QORX_FORWARD(PQsetSingleRowMode, conn) char* PQfname(const PGresult* res,
+                                                                                 int field_num)
+                                QORX_FORWARD(PQfname, res, field_num) void PQfreemem(void* ptr)
+                                    QORX_FORWARD(PQfreemem, ptr) PQnoticeReceiver
+    PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg)
+        QORX_FORWARD(PQsetNoticeReceiver, conn, proc, arg)
 
 } // extern "C"

@@ -1,0 +1,647 @@
+#include "DatabaseInternal.h"
+#include "PostgresValues.h"
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+#include <QVarLengthArray>
+
+#include <libpq-fe.h>
+
+#include <poll.h>
+#include <unordered_map>
+#include <vector>
+
+namespace qorx::db {
+
+// ---------------------------------------------------------------------------------------------
+// PostgreSQL: every statement on the session Qt opened, by libpq's extended protocol in single-row
+// mode (BEGIN and COMMIT included). Values travel as texts beside the statement, never written
+// into it; rows come one at a time, so a long result never sits in memory whole. A statement with
+// values is prepared once per session under a name of its own and kept under its text.
+
+namespace {
+
+QAtomicInteger<quint64> g_statementNames;
+
+// Enough for every statement text of one operation; texts beyond it run unnamed.
+constexpr size_t kMaxKept = 256;
+
+// The error of a failed step with the words Qt's driver used for it, the session's message and
+// its SQLSTATE, so that a failure reads as it always read.
+QSqlError pgError(const char* driverText, pg_conn* session, const PGresult* result,
+                  QSqlError::ErrorType type = QSqlError::StatementError)
+{
+    QString message = QString::fromUtf8(PQerrorMessage(session));
+    QString code;
+    if (result) {
+        code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        message += QStringLiteral("(%1)").arg(code);
+    }
+    return QSqlError(QStringLiteral("QPSQL: ") + QLatin1String(driverText), message, type, code);
+}
+
+bool failed(const PGresult* result)
+{
+    switch (result ? PQresultStatus(result) : PGRES_FATAL_ERROR) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_SINGLE_TUPLE:
+    case PGRES_EMPTY_QUERY:
+        return false;
+    default:
+        return true;
+    }
+}
+
+class PostgresBackend;
+
+class PgCursor final : public Cursor
+{
+public:
+    PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, bool kept);
+    ~PgCursor() override;
+
+    int columnCount() const override { return m_row ? PQnfields(m_row) : 0; }
+    QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_row, column)); }
+    QString declaredType(int) const override { return {}; }
+    QVariant value(int column) const override { return m_atRow ? pgValue(m_row, column) : QVariant(); }
+    bool isNull(int column) const override { return !m_atRow || PQgetisnull(m_row, 0, column); }
+    QString text(int column) const override { return m_atRow ? pgCellText(m_row, column) : QString(); }
+    bool appendText(int column, QString& out) const override
+    {
+        return m_atRow && pgAppendText(m_row, column, out);
+    }
+    using Cursor::cell;
+    Rows::Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const override
+    {
+        return m_atRow ? pgCell(m_row, column, utf8, number) : Rows::Cell::Null;
+    }
+
+    // Reads out what the session still sends for these rows: another statement is about to go.
+    void drain();
+    bool active() const { return m_active; }
+
+protected:
+    Step fetch(QSqlError& error) override;
+    Step rest(QSqlError& error) override;
+    void dropStatement() override;
+
+private:
+    PostgresBackend& session() const;
+    // The current row (one row of single-row mode), or the result that ended the rows, which
+    // still names their columns.
+    PGresult* m_row;
+    bool m_atRow = false;
+    bool m_firstWaiting;
+    bool m_active; // the session still sends answers for these rows
+    bool m_kept;
+    // What drain() found: rows left, the end, or a failure.
+    std::optional<Step> m_drained;
+    QSqlError m_drainError;
+};
+
+class PgPrepared final : public PreparedRun
+{
+public:
+    PgPrepared(PostgresBackend& backend, QString sql, QByteArray name)
+        : m_backend(backend), m_sql(std::move(sql)), m_name(std::move(name))
+    {
+    }
+    ~PgPrepared() override;
+    qint64 exec(const QVariantList& params) override;
+
+private:
+    PostgresBackend& m_backend;
+    QString m_sql;
+    QByteArray m_name;
+};
+
+class PostgresBackend final : public Backend
+{
+public:
+    PostgresBackend(const ConnectionInfo& info, PGconn* session) : Backend(info), m_session(session) {}
+    ~PostgresBackend() override { detachAll(); }
+
+    PGconn* handle() const { return m_session; }
+
+    qint64 exec(const QString& sql, const QVariantList& params, bool keep) override
+    {
+        readyToSend();
+        PGresult* first = send(sql, params, keep);
+        const qint64 n = finish(sql, first, keep, failedStatement(sql));
+        afterRun(sql, keep);
+        return n;
+    }
+
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep) override
+    {
+        readyToSend();
+        PGresult* first = send(sql, params, keep);
+        const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
+        if (status == PGRES_SINGLE_TUPLE) {
+            auto cursor = std::make_unique<PgCursor>(*this, sql, first, keep);
+            m_active = cursor.get();
+            return cursor;
+        }
+        if (failed(first)) {
+            const QSqlError e = pgError("Unable to create query", m_session, first);
+            PQclear(first);
+            discardAnswers();
+            if (keep)
+                dropKept(sql);
+            failWith(failedStatement(sql), e);
+        }
+        discardAnswers();
+        afterRun(sql, keep);
+        return std::make_unique<PgCursor>(*this, sql, first, keep);
+    }
+
+    std::unique_ptr<PreparedRun> prepare(const QString& sql) override
+    {
+        readyToSend();
+        const QByteArray name = "qorx_" + QByteArray::number(++g_statementNames);
+        prepareNamed(sql, name);
+        return std::make_unique<PgPrepared>(*this, sql, name);
+    }
+
+    void begin(BeginKind kind, const QString& sql) override
+    {
+        readyToSend();
+        PGresult* r = simple(sql);
+        if (failed(r)) {
+            const QSqlError e =
+                kind == BeginKind::Snapshot
+                    ? pgError("Unable to create query", m_session, r)
+                    : pgError("Could not begin transaction", m_session, r, QSqlError::TransactionError);
+            PQclear(r);
+            failWith(QStringLiteral("Cannot begin a transaction"), e);
+        }
+        PQclear(r);
+        m_inTransaction = true;
+    }
+
+    void commit() override
+    {
+        readyToSend();
+        PGresult* r = simple("COMMIT");
+        // A transaction that a failed statement aborted answers its COMMIT with a ROLLBACK.
+        const bool rolledBack = !failed(r) && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+        if (failed(r) || rolledBack) {
+            QSqlError e = pgError("Could not commit transaction", m_session, r, QSqlError::TransactionError);
+            if (rolledBack)
+                e = QSqlError(
+                    e.driverText(),
+                    QStringLiteral("a statement of the transaction failed, so the engine rolled it back"),
+                    QSqlError::TransactionError);
+            PQclear(r);
+            QSqlError ignored;
+            rollback(ignored);
+            failWith(QStringLiteral("Cannot commit the transaction"), e);
+        }
+        PQclear(r);
+        m_inTransaction = false;
+    }
+
+    bool rollback(QSqlError& error) override
+    {
+        readyToSend();
+        m_inTransaction = false;
+        PGresult* r = simple("ROLLBACK");
+        const bool ok = !failed(r);
+        if (!ok)
+            error = pgError("Could not rollback transaction", m_session, r, QSqlError::TransactionError);
+        PQclear(r);
+        return ok;
+    }
+
+    void forgetKept() override
+    {
+        for (auto& [sql, name] : m_kept)
+            m_retired.push_back(std::move(name));
+        m_kept.clear();
+    }
+
+    // The ROLLBACK of a session going back to the pool is sent and its answer left for the next
+    // user (the server ends the transaction as it reads it).
+    bool endForReuse() override
+    {
+        detachAll();
+        settleWire();
+        if (!m_inTransaction)
+            return PQstatus(m_session) == CONNECTION_OK && PQtransactionStatus(m_session) == PQTRANS_IDLE;
+        m_inTransaction = false;
+        if (!PQsendQueryParams(m_session, "ROLLBACK", 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return false;
+        m_rollbackUnread = true;
+        return true;
+    }
+
+    bool aliveForReuse() override;
+
+    void close(bool) override { detachAll(); }
+
+    // For a COPY on the session: whatever the session still sends is read out first.
+    PGconn* sessionForCopy()
+    {
+        readyToSend();
+        return m_session;
+    }
+
+    void dropKept(const QString& sql)
+    {
+        const auto it = m_kept.find(sql);
+        if (it == m_kept.end())
+            return;
+        m_retired.push_back(std::move(it->second));
+        m_kept.erase(it);
+    }
+
+    void retire(QByteArray name) { m_retired.push_back(std::move(name)); }
+
+    void ended(PgCursor& cursor)
+    {
+        if (m_active == &cursor)
+            m_active = nullptr;
+    }
+
+    // Rows given up while the session still sends them: their answers are read before the next
+    // statement goes.
+    void givenUp(PgCursor& cursor)
+    {
+        if (m_active == &cursor) {
+            m_active = nullptr;
+            m_unread = true;
+        }
+    }
+
+    void discardAnswers()
+    {
+        while (PGresult* rest = PQgetResult(m_session))
+            PQclear(rest);
+    }
+
+    // Sends a statement and reads its first answer in single-row mode. Kept statements run under
+    // their name, prepared at their first run; the others are sent unnamed with their values.
+    PGresult* send(const QString& sql, const QVariantList& params, bool keep)
+    {
+        PgParameters values;
+        QString refused;
+        if (!pgParameters(params, values, refused))
+            fail(QStringLiteral("%1: %2 [%3]").arg(failedStatement(sql), refused, info().redacted()));
+        const QByteArray* name = keep ? keptName(sql) : nullptr;
+        int sent = 0;
+        if (name) {
+            sent = PQsendQueryPrepared(m_session, name->constData(), int(values.pointers.size()),
+                                       values.pointers.data(), nullptr, nullptr, 0);
+        } else {
+            const QByteArray text = params.isEmpty() ? sql.toUtf8() : numberedMarks(sql);
+            sent = PQsendQueryParams(m_session, text.constData(), int(values.pointers.size()), nullptr,
+                                     values.pointers.data(), nullptr, nullptr, 0);
+        }
+        if (!sent)
+            failWith(failedStatement(sql), pgError("Unable to send query", m_session, nullptr));
+        PQsetSingleRowMode(m_session);
+        return PQgetResult(m_session);
+    }
+
+    // Reads the rest of a statement's answers; the rows it affected. Throws `what` when it failed.
+    qint64 finish(const QString& sql, PGresult* first, bool keep, const QString& what)
+    {
+        qint64 affected = 0;
+        std::optional<QSqlError> error;
+        for (PGresult* r = first; r; r = PQgetResult(m_session)) {
+            if (failed(r)) {
+                if (!error)
+                    error = pgError("Unable to create query", m_session, r);
+            } else if (PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
+                affected = QByteArray(PQcmdTuples(r)).toLongLong();
+            }
+            PQclear(r);
+        }
+        if (!first && !error)
+            error = pgError("Unable to create query", m_session, nullptr);
+        if (error) {
+            if (keep)
+                dropKept(sql);
+            failWith(what, *error);
+        }
+        return affected;
+    }
+
+    // Before a statement goes: rows still being sent are settled, and names given up are
+    // deallocated once no transaction is open (an aborted one would refuse it).
+    void readyToSend()
+    {
+        sending();
+        if (!m_inTransaction && !m_retired.empty()) {
+            std::vector<QByteArray> names;
+            names.swap(m_retired);
+            for (const QByteArray& name : names)
+                PQclear(simple("DEALLOCATE " + name));
+        }
+    }
+
+    // A statement without values, its answer read whole.
+    PGresult* simple(const QByteArray& sql)
+    {
+        if (!PQsendQueryParams(m_session, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            return nullptr;
+        PGresult* answer = PQgetResult(m_session);
+        discardAnswers();
+        return answer;
+    }
+    PGresult* simple(const QString& sql) { return simple(sql.toUtf8()); }
+    PGresult* simple(const char* sql) { return simple(QByteArray::fromRawData(sql, qstrlen(sql))); }
+
+    void prepareNamed(const QString& sql, const QByteArray& name);
+
+protected:
+    void settleWire() override
+    {
+        if (m_active) {
+            PgCursor* active = std::exchange(m_active, nullptr);
+            active->drain();
+        }
+        if (std::exchange(m_unread, false))
+            discardAnswers();
+    }
+
+private:
+    // The name of the kept statement of this text, prepared now when it is new; null when the
+    // cache is full (the text then runs unnamed).
+    const QByteArray* keptName(const QString& sql)
+    {
+        const auto it = m_kept.find(sql);
+        if (it != m_kept.end())
+            return &it->second;
+        if (m_kept.size() >= kMaxKept)
+            return nullptr;
+        const QByteArray name = "qorx_" + QByteArray::number(++g_statementNames);
+        prepareNamed(sql, name);
+        return &m_kept.emplace(sql, name).first->second;
+    }
+
+    void afterRun(const QString& sql, bool keep)
+    {
+        // A kept plan of a table whose columns changed would fail ("cached plan must not change
+        // result type") or read the old columns.
+        if (!keep && changesSchema(sql))
+            forgetKept();
+    }
+
+    bool probe()
+    {
+        readyToSend();
+        PGresult* r = simple("select 1");
+        const bool alive = r && PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+        return alive;
+    }
+
+    PGconn* m_session;
+    std::unordered_map<QString, QByteArray> m_kept;
+    // Names given up, deallocated once no transaction is open.
+    std::vector<QByteArray> m_retired;
+    PgCursor* m_active = nullptr;
+    bool m_unread = false;
+    bool m_rollbackUnread = false;
+};
+
+// A read-only connection prepares through SQL's PREPARE, which takes only a query or a data
+// change, never a utility statement (COMMIT, SET ...) that could undo its read-only transaction.
+void PostgresBackend::prepareNamed(const QString& sql, const QByteArray& name)
+{
+    PGresult* made = nullptr;
+    const QByteArray text = numberedMarks(sql);
+    if (readOnly)
+        made = simple("PREPARE " + name + " AS " + text);
+    else
+        made = PQprepare(m_session, name.constData(), text.constData(), 0, nullptr);
+    if (failed(made)) {
+        const QSqlError e = pgError("Unable to prepare statement", m_session, made);
+        PQclear(made);
+        failWith(unpreparedStatement(sql), e);
+    }
+    PQclear(made);
+}
+
+// A message the server sends outside any statement: FATAL or PANIC announces the session's end
+// (an ordinary notice while a ROLLBACK is answered is dropped).
+void noteSessionEnd(void* rolledBack, const PGresult* message)
+{
+    const char* severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+        *static_cast<bool*>(rolledBack) = false;
+}
+
+// A kept session is handed out again without a round trip when it is idle, its status is good
+// and its socket has nothing waiting (a session the server ends gets a last message and its socket
+// closed); otherwise it is asked with "select 1". The ROLLBACK its last user sent without waiting
+// is answered first; a session that could not end its transaction is not handed out, nor one whose
+// end the server announced in the same read.
+bool PostgresBackend::aliveForReuse()
+{
+    if (std::exchange(m_rollbackUnread, false)) {
+        bool rolledBack = true;
+        const PQnoticeReceiver previous = PQsetNoticeReceiver(m_session, noteSessionEnd, &rolledBack);
+        while (PGresult* answer = PQgetResult(m_session)) {
+            rolledBack = rolledBack && PQresultStatus(answer) == PGRES_COMMAND_OK;
+            PQclear(answer);
+        }
+        PQsetNoticeReceiver(m_session, previous, nullptr);
+        if (!rolledBack)
+            return false;
+    }
+    if (PQstatus(m_session) != CONNECTION_OK || PQtransactionStatus(m_session) != PQTRANS_IDLE)
+        return probe();
+    pollfd socket{PQsocket(m_session), POLLIN, 0};
+    if (socket.fd < 0 || poll(&socket, 1, 0) != 0)
+        return probe();
+    return true;
+}
+
+PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, bool kept)
+    : Cursor(backend, sql), m_row(first), m_firstWaiting(PQresultStatus(first) == PGRES_SINGLE_TUPLE),
+      m_active(m_firstWaiting), m_kept(kept)
+{
+}
+
+PgCursor::~PgCursor()
+{
+    if (m_active && backend())
+        session().givenUp(*this);
+    PQclear(m_row);
+}
+
+PostgresBackend& PgCursor::session() const
+{
+    return *static_cast<PostgresBackend*>(backend());
+}
+
+Step PgCursor::fetch(QSqlError& error)
+{
+    if (m_firstWaiting) {
+        m_firstWaiting = false;
+        m_atRow = true;
+        return Step::Row;
+    }
+    m_atRow = false;
+    if (!m_active)
+        return Step::End;
+    PGresult* next = PQgetResult(static_cast<PGconn*>(session().handle()));
+    if (next && PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
+        PQclear(m_row);
+        m_row = next;
+        m_atRow = true;
+        return Step::Row;
+    }
+    m_active = false;
+    session().ended(*this);
+    // A row the server could not give (a value it failed to compute, a session it ended) is an
+    // error, not the end of the rows.
+    if (failed(next)) {
+        error = pgError("Unable to get result", session().handle(), next);
+        PQclear(next);
+        session().discardAnswers();
+        return Step::Failed;
+    }
+    PQclear(m_row);
+    m_row = next;
+    session().discardAnswers();
+    return Step::End;
+}
+
+void PgCursor::drain()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    Step found = m_firstWaiting ? Step::Row : Step::End;
+    PGconn* s = session().handle();
+    while (PGresult* r = PQgetResult(s)) {
+        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+            found = Step::Row;
+        } else if (failed(r) && found != Step::Failed) {
+            m_drainError = pgError("Unable to get result", s, r);
+            found = Step::Failed;
+        }
+        PQclear(r);
+    }
+    m_drained = found;
+}
+
+Step PgCursor::rest(QSqlError& error)
+{
+    if (m_active) {
+        session().ended(*this);
+        drain();
+    }
+    if (m_drained) {
+        error = m_drainError;
+        return *m_drained;
+    }
+    return m_firstWaiting ? Step::Row : Step::End;
+}
+
+void PgCursor::dropStatement()
+{
+    if (m_kept && backend())
+        session().dropKept(sql());
+}
+
+PgPrepared::~PgPrepared()
+{
+    m_backend.retire(std::move(m_name));
+}
+
+qint64 PgPrepared::exec(const QVariantList& params)
+{
+    m_backend.readyToSend();
+    PgParameters values;
+    QString refused;
+    if (!pgParameters(params, values, refused))
+        fail(QStringLiteral("%1: %2 [%3]").arg(failedStatement(m_sql), refused, m_backend.info().redacted()));
+    if (!PQsendQueryPrepared(m_backend.handle(), m_name.constData(), int(values.pointers.size()),
+                             values.pointers.data(), nullptr, nullptr, 0))
+        m_backend.failWith(failedStatement(m_sql),
+                           pgError("Unable to send query", m_backend.handle(), nullptr));
+    PQsetSingleRowMode(m_backend.handle());
+    return m_backend.finish(m_sql, PQgetResult(m_backend.handle()), false, failedStatement(m_sql));
+}
+
+} // namespace
+
+std::shared_ptr<Backend> postgresBackend(const ConnectionInfo& info, const QSqlDatabase& db)
+{
+    // The driver registers the handle under the name of the C type behind the typedef.
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    PGconn* session =
+        v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0)
+            ? *static_cast<PGconn* const*>(v.constData())
+            : nullptr;
+    if (!session)
+        fail(QStringLiteral("The PostgreSQL driver of Qt gives no session handle [%1]").arg(info.redacted()));
+    return std::make_shared<PostgresBackend>(info, session);
+}
+
+PgCopyIn::PgCopyIn(Backend& backend, const QString& sql)
+    : m_session(static_cast<PostgresBackend&>(backend).sessionForCopy())
+{
+    PGresult* started =
+        PQexecParams(m_session, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    m_copying = PQresultStatus(started) == PGRES_COPY_IN;
+    if (!m_copying) {
+        failedWith(started);
+        m_ended = true;
+    }
+    PQclear(started);
+}
+
+PgCopyIn::~PgCopyIn()
+{
+    if (!m_ended) {
+        PQputCopyEnd(m_session, "the copy was given up");
+        end();
+    }
+}
+
+bool PgCopyIn::put(const char* data, qsizetype size)
+{
+    if (m_copying && PQputCopyData(m_session, data, int(size)) != 1) {
+        message = QString::fromUtf8(PQerrorMessage(m_session)).trimmed();
+        PQputCopyEnd(m_session, "the rows could not be sent");
+        m_copying = false;
+    }
+    return m_copying;
+}
+
+bool PgCopyIn::end()
+{
+    if (m_ended)
+        return message.isEmpty();
+    m_ended = true;
+    if (m_copying)
+        PQputCopyEnd(m_session, nullptr);
+    m_copying = false;
+    while (PGresult* r = PQgetResult(m_session)) {
+        if (PQresultStatus(r) == PGRES_COMMAND_OK)
+            rows = QByteArray(PQcmdTuples(r)).toLongLong();
+        else
+            failedWith(r);
+        PQclear(r);
+    }
+    return message.isEmpty();
+}
+
+void PgCopyIn::failedWith(const pg_result* result)
+{
+    if (!message.isEmpty())
+        return;
+    message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_session)).trimmed();
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(m_session)).trimmed();
+    sqlState = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+    context = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_CONTEXT));
+}
+
+} // namespace qorx::db

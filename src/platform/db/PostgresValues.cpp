@@ -1,0 +1,315 @@
+#include "PostgresValues.h"
+
+#include "AsciiText.h"
+#include "DatabaseInternal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace qorx::db {
+
+namespace {
+
+// Type numbers of the server's catalogue (pg_type), fixed since its first releases.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kRegprocOid = 24;
+constexpr Oid kTextOid = 25;
+constexpr Oid kXidOid = 28;
+constexpr Oid kCidOid = 29;
+constexpr Oid kAbstimeOid = 702;
+constexpr Oid kReltimeOid = 703;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kBpcharOid = 1042;
+constexpr Oid kVarcharOid = 1043;
+constexpr Oid kDateOid = 1082;
+constexpr Oid kTimeOid = 1083;
+constexpr Oid kTimestampOid = 1114;
+constexpr Oid kTimestampTzOid = 1184;
+constexpr Oid kTimeTzOid = 1266;
+constexpr Oid kNumericOid = 1700;
+// Read by the driver as a small whole number, as it reads the types above with that reading.
+constexpr Oid kVoidOid = 2278;
+
+bool isTextType(Oid type)
+{
+    return type == kTextOid || type == kVarcharOid || type == kBpcharOid;
+}
+
+bool isWholeNumberType(Oid type)
+{
+    return type == kInt4Oid || type == kInt8Oid || type == kInt2Oid;
+}
+
+// The server sends text in the connection's encoding, UTF-8 as the driver sets it; ASCII, most of
+// what is stored, reads the same as Latin-1 without decoding.
+QString pgText(const char* bytes, int size)
+{
+    if (isAsciiText(bytes, size))
+        return QString::fromLatin1(bytes, size);
+    return QString::fromUtf8(bytes, size);
+}
+
+// A whole number as the server writes it (digits after an optional minus).
+bool pgWholeNumber(const char* bytes, int size, qlonglong& number)
+{
+    const auto [end, error] = std::from_chars(bytes, bytes + size, number);
+    return error == std::errc() && end == bytes + size && size > 0;
+}
+
+QVariant pgReal(const char* bytes)
+{
+    if (qstricmp(bytes, "NaN") == 0)
+        return QVariant(qQNaN());
+    if (qstricmp(bytes, "Infinity") == 0)
+        return QVariant(qInf());
+    if (qstricmp(bytes, "-Infinity") == 0)
+        return QVariant(-qInf());
+    bool ok = false;
+    const double d = QByteArray::fromRawData(bytes, qstrlen(bytes)).toDouble(&ok);
+    return ok ? QVariant(d) : QVariant();
+}
+
+QVariant pgDateTime(const char* bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    if (text.size() < 10)
+        return QVariant(QDateTime());
+    // An offset of whole hours ("+02") is not yet one ISO 8601 reads.
+    const QChar sign = text.at(text.size() - 3);
+    if (sign == u'-' || sign == u'+')
+        text += QStringLiteral(":00");
+    return QVariant(QDateTime::fromString(text, Qt::ISODate));
+}
+
+QVariant pgBytes(const char* bytes)
+{
+    size_t size = 0;
+    unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(bytes), &size);
+    QByteArray out(reinterpret_cast<const char*>(data), qsizetype(size));
+    PQfreemem(data);
+    return QVariant(out);
+}
+
+} // namespace
+
+QVariant pgValue(const pg_result* row, int column)
+{
+    if (PQgetisnull(row, 0, column))
+        return QVariant();
+    const char* bytes = PQgetvalue(row, 0, column);
+    const int size = PQgetlength(row, 0, column);
+    qlonglong number = 0;
+    switch (PQftype(row, column)) {
+    case kBoolOid:
+        return QVariant(bytes[0] == 't');
+    case kInt8Oid:
+    case kInt4Oid:
+    case kInt2Oid:
+        if (pgWholeNumber(bytes, size, number))
+            return QVariant(number);
+        return QVariant(qlonglong(std::atoll(bytes)));
+    case kVoidOid:
+    case kRegprocOid:
+    case kXidOid:
+    case kCidOid:
+        return QVariant(qlonglong(std::atoi(bytes)));
+    case kNumericOid:
+    case kFloat4Oid:
+    case kFloat8Oid:
+        return pgReal(bytes);
+    case kDateOid:
+    case kAbstimeOid:
+    case kReltimeOid:
+        return QVariant(bytes[0] == '\0' ? QDate()
+                                         : QDate::fromString(QString::fromLatin1(bytes), Qt::ISODate));
+    case kTimeOid:
+    case kTimeTzOid:
+        return QVariant(bytes[0] == '\0' ? QTime()
+                                         : QTime::fromString(QString::fromLatin1(bytes), Qt::ISODate));
+    case kTimestampOid:
+    case kTimestampTzOid:
+        return pgDateTime(bytes);
+    case kByteaOid:
+        return pgBytes(bytes);
+    default:
+        return QVariant(pgText(bytes, size));
+    }
+}
+
+QString pgCellText(const pg_result* row, int column)
+{
+    const Oid type = PQftype(row, column);
+    if (isTextType(type) || isWholeNumberType(type)) {
+        if (PQgetisnull(row, 0, column))
+            return QString();
+        // The server writes a whole number as its shortest digits, as QString::number would.
+        return pgText(PQgetvalue(row, 0, column), PQgetlength(row, 0, column));
+    }
+    QVariant v = pgValue(row, column);
+    if (v.typeId() == QMetaType::QString)
+        return std::move(*static_cast<QString*>(v.data()));
+    return v.toString();
+}
+
+bool pgAppendText(const pg_result* row, int column, QString& out)
+{
+    if (PQgetisnull(row, 0, column))
+        return false;
+    const Oid type = PQftype(row, column);
+    if (isTextType(type) || isWholeNumberType(type)) {
+        const char* bytes = PQgetvalue(row, 0, column);
+        const int size = PQgetlength(row, 0, column);
+        if (isAsciiText(bytes, size))
+            out.append(QLatin1StringView(bytes, size));
+        else
+            out.append(QString::fromUtf8(bytes, size));
+        return true;
+    }
+    out.append(pgValue(row, column).toString());
+    return true;
+}
+
+Rows::Cell pgCell(const pg_result* row, int column, QByteArrayView& utf8, qlonglong& number)
+{
+    if (PQgetisnull(row, 0, column))
+        return Rows::Cell::Null;
+    const Oid type = PQftype(row, column);
+    const char* bytes = PQgetvalue(row, 0, column);
+    const int size = PQgetlength(row, 0, column);
+    if (isWholeNumberType(type) && pgWholeNumber(bytes, size, number))
+        return Rows::Cell::Integer;
+    if (!isTextType(type))
+        return Rows::Cell::Other;
+    utf8 = QByteArrayView(bytes, size);
+    return Rows::Cell::Text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+namespace {
+
+// A value as the text the server reads for its parameter: what Qt's driver wrote into its
+// statement for the value, without the quotes. False for a value no text stands for.
+bool parameterText(const QVariant& v, QByteArray& text, QString& refused)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        // A text that holds NUL cannot travel as a parameter (nor be stored by the server).
+        if (s.contains(QChar(u'\0'))) {
+            refused = QStringLiteral("a text holding the character NUL cannot be stored");
+            return false;
+        }
+        text = s.toUtf8();
+        return true;
+    }
+    // Both engines take 0 and 1, also for an integer column.
+    case QMetaType::Bool:
+        text = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        return true;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        text = QByteArray::number(v.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        text = QByteArray::number(v.toULongLong());
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            text = QByteArrayLiteral("NaN");
+        else if (std::isinf(d))
+            text = d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
+        else
+            text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QByteArray:
+        text = "\\x" + v.toByteArray().toHex();
+        return true;
+    case QMetaType::QDate:
+        text = v.toDate().toString(Qt::ISODate).toLatin1();
+        return true;
+    case QMetaType::QTime:
+        text = v.toTime().toString(u"hh:mm:ss.zzz").toLatin1();
+        return true;
+    case QMetaType::QDateTime:
+        // The instant, in UTC: a session of the gateway runs in UTC, as Qt's driver sets it.
+        text = v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toLatin1();
+        return true;
+    default:
+        if (!v.canConvert<QString>()) {
+            refused = QStringLiteral("a value of the type %1 cannot be sent")
+                          .arg(QString::fromLatin1(v.typeName()));
+            return false;
+        }
+        text = v.toString().toUtf8();
+        return true;
+    }
+}
+
+} // namespace
+
+bool pgParameters(const QVariantList& params, PgParameters& out, QString& refused)
+{
+    out.texts.resize(params.size());
+    out.pointers.resize(params.size());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (boundAsNull(params[i])) {
+            out.pointers[i] = nullptr;
+            continue;
+        }
+        if (!parameterText(params[i], out.texts[i], refused))
+            return false;
+        out.pointers[i] = out.texts[i].constData();
+    }
+    return true;
+}
+
+QByteArray numberedMarks(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar closingQuote;
+    int count = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = sql.at(i);
+        if (!closingQuote.isNull()) {
+            if (ch == closingQuote)
+                closingQuote = QChar();
+        } else if (ch == u'?') {
+            out += QLatin1Char('$') + QString::number(++count);
+            continue;
+        } else if (ch == u'\'' || ch == u'"') {
+            closingQuote = ch;
+        }
+        out += ch;
+    }
+    return out.toUtf8();
+}
+
+} // namespace qorx::db
