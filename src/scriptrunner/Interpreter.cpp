@@ -87,10 +87,13 @@ ObjectRef Interpreter::createObject(const QString& progId)
 
 Value* Interpreter::global(const QString& name)
 {
-    for (size_t i = 0; i < m_program.globalNames.size(); ++i)
-        if (m_program.globalNames[i].compare(name, Qt::CaseInsensitive) == 0)
-            return &m_globals[i];
-    return nullptr;
+    // Found by a table made at the first question: a runner sets two objects per target table,
+    // and a script may list tens of thousands of tables.
+    if (m_globalIndex.isEmpty())
+        for (size_t i = m_program.globalNames.size(); i-- > 0;)
+            m_globalIndex.insert(m_program.globalNames[i].toCaseFolded(), int(i));
+    const auto it = m_globalIndex.constFind(name.toCaseFolded());
+    return it == m_globalIndex.constEnd() ? nullptr : &m_globals[size_t(*it)];
 }
 
 int Interpreter::procedureIndex(const QString& name) const

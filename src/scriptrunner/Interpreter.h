@@ -4,6 +4,7 @@
 #include "HostObject.h"
 #include "StackGuard.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -56,6 +57,8 @@ private:
 
     const Program& m_program;
     std::vector<Value> m_globals;
+    // Case-folded name -> index of its first global.
+    QHash<QString, int> m_globalIndex;
     Frame* m_frame = nullptr;
     std::unique_ptr<Frame> m_scriptFrame;
     std::shared_ptr<ErrObject> m_errObject;

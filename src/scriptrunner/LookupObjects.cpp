@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <pugixml.hpp>
 
@@ -112,13 +113,12 @@ std::shared_ptr<SplitDictionary> SplitDictionary::read(const QString& path, cons
                             .arg(path, QString::fromUtf8(parsed.description()))
                             .arg(qlonglong(parsed.offset)));
     auto text = [](const pugi::xml_node& n) { return QString::fromUtf8(n.child_value()).trimmed(); };
+    QSet<QString> ours;
+    for (const QString& t : targetTables)
+        ours.insert(t.toCaseFolded());
     auto dictionary = std::make_shared<SplitDictionary>();
     for (const pugi::xml_node& object : doc.child("conversionobjects").children("conversionobject")) {
-        const QString name = text(object.child("name"));
-        const bool ours = std::any_of(targetTables.begin(), targetTables.end(), [&](const QString& t) {
-            return t.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (!ours)
+        if (!ours.contains(text(object.child("name")).toCaseFolded()))
             continue;
         for (const pugi::xml_node& source : object.child("sourcetables").children("sourcetable")) {
             QStringList from, to;

@@ -44,6 +44,8 @@ const LanguageCase kCases[] = {
     {"NotNullIsNull", "Out.Write Not Null, Null And False, Null Or True", "Null,Boolean:False,Boolean:True"},
     {"LongOverflowsToDouble", "Out.Write 2147483647 + 1, 65536 * 65536, -(-2147483647 - 1)",
      "Double:2147483648,Double:4294967296,Double:2147483648"},
+    {"NumbersWithAnExponentAreDoubles", "Out.Write 1E3, 1.5E2, 25e-1, 2E+1 + 1, -1E-2, 12E0, 1e308 * 0",
+     "Double:1000,Double:150,Double:2.5,Double:21,Double:-0.01,Double:12,Double:0"},
     {"WholeNumbersStayLong", "Out.Write 7 \\ 2, 7 Mod 3, 6 / 3, 1 + True", "Long:3,Long:1,Double:2,Long:0"},
     {"TextPlusNumberAddsAndTextPlusTextJoins", "Out.Write \"1\" + 1, \"1\" + \"1\"", "Double:2,String:11"},
     {"NumberAgainstTextComparesAsNumbersWhenTheTextReadsAsOne", "Out.Write 10 < \"9\", 10 = \"10.0\", 10 < \"abc\"",
