@@ -141,7 +141,12 @@ QString toString(const Value& v)
     case Kind::Long: return QString::number(v.longValue());
     case Kind::Double: return vb::CStr(v.doubleValue());
     case Kind::String: return v.string();
-    case Kind::Date: return vb::GeneralDate(dateTimeOf(v.date()));
+    case Kind::Date: {
+        // The text of the date as it stands: a local time made of it would ask the system's
+        // time zone at every value.
+        const DateTimeValue parts = partsOf(v.date());
+        return vb::GeneralDate(parts.date, parts.time);
+    }
     case Kind::Object: return toString(scalar(v));
     case Kind::Array: break;
     }
@@ -440,7 +445,7 @@ DateValue dateFrom(const QDateTime& value)
     return dateFrom(value.date(), value.time());
 }
 
-QDateTime dateTimeOf(DateValue value)
+DateTimeValue partsOf(DateValue value)
 {
     const double days = std::trunc(value.serial);
     qint64 ms = std::llround(std::fabs(value.serial - days) * 86400000.0);
@@ -449,7 +454,13 @@ QDateTime dateTimeOf(DateValue value)
         ms -= 86400000;
         date = date.addDays(value.serial < 0 ? -1 : 1);
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return DateTimeValue{date, QTime::fromMSecsSinceStartOfDay(int(ms))};
+}
+
+QDateTime dateTimeOf(DateValue value)
+{
+    const DateTimeValue parts = partsOf(value);
+    return QDateTime(parts.date, parts.time);
 }
 
 } // namespace qorx::script::ops
