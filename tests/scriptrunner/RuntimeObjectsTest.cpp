@@ -432,6 +432,38 @@ TEST_F(ScriptObjectsTest, LookupFunctionsReadTheLookupApplication)
     EXPECT_TRUE(r.out.contains(QStringLiteral("'customers; drop table customers' is not a plain table name"))) << r.out.toStdString();
 }
 
+// A table or column of a lookup is one name, or two joined by a point: a letter or "_" first,
+// then letters, digits, "_", "$" and "#". Anything else is refused before a statement is made.
+TEST_F(ScriptObjectsTest, LookupNamesArePlainNamesOrRefused)
+{
+    writeLatin1File(m_dir.file(QStringLiteral("LookupApplication.txt")),
+                    m_db + QStringLiteral("\r\n\r\n\r\n"));
+    const QStringList names = {"customers",   "main.customers",
+                               " customers ", "_x1$#",
+                               "x$.y#",       "1abc",
+                               "a.b.c",       "a.",
+                               ".a",          "a b",
+                               "a-b",         "",
+                               "a.1",         "caf\u00e9",
+                               "a..b",        "$a"};
+    QString body = QStringLiteral("On Error Resume Next\r\n");
+    for (const QString& name : names)
+        for (const QString& call : {QStringLiteral("ObjLF.GetValue(\"%1\", \"name\")"),
+                                    QStringLiteral("ObjLF.GetValue(\"customers\", \"%1\")")})
+            body += QStringLiteral("Err.Clear\r\nx = %1\r\nObjLog.WriteLine CStr(InStr(Err.Description, \"is "
+                                   "not a plain\") > 0)\r\n")
+                        .arg(call.arg(name));
+    const auto r =
+        run(body, {QStringLiteral("--lookup"), m_dir.file(QStringLiteral("LookupApplication.txt"))});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList refused = log().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList expected = {"False", "False", "False", "False", "False", "False", "False", "False",
+                                  "False", "False", "True",  "True",  "True",  "True",  "True",  "True",
+                                  "True",  "True",  "True",  "True",  "True",  "True",  "True",  "True",
+                                  "True",  "True",  "True",  "True",  "True",  "True",  "True",  "True"};
+    EXPECT_EQ(refused, expected);
+}
+
 // Nested loops over one source share the recordset variable and the bound fields: the outer
 // loop then reads a closed recordset.
 TEST_F(ScriptObjectsTest, AFieldOfAClosedRecordsetNamesTheLine)
