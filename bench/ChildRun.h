@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +25,9 @@ namespace qorx::bench {
 struct ChildRun
 {
     double seconds = 0;
+    // The processor time the child used (user and system): less swayed than `seconds` by other
+    // work that keeps the child waiting for a core.
+    double cpuSeconds = 0;
     long peakKb = 0;
     int exitCode = -1; // 128 + the signal when a signal ended it; -1 when it could not start
 };
@@ -62,14 +66,17 @@ inline ChildRun runChild(const QStringList& arguments)
     if (started != 0)
         return run;
     int status = 0;
+    rusage usage{};
     for (;;) {
         run.peakKb = std::max(run.peakKb, highWaterKb(pid));
-        const pid_t done = waitpid(pid, &status, WNOHANG);
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid || (done < 0 && errno != EINTR))
             break;
         usleep(2000);
     }
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }

@@ -1,137 +1,295 @@
-// Times `qorx run-script` on a script of the generated shape (SQLL2 driver, 20 fields each wrapped
-// ObjCnv.CheckEmpty(ObjCnv.Left_Align(Ucase(x),30))) over ROWS rows of 20 text columns, read
-// from a CSV file through the text driver and from an SQLite table, against a floor run in the
-// same program: a short Python script (/usr/bin/python3, its csv and sqlite3 modules) that reads
-// the same rows and writes the same lines. Then the same at ten times the rows, so that growth in
-// time and memory shows. Each program runs as a child process; its peak memory is the child's
-// maximum resident set.
+// Times `qorx run-script` on the script a user runs: a legacy profile in a repository, its
+// documents written by `qorx generate-legacy-xml` and turned into a script by `qorx
+// generate-legacy-scripts` (SQLL2 driver), converting the items of a legacy source into the target
+// table tcibd001 of the sample dictionary. Its seven fields take text (aligned, upper-cased),
+// numbers, a date, a lookup in the profile's lookup application (GetValue), a conversion code
+// (get.code) and a condition (a rule of its own that chooses the price). The source is a CSV file
+// read through the text driver, then an SQLite table; each runs against a floor in the same
+// program: a /usr/bin/python3 script (its csv and sqlite3 modules) that reads the same rows, looks
+// each one up as the script does, and writes the same lines, byte for byte. Then the same at ten
+// times the rows, so that growth in time and memory shows. Each program runs as a child process;
+// its peak memory is the child's maximum resident set.
 //
 //   bench_script_runner [ROWS]        (default 100000)
 //
-// QORX_BENCH_KEEP=DIR keeps the sources, scripts and outputs of each size under DIR/<rows>.
+// QORX_BENCH_RUNS=N runs each side N times (default 3), script and floor taking turns, and reports
+// the median of each, in elapsed and in processor time (user and system): other work on the
+// machine comes and goes, and a side whose runs all met a busy moment would decide the ratio.
+// QORX_BENCH_KEEP=DIR keeps the repository, the documents, the scripts, the sources and the
+// outputs under DIR.
 //
-// Each time is the best of three runs: other work on the machine only ever adds to a time.
-// Targets: the CSV script within 1.5 x its floor at 10 x ROWS; the script's peak memory at
-// 10 x ROWS within 1.2 x its peak at ROWS, on both sources.
+// Targets: the CSV run within 1.5 x its floor at 10 x ROWS; the script's peak memory at 10 x ROWS
+// within 1.2 x its peak at ROWS, on both sources.
 
 #include "ChildRun.h"
-#include "LegacyScripts.h"
 #include "TextStream.h"
 #include "db/BulkLoader.h"
 #include "db/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace qorx;
 
 namespace {
 
-constexpr int kColumns = 20;
+const QString kSamples = QStringLiteral(QORX_SAMPLES_DIR);
 
-QString column(int c)
+[[noreturn]] void fail(const QString& message)
 {
-    return QStringLiteral("c%1").arg(c + 1, 2, 10, QLatin1Char('0'));
+    std::fprintf(stderr, "bench_script_runner: %s\n", qPrintable(message));
+    std::exit(1);
 }
 
-QByteArray cell(int row, int c)
+// A step of the road that the runs stand on: a qorx command that must succeed.
+void qorxStep(const QString& qorx, const QStringList& arguments)
 {
-    return QByteArrayLiteral("value ") + QByteArray::number(c) + QByteArrayLiteral(" of row ") + QByteArray::number(row) +
-           QByteArrayLiteral(" x");
+    QProcess child;
+    child.start(qorx, arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        fail(QStringLiteral("qorx %1 failed:\n%2%3")
+                 .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(child.readAllStandardOutput()),
+                      QString::fromLocal8Bit(child.readAllStandardError())));
 }
 
-const char* const kCsvFloor = R"(import csv, sys
-with open(sys.argv[1], newline='', encoding='latin-1') as f, \
-        open(sys.argv[2], 'w', newline='', encoding='latin-1') as o:
-    w = o.write
-    for row in csv.reader(f):
-        w('|'.join([v.upper().strip(' ')[:30].ljust(30) or ' ' for v in row]) + '|0|0\r\n')
-)";
-
-const char* const kDbFloor = R"(import sqlite3, sys
-c = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)
-with open(sys.argv[2], 'w', newline='', encoding='latin-1') as o:
-    w = o.write
-    for row in c.execute('select * from src'):
-        w('|'.join([('' if v is None else v).upper().strip(' ')[:30].ljust(30) or ' ' for v in row]) + '|0|0\r\n')
-)";
-
-void makeSources(const QString& folder, int rows)
+void copyFolder(const QString& from, const QString& to)
 {
-    QFile csv(folder + QStringLiteral("/src.csv"));
-    if (!csv.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "bench_script_runner: cannot write %s\n", qPrintable(csv.fileName()));
-        std::exit(1);
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
     }
-    QFile::remove(folder + QStringLiteral("/src.db"));
-    auto db = db::Connection::open(folder + QStringLiteral("/src.db"), db::OpenMode::CreateIfMissing);
-    QStringList defs;
-    for (int c = 0; c < kColumns; ++c)
-        defs << column(c) + QStringLiteral(" text");
-    db->exec(QStringLiteral("create table src (%1)").arg(defs.join(QLatin1Char(','))));
+}
+
+const char* const kUnits[] = {"PCS", "KG", "BOX"};
+const char* const kCountries[] = {"GBR", "NLD", "DEU", "FRA", "BEL"};
+
+// The source table and the lookup table in one SQLite file, which the CSV file mirrors.
+void createSourceTables(db::Connection& c)
+{
+    c.exec(QStringLiteral("drop table if exists bench"));
+    c.exec(QStringLiteral("drop table if exists countries"));
+    c.exec(QStringLiteral("create table bench (item_no varchar(16), description varchar(40), unit char(3), "
+                          "weight double, price double, created date, country char(3))"));
+    c.exec(QStringLiteral("create table countries (code char(3), name varchar(30))"));
+    for (const char* code : kCountries)
+        c.exec(QStringLiteral("insert into countries values (?, ?)"),
+               {QString::fromLatin1(code), QStringLiteral("Country ") + QString::fromLatin1(code)});
+}
+
+// Row i of the source: its values as the CSV file writes them.
+QByteArrayList sourceRow(int i)
+{
+    const int weight = i % 9973, price = i % 100000;
+    return {QByteArrayLiteral("it") + QByteArray::number(i).rightJustified(7, '0'),
+            QByteArrayLiteral("Item number ") + QByteArray::number(i),
+            kUnits[i % 3],
+            QByteArray::number(weight / 1000) + '.' +
+                QByteArray::number(weight % 1000).rightJustified(3, '0'),
+            QByteArray::number(price / 100) + '.' + QByteArray::number(price % 100).rightJustified(2, '0'),
+            QByteArray::number(1990 + i % 30) + '-' + QByteArray::number(i % 12 + 1).rightJustified(2, '0') +
+                '-' + QByteArray::number(i % 28 + 1).rightJustified(2, '0'),
+            kCountries[i % 5]};
+}
+
+void makeSources(const QString& data, const QString& csvFolder, int rows)
+{
+    auto c = db::Connection::open(data + QStringLiteral("/src.db"), db::OpenMode::CreateIfMissing);
+    createSourceTables(*c);
+    QFile csv(csvFolder + QStringLiteral("/bench.csv"));
+    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot write ") + csv.fileName());
     int row = 0;
-    db::insertRows(*db, QStringLiteral("src"), kColumns, [&](QVariantList& values) {
+    db::insertRows(*c, QStringLiteral("bench"), 7, [&](QVariantList& values) {
         if (row == rows)
             return false;
-        QByteArray line;
-        for (int c = 0; c < kColumns; ++c) {
-            const QByteArray v = cell(row, c);
-            values << QString::fromLatin1(v);
-            line += (c ? QByteArrayLiteral(",") : QByteArray()) + v;
-        }
-        csv.write(line + QByteArrayLiteral("\r\n"));
+        const QByteArrayList v = sourceRow(row);
+        values << QString::fromLatin1(v[0]) << QString::fromLatin1(v[1]) << QString::fromLatin1(v[2])
+               << v[3].toDouble() << v[4].toDouble() << QString::fromLatin1(v[5])
+               << QString::fromLatin1(v[6]);
+        csv.write(v.join(',') + QByteArrayLiteral("\r\n"));
         ++row;
         return true;
     });
-    csv.close();
-    QString schema = QStringLiteral("[src.csv]\r\nFormat=CSVDelimited\r\nColNameHeader=False\r\nCharacterSet=ANSI\r\n");
-    for (int c = 0; c < kColumns; ++c)
-        schema += QStringLiteral("Col%1 = src_%2 Text width  255\r\n").arg(c + 1).arg(column(c));
-    writeLatin1File(folder + QStringLiteral("/Schema.ini"), schema);
-    writeLatin1File(folder + QStringLiteral("/floor_csv.py"), QString::fromLatin1(kCsvFloor));
-    writeLatin1File(folder + QStringLiteral("/floor_db.py"), QString::fromLatin1(kDbFloor));
 }
 
-QString makeScript(const QString& folder, bool flatFile)
+// The two profiles of the road, one per source, each converting the items into tcibd001 with the
+// same rules: 2 reads the flat file bench.csv, 3 the table bench. Both look the country up in the
+// lookup application LOOKUP, the source file itself.
+void addProfiles(db::Connection& c, const QString& sourceDb)
 {
-    script::test::LegacyScriptSpec spec;
-    spec.table = QStringLiteral("tcbench01");
-    spec.driver = 8;
-    spec.source.flatFile = flatFile;
-    spec.source.fromPart = flatFile ? QStringLiteral("[src#csv]") : QStringLiteral("src");
-    spec.source.dsn = folder + QStringLiteral("/src.db");
-    spec.source.dataFolder = folder;
-    for (int c = 0; c < kColumns; ++c) {
-        const QString var = QStringLiteral("src_") + column(c);
-        spec.source.columns << (flatFile ? var : QStringLiteral("src.") + column(c) + QStringLiteral(" as ") + var);
-        spec.fieldRules << QStringLiteral("ObjCnv.CheckEmpty(ObjCnv.Left_Align(Ucase(%1),30))").arg(var);
+    c.exec(QStringLiteral("insert into zqddi101 (appl, sour, logn, pswd) values (?, ?, ?, ?)"),
+           {QStringLiteral("LOOKUP"), sourceDb, "", ""});
+    c.exec(QStringLiteral("insert into zqlgy140 (appl, cpac, cmod, flno, dsca, sour, logn, pswd) "
+                          "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+           {"LEGACY", "zq", "fil", "bench.csv", "Items", "TXT", "", ""});
+    c.exec(QStringLiteral(
+               "insert into zqlgy141 (appl, cpac, cmod, flno, dsca, ftyp, sepr, fixd, tcol, cnul, nskp) "
+               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {"LEGACY", "zq", "fil", "bench.csv", "Items", "D", ",", 0, 0, 0, 0});
+    const std::pair<const char*, const char*> fields[] = {
+        {"item_no", "U"}, {"description", "U"}, {"unit", "U"},   {"weight", "D"},
+        {"price", "D"},   {"created", "T"},     {"country", "U"}};
+    for (int i = 0; i < 7; ++i)
+        c.exec(QStringLiteral("insert into zqlgy150 (appl, cpac, cmod, flno, seqn, flna, dsca, dtyp, nrdl) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {"LEGACY", "zq", "fil", "bench.csv", i + 1, fields[i].first, fields[i].first, fields[i].second,
+                0});
+    for (const char* unit : kUnits)
+        c.exec(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values (?, ?, ?, ?)"),
+               {"UNIT", "Unit of measure", unit, QString::fromLatin1(unit).toLower()});
+
+    const QString crlf = QStringLiteral("\r\n");
+    const std::pair<const char*, QString> rules[] = {
+        {"item", QStringLiteral("bench.item_no")},
+        {"dsca",
+         QStringLiteral("bench.description & \" \" & GetValue(\"countries\", \"name\", \"code = '\" & "
+                        "bench.country & \"'\")")},
+        {"cuni", QStringLiteral("get.code(\"UNIT\", bench.unit)")},
+        {"wght", QStringLiteral("bench.weight")},
+        {"stat", QStringLiteral("target(tcstat.active)")},
+        {"cdat", QStringLiteral("bench.created")},
+        {"cprc", QStringLiteral("if bench.weight > 5 then") + crlf +
+                     QStringLiteral("\tvar.tcibd001_cprc = bench.price") + crlf + QStringLiteral("else") +
+                     crlf + QStringLiteral("\tvar.tcibd001_cprc = bench.price * 2") + crlf +
+                     QStringLiteral("end if")}};
+    for (const auto& [profile, module, table] :
+         {std::tuple{2, "fil", "bench.csv"}, std::tuple{3, "tbl", "bench"}}) {
+        const QVariantList key = {profile, "B61U", "a7", "bnch"};
+        c.exec(QStringLiteral(
+                   "insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, scme, deph, apln) "
+                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {profile, "LEGACY", "ERP6", "B61U", "a7", "bnch", "Items", "N", 1, "LOOKUP"});
+        c.exec(QStringLiteral(
+                   "insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) values (?, ?, ?, ?, ?, ?)"),
+               {profile, 1, "B61U", "a7", "bnch", profile});
+        const QVariantList object = key + QVariantList{"tc", "ibd", "001"};
+        c.exec(QStringLiteral(
+                   "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
+                   "vari, stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               object + QVariantList{QStringLiteral("migrate ") + QLatin1String(table), "V", "bench", "",
+                                     table, "Items", 0});
+        for (const auto& [icod, query] :
+             {std::pair{"S", QStringLiteral("select bench.* from ") + QLatin1String(table)},
+              std::pair{"D", QStringLiteral("dump 1")}})
+            c.exec(QStringLiteral(
+                       "insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
+                       "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   object + QVariantList{"zq", module, table, icod, query});
+        for (const auto& [field, rule] : rules)
+            c.exec(QStringLiteral(
+                       "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, "
+                       "mrul, type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   object + QVariantList{1, field, rule, rule.contains(QLatin1String("var.")) ? 1 : 0, "A"});
     }
-    const QString path = folder + (flatFile ? QStringLiteral("/bench_csv.vbs") : QStringLiteral("/bench_db.vbs"));
-    writeLatin1File(path, script::test::buildLegacyScript(spec));
-    return path;
 }
+
+struct Road
+{
+    QString csvScript, dbScript; // the generated scripts
+    QString csvFolder;           // the documents of the CSV profile, its Schema.ini and the CSV file
+    QString lookupCsv, lookupDb; // the lookup application files the generator wrote
+    QString sourceDb;
+};
+
+// The repository, the documents and the scripts: what a user does before the run.
+Road buildRoad(const QString& qorx, const QString& root)
+{
+    Road road;
+    const QString repo = root + QStringLiteral("/qorx.db");
+    const QString data = root + QStringLiteral("/data");
+    road.sourceDb = data + QStringLiteral("/src.db");
+    road.csvFolder = root + QStringLiteral("/xcsv");
+    const QString dbFolder = root + QStringLiteral("/xdb");
+    QDir().mkpath(data);
+    qorxStep(qorx, {QStringLiteral("init"), QStringLiteral("--repo"), repo});
+    copyFolder(kSamples + QStringLiteral("/dictionary/erp6"), root + QStringLiteral("/erp6"));
+    qorxStep(qorx, {QStringLiteral("load-dictionary"), QStringLiteral("--repo"), repo,
+                    QStringLiteral("--application"), QStringLiteral("ERP6"), QStringLiteral("--folder"),
+                    root + QStringLiteral("/erp6"), QStringLiteral("--description"),
+                    QStringLiteral("Sample ERP 6")});
+    createSourceTables(*db::Connection::open(road.sourceDb, db::OpenMode::CreateIfMissing));
+    qorxStep(qorx, {QStringLiteral("import-source"), QStringLiteral("--repo"), repo,
+                    QStringLiteral("--application"), QStringLiteral("LEGACY"), QStringLiteral("--source"),
+                    road.sourceDb, QStringLiteral("--tables"), QStringLiteral("bench"),
+                    QStringLiteral("--files"), root});
+    addProfiles(*db::Connection::open(repo), road.sourceDb);
+    for (const auto& [profile, folder] : {std::pair{"2", road.csvFolder}, std::pair{"3", dbFolder}}) {
+        QDir().mkpath(folder);
+        qorxStep(qorx, {QStringLiteral("generate-legacy-xml"), QStringLiteral("--repo"), repo,
+                        QStringLiteral("--profile"), QLatin1String(profile), QStringLiteral("--objects"),
+                        QStringLiteral("tcibd001"), QStringLiteral("--out"), folder});
+        qorxStep(qorx,
+                 {QStringLiteral("generate-legacy-scripts"), QStringLiteral("--xml"), folder,
+                  QStringLiteral("--out"), folder + QStringLiteral("/scripts"), QStringLiteral("--driver"),
+                  QStringLiteral("SQLL2"), QStringLiteral("--separator"), QStringLiteral("|")});
+    }
+    road.csvScript = road.csvFolder + QStringLiteral("/scripts/tcibd001.vbs");
+    road.dbScript = dbFolder + QStringLiteral("/scripts/tcibd001.vbs");
+    road.lookupCsv = road.csvFolder + QStringLiteral("/LookupApplication.txt");
+    road.lookupDb = dbFolder + QStringLiteral("/LookupApplication.txt");
+    return road;
+}
+
+// The floor: the same rows, lookups and lines in Python. Numbers are written as the script's CStr
+// writes the values of these rows (15 significant digits, no exponent in their range), dates in
+// the run time's general date form.
+const char* const kFloorHead = R"(import csv, sqlite3, sys
+lookup = sqlite3.connect('file:' + sys.argv[3] + '?mode=ro', uri=True)
+codes = {'PCS': 'pcs', 'KG': 'kg', 'BOX': 'box'}
+def field(v):
+    if '|' in v:
+        sys.exit('a value holds the separator: ' + v)
+    return v
+def number(x):
+    return field('%.15g' % x)
+def convert(rows, o):
+    w = o.write
+    for item, desc, unit, weight, price, created, country in rows:
+        weight = float(weight)
+        price = float(price)
+        y, m, d = created.split('-')
+        found = lookup.execute("select name from countries where code = '" + country + "'").fetchone()
+        name = '' if found is None else found[0]
+        cprc = price if weight > 5 else price * 2
+        w(field(item.upper().strip(' ')[:16].rjust(16)) + '|' + field((desc + ' ' + name)[:35] or ' ') + '|' +
+          field(codes.get(unit, '').upper()[:3] or ' ') + '|' + number(weight) + '|10|' +
+          field('%d/%d/%d' % (int(m), int(d), int(y))) + '|' + number(cprc) + '|0|0\r\n')
+)";
+
+const char* const kCsvFloorTail = R"(with open(sys.argv[1], newline='', encoding='latin-1') as f, \
+        open(sys.argv[2], 'w', newline='', encoding='latin-1') as o:
+    convert(csv.reader(f), o)
+)";
+
+const char* const kDbFloorTail = R"(source = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)
+with open(sys.argv[2], 'w', newline='', encoding='latin-1') as o:
+    convert(source.execute('select * from bench'), o)
+)";
 
 struct Child
 {
     double ms = 0;
+    double cpuMs = 0;
     double peakMb = 0;
 };
 
-// Runs a program with an argument vector and waits for it; its time and peak memory.
 Child run(const QStringList& argv)
 {
     const bench::ChildRun r = bench::runChild(argv);
-    if (r.exitCode != 0) {
-        std::fprintf(stderr, "bench_script_runner: %s failed (%d)\n", qPrintable(argv.join(QLatin1Char(' '))), r.exitCode);
-        std::exit(1);
-    }
-    return {r.seconds * 1000.0, double(r.peakKb) / 1024.0};
+    if (r.exitCode != 0)
+        fail(QStringLiteral("%1 failed (%2)").arg(argv.join(QLatin1Char(' '))).arg(r.exitCode));
+    return {r.seconds * 1000.0, r.cpuSeconds * 1000.0, double(r.peakKb) / 1024.0};
 }
 
 bool sameBytes(const QString& a, const QString& b)
@@ -145,32 +303,64 @@ bool sameBytes(const QString& a, const QString& b)
     return true;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 struct Measured
 {
     Child script, floor;
 };
 
-Measured measure(const QString& folder, const QString& qorx, bool flatFile, int rows)
+Measured measure(const QString& qorx, const Road& road, const QString& root, bool flatFile, int rows,
+                 int runs)
 {
-    const QString script = makeScript(folder, flatFile);
     const QString kind = flatFile ? QStringLiteral("csv") : QStringLiteral("db");
-    const QString floorOut = folder + QStringLiteral("/floor_%1.dat").arg(kind);
-    Measured m{{1e300, 0}, {1e300, 0}};
-    for (int repeat = 0; repeat < 3; ++repeat) {
-        const Child f = run({QStringLiteral("/usr/bin/python3"), folder + QStringLiteral("/floor_%1.py").arg(kind),
-                             folder + (flatFile ? QStringLiteral("/src.csv") : QStringLiteral("/src.db")), floorOut});
-        const Child s = run({qorx, QStringLiteral("run-script"), script, QStringLiteral("--out"), folder + QStringLiteral("/out"),
-                             QStringLiteral("--cancel"), folder + QStringLiteral("/never.cancel")});
-        m.floor = {std::min(m.floor.ms, f.ms), std::max(m.floor.peakMb, f.peakMb)};
-        m.script = {std::min(m.script.ms, s.ms), std::max(m.script.peakMb, s.peakMb)};
+    const QString out = root + QStringLiteral("/out_") + kind;
+    const QString floorOut = root + QStringLiteral("/floor_%1.dat").arg(kind);
+    const QString floorScript = root + QStringLiteral("/floor_%1.py").arg(kind);
+    writeLatin1File(floorScript, QString::fromLatin1(kFloorHead) +
+                                     QString::fromLatin1(flatFile ? kCsvFloorTail : kDbFloorTail));
+    const QStringList floorArgs = {QStringLiteral("/usr/bin/python3"), floorScript,
+                                   flatFile ? road.csvFolder + QStringLiteral("/bench.csv") : road.sourceDb,
+                                   floorOut, road.sourceDb};
+    QStringList scriptArgs = {qorx,
+                              QStringLiteral("run-script"),
+                              flatFile ? road.csvScript : road.dbScript,
+                              QStringLiteral("--out"),
+                              out,
+                              QStringLiteral("--lookup"),
+                              flatFile ? road.lookupCsv : road.lookupDb,
+                              QStringLiteral("--cancel"),
+                              root + QStringLiteral("/never.cancel")};
+    if (flatFile)
+        scriptArgs << QStringLiteral("--data") << road.csvFolder;
+    std::vector<double> scriptMs, floorMs, scriptCpu, floorCpu;
+    Measured m;
+    for (int i = 0; i < runs; ++i) {
+        const Child f = run(floorArgs);
+        const Child s = run(scriptArgs);
+        floorMs.push_back(f.ms);
+        scriptMs.push_back(s.ms);
+        floorCpu.push_back(f.cpuMs);
+        scriptCpu.push_back(s.cpuMs);
+        m.floor.peakMb = std::max(m.floor.peakMb, f.peakMb);
+        m.script.peakMb = std::max(m.script.peakMb, s.peakMb);
     }
-    if (!sameBytes(folder + QStringLiteral("/out/tcbench01.dat"), floorOut)) {
-        std::fprintf(stderr, "bench_script_runner: the script's lines differ from the floor's (%s)\n", qPrintable(kind));
-        std::exit(1);
-    }
-    std::printf("%9d rows %-6s script %9.1f ms %7.1f MB   python floor %9.1f ms %7.1f MB   ratio %5.2f x\n", rows,
-                flatFile ? "CSV" : "SQLite", m.script.ms, m.script.peakMb, m.floor.ms, m.floor.peakMb,
-                m.script.ms / m.floor.ms);
+    m.floor.ms = median(floorMs);
+    m.script.ms = median(scriptMs);
+    m.floor.cpuMs = median(floorCpu);
+    m.script.cpuMs = median(scriptCpu);
+    if (!sameBytes(out + QStringLiteral("/tcibd001.dat"), floorOut))
+        fail(QStringLiteral("the script's lines differ from the floor's (%1)").arg(kind));
+    std::printf(
+        "%9d rows %-6s script %9.1f ms (cpu %9.1f) %6.1f MB   python floor %9.1f ms (cpu %9.1f) %6.1f MB   "
+        "ratio %5.2f x (cpu %5.2f x)\n",
+        rows, flatFile ? "CSV" : "SQLite", m.script.ms, m.script.cpuMs, m.script.peakMb, m.floor.ms,
+        m.floor.cpuMs, m.floor.peakMb, m.script.ms / m.floor.ms, m.script.cpuMs / m.floor.cpuMs);
     std::fflush(stdout);
     return m;
 }
@@ -181,25 +371,32 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    if (rows <= 0) {
-        std::fprintf(stderr, "usage: bench_script_runner [ROWS]\n");
+    const int runs =
+        qEnvironmentVariableIsSet("QORX_BENCH_RUNS") ? qEnvironmentVariableIntValue("QORX_BENCH_RUNS") : 3;
+    if (rows <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_script_runner [ROWS]   (QORX_BENCH_RUNS > 0)\n");
         return 2;
     }
     const QString qorx = QCoreApplication::applicationDirPath() + QStringLiteral("/qorx");
-    std::printf("bench_script_runner: %d fields per row, SQLL2 driver, floor /usr/bin/python3\n", kColumns);
+    QTemporaryDir dir;
+    const QString keep = qEnvironmentVariable("QORX_BENCH_KEEP");
+    const QString root = keep.isEmpty() ? dir.path() : keep;
+    QDir().mkpath(root);
+    // The generator's copies of the scripts, and the runner's cancel files, stay inside the run.
+    qputenv("QORX_TEMP", QFile::encodeName(root + QStringLiteral("/temp")));
+    const Road road = buildRoad(qorx, root);
+    std::printf(
+        "bench_script_runner: tcibd001 as generate-legacy-scripts writes it (SQLL2): text, number and date "
+        "fields, a lookup, a GetCode, a condition; floor /usr/bin/python3; median of %d runs each\n",
+        runs);
     Measured small[2], large[2];
     for (int size = 0; size < 2; ++size) {
-        QTemporaryDir dir;
         const int n = size == 0 ? rows : 10 * rows;
-        // QORX_BENCH_KEEP keeps the sources, scripts and outputs there, for a profiler.
-        const QString keep = qEnvironmentVariable("QORX_BENCH_KEEP");
-        const QString folder = keep.isEmpty() ? dir.path() : keep + QStringLiteral("/%1").arg(n);
-        QDir().mkpath(folder);
-        makeSources(folder, n);
-        for (int flat = 0; flat < 2; ++flat)
-            (size == 0 ? small : large)[flat] = measure(folder, qorx, flat == 1, n);
+        makeSources(root + QStringLiteral("/data"), road.csvFolder, n);
+        for (int flat = 1; flat >= 0; --flat)
+            (size == 0 ? small : large)[flat] = measure(qorx, road, root, flat == 1, n, runs);
     }
-    for (int flat = 0; flat < 2; ++flat)
+    for (int flat = 1; flat >= 0; --flat)
         std::printf("%-6s at %d rows: time %.2f x, peak memory %.2f x the run at %d rows\n", flat ? "CSV" : "SQLite",
                     10 * rows, large[flat].script.ms / small[flat].script.ms,
                     large[flat].script.peakMb / small[flat].script.peakMb, rows);

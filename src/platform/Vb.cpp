@@ -5,8 +5,10 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace qorx::vb {
 
@@ -233,39 +235,107 @@ qint32 CLng(double value)
     return static_cast<qint32>(r);
 }
 
+namespace {
+
+// The significant digits of a finite, non-zero value rounded to 15, trailing zeros left out, and
+// the power of ten of the first: value = 0.d1d2d3... x 10^(exponent + 1).
+struct Digits
+{
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+};
+
+// Reads "d.ddde+XX" as to_chars writes it in scientific form (the sign already past).
+void readScientific(const char* from, const char* to, Digits& d)
+{
+    d.count = 0;
+    const char* p = from;
+    for (; p < to && *p != 'e'; ++p)
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), to, d.exponent);
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+}
+
+Digits fifteenDigits(double magnitude)
+{
+    char buf[48];
+    Digits d;
+    // The shortest text that reads back as the value. A normal double holds every decimal of 15
+    // digits or fewer exactly enough to give it back, so when that text has at most 15 digits it
+    // is also the value rounded to 15; longer, the value is rounded from its exact binary form.
+    if (magnitude >= std::numeric_limits<double>::min()) {
+        const auto shortest = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+        readScientific(buf, shortest.ptr, d);
+        if (d.count <= 15)
+            return d;
+    }
+    const auto rounded = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
+    readScientific(buf, rounded.ptr, d);
+    return d;
+}
+
+} // namespace
+
+int CStrChars(double value, char* out)
+{
+    char* p = out;
+    if (value == 0) {
+        *p++ = '0';
+        return int(p - out);
+    }
+    // What the C library prints for these, as the run time always wrote them.
+    if (!std::isfinite(value)) {
+        const char* text =
+            std::isnan(value) ? (std::signbit(value) ? "-nan" : "nan") : (value < 0 ? "-inf" : "inf");
+        const size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return int(n);
+    }
+    if (value < 0)
+        *p++ = '-';
+    const Digits d = fifteenDigits(std::fabs(value));
+    if (d.exponent >= 15 || d.exponent < -5) {
+        *p++ = d.digits[0];
+        if (d.count > 1) {
+            *p++ = '.';
+            std::memcpy(p, d.digits + 1, size_t(d.count - 1));
+            p += d.count - 1;
+        }
+        *p++ = 'E';
+        *p++ = d.exponent < 0 ? '-' : '+';
+        const int e = std::abs(d.exponent);
+        if (e < 10)
+            *p++ = '0';
+        p = std::to_chars(p, p + 4, e).ptr;
+        return int(p - out);
+    }
+    if (d.exponent < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > d.exponent; --i)
+            *p++ = '0';
+        std::memcpy(p, d.digits, size_t(d.count));
+        p += d.count;
+        return int(p - out);
+    }
+    const int whole = d.exponent + 1;
+    for (int i = 0; i < whole; ++i)
+        *p++ = i < d.count ? d.digits[i] : '0';
+    if (d.count > whole) {
+        *p++ = '.';
+        std::memcpy(p, d.digits + whole, size_t(d.count - whole));
+        p += d.count - whole;
+    }
+    return int(p - out);
+}
+
 QString CStr(double value)
 {
-    if (value == 0)
-        return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14E", value);
-    // Mantissa and exponent of the value rounded to 15 significant digits.
-    QString text = QString::fromLatin1(buf);
-    const qsizetype e = text.indexOf(QLatin1Char('E'));
-    const int exponent = text.mid(e + 1).toInt();
-    if (exponent >= 15 || exponent < -5) {
-        QString mantissa = text.left(e);
-        if (mantissa.contains(QLatin1Char('.'))) {
-            while (mantissa.endsWith(QLatin1Char('0')))
-                mantissa.chop(1);
-            if (mantissa.endsWith(QLatin1Char('.')))
-                mantissa.chop(1);
-        }
-        const QString sign = exponent < 0 ? QStringLiteral("-") : QStringLiteral("+");
-        return mantissa + QStringLiteral("E") + sign + QString::number(std::abs(exponent)).rightJustified(2, QLatin1Char('0'));
-    }
-    const int decimals = std::max(0, 14 - exponent);
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    QString fixed = QString::fromLatin1(buf);
-    if (fixed.contains(QLatin1Char('.'))) {
-        while (fixed.endsWith(QLatin1Char('0')))
-            fixed.chop(1);
-        if (fixed.endsWith(QLatin1Char('.')))
-            fixed.chop(1);
-    }
-    if (fixed == QStringLiteral("-0"))
-        return QStringLiteral("0");
-    return fixed;
+    char buf[kCStrMaxChars];
+    return QString::fromLatin1(buf, CStrChars(value, buf));
 }
 
 double Val(const QString& s)
@@ -346,13 +416,73 @@ bool IsNumeric(const QString& s)
     return ok;
 }
 
+namespace {
+
+// The digits of n (0 to 9999) written at p, at least `width` of them; the end.
+char* putNumber(char* p, int n, int width)
+{
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    for (int i = count; i < width; ++i)
+        *p++ = '0';
+    while (count > 0)
+        *p++ = digits[--count];
+    return p;
+}
+
+// ShortDate for the years of four digits, the ones every date of a run has; others take the
+// general way below.
+bool plainYear(const QDate& value)
+{
+    return value.isValid() && value.year() >= 1 && value.year() <= 9999;
+}
+
+char* putShortDate(char* p, const QDate& value)
+{
+    int y = 0, m = 0, d = 0;
+    value.getDate(&y, &m, &d);
+    p = putNumber(p, m, 1);
+    *p++ = '/';
+    p = putNumber(p, d, 1);
+    *p++ = '/';
+    return putNumber(p, y, 4);
+}
+
+char* putLongTime(char* p, const QTime& value)
+{
+    const int hour = value.hour();
+    p = putNumber(p, hour % 12 == 0 ? 12 : hour % 12, 1);
+    *p++ = ':';
+    p = putNumber(p, value.minute(), 2);
+    *p++ = ':';
+    p = putNumber(p, value.second(), 2);
+    *p++ = ' ';
+    *p++ = hour < 12 ? 'A' : 'P';
+    *p++ = 'M';
+    return p;
+}
+
+} // namespace
+
 QString ShortDate(const QDate& value)
 {
+    if (plainYear(value)) {
+        char buf[16];
+        return QString::fromLatin1(buf, putShortDate(buf, value) - buf);
+    }
     return QStringLiteral("%1/%2/%3").arg(value.month()).arg(value.day()).arg(value.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString LongTime(const QTime& value)
 {
+    if (value.isValid()) {
+        char buf[16];
+        return QString::fromLatin1(buf, putLongTime(buf, value) - buf);
+    }
     const int h = value.hour() % 12 == 0 ? 12 : value.hour() % 12;
     return QStringLiteral("%1:%2:%3 %4")
         .arg(h)
@@ -361,16 +491,26 @@ QString LongTime(const QTime& value)
         .arg(value.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
+QString GeneralDate(const QDate& date, const QTime& time)
+{
+    static const QDate zero(1899, 12, 30);
+    const bool midnight = time.hour() == 0 && time.minute() == 0 && time.second() == 0;
+    if (date == zero)
+        return LongTime(time);
+    if (midnight)
+        return ShortDate(date);
+    if (!plainYear(date) || !time.isValid())
+        return ShortDate(date) + QLatin1Char(' ') + LongTime(time);
+    char buf[32];
+    char* p = putShortDate(buf, date);
+    *p++ = ' ';
+    p = putLongTime(p, time);
+    return QString::fromLatin1(buf, p - buf);
+}
+
 QString GeneralDate(const QDateTime& value)
 {
-    const QDate zero(1899, 12, 30);
-    const QTime t = value.time();
-    const bool midnight = t.hour() == 0 && t.minute() == 0 && t.second() == 0;
-    if (value.date() == zero)
-        return LongTime(t);
-    if (midnight)
-        return ShortDate(value.date());
-    return ShortDate(value.date()) + QLatin1Char(' ') + LongTime(t);
+    return GeneralDate(value.date(), value.time());
 }
 
 QString GeneralDateNow()

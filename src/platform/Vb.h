@@ -55,6 +55,9 @@ qint32 CLng(double value);
 // CStr of a double: up to 15 significant digits, no trailing zeros, E notation outside
 // the range printed in full ("1E+15", "1E-05"), as stored texts and generated scripts have them.
 QString CStr(double value);
+// CStr's characters (ASCII) written to `out`, which has room for kCStrMaxChars; their count.
+inline constexpr int kCStrMaxChars = 32;
+int CStrChars(double value, char* out);
 
 // Val: the leading number of a text (blanks skipped), 0 when there is none.
 double Val(const QString& s);
@@ -63,6 +66,8 @@ bool IsNumeric(const QString& s);
 // The regional general date, fixed to US English: "M/d/yyyy h:mm:ss AM"; the time part is left
 // out at midnight and the date part on the zero date (12/30/1899).
 QString GeneralDate(const QDateTime& value);
+// The same of a date and a time of day as they stand, without a local time made of them.
+QString GeneralDate(const QDate& date, const QTime& time);
 // GeneralDate of the clock's time, for log stamps written for every object or document: the text
 // of a second is made once per thread (the local time and its formatting cost more than the rest
 // of a log line). A clock that tests set is asked every time.

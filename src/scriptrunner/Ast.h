@@ -304,6 +304,10 @@ struct Procedure
     // result, then the procedure's other variables and With slots.
     int localCount = 0;
     int resultSlot = -1;
+    // Whether the interpreter may answer a call without walking the body (ColumnCheck.h),
+    // worked out at the first call.
+    enum class Shortcut { Unknown, None, ColumnCheck };
+    mutable Shortcut shortcut = Shortcut::Unknown;
 };
 
 // A whole script: its script-level statements and its procedures in text order.

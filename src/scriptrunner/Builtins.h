@@ -11,6 +11,7 @@ namespace qorx::script {
 class Interpreter;
 
 // A built-in function or constant of the language, one row each, over the run time's helpers.
+// A built-in only reads its arguments: the interpreter hands it the script's constants in place.
 struct Builtin
 {
     const char* name;

@@ -1,6 +1,7 @@
 #include "Interpreter.h"
 
 #include "Builtins.h"
+#include "ColumnCheck.h"
 #include "ErrObject.h"
 #include "QorxError.h"
 #include "ValueOps.h"
@@ -42,10 +43,14 @@ QString where(SourcePos pos)
 
 } // namespace
 
+// The locals of a running procedure. The few of a small function (the record writer's column
+// check is called for every field of every row) live on the stack; the room is sized once per
+// call, so that a local's place, which refs and ByRef arguments point to, never moves.
 struct Interpreter::Frame
 {
-    std::vector<Value> storage;
-    std::vector<Value*> refs;
+    static constexpr qsizetype kInline = 4;
+    QVarLengthArray<Value, kInline> storage;
+    QVarLengthArray<Value*, kInline> refs;
     bool resumeNext = false;
 };
 
@@ -87,10 +92,13 @@ ObjectRef Interpreter::createObject(const QString& progId)
 
 Value* Interpreter::global(const QString& name)
 {
-    for (size_t i = 0; i < m_program.globalNames.size(); ++i)
-        if (m_program.globalNames[i].compare(name, Qt::CaseInsensitive) == 0)
-            return &m_globals[i];
-    return nullptr;
+    // Found by a table made at the first question: a runner sets two objects per target table,
+    // and a script may list tens of thousands of tables.
+    if (m_globalIndex.isEmpty())
+        for (size_t i = m_program.globalNames.size(); i-- > 0;)
+            m_globalIndex.insert(m_program.globalNames[i].toCaseFolded(), int(i));
+    const auto it = m_globalIndex.constFind(name.toCaseFolded());
+    return it == m_globalIndex.constEnd() ? nullptr : &m_globals[size_t(*it)];
 }
 
 int Interpreter::procedureIndex(const QString& name) const
@@ -114,7 +122,7 @@ Value Interpreter::call(int procedureIndex)
 
 Value* Interpreter::slot(const Slot& s)
 {
-    return s.frame == Slot::Frame::Global ? &m_globals[size_t(s.index)] : m_frame->refs[size_t(s.index)];
+    return s.frame == Slot::Frame::Global ? &m_globals[size_t(s.index)] : m_frame->refs[s.index];
 }
 
 void Interpreter::located(const QorxError& e, SourcePos pos)
@@ -438,7 +446,7 @@ void Interpreter::execCall(const CallStmt& c)
         }
         if (n.role == NameRole::Builtin) {
             Arguments args(c.args.size());
-            evalArgs(c.args, args, nullptr);
+            evalArgs(c.args, args, nullptr, true);
             callBuiltin(n.index, args.list(), n.pos);
             return;
         }
@@ -610,12 +618,18 @@ const Value& Interpreter::unaliased(const Value& object, const ArgList& args, Va
     return object;
 }
 
-void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo)
+void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo,
+                           bool readOnly)
 {
     for (size_t i = 0; i < exprs.size(); ++i) {
         const Expr* e = exprs[i].get();
         if (!e) {
             args.slot(i) = nullptr;
+            continue;
+        }
+        // A built-in only reads its arguments: a constant is handed over where it lies.
+        if (readOnly && e->kind == ExprKind::Literal) {
+            args.slot(i) = const_cast<Value*>(&static_cast<const LiteralExpr&>(*e).value);
             continue;
         }
         // A variable passed on its own is passed by reference (unless the procedure takes the
@@ -646,7 +660,7 @@ Value Interpreter::evalCall(const CallExpr& c)
         }
         case NameRole::Builtin: {
             Arguments args(c.args.size());
-            evalArgs(c.args, args, nullptr);
+            evalArgs(c.args, args, nullptr, true);
             return callBuiltin(n.index, args.list(), n.pos);
         }
         case NameRole::Variable: {
@@ -741,18 +755,24 @@ Value Interpreter::callProcedure(int procedureIndex, const ArgList& args, Source
     const Procedure& p = *m_program.procedures[size_t(procedureIndex)];
     if (m_depth >= kMaxDepth || m_stack.exhausted())
         fail(28, pos);
+    if (p.shortcut == Procedure::Shortcut::Unknown)
+        p.shortcut = isColumnCheck(p) ? Procedure::Shortcut::ColumnCheck : Procedure::Shortcut::None;
+    if (p.shortcut == Procedure::Shortcut::ColumnCheck) {
+        if (std::optional<Value> checked = checkedColumn(args))
+            return std::move(*checked);
+    }
     Frame frame;
-    frame.storage.resize(size_t(p.localCount));
-    frame.refs.resize(size_t(p.localCount));
-    for (size_t i = 0; i < frame.refs.size(); ++i)
+    frame.storage.resize(p.localCount);
+    frame.refs.resize(p.localCount);
+    for (qsizetype i = 0; i < frame.refs.size(); ++i)
         frame.refs[i] = &frame.storage[i];
     for (size_t i = 0; i < p.params.size() && i < size_t(args.count); ++i) {
         if (!args.items[i])
             continue;
         if (p.params[i].byRef)
-            frame.refs[i] = args.items[i];
+            frame.refs[qsizetype(i)] = args.items[i];
         else
-            frame.storage[i] = *args.items[i];
+            frame.storage[qsizetype(i)] = *args.items[i];
     }
     struct Enter
     {
@@ -770,7 +790,7 @@ Value Interpreter::callProcedure(int procedureIndex, const ArgList& args, Source
         }
     } enter(*this, &frame);
     execBlock(p.body);
-    return p.isFunction ? std::move(frame.storage[size_t(p.resultSlot)]) : Value();
+    return p.isFunction ? std::move(frame.storage[qsizetype(p.resultSlot)]) : Value();
 }
 
 Value Interpreter::callBuiltin(int builtinIndex, const ArgList& args, SourcePos pos)

@@ -4,6 +4,7 @@
 #include "HostObject.h"
 #include "StackGuard.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -56,6 +57,8 @@ private:
 
     const Program& m_program;
     std::vector<Value> m_globals;
+    // Case-folded name -> index of its first global.
+    QHash<QString, int> m_globalIndex;
     Frame* m_frame = nullptr;
     std::unique_ptr<Frame> m_scriptFrame;
     std::shared_ptr<ErrObject> m_errObject;
@@ -84,7 +87,8 @@ private:
     Value objectOf(const MemberExpr& m);
     const Value& objectFor(const MemberExpr& m, const std::vector<ExprPtr>* args, Value& holder);
     const Value& unaliased(const Value& object, const ArgList& args, Value& holder);
-    void evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo);
+    void evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo,
+                  bool readOnly = false);
     Value member(const Value& object, const MemberExpr& m, Access access, const ArgList& args, const Value* assigned);
     Value index(const Value& target, const ArgList& args, Access access, const Value* assigned, SourcePos pos);
     Value callProcedure(int procedureIndex, const ArgList& args, SourcePos pos);

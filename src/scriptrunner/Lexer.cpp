@@ -1,5 +1,7 @@
 #include "Lexer.h"
 
+#include <QtNumeric>
+
 #include <array>
 
 namespace qorx::script {
@@ -170,11 +172,28 @@ private:
             while (isDigit(at(m_i)))
                 ++m_i;
         }
+        // An exponent makes a Double whatever the digits before it ("1E3", "1.5e-2").
+        if (at(m_i) == QLatin1Char('E') || at(m_i) == QLatin1Char('e')) {
+            qsizetype j = m_i + 1;
+            if (at(j) == QLatin1Char('+') || at(j) == QLatin1Char('-'))
+                ++j;
+            if (isDigit(at(j))) {
+                kind = TokenKind::Decimal;
+                m_i = j;
+                while (isDigit(at(m_i)))
+                    ++m_i;
+            }
+        }
         if (isLetter(at(m_i)) || at(m_i) == QLatin1Char('_')) {
             fail(pos, QStringLiteral("'%1' is not a number").arg(m_text.mid(start, m_i - start + 1)));
             return;
         }
-        push(kind, m_text.mid(start, m_i - start), pos);
+        QString digits = m_text.mid(start, m_i - start);
+        if (kind == TokenKind::Decimal && qIsInf(digits.toDouble())) {
+            fail(pos, QStringLiteral("'%1' is too large a number").arg(digits));
+            return;
+        }
+        push(kind, std::move(digits), pos);
     }
 
     void readOperator(QChar c, SourcePos pos)

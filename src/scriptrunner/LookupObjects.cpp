@@ -8,7 +8,7 @@
 #include "db/Database.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QSet>
 
 #include <pugixml.hpp>
 
@@ -16,11 +16,33 @@ namespace qorx::script {
 
 namespace {
 
+// A name, or two joined by ".": a letter or "_" first, then letters, digits, "_", "$" and "#".
+bool isPlainName(const QString& name)
+{
+    auto letter = [](char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    auto inside = [&](char16_t c) { return letter(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; };
+    int parts = 0;
+    qsizetype i = 0;
+    while (parts < 2) {
+        if (i >= name.size() || !letter(name[i].unicode()))
+            return false;
+        ++i;
+        while (i < name.size() && inside(name[i].unicode()))
+            ++i;
+        ++parts;
+        if (i == name.size())
+            return true;
+        if (name[i] != QLatin1Char('.'))
+            return false;
+        ++i;
+    }
+    return false;
+}
+
 QString plainName(const Value& v, const char* what)
 {
     const QString name = ops::toString(v).trimmed();
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
-    if (!plain.match(name).hasMatch())
+    if (!isPlainName(name))
         throw QorxError(err::InvalidCall, QStringLiteral("ObjLF"),
                         QStringLiteral("Invalid procedure call or argument: '%1' is not a plain %2 name")
                             .arg(name, QLatin1String(what)));
@@ -112,13 +134,12 @@ std::shared_ptr<SplitDictionary> SplitDictionary::read(const QString& path, cons
                             .arg(path, QString::fromUtf8(parsed.description()))
                             .arg(qlonglong(parsed.offset)));
     auto text = [](const pugi::xml_node& n) { return QString::fromUtf8(n.child_value()).trimmed(); };
+    QSet<QString> ours;
+    for (const QString& t : targetTables)
+        ours.insert(t.toCaseFolded());
     auto dictionary = std::make_shared<SplitDictionary>();
     for (const pugi::xml_node& object : doc.child("conversionobjects").children("conversionobject")) {
-        const QString name = text(object.child("name"));
-        const bool ours = std::any_of(targetTables.begin(), targetTables.end(), [&](const QString& t) {
-            return t.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (!ours)
+        if (!ours.contains(text(object.child("name")).toCaseFolded()))
             continue;
         for (const pugi::xml_node& source : object.child("sourcetables").children("sourcetable")) {
             QStringList from, to;

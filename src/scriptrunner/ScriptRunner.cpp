@@ -20,7 +20,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
+#include <set>
 
 namespace qorx::script {
 
@@ -137,12 +137,13 @@ void visitProgram(const Program& p, const std::function<void(const Expr&)>& f)
         visit(proc->body, f);
 }
 
-bool isGlobal(const Expr& e, int index)
+// The index of the global variable that `e` names, or -1.
+int globalIndex(const Expr& e)
 {
     if (e.kind != ExprKind::Name)
-        return false;
+        return -1;
     const auto& n = static_cast<const NameExpr&>(e);
-    return n.role == NameRole::Variable && n.slot.frame == Slot::Frame::Global && n.slot.index == index;
+    return n.role == NameRole::Variable && n.slot.frame == Slot::Frame::Global ? n.slot.index : -1;
 }
 
 QString defaultPath(const QString& option, const QString& folder, const QString& name)
@@ -310,10 +311,10 @@ RunReport runScript(const RunOptions& optionsIn)
     QStringList names = {QStringLiteral("ObjLog"), QStringLiteral("ObjBadFile"), QStringLiteral("Objerr"),
                          QStringLiteral("ObjCnv"), QStringLiteral("ObjHash"),   QStringLiteral("ObjLF"),
                          QStringLiteral("objsplitdict")};
-    std::map<int, QString> tarvoSlots;
+    std::set<int> tarvoSlots;
     for (const QString& t : tables) {
         names << QStringLiteral("Obj") + objectName(t) + QStringLiteral("DatFile");
-        tarvoSlots[int(names.size())] = t;
+        tarvoSlots.insert(int(names.size()));
         names << QStringLiteral("Obj") + objectName(t) + QStringLiteral("Tarvo");
     }
     const CompiledScript compiled = compileScript(text, names);
@@ -345,12 +346,11 @@ RunReport runScript(const RunOptions& optionsIn)
     const int lookupSlot = int(names.indexOf(QStringLiteral("ObjLF")));
     bool usesLookup = false, addsRecords = false;
     visitProgram(compiled.program, [&](const Expr& e) {
-        usesLookup = usesLookup || isGlobal(e, lookupSlot);
+        usesLookup = usesLookup || globalIndex(e) == lookupSlot;
         if (e.kind == ExprKind::Member) {
             const auto& m = static_cast<const MemberExpr&>(e);
             if (m.object && m.name.compare(QLatin1String("AddRecord"), Qt::CaseInsensitive) == 0)
-                for (const auto& [slot, table] : tarvoSlots)
-                    addsRecords = addsRecords || isGlobal(*m.object, slot);
+                addsRecords = addsRecords || tarvoSlots.count(globalIndex(*m.object)) > 0;
         }
     });
     if (addsRecords && o.target.isEmpty())

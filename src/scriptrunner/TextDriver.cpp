@@ -16,9 +16,10 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
-#include <map>
 #include <limits>
+#include <map>
 
 namespace qorx::script {
 
@@ -311,6 +312,117 @@ std::optional<Value> scriptValue(const QString& text, TextColumn::Type type)
     }
 }
 
+// The forms nearly every file writes its numbers and dates in, read straight into the value that
+// scriptValue gives them: a decimal ("-12.50") and an ISO date with an optional time
+// ("2003-02-11", "2003-02-11 09:30:00"). Nothing here decides that a text is bad: any other text,
+// good or not, goes the general way, which reads and judges it.
+class PlainText
+{
+public:
+    explicit PlainText(const QString& text) : m_text(text.constData()), m_end(text.constData() + text.size())
+    {
+    }
+
+    std::optional<Value> number()
+    {
+        char digits[64];
+        int n = 0;
+        if (m_text < m_end && *m_text == QLatin1Char('-'))
+            digits[n++] = '-';
+        const QChar* p = m_text + n;
+        const int whole = take(p, digits, n, int(sizeof digits) - 2);
+        if (whole == 0)
+            return std::nullopt;
+        if (p < m_end && *p == QLatin1Char('.')) {
+            digits[n++] = '.';
+            ++p;
+            if (take(p, digits, n, int(sizeof digits)) == 0)
+                return std::nullopt;
+        }
+        if (p != m_end)
+            return std::nullopt;
+        double d = 0;
+        const auto read = std::from_chars(digits, digits + n, d);
+        if (read.ec != std::errc() || read.ptr != digits + n || !std::isfinite(d))
+            return std::nullopt;
+        return Value(d);
+    }
+
+    std::optional<Value> date()
+    {
+        const QChar* p = m_text;
+        int y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
+        if (!field(p, 4, 4, y) || !mark(p, '-') || !field(p, 1, 2, m) || !mark(p, '-') || !field(p, 1, 2, d))
+            return std::nullopt;
+        if (p != m_end) {
+            if (!mark(p, ' ') || !field(p, 1, 2, h) || !mark(p, ':') || !field(p, 1, 2, mi))
+                return std::nullopt;
+            if (p != m_end && (!mark(p, ':') || !field(p, 1, 2, s)))
+                return std::nullopt;
+            if (p != m_end || h > 23 || mi > 59 || s > 59)
+                return std::nullopt;
+        }
+        const QDate date(y, m, d);
+        if (y < 100 || !date.isValid())
+            return std::nullopt;
+        return Value(ops::dateFrom(date, QTime(h, mi, s)));
+    }
+
+private:
+    const QChar* m_text;
+    const QChar* m_end;
+
+    static bool digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+    // ASCII digits copied to `out` while there is room; how many.
+    int take(const QChar*& p, char* out, int& n, int room) const
+    {
+        int count = 0;
+        while (p < m_end && digit(*p)) {
+            if (n >= room)
+                return 0;
+            out[n++] = char(p->unicode());
+            ++p;
+            ++count;
+        }
+        return count;
+    }
+
+    bool field(const QChar*& p, int least, int most, int& value) const
+    {
+        int count = 0;
+        value = 0;
+        while (p < m_end && digit(*p) && count < most) {
+            value = value * 10 + (p->unicode() - '0');
+            ++p;
+            ++count;
+        }
+        return count >= least && (p == m_end || !digit(*p));
+    }
+
+    bool mark(const QChar*& p, char c) const
+    {
+        if (p == m_end || *p != QLatin1Char(c))
+            return false;
+        ++p;
+        return true;
+    }
+};
+
+std::optional<Value> plainValue(const QString& text, TextColumn::Type type)
+{
+    switch (type) {
+    case TextColumn::Type::Currency:
+    case TextColumn::Type::Single:
+    case TextColumn::Type::Double:
+        return PlainText(text).number();
+    case TextColumn::Type::Datetime:
+        return PlainText(text).date();
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 TextScan::TextScan(const QString& path, TextFileSchema schema, std::vector<int> columns, QStringList names)
@@ -353,7 +465,9 @@ bool TextScan::next(std::vector<Value>& values, std::vector<QString>& faults)
             values[i] = Value(*m_fields[c]);
             continue;
         }
-        std::optional<Value> v = scriptValue(*m_fields[c], type);
+        std::optional<Value> v = plainValue(*m_fields[c], type);
+        if (!v)
+            v = scriptValue(*m_fields[c], type);
         if (v) {
             values[i] = std::move(*v);
         } else {

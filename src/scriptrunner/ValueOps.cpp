@@ -5,6 +5,8 @@
 #include "QorxError.h"
 #include "Vb.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -105,6 +107,20 @@ Value booleanOrNumber(const Value& a, const Value& b, qint32 n)
     return Value(n);
 }
 
+// The text of a number, kept once made: a converted field is turned into text twice in a row,
+// once to look for the record's separator in it and once to join it into the record.
+const QString& numberText(double d)
+{
+    thread_local quint64 lastBits = 0;
+    thread_local QString last;
+    const quint64 bits = std::bit_cast<quint64>(d);
+    if (bits != lastBits || last.isNull()) {
+        last = vb::CStr(d);
+        lastBits = bits;
+    }
+    return last;
+}
+
 } // namespace
 
 Value scalar(const Value& v)
@@ -139,9 +155,15 @@ QString toString(const Value& v)
     case Kind::Null: raise(err::InvalidUseOfNull);
     case Kind::Boolean: return v.boolean() ? QStringLiteral("True") : QStringLiteral("False");
     case Kind::Long: return QString::number(v.longValue());
-    case Kind::Double: return vb::CStr(v.doubleValue());
+    case Kind::Double:
+        return numberText(v.doubleValue());
     case Kind::String: return v.string();
-    case Kind::Date: return vb::GeneralDate(dateTimeOf(v.date()));
+    case Kind::Date: {
+        // The text of the date as it stands: a local time made of it would ask the system's
+        // time zone at every value.
+        const DateTimeValue parts = partsOf(v.date());
+        return vb::GeneralDate(parts.date, parts.time);
+    }
     case Kind::Object: return toString(scalar(v));
     case Kind::Array: break;
     }
@@ -240,6 +262,19 @@ void appendText(QString& text, const Value& right)
         text.append(right.string());
         return;
     }
+    if (right.kind() == Kind::Double) {
+        const QString& tail = numberText(right.doubleValue());
+        checkStringLength(qint64(text.size()) + tail.size());
+        text.append(tail);
+        return;
+    }
+    if (right.kind() == Kind::Long) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, right.longValue()).ptr;
+        checkStringLength(qint64(text.size()) + (end - digits));
+        text.append(QLatin1StringView(digits, end - digits));
+        return;
+    }
     const QString tail = toString(right);
     checkStringLength(qint64(text.size()) + tail.size());
     text.append(tail);
@@ -314,7 +349,10 @@ int order(double x, double y)
 
 int compareValues(const Value& a0, const Value& b0)
 {
-    const Value a = scalar(a0), b = scalar(b0);
+    // An object stands for its default value; anything else is compared where it lies.
+    Value objectValues[2];
+    const Value& a = a0.isObject() ? (objectValues[0] = scalar(a0)) : a0;
+    const Value& b = b0.isObject() ? (objectValues[1] = scalar(b0)) : b0;
     if (a.isArray() || b.isArray())
         raise(err::TypeMismatch);
     const bool aText = a.isString(), bText = b.isString();
@@ -440,7 +478,7 @@ DateValue dateFrom(const QDateTime& value)
     return dateFrom(value.date(), value.time());
 }
 
-QDateTime dateTimeOf(DateValue value)
+DateTimeValue partsOf(DateValue value)
 {
     const double days = std::trunc(value.serial);
     qint64 ms = std::llround(std::fabs(value.serial - days) * 86400000.0);
@@ -449,7 +487,13 @@ QDateTime dateTimeOf(DateValue value)
         ms -= 86400000;
         date = date.addDays(value.serial < 0 ? -1 : 1);
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return DateTimeValue{date, QTime::fromMSecsSinceStartOfDay(int(ms))};
+}
+
+QDateTime dateTimeOf(DateValue value)
+{
+    const DateTimeValue parts = partsOf(value);
+    return QDateTime(parts.date, parts.time);
 }
 
 } // namespace qorx::script::ops

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DateText.h"
 #include "Value.h"
 
 #include <QDateTime>
@@ -56,6 +57,8 @@ Value logicalXor(const Value& a, const Value& b);
 
 DateValue dateFrom(const QDate& date, const QTime& time);
 DateValue dateFrom(const QDateTime& value);
+// The date and the time of day a date value stands for (milliseconds rounded).
+DateTimeValue partsOf(DateValue value);
 QDateTime dateTimeOf(DateValue value);
 
 } // namespace qorx::script::ops

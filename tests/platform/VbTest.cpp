@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <utility>
 
 using namespace qorx;
@@ -128,28 +133,208 @@ TEST(Vb, IntegerConversionsOverflow)
     }
 }
 
-TEST(Vb, CStrOfDoubleIsShortest)
+// CStr of a double: 15 significant digits rounded from the exact binary value, trailing zeros
+// left out, E notation from 1E+15 up and below 0.00001.
+struct CStrCase
 {
-    struct Case
-    {
-        double value;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {0, "0"},           {1, "1"},
-        {-1, "-1"},         {0.1, "0.1"},
-        {1.5, "1.5"},       {-0.25, "-0.25"},
-        {1.0 / 3, "0.333333333333333"},
-        {123456789012345.0, "123456789012345"},
-        {1e15, "1E+15"},    {1.5e20, "1.5E+20"},
-        {0.00001, "0.00001"}, {0.000001, "1E-06"},
-        {0.1 + 0.2, "0.3"}, {100, "100"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected));
+    const char* name;
+    double value;
+    const char* expected;
+};
+
+void PrintTo(const CStrCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CStrText : public ::testing::TestWithParam<CStrCase>
+{
+};
+
+TEST_P(CStrText, IsTheRunTimesText)
+{
+    EXPECT_EQ(CStr(GetParam().value), QString::fromLatin1(GetParam().expected));
+}
+
+const CStrCase kCStrCases[] = {
+    {"Zero", 0, "0"},
+    {"NegativeZero", -0.0, "0"},
+    {"One", 1, "1"},
+    {"MinusOne", -1, "-1"},
+    {"Tenth", 0.1, "0.1"},
+    {"OneAndAHalf", 1.5, "1.5"},
+    {"NegativeQuarter", -0.25, "-0.25"},
+    {"Third", 1.0 / 3, "0.333333333333333"},
+    {"TwoThirdsRoundsUp", 2.0 / 3, "0.666666666666667"},
+    {"FifteenDigitsWhole", 123456789012345.0, "123456789012345"},
+    {"AHundred", 100, "100"},
+    {"SumOfTenths", 0.1 + 0.2, "0.3"},
+    {"ThousandthsOfAWeight", 9.972, "9.972"},
+    {"LargestWithoutExponent", 999999999999999.0, "999999999999999"},
+    {"HalfBelowTheFirstExponentRoundsUp", 999999999999999.5, "1E+15"},
+    {"FirstExponent", 1e15, "1E+15"},
+    {"ExponentWithFraction", 1.5e20, "1.5E+20"},
+    {"SixteenDigitsRounded", 1234567890123456.0, "1.23456789012346E+15"},
+    {"HalfwayRoundsToEvenUp", 1234567890123455.0, "1.23456789012346E+15"},
+    {"HalfwayRoundsToEvenDown", 1234567890123465.0, "1.23456789012346E+15"},
+    {"SeventeenDigits", 12345678901234567.0, "1.23456789012346E+16"},
+    {"SmallestWithoutExponent", 0.00001, "0.00001"},
+    {"SmallFraction", 0.000123456789012345, "0.000123456789012345"},
+    {"FirstNegativeExponent", 0.000001, "1E-06"},
+    {"NegativeSmall", -2.5e-7, "-2.5E-07"},
+    {"ThreeDigitExponent", 1e100, "1E+100"},
+    {"Largest", 1.7976931348623157e308, "1.79769313486232E+308"},
+    {"SmallestNormal", 2.2250738585072014e-308, "2.2250738585072E-308"},
+    {"SmallestSubnormal", 5e-324, "4.94065645841247E-324"},
+    {"Subnormal", 1e-310, "9.99999999999997E-311"},
+    {"PiRoundedTo15", 3.141592653589793, "3.14159265358979"},
+    {"ManyNines", 0.99999999999999994, "1"},
+    {"WholeBeyond32Bits", 4294967296.0, "4294967296"},
+    {"Infinity", std::numeric_limits<double>::infinity(), "inf"},
+    {"NegativeInfinity", -std::numeric_limits<double>::infinity(), "-inf"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Doubles, CStrText, ::testing::ValuesIn(kCStrCases),
+                         [](const ::testing::TestParamInfo<CStrCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// The text as the C library's printf rounds it, the way CStr has always made it.
+QString printfCStr(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14E", value);
+    QString text = QString::fromLatin1(buf);
+    const qsizetype e = text.indexOf(QLatin1Char('E'));
+    const int exponent = text.mid(e + 1).toInt();
+    if (exponent >= 15 || exponent < -5) {
+        QString mantissa = text.left(e);
+        while (mantissa.endsWith(QLatin1Char('0')))
+            mantissa.chop(1);
+        if (mantissa.endsWith(QLatin1Char('.')))
+            mantissa.chop(1);
+        return mantissa + QLatin1Char('E') + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+               QString::number(std::abs(exponent)).rightJustified(2, QLatin1Char('0'));
+    }
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - exponent), value);
+    QString fixed = QString::fromLatin1(buf);
+    if (fixed.contains(QLatin1Char('.'))) {
+        while (fixed.endsWith(QLatin1Char('0')))
+            fixed.chop(1);
+        if (fixed.endsWith(QLatin1Char('.')))
+            fixed.chop(1);
+    }
+    return fixed;
+}
+
+// Families of doubles, each drawn many times: every one gives printf's text, and that text reads
+// back as the value rounded to 15 digits (CStr of it is the same text again).
+struct CStrFamily
+{
+    const char* name;
+    double (*draw)(std::mt19937_64& random);
+};
+
+void PrintTo(const CStrFamily& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class CStrAgainstPrintf : public ::testing::TestWithParam<CStrFamily>
+{
+};
+
+TEST_P(CStrAgainstPrintf, GivesPrintfsTextAndReadsBack)
+{
+    std::mt19937_64 random(20240501);
+    int failures = 0;
+    for (int i = 0; i < 200000 && failures < 10; ++i) {
+        const double v = GetParam().draw(random);
+        const QString text = CStr(v);
+        const QString expected = printfCStr(v);
+        if (text != expected) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << v << ": " << text.toStdString() << " instead of "
+                          << expected.toStdString();
+            continue;
+        }
+        if (!std::isfinite(v))
+            continue;
+        bool ok = false;
+        const double back = text.toDouble(&ok);
+        if (!ok || CStr(back) != text) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << v << ": " << text.toStdString() << " does not read back";
+        }
     }
 }
+
+double anyBits(std::mt19937_64& r)
+{
+    for (;;) {
+        const quint64 bits = r();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v))
+            return v;
+    }
+}
+
+// A decimal of 1 to 17 digits times a power of ten: texts a user or a file writes.
+double decimalText(std::mt19937_64& r)
+{
+    const int digits = 1 + int(r() % 17);
+    quint64 mantissa = 0;
+    for (int i = 0; i < digits; ++i)
+        mantissa = mantissa * 10 + r() % 10;
+    const int exponent = int(r() % 640) - 330;
+    const QString text = QString::number(mantissa) + QStringLiteral("e") + QString::number(exponent);
+    const double v = text.toDouble();
+    return r() % 2 ? -v : v;
+}
+
+// Within a few units of the last place of a power of ten: where the exponent and the rounding
+// change.
+double nearPowerOfTen(std::mt19937_64& r)
+{
+    double v = std::pow(10.0, int(r() % 40) - 20);
+    for (int steps = int(r() % 9) - 4; steps != 0; steps += steps > 0 ? -1 : 1)
+        v = std::nextafter(v, steps > 0 ? HUGE_VAL : 0.0);
+    return v;
+}
+
+// A whole number of 16 digits ending in 5, or 15 digits and a half: the halfway cases of the
+// fifteenth digit, exactly representable.
+double halfway(std::mt19937_64& r)
+{
+    if (r() % 2)
+        return double(qint64(1000000000000000 + r() % 8000000000000000) / 10 * 10 + 5);
+    return double(qint64(100000000000000 + r() % 800000000000000)) + 0.5;
+}
+
+// Amounts with two decimals and weights with three, the fields of converted rows.
+double amount(std::mt19937_64& r)
+{
+    const int decimals = 2 + int(r() % 2);
+    return double(qint64(r() % 10000000000)) / std::pow(10.0, decimals);
+}
+
+double subnormal(std::mt19937_64& r)
+{
+    return double(r() % (quint64(1) << 52)) * std::numeric_limits<double>::denorm_min();
+}
+
+const CStrFamily kCStrFamilies[] = {
+    {"AnyBits", anyBits},      {"DecimalTexts", decimalText}, {"NearPowersOfTen", nearPowerOfTen},
+    {"HalfwayCases", halfway}, {"Amounts", amount},           {"Subnormals", subnormal},
+};
+
+INSTANTIATE_TEST_SUITE_P(Doubles, CStrAgainstPrintf, ::testing::ValuesIn(kCStrFamilies),
+                         [](const ::testing::TestParamInfo<CStrFamily>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(Vb, ValAndChr)
 {
@@ -231,6 +416,46 @@ TEST(Vb, RegionalAndFixedDateFormats)
         SCOPED_TRACE(c.pattern);
         EXPECT_EQ(FormatDate(afternoon, QString::fromLatin1(c.pattern)), QString::fromLatin1(c.expected));
     }
+}
+
+// The regional texts as QString::arg made them, for every date of the years CStr's runs meet.
+QString argShortDate(const QDate& d)
+{
+    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString argLongTime(const QTime& t)
+{
+    return QStringLiteral("%1:%2:%3 %4")
+        .arg(t.hour() % 12 == 0 ? 12 : t.hour() % 12)
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'))
+        .arg(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+TEST(Vb, RegionalDatesOfEveryYearAndTimesOfEverySecond)
+{
+    int failures = 0;
+    for (QDate d(1, 1, 1); d.year() <= 9999 && failures < 10; d = d.addDays(7)) {
+        if (ShortDate(d) != argShortDate(d)) {
+            ++failures;
+            ADD_FAILURE() << argShortDate(d).toStdString() << ": " << ShortDate(d).toStdString();
+        }
+    }
+    for (int second = 0; second < 86400 && failures < 10; ++second) {
+        const QTime t = QTime(0, 0).addSecs(second);
+        const QString expected = argShortDate(QDate(2003, 2, 11)) + QLatin1Char(' ') + argLongTime(t);
+        if (LongTime(t) != argLongTime(t) || (second > 0 && GeneralDate(QDate(2003, 2, 11), t) != expected)) {
+            ++failures;
+            ADD_FAILURE() << expected.toStdString() << ": "
+                          << GeneralDate(QDate(2003, 2, 11), t).toStdString();
+        }
+    }
+    // Years of other lengths keep the general formatting.
+    EXPECT_EQ(ShortDate(QDate(45, 6, 7)), QStringLiteral("6/7/0045"));
+    EXPECT_EQ(ShortDate(QDate(12345, 6, 7)), argShortDate(QDate(12345, 6, 7)));
+    EXPECT_EQ(ShortDate(QDate(-44, 3, 15)), argShortDate(QDate(-44, 3, 15)));
+    EXPECT_EQ(GeneralDate(QDate(1899, 12, 30), QTime(23, 59, 59)), QStringLiteral("11:59:59 PM"));
 }
 
 TEST(Clock, CanBeFixedAndReset)

@@ -34,6 +34,16 @@ TEST_P(LanguageTest, GivesWhatTheScriptRecorded)
     EXPECT_EQ(runSnippet(QString::fromLatin1(c.script)), QString::fromLatin1(c.expected));
 }
 
+// The function the legacy generator writes into every script, as it writes it.
+#define COLUMN_CHECK                                                                                         \
+    "Function RecordColumnValue(varValue, strSeparator, strColumn)\n"                                        \
+    "\tIf InStr(1, varValue & \"\", strSeparator) > 0 Then\n"                                               \
+    "\t\tErr.Raise 999,, \"The value of \" & strColumn & \" holds the column separator \" & strSeparator & " \
+    "\": \" & varValue\n"                                                                                    \
+    "\tEnd If\n"                                                                                             \
+    "\tRecordColumnValue = varValue\n"                                                                       \
+    "End Function\n"
+
 const LanguageCase kCases[] = {
     // Values
     {"EmptyActsAsZeroAndAsEmptyText", "Out.Write x + 1, x & \"a\", IsEmpty(x), x = 0, x = \"\"",
@@ -44,6 +54,8 @@ const LanguageCase kCases[] = {
     {"NotNullIsNull", "Out.Write Not Null, Null And False, Null Or True", "Null,Boolean:False,Boolean:True"},
     {"LongOverflowsToDouble", "Out.Write 2147483647 + 1, 65536 * 65536, -(-2147483647 - 1)",
      "Double:2147483648,Double:4294967296,Double:2147483648"},
+    {"NumbersWithAnExponentAreDoubles", "Out.Write 1E3, 1.5E2, 25e-1, 2E+1 + 1, -1E-2, 12E0, 1e308 * 0",
+     "Double:1000,Double:150,Double:2.5,Double:21,Double:-0.01,Double:12,Double:0"},
     {"WholeNumbersStayLong", "Out.Write 7 \\ 2, 7 Mod 3, 6 / 3, 1 + True", "Long:3,Long:1,Double:2,Long:0"},
     {"TextPlusNumberAddsAndTextPlusTextJoins", "Out.Write \"1\" + 1, \"1\" + \"1\"", "Double:2,String:11"},
     {"NumberAgainstTextComparesAsNumbersWhenTheTextReadsAsOne", "Out.Write 10 < \"9\", 10 = \"10.0\", 10 < \"abc\"",
@@ -105,6 +117,35 @@ const LanguageCase kCases[] = {
     {"EmptyArgumentsAreLeftOut", "On Error Resume Next\nErr.Raise 665,,\"Execution of Batch Cancelled\"\n"
                                  "Out.Write Err.Number, Err.Description, Err.Source",
      "Long:665,String:Execution of Batch Cancelled,String:"},
+    // The record writer's column check as the generator writes it, answered without a walk of its
+    // statements where a look at the text decides, and as written everywhere else.
+    {"ColumnCheckGivesItsValueOfEveryKind",
+     COLUMN_CHECK "Set b = CreateObject(\"Test.Box\")\nb.Value = \"x\"\n"
+     "Out.Write RecordColumnValue(\"ab\", \"|\", \"t.a\"), RecordColumnValue(2.5, \"|\", \"t.b\"), "
+     "RecordColumnValue(7, \"|\", \"t.c\"), RecordColumnValue(CDate(\"2003-02-11 13:05:00\"), \"|\", \"t.d\"), "
+     "RecordColumnValue(Empty, \"|\", \"t.e\"), RecordColumnValue(Null, \"|\", \"t.f\"), "
+     "RecordColumnValue(True, \"|\", \"t.g\"), RecordColumnValue(\"\", \"\", \"t.h\"), "
+     "RecordColumnValue(b, \"|\", \"t.i\"), RecordColumnValue(-1E-7, \"|\", \"t.j\")",
+     "String:ab,Double:2.5,Long:7,Date:2/11/2003 1:05:00 PM,Empty,Null,Boolean:True,String:,String:x,Double:-1E-07"},
+    {"ColumnCheckRaisesTheScriptsErrorWhereTheSeparatorStands",
+     COLUMN_CHECK "On Error Resume Next\n"
+     "x = RecordColumnValue(\"a|b\", \"|\", \"t.a\")\nOut.Write Err.Number, Err.Description, IsEmpty(x)\nErr.Clear\n"
+     "x = RecordColumnValue(\"a\", \"\", \"t.b\")\nOut.Write Err.Number\nErr.Clear\n"
+     "x = RecordColumnValue(125, 2, \"t.c\")\nOut.Write Err.Number\nErr.Clear\n"
+     "s = \"q\"\nx = RecordColumnValue(s, s, \"t.d\")\nOut.Write Err.Number\nErr.Clear\n"
+     "x = RecordColumnValue(CDate(\"2003-02-11\"), \"/\", \"t.e\")\nOut.Write Err.Number\nErr.Clear\n"
+     "x = RecordColumnValue(-1E-7, \"E\", \"t.f\")\nOut.Write Err.Number\nErr.Clear\n"
+     "x = RecordColumnValue(\"abc\", \"B\", \"t.g\")\nOut.Write Err.Number, x",
+     "Long:999,String:The value of t.a holds the column separator |: a|b,Boolean:True|Long:999|Long:999|Long:999|"
+     "Long:999|Long:999|Long:0,String:abc"},
+    {"FunctionsAlmostLikeTheColumnCheckRunAsWritten",
+     "Function Third(v, s, c)\n\tIf InStr(1, v & \"\", s) > 0 Then\n\t\tErr.Raise 999\n\tEnd If\n\tThird = c\nEnd Function\n"
+     "Function Later(v, s, c)\n\tIf InStr(2, v & \"\", s) > 0 Then\n\t\tErr.Raise 998\n\tEnd If\n\tLater = v\nEnd Function\n"
+     "Function Padded(v, s, c)\n\tIf InStr(1, v & \" \", s) > 0 Then\n\t\tErr.Raise 997\n\tEnd If\n\tPadded = v\nEnd Function\n"
+     "Function Copied(ByVal v, s, c)\n\tIf InStr(1, v & \"\", s) > 0 Then\n\t\tErr.Raise 996\n\tEnd If\n\tv = v & \"!\"\n\tCopied = v\nEnd Function\n"
+     "On Error Resume Next\nOut.Write Third(\"a\", \"|\", \"c\"), Later(\"|a\", \"|\", \"c\"), Copied(\"a\", \"|\", \"c\")\n"
+     "x = Padded(\"a\", \" \", \"c\")\nOut.Write Err.Number",
+     "String:c,String:|a,String:a!|Long:997"},
     // Control flow
     {"BlockAndOneLineIf", "x = 2\nIf x = 1 Then\n y = \"a\"\nElseIf x = 2 Then\n y = \"b\"\nElse\n y = \"c\"\nEnd If\n"
                           "If x = 2 Then z = 1 : w = 2 Else z = 3\nOut.Write y, z, w",

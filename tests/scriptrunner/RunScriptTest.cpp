@@ -292,6 +292,39 @@ TEST_F(RunScriptTest, FlatFileIsReadThroughItsSchemaAndSkipsItsLeadingLines)
                                                          line("DRILL-HSS-8", "2003-07-01", "4.1"));
 }
 
+TEST_F(RunScriptTest, NumbersWithAnExponentInAFieldRuleAreDoubles)
+{
+    LegacyScriptSpec spec = sqliteCustomers(8);
+    spec.fieldRules = {QStringLiteral("ObjCnv.CheckEmpty(ObjCnv.Left_Align(customers_cust_no,6))"),
+                       QStringLiteral("customers_credit_limit * 1.5E-3"),
+                       QStringLiteral("customers_credit_limit / 1E3 + 2e+1")};
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(dataFile(), QStringLiteral("C00010|37.5|45|0|0\r\nC00020|18|32|0|0\r\nC00030|0|20|0|0\r\n"));
+}
+
+// Two objects per table of the script's first line are bound by name: a run over 120,000
+// tables ends in seconds, where a search of the names per table would take a quarter of an hour.
+TEST_F(RunScriptTest, ALongTableListIsBoundInTimeLinearInItsLength)
+{
+    constexpr int kTables = 120000;
+    QString text = QStringLiteral("'TargetTables:");
+    for (int i = 0; i < kTables; ++i)
+        text += (i ? QStringLiteral(",t") : QStringLiteral("t")) + QString::number(i) + QStringLiteral(".x");
+    text += QStringLiteral("\r\nSub Main()\r\n\tObjt0_xDatFile.WriteLine \"first\"\r\n"
+                           "\tObjt%1_xDatFile.WriteLine \"last\"\r\nEnd Sub\r\n")
+                .arg(kTables - 1);
+    const QString script = writeScript(QStringLiteral("many.vbs"), text);
+
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(dataFile(QStringLiteral("t0_x")), QStringLiteral("first\r\n"));
+    EXPECT_EQ(dataFile(QStringLiteral("t%1_x").arg(kTables - 1)), QStringLiteral("last\r\n"));
+    EXPECT_EQ(dataFile(QStringLiteral("t1_x")), QStringLiteral("<missing>"));
+}
+
 // Lines the script skips (NSKP) are never type-checked; a value not of its type on a line that
 // is read stops the run naming file, line, column and value.
 struct SkippedLineCase

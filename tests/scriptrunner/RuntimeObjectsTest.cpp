@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace qorx;
@@ -152,7 +154,14 @@ protected:
                     }
                     try {
                         const Value v = static_cast<AdoField&>(*field.object()).value();
-                        dump += v.typeName() + QLatin1Char(':') + (v.isNull() ? QString() : ops::toString(v)) + QLatin1Char(' ');
+                        // A Double to the last bit: two ways of reading a file must agree exactly.
+                        const QString text = v.isNull() ? QString()
+                                             : v.kind() == Value::Kind::Double
+                                                 ? (std::signbit(v.doubleValue()) && v.doubleValue() == 0
+                                                        ? QStringLiteral("-0")
+                                                        : QString::number(v.doubleValue(), 'g', 17))
+                                                 : ops::toString(v);
+                        dump += v.typeName() + QLatin1Char(':') + text + QLatin1Char(' ');
                     } catch (const QorxError& e) {
                         if (!faultsAsValues)
                             throw;
@@ -235,6 +244,41 @@ TEST_F(TextDriverTest, EveryQueryShapeGivesTheSameValues)
     EXPECT_EQ(rows(QStringLiteral("select a.p_item, a.p_from, a.p_price, a.p_ok, a.p_qty from [p#csv] a "
                                   "join [p#csv] b on a.p_item = b.p_item order by a.p_item")),
               expected);
+}
+
+// Numbers and dates as files write them, well-formed or not: read record by record they are what
+// the table of a filtered query gives, value for value and fault for fault.
+TEST_F(TextDriverTest, NumbersAndDatesOfEveryFormReadTheSameRecordByRecord)
+{
+    write(QStringLiteral("Schema.ini"),
+          "[n.csv]\r\nFormat=CSVDelimited\r\nCol1=n_num Double\r\nCol2=n_when Datetime\r\n"
+          "Col3=n_price Currency\r\n");
+    write(QStringLiteral("n.csv"),
+          "0.5,2003-01-01,19.99\r\n"
+          "-1,2003-1-2,0\r\n"
+          "+2,2004-02-29 10:11:12,-0.000\r\n"
+          "1e3,2004-02-29 9:05,007.250\r\n"
+          " 7 ,2003-01-02T09:05:06, 1.5\r\n"
+          "1.,1/2/2003,.5\r\n"
+          "0.1,2003-01-02 09:30:00 PM,0.30000000000000004\r\n"
+          "123456789012345678901234567890,2003-01-02  09:30,3.14159265358979323846\r\n"
+          "1.7976931348623157e308,2003-01-02 23:59:59,2.2250738585072014e-308\r\n"
+          "1e400,2003-02-30,1.7976931348623159e308\r\n"
+          "-2.5E-3,2003-13-01,12.\r\n"
+          "abc,0099-01-01,1-2\r\n"
+          "1.2.3,2003-01-02 24:00:00,--1\r\n"
+          "4,2003-01-02 9:5, 2003-01-02\r\n"
+          "5,20030102,1,5\r\n");
+    const QString streamed = rows(QStringLiteral("select n_num, n_when, n_price from [n#csv]"));
+    EXPECT_EQ(streamed, rows(QStringLiteral("select n_num, n_when, n_price from [n#csv] where 1 = 1")));
+    const QStringList lines = streamed.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines[0], QStringLiteral("Double:0.5 Date:1/1/2003 Double:19.989999999999998 "));
+    EXPECT_EQ(lines[2], QStringLiteral("Double:2 Date:2/29/2004 10:11:12 AM Double:-0 "));
+    EXPECT_EQ(lines[3], QStringLiteral("Double:1000 Date:2/29/2004 9:05:00 AM Double:7.25 "));
+    EXPECT_TRUE(lines[9].startsWith(
+        QStringLiteral("!n.csv line 10, column 1 (n_num): '1e400' is not a Double value")))
+        << lines[9].toStdString();
 }
 
 TEST_F(TextDriverTest, TheScriptsStatementsCannotWrite)
@@ -386,6 +430,38 @@ TEST_F(ScriptObjectsTest, LookupFunctionsReadTheLookupApplication)
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(log(), QStringLiteral("Bob\r\n40,30,1\r\nTrue\r\n"));
     EXPECT_TRUE(r.out.contains(QStringLiteral("'customers; drop table customers' is not a plain table name"))) << r.out.toStdString();
+}
+
+// A table or column of a lookup is one name, or two joined by a point: a letter or "_" first,
+// then letters, digits, "_", "$" and "#". Anything else is refused before a statement is made.
+TEST_F(ScriptObjectsTest, LookupNamesArePlainNamesOrRefused)
+{
+    writeLatin1File(m_dir.file(QStringLiteral("LookupApplication.txt")),
+                    m_db + QStringLiteral("\r\n\r\n\r\n"));
+    const QStringList names = {"customers",   "main.customers",
+                               " customers ", "_x1$#",
+                               "x$.y#",       "1abc",
+                               "a.b.c",       "a.",
+                               ".a",          "a b",
+                               "a-b",         "",
+                               "a.1",         "caf\u00e9",
+                               "a..b",        "$a"};
+    QString body = QStringLiteral("On Error Resume Next\r\n");
+    for (const QString& name : names)
+        for (const QString& call : {QStringLiteral("ObjLF.GetValue(\"%1\", \"name\")"),
+                                    QStringLiteral("ObjLF.GetValue(\"customers\", \"%1\")")})
+            body += QStringLiteral("Err.Clear\r\nx = %1\r\nObjLog.WriteLine CStr(InStr(Err.Description, \"is "
+                                   "not a plain\") > 0)\r\n")
+                        .arg(call.arg(name));
+    const auto r =
+        run(body, {QStringLiteral("--lookup"), m_dir.file(QStringLiteral("LookupApplication.txt"))});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList refused = log().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList expected = {"False", "False", "False", "False", "False", "False", "False", "False",
+                                  "False", "False", "True",  "True",  "True",  "True",  "True",  "True",
+                                  "True",  "True",  "True",  "True",  "True",  "True",  "True",  "True",
+                                  "True",  "True",  "True",  "True",  "True",  "True",  "True",  "True"};
+    EXPECT_EQ(refused, expected);
 }
 
 // Nested loops over one source share the recordset variable and the bound fields: the outer

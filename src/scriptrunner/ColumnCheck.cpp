@@ -1,0 +1,102 @@
+#include "ColumnCheck.h"
+
+#include "ValueOps.h"
+
+namespace qorx::script {
+
+namespace {
+
+template <class T> const T* as(const Expr* e, ExprKind kind)
+{
+    return e && e->kind == kind ? static_cast<const T*>(e) : nullptr;
+}
+
+bool isLocal(const Expr* e, int index)
+{
+    const auto* n = as<NameExpr>(e, ExprKind::Name);
+    return n && n->role == NameRole::Variable && n->slot.frame == Slot::Frame::Local &&
+           n->slot.index == index;
+}
+
+bool isLong(const Expr* e, qint32 value)
+{
+    const auto* l = as<LiteralExpr>(e, ExprKind::Literal);
+    return l && l->value.kind() == Value::Kind::Long && l->value.longValue() == value;
+}
+
+bool isEmptyText(const Expr* e)
+{
+    const auto* l = as<LiteralExpr>(e, ExprKind::Literal);
+    return l && l->value.isString() && l->value.string().isEmpty();
+}
+
+// InStr(1, <parameter 1> & "", <parameter 2>) > 0
+bool isSeparatorTest(const Expr* e)
+{
+    const auto* greater = as<BinaryExpr>(e, ExprKind::Binary);
+    if (!greater || greater->op != BinaryOp::Greater || !isLong(greater->right.get(), 0))
+        return false;
+    const auto* call = as<CallExpr>(greater->left.get(), ExprKind::Call);
+    const auto* inStr = call ? as<NameExpr>(call->callee.get(), ExprKind::Name) : nullptr;
+    if (!inStr || inStr->role != NameRole::Builtin ||
+        inStr->name.compare(QLatin1String("InStr"), Qt::CaseInsensitive) != 0 || call->args.size() != 3)
+        return false;
+    const auto* text = as<BinaryExpr>(call->args[1].get(), ExprKind::Binary);
+    return isLong(call->args[0].get(), 1) && text && text->op == BinaryOp::Concat &&
+           isLocal(text->left.get(), 0) && isEmptyText(text->right.get()) && isLocal(call->args[2].get(), 1);
+}
+
+} // namespace
+
+bool isColumnCheck(const Procedure& p)
+{
+    if (!p.isFunction || p.params.size() != 3 || p.body.size() != 2)
+        return false;
+    for (const Parameter& param : p.params)
+        if (!param.byRef)
+            return false;
+    if (p.body[0]->kind != StmtKind::If || p.body[1]->kind != StmtKind::Assign)
+        return false;
+    const auto& test = static_cast<const IfStmt&>(*p.body[0]);
+    if (test.branches.size() != 1 || !test.elseBody.empty() ||
+        !isSeparatorTest(test.branches[0].condition.get()))
+        return false;
+    const auto& result = static_cast<const AssignStmt&>(*p.body[1]);
+    return !result.isSet && isLocal(result.target.get(), p.resultSlot) && isLocal(result.value.get(), 0);
+}
+
+std::optional<Value> checkedColumn(const ArgList& args)
+{
+    const Value& value = args[0];
+    const Value& separator = args[1];
+    if (!separator.isString())
+        return std::nullopt;
+    QString made;
+    const QString* text = &made;
+    switch (value.kind()) {
+    case Value::Kind::Null:
+        // Null & "" is the empty text, in which InStr finds nothing.
+        return value;
+    case Value::Kind::String:
+        text = &value.string();
+        break;
+    case Value::Kind::Empty:
+    case Value::Kind::Boolean:
+    case Value::Kind::Long:
+    case Value::Kind::Double:
+    case Value::Kind::Date:
+        made = ops::toString(value);
+        break;
+    case Value::Kind::Object:
+    case Value::Kind::Array:
+        return std::nullopt;
+    }
+    // InStr from the first character: nothing in an empty text, an empty separator at once.
+    if (text->isEmpty())
+        return value;
+    if (separator.string().isEmpty() || text->contains(separator.string()))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace qorx::script
