@@ -3,6 +3,7 @@
 #include "ComponentRegistry.h"
 #include "Prompter.h"
 #include "QorxError.h"
+#include "ScreenFit.h"
 #include "ctlMappingControl.h"
 
 #include <QCloseEvent>
@@ -70,6 +71,8 @@ MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QSt
     }
     statusBar()->showMessage(QStringLiteral("%1 in profile %2, user %3").arg(object).arg(session.profile).arg(session.user));
     resize(designed.width(), designed.height() + tools->sizeHint().height() + statusBar()->sizeHint().height());
+    // The designed size at a high resolution may be larger than a small screen.
+    controls::fitIntoScreen(*this);
 }
 
 void MappingEditorWindow::answerBuilder(const QString& title, const QString& text,

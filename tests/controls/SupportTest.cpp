@@ -5,7 +5,9 @@
 #include "Twips.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -181,5 +183,64 @@ TEST(WidgetPrompter, InputBoxGivesTheTextOnOkAndNothingOnCancel)
         EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Number:"));
     }
 }
+
+// A box is as wide as its title, so that the window manager need not shorten it, but no wider
+// than the screen: a message, an input box and a multi-line input box, each with a title longer
+// than its content and one longer than the screen.
+enum class Box { Message, Input, MultiLineInput };
+
+struct TitleCase
+{
+    const char* name;
+    Box box;
+    int repeat; // the title's words, again and again
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WidgetPrompterTitleTest : public ::testing::TestWithParam<TitleCase>
+{};
+
+TEST_P(WidgetPrompterTitleTest, TheBoxIsWideEnoughForItsTitleWithinTheScreen)
+{
+    const TitleCase& c = GetParam();
+    QString title = QStringLiteral("Copying rules to dump : 2");
+    for (int i = 1; i < c.repeat; ++i)
+        title += QStringLiteral(" | Copying rules to dump : 2");
+    int width = 0;
+    int available = 0;
+    qorx::test::ModalBoxes boxes;
+    boxes.then([&](QWidget* box) {
+        width = box->width();
+        available = box->screen()->availableGeometry().width();
+        box->close();
+    });
+    WidgetPrompter prompter;
+    if (c.box == Box::Message)
+        prompter.notify(QStringLiteral("Done."), PromptIcon::None, title);
+    else
+        prompter.input({QStringLiteral("Dump:"), title, QString(), c.box == Box::MultiLineInput});
+    ASSERT_TRUE(boxes.allUsed());
+    ASSERT_EQ(boxes.seen().size(), 1U);
+    EXPECT_EQ(boxes.seen()[0].title, title);
+    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+    EXPECT_GE(width, std::min(titleWidth, available)) << "title " << titleWidth << ", box " << width;
+    EXPECT_LE(width, available);
+}
+
+const TitleCase titleCases[] = {
+    {"Message", Box::Message, 3},
+    {"Input", Box::Input, 3},
+    {"MultiLineInput", Box::MultiLineInput, 3},
+    {"MessageWiderThanTheScreen", Box::Message, 60},
+    {"InputWiderThanTheScreen", Box::Input, 60},
+    {"MultiLineInputWiderThanTheScreen", Box::MultiLineInput, 60},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WidgetPrompterTitleTest, ::testing::ValuesIn(titleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTest>
@@ -275,6 +277,36 @@ TEST_P(EditorProgramTest, ProgramRunsOffscreen)
     ASSERT_TRUE(help.waitForFinished(60000));
     EXPECT_EQ(help.exitCode(), 0);
     EXPECT_TRUE(help.readAllStandardOutput().contains("--screenshot FILE"));
+}
+
+// On a screen smaller than the window's designed size the program's window opens no larger than
+// the screen (its picture is the window without its frame).
+TEST_P(EditorProgramTest, TheWindowFitsAScreenSmallerThanItsDesign)
+{
+    const QString png = temp.file(QStringLiteral("small.png"));
+    const QString config = temp.file(QStringLiteral("screen.json"));
+    const QSize screen(640, 480);
+    {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                               R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                    .arg(screen.width())
+                    .arg(screen.height())
+                    .toUtf8());
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QORX_EDITOR_BINARY),
+            target("tdsls400") + QStringList{QStringLiteral("--screenshot"), png});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LE(picture.width(), screen.width());
+    EXPECT_LE(picture.height(), screen.height());
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(EditorProgramTest);

@@ -120,6 +120,38 @@ TEST_P(RecodingX11Test, RuleDialogPastesNothingFromAnEmptyClipboard)
     EXPECT_TRUE(checked);
 }
 
+// The share of a window's pixels, as the X server holds them, that are black: all of them while
+// nothing has been painted.
+double blackShare(const QWidget& window)
+{
+    const QImage image = window.screen()->grabWindow(window.winId()).toImage();
+    if (image.isNull())
+        return 1;
+    qsizetype black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            black += (image.pixel(x, y) & 0xffffff) == 0;
+    return double(black) / (double(image.width()) * image.height());
+}
+
+// With a window manager framing it, the dialog shows itself painted, not black.
+TEST_P(RecodingX11Test, RuleDialogIsPaintedWhenItOpens)
+{
+    QORX_REQUIRE_X_DISPLAY();
+    QString why;
+    ASSERT_TRUE(testDisplay()->startWindowManager(why)) << why.toStdString();
+    chooseDomains({{"tc", "dsca"}, {"td", "orno"}});
+    bool checked = false;
+    inRuleDialog([&](QDialog& rule) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rule, WaitMilliseconds));
+        double share = 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (share = blackShare(rule)) < 0.5; }, WaitMilliseconds))
+            << "black: " << share;
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, RecodingX11Test, ::testing::Values(db::Engine::SQLite), engineName);
 
 } // namespace

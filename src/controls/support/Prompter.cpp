@@ -1,6 +1,7 @@
 #include "Prompter.h"
 
 #include "PlainTextBox.h"
+#include "ScreenFit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -83,6 +84,7 @@ std::optional<QString> multiLineInput(QWidget* parent, const InputPrompt& prompt
     layout->addWidget(label);
     layout->addWidget(box);
     layout->addWidget(buttons);
+    fitToTitle(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return box->toPlainText();
@@ -130,12 +132,14 @@ std::optional<QString> WidgetPrompter::input(const InputPrompt& prompt)
 {
     if (prompt.multiLine)
         return multiLineInput(m_parent, prompt);
-    bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, titleOf(prompt.title), prompt.prompt,
-                                               QLineEdit::Normal, prompt.defaultText, &ok);
-    if (!ok)
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(titleOf(prompt.title));
+    dialog.setLabelText(prompt.prompt);
+    dialog.setTextValue(prompt.defaultText);
+    fitToTitle(dialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 int WidgetPrompter::dialog(QDialog& dialog)

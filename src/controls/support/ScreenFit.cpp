@@ -1,5 +1,7 @@
 #include "ScreenFit.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWidget>
 
@@ -30,6 +32,19 @@ void fitIntoScreen(QWidget& window)
     outer.moveTop(std::max(outer.top(), available.top()));
     if (outer.topLeft() != window.frameGeometry().topLeft() || !window.testAttribute(Qt::WA_Moved))
         window.move(outer.topLeft());
+}
+
+void fitToTitle(QWidget& window)
+{
+    // Qt's own estimate of a title bar's font; the icon and the buttons that share the bar are
+    // about a line high each.
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    int wanted = title.horizontalAdvance(window.windowTitle()) + 4 * title.height();
+    if (const QScreen* screen = window.screen())
+        wanted = std::min(wanted, screen->availableGeometry().width());
+    window.adjustSize();
+    if (window.width() < wanted)
+        window.resize(std::min(wanted, window.maximumWidth()), window.height());
 }
 
 } // namespace qorx::controls

@@ -11,4 +11,9 @@ namespace qorx::controls {
 // itself would otherwise put a large one partly below the screen's edge.
 void fitIntoScreen(QWidget& window);
 
+// Sizes a box not yet shown to its content and widens it so that its title fits in the title bar
+// next to the window manager's buttons, no wider than the available area of its screen: a window
+// manager shortens a title longer than its window ("Copying rules to … : 2").
+void fitToTitle(QWidget& window);
+
 } // namespace qorx::controls
