@@ -383,9 +383,12 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     QStringList items;
     items.reserve(qsizetype(next.tables.size()));
     for (const TableCode& t : next.tables) {
-        items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) + t.mod.left(3).leftJustified(3, QLatin1Char(' ')) +
-                     t.tbl;
-        a.tables.insert(tableOf(t.pac.left(2), t.mod.left(3), t.tbl));
+        // A table asked for twice travels once: each element's rows are filed under its table,
+        // so a second element of the same table would add its rows a second time.
+        if (!a.tables.insert(tableOf(t.pac.left(2), t.mod.left(3), t.tbl)).second)
+            continue;
+        items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) +
+                     t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
     }
     const db::Engine e = connection().engine();
     const QString json = jsonArrayOf(items);

@@ -379,6 +379,76 @@ TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
 
 namespace {
 
+// generate-xml on both engines, over the sample rows.
+class GenerateXmlOn : public qorx::test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (!IsSkipped())
+            insertRows(connection(), sampleRows());
+    }
+    HostRun generate(const QString& out, const QStringList& more)
+    {
+        QDir().mkpath(out);
+        return runQorx(QStringList{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repoString(),
+                                   QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--out"),
+                                   out, QStringLiteral("--include-2gb-check"), QStringLiteral("--log"),
+                                   out + QStringLiteral("/run.log")} +
+                       more);
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+
+    qorx::test::TempDir temp;
+};
+
+// A table listed twice in the dictionary's table list is one table: its document is the one it
+// gets when listed once (each field, index and rule once, its row size counted once), and it is
+// written and counted once, in a list and in a range alike.
+TEST_P(GenerateXmlOn, ATableListedTwiceInTheDictionaryIsGeneratedOnceWithItsFieldsOnce)
+{
+    const QStringList selections[] = {
+        {QStringLiteral("--objects"), QStringLiteral("tdcus001")},
+        {QStringLiteral("--range"), QStringLiteral("td"), QStringLiteral("cus"), QStringLiteral("001"),
+         QStringLiteral("td"), QStringLiteral("cus"), QStringLiteral("001")},
+    };
+    const QString document = QStringLiteral("/tdcus/xtdcus0010.XML");
+    QByteArray once[2];
+    for (int k = 0; k < 2; ++k) {
+        const QString out = temp.file(QStringLiteral("once%1").arg(k));
+        const HostRun r = generate(out, selections[k]);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        once[k] = fileBytes(out + document);
+    }
+    connection().exec(
+        QStringLiteral("insert into zqddi140 (appl, cpac, cmod, flno) values (?, ?, ?, ?)"),
+        {QStringLiteral("tapp"), QStringLiteral("td"), QStringLiteral("cus"), QStringLiteral("001")});
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(selections[k].first().toStdString());
+        const QString out = temp.file(QStringLiteral("twice%1").arg(k));
+        const HostRun r = generate(out, selections[k]);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.endsWith(QStringLiteral("Generated: tdcus001,\n"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("XML Generation was successful  =  1\n")))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("TOTAL          =  1\n"))) << r.out.toStdString();
+        const QByteArray log = fileBytes(out + QStringLiteral("/run.log"));
+        EXPECT_FALSE(log.contains("\tERROR")) << log.constData();
+        EXPECT_EQ(fileBytes(out + document), once[k]);
+    }
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(GenerateXmlOn);
+
+} // namespace
+
+namespace {
+
 // The generator driven by name, as a host that knows only class and member names drives it; its
 // log stream comes from a typed value.
 class InvokeGenerator : public qorx::test::RepositoryTest
