@@ -445,19 +445,17 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
             rows->push_back(std::move(r));
         };
     };
-    // SQLite sorts the rows of a whole batch where each table's rows are wanted in order (and most
-    // come in that order from the index): on SQLite they are read as they come and put in order
-    // here, table by table. Where the order cannot be told for certain (equal or uncommon order
-    // values), the batch is read again with the engine's sort, as PostgreSQL always reads it.
-    const bool engineSorts = e == db::Engine::PostgreSQL;
+    // An engine sorts the rows of a whole batch where each table's rows are wanted in order (on
+    // PostgreSQL the sort costs more than the rest of the statement): the rows are read as they come
+    // (table by table, most in order from the index) and put in order here, table by table. Where
+    // the order cannot be told for certain (equal or uncommon order values), the batch is read
+    // again with the engine's sort.
     auto inOrder = [&](AheadRows& rows, const QString& sql, const QVariantList& params, bool keyInRecord,
                        const QString& order, std::initializer_list<OrderColumn> columns) {
-        if (!engineSorts) {
-            selectByTable(sql, params, keyInRecord, into(rows));
-            if (putInOrder(rows, columns))
-                return;
-            rows.clear();
-        }
+        selectByTable(sql, params, keyInRecord, into(rows));
+        if (putInOrder(rows, columns))
+            return;
+        rows.clear();
         selectByTable(sql + order, params, keyInRecord, into(rows));
     };
     inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")),
