@@ -261,7 +261,7 @@ std::map<QString, QByteArray> documentsIn(const QString& folder)
     return documents;
 }
 
-// One size in this process: turns of generator and the two floors taking turns, the fastest of
+// One size in this process: five turns of generator and the two floors taking turns, the fastest of
 // each (the machine is shared: a turn's time is its own luck). Each floor keeps its session from
 // turn to turn, as the generator's gateway keeps its own: a new PostgreSQL session reads its first
 // rows several times slower than a warm one.
@@ -274,7 +274,7 @@ Result runOne(db::Engine engine, int objects, int fields)
     Result result;
     std::map<QString, QByteArray> documents;
     std::map<QString, qint64> sizes;
-    for (int turn = 0; turn < 3; ++turn) {
+    for (int turn = 0; turn < 5; ++turn) {
         QTemporaryDir generated, floor, tableFloor;
         bench::resetPeakMemory();
         result.generator = std::min(result.generator, generatorRun(repo.connectionString(), generated.path(), result, objects));
