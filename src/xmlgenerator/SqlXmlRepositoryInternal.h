@@ -1,9 +1,12 @@
 #pragma once
 
-// Private to the SqlXmlRepository*.cpp files, which implement SqlXmlRepository.h between them: the
-// statements and the rows read one object or one table at a time in SqlXmlRepository.cpp, the
-// batch read ahead in SqlXmlRepositoryReadAhead.cpp. The helpers both call are here: the binding
-// of codes, the keys rows are kept under, the places of a statement's columns.
+// Private to the SqlXmlRepository*.cpp files, which implement SqlXmlRepository.h between them by
+// table family: the statements, the kept rows' lifetime and the profile rows in SqlXmlRepository.cpp,
+// the batch read ahead in SqlXmlRepositoryReadAhead.cpp, the dictionary in
+// SqlXmlRepositoryDictionary.cpp, a mapping object's rows in SqlXmlRepositoryMapping.cpp, the split
+// definitions in SqlXmlRepositorySplits.cpp, the legacy generator's reads in
+// SqlXmlRepositoryLegacy.cpp. The helpers more than one of them calls are here: the binding of
+// codes, the keys rows are kept under, the places of a statement's columns.
 
 #include "SqlXmlRepository.h"
 
