@@ -1,9 +1,15 @@
 // Generates the conversion-object XML of every mapping object of a generated repository and sets
-// it beside its floor: the same per-object statements sent straight through the engine's client
-// library (sqlite3 C API, libpq), each prepared once, plus writing files of the same sizes. Prints
-// time, the ratio to the floor, statements per object and the peak memory of the run, for OBJECTS
-// and ten times as many, on SQLite and, when QORX_TEST_PG names a server, on PostgreSQL. Each size
-// runs in a process of its own, so that each peak is that run's.
+// it beside two floors in the same program, both through the engine's own client library (sqlite3
+// C API, libpq), each statement prepared once, every value read as text:
+// - per object: the six statements one object's document reads, sent object by object, plus
+//   writing files of the documents' sizes;
+// - per table: the same rows with one SELECT per table for the whole run (profile, table list,
+//   headers, rules, main-query parts, functions, fields, indexes, domains, constants), plus
+//   writing the documents' own bytes (read from the run's output beforehand) to files of their
+//   names. The generator reads its objects in batches, so this is the fair floor.
+// Prints time, both ratios, statements per object and the peak memory of the run, for OBJECTS and
+// ten times as many, on SQLite and, when QORX_TEST_PG names a server, on PostgreSQL. Each size runs
+// in a process of its own, so that each peak is that run's.
 //
 //   bench_xmlgenerator [OBJECTS [FIELDS]]      (default 400 objects of 40 fields, and 4,000)
 //   bench_xmlgenerator --one ENGINE OBJECTS FIELDS
@@ -21,11 +27,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace qorx;
 
@@ -101,7 +109,7 @@ void generate(db::Connection& c, int objects, int fields)
 
 struct Result
 {
-    double generator = 1e9, floor = 1e9, statements = 0;
+    double generator = 1e9, floor = 1e9, tableFloor = 1e9, statements = 0;
     long peakKb = 0;
 };
 
@@ -132,13 +140,12 @@ double generatorRun(const QString& connectionString, const QString& folder, Resu
     return seconds;
 }
 
-// The floor: the table list once, then per object the statements the generator sends for it, and
-// a file of the size of its document.
-double floorRun(const QString& connectionString, const QString& folder, const std::map<QString, qint64>& sizes)
+// The per-object floor: the table list once, then per object the statements the generator sends
+// for it, and a file of the size of its document.
+double floorRun(bench::RawEngine& client, const QString& folder, const std::map<QString, qint64>& sizes)
 {
     QElapsedTimer timer;
     timer.start();
-    bench::RawEngine client(connectionString);
     const db::Engine e = client.engine();
     auto by = [e](const QStringList& columns) {
         QStringList parts;
@@ -185,36 +192,105 @@ double floorRun(const QString& connectionString, const QString& folder, const st
     return timer.nsecsElapsed() / 1e9;
 }
 
-// Sizes of the documents a run wrote, by table code.
-std::map<QString, qint64> documentSizes(const QString& folder)
+// The fair floor: the rows the run reads, with one SELECT per table for the whole run, every
+// value read as text, in the order the engine finds cheapest (the run needs its rows in order;
+// the floor leaves that to the run); then the documents' own bytes written under their names.
+double tableFloorRun(bench::RawEngine& client, const QString& folder,
+                     const std::map<QString, QByteArray>& documents)
 {
-    std::map<QString, qint64> sizes;
+    QElapsedTimer timer;
+    timer.start();
+    const QString profileWhere = QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ?");
+    const std::vector<QByteArray> profile{"1", "B61U", "a7", "bnch"};
+    std::vector<QByteArray> headers = profile;
+    headers.insert(headers.end(), {"V", "G", "E"});
+    const struct
+    {
+        QString sql;
+        std::vector<QByteArray> values;
+    } reads[] = {
+        {QStringLiteral("select * from zqmap100 where mprf = ?"), {"1"}},
+        {QStringLiteral(
+             "select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? and cmod "
+             "between ? and ? and flno between ? and ?"),
+         {"TGT", "tb", "tb", "000", "999", "000", "999"}},
+        {QStringLiteral("select tcpac, tcmod, tflno, stat, prtx, comt, stbl, isms, vari from zqmap120") +
+             profileWhere + QStringLiteral(" and stat in (?, ?, ?)"),
+         headers},
+        {QStringLiteral("select tcpac, tcmod, tflno, dnum, fdnm, mrul, type from zqmap140") + profileWhere,
+         profile},
+        {QStringLiteral("select tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury from zqmap130") +
+             profileWhere,
+         profile},
+        {QStringLiteral("select tcpac, tcmod, tflno, func from zqmap160") + profileWhere, profile},
+        {QStringLiteral(
+             "select appl, cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from zqddi150 "
+             "where appl in (?, ?)"),
+         {"TGT", "SRC"}},
+        {QStringLiteral("select * from zqddi200 where appl in (?, ?)"), {"TGT", "SRC"}},
+        {QStringLiteral("select * from zqddi220 where appl in (?, ?)"), {"TGT", "SRC"}},
+        {QStringLiteral("select ctnm, cnst from zqddi230 where appl = ?"), {"TGT"}},
+    };
+    std::string rows;
+    for (const auto& read : reads)
+        client.run(read.sql.toStdString(), read.values, &rows);
+    for (const auto& [code, bytes] : documents) {
+        const QString dir = folder + QLatin1Char('/') + code.left(5);
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/x") + code + QStringLiteral("0.XML");
+        std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+        if (!f || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()))
+            throw std::runtime_error("cannot write " + path.toStdString());
+        std::fclose(f);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The documents a run wrote, by table code.
+std::map<QString, QByteArray> documentsIn(const QString& folder)
+{
+    std::map<QString, QByteArray> documents;
     QDirIterator it(folder, {QStringLiteral("*.XML")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        sizes[it.fileName().mid(1, 8)] = it.fileInfo().size();
+        QFile f(it.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + it.filePath().toStdString());
+        documents[it.fileName().mid(1, 8)] = f.readAll();
     }
-    return sizes;
+    return documents;
 }
 
-// One size in this process: two turns of generator and floor, the faster of each.
+// One size in this process: five turns of generator and the two floors taking turns, the fastest of
+// each (the machine is shared: a turn's time is its own luck). Each floor keeps its session from
+// turn to turn, as the generator's gateway keeps its own: a new PostgreSQL session reads its first
+// rows several times slower than a warm one.
 Result runOne(db::Engine engine, int objects, int fields)
 {
     test::TestRepository repo(engine);
     generate(repo.connection(), objects, fields);
+    // Opened after the first turn's peak is read: the floors' sessions are no part of the run.
+    std::optional<bench::RawEngine> perObject, perTable;
     Result result;
+    std::map<QString, QByteArray> documents;
     std::map<QString, qint64> sizes;
-    for (int turn = 0; turn < 2; ++turn) {
-        QTemporaryDir generated, floor;
+    for (int turn = 0; turn < 5; ++turn) {
+        QTemporaryDir generated, floor, tableFloor;
         bench::resetPeakMemory();
         result.generator = std::min(result.generator, generatorRun(repo.connectionString(), generated.path(), result, objects));
-        // The peak of the first turn: in the second the floor's table of document sizes (one entry
-        // per object) is held by this program, and it would count as the run's.
-        if (turn == 0)
+        // The peak of the first turn: in the later ones the floors' documents (one entry per
+        // object) are held by this program, and they would count as the run's.
+        if (turn == 0) {
             result.peakKb = bench::peakMemoryKb();
-        if (sizes.empty())
-            sizes = documentSizes(generated.path());
-        result.floor = std::min(result.floor, floorRun(repo.connectionString(), floor.path(), sizes));
+            documents = documentsIn(generated.path());
+            for (const auto& [code, bytes] : documents)
+                sizes[code] = bytes.size();
+            perObject.emplace(repo.connectionString());
+            perTable.emplace(repo.connectionString());
+        }
+        result.tableFloor =
+            std::min(result.tableFloor, tableFloorRun(*perTable, tableFloor.path(), documents));
+        result.floor = std::min(result.floor, floorRun(*perObject, floor.path(), sizes));
     }
     return result;
 }
@@ -231,11 +307,15 @@ void runEngine(db::Engine engine, const char* name, int objects, int fields)
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
             throw std::runtime_error(std::string(name) + ": the run of " + std::to_string(sizes[k]) + " objects failed");
         const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        results[k] = Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(), v.value(3).toLong()};
+        results[k] = Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(),
+                            v.value(3).toDouble(), v.value(4).toLong()};
         const Result& r = results[k];
-        std::printf("%-10s generate-xml %5d objects x %d fields: %7.2f s, floor %6.2f s, ratio %5.2f (target <= 2), "
-                    "%.1f statements per object, peak %6.1f MB\n",
-                    name, sizes[k], fields, r.generator, r.floor, r.generator / r.floor, r.statements, r.peakKb / 1024.0);
+        std::printf(
+            "%-10s generate-xml %5d objects x %d fields: %7.2f s; per-object floor %6.2f s, ratio %5.2f; "
+            "per-table floor %6.2f s, ratio %5.2f (target <= 2); %.2f statements per object, "
+            "peak %6.1f MB\n",
+            name, sizes[k], fields, r.generator, r.floor, r.generator / r.floor, r.tableFloor,
+            r.generator / r.tableFloor, r.statements, r.peakKb / 1024.0);
     }
     std::printf("%-10s generate-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name, sizes[1], sizes[0],
                 double(results[1].peakKb) / double(results[0].peakKb));
@@ -251,7 +331,8 @@ int main(int argc, char** argv)
         const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
         return bench::exitCodeOf([&] {
             const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]));
-            std::printf("%.4f %.4f %.2f %ld\n", r.generator, r.floor, r.statements, r.peakKb);
+            std::printf("%.4f %.4f %.4f %.2f %ld\n", r.generator, r.floor, r.tableFloor, r.statements,
+                        r.peakKb);
             return 0;
         });
     }

@@ -2,9 +2,11 @@
 
 #include "DictionarySections.h"
 #include "DumpSection.h"
+#include "FieldDetails.h"
 #include "FileSystem.h"
 #include "GeneratorContext.h"
 #include "MainQuerySection.h"
+#include "QorxError.h"
 #include "RowSize.h"
 #include "RuleText.h"
 #include "SplitCode.h"
@@ -23,7 +25,7 @@ namespace qorx::xmlgen {
 namespace {
 
 // A section text joins the document only when it is empty or loads as XML inside its wrapper.
-bool sectionFits(QStringView text, const char* wrapper = nullptr)
+bool fits(QStringView text, const char* wrapper)
 {
     if (onlyBlanks(text))
         return true;
@@ -38,9 +40,115 @@ bool sectionFits(QStringView text, const char* wrapper = nullptr)
                       tag + QLatin1Char('>'));
 }
 
+// A section that is not well-formed XML fails the document with a line that names it: an object
+// is never left out without one.
+void requireFits(QStringView text, const char* wrapper, const char* section, const QString& code)
+{
+    if (!fits(text, wrapper))
+        throw QorxError(err::InvalidCall, QStringLiteral("Create_XML"),
+                        QStringLiteral("The ") + QLatin1String(section) + QStringLiteral(" of ") + code +
+                            QStringLiteral(" is not well-formed XML; the document was not written"));
+}
+
 QString fixedWidth(const QString& s, int width)
 {
     return s.left(width).leftJustified(width, QLatin1Char(' '));
+}
+
+// The place of the document's character at `at`, in the words of the one who maintains the
+// object: the element path open there, read from the start (the document is well-formed up to
+// it, section by section), then named after the section.
+QString placeOf(QStringView doc, qsizetype at, const std::vector<CFieldInfo>& fields)
+{
+    std::vector<QStringView> open;
+    qsizetype i = 0;
+    while (i < at) {
+        if (doc[i] != QLatin1Char('<')) {
+            ++i;
+            continue;
+        }
+        const bool end = i + 1 < doc.size() && doc[i + 1] == QLatin1Char('/');
+        const qsizetype nameFrom = i + (end ? 2 : 1);
+        qsizetype k = nameFrom;
+        while (k < doc.size() && doc[k] != QLatin1Char('>') && doc[k] != QLatin1Char('/') &&
+               !doc[k].isSpace())
+            ++k;
+        const QStringView name = doc.sliced(nameFrom, k - nameFrom);
+        // The rest of the tag, its quoted values passed over whole.
+        QChar quote;
+        while (k < doc.size() && (!quote.isNull() || doc[k] != QLatin1Char('>'))) {
+            if (doc[k] == QLatin1Char('"'))
+                quote = quote.isNull() ? doc[k] : QChar();
+            ++k;
+        }
+        if (k >= at) {
+            open.push_back(name); // the character stands inside this tag
+            break;
+        }
+        if (end) {
+            if (!open.empty())
+                open.pop_back();
+        } else if (!name.startsWith(QLatin1Char('!')) && !name.startsWith(QLatin1Char('?')) &&
+                   doc[k - 1] != QLatin1Char('/')) {
+            open.push_back(name);
+        }
+        i = k + 1;
+    }
+    if (open.size() < 2)
+        return QStringLiteral("the root element");
+    const QStringView section = open[1];
+    if (section == u"INFO") {
+        if (open.size() > 2 && (open[2] == u"INCLUDE" || open[2] == u"VAR"))
+            return QStringLiteral("the variables");
+        if (open.size() > 2 &&
+            (open[2] == u"SRCFIELD" || open[2] == u"SRCINDEX" || open[2] == u"SOURCETABLES"))
+            return QStringLiteral("the source tables' dictionary rows");
+        return open.size() > 2 ? QStringLiteral("the dictionary rows of ") + open[2].toString().toLower()
+                               : QStringLiteral("the dictionary rows");
+    }
+    if (section == u"PRE-CONDITIONS")
+        return QStringLiteral("the pre-condition");
+    if (section == u"FUNCTION")
+        return QStringLiteral("the function text");
+    if (section.startsWith(u"DUMP-")) {
+        if (open.size() < 3)
+            return QStringLiteral("dump ") + section.sliced(5).toString();
+        // The field as it is maintained, when the dictionary gave the element's name.
+        QString field = open[2].toString();
+        for (const CFieldInfo& f : fields)
+            if (DumpSection::elementName(f.StrFieldName) == open[2]) {
+                field = f.StrFieldName;
+                break;
+            }
+        return QStringLiteral("the rule of field ") + field + QStringLiteral(" in dump ") +
+               section.sliced(5).toString();
+    }
+    return QStringLiteral("the main query of ") + section.toString();
+}
+
+// A character as its code point: the log and the document are single-byte text, and a
+// direction mark or an emoji is better named than shown.
+QString codePointAt(QStringView text, qsizetype at)
+{
+    char32_t c = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// The place of the first character the single-byte document cannot hold, or -1.
+qsizetype firstBeyondOneByte(QStringView text)
+{
+    const char16_t* in = text.utf16();
+    char16_t high = 0;
+    for (qsizetype p = 0; p < text.size(); ++p)
+        high |= in[p];
+    if (high <= 0xFF)
+        return -1;
+    for (qsizetype p = 0; p < text.size(); ++p)
+        if (in[p] > 0xFF)
+            return p;
+    return -1;
 }
 
 } // namespace
@@ -63,6 +171,15 @@ QString DocumentWriter::rootStart(const QString& code, const QString& type, cons
 
 void DocumentWriter::writeDocument(const QString& pac, const QString& mod, const QString& tbl, const QString& text)
 {
+    // The document is single-byte text: a character beyond it is refused, never written as
+    // another.
+    if (const qsizetype at = firstBeyondOneByte(text); at >= 0)
+        throw QorxError(err::InvalidCall, QStringLiteral("Create_XML"),
+                        QStringLiteral("The character ") + codePointAt(text, at) + QStringLiteral(" in ") +
+                            placeOf(text, at, m_ctx.fieldDetails.items()) + QStringLiteral(" of ") + pac +
+                            mod + tbl +
+                            QStringLiteral(" has no code in the document's single-byte character set; the "
+                                           "document was not written"));
     const QString folder = folderFor(m_ctx.xmlPath, pac, mod);
     if (!QDir(folder).exists() && !QDir().mkdir(folder))
         throw QorxError(err::PathNotFound, QStringLiteral("ClsXMLGenerator"),
@@ -96,22 +213,25 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
         doc.reserve(std::max(doc.size(), m_ctx.lastDocumentSize));
         auto section = [&doc](qsizetype from) { return QStringView(doc).sliced(from); };
         qsizetype from = doc.size();
-        if (!infoSection(key, sourceAppl, targetAppl, sourceTables, doc) || !sectionFits(section(from)))
+        if (!infoSection(key, sourceAppl, targetAppl, sourceTables, doc))
             return false;
+        requireFits(section(from), nullptr, "INFO section", code);
         from = doc.size();
-        if (!preconditionSection(sourceAppl, targetAppl, pre, doc) || !sectionFits(section(from)))
+        if (!preconditionSection(sourceAppl, targetAppl, pre, doc))
             return false;
+        requireFits(section(from), nullptr, "pre-condition", code);
         from = doc.size();
-        if (!MainQuerySection(m_ctx).build(key, sourceAppl, targetAppl, doc) ||
-            !sectionFits(section(from), "Source_Tables"))
+        if (!MainQuerySection(m_ctx).build(key, sourceAppl, targetAppl, doc))
             return false;
+        requireFits(section(from), "Source_Tables", "main query section", code);
         from = doc.size();
-        if (!functionSection(key, sourceAppl, targetAppl, doc) || !sectionFits(section(from)))
+        if (!functionSection(key, sourceAppl, targetAppl, doc))
             return false;
+        requireFits(section(from), nullptr, "function section", code);
         from = doc.size();
-        if (!DumpSection(m_ctx).build(key, targetAppl, sourceAppl, doc) ||
-            !sectionFits(section(from), "AllDumps"))
+        if (!DumpSection(m_ctx).build(key, targetAppl, sourceAppl, doc))
             return false;
+        requireFits(section(from), "AllDumps", "dump section", code);
         doc += QStringLiteral("</") + code.toUpper() + QLatin1Char('>');
         m_ctx.lastDocumentSize = doc.size();
         writeDocument(key.pac, key.mod, key.tbl, doc);
@@ -135,22 +255,27 @@ bool DocumentWriter::createMScriptXml(const ObjectKey& key, const QString& sourc
         const QString children = m_ctx.repo().mscriptChildren(base).join(QLatin1Char(','));
         m_ctx.listOfXMLGenerated.append(children).append(QLatin1Char(','));
 
-        QString doc = rootStart(base.code(), QStringLiteral("M"), children);
+        const QString code = base.code();
+        QString doc = rootStart(code, QStringLiteral("M"), children);
         QString s;
-        if (!mscriptInfoSection(base, sourceAppl, targetAppl, sourceTables, children, s) || !sectionFits(s))
+        if (!mscriptInfoSection(base, sourceAppl, targetAppl, sourceTables, children, s))
             return false;
+        requireFits(s, nullptr, "INFO section", code);
         doc += s;
         s.clear();
-        if (!preconditionSection(sourceAppl, targetAppl, precondition, s) || !sectionFits(s))
+        if (!preconditionSection(sourceAppl, targetAppl, precondition, s))
             return false;
+        requireFits(s, nullptr, "pre-condition", code);
         doc += s;
         s.clear();
-        if (!MainQuerySection(m_ctx).build(base, sourceAppl, targetAppl, s) || !sectionFits(s, "SourceTables"))
+        if (!MainQuerySection(m_ctx).build(base, sourceAppl, targetAppl, s))
             return false;
+        requireFits(s, "SourceTables", "main query section", code);
         doc += s;
         s.clear();
-        if (!functionSection(base, sourceAppl, targetAppl, s) || !sectionFits(s))
+        if (!functionSection(base, sourceAppl, targetAppl, s))
             return false;
+        requireFits(s, nullptr, "function section", code);
         doc += s;
         s.clear();
         for (const QString& child : vb::Split(children, QStringLiteral(","))) {
@@ -162,8 +287,7 @@ bool DocumentWriter::createMScriptXml(const ObjectKey& key, const QString& sourc
                 return false;
             s += CrLf;
         }
-        if (!sectionFits(s, "All_Dumps"))
-            return false;
+        requireFits(s, "All_Dumps", "dump section", code);
         doc += s;
         writeDocument(base.pac, base.mod, base.tbl, doc + QStringLiteral("</") + base.code().toUpper() + QLatin1Char('>'));
         return true;

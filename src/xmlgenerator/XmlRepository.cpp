@@ -2,6 +2,10 @@
 
 #include "Vb.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace qorx::xmlgen {
 
 void Record::materialize() const
@@ -35,6 +39,46 @@ QString text(const Record& r, const char* column)
 bool isNull(const Record& r, const char* column)
 {
     return r.isNull(QLatin1StringView(column));
+}
+
+namespace {
+
+QStringView withoutTrailingBlanks(QStringView s)
+{
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+std::optional<TableCodeList> eachTableOnce(const TableCodeList& tables)
+{
+    // A table listed twice is rare: the codes' hashes, sorted, tell whether any two may be the
+    // same table, without a set of texts for the whole selection.
+    auto hashOf = [](const TableCode& t) {
+        return qHashMulti(0, withoutTrailingBlanks(t.pac), withoutTrailingBlanks(t.mod),
+                          withoutTrailingBlanks(t.tbl));
+    };
+    std::vector<size_t> hashes;
+    hashes.reserve(size_t(tables.size()));
+    for (const TableCode& t : tables)
+        hashes.push_back(hashOf(t));
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end())
+        return std::nullopt;
+    QSet<QString> seen;
+    TableCodeList once;
+    for (const TableCode& t : tables) {
+        const QString key = withoutTrailingBlanks(t.pac) + QChar(0x1f) + withoutTrailingBlanks(t.mod) +
+                            QChar(0x1f) + withoutTrailingBlanks(t.tbl);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        once.push_back(t);
+    }
+    once.squeeze();
+    return once;
 }
 
 CodeParts splitCode(const QString& code)

@@ -397,13 +397,21 @@ public:
     std::optional<Record> field(const QString& appl, const QString& tableCode, const QString& name);
 };
 
+// The tables of a selection, each once, in the order of its first row: a table code names one
+// table of an application, so a second row of the same code (package, module and table without
+// their trailing blanks) in the dictionary's table list is the same table listed twice. Nothing
+// when no table is listed twice.
+std::optional<TableCodeList> eachTableOnce(const TableCodeList& tables);
+
 // Runs `handle` on each of `tables` in turn with the objects' rows read a batch ahead: a few
 // statements for many objects, and no more of them held than one batch. `ahead` names what every
-// batch shares; its tables are filled here.
+// batch shares; its tables are filled here. A table listed twice is handled once.
 template <typename Handle>
-void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList& tables, Handle handle)
+void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList& selection, Handle handle)
 {
     constexpr qsizetype Batch = 32;
+    const std::optional<TableCodeList> once = eachTableOnce(selection);
+    const TableCodeList& tables = once ? *once : selection;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         if (i % Batch == 0) {
             ahead.tables.clear();

@@ -24,13 +24,14 @@ using qorx::test::runQorx;
 namespace {
 
 // Texts the documents and listings carry: accented, beyond the basic plane, with quotes and
-// line breaks, and NULL.
+// line breaks, and NULL. The variables reach the single-byte conversion-object document, which
+// refuses a character beyond one byte: they hold accented letters alone.
 const char* const kUpdates[] = {
     "update zqmap120 set txtn = ?, comt = ? where mprf in (2, 4) and tflno = '001'",
     "update zqmap140 set txtn = ? where mprf in (2, 4) and tflno = '001' and fdnm = 'dsca'",
     "update zqmap100 set dsca = ? where mprf = 2",
-    "update zqmap120 set vari = vari || ? where mprf = 2 and tflno = '001'",
 };
+const char* const kVariables = "update zqmap120 set vari = vari || ? where mprf = 2 and tflno = '001'";
 
 struct Road
 {
@@ -63,6 +64,8 @@ protected:
             }
             m_repos.push_back(std::move(repo));
         }
+        m_repo->connection().exec(QString::fromLatin1(kVariables),
+                                  {QStringLiteral("Gr\u00f6\u00dfe \u00b5 \"q\" 'a'\r\nline two\n")});
     }
 
     struct Output

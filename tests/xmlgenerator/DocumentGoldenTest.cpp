@@ -136,8 +136,8 @@ TEST(ConversionObjectDocument, NoMigrateWordMeansNoMainQueryElement)
 }
 
 // Variable lines are not escaped: a section that is no well-formed XML in its wrapper fails the
-// object without an error line, and no file is written.
-TEST(ConversionObjectDocument, VariableLineThatIsNoXmlFailsWithoutErrorLine)
+// object with an error line that names the section, and no file is written.
+TEST(ConversionObjectDocument, VariableLineThatIsNoXmlFailsWithAnErrorLineNamingTheSection)
 {
     const char* lines[] = {"long a < b", "string s & t", "string s &nbsp;"};
     for (const char* line : lines) {
@@ -148,7 +148,11 @@ TEST(ConversionObjectDocument, VariableLineThatIsNoXmlFailsWithoutErrorLine)
         EXPECT_FALSE(DocumentWriter(h.ctx).createXml(Object, QStringLiteral("sapp"), QStringLiteral("tapp"),
                                                      QStringLiteral("migrate tsrcx010"),
                                                      QStringLiteral("tsrcx010")));
-        EXPECT_EQ(h.log(), QString());
+        const QString error =
+            QStringLiteral("\t\tERROR: 5:The INFO section of tdcus001 is not well-formed XML; "
+                           "the document was not written");
+        EXPECT_EQ(h.log(), error + QStringLiteral("\r\n"));
+        EXPECT_EQ(h.ctx.errorDescription, error);
         EXPECT_FALSE(QFile::exists(h.file(QStringLiteral("tdcus/xtdcus0010.XML"))));
     }
 }

@@ -127,41 +127,6 @@ std::vector<qsizetype> placesIn(const QString& path, const QStringList& elements
     return places;
 }
 
-TEST_F(GenerateXmlCommand, FieldsAndDumpsFollowTheirNumbersWhateverOrderTheRowsWereStoredIn)
-{
-    RepositoryRows r;
-    // Stored neither in number nor in name order, dump 2 before dump 1.
-    addOrderedObject(r, QStringLiteral("tdord001"), {{"zz", 3}, {"mm", 1}, {"aa", 2}},
-                     {{2, "zz"}, {1, "zz"}, {1, "aa"}, {2, "mm"}});
-    // Two fields share a number: their order is the engine's, and they stay beside each other
-    // after the field numbered before them; the table before it in the same run keeps its order.
-    addOrderedObject(r, QStringLiteral("tdord002"), {{"cc", 2}, {"bb", 2}, {"aa", 1}, {"dd", 3}},
-                     {{1, "dd"}});
-    insertRows(repo.connection(), r);
-    const HostRun run =
-        runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdcus001,tdord001,tdord002"));
-    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
-
-    const QString first = QDir(temp.path()).filePath(QStringLiteral("tdord/xtdord0010.XML"));
-    const std::vector<qsizetype> fields = placesIn(
-        first, {QStringLiteral(" <MM DOMA"), QStringLiteral(" <AA DOMA"), QStringLiteral(" <ZZ DOMA")});
-    ASSERT_TRUE(fields[0] >= 0 && fields[1] >= 0 && fields[2] >= 0);
-    EXPECT_LT(fields[0], fields[1]);
-    EXPECT_LT(fields[1], fields[2]);
-    const std::vector<qsizetype> dumps =
-        placesIn(first, {QStringLiteral("<DUMP-1 TARGET"), QStringLiteral("<DUMP-2 TARGET")});
-    ASSERT_TRUE(dumps[0] >= 0 && dumps[1] >= 0);
-    EXPECT_LT(dumps[0], dumps[1]);
-
-    const QString second = QDir(temp.path()).filePath(QStringLiteral("tdord/xtdord0020.XML"));
-    const std::vector<qsizetype> shared =
-        placesIn(second, {QStringLiteral(" <AA DOMA"), QStringLiteral(" <BB DOMA"),
-                          QStringLiteral(" <CC DOMA"), QStringLiteral(" <DD DOMA")});
-    ASSERT_TRUE(shared[0] >= 0 && shared[1] >= 0 && shared[2] >= 0 && shared[3] >= 0);
-    EXPECT_LT(shared[0], std::min(shared[1], shared[2]));
-    EXPECT_LT(std::max(shared[1], shared[2]), shared[3]);
-}
-
 // A field number stored as a real (neither an integer nor a text) is read as the engine gives it
 // and keeps the field in its place, with the rest of its row.
 TEST_F(GenerateXmlCommand, AFieldNumberStoredAsARealKeepsItsRowWholeAndInItsPlace)
@@ -374,6 +339,114 @@ TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
     }
 }
+
+} // namespace
+
+namespace {
+
+// generate-xml on both engines, over the sample rows.
+class GenerateXmlOn : public qorx::test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (!IsSkipped())
+            insertRows(connection(), sampleRows());
+    }
+    HostRun generate(const QString& out, const QStringList& more)
+    {
+        QDir().mkpath(out);
+        return runQorx(QStringList{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repoString(),
+                                   QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--out"),
+                                   out, QStringLiteral("--include-2gb-check"), QStringLiteral("--log"),
+                                   out + QStringLiteral("/run.log")} +
+                       more);
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+
+    qorx::test::TempDir temp;
+};
+
+// A table listed twice in the dictionary's table list is one table: its document is the one it
+// gets when listed once (each field, index and rule once, its row size counted once), and it is
+// written and counted once, in a list and in a range alike.
+TEST_P(GenerateXmlOn, ATableListedTwiceInTheDictionaryIsGeneratedOnceWithItsFieldsOnce)
+{
+    const QStringList selections[] = {
+        {QStringLiteral("--objects"), QStringLiteral("tdcus001")},
+        {QStringLiteral("--range"), QStringLiteral("td"), QStringLiteral("cus"), QStringLiteral("001"),
+         QStringLiteral("td"), QStringLiteral("cus"), QStringLiteral("001")},
+    };
+    const QString document = QStringLiteral("/tdcus/xtdcus0010.XML");
+    QByteArray once[2];
+    for (int k = 0; k < 2; ++k) {
+        const QString out = temp.file(QStringLiteral("once%1").arg(k));
+        const HostRun r = generate(out, selections[k]);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        once[k] = fileBytes(out + document);
+    }
+    connection().exec(
+        QStringLiteral("insert into zqddi140 (appl, cpac, cmod, flno) values (?, ?, ?, ?)"),
+        {QStringLiteral("tapp"), QStringLiteral("td"), QStringLiteral("cus"), QStringLiteral("001")});
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(selections[k].first().toStdString());
+        const QString out = temp.file(QStringLiteral("twice%1").arg(k));
+        const HostRun r = generate(out, selections[k]);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.endsWith(QStringLiteral("Generated: tdcus001,\n"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("XML Generation was successful  =  1\n")))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("TOTAL          =  1\n"))) << r.out.toStdString();
+        const QByteArray log = fileBytes(out + QStringLiteral("/run.log"));
+        EXPECT_FALSE(log.contains("\tERROR")) << log.constData();
+        EXPECT_EQ(fileBytes(out + document), once[k]);
+    }
+}
+
+// Each engine's rows are put in order by the program where the order is certain, and by the engine
+// where two rows tie.
+TEST_P(GenerateXmlOn, FieldsAndDumpsFollowTheirNumbersWhateverOrderTheRowsWereStoredIn)
+{
+    RepositoryRows r;
+    // Stored neither in number nor in name order, dump 2 before dump 1.
+    addOrderedObject(r, QStringLiteral("tdord001"), {{"zz", 3}, {"mm", 1}, {"aa", 2}},
+                     {{2, "zz"}, {1, "zz"}, {1, "aa"}, {2, "mm"}});
+    // Two fields share a number: their order is the engine's, and they stay beside each other
+    // after the field numbered before them; the table before it in the same run keeps its order.
+    addOrderedObject(r, QStringLiteral("tdord002"), {{"cc", 2}, {"bb", 2}, {"aa", 1}, {"dd", 3}},
+                     {{1, "dd"}});
+    insertRows(connection(), r);
+    const QString out = temp.file(QStringLiteral("out"));
+    const HostRun run =
+        generate(out, {QStringLiteral("--objects"), QStringLiteral("tdcus001,tdord001,tdord002")});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+
+    const QString first = QDir(out).filePath(QStringLiteral("tdord/xtdord0010.XML"));
+    const std::vector<qsizetype> fields = placesIn(
+        first, {QStringLiteral(" <MM DOMA"), QStringLiteral(" <AA DOMA"), QStringLiteral(" <ZZ DOMA")});
+    ASSERT_TRUE(fields[0] >= 0 && fields[1] >= 0 && fields[2] >= 0);
+    EXPECT_LT(fields[0], fields[1]);
+    EXPECT_LT(fields[1], fields[2]);
+    const std::vector<qsizetype> dumps =
+        placesIn(first, {QStringLiteral("<DUMP-1 TARGET"), QStringLiteral("<DUMP-2 TARGET")});
+    ASSERT_TRUE(dumps[0] >= 0 && dumps[1] >= 0);
+    EXPECT_LT(dumps[0], dumps[1]);
+
+    const QString second = QDir(out).filePath(QStringLiteral("tdord/xtdord0020.XML"));
+    const std::vector<qsizetype> shared =
+        placesIn(second, {QStringLiteral(" <AA DOMA"), QStringLiteral(" <BB DOMA"),
+                          QStringLiteral(" <CC DOMA"), QStringLiteral(" <DD DOMA")});
+    ASSERT_TRUE(shared[0] >= 0 && shared[1] >= 0 && shared[2] >= 0 && shared[3] >= 0);
+    EXPECT_LT(shared[0], std::min(shared[1], shared[2]));
+    EXPECT_LT(std::max(shared[1], shared[2]), shared[3]);
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(GenerateXmlOn);
 
 } // namespace
 

@@ -53,13 +53,32 @@ bool isWholeNumberType(Oid type)
     return type == kInt4Oid || type == kInt8Oid || type == kInt2Oid;
 }
 
+// A text read as SQLite reads its own (through UTF-16): U+FFFE and U+FFFF, which the server keeps
+// but XML does not allow, become the replacement character U+FFFD, so that a stored text reads
+// the same on both engines.
+void readAsSqliteReadsIt(QString& text)
+{
+    const qsizetype n = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i] >= 0xFFFE) {
+            char16_t* out = reinterpret_cast<char16_t*>(text.data());
+            for (qsizetype k = i; k < n; ++k)
+                if (out[k] >= 0xFFFE)
+                    out[k] = 0xFFFD;
+            return;
+        }
+}
+
 // The server sends text in the connection's encoding, UTF-8 as the driver sets it; ASCII, most of
 // what is stored, reads the same as Latin-1 without decoding.
 QString pgText(const char* bytes, int size)
 {
     if (isAsciiText(bytes, size))
         return QString::fromLatin1(bytes, size);
-    return QString::fromUtf8(bytes, size);
+    QString text = QString::fromUtf8(bytes, size);
+    readAsSqliteReadsIt(text);
+    return text;
 }
 
 // A whole number as the server writes it (digits after an optional minus).
@@ -175,7 +194,7 @@ bool pgAppendText(const pg_result* row, int column, QString& out)
         if (isAsciiText(bytes, size))
             out.append(QLatin1StringView(bytes, size));
         else
-            out.append(QString::fromUtf8(bytes, size));
+            out.append(pgText(bytes, size));
         return true;
     }
     out.append(pgValue(row, column).toString());

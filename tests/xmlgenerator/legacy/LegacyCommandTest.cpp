@@ -213,6 +213,29 @@ TEST_P(LegacyCommands, AFailureWithoutAnErrorTextGivesTheLoggedOne)
     }
 }
 
+// A target table listed twice in the dictionary's table list is one table: its document is the
+// one it gets when listed once (each field and index once), written and counted once.
+TEST_P(LegacyCommands, ATableListedTwiceInTheDictionaryIsGeneratedOnceWithItsFieldsOnce)
+{
+    const QString log = temp.file(QStringLiteral("run.log"));
+    const HostRun first = generate({"--objects", "tcibd001"});
+    ASSERT_EQ(first.rc, 0) << first.err.toStdString();
+    const QString once = document(QStringLiteral("tcibd/xtcibd0010"));
+    ASSERT_TRUE(once.contains(QStringLiteral("<TFLD>"))) << once.toStdString();
+    connection().exec(
+        QStringLiteral("insert into zqddi140 (appl, cpac, cmod, flno) values (?, ?, ?, ?)"),
+        {fx::TargetApplication, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001")});
+    QFile::remove(file(QStringLiteral("tcibd/xtcibd0010")));
+    const HostRun r = generate({"--objects", "tcibd001", "--log", log});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("Total No. Of Mapping Objects for which XML Generation was successful  =  1\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TOTAL          =  1\n"))) << r.out.toStdString();
+    EXPECT_FALSE(readFile(log).contains("\tERROR")) << readFile(log).constData();
+    EXPECT_EQ(document(QStringLiteral("tcibd/xtcibd0010")), once);
+}
+
 // The documents carry the sources' passwords: only their owner may read them, a document that
 // replaces a readable one included.
 TEST_P(LegacyCommands, DocumentsAreReadableByTheirOwnerOnly)

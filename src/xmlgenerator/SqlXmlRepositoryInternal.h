@@ -1,0 +1,80 @@
+#pragma once
+
+// Private to the SqlXmlRepository*.cpp files, which implement SqlXmlRepository.h between them by
+// table family: the statements, the kept rows' lifetime and the profile rows in SqlXmlRepository.cpp,
+// the batch read ahead in SqlXmlRepositoryReadAhead.cpp, the dictionary in
+// SqlXmlRepositoryDictionary.cpp, a mapping object's rows in SqlXmlRepositoryMapping.cpp, the split
+// definitions in SqlXmlRepositorySplits.cpp, the legacy generator's reads in
+// SqlXmlRepositoryLegacy.cpp. The helpers more than one of them calls are here: the binding of
+// codes, the keys rows are kept under, the places of a statement's columns.
+
+#include "SqlXmlRepository.h"
+
+#include "Vb.h"
+#include "db/Database.h"
+
+namespace qorx::xmlgen::detail {
+
+// Fixed-width codes and VRC parts are stored without their padding blanks; the values are
+// trimmed before binding so that the comparison matches what a blank-padding server compared.
+inline QVariant code(const QString& s)
+{
+    return vb::RTrim(s);
+}
+
+inline QString tableKey(const QString& appl, const QString& tableCode)
+{
+    const CodeParts p = splitCode(tableCode);
+    return vb::RTrim(appl) + QChar(0x1f) + p.pac + QChar(0x1f) + p.mod + QChar(0x1f) + p.tbl;
+}
+
+inline QVariantList tableParams(const QString& appl, const QString& tableCode)
+{
+    const CodeParts p = splitCode(tableCode);
+    return {code(appl), p.pac, p.mod, p.tbl};
+}
+
+inline QString tableOf(const QString& pac, const QString& mod, const QString& tbl)
+{
+    return vb::RTrim(pac) + QChar(0x1f) + vb::RTrim(mod) + QChar(0x1f) + vb::RTrim(tbl);
+}
+
+inline QString tableOf(const ObjectKey& key)
+{
+    return tableOf(key.pac, key.mod, key.tbl);
+}
+
+// The lower-case names of a statement's columns from `from` on, each once, and the place of each
+// column's value in a row: the rows of the statement share the names. A column named twice
+// ("t.cpac, ..., t.*") keeps one place, filled by its last reading.
+struct ColumnSlots
+{
+    QStringList names;
+    std::vector<qsizetype> slot;
+
+    ColumnSlots(db::Rows& rows, int from)
+    {
+        const int columns = rows.columnCount();
+        slot.assign(size_t(columns), 0);
+        for (int c = from; c < columns; ++c) {
+            const QString name = rows.columnName(c).toLower();
+            qsizetype at = names.indexOf(name);
+            if (at < 0) {
+                at = names.size();
+                names << name;
+            }
+            slot[size_t(c)] = at;
+        }
+    }
+};
+
+template <typename Map> std::vector<Record> rowsOf(const Map& byTable, const QString& table)
+{
+    const auto it = byTable.find(table);
+    return it == byTable.end() ? std::vector<Record>() : it->second;
+}
+
+inline const QString KeyWhere = QStringLiteral(
+    " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
+
+} // namespace qorx::xmlgen::detail

@@ -1,0 +1,428 @@
+// The rows of a run's next objects, one statement per table for the whole batch (headers, rules,
+// main-query parts, functions, the target tables' fields and indexes), and where a read finds them.
+
+#include "SqlXmlRepositoryInternal.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace qorx::xmlgen {
+
+using detail::ColumnSlots;
+using detail::tableOf;
+
+namespace {
+
+// The JSON array of `items` as the engine's dialect writes it: items of plain printable ASCII
+// (no quote, no backslash), as table codes are, are written here in the same bytes without a
+// JSON document on the way; any other item leaves the whole array to the dialect.
+QString jsonArrayOf(const QStringList& items)
+{
+    qsizetype size = 2;
+    for (const QString& item : items) {
+        for (const QChar ch : item) {
+            const char16_t c = ch.unicode();
+            if (c < 0x20 || c >= 0x7f || c == u'"' || c == u'\\')
+                return db::Dialect::jsonArray(items);
+        }
+        size += item.size() + 3;
+    }
+    QString json;
+    json.reserve(size);
+    json += u'[';
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            json += u',';
+        json += u'"';
+        json += items[i];
+        json += u'"';
+    }
+    json += u']';
+    return json;
+}
+
+// A column of the order a table's rows are wanted in: an integer, or a text in the order of its
+// characters' numbers (SQLite's binary order, the UTF-8 bytes).
+struct OrderColumn
+{
+    QLatin1StringView name;
+    bool text = false;
+};
+
+// Whether the row's order values leave no doubt about their place: integers, and texts without a
+// UTF-16 unit from 0xD800 up (below it the units' order is the characters' order).
+bool plainOrderValues(const Record& row, std::initializer_list<OrderColumn> columns)
+{
+    for (const OrderColumn& c : columns) {
+        if (!c.text) {
+            qlonglong n = 0;
+            if (!row.integerAt(c.name, n))
+                return false;
+            continue;
+        }
+        const QString* t = row.textAt(c.name);
+        if (!t)
+            return false;
+        for (const QChar ch : *t)
+            if (ch.unicode() >= 0xD800)
+                return false;
+    }
+    return true;
+}
+
+// The order values of a row as the comparison reads them: at most two columns are compared.
+struct OrderKey
+{
+    qlonglong number[2] = {0, 0};
+    QStringView text[2];
+};
+
+OrderKey orderKey(const Record& row, std::initializer_list<OrderColumn> columns)
+{
+    OrderKey k;
+    int c = 0;
+    for (const OrderColumn& column : columns) {
+        if (column.text)
+            k.text[c] = QStringView(*row.textAt(column.name));
+        else
+            row.integerAt(column.name, k.number[c]);
+        ++c;
+    }
+    return k;
+}
+
+int compareOrder(const OrderKey& a, const OrderKey& b, std::initializer_list<OrderColumn> columns)
+{
+    int c = 0;
+    for (const OrderColumn& column : columns) {
+        if (column.text) {
+            const int t = a.text[c].compare(b.text[c]);
+            if (t != 0)
+                return t < 0 ? -1 : 1;
+        } else if (a.number[c] != b.number[c]) {
+            return a.number[c] < b.number[c] ? -1 : 1;
+        }
+        ++c;
+    }
+    return 0;
+}
+
+// Puts each table's rows in the order of `columns` (one or two), as an ORDER BY of the engine
+// would: only when no two rows of a table share their order values and every value is plain.
+// False when a table is in doubt (the engine's own order of equal values cannot be told here):
+// the rows must then be read again in the engine's order.
+bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>& byTable,
+                std::initializer_list<OrderColumn> columns)
+{
+    std::vector<std::pair<OrderKey, size_t>> keys;
+    for (auto& [table, rows] : byTable) {
+        keys.clear();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!plainOrderValues(rows[i], columns))
+                return false;
+            keys.emplace_back(orderKey(rows[i], columns), i);
+        }
+        bool sorted = true;
+        for (size_t i = 1; i < keys.size() && sorted; ++i)
+            sorted = compareOrder(keys[i - 1].first, keys[i].first, columns) < 0;
+        if (sorted)
+            continue;
+        std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+            return compareOrder(a.first, b.first, columns) < 0;
+        });
+        for (size_t i = 1; i < keys.size(); ++i)
+            if (compareOrder(keys[i - 1].first, keys[i].first, columns) == 0)
+                return false;
+        std::vector<Record> ordered;
+        ordered.reserve(rows.size());
+        for (const auto& k : keys)
+            ordered.push_back(std::move(rows[k.second]));
+        rows = std::move(ordered);
+    }
+    return true;
+}
+
+} // namespace
+
+template <typename Put>
+void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put)
+{
+    db::Rows rows = connection().query(sql, params);
+    ++m_statements;
+    const int columns = rows.columnCount();
+    // The first column is the number of the batch's element the row matched, the next three the
+    // table's package, module and table: the rows of one element share them, so they are read
+    // and the table's key made once per element, not once per row.
+    const int from = keyInRecord ? 1 : 4;
+    const ColumnSlots layout(rows, from);
+    QString table;
+    bool first = true;
+    qlonglong element = 0;
+    // On SQLite the values are kept as cells, each read once by its own type: a text, an integer
+    // or NULL. A row with any other value (a real, a blob) is read again as QVariants. A text
+    // equal to the same column's text of the row before shares its storage (flags, domains and
+    // initial values mostly repeat from field to field).
+    if (connection().engine() == db::Engine::SQLite) {
+        std::vector<QString> before(static_cast<size_t>(columns));
+        auto read = [&rows, &before](int c, Record::Cell& cell) {
+            QString& text = before[size_t(c)];
+            switch (rows.cell(c, text, cell.number)) {
+            case db::Rows::Cell::Null:
+                // A column named twice keeps its last reading.
+                cell = Record::Cell();
+                return true;
+            case db::Rows::Cell::Text:
+                cell.text = text;
+                cell.kind = Record::Cell::Text;
+                return true;
+            case db::Rows::Cell::Integer:
+                cell.kind = Record::Cell::Integer;
+                return true;
+            case db::Rows::Cell::Other:
+                break;
+            }
+            return false;
+        };
+        Record::Cell keys[3];
+        bool keysPlain = true;
+        QString noText;
+        while (rows.next()) {
+            qlonglong e = 0;
+            if (rows.cell(0, noText, e) != db::Rows::Cell::Integer)
+                e = rows.value(0).toLongLong();
+            const bool newTable = first || e != element;
+            element = e;
+            if (newTable) {
+                keysPlain = true;
+                for (int c = 0; c < 3; ++c) {
+                    keys[c] = Record::Cell();
+                    keysPlain = read(1 + c, keys[c]) && keysPlain;
+                }
+                table = tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
+                first = false;
+            }
+            bool plain = keysPlain;
+            QList<Record::Cell> cells(layout.names.size());
+            for (int c = from; c < columns && plain; ++c) {
+                Record::Cell& cell = cells[layout.slot[size_t(c)]];
+                if (c < 4)
+                    cell = keys[c - 1];
+                else
+                    plain = read(c, cell);
+            }
+            if (plain) {
+                put(table, Record(layout.names, std::move(cells)), newTable);
+                continue;
+            }
+            if (newTable) {
+                QVariant v[3];
+                for (int c = 0; c < 3; ++c)
+                    v[c] = rows.value(1 + c);
+                table = tableOf(v[0].toString(), v[1].toString(), v[2].toString());
+            }
+            QVariantList values(layout.names.size());
+            for (int c = from; c < columns; ++c) {
+                QVariant v = rows.value(c);
+                values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
+            }
+            put(table, Record(layout.names, std::move(values)), newTable);
+        }
+        return;
+    }
+    QVariant keys[3];
+    while (rows.next()) {
+        const qlonglong e = rows.value(0).toLongLong();
+        const bool newTable = first || e != element;
+        element = e;
+        if (newTable) {
+            for (int c = 0; c < 3; ++c) {
+                QVariant v = rows.value(1 + c);
+                keys[c] = v.isNull() ? QVariant() : std::move(v);
+            }
+            table = tableOf(keys[0].toString(), keys[1].toString(), keys[2].toString());
+            first = false;
+        }
+        QVariantList values(layout.names.size());
+        for (int c = from; c < columns; ++c) {
+            if (c < 4) {
+                values[layout.slot[size_t(c)]] = keys[c - 1];
+                continue;
+            }
+            QVariant v = rows.value(c);
+            values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
+        }
+        put(table, Record(layout.names, std::move(values)), newTable);
+    }
+}
+
+void SqlXmlRepository::readAhead(const ReadAhead& next)
+{
+    m_lastFields = nullptr;
+    m_lastAheadAsked = false;
+    m_ahead.reset();
+    if (next.tables.empty())
+        return;
+    Ahead a;
+    a.mprf = next.mprf;
+    a.vers = vb::RTrim(next.vers);
+    a.rele = vb::RTrim(next.rele);
+    a.cust = vb::RTrim(next.cust);
+    a.appl = vb::RTrim(next.targetAppl);
+    a.statuses = next.statuses;
+    a.legacyParts = next.legacyParts;
+    // Each table travels as package (2 characters), module (3) and table, as one bound JSON array
+    // whatever the number of tables; each part is compared without its trailing blanks, as the
+    // statements of a single object bind it.
+    QStringList items;
+    items.reserve(qsizetype(next.tables.size()));
+    for (const TableCode& t : next.tables) {
+        // A table asked for twice travels once: each element's rows are filed under its table,
+        // so a second element of the same table would add its rows a second time.
+        if (!a.tables.insert(tableOf(t.pac.left(2), t.mod.left(3), t.tbl)).second)
+            continue;
+        items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) +
+                     t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
+    }
+    const db::Engine e = connection().engine();
+    const QString json = jsonArrayOf(items);
+    // The rows of `table` whose key matches an element, looked up element by element: SQLite
+    // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
+    // ("offset 0"), where it would otherwise hash every row of the profile once per batch.
+    // Further conditions follow with "and".
+    auto join = [&](const QString& table, const QString& match) -> QString {
+        const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
+        // The elements are numbered from 1 here, from 0 on SQLite (json_each's key): only
+        // equality of the numbers is used.
+        if (e == db::Engine::PostgreSQL)
+            return QStringLiteral(
+                       " from json_array_elements_text(cast(? as json)) with ordinality j(value, key) "
+                       "cross join lateral (select * from ") +
+                   table + QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
+        return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
+               match;
+    };
+    // Each row starts with the number of the element it matched (see selectByTable).
+    const QString element = QStringLiteral("j.key, ");
+    auto objects = [&](const QString& columns, const QString& table) -> QString {
+        return QStringLiteral("select ") + element + QStringLiteral("t.tcpac, t.tcmod, t.tflno, ") + columns +
+               join(table,
+                    QStringLiteral(
+                        "t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
+                        "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
+                        "t.rele = ? and t.cust = ?"));
+    };
+    const QVariantList key{json, a.mprf, a.vers, a.rele, a.cust};
+    QString headerSql = objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
+    QVariantList headerParams = key;
+    if (!a.statuses.isEmpty()) {
+        QStringList marks;
+        for (const QString& s : a.statuses) {
+            marks << QStringLiteral("?");
+            headerParams << s;
+        }
+        headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    selectByTable(headerSql, headerParams, false,
+                  [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
+    // Rows come table by table: the table's list is looked up when the table changes, not per row.
+    // A table's list starts with the room the previous table's rows took: tables of a batch
+    // mostly have alike numbers of rows.
+    auto into = [](AheadRows& byTable) {
+        return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record r,
+                                                                             bool newTable) mutable {
+            if (newTable || !rows) {
+                const size_t room = rows ? rows->size() : 0;
+                rows = &byTable[t];
+                rows->reserve(std::max(rows->size() + 1, room));
+            }
+            rows->push_back(std::move(r));
+        };
+    };
+    // An engine sorts the rows of a whole batch where each table's rows are wanted in order (on
+    // PostgreSQL the sort costs more than the rest of the statement): the rows are read as they come
+    // (table by table, most in order from the index) and put in order here, table by table. Where
+    // the order cannot be told for certain (equal or uncommon order values), the batch is read
+    // again with the engine's sort.
+    auto inOrder = [&](AheadRows& rows, const QString& sql, const QVariantList& params, bool keyInRecord,
+                       const QString& order, std::initializer_list<OrderColumn> columns) {
+        selectByTable(sql, params, keyInRecord, into(rows));
+        if (putInOrder(rows, columns))
+            return;
+        rows.clear();
+        selectByTable(sql + order, params, keyInRecord, into(rows));
+    };
+    inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")),
+            key, false,
+            QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
+                db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
+            {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
+    selectByTable(
+        objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
+            QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.scpac")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
+            db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
+            (a.legacyParts ? QStringLiteral(" desc") : QString()),
+        key, false, into(a.parts));
+    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false,
+                  [&a](const QString& t, Record r, bool) {
+                      a.functions.try_emplace(
+                          t, std::move(r)); // the first row, as a read of one object takes it
+                  });
+    // The dictionary statements' rows start with the table's package, module and table, as the
+    // rows of one table's statement hold them.
+    auto dictionary = [&](const QString& columns, const QString& table) -> QString {
+        return QStringLiteral("select ") + element + columns +
+               join(table,
+                    QStringLiteral(
+                        "t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
+                        "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
+    };
+    inOrder(a.fields,
+            dictionary(QStringLiteral(
+                           "t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
+                       QStringLiteral("zqddi150")),
+            {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
+            {{QLatin1StringView("fdno"), false}});
+    inOrder(a.indexes, dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200")),
+            {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
+            {{QLatin1StringView("indn"), false}});
+    m_ahead = std::move(a);
+}
+
+const QString* SqlXmlRepository::aheadTable(const ObjectKey& key) const
+{
+    if (!m_ahead)
+        return nullptr;
+    // A document asks for its object's rows several times in a row: the answer for the last key
+    // is kept until the rows read ahead change.
+    if (m_lastAheadAsked && key.mprf == m_lastAheadKey.mprf && key.tbl == m_lastAheadKey.tbl &&
+        key.mod == m_lastAheadKey.mod && key.pac == m_lastAheadKey.pac && key.cust == m_lastAheadKey.cust &&
+        key.rele == m_lastAheadKey.rele && key.vers == m_lastAheadKey.vers)
+        return m_lastAheadHeld ? &m_lastAheadTable : nullptr;
+    m_lastAheadAsked = true;
+    m_lastAheadKey = key;
+    m_lastAheadTable = tableOf(key);
+    m_lastAheadHeld = key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
+                      vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
+                      m_ahead->tables.find(m_lastAheadTable) != m_ahead->tables.end();
+    return m_lastAheadHeld ? &m_lastAheadTable : nullptr;
+}
+
+const std::vector<Record>* SqlXmlRepository::aheadDictionary(const AheadRows Ahead::*rows,
+                                                             const QString& appl,
+                                                             const QString& tableCode) const
+{
+    if (!m_ahead || vb::RTrim(appl) != m_ahead->appl)
+        return nullptr;
+    const CodeParts p = splitCode(tableCode);
+    const QString t = tableOf(p.pac, p.mod, p.tbl);
+    if (m_ahead->tables.find(t) == m_ahead->tables.end())
+        return nullptr;
+    static const std::vector<Record> none;
+    const auto it = ((*m_ahead).*rows).find(t);
+    return it == ((*m_ahead).*rows).end() ? &none : &it->second;
+}
+
+} // namespace qorx::xmlgen

@@ -1,0 +1,120 @@
+// What generate-xml does with a text its single-byte document cannot hold, or with a section that
+// is no XML: the object is refused with a line that names it, the place and the character, and is
+// counted as not written; nothing is written in its place, on either engine.
+
+#include "GeneratorFixture.h"
+#include "HostRun.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <ostream>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+using namespace qorx::xmlgen::test;
+
+namespace {
+
+using qorx::test::HostRun;
+using qorx::test::runQorx;
+
+// One text of the sample object tdcus001 set by `update` (its one value bound), and the error
+// text the object is refused with.
+struct RefusedText
+{
+    const char* name;
+    const char* update;
+    const char16_t* value;
+    const char* error;
+};
+
+const RefusedText kRefusedTexts[] = {
+    {"EuroSignInARule", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 1",
+     u"tsrcx010.cuno & \"\u20ac\"",
+     "The character U+20AC in the rule of field cuno in dump 1 of tdcus001 has no code in the document's "
+     "single-byte character set; the document was not written"},
+    {"EmojiInTheRuleOfAnArrayField", "update zqmap140 set mrul = ? where fdnm = 'rate(2)'", u"\"\U0001F600\"",
+     "The character U+1F600 in the rule of field rate(2) in dump 2 of tdcus001 has no code in the document's "
+     "single-byte character set; the document was not written"},
+    {"RightToLeftOverrideInThePreCondition", "update zqmap120 set prtx = ?", u"migrate tsrcx010 \u202e",
+     "The character U+202E in the pre-condition of tdcus001 has no code in the document's single-byte "
+     "character set; the document was not written"},
+    {"EuroSignInTheFunctionText", "update zqmap160 set func = ?",
+     u"long f()\r\n{\r\n return(\"\u20ac\")\r\n}",
+     "The character U+20AC in the function text of tdcus001 has no code in the document's single-byte "
+     "character set; the document was not written"},
+    {"EuroSignInAMainQuery", "update zqmap130 set qury = ? where icod = 'D'", u"var.n = \"\u20ac\"",
+     "The character U+20AC in the main query of tsrcx010 of tdcus001 has no code in the document's "
+     "single-byte character set; the document was not written"},
+    // Not a character XML allows: read on both engines as the replacement character, as SQLite
+    // reads it.
+    {"NonCharacterFFFEInARule", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 1",
+     u"tsrcx010.cuno\ufffe",
+     "The character U+FFFD in the rule of field cuno in dump 1 of tdcus001 has no code in the document's "
+     "single-byte character set; the document was not written"},
+    {"NonCharacterFFFFInThePreCondition", "update zqmap120 set prtx = ?", u"migrate tsrcx010\uffff",
+     "The character U+FFFD in the pre-condition of tdcus001 has no code in the document's single-byte "
+     "character set; the document was not written"},
+    // Variable lines are written as they stand.
+    {"VariableLineThatIsNoXml", "update zqmap120 set vari = ?", u"long a < b",
+     "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
+};
+
+void PrintTo(const RefusedText& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GenerateXmlRefuses : public ::testing::TestWithParam<std::tuple<db::Engine, RefusedText>>
+{
+protected:
+    void SetUp() override
+    {
+        if (std::get<0>(GetParam()) == db::Engine::PostgreSQL &&
+            !qorx::test::TestRepository::postgresAvailable())
+            GTEST_SKIP() << "QORX_TEST_PG is not set";
+        repo = std::make_unique<qorx::test::TestRepository>(std::get<0>(GetParam()));
+        insertRows(repo->connection(), sampleRows());
+    }
+
+    std::unique_ptr<qorx::test::TestRepository> repo;
+    qorx::test::TempDir temp;
+};
+
+TEST_P(GenerateXmlRefuses, TheObjectWithALineNamingWhatAndWhere)
+{
+    const RefusedText& c = std::get<1>(GetParam());
+    ASSERT_GE(repo->connection().exec(QString::fromLatin1(c.update), {QString::fromUtf16(c.value)}), 1);
+    const QString log = temp.file(QStringLiteral("run.log"));
+    const HostRun r =
+        runQorx({QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo->connectionString(),
+                 QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--out"), temp.path(),
+                 QStringLiteral("--objects"), QStringLiteral("tdcus001"), QStringLiteral("--log"), log});
+    const QString error = QString::fromLatin1(c.error);
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.endsWith(QStringLiteral("1 object(s) were not written; last error: ERROR: 5:") + error +
+                               QLatin1Char('\n')))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("had ERRORS while XML GENERATAION    =  1\n")))
+        << r.out.toStdString();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QByteArray logText = logFile.readAll();
+    EXPECT_TRUE(logText.contains("\r\n\t\tERROR: 5:" + error.toLatin1() + "\r\n")) << logText.constData();
+    EXPECT_FALSE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GenerateXmlRefuses,
+                         ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
+                                            ::testing::ValuesIn(kRefusedTexts)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == db::Engine::SQLite
+                                                    ? "SQLite_"
+                                                    : "PostgreSQL_") +
+                                    std::get<1>(info.param).name;
+                         });
+
+} // namespace
