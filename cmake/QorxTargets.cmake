@@ -4,9 +4,11 @@ function(qorx_warnings target)
 endfunction()
 
 # One shared library per deliverable. Sources may be empty while a deliverable is not
-# built yet; a placeholder keeps the target linkable.
+# built yet; a placeholder keeps the target linkable. PUBLIC_LIBS are what the library's headers
+# include (every component's header names Qt Core's types), and reach its users; LIBS and the
+# platform, which every component registers its classes with, stay inside it.
 function(qorx_component_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;LIBS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(NOT sources)
     set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
@@ -17,7 +19,7 @@ function(qorx_component_library name)
   endif()
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC QorxPlatform ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_PUBLIC_LIBS} PRIVATE QorxPlatform ${ARG_LIBS})
   qorx_warnings(${name})
 endfunction()
 
