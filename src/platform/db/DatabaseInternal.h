@@ -115,8 +115,8 @@ public:
     // this keeps the first ones (re-preparing the rest, as without a cache).
     static constexpr size_t kMaxKept = 256;
 
-    // A taken query leaves its text's place empty rather than erased: giving it back then finds
-    // the place with one look-up and without making a node.
+    // A taken query leaves its text's place empty rather than erased, so that giving it back
+    // refills the place its text keeps.
     std::unique_ptr<QSqlQuery> take(const QString& sql)
     {
         const auto it = m_kept.find(sql);
