@@ -11,8 +11,8 @@
 - in a command line shown as code, every option (--name) and the action word after COMMAND
   (`qorx mo read`, `qorx scm checkout|checkin|undo`) occur in that command's --help; so do the
   options of the `qorx-editor` lines;
-- no page points to texts its readers cannot open (UNREADABLE_SOURCES): a page says what the
-  programs do.
+- no page points to texts or programs its readers cannot open (UNREADABLE_SOURCES): a page says
+  what the programs do.
 
 It starts `qorx` once per command named, nothing else, and reads no repository: fast and the same
 on every run. Exit 0 when all holds, else 1 with one line per fault.
@@ -79,13 +79,16 @@ def code_pieces(lines):
         i += 1
 
 
-# Names of texts outside the manual that its readers do not have. A capital "Part" only, so that
-# "table parts" and "query parts" stay plain words; a name broken over two lines is found too.
+# Names of texts and programs outside the manual that its readers do not have. A capital "Part"
+# only, so that "table parts" and "query parts" stay plain words; "the original" only as a program
+# or on its own, so that "the original file" does too; a name broken over two lines is found too.
 UNREADABLE_SOURCES = [
     re.compile(r"\bspec(?:ification)?s?\b", re.IGNORECASE),
     re.compile(r"\bpieces?[- ]?\d", re.IGNORECASE),
     re.compile(r"\bParts?\s+\d"),
     re.compile(r"(?<=[a-z,;(])\s+Parts?\b"),
+    re.compile(r"\bthe\s+original(?:'s|\s+(?:system|program|implementation|product|application|tool|"
+               r"component|code|version|screen|software)s?\b|(?=\s*(?:[.,;:)]|$)))", re.IGNORECASE),
 ]
 
 
