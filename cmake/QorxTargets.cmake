@@ -4,9 +4,11 @@ function(qorx_warnings target)
 endfunction()
 
 # One shared library per deliverable. Sources may be empty while a deliverable is not
-# built yet; a placeholder keeps the target linkable.
+# built yet; a placeholder keeps the target linkable. PUBLIC_LIBS are what the library's headers
+# include (every component's header names Qt Core's types), and reach its users; LIBS and the
+# platform, which every component registers its classes with, stay inside it.
 function(qorx_component_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;LIBS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(NOT sources)
     set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
@@ -17,7 +19,7 @@ function(qorx_component_library name)
   endif()
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC QorxPlatform ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_PUBLIC_LIBS} PRIVATE QorxPlatform ${ARG_LIBS})
   qorx_warnings(${name})
 endfunction()
 
@@ -46,4 +48,26 @@ function(qorx_x11_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   qorx_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/XTestMain.cpp ${ARG_SOURCES}
     LIBS Qt6::Widgets ${ARG_LIBS})
+endfunction()
+
+# Every shared library (into `shared`) and command library (into `modules`) that the folders below
+# `dir` build: what the symbol check reads.
+function(qorx_built_libraries dir shared modules)
+  set(found_shared ${${shared}})
+  set(found_modules ${${modules}})
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      list(APPEND found_shared $<TARGET_FILE:${target}>)
+    elseif(type STREQUAL "MODULE_LIBRARY")
+      list(APPEND found_modules $<TARGET_FILE:${target}>)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    qorx_built_libraries(${subdir} found_shared found_modules)
+  endforeach()
+  set(${shared} ${found_shared} PARENT_SCOPE)
+  set(${modules} ${found_modules} PARENT_SCOPE)
 endfunction()

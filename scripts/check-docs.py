@@ -10,7 +10,9 @@
   `qorx --help` lists, and `qorx COMMAND --help` exits 0;
 - in a command line shown as code, every option (--name) and the action word after COMMAND
   (`qorx mo read`, `qorx scm checkout|checkin|undo`) occur in that command's --help; so do the
-  options of the `qorx-editor` lines.
+  options of the `qorx-editor` lines;
+- no page points to texts or programs its readers cannot open (UNREADABLE_SOURCES): a page says
+  what the programs do.
 
 It starts `qorx` once per command named, nothing else, and reads no repository: fast and the same
 on every run. Exit 0 when all holds, else 1 with one line per fault.
@@ -75,6 +77,31 @@ def code_pieces(lines):
             for span in re.findall(r"`([^`]+)`", line):
                 yield i + 1, span
         i += 1
+
+
+# Names of texts and programs outside the manual that its readers do not have. A capital "Part"
+# only, so that "table parts" and "query parts" stay plain words; "the original" only as a program
+# or on its own, so that "the original file" does too; a name broken over two lines is found too.
+UNREADABLE_SOURCES = [
+    re.compile(r"\bspec(?:ification)?s?\b", re.IGNORECASE),
+    re.compile(r"\bpieces?[- ]?\d", re.IGNORECASE),
+    re.compile(r"\bParts?\s+\d"),
+    re.compile(r"(?<=[a-z,;(])\s+Parts?\b"),
+    re.compile(r"\bthe\s+original(?:'s|\s+(?:system|program|implementation|product|application|tool|"
+               r"component|code|version|screen|software)s?\b|(?=\s*(?:[.,;:)]|$)))", re.IGNORECASE),
+]
+
+
+def unreadable_sources(lines):
+    """Yields (line number, name) of every UNREADABLE_SOURCES match in a page's lines."""
+    text = "\n".join(lines)
+    found = {}
+    for pattern in UNREADABLE_SOURCES:
+        for m in pattern.finditer(text):
+            name = m.group(0).lstrip()
+            found.setdefault(m.end() - len(name), " ".join(name.split()))
+    for start, name in sorted(found.items()):
+        yield text.count("\n", 0, start) + 1, name
 
 
 COMMAND = re.compile(r"(?:^|[\s;(])(?:[A-Z_]+=\S+\s+)*(?:build/bin/)?(qorx(?:-editor)?)(?=\s|$)((?:\s+\S+)*)")
@@ -192,6 +219,11 @@ def main():
                         continue
                     if not re.search(rf"(?<![\w-]){re.escape(opt)}(?![\w-])", text):
                         fault(f"{rel}:{n}", f"'{program} {command} --help' does not know {opt}")
+
+    for p, lines in texts.items():
+        rel = os.path.relpath(p, root)
+        for n, name in unreadable_sources(lines):
+            fault(f"{rel}:{n}", f"points to a text readers do not have: '{name}'")
 
     for f in faults:
         print(f)

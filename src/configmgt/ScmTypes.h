@@ -54,7 +54,8 @@ extern const QString kObjectWhere;
 // The same without the table code.
 extern const QString kVrcWhere;
 
-// A column's text in the log lines of the Parts: NULL gives nothing.
+// A column's text as the SCM logs and messages write it: NULL, of whatever type, gives an empty
+// text.
 QString logText(const db::Rows& rows, const QString& column);
 QString logText(const QVariant& value);
 

@@ -15,7 +15,8 @@ QORX_REGISTER_COMPONENT("Qorx20Convdll.ClsConvdll", ClsConvdll);
 
 namespace {
 
-// The date functions' texts, with the class as the error's source as a script has always seen it.
+// The date functions' texts; a failure names the class as its source, which a script's error
+// handler reads.
 QString dateText(const QString& text)
 {
     try {

@@ -42,7 +42,7 @@ bool clsIDDLoader::LoadToDB()
         m_error = m_openError;
         return false;
     }
-    // Error keeps an earlier failure's text after a successful call, as hosts have always seen it.
+    // A successful call leaves Error as it is: it holds the last failure's text until the next.
     if (m_loader.load())
         return true;
     m_error = m_loader.error();

@@ -74,7 +74,8 @@ using ImportProgressObserver = std::function<void(const ImportProgress&)>;
 class ProfileImporter
 {
 public:
-    // `connection` may be null: the first statement then fails as the Parts' hosts see it.
+    // `connection` may be null (a host that never set DataConnection): the operation then fails at
+    // its first statement with error 91 ("... not set: DataConnection") and changes nothing.
     ProfileImporter(db::Connection* connection, ImportProperties& properties);
 
     void setProgressObserver(ImportProgressObserver observer) { m_progress = std::move(observer); }

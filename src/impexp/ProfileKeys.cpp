@@ -43,7 +43,7 @@ ProfileKey parseProfileKey(const QString& text, const QString& what)
 namespace {
 
 // Decimal digits after an optional "-". One line feed after the digits is let through: a value
-// that carries one has always been read as its number.
+// that carries one reads as its number, not as an error.
 bool decimalDigits(const QString& t)
 {
     qsizetype n = t.size();

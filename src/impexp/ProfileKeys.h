@@ -30,7 +30,7 @@ struct ProfileKey
 };
 
 // A key of the text form; `what` names the list it came from. Not four parts, or a number that
-// is not a 16-bit whole number: QorxError 9 (subscript out of range, as a missing part was).
+// is not a 16-bit whole number: QorxError 9 (subscript out of range), for either alike.
 ProfileKey parseProfileKey(const QString& text, const QString& what);
 
 // A whole number as the files carry it: decimal digits with an optional "-", blanks around them

@@ -291,7 +291,7 @@ void ProfileComparison::takeRunNumber()
 bool ProfileComparison::createMpcRun()
 {
     try {
-        // The reserved row gets the values a new header row always had.
+        // The reserved row gets the values of a new run's header row.
         m_connection->exec(
             QStringLiteral("update zqmpc100 set sprf = ?, spds = ?, tprf = ?, tpds = ?, sdat = ?, "
                            "stat = ? where mpcr = ?"),

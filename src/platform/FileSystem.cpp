@@ -310,9 +310,10 @@ QorxError missingFolder(const QString& path, const QString& folder)
 
 // What both ways of replacing a file refuse: a missing folder, and a file that is read-only. A
 // file without its owner's write permission counts as read-only even for a user whom the system
-// would let write it, as the read-only attribute did. Returns the permission bits of the file
-// that is replaced, or -1 when there is none; then the folder is checked only when `checkFolder`
-// (the unflushed way learns of a missing folder from creating its temporary file).
+// would let write it (root), so that a file marked read-only is never replaced. Returns the
+// permission bits of the file that is replaced, or -1 when there is none; then the folder is
+// checked only when `checkFolder` (the unflushed way learns of a missing folder from creating its
+// temporary file).
 int replaceableFile(const QString& path, const QByteArray& encoded, bool checkFolder)
 {
     struct stat st

@@ -30,7 +30,7 @@ public:
     void clear();
     // Builds the tree from the domains of an application, ordered by package and domain, into
     // the cleared tree; nothing when there are none. A domain node's key is its code followed by
-    // a running number. Throws QorxError 6 past 32,767 domains, as the 16-bit counter did.
+    // a running number, a 16-bit whole number: past 32,767 domains it throws QorxError 6.
     void FillTree(const QList<DomainEntry>& domains);
 
     int count() const { return int(m_nodes.size()); }

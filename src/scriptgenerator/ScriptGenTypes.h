@@ -61,8 +61,8 @@ private:
     std::shared_ptr<const std::vector<Entry>> m_entries;
 };
 
-// A string dictionary that keeps its insertion order, as the scripting dictionary did; the
-// library script declares and opens the data files in that order.
+// A string dictionary that keeps its insertion order: the library script declares and opens the
+// data files in that order.
 class OrderedDictionary
 {
 public:

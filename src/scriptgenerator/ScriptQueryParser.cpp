@@ -278,7 +278,7 @@ bool ScriptQueryParser::ParseQuery(const QString& query)
             b = QString();
             b.reserve(m_formatted.size() + 16);
         };
-        // A part that got no word stays a null text, as it was before room was made for words.
+        // A part that got no word is a null text, like a part the query never reached.
         auto gathered = [&] { return b.isEmpty() ? QString() : b; };
         auto setPart = [&](int s) {
             m_parts[partOfState(s)] = gathered();

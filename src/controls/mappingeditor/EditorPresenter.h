@@ -210,7 +210,8 @@ private:
     bool m_faultShown = false;
 };
 
-// The names of the text boxes and lists, as the Parts name the controls.
+// The object names of the text boxes and lists: the keys of the view state's controls and focus,
+// and the names by which host programs and tests find the control's children.
 namespace names {
 inline const QString PreCondition = QStringLiteral("txtPreCondition");
 inline const QString MainQuery = QStringLiteral("txtMainQuery");

@@ -1,4 +1,6 @@
-// The children of the mapping editor control, named as the Parts name them, and their signals.
+// The children of the mapping editor control and their signals. Their object names (names:: in
+// EditorPresenter.h, "MainTab", "RulesGrid" ...) are fixed: the presenter's view state and the
+// layout address the children by them, and host programs and tests find them by them.
 #include "ctlMappingControl.h"
 
 #include "PlainTextBox.h"

@@ -235,8 +235,10 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
             c->exec(QStringLiteral("SET default_transaction_read_only = on"));
     }
     if (info.engine == Engine::SQLite) {
-        // Positional loads and the comparisons expect case-sensitive LIKE and ordinal text order;
-        // BINARY is SQLite's default collation already.
+        // LIKE matches letter case and text orders by character code, as on PostgreSQL (its text
+        // columns are COLLATE "C"; BINARY is SQLite's default collation already), so that a
+        // statement finds the same rows in the same order on both engines: exports write rows in
+        // key order, and the dictionary comparison merges two row sets in it.
         c->exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
     }
     // From here on every statement is prepared; the settings above are utility statements.

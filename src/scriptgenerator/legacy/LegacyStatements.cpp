@@ -41,7 +41,7 @@ qsizetype nextWord(const QStringList& words, qsizetype i, bool passTabs)
     return i;
 }
 
-// A dump word as a number; anything else fails as the run time's conversion did.
+// A dump word as a number; anything else fails with error 13 (type mismatch) naming the word.
 double dumpNumber(const QString& word)
 {
     if (!vb::IsNumeric(word))
