@@ -1,20 +1,25 @@
 // Exports a generated profile of N target tables, each with one mapping object (a query part, 20
 // rules) and one revision of it, as one flattened profile (-S) and as a profile set (-M, the
-// profile and its parent), both with revisions, for N = 1,000 and 2,000 (and N when given); on
-// SQLite and, when QORX_TEST_PG names a server, on PostgreSQL. Reports for each:
-//   - the time of one export and the ratio of 2N to N (target: at most 2.2);
+// profile and its parent), both with revisions, for N = 1,000 and 4,000 (and N when given); on
+// SQLite and, when QORX_BENCH_PG (or QORX_TEST_PG) names a server, on PostgreSQL. The export runs
+// as users run it, `qorx export-profile`, beside its floor in the same rounds: the engine's own
+// dump of the whole repository into a file (`sqlite3 FILE .dump`, `pg_dump`), which reads every
+// row once and writes it as text. Reports for each size, over alternated rounds:
+//   - the median time of each export and of the floor, and the median of the rounds' ratios of
+//     export to floor (a round's runs meet the same load on a shared machine); target for the
+//     profile set, one statement per file as the dump: at most 1.5. The flattened export reads
+//     each object by its own statements (11 per table), which a dump has no counterpart for: its
+//     ratio is shown beside;
+//   - the peak memory of each export and of the floor, to show it does not grow with N;
 //   - the statements the flattened export runs per table (at most 11 with revisions);
-//   - for the profile set, the time of a baseline that runs one query per file and writes the same
-//     bytes (target: the export within 1.5 times of it);
-//   - the peak memory of a process that runs one export, to show it does not grow with N.
+// and the ratio of the times at 4N to N (target: at most 4.4, linear).
 //
 //   bench_profile_export [N]
 
+#include "ChildRun.h"
 #include "EngineRuns.h"
-#include "ExportFolderReader.h"
 #include "PasswordCipher.h"
 #include "QorxError.h"
-#include "RecordWriters.h"
 #include "RepositorySchema.h"
 #include "RowInserter.h"
 #include "TestRepository.h"
@@ -26,8 +31,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -146,14 +152,8 @@ void generate(db::Connection& c, int tables)
         c.exec(QStringLiteral("ANALYZE"));
 }
 
-struct Run
-{
-    double seconds = 0;
-    quint64 statements = 0;
-    QString folder;
-};
-
-Run exportOnce(const std::shared_ptr<db::Connection>& c, const QString& root, bool single)
+// The flattened export in process, for the statements it runs.
+quint64 statementsOfSingle(const std::shared_ptr<db::Connection>& c, const QString& root)
 {
     QDir(root).removeRecursively();
     QDir().mkpath(root);
@@ -161,95 +161,109 @@ Run exportOnce(const std::shared_ptr<db::Connection>& c, const QString& root, bo
     e.setConnection(c);
     e.setPath(root);
     e.setMigrationProfileTobeExported(2);
-    e.setExportToSingleProfile(single);
+    e.setExportToSingleProfile(true);
     e.settraveseparent(true);
     e.setExportRevisionInformation(true);
     const quint64 before = c->statementCount();
-    QElapsedTimer timer;
-    timer.start();
     if (!e.ExportMigrationProfiles())
         throw std::runtime_error(e.errorDescription().toStdString());
-    return {timer.nsecsElapsed() / 1e9, c->statementCount() - before, e.path()};
+    return c->statementCount() - before;
 }
 
-// The same query per listed file as the export runs (its rows, in its order, without the
-// checked-out copies), every value read, and the file's bytes written: what an export cannot do
-// with less.
-double baseline(db::Connection& c, const QString& folder, const QString& scratch)
+QString program(const char* name)
 {
-    const test::ExportLog log = test::readExportLog(folder);
-    std::vector<std::pair<QString, QByteArray>> files;
-    for (const QString& name : log.files) {
-        QFile f(QDir(folder).filePath(name));
-        f.open(QIODevice::ReadOnly);
-        files.emplace_back(name, f.readAll());
-    }
-    const QRegularExpression dictionary(QStringLiteral("^(zqddi\\d{3})(.+)\\.dat$"));
-    const QRegularExpression revision(QStringLiteral("^zqmap1(0|1|[2-7]5)"));
-    QDir().mkpath(scratch);
-    QElapsedTimer timer;
-    timer.start();
-    for (const auto& [name, bytes] : files) {
-        const QString table = name.left(8).toLower();
-        const impexp::TableSql sql(table);
-        QString where = QStringLiteral(" where mprf in (?, ?)");
-        QVariantList params = {2, 1};
-        if (const QRegularExpressionMatch m = dictionary.match(name); m.hasMatch()) {
-            where = QStringLiteral(" where appl = ?");
-            params = {m.captured(2)};
-        } else if (table == QLatin1String("zqmap150") || table == QLatin1String("zqlgy115")) {
-            where.clear();
-            params.clear();
-        } else if (!revision.match(table).hasMatch()) {
-            where += impexp::notDevelopmentCopy(2);
-            params += params;
-        }
-        db::Rows rows = c.query(sql.select() + where + sql.orderBy(), params);
-        qsizetype read = 0;
-        while (rows.next())
-            for (int i = 0; i < rows.columnCount(); ++i)
-                read += rows.value(i).toString().size();
-        QFile out(QDir(scratch).filePath(name));
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        out.write(bytes);
-        if (read < 0)
-            std::printf("?");
-    }
-    return timer.nsecsElapsed() / 1e9;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
 }
 
-// Peak resident memory of this process, in kB.
-long peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Child mode: one export, then the peak memory it reached.
-int child(const QString& connection, const QString& root, bool single)
-{
-    auto c = db::Connection::open(connection);
-    const long before = peakKb();
-    exportOnce(c, root, single);
-    std::printf("%ld %ld\n", before, peakKb());
-    return 0;
-}
-
-long childPeak(const QString& connection, const QString& root, bool single)
+// A run that failed, again with its messages kept, for the error.
+[[noreturn]] void failed(const QStringList& args)
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), connection, root,
-                                                      single ? QStringLiteral("S") : QStringLiteral("M")});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        throw std::runtime_error("the child export failed: " + p.readAllStandardError().toStdString());
-    const QList<QByteArray> values = p.readAllStandardOutput().trimmed().split(' ');
-    return values.value(1).toLong();
+    p.start(args.first(), args.mid(1));
+    p.waitForFinished(600000);
+    throw std::runtime_error(QFileInfo(args.first()).fileName().toStdString() +
+                             " failed: " + p.readAllStandardError().toStdString());
 }
+
+// One export as a user runs it.
+bench::ChildRun exportRun(const QString& connection, const QString& root, bool single)
+{
+    QStringList args = {program("qorx"),
+                        QStringLiteral("export-profile"),
+                        QStringLiteral("--repo"),
+                        connection,
+                        QStringLiteral("--root"),
+                        root,
+                        QStringLiteral("--profile"),
+                        QStringLiteral("2"),
+                        QStringLiteral("--revisions"),
+                        QStringLiteral("--overwrite")};
+    if (single)
+        args << QStringLiteral("--single") << QStringLiteral("--traverse");
+    QDir().mkpath(root);
+    const bench::ChildRun run = bench::runChild(args);
+    if (run.exitCode != 0)
+        failed(args);
+    return run;
+}
+
+// The engine's own dump of the repository into `file`.
+bench::ChildRun floorRun(const QString& connection, const QString& file)
+{
+    const db::ConnectionInfo info = db::ConnectionInfo::parse(connection);
+    QStringList args;
+    if (info.engine == db::Engine::SQLite) {
+        args = {QStringLiteral("/usr/bin/sqlite3"), info.dataSource, QStringLiteral(".output ") + file,
+                QStringLiteral(".dump")};
+    } else {
+        QString dump = QStringLiteral("/usr/lib/postgresql/15/bin/pg_dump");
+        if (!QFileInfo::exists(dump))
+            dump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+        qputenv("PGPASSWORD", info.password.toUtf8());
+        args = {dump,
+                QStringLiteral("-h"),
+                info.host(),
+                QStringLiteral("-p"),
+                QString::number(info.port()),
+                QStringLiteral("-U"),
+                info.userId,
+                QStringLiteral("-f"),
+                file,
+                info.initialCatalog};
+    }
+    const bench::ChildRun run = bench::runChild(args);
+    if (run.exitCode != 0)
+        failed(args);
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Times
+{
+    std::vector<double> seconds;
+    long peakKb = 0;
+
+    void add(const bench::ChildRun& run)
+    {
+        seconds.push_back(run.seconds);
+        peakKb = std::max(peakKb, run.peakKb);
+    }
+    double median() const { return ::median(seconds); }
+    // The median of each round's time over the floor's time in the same round.
+    double ratioTo(const Times& floor) const
+    {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < seconds.size() && i < floor.seconds.size(); ++i)
+            ratios.push_back(seconds[i] / floor.seconds[i]);
+        return ::median(ratios);
+    }
+};
 
 struct Subject
 {
@@ -261,57 +275,54 @@ struct Subject
     test::TestRepository repo;
     int tables;
     std::shared_ptr<db::Connection> connection;
-    Run single, multi;
-    double base = 0;
+    quint64 singleStatements = 0;
+    Times single, multi, floor;
 };
-
-void keepBest(Run& best, const Run& run)
-{
-    if (best.seconds == 0 || run.seconds < best.seconds)
-        best = run;
-}
 
 bool run(db::Engine engine, const char* name, const std::vector<int>& sizes)
 {
     QTemporaryDir dir;
     std::map<int, std::unique_ptr<Subject>> subjects;
-    for (int n : sizes)
+    for (int n : sizes) {
         subjects[n] = std::make_unique<Subject>(engine, n);
-    // The sizes take turns and keep their fastest run, so that all meet the same machine.
+        subjects[n]->singleStatements =
+            statementsOfSingle(subjects[n]->connection, dir.filePath(QStringLiteral("statements")));
+    }
+    // Each round runs every size's exports and floor in turn, so that all meet the same machine.
     QElapsedTimer total;
     total.start();
-    for (int round = 0; round < 5 || total.elapsed() < 10000; ++round) {
+    for (int round = 0; round < 9 || (round < 25 && total.elapsed() < 30000); ++round) {
         for (auto& [n, s] : subjects) {
             const QString root = dir.filePath(QStringLiteral("%1").arg(n));
-            keepBest(s->single, exportOnce(s->connection, root + QStringLiteral("s"), true));
-            keepBest(s->multi, exportOnce(s->connection, root + QStringLiteral("m"), false));
-            const double b = baseline(*s->connection, s->multi.folder, root + QStringLiteral("b"));
-            if (s->base == 0 || b < s->base)
-                s->base = b;
+            const QString connection = s->repo.connectionString();
+            s->multi.add(exportRun(connection, root + QStringLiteral("m"), false));
+            s->floor.add(floorRun(connection, root + QStringLiteral(".dump")));
+            s->single.add(exportRun(connection, root + QStringLiteral("s"), true));
         }
     }
     bool ok = true;
     for (const auto& [n, s] : subjects) {
-        const long singlePeak = childPeak(s->repo.connectionString(), dir.filePath("child"), true);
-        const long multiPeak = childPeak(s->repo.connectionString(), dir.filePath("child"), false);
+        const double multiRatio = s->multi.ratioTo(s->floor);
         std::printf(
-            "%-10s N=%5d  -S %8.1f ms, %6llu statements, peak %6ld kB | -M %8.1f ms, %4llu statements, "
-            "peak %6ld kB, baseline %7.1f ms (%.2fx)\n",
-            name, n, s->single.seconds * 1000, static_cast<unsigned long long>(s->single.statements),
-            singlePeak, s->multi.seconds * 1000, static_cast<unsigned long long>(s->multi.statements),
-            multiPeak, s->base * 1000, s->multi.seconds / s->base);
-        ok = ok && s->multi.seconds / s->base <= 1.5;
+            "%-10s N=%5d  floor %7.1f ms, peak %6ld kB | -M %7.1f ms, %.2fx the floor, peak %6ld kB | "
+            "-S %7.1f ms, %.2fx, peak %6ld kB  [%zu rounds]\n",
+            name, n, s->floor.median() * 1000, s->floor.peakKb, s->multi.median() * 1000, multiRatio,
+            s->multi.peakKb, s->single.median() * 1000, s->single.ratioTo(s->floor), s->single.peakKb,
+            s->floor.seconds.size());
+        ok = ok && multiRatio <= 1.5;
     }
     const Subject& small = *subjects.at(1000);
-    const Subject& large = *subjects.at(2000);
-    const double singleRatio = large.single.seconds / small.single.seconds;
-    const double multiRatio = large.multi.seconds / small.multi.seconds;
-    const double perTable = double(large.single.statements - small.single.statements) / 1000.0;
+    const Subject& large = *subjects.at(4000);
+    const double singleRatio = large.single.median() / small.single.median();
+    const double multiRatio = large.multi.median() / small.multi.median();
+    const double perTable = double(large.singleStatements - small.singleStatements) / 3000.0;
     std::printf(
-        "%-10s 2000/1000 tables: -S %.2fx, -M %.2fx (target at most 2.2x: %s); -S %.1f statements per "
-        "table (at most 11: %s); -M within 1.5x of the baseline: %s\n",
-        name, singleRatio, multiRatio, singleRatio <= 2.2 && multiRatio <= 2.2 ? "met" : "NOT met", perTable,
-        perTable <= 11 ? "met" : "NOT met", ok ? "met" : "NOT met");
+        "%-10s 4000/1000 tables: -S %.2fx, -M %.2fx (target at most 4.4x: %s); peak memory -S %.2fx, -M "
+        "%.2fx; -S %.1f statements per table (at most 11: %s); -M within 1.5x of the floor: %s\n",
+        name, singleRatio, multiRatio, singleRatio <= 4.4 && multiRatio <= 4.4 ? "met" : "NOT met",
+        double(large.single.peakKb) / double(small.single.peakKb),
+        double(large.multi.peakKb) / double(small.multi.peakKb), perTable, perTable <= 11 ? "met" : "NOT met",
+        ok ? "met" : "NOT met");
     return perTable <= 11;
 }
 
@@ -321,11 +332,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The benchmarks' own server, where one is named, takes the place of the suite's.
+    if (qEnvironmentVariableIsSet("QORX_BENCH_PG"))
+        qputenv("QORX_TEST_PG", qgetenv("QORX_BENCH_PG"));
     return bench::exitCodeOf([&] {
-        if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("--child"))
-            return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                         QLatin1String(argv[4]) == QLatin1String("S"));
-        std::vector<int> sizes = {1000, 2000};
+        std::vector<int> sizes = {1000, 4000};
         if (argc > 1 && std::find(sizes.begin(), sizes.end(), std::atoi(argv[1])) == sizes.end())
             sizes.push_back(std::atoi(argv[1]));
         bool ok = true;

@@ -11,6 +11,8 @@
 #include "db/Database.h"
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace qorx::impexp {
 
@@ -37,17 +39,59 @@ void condition(QStringList& where, QVariantList& values, const char* column, con
     }
 }
 
+// Whether a value is a whole number as the export writes one (digits, a minus sign before them)
+// within the 32 bits of an integer column. Each engine reads other texts its own way (SQLite
+// keeps "abc" as text, PostgreSQL refuses it), so the import refuses them on both.
+bool isWholeNumber(QByteArrayView value, qint64 least)
+{
+    const bool negative = value.startsWith('-');
+    const QByteArrayView digits = negative ? value.sliced(1) : value;
+    if (digits.isEmpty() || digits.size() > 10)
+        return false;
+    qint64 number = 0;
+    for (const char d : digits) {
+        if (d < '0' || d > '9')
+            return false;
+        number = number * 10 + (d - '0');
+    }
+    if (negative)
+        number = -number;
+    return number >= least && number <= std::numeric_limits<qint32>::max();
+}
+
+// A column of whole numbers of a dictionary table. A field's number orders the fields of its
+// table and is never left empty or below 0; the other numbers may be empty (NULL).
+struct NumberColumn
+{
+    qsizetype index;
+    QString name;
+    bool fieldNumber;
+};
+
+std::vector<NumberColumn> numberColumns(const schema::Table& t)
+{
+    std::vector<NumberColumn> out;
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].type == schema::ColumnType::Integer)
+            out.push_back(
+                {qsizetype(i), t.columns[i].name,
+                 t.name == QLatin1String("zqddi150") && t.columns[i].name == QLatin1String("fdno")});
+    return out;
+}
+
 // Reads a dictionary file through before it is bulk-loaded and refuses, naming file and line,
 // what no export writes: a file cut short (a last line without its line end, fewer lines than the
 // log counts), a line with another number of values than the table has columns, a row of another
-// application than the file's, and a second header or source row of the application (zqddi100,
-// zqddi101 hold one row per application). Other tables may hold rows that agree in every value
-// (the tables have no key), and such rows travel as they stand.
+// application than the file's, a second header or source row of the application (zqddi100,
+// zqddi101 hold one row per application), and a value of a number column that is no whole number
+// of the column. Other tables may hold rows that agree in every value (the tables have no key),
+// and such rows travel as they stand.
 void checkDictionaryFile(const QString& folder, const QString& name, const QString& table, const QString& code)
 {
     const schema::Table* t = schema::findTable(table);
     const qsizetype columns = qsizetype(t->columns.size());
     const bool oneRow = table == QLatin1String("zqddi100") || table == QLatin1String("zqddi101");
+    const std::vector<NumberColumn> numbers = numberColumns(*t);
     ImportFile file(folder, name);
     auto refuse = [&](const QString& why) {
         return QorxError(InvalidFileFormat, name,
@@ -66,6 +110,23 @@ void checkDictionaryFile(const QString& folder, const QString& name, const QStri
             throw refuse(QStringLiteral("holds a row of application \"%1\", not of %2").arg(first, code));
         if (oneRow && file.line() > 1)
             throw refuse(QStringLiteral("is a second %1 row of application %2").arg(table, code));
+        if (numbers.empty())
+            continue;
+        qsizetype column = 0;
+        qsizetype from = 0;
+        for (const NumberColumn& n : numbers) {
+            for (; column < n.index; ++column)
+                from = line.indexOf(separator, from) + 1;
+            const qsizetype to = line.indexOf(separator, from);
+            const QByteArrayView value = line.sliced(from, (to < 0 ? line.size() : to) - from);
+            if (n.fieldNumber ? !isWholeNumber(value, 0) : !value.isEmpty() && !isWholeNumber(value, INT_MIN))
+                throw refuse(QStringLiteral("holds %1 \"%2\" where %3 is due")
+                                 .arg(n.name, QString::fromLatin1(value),
+                                      n.fieldNumber
+                                          ? QStringLiteral("a field number from 0 to 2147483647")
+                                          : QStringLiteral(
+                                                "a whole number from -2147483648 to 2147483647 or nothing")));
+        }
     }
     file.checkRecordCount();
 }

@@ -70,9 +70,11 @@ void writeDictionaryFile(ExportState& state, const TableSql& sql, const QString&
     auto file = state.createDictionaryFile(format::dictionaryFileName(sql.name(), code));
     const schema::Table* table = schema::findTable(sql.name());
     FlatLineWriter writer(*file, sql.name(), table->columnNames());
-    do
-        writer.write(readRow(rows), sql);
-    while (rows.next());
+    TextRow row;
+    do {
+        row.read(rows);
+        writer.write(row, sql);
+    } while (rows.next());
     file->close();
 }
 
@@ -233,10 +235,11 @@ bool DictionaryWriters::exportFunctions()
             TaggedRecordWriter writer(*file, format::GlobalFunction);
             const int func = sql.index(QStringLiteral("func"));
             const int defn = sql.index(QStringLiteral("defn"));
+            TextRow row;
             do {
-                const Row row = readRow(rows);
+                row.read(rows);
                 for (int column : {func, defn})
-                    if (row[size_t(column)].isNull())
+                    if (row.isNull(size_t(column)))
                         throw QorxError(
                             err::InvalidUseOfNull, sql.name(),
                             QStringLiteral("Invalid use of Null: %1 of the global function (%2) is NULL")
@@ -276,9 +279,11 @@ bool DictionaryWriters::exportCodes()
             for (const char* c : format::FlatCodeColumns)
                 columns << QString::fromLatin1(c);
             FlatLineWriter writer(*file, sql.name(), columns);
-            do
-                writer.write(readRow(rows), sql);
-            while (rows.next());
+            TextRow row;
+            do {
+                row.read(rows);
+                writer.write(row, sql);
+            } while (rows.next());
         }
         file->close();
         return true;

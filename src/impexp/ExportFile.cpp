@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace qorx::impexp {
 
 namespace {
@@ -32,45 +34,81 @@ ExportFile::ExportFile(const QString& folder, const QString& name)
     }
     // A file replaced keeps the permissions it had; the export's files are its owner's alone.
     m_file.setPermissions(OwnerOnly);
+    m_open = true;
     m_buffer.reserve(FlushAt + 4096);
 }
 
 ExportFile::~ExportFile()
 {
-    if (m_file.isOpen()) {
+    if (m_open) {
         m_file.write(m_buffer);
         m_file.close();
     }
 }
 
-void ExportFile::write(QStringView text)
+void ExportFile::checkOpen() const
 {
-    if (!m_file.isOpen())
+    if (!m_open)
         throw QorxError(54, m_path, QStringLiteral("Bad file mode: ") + m_path);
-    // One byte per character: callers have refused characters above 255.
-    const qsizetype at = m_buffer.size();
-    m_buffer.resize(at + text.size());
-    char* out = m_buffer.data() + at;
+}
+
+namespace {
+
+// One byte per character: callers have refused characters above 255.
+void toLatin1(char* out, QStringView text)
+{
     const char16_t* in = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i)
         out[i] = char(in[i] > 0xFF ? u'?' : in[i]);
+}
+
+} // namespace
+
+void ExportFile::write(QStringView text)
+{
+    checkOpen();
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + text.size());
+    toLatin1(m_buffer.data() + at, text);
     if (m_buffer.size() >= FlushAt)
         flush();
 }
 
+void ExportFile::writeLine(QLatin1String tag, QStringView text)
+{
+    checkOpen();
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + tag.size() + text.size() + 2);
+    char* out = m_buffer.data() + at;
+    if (tag.size() > 0)
+        std::memcpy(out, tag.data(), size_t(tag.size()));
+    out += tag.size();
+    toLatin1(out, text);
+    out += text.size();
+    out[0] = '\r';
+    out[1] = '\n';
+    if (m_buffer.size() >= FlushAt)
+        flush();
+}
+
+void ExportFile::append(const char* bytes, qsizetype size)
+{
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + size);
+    std::memcpy(m_buffer.data() + at, bytes, size_t(size));
+}
+
 void ExportFile::write(QLatin1String text)
 {
-    if (!m_file.isOpen())
-        throw QorxError(54, m_path, QStringLiteral("Bad file mode: ") + m_path);
-    m_buffer.append(text.data(), text.size());
+    checkOpen();
+    append(text.data(), text.size());
     if (m_buffer.size() >= FlushAt)
         flush();
 }
 
 void ExportFile::writeLine(QStringView text)
 {
-    write(text);
-    m_buffer += "\r\n";
+    writeLine(QLatin1String(), text);
 }
 
 void ExportFile::flush()
@@ -79,17 +117,20 @@ void ExportFile::flush()
         throw QorxError(57, m_path,
                         QStringLiteral("Device I/O error: ") + m_path + QStringLiteral(": ") +
                             m_file.errorString());
-    m_buffer.clear();
+    // The room stays for the next text: a buffer given back on every flush would make the heap
+    // shrink and grow again all through an export.
+    m_buffer.resize(0);
 }
 
 void ExportFile::close()
 {
-    if (!m_file.isOpen())
+    if (!m_open)
         return;
     flush();
     if (!m_file.flush())
         throw QorxError(57, m_path, QStringLiteral("Device I/O error: ") + m_path);
     m_file.close();
+    m_open = false;
 }
 
 namespace fit {

@@ -28,6 +28,8 @@ public:
     void write(QLatin1String text);
     // The text and CR LF.
     void writeLine(QStringView text);
+    // The tag, the text and CR LF.
+    void writeLine(QLatin1String tag, QStringView text);
     // Flushes and closes; a closed file takes no more text.
     void close();
     const QString& path() const { return m_path; }
@@ -43,9 +45,13 @@ public:
 private:
     void flush();
 
+    void append(const char* bytes, qsizetype size);
+    void checkOpen() const;
+
     std::shared_ptr<qint64> m_records;
     QString m_path;
     QFile m_file;
+    bool m_open = false;
     QByteArray m_buffer;
 };
 

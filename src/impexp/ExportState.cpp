@@ -44,7 +44,7 @@ void ExportState::append(const QString& text)
     if (m_progress->write(m_pending) != m_pending.size())
         throw QorxError(57, m_progress->fileName(),
                         QStringLiteral("Device I/O error: ") + m_progress->fileName());
-    m_pending.clear();
+    m_pending.resize(0);
 }
 
 void ExportState::copyProgressTo(ExportFile& file)
@@ -116,8 +116,21 @@ bool ExportState::step(const QString& head, const std::function<bool()>& body)
 
 QString logTime()
 {
-    const QDateTime now = Clock::now();
-    return vb::ShortDate(now.date()) + QStringLiteral("   ") + vb::LongTime(now.time());
+    if (Clock::isSet()) {
+        const QDateTime now = Clock::now();
+        return vb::ShortDate(now.date()) + QStringLiteral("   ") + vb::LongTime(now.time());
+    }
+    // The local time reads the time zone's file again on every call, and an export logs every
+    // object: the text is made again only when the second changes.
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        const QDateTime local = Clock::now();
+        text = vb::ShortDate(local.date()) + QStringLiteral("   ") + vb::LongTime(local.time());
+        second = now;
+    }
+    return text;
 }
 
 void checkNamePart(const QString& code)

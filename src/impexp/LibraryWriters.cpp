@@ -49,13 +49,14 @@ bool LibraryWriters::exportIncludes(qint16 profile)
                                         marks(chain.size()) + notDevelopmentCopy(chain.size()) +
                                         QStringLiteral(" order by fnam, mprf desc, vers, rele, cust"),
                                     chain + chain);
+            TextRow row;
             while (rows.next()) {
-                const Row row = readRow(rows);
-                const QString name = valueText(row[size_t(fnam)]);
+                row.read(rows);
+                const QString& name = row.text(size_t(fnam));
                 if (!written.isEmpty() && written.last().first == name)
                     continue;
                 functions.write(row);
-                written.append({name, row[size_t(mprf)]});
+                written.append({name, rows.value(mprf)});
             }
         }
         functions.close();
@@ -65,8 +66,11 @@ bool LibraryWriters::exportIncludes(qint16 profile)
                 db::Rows rows = c.query(lib105.select() + QStringLiteral(" where fnam = ? and mprf = ?") +
                                             lib105.orderBy(),
                                         {name, number});
-                while (rows.next())
-                    revisions->write(readRow(rows));
+                TextRow row;
+                while (rows.next()) {
+                    row.read(rows);
+                    revisions->write(row);
+                }
             }
             revisions->close();
         }

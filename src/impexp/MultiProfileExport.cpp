@@ -192,9 +192,11 @@ bool MultiProfileExport::exportZqmap101()
         }
         auto file = m_state.createProfileFile(format::Zqmap101File);
         FlatLineWriter lines(*file, sql.name(), columnsOf(format::FlatHierarchyColumns));
-        do
-            lines.write(readRow(rows), sql);
-        while (rows.next());
+        TextRow row;
+        do {
+            row.read(rows);
+            lines.write(row, sql);
+        } while (rows.next());
         file->close();
         return true;
     });
@@ -213,9 +215,11 @@ bool MultiProfileExport::exportZqmap105()
         }
         auto file = m_state.createProfileFile(format::Zqmap105File);
         FlatLineWriter lines(*file, sql.name(), columnsOf(format::FlatDevelopmentColumns));
-        do
-            lines.write(readRow(rows), sql);
-        while (rows.next());
+        TextRow row;
+        do {
+            row.read(rows);
+            lines.write(row, sql);
+        } while (rows.next());
         file->close();
         return true;
     });
@@ -229,15 +233,15 @@ bool MultiProfileExport::exportRecords(const char* table, bool revision)
             t = &candidate;
     return m_state.step(QStringLiteral("UnSpecified Error: --%1--").arg(shownName(table)), [&] {
         const bool headers = qstrcmp(table, "zqmap120") == 0;
-        std::function<void(const Row&)> onRow;
+        std::function<void(const TextRow&)> onRow;
         if (headers) {
             const TableSql sql(QStringLiteral("zqmap120"));
             const int logn = sql.index(QStringLiteral("logn"));
-            onRow = [&, logn](const Row& row) {
-                const QString holder = valueText(row[size_t(logn)]);
+            onRow = [&, logn](const TextRow& row) {
+                const QString& holder = row.text(size_t(logn));
                 if (!holder.isEmpty())
-                    m_state.note(QStringLiteral("Object Exported ") + valueText(row[0]) + QLatin1Char('-') +
-                                 valueText(row[4]) + valueText(row[5]) + valueText(row[6]) +
+                    m_state.note(QStringLiteral("Object Exported ") + row.text(0) + QLatin1Char('-') +
+                                 row.text(4) + row.text(5) + row.text(6) +
                                  QStringLiteral(" but was Checked out by user ") + holder);
             };
         }

@@ -16,7 +16,7 @@ QVariantList boundProfiles(const QList<qint16>& profiles)
 
 qint64 writeProfileSetRows(ExportState& state, const format::RecordLayout& layout, const QString& fileName,
                            const QList<qint16>& profiles, CheckedOutCopies copies,
-                           const std::function<void(const Row&)>& onRow)
+                           const std::function<void(const TextRow&)>& onRow)
 {
     RecordFile file(state.createProfileFile(fileName), layout);
     const TableSql sql(QString::fromLatin1(layout.table));
@@ -29,9 +29,9 @@ qint64 writeProfileSetRows(ExportState& state, const format::RecordLayout& layou
     }
     db::Rows rows = state.connection().query(sql.select() + where + sql.orderBy(), params);
     qint64 count = 0;
-    Row row;
+    TextRow row;
     while (rows.next()) {
-        readRow(rows, row);
+        row.read(rows);
         file.write(row);
         if (onRow)
             onRow(row);

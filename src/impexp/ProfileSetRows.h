@@ -19,7 +19,7 @@ enum class CheckedOutCopies { Leave, Take };
 // every row written. Returns the number of rows.
 qint64 writeProfileSetRows(ExportState& state, const format::RecordLayout& layout, const QString& fileName,
                            const QList<qint16>& profiles, CheckedOutCopies copies,
-                           const std::function<void(const Row&)>& onRow = {});
+                           const std::function<void(const TextRow&)>& onRow = {});
 
 // The profile numbers as bound values.
 QVariantList boundProfiles(const QList<qint16>& profiles);

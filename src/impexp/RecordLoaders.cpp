@@ -13,6 +13,8 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace qorx::impexp {
@@ -331,12 +333,71 @@ QorxError atRecords(const QorxError& e, const QString& file, qint64 first, qint6
                      QStringLiteral("%1 records of lines %2 to %3: %4").arg(file).arg(first).arg(last).arg(e.description()));
 }
 
+// The objects whose headers Zqmap120.dat holds, by the key they are stored under and their
+// table code as stored: a query, rule or function record of any other object would be stored as
+// a part of no object.
+class ObjectHeaders
+{
+public:
+    enum class Use {
+        // The file's records are not parts of an object.
+        None,
+        // The file holds the headers.
+        Add,
+        // Each record of the file is a part of an object whose header the folder holds.
+        Require,
+    };
+
+    // Takes the record's object as the reader holds it, `key` being the key it is stored under.
+    void add(const ProfileKey& key, const TaggedRecordReader& r, const int code[3])
+    {
+        m_objects.insert(objectText(key, r, code));
+    }
+
+    // Refuses (5) a record of an object whose header the folder does not hold. The records of an
+    // object come one after another, so an object found is remembered until the next differs.
+    void require(const ProfileKey& key, const TaggedRecordReader& r, const int code[3],
+                 const int folderKey[4])
+    {
+        if (m_found && key == m_lastKey && r.value(code[0]) == m_lastCode[0] &&
+            r.value(code[1]) == m_lastCode[1] && r.value(code[2]) == m_lastCode[2])
+            return;
+        if (!m_objects.contains(objectText(key, r, code))) {
+            QStringList parts;
+            for (int h = 0; h < 4; ++h)
+                parts << r.value(folderKey[h]);
+            throw QorxError(err::InvalidCall, r.file().name(),
+                            QStringLiteral("the record's object %1 of profile key %2 has no header in %3")
+                                .arg(r.value(code[0]) + r.value(code[1]) + r.value(code[2]),
+                                     parts.join(QLatin1Char('_')), QString(format::Zqmap120File)));
+        }
+        m_found = true;
+        m_lastKey = key;
+        for (int i = 0; i < 3; ++i)
+            m_lastCode[i] = r.value(code[i]);
+    }
+
+private:
+    static QString objectText(const ProfileKey& key, const TaggedRecordReader& r, const int code[3])
+    {
+        const QChar sep = format::FieldSeparator;
+        return key.text() + sep + r.value(code[0]) + sep + r.value(code[1]) + sep + r.value(code[2]);
+    }
+
+    QSet<QString> m_objects;
+    bool m_found = false;
+    ProfileKey m_lastKey;
+    QString m_lastCode[3];
+};
+
 // Stores every record of a file through batched inserts. `stamped` adds lusr and ldat.
-void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped)
+void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped, ObjectHeaders* objects = nullptr,
+                   ObjectHeaders::Use use = ObjectHeaders::Use::None)
 {
     ImportFile file(c.folder, f.file);
     TaggedRecordReader reader(file, f.layout, f.rules);
     const PreparedFile p = prepare(f, reader);
+    const int code[3] = {reader.indexOf("tcpac"), reader.indexOf("tcmod"), reader.indexOf("tflno")};
     QStringList names = columnNames(p);
     if (stamped)
         names << QStringLiteral("lusr") << QStringLiteral("ldat");
@@ -363,7 +424,11 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped)
         try {
             if (!reader.next())
                 break;
-            keys.of(reader);
+            const ProfileKey& key = keys.of(reader);
+            if (use == ObjectHeaders::Use::Add)
+                objects->add(key, reader, code);
+            else if (use == ObjectHeaders::Use::Require)
+                objects->require(key, reader, code, p.key);
             row.values(reader, keys);
             if (stamped) {
                 // As the mapping-object saver stamps a saved header.
@@ -388,6 +453,8 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped)
 void loadMappingRecords(const LoaderContext& c)
 {
     using RunOn = ReadRules::RunOn;
+    using Use = ObjectHeaders::Use;
+    ObjectHeaders objects;
     loadTableFile(c,
                   {format::Zqmap120File,
                    format::Mo,
@@ -398,11 +465,13 @@ void loadMappingRecords(const LoaderContext& c)
                     .runOnStop = format::Mo.runOnStop,
                     .taggedIsms = true},
                    {}},
-                  true);
-    loadTableFile(
-        c, {format::Zqmap130File, format::Qry, {.trimmed = {"icod"}, .fromFirstText = {"qury"}}, {}}, false);
-    loadTableFile(c, {format::Zqmap140File, format::Dmp, {.trimmed = {"type", "stat"}}, {}}, false);
-    loadTableFile(c, {format::Zqmap160File, format::Func160, {}, {}}, false);
+                  true, &objects, Use::Add);
+    loadTableFile(c,
+                  {format::Zqmap130File, format::Qry, {.trimmed = {"icod"}, .fromFirstText = {"qury"}}, {}},
+                  false, &objects, Use::Require);
+    loadTableFile(c, {format::Zqmap140File, format::Dmp, {.trimmed = {"type", "stat"}}, {}}, false, &objects,
+                  Use::Require);
+    loadTableFile(c, {format::Zqmap160File, format::Func160, {}, {}}, false, &objects, Use::Require);
     loadTableFile(c, {format::MultiZqmap170File, format::Mscripts170, {}, {}}, false);
 }
 

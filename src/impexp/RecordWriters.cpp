@@ -13,17 +13,11 @@ namespace qorx::impexp {
 
 Row readRow(const db::Rows& rows)
 {
-    Row row;
-    readRow(rows, row);
-    return row;
-}
-
-void readRow(const db::Rows& rows, Row& into)
-{
     const int n = rows.columnCount();
-    into.resize(size_t(n));
+    Row row(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c)
-        into[size_t(c)] = rows.value(c);
+        row[size_t(c)] = rows.value(c);
+    return row;
 }
 
 QString valueText(const QVariant& value)
@@ -50,6 +44,35 @@ QString valueText(const QVariant& value)
         return QString::fromLatin1(value.toByteArray());
     default:
         return value.toString();
+    }
+}
+
+void TextRow::read(const db::Rows& rows)
+{
+    const int n = rows.columnCount();
+    m_columns.resize(size_t(n));
+    for (int c = 0; c < n; ++c) {
+        Column& column = m_columns[size_t(c)];
+        qlonglong number = 0;
+        switch (rows.cell(c, column.text, number)) {
+        case db::Rows::Cell::Null:
+            column.text = QString();
+            column.kind = Kind::Null;
+            break;
+        case db::Rows::Cell::Text:
+            column.kind = Kind::Text;
+            break;
+        case db::Rows::Cell::Integer:
+            if (column.kind != Kind::Number || column.number != number)
+                column.text = QString::number(number);
+            column.number = number;
+            column.kind = Kind::Number;
+            break;
+        case db::Rows::Cell::Other:
+            column.text = valueText(rows.value(c));
+            column.kind = Kind::Other;
+            break;
+        }
     }
 }
 
@@ -94,12 +117,12 @@ int TableSql::index(const QString& column) const
     return i;
 }
 
-QString TableSql::keyText(const Row& row) const
+QString TableSql::keyText(const TextRow& row) const
 {
     QStringList parts;
     for (int i : m_key)
         parts << m_table->columns[i].name + QLatin1Char(' ') +
-                     (size_t(i) < row.size() ? valueText(row[i]) : QString());
+                     (size_t(i) < row.size() ? row.text(size_t(i)) : QString());
     return parts.join(QStringLiteral(", "));
 }
 
@@ -123,6 +146,8 @@ TaggedRecordWriter::TaggedRecordWriter(ExportFile& file, const format::RecordLay
     for (const format::Line& line : layout.lines) {
         Prepared p;
         p.line = &line;
+        p.tag = QLatin1String(line.tag ? line.tag : "");
+        p.endLine = QLatin1String(line.end ? line.end : "");
         p.index = line.column ? m_sql.index(QString::fromLatin1(line.column)) : -1;
         p.end = line.end ? QString::fromLatin1(line.end) : QString();
         p.column = line.column ? QString::fromLatin1(line.column) : QString();
@@ -134,14 +159,38 @@ TaggedRecordWriter::TaggedRecordWriter(ExportFile& file, const format::RecordLay
                 p.head = h;
         m_lines.push_back(std::move(p));
     }
+    m_headerWord = QLatin1String(layout.headerWord);
+    m_recordStart = format::recordStartLine(layout);
+    if (layout.runOnStop)
+        m_runOnStop = QLatin1String(format::LineEnd) + QLatin1String(layout.runOnStop);
 }
 
-QString TaggedRecordWriter::value(const Row& row, const Prepared& p, const RecordHead* head) const
+namespace {
+
+// Whether a text may hold what a check of fit:: refuses: a character above 255, or one of `a`,
+// `b`, `c`. A text without any passes every such check, and most values have none, so the checks
+// that name why run only on the others. One pass without branches, which the compiler vectorises.
+bool mayNotFit(QStringView v, char16_t a = 0x100, char16_t b = 0x100, char16_t c = 0x100)
+{
+    const char16_t* p = v.utf16();
+    unsigned found = 0;
+    for (qsizetype i = 0; i < v.size(); ++i)
+        found |= unsigned(p[i] > 0xFF) | unsigned(p[i] == a) | unsigned(p[i] == b) | unsigned(p[i] == c);
+    return found != 0;
+}
+
+} // namespace
+
+const QString& TaggedRecordWriter::value(const TextRow& row, const Prepared& p, const RecordHead* head)
 {
     if (head) {
         switch (p.head) {
         case 0:
-            return QString::number(head->mprf);
+            if (m_headNumberText.isNull() || m_headNumber != head->mprf) {
+                m_headNumber = head->mprf;
+                m_headNumberText = QString::number(head->mprf);
+            }
+            return m_headNumberText;
         case 1:
             return head->vers;
         case 2:
@@ -152,77 +201,84 @@ QString TaggedRecordWriter::value(const Row& row, const Prepared& p, const Recor
             break;
         }
     }
-    return valueText(row.at(size_t(p.index)));
+    return row.text(size_t(p.index));
 }
 
-void TaggedRecordWriter::write(const Row& row, const RecordHead* head)
+QString TaggedRecordWriter::whyUnfit(const Prepared& p, const QString& v) const
+{
+    if (p.line->kind == format::LineKind::Block) {
+        if (mayNotFit(v) || v.contains(p.end)) {
+            const QString why = fit::block(v, p.end);
+            if (!why.isEmpty())
+                return why;
+        }
+        return v.contains(m_recordStart) ? fit::recordStart(v, m_layout) : QString();
+    }
+    QString why;
+    if (p.runOn) {
+        if (mayNotFit(v) || v.contains(m_runOnStop))
+            why = fit::runOn(v, QLatin1String(m_layout.runOnStop));
+        if (why.isEmpty() && v.contains(m_recordStart))
+            why = fit::recordStart(v, m_layout);
+    } else if (mayNotFit(v, u'\r', u'\n')) {
+        why = fit::line(v);
+    }
+    if (why.isEmpty() && p.vrc)
+        why = fit::vrcPart(v);
+    return why;
+}
+
+void TaggedRecordWriter::write(const TextRow& row, const RecordHead* head)
 {
     // Each line goes to the file once it is checked: a record that fails stays as far as it got.
-    const QLatin1String crlf = format::LineEnd;
-    if (*m_layout.headerWord) {
-        m_file.write(QLatin1String(m_layout.headerWord));
-        m_file.write(crlf);
-    }
+    if (!m_headerWord.isEmpty())
+        m_file.writeLine(m_headerWord, {});
     auto unfit = [&](const Prepared& p, const QString& why) {
         return unfitValue(m_sql.name(), m_sql.keyText(row), p.column, why);
     };
+    static const QString zero = QStringLiteral("0");
     for (const Prepared& p : m_lines) {
-        const QLatin1String tag(p.line->tag);
+        const QLatin1String tag = p.tag;
         switch (p.line->kind) {
         case format::LineKind::Constant:
-            m_file.write(tag);
-            m_file.write(crlf);
+            m_file.writeLine(tag, {});
             break;
         case format::LineKind::Tag:
         case format::LineKind::Bare: {
-            QString v = value(row, p, head);
-            if (p.line->kind == format::LineKind::Bare && row.at(size_t(p.index)).isNull())
-                v = QStringLiteral("0");
-            QString why = p.runOn ? fit::runOn(v, QLatin1String(m_layout.runOnStop)) : fit::line(v);
-            if (why.isEmpty() && p.runOn)
-                why = fit::recordStart(v, m_layout);
-            if (why.isEmpty() && p.vrc)
-                why = fit::vrcPart(v);
+            const QString& v = p.line->kind == format::LineKind::Bare && row.isNull(size_t(p.index))
+                                   ? zero
+                                   : value(row, p, head);
+            const QString why = whyUnfit(p, v);
             if (!why.isEmpty())
                 throw unfit(p, why);
-            if (p.line->tag)
-                m_file.write(tag);
-            m_file.write(v);
-            m_file.write(crlf);
+            m_file.writeLine(tag, v);
             break;
         }
         case format::LineKind::Date: {
-            const QVariant& v = row.at(size_t(p.index));
-            if (v.isNull())
+            if (row.isNull(size_t(p.index)))
                 throw QorxError(err::InvalidUseOfNull, m_sql.name(),
                                 QStringLiteral("Invalid use of Null: %1.%2 in the row (%3) is NULL")
                                     .arg(m_sql.name(), p.column, m_sql.keyText(row)));
+            const QString& v = row.text(size_t(p.index));
             DateTimeValue d;
             try {
-                d = readDateTime(valueText(v));
+                d = readDateTime(v);
             } catch (const QorxError&) {
                 throw QorxError(err::TypeMismatch, m_sql.name(),
                                 QStringLiteral("Type mismatch: %1.%2 in the row (%3) is \"%4\", not a date")
-                                    .arg(m_sql.name(), p.column, m_sql.keyText(row), valueText(v)));
+                                    .arg(m_sql.name(), p.column, m_sql.keyText(row), v));
             }
-            m_file.write(tag);
-            m_file.write(vb::GeneralDate(QDateTime(d.date, d.time)));
-            m_file.write(crlf);
+            m_file.writeLine(tag, vb::GeneralDate(QDateTime(d.date, d.time)));
             break;
         }
         case format::LineKind::Block: {
-            const QString v = value(row, p, head);
-            QString why = fit::block(v, p.end);
-            if (why.isEmpty())
-                why = fit::recordStart(v, m_layout);
+            const QString& v = value(row, p, head);
+            const QString why = whyUnfit(p, v);
             if (!why.isEmpty())
                 throw unfit(p, why);
-            m_file.write(tag);
-            m_file.write(crlf);
-            m_file.write(v);
-            m_file.write(crlf);
-            m_file.write(QLatin1String(p.line->end));
-            m_file.write(crlf);
+            m_file.writeLine(tag, {});
+            m_file.writeLine(QLatin1String(), v);
+            m_file.writeLine(p.endLine, {});
             break;
         }
         }
@@ -265,12 +321,13 @@ void FlatLineWriter::write(const QStringList& values, const QString& key)
     m_file.countRecord();
 }
 
-void FlatLineWriter::write(const Row& row, const TableSql& sql)
+void FlatLineWriter::write(const TextRow& row, const TableSql& sql)
 {
     const QLatin1String separator("\x01");
     for (size_t i = 0; i < row.size(); ++i) {
-        const QString value = valueText(row[i]);
-        check(qsizetype(i), value, [&] { return sql.keyText(row); });
+        const QString& value = row.text(i);
+        if (mayNotFit(value, u'\x01', u'\r', u'\n') || (i < m_vrc.size() && m_vrc[i]))
+            check(qsizetype(i), value, [&] { return sql.keyText(row); });
         if (i > 0)
             m_file.write(separator);
         m_file.write(value);

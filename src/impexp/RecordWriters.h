@@ -30,11 +30,32 @@ using Row = std::vector<QVariant>;
 
 // The current row of a result, every column.
 Row readRow(const db::Rows& rows);
-// The same into a row whose room is used again.
-void readRow(const db::Rows& rows, Row& into);
 
 // The text a value is written as: NULL empty, whole numbers in decimal, text as stored.
 QString valueText(const QVariant& value);
+
+// The current row of a result as the files carry it: every column's text as valueText gives it,
+// and whether it was NULL. Texts and whole numbers come from the engine without a QVariant on the
+// way; read again into the same TextRow, a column whose value repeats keeps its text as it is.
+class TextRow
+{
+public:
+    void read(const db::Rows& rows);
+
+    size_t size() const { return m_columns.size(); }
+    const QString& text(size_t column) const { return m_columns.at(column).text; }
+    bool isNull(size_t column) const { return m_columns.at(column).kind == Kind::Null; }
+
+private:
+    enum class Kind { Null, Text, Number, Other };
+    struct Column
+    {
+        QString text;
+        qlonglong number = 0;
+        Kind kind = Kind::Null;
+    };
+    std::vector<Column> m_columns;
+};
 
 // The SQL of one repository table as the export reads it: every column in the layout's order,
 // ordered by the table's key (its index and then the other columns when it has no key) so that
@@ -54,7 +75,7 @@ public:
     // The position of a column; throws when the table has none of that name.
     int index(const QString& column) const;
     // The key of a row for messages: "mprf 2, vers B61A, ...".
-    QString keyText(const Row& row) const;
+    QString keyText(const TextRow& row) const;
 
 private:
     const schema::Table* m_table;
@@ -88,13 +109,16 @@ class TaggedRecordWriter
 public:
     TaggedRecordWriter(ExportFile& file, const format::RecordLayout& layout);
 
-    void write(const Row& row, const RecordHead* head = nullptr);
+    void write(const TextRow& row, const RecordHead* head = nullptr);
 
 private:
     // A layout line with what its writing needs, worked out once.
     struct Prepared
     {
         const format::Line* line = nullptr;
+        // The line's tag and a block's end line, as written.
+        QLatin1String tag;
+        QLatin1String endLine;
         int index = -1;
         QString end;
         QString column;
@@ -104,12 +128,21 @@ private:
         // 0-3 for the lines of the record head (mprf, vers, rele, cust).
         int head = -1;
     };
-    QString value(const Row& row, const Prepared& p, const RecordHead* head) const;
+    const QString& value(const TextRow& row, const Prepared& p, const RecordHead* head);
+    // Why the value of a line cannot stand in the file, as fit:: says; empty when it can.
+    QString whyUnfit(const Prepared& p, const QString& value) const;
 
     ExportFile& m_file;
     const format::RecordLayout& m_layout;
     TableSql m_sql;
     std::vector<Prepared> m_lines;
+    QLatin1String m_headerWord;
+    // The line where a record begins, and CR LF with the run-on value's stop, looked for in values.
+    QString m_recordStart;
+    QString m_runOnStop;
+    // The text of the head's profile number, made once per number.
+    qint64 m_headNumber = 0;
+    QString m_headNumberText;
 };
 
 // A tagged record file of the export folder with its writer.
@@ -119,7 +152,7 @@ public:
     RecordFile(std::unique_ptr<ExportFile> file, const format::RecordLayout& layout);
     ~RecordFile();
 
-    void write(const Row& row, const RecordHead* head = nullptr) { m_writer.write(row, head); }
+    void write(const TextRow& row, const RecordHead* head = nullptr) { m_writer.write(row, head); }
     void close();
 
 private:
@@ -139,7 +172,7 @@ public:
     // `key` names the row in the error of a value the file cannot carry.
     void write(const QStringList& values, const QString& key);
     // A whole row of the table, every column in the layout's order.
-    void write(const Row& row, const TableSql& sql);
+    void write(const TextRow& row, const TableSql& sql);
 
 private:
     void check(qsizetype column, const QString& value, const std::function<QString()>& key);

@@ -112,8 +112,11 @@ bool SingleProfileExport::run()
             FlatLineWriter lines(*m_development, sql.name(), columnsOf(format::FlatDevelopmentColumns));
             db::Rows rows =
                 c.query(sql.select() + QStringLiteral(" where mprf = ?") + sql.orderBy(), {number});
-            while (rows.next())
-                lines.write(readRow(rows), sql);
+            TextRow row;
+            while (rows.next()) {
+                row.read(rows);
+                lines.write(row, sql);
+            }
             m_development->close();
             m_state.log(QStringLiteral("Exporting Development VRC Information Completed: "));
         }
@@ -240,75 +243,74 @@ bool SingleProfileExport::exportObject(const QString& pac, const QString& mod, c
     });
 }
 
+const QString& SingleProfileExport::objectQuery(const QString& table, ObjectColumns columns)
+{
+    auto it = m_queries.find(table);
+    if (it == m_queries.end()) {
+        const TableSql sql(table);
+        const QString head = QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and ");
+        const QString object =
+            columns == ObjectColumns::Child  ? QStringLiteral("cpac = ? and cmod = ? and cflno = ?")
+            : columns == ObjectColumns::Base ? QStringLiteral("bpac = ? and bmod = ? and bflno = ?")
+                                             : QStringLiteral("tcpac = ? and tcmod = ? and tflno = ?");
+        it = m_queries.insert(table, sql.select() + head + object + sql.orderBy());
+    }
+    return *it;
+}
+
+qint64 SingleProfileExport::writeRows(const QString& table, const QVariantList& key, RecordFile& file,
+                                      bool firstOnly, ObjectColumns columns)
+{
+    db::Rows rows = m_state.connection().query(objectQuery(table, columns), key);
+    qint64 n = 0;
+    for (; rows.next(); ++n) {
+        m_row.read(rows);
+        file.write(m_row, &m_head);
+        if (firstOnly)
+            return 1;
+    }
+    return n;
+}
+
 bool SingleProfileExport::writeObject(const ObjectKey& key, const QString& code)
 {
-    db::Connection& c = m_state.connection();
-    const QString where = QStringLiteral(
-        " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
-    const TableSql header(QStringLiteral("zqmap120"));
+    const QVariantList params = key.params();
     {
-        db::Rows rows = c.query(header.select() + where + header.orderBy(), key.params());
+        db::Rows rows = m_state.connection().query(objectQuery(QStringLiteral("zqmap120")), params);
         if (!rows.next())
             return false;
         m_state.log(QStringLiteral("Exporting Mapping Object ") + code + QStringLiteral(" Started "));
-        const Row row = readRow(rows);
-        m_mo->write(row, &m_head);
-        const QString holder = valueText(row[size_t(header.index(QStringLiteral("logn")))]);
+        m_row.read(rows);
+        m_mo->write(m_row, &m_head);
+        static const int logn = TableSql(QStringLiteral("zqmap120")).index(QStringLiteral("logn"));
+        const QString& holder = m_row.text(size_t(logn));
         if (!holder.isEmpty())
-            m_state.note(QStringLiteral("Object Exported ") + valueText(row[4]) + valueText(row[5]) +
-                         valueText(row[6]) + QStringLiteral(" but was Checked out by user ") + holder);
+            m_state.note(QStringLiteral("Object Exported ") + m_row.text(4) + m_row.text(5) + m_row.text(6) +
+                         QStringLiteral(" but was Checked out by user ") + holder);
     }
-    auto writeRows = [&](const QString& table, const QString& condition, RecordFile& file, bool firstOnly) {
-        const TableSql sql(table);
-        db::Rows rows = c.query(sql.select() + condition + sql.orderBy(), key.params());
-        while (rows.next()) {
-            file.write(readRow(rows), &m_head);
-            if (firstOnly)
-                break;
-        }
-    };
-    writeRows(QStringLiteral("zqmap130"), where, *m_qry, false);
-    writeRows(QStringLiteral("zqmap140"), where, *m_dmp, false);
-    writeRows(QStringLiteral("zqmap160"), where, *m_func160, true);
-    writeRows(
-        QStringLiteral("zqmap170"),
-        QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and cpac = ? and cmod = ? and "
-                       "cflno = ?"),
-        *m_mscripts170, true);
+    writeRows(QStringLiteral("zqmap130"), params, *m_qry, false);
+    writeRows(QStringLiteral("zqmap140"), params, *m_dmp, false);
+    writeRows(QStringLiteral("zqmap160"), params, *m_func160, true);
+    writeRows(QStringLiteral("zqmap170"), params, *m_mscripts170, true, ObjectColumns::Child);
     m_state.log(QStringLiteral("Exporting Mapping Object ") + code + QStringLiteral(" Completed "));
     if (m_state.withRevisions())
-        writeRevisions(key, code);
+        writeRevisions(params, code);
     return true;
 }
 
-void SingleProfileExport::writeRevisions(const ObjectKey& key, const QString& code)
+void SingleProfileExport::writeRevisions(const QVariantList& key, const QString& code)
 {
-    db::Connection& c = m_state.connection();
-    const QString where = QStringLiteral(
-        " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
     m_state.log(QStringLiteral("Exporting Revisions for Mapping Object ") + code +
                 QStringLiteral(" Started "));
-    auto writeRows = [&](const QString& table, const QString& condition, RecordFile& file) {
-        const TableSql sql(table);
-        db::Rows rows = c.query(sql.select() + condition + sql.orderBy(), key.params());
-        qint64 n = 0;
-        for (; rows.next(); ++n)
-            file.write(readRow(rows), &m_head);
-        return n;
-    };
     // Without a revision header the copies are not exported, whatever they hold.
-    if (writeRows(QStringLiteral("zqmap110"), where, *m_scm110) == 0) {
+    if (writeRows(QStringLiteral("zqmap110"), key, *m_scm110) == 0) {
         m_state.note(QStringLiteral("No Revisions Present"));
     } else {
-        writeRows(QStringLiteral("zqmap125"), where, *m_scm125);
-        writeRows(QStringLiteral("zqmap135"), where, *m_scm135);
-        writeRows(QStringLiteral("zqmap145"), where, *m_scm145);
-        writeRows(QStringLiteral("zqmap165"), where, *m_scm165);
-        writeRows(
-            QStringLiteral("zqmap175"),
-            QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ? and bpac = ? and bmod = ? "
-                           "and bflno = ?"),
-            *m_mscripts175);
+        writeRows(QStringLiteral("zqmap125"), key, *m_scm125);
+        writeRows(QStringLiteral("zqmap135"), key, *m_scm135);
+        writeRows(QStringLiteral("zqmap145"), key, *m_scm145);
+        writeRows(QStringLiteral("zqmap165"), key, *m_scm165);
+        writeRows(QStringLiteral("zqmap175"), key, *m_mscripts175, false, ObjectColumns::Base);
     }
     m_state.log(QStringLiteral("Exporting Revisions for Mapping Object ") + code +
                 QStringLiteral(" Completed "));

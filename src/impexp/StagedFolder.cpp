@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "QorxError.h"
+#include "SecretFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,20 +56,25 @@ StagedFolder::StagedFolder(QString folder) : m_folder(std::move(folder))
     clearLeftovers(m_folder);
     if (!QDir().mkdir(m_staged))
         throw accessError(m_staged);
-    if (!QFile::setPermissions(m_staged, OwnerOnly))
+    if (!QFile::setPermissions(m_staged, OwnerOnly)) {
+        QDir().rmdir(m_staged);
         throw QorxError(err::PermissionDenied, m_staged,
                         runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + m_staged);
+    }
+    // It holds the export's passwords: a run ended by a signal takes it away at once.
+    secrets::trackFolder(m_staged);
 }
 
 StagedFolder::~StagedFolder()
 {
-    if (m_placed)
-        return;
-    try {
-        fs::deleteTree(m_staged, m_parent);
-    } catch (const QorxError&) {
-        // The next export of the folder clears it.
+    if (!m_placed) {
+        try {
+            fs::deleteTree(m_staged, m_parent);
+        } catch (const QorxError&) {
+            // The next export of the folder clears it.
+        }
     }
+    secrets::untrack(m_staged);
 }
 
 void StagedFolder::clearLeftovers(const QString& folder)

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -18,10 +20,12 @@ constexpr int kSlots = 16;
 // Read by the signal handler: plain buffers and atomic flags only. Every member has its initial
 // value, so that the table is zero-filled at load time: an initialiser run at start-up would touch
 // one page per slot in every program that links the platform.
+enum class Kind : char { File, PutBack, Folder };
+
 struct Slot
 {
     std::atomic<bool> used{false};
-    bool putBack = false;
+    Kind kind = Kind::File;
     char path[PATH_MAX]{};
     char target[PATH_MAX]{};
 };
@@ -29,15 +33,67 @@ Slot g_slots[kSlots];
 QMutex g_mutex;
 bool g_installed = false;
 
+// Removes what the folder open as `fd` holds, folders in it down to `depth` levels, with system
+// calls alone: opendir and readdir allocate, which a signal handler must not.
+// Entries are read again from the start until a pass removes nothing, as removing while reading
+// may pass over some.
+void emptyFolder(int fd, int depth)
+{
+    alignas(8) char buffer[2048];
+    for (bool removed = true; removed;) {
+        removed = false;
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return;
+        for (;;) {
+            const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                    continue;
+                if (::unlinkat(fd, name, 0) == 0) {
+                    removed = true;
+                } else if (depth > 0) {
+                    const int inner = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (inner >= 0) {
+                        emptyFolder(inner, depth - 1);
+                        ::close(inner);
+                    }
+                    if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
+                        removed = true;
+                }
+            }
+        }
+    }
+}
+
+void removeFolder(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    emptyFolder(fd, 8);
+    ::close(fd);
+    ::rmdir(path);
+}
+
 void removeAndEnd(int signal)
 {
     // Put back first: a lock file listed for removal guards the file put back.
     for (Slot& slot : g_slots)
-        if (slot.used.load() && slot.putBack)
+        if (slot.used.load() && slot.kind == Kind::PutBack)
             ::rename(slot.path, slot.target);
-    for (Slot& slot : g_slots)
-        if (slot.used.load() && !slot.putBack)
+    for (Slot& slot : g_slots) {
+        if (!slot.used.load())
+            continue;
+        if (slot.kind == Kind::File)
             ::unlink(slot.path);
+        else if (slot.kind == Kind::Folder)
+            removeFolder(slot.path);
+    }
     std::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -66,7 +122,7 @@ void install()
 
 namespace {
 
-void list(const QString& path, const QString& target)
+void list(const QString& path, const QString& target, Kind kind)
 {
     const QByteArray bytes = QFile::encodeName(path);
     const QByteArray targetBytes = QFile::encodeName(target);
@@ -82,7 +138,7 @@ void list(const QString& path, const QString& target)
             continue;
         std::memcpy(slot.path, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
         std::memcpy(slot.target, targetBytes.constData(), static_cast<size_t>(targetBytes.size()) + 1);
-        slot.putBack = !targetBytes.isEmpty();
+        slot.kind = kind;
         slot.used.store(true);
         return;
     }
@@ -92,13 +148,18 @@ void list(const QString& path, const QString& target)
 
 void track(const QString& path)
 {
-    list(path, {});
+    list(path, {}, Kind::File);
+}
+
+void trackFolder(const QString& path)
+{
+    list(path, {}, Kind::Folder);
 }
 
 void trackPutBack(const QString& keptCopy, const QString& path)
 {
     if (!path.isEmpty())
-        list(keptCopy, path);
+        list(keptCopy, path, Kind::PutBack);
 }
 
 void untrack(const QString& path)

@@ -25,7 +25,8 @@ std::unique_ptr<TargetDatabase> TargetDatabase::open(const QString& connection)
     if (info.engine == db::Engine::SQLite && info.dataSource != QLatin1String(":memory:") &&
         !QFileInfo(info.dataSource).isFile())
         throw QorxError(db::DatabaseError, QStringLiteral("Target"),
-                        QStringLiteral("The target database '%1' does not exist").arg(info.dataSource));
+                        QStringLiteral("The target database '%1' does not exist")
+                            .arg(db::maskPasswords(info.dataSource)));
     try {
         return std::make_unique<TargetDatabase>(db::Connection::open(info));
     } catch (const QorxError& e) {

@@ -122,6 +122,32 @@ const Hostile Cases[] = {
      "zqddi150ERPA.dat line 1 has 15 values where 14 are due"},
     {"DictionaryLineWithAValueTooFew", change("zqddi150ERPA.dat", "\\x01[^\\x01\\r]*\\r\\n", "\r\n"),
      "zqddi150ERPA.dat line 1 has 13 values where 14 are due"},
+    {"FieldNumberThatIsNoNumber",
+     change("zqddi150ERPA.dat", "item\\x011\\x01",
+            "item\x01"
+            "abc\x01"),
+     "zqddi150ERPA.dat line 1 holds fdno \"abc\" where a field number from 0 to 2147483647 is due"},
+    {"NegativeFieldNumber", change("zqddi150ERPA.dat", "item\\x011\\x01", "item\x01-1\x01"),
+     "zqddi150ERPA.dat line 1 holds fdno \"-1\" where a field number from 0 to 2147483647 is due"},
+    {"FieldNumberBeyondTheColumn",
+     change("zqddi150ERPA.dat", "item\\x011\\x01",
+            "item\x01"
+            "99999999999\x01"),
+     "zqddi150ERPA.dat line 1 holds fdno \"99999999999\" where a field number from 0 to 2147483647 is due"},
+    {"EmptyFieldNumber", change("zqddi150ERPA.dat", "orno\\x011\\x01", "orno\x01\x01"),
+     "zqddi150ERPA.dat line 2 holds fdno \"\" where a field number from 0 to 2147483647 is due"},
+    {"DictionaryNumberThatIsNoNumber", change("zqddi160ERPA.dat", "citm\\x011\\x01", "citm\x01x1\x01"),
+     "zqddi160ERPA.dat line 1 holds sern \"x1\" where a whole number from -2147483648 to 2147483647 or "
+     "nothing is due"},
+    {"RuleOfNoObjectOfTheFolder", change("Zqmap140.dat", ":TFLNO:001\\r\\n", ":TFLNO:009\r\n"),
+     "Zqmap140.dat line 1: the record's object tcibd009 of profile key 10_B70A_01_BASE has no header in "
+     "Zqmap120.dat"},
+    {"QueryOfNoObjectOfTheFolder", change("Zqmap130.dat", ":TCMOD:ibd\\r\\n", ":TCMOD:ibx\r\n"),
+     "Zqmap130.dat line 1: the record's object tcibx001 of profile key 10_B70A_01_BASE has no header in "
+     "Zqmap120.dat"},
+    {"FunctionOfNoObjectOfTheFolder", change("Zqmap160.dat", ":TCPAC:td\\r\\n", ":TCPAC:tx\r\n"),
+     "Zqmap160.dat line 1: the record's object txsls400 of profile key 12_B70A_01_CUST has no header in "
+     "Zqmap120.dat"},
     {"ApplicationCodeThatLeavesTheFolder", change("Zqmap100.dat", "\\x01LEG\\x01", "\x01../LEG\x01"),
      "Zqmap100.dat line 1: the application code \"../LEG\" cannot be part of a file name"},
     {"LogCutInItsCounts", change("ExportMR.log", "\\t\\t\\tRecords in Zqmap150[\\s\\S]*$", ""),

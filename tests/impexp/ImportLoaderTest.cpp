@@ -48,6 +48,18 @@ QStringList scm125(const QStringList& vari, const QString& isms)
                        isms,        ":COMT:START",      "c",      ":COMT:END"};
 }
 
+// A folder of one record file; the parts of an object (queries, rules, functions) come with the
+// object's header, as an export writes them.
+FolderBuilder folderOf(const QString& path, const QString& file, const QStringList& lines)
+{
+    FolderBuilder folder(path);
+    folder.file(file, lines);
+    if (QStringList{"zqmap130.dat", "zqmap140.dat", "zqmap160.dat"}.contains(file.toLower()))
+        folder.file("Zqmap120.dat", mo({":PRTX:START", "", ":PRTX:END", ":STAT:M", ":VARI:", ":STBL:tcibd001",
+                                        ":COMT:START", "", ":COMT:END", ":TEXT:", "", ":TEXT:END", "0"}));
+    return folder;
+}
+
 struct Reading
 {
     const char* name;
@@ -225,10 +237,10 @@ TEST_P(ImportLoaderRules, EachRecordIsStoredAsItsLayoutReadsIt)
     int n = 0;
     for (const Reading& r : Readings) {
         SCOPED_TRACE(r.name);
-        const QString folder = FolderBuilder(m_temp.file(QStringLiteral("r%1").arg(++n)))
-                                   .revisions(true)
-                                   .file(QLatin1String(r.file), r.lines)
-                                   .write();
+        const QString folder =
+            folderOf(m_temp.file(QStringLiteral("r%1").arg(++n)), QLatin1String(r.file), r.lines)
+                .revisions(true)
+                .write();
         try {
             EXPECT_EQ(load(folder, QLatin1String(r.file), QLatin1String(r.select)),
                       QList<QStringList>{r.stored});
@@ -257,7 +269,7 @@ TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLin
         if (sql.startsWith(QLatin1String("insert into zqmap140")) || sql.startsWith(QLatin1String("COPY zqmap140")))
             ++inserts;
     });
-    const QString folder = FolderBuilder(m_temp.file(QStringLiteral("many"))).file("Zqmap140.dat", lines).write();
+    const QString folder = folderOf(m_temp.file(QStringLiteral("many")), "Zqmap140.dat", lines).write();
     const QList<QStringList> stored = load(folder, "Zqmap140.dat", "count(*), min(fdnm), max(mrul)");
     EXPECT_EQ(stored, (QList<QStringList>{{"1100", "f0000", "rule 999"}}));
     EXPECT_EQ(inserts, engine() == db::Engine::PostgreSQL ? 1 : records);
@@ -266,7 +278,7 @@ TEST_P(ImportLoaderRules, ManyRecordsAreStoredInBatchesAndARefusedOneNamesItsLin
     lines = QStringList();
     for (int n = 0; n < records; ++n)
         lines += rule(n == 1050 ? 2 : n);
-    const QString twice = FolderBuilder(m_temp.file(QStringLiteral("twice"))).file("Zqmap140.dat", lines).write();
+    const QString twice = folderOf(m_temp.file(QStringLiteral("twice")), "Zqmap140.dat", lines).write();
     receiving().setStatementHook({});
     try {
         load(twice, "Zqmap140.dat", "count(*)");
@@ -301,7 +313,7 @@ TEST_P(ImportLoaderRules, EachRecordStoresItsOwnValuesBesideTheRecordBefore)
         lines += dmp({QStringLiteral(":DNUM:") + QLatin1String(r.dnum), QStringLiteral(":FDNM:") + QLatin1String(r.fdnm),
                       ":MRUL:START", QLatin1String(r.rule), ":MRUL:END", QStringLiteral(":TYPE:") + QLatin1String(r.type),
                       QStringLiteral(":STAT:") + QLatin1String(r.stat), ":TEXT:", QLatin1String(r.text), ":TEXT:END"});
-    const QString folder = FolderBuilder(m_temp.file(QStringLiteral("runs"))).file("Zqmap140.dat", lines).write();
+    const QString folder = folderOf(m_temp.file(QStringLiteral("runs")), "Zqmap140.dat", lines).write();
     QList<QStringList> expected;
     for (const Record& r : records)
         expected << QStringList{QLatin1String(r.fdnm), QString::number(QByteArray(r.dnum).toInt()),
@@ -357,10 +369,10 @@ TEST_P(ImportLoaderRules, ABrokenFileNamesItsLineAndStoresNothing)
     int n = 0;
     for (const Broken& b : BrokenFiles) {
         SCOPED_TRACE(b.name);
-        const QString folder = FolderBuilder(m_temp.file(QStringLiteral("b%1").arg(++n)))
-                                   .revisions(true)
-                                   .file(QLatin1String(b.file), b.lines)
-                                   .write();
+        const QString folder =
+            folderOf(m_temp.file(QStringLiteral("b%1").arg(++n)), QLatin1String(b.file), b.lines)
+                .revisions(true)
+                .write();
         try {
             load(folder, QLatin1String(b.file), QStringLiteral("*"));
             ADD_FAILURE() << "no error";

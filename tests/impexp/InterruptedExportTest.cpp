@@ -1,7 +1,8 @@
-// qorx export-profile killed for real (SIGKILL, SIGTERM) while it writes: the export folder it
-// was to replace stays whole, an export into a new folder leaves no folder of that name, and the
-// next export (a plain one where the folder was new) goes through and clears what the killed
-// one left.
+// qorx export-profile killed for real (SIGKILL, SIGTERM, SIGINT, SIGHUP) while it writes: the
+// export folder it was to replace stays whole, an export into a new folder leaves no folder of
+// that name, a signal the program can catch leaves no folder of its own behind (it holds the
+// export's passwords), and the next export (a plain one where the folder was new) goes through
+// and clears what the killed one left.
 
 #include "ExportTestSupport.h"
 #include "QtPrinters.h"
@@ -60,6 +61,12 @@ const Trial Trials[] = {
     {"TermInTheRules", "Zqmap140.dat", SIGTERM, true},
     {"KillInANewFolder", "Zqmap140.dat", SIGKILL, false},
     {"TermInANewFolder", "Zqmap120.dat", SIGTERM, false},
+    {"IntInTheDictionaries", "zqddi150ERPA.dat", SIGINT, true},
+    {"IntInTheRules", "Zqmap140.dat", SIGINT, true},
+    {"HupInTheObjects", "Zqmap120.dat", SIGHUP, true},
+    {"HupInTheRules", "Zqmap140.dat", SIGHUP, true},
+    {"IntInANewFolder", "Zqmap140.dat", SIGINT, false},
+    {"HupInANewFolder", "Zqmap120.dat", SIGHUP, false},
 };
 
 class InterruptedExport : public ExportTest
@@ -112,6 +119,11 @@ protected:
     QProcess* start(const QStringList& args)
     {
         auto* p = new QProcess;
+        // As from a terminal: a test runner may have set these signals aside for its children.
+        p->setChildProcessModifier([] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGHUP, SIG_DFL);
+        });
         p->start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"), args);
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
@@ -199,6 +211,9 @@ TEST_P(InterruptedExport, LeavesTheFolderItReplacesWholeAndTheNextExportWorks)
             EXPECT_TRUE(readBytes(QDir(folder()).filePath("ExportMR.log")).startsWith("SUCCESS"));
         } else {
             EXPECT_FALSE(QFileInfo::exists(folder()));
+        }
+        if (t.signal != SIGKILL) {
+            EXPECT_EQ(leftovers(), QStringList()) << "right after the signal";
         }
 
         const Run again = finish(start(exportArgs(t.overwrite)));

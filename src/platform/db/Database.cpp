@@ -19,9 +19,10 @@ thread_local StatementHook t_hookOfNewConnections;
 
 } // namespace
 
+// A failure may name a data source that holds a password of its own.
 [[noreturn]] void fail(const QString& description)
 {
-    throw QorxError(DatabaseError, kSource, description);
+    throw QorxError(DatabaseError, kSource, maskPasswords(description));
 }
 
 // Messages of the engine pass through here so that a password can never reach a log.
@@ -30,7 +31,7 @@ QString scrub(const QString& message, const ConnectionInfo& info)
     QString m = message.trimmed();
     if (info.password.size() >= 3)
         m.replace(info.password, QStringLiteral("****"));
-    return m;
+    return maskPasswords(m);
 }
 
 QString engineMessage(const QSqlError& e)

@@ -66,6 +66,13 @@ struct ConnectionInfo
     QString toString() const;
 };
 
+// The text with the value of every key=value pair whose key names a password ("Password", "PWD",
+// "passwd", "DatabasePassword" ..., in any letter case) shown as "****": pairs of a connection
+// string (separated by ';', a value may hold blanks or be quoted) and libpq-style pairs
+// (separated by blanks), also where they stand inside an error text. For every text that may
+// show a connection: logs and errors.
+QString maskPasswords(const QString& text);
+
 // A connection-string value between double quotes (an inner one doubled), so that it may hold
 // ";", quotes and blanks at either end; ConnectionInfo::parse gives it back unchanged.
 QString quotedConnectionValue(const QString& value);

@@ -1,8 +1,19 @@
 #include "DatabaseInternal.h"
 
+#include <QRegularExpression>
+
 namespace qorx::db {
 
 namespace {
+
+// Whether a key names a password: "Password", "PWD", "passwd", "DatabasePassword" ... in any case.
+bool namesPassword(QStringView key)
+{
+    key = key.trimmed();
+    return key.endsWith(QLatin1String("password"), Qt::CaseInsensitive) ||
+           key.endsWith(QLatin1String("passwd"), Qt::CaseInsensitive) ||
+           key.endsWith(QLatin1String("pwd"), Qt::CaseInsensitive);
+}
 
 // Splits "a=1;b='x;y'" into key/value pairs. Values may be quoted with ' or " so that they can
 // hold a ';'; a doubled quote inside a quoted value stands for one quote.
@@ -16,6 +27,13 @@ QList<QPair<QString, QString>> splitPairs(const QString& text)
         const int semi = text.indexOf(QLatin1Char(';'), i);
         if (eq < 0 || (semi >= 0 && semi < eq)) {
             const QString rest = text.mid(i, semi < 0 ? -1 : semi - i).trimmed();
+            // After a password the piece is likely the rest of it, cut at a ';' left unquoted.
+            if (!rest.isEmpty() && !pairs.isEmpty() &&
+                (namesPassword(pairs.last().first) ||
+                 maskPasswords(pairs.last().second) != pairs.last().second))
+                fail(QStringLiteral("Malformed connection string: the text after the value of '%1' is not a "
+                                    "key=value pair (a value that holds ';' is written between quotes)")
+                         .arg(pairs.last().first));
             if (!rest.isEmpty())
                 fail(QStringLiteral("Malformed connection string: '%1' is not a key=value pair").arg(rest));
             i = semi < 0 ? n : semi + 1;
@@ -80,6 +98,86 @@ Engine engineOfProvider(const QString& provider)
 }
 
 } // namespace
+
+QString maskPasswords(const QString& text)
+{
+    if (!text.contains(QLatin1String("pwd"), Qt::CaseInsensitive) &&
+        !text.contains(QLatin1String("passw"), Qt::CaseInsensitive))
+        return text;
+    // The keys namesPassword names, with their '='.
+    static const QRegularExpression key(
+        QStringLiteral(R"((?<![\w.:-])[\w.:-]*(?:password|passwd|pwd)\s*=[ \t]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QLatin1String masked("****");
+    QString out;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator it = key.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < copied)
+            continue;
+        const qsizetype from = m.capturedEnd();
+        qsizetype to = from;
+        const qsizetype n = text.size();
+        if (QStringView(text).sliced(from).startsWith(masked)) {
+            continue;
+        } else if (to < n && (text.at(to) == QLatin1Char('\'') || text.at(to) == QLatin1Char('"'))) {
+            // Quoted: a doubled quote, or one after a backslash (libpq), stays inside.
+            const QChar quote = text.at(to++);
+            while (to < n) {
+                if (text.at(to) == QLatin1Char('\\') && to + 1 < n) {
+                    to += 2;
+                } else if (text.at(to) == quote) {
+                    if (to + 1 < n && text.at(to + 1) == quote) {
+                        to += 2;
+                    } else {
+                        ++to;
+                        break;
+                    }
+                } else {
+                    ++to;
+                }
+            }
+        } else {
+            // After ';' or at the start the pair is one of a connection string, whose value may
+            // hold blanks; elsewhere blanks separate pairs (libpq) or end the text around it.
+            qsizetype before = m.capturedStart();
+            while (before > 0 && text.at(before - 1).isSpace())
+                --before;
+            const bool wholeValue = before == 0 || text.at(before - 1) == QLatin1Char(';');
+            // A quote or bracket opened before the pair on its line, and not closed, closes
+            // around it: "database '... password=x': ..." or "[...;PWD=x]".
+            qsizetype lineStart = before;
+            while (lineStart > 0 && text.at(lineStart - 1) != QLatin1Char('\n'))
+                --lineStart;
+            const QStringView ahead = QStringView(text).sliced(lineStart, before - lineStart);
+            const bool inSingle = ahead.count(QLatin1Char('\'')) % 2 == 1;
+            const bool inDouble = ahead.count(QLatin1Char('"')) % 2 == 1;
+            const bool inSquare = ahead.count(QLatin1Char('[')) > ahead.count(QLatin1Char(']'));
+            const bool inRound = ahead.count(QLatin1Char('(')) > ahead.count(QLatin1Char(')'));
+            while (to < n) {
+                const QChar c = text.at(to);
+                if (c == QLatin1Char(';') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+                    (!wholeValue && c.isSpace()) || (inSingle && c == QLatin1Char('\'')) ||
+                    (inDouble && c == QLatin1Char('"')) || (inSquare && c == QLatin1Char(']')) ||
+                    (inRound && c == QLatin1Char(')')))
+                    break;
+                ++to;
+            }
+            while (to > from && text.at(to - 1).isSpace())
+                --to;
+        }
+        if (to == from)
+            continue;
+        out += QStringView(text).sliced(copied, from - copied);
+        out += masked;
+        copied = to;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).sliced(copied);
+    return out;
+}
 
 QString quotedConnectionValue(const QString& value)
 {
@@ -208,7 +306,8 @@ QString ConnectionInfo::redacted() const
     ConnectionInfo copy = *this;
     if (!copy.password.isEmpty())
         copy.password = QStringLiteral("****");
-    return copy.toString();
+    // Another value may hold one of its own (a libpq-style "host=... password=..." data source).
+    return maskPasswords(copy.toString());
 }
 
 } // namespace qorx::db
