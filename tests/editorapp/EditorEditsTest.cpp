@@ -301,6 +301,73 @@ TEST_P(EditorEditsTest, BadMigrateTableIsShownOncePerActionAndTheSaveQuestionDef
     EXPECT_EQ(preCondition(), before);
 }
 
+// Ctrl+Z as a user presses it: again and again until the text no longer changes.
+QString pressUntilUnchanged(textbox::Qorx21SyntTextBox* box, QKeySequence::StandardKey key)
+{
+    const QKeyCombination combination = QKeySequence(key)[0];
+    QString text = box->text();
+    for (int n = 0; n < 50; ++n) {
+        QTest::keyClick(box->rtb(), combination.key(), combination.keyboardModifiers());
+        if (box->text() == text)
+            break;
+        text = box->text();
+    }
+    return text;
+}
+
+// Typing colours the text, and the colours are part of what Ctrl+Z takes back: a step that only
+// coloured the line typed must not look to the user as if there were nothing more to undo. Each
+// pane's text ends in a reserved word, whose colour a line typed after it takes at first.
+TEST_P(EditorEditsTest, CtrlZTakesBackEveryLineTypedIntoAPaneAndCtrlYBringsItBack)
+{
+    connection().exec(QStringLiteral("update zqmap120 set prtx = ?, vari = ? where tcpac = ? and tflno = ?"),
+                      {QStringLiteral("migrate tcibd001\r\ndump 1\r\nif i > 0 then"),
+                       QStringLiteral("long i~^~Dim s"), QStringLiteral("tc"), QStringLiteral("001")});
+    connection().exec(
+        QStringLiteral("update zqmap130 set qury = ? where tcpac = ? and tflno = ? and icod = ?"),
+        {QStringLiteral("End"), QStringLiteral("tc"), QStringLiteral("001"), QStringLiteral("X")});
+    connection().exec(QStringLiteral("update zqmap160 set func = ? where tcpac = ? and tflno = ?"),
+                      {QStringLiteral("function long calc()\r\n{\r\n\treturn(0)\r\n}\r\nEnd"),
+                       QStringLiteral("tc"), QStringLiteral("001")});
+    struct Case
+    {
+        const char* name;
+        const char* pane;
+        const char* opener; // the button that shows the pane, if any
+    };
+    const Case cases[] = {{"pre-condition", "txtPreCondition", nullptr},
+                          {"main query", "txtMainQuery", nullptr},
+                          {"functions", "txtFunctions", "CmdFunction"},
+                          {"variables", "txtVariables", "CmdVariables"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString storedBefore = preCondition();
+        auto w = window("tcibd001");
+        if (c.opener)
+            QTest::mouseClick(find(*w, c.opener), Qt::LeftButton);
+        auto* pane = find<textbox::Qorx21SyntTextBox>(*w, c.pane);
+        ASSERT_TRUE(pane->isVisible());
+        const QString before = pane->text();
+        // Clicked into from another control.
+        QTest::mouseClick(find(*w, "lstSourceTables"), Qt::LeftButton);
+        QTest::mouseClick(pane->rtb()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(pane->rtb()->hasFocus());
+        QTest::keyClick(pane->rtb(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(pane->rtb(), Qt::Key_Return);
+        QTest::keyClicks(pane->rtb(), QStringLiteral("word"));
+        const QString typed = before + QStringLiteral("\r\nword");
+        ASSERT_EQ(pane->text().toStdString(), typed.toStdString());
+
+        EXPECT_EQ(pressUntilUnchanged(pane, QKeySequence::Undo).toStdString(), before.toStdString());
+        EXPECT_EQ(pressUntilUnchanged(pane, QKeySequence::Redo).toStdString(), typed.toStdString());
+        EXPECT_EQ(pressUntilUnchanged(pane, QKeySequence::Undo).toStdString(), before.toStdString());
+        EXPECT_FALSE(w->control()->openTextBoxChanged());
+        EXPECT_FALSE(w->hasUnsavedEdits());
+        ASSERT_TRUE(w->save()) << errorText.toStdString();
+        EXPECT_EQ(preCondition().toStdString(), storedBefore.toStdString());
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(EditorEditsTest);
 
 } // namespace
