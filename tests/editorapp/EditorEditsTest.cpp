@@ -368,6 +368,73 @@ TEST_P(EditorEditsTest, CtrlZTakesBackEveryLineTypedIntoAPaneAndCtrlYBringsItBac
     }
 }
 
+// The Close question reads the object with the rule still being typed; Cancel goes back to the
+// typing as it was: Esc still gives the cell back as it was before, documentation and all, and
+// typing goes on where it stopped.
+TEST_P(EditorEditsTest, CloseCancelledLeavesTheRuleBeingTypedAsItWas)
+{
+    const QString textSql = QStringLiteral(
+        "select txtn from zqmap140 where mprf = ? and tcpac = ? and tflno = ? and dnum = ? and fdnm = ?");
+    const QVariantList item{2, QStringLiteral("tc"), QStringLiteral("001"), 1, QStringLiteral("item")};
+    connection().exec(
+        QStringLiteral("update zqmap140 set txtn = ? where mprf = ? and tcpac = ? and tflno = ? and "
+                       "dnum = ? and fdnm = ?"),
+        QVariantList{QStringLiteral("Item notes")} + item);
+    struct Case
+    {
+        const char* name;
+        const char* field;
+        const char* typed;  // empty: the rule deleted in the cell
+        const char* more;   // typed after Cancel, then Tab; none: Esc
+        const char* stored; // none: as before
+    };
+    const Case cases[] = {
+        {"Esc gives the rule back", "cdat", "date.num()", nullptr, nullptr},
+        {"Esc gives a deleted rule back with its text", "item", "", nullptr, nullptr},
+        {"typing goes on", "cdat", "date.num()", " + 1", "date.num() + 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString field = QString::fromLatin1(c.field);
+        const QString before = ruleOf(c.field);
+        auto w = window("tcibd001");
+        const QString typed = QString::fromLatin1(c.typed);
+        typeRule(*w, QStringLiteral("tcibd001.") + field, typed.isEmpty() ? QStringLiteral("x") : typed);
+        auto* editor = find<QPlainTextEdit>(*w, "txtgrdline");
+        if (typed.isEmpty()) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Delete);
+        }
+        test::ModalBoxes boxes;
+        boxes.press(QMessageBox::Cancel);
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(boxes.allUsed());
+        EXPECT_TRUE(editor->isVisible());
+        // The window gets the focus back as a window manager gives it once the box has gone.
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(editor->toPlainText().toStdString(), typed.toStdString());
+        if (c.more) {
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(editor, QString::fromLatin1(c.more));
+            QTest::keyClick(editor, Qt::Key_Tab);
+        } else {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            auto* grid = find<QTableWidget>(*w, "RulesGrid");
+            EXPECT_EQ(grid->item(w->control()->GetRowNumber(QStringLiteral("tcibd001.") + field), 1)
+                          ->text()
+                          .toStdString(),
+                      before.toStdString());
+            EXPECT_FALSE(w->hasUnsavedEdits());
+        }
+        clickSave(*w);
+        EXPECT_EQ(ruleOf(c.field).toStdString(), c.stored ? c.stored : before.toStdString())
+            << errorText.toStdString();
+        EXPECT_EQ(connection().scalar(textSql, item).toString(), QStringLiteral("Item notes"));
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(EditorEditsTest);
 
 } // namespace
