@@ -11,10 +11,13 @@
 
 #include "ComponentRegistry.h"
 #include "RepositoryFixture.h"
+#include "TempDir.h"
 #include "TestRepository.h"
 
 #include <QAction>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -432,6 +435,64 @@ TEST_P(EditorEditsTest, CloseCancelledLeavesTheRuleBeingTypedAsItWas)
         EXPECT_EQ(ruleOf(c.field).toStdString(), c.stored ? c.stored : before.toStdString())
             << errorText.toStdString();
         EXPECT_EQ(connection().scalar(textSql, item).toString(), QStringLiteral("Item notes"));
+    }
+}
+
+// Editors on this platform write bare line feeds; the object keeps CR LF, from the first save on.
+TEST_P(EditorEditsTest, TextBackFromTheExternalEditorIsSavedWithCrLfOnly)
+{
+    test::TempDir temp;
+    const QString editor = temp.file(QStringLiteral("editor.sh"));
+    {
+        QFile script(editor);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // As an editor that keeps a file's lines and writes its own ends: every line end a bare
+        // line feed, a line added.
+        script.write("#!/bin/sh\nsed -i 's/\\r$//' \"$1\" && printf '\\nadded\\n' >> \"$1\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString object =
+        QStringLiteral(" where mprf = 2 and tcpac = 'tc' and tcmod = 'ibd' and tflno = '001'");
+    struct Case
+    {
+        const char* name;
+        const char* opener; // a box to open first, if any
+        const char* button;
+        const char* stored; // the texts the edit lands in
+    };
+    const Case cases[] = {
+        {"pre-condition", nullptr, "CmdPreEditor", "select prtx from zqmap120"},
+        {"main query", nullptr, "CmdMqEditor", "select qury from zqmap130"},
+        {"rule", nullptr, "CmdEditRule", "select mrul from zqmap140"},
+        {"functions", "CmdFunction", "CmdFuncEditor", "select func from zqmap160"},
+        {"variables", "CmdVariables", "CmdFuncEditor", "select vari from zqmap120"},
+    };
+    static const QRegularExpression bareEnd(QStringLiteral("\r(?!\n)|(?<!\r)\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window("tcibd001");
+        w->control()->setEditor(editor);
+        if (QByteArray(c.button) == "CmdEditRule") {
+            find<QTabWidget>(*w, "MainTab")->setCurrentIndex(1);
+            auto* grid = find<QTableWidget>(*w, "RulesGrid");
+            grid->setFocus();
+            grid->setCurrentCell(w->control()->GetRowNumber(QStringLiteral("tcibd001.pric(2)")), 1);
+        }
+        if (c.opener)
+            QTest::mouseClick(find(*w, c.opener), Qt::LeftButton);
+        QTest::mouseClick(find(*w, c.button), Qt::LeftButton);
+        if (c.opener)
+            QTest::mouseClick(find(*w, "CmdOk"), Qt::LeftButton);
+        clickSave(*w);
+        bool added = false;
+        db::Rows rows = connection().query(QString::fromLatin1(c.stored) + object);
+        while (rows.next()) {
+            const QString text = rows.value(0).toString();
+            added = added || text.contains(QStringLiteral("added"));
+            EXPECT_FALSE(text.contains(bareEnd)) << text.toStdString();
+        }
+        EXPECT_TRUE(added) << errorText.toStdString();
     }
 }
 
