@@ -236,6 +236,9 @@ void BrowserWindow::openObject(bool view)
     session.profile = m_objects->selectedProfile();
     const QString object = m_objects->selectedMappingObject();
     try {
+        // The list may be older than a check-out made since.
+        const std::optional<QString> refusal = view ? std::nullopt : saveRefusal(session, object);
+        view = view || refusal;
         const QString xml = readMappingObject(session, object, view);
         auto* window = new MappingEditorWindow(session, object, xml, view, m_prompter, m_err);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -243,6 +246,8 @@ void BrowserWindow::openObject(bool view)
         m_editors << window;
         window->show();
         statusBar()->showMessage(QStringLiteral("%1 opened%2").arg(object, view ? QStringLiteral(" for reading") : QString()));
+        if (refusal)
+            window->tellWhyViewOnly(*refusal);
     } catch (const QorxError& e) {
         showError(e);
     }

@@ -121,6 +121,12 @@ bool MappingEditorWindow::save()
     return true;
 }
 
+void MappingEditorWindow::tellWhyViewOnly(const QString& reason)
+{
+    statusBar()->showMessage(reason);
+    m_prompter.notify(reason, PromptIcon::Information);
+}
+
 bool MappingEditorWindow::hasUnsavedEdits() const
 {
     if (m_view)

@@ -32,6 +32,9 @@ public:
     bool save();
     // True when the object differs from what was loaded or last saved.
     bool hasUnsavedEdits() const;
+    // Tells why an object asked for editing was opened for viewing (saveRefusal), in a message
+    // and in the status bar. Call once the window shows.
+    void tellWhyViewOnly(const QString& reason);
 
 signals:
     // The object was written back (the browser window shows its new state).

@@ -2,6 +2,7 @@
 // a pane reach the repository on Save, and Close asks about them, with text in an open functions or
 // variables box too. Questions come in real message boxes, answered by a timer.
 
+#include "BrowserWindow.h"
 #include "EditorSession.h"
 #include "MappingEditorWindow.h"
 #include "ModalBoxes.h"
@@ -11,6 +12,7 @@
 
 #include "ComponentRegistry.h"
 #include "RepositoryFixture.h"
+#include "ShowMapObjectCtl.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 
@@ -18,10 +20,12 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 using namespace qorx;
 
@@ -493,6 +497,93 @@ TEST_P(EditorEditsTest, TextBackFromTheExternalEditorIsSavedWithCrLfOnly)
             EXPECT_FALSE(text.contains(bareEnd)) << text.toStdString();
         }
         EXPECT_TRUE(added) << errorText.toStdString();
+    }
+}
+
+// The dictionary may know nothing of an object's target table: the object opens with empty field
+// lists, as the reader gives it, and saves.
+TEST_P(EditorEditsTest, ObjectWhoseTargetTableTheDictionaryLacksOpensAndSaves)
+{
+    connection().exec(
+        QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
+                       "ldat, vari, stbl, comt, txtn, isms, logn) values (2, 'B61A', '01', 'CUS1', 'tc', "
+                       "'ibd', '020', ?, 'M', 'admin', '', '', 'tcibd001', '', null, 0, '')"),
+        {QStringLiteral("migrate tcibd001\r\ndump 1")});
+    test::ModalBoxes boxes;
+    auto w = window("tcibd020");
+    EXPECT_EQ(find<QTreeWidget>(*w, "lstTargetFields")->topLevelItemCount(), 0);
+    auto* pane = find<textbox::Qorx21SyntTextBox>(*w, "txtPreCondition");
+    pane->rtb()->setFocus();
+    QTest::keyClick(pane->rtb(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(pane->rtb(), QStringLiteral(" |y"));
+    find<QTabWidget>(*w, "MainTab")->setCurrentIndex(1);
+    clickSave(*w);
+    EXPECT_EQ(connection()
+                  .scalar(QStringLiteral(
+                      "select prtx from zqmap120 where mprf = 2 and tcpac = 'tc' and tflno = '020'"))
+                  .toString()
+                  .toStdString(),
+              "migrate tcibd001\r\ndump 1 |y")
+        << errorText.toStdString();
+    for (const test::ModalBoxes::Seen& box : boxes.seen())
+        ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+}
+
+// Opened for editing from a list older than a change of the check-out: an object the user does
+// not hold opens for viewing, and a box says why before anything is typed.
+TEST_P(EditorEditsTest, ObjectTheUserDoesNotHoldOpensForViewingWithTheReason)
+{
+    connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                      {QStringLiteral("Y"), 2});
+    struct Case
+    {
+        const char* name;
+        const char* change; // made by another program after the list was filled
+        const char* reason; // none: opened for editing
+    };
+    const Case cases[] = {
+        {"held by the user", nullptr, nullptr},
+        {"held by another user", "update zqmap120 set logn = 'jdoe' where mprf = 2 and tflno = '001'",
+         "tcibd001 is checked out by jdoe: it opens for viewing only, and only that user can save it."},
+        {"check-out undone", "delete from zqmap120 where mprf = 2 and vers = 'DEV1' and tflno = '001'",
+         "tcibd001 is not checked out: it opens for viewing only. Check it out to edit it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                         QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
+        editorapp::BrowserWindow browser(editorapp::openSession(args), false, prompter, errors);
+        prompter.setParent(&browser);
+        browser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        browsers::ShowMapObjectCtl* objects = browser.objects();
+        ASSERT_TRUE(objects->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
+        objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Check Out"))->trigger();
+        if (c.change)
+            connection().exec(QString::fromLatin1(c.change));
+        test::ModalBoxes boxes;
+        if (c.reason)
+            boxes.press(QMessageBox::Ok);
+        QAction* open = objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Open"));
+        ASSERT_TRUE(open->isEnabled());
+        open->trigger();
+        EXPECT_TRUE(boxes.allUsed());
+        ASSERT_EQ(boxes.seen().size(), c.reason ? 1U : 0U);
+        ASSERT_EQ(browser.editors().size(), 1);
+        editorapp::MappingEditorWindow* editor = browser.editors().first();
+        EXPECT_EQ(editor->control()->edit(), !c.reason);
+        EXPECT_EQ(editor->saveAction()->isEnabled(), !c.reason);
+        if (c.reason) {
+            EXPECT_EQ(boxes.seen()[0].text.toStdString(), c.reason);
+            EXPECT_EQ(editor->statusBar()->currentMessage().toStdString(), c.reason);
+        }
+        editor->close();
+        // The next case starts from no check-out.
+        connection().exec(QStringLiteral("delete from zqmap120 where vers = 'DEV1'"));
+        connection().exec(QStringLiteral("delete from zqmap130 where vers = 'DEV1'"));
+        connection().exec(QStringLiteral("delete from zqmap140 where vers = 'DEV1'"));
+        connection().exec(QStringLiteral("delete from zqmap160 where vers = 'DEV1'"));
+        connection().exec(QStringLiteral("update zqmap120 set logn = '' where mprf = 2"));
     }
 }
 
