@@ -94,8 +94,8 @@ Connection::~Connection()
         if (db.isOpen()) {
             bool clean = true;
             QSqlError ignored;
-            const bool keepable = m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
-                                  stillSameFile(m_impl->info, m_impl->poolKey);
+            const bool keepable = m_impl->sessionLocks == 0 && !m_impl->broken && m_impl->lockWait < 0 &&
+                                  !m_impl->poolKey.isEmpty() && stillSameFile(m_impl->info, m_impl->poolKey);
             if (m_impl->inTransaction)
                 clean = keepable ? m_impl->rollbackUnawaited() : m_impl->rollbackNow(ignored);
             m_impl->releaseRetired();

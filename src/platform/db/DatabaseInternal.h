@@ -37,6 +37,10 @@ QVariant bindable(const QVariant& v);
 
 bool isSqliteBusy(const QSqlError& e);
 
+// Counts, for LockWait, a statement of this thread that gave up waiting for another connection's
+// lock: SQLite's busy error, PostgreSQL's lock_not_available (55P03).
+void noteLockNotGot(Engine engine, const QSqlError& e);
+
 // ---------------------------------------------------------------------------------------------
 // Statements on the SQLite handle beneath the Qt connection (DatabaseSqlite.cpp)
 //
@@ -367,6 +371,7 @@ struct Connection::Impl
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session
     PoolKey poolKey;      // kept for reuse under this key when closed; empty: never kept
     bool broken = false;  // a session lock could not be given back: close, never reuse
+    int lockWait = -1;    // the LockWait bound set on the engine's session; -1: its own wait
     bool readOnly = false;
     // Mutable: reading the catalogue (tableExists, columns) sends statements too.
     mutable StatementHook hook;
@@ -467,8 +472,12 @@ struct Connection::Impl
             hook(sql);
     }
 
+    // Sets the session's lock wait to this thread's LockWait, where it differs.
+    void applyLockWait();
+
     [[noreturn]] void failWith(const QString& what, const QSqlError& e) const
     {
+        noteLockNotGot(info.engine, e);
         if (info.engine == Engine::SQLite && isSqliteBusy(e))
             fail(QStringLiteral("The repository is busy: another connection is writing to it (a write waits for "
                                 "it at most %1 seconds); try again later (%2: %3) [%4]")

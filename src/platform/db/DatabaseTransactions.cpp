@@ -8,12 +8,75 @@
 namespace qorx::db {
 
 // ---------------------------------------------------------------------------------------------
+// Lock waits
+
+namespace {
+
+thread_local int t_lockWait = -1;
+thread_local quint64 t_locksNotGot = 0;
+
+} // namespace
+
+LockWait::LockWait(int milliseconds) : m_previous(t_lockWait), m_ranOutBefore(t_locksNotGot)
+{
+    // PostgreSQL reads a lock_timeout of 0 as no limit.
+    t_lockWait = std::max(1, milliseconds);
+}
+
+LockWait::~LockWait()
+{
+    t_lockWait = m_previous;
+}
+
+bool LockWait::ranOut() const
+{
+    return t_locksNotGot != m_ranOutBefore;
+}
+
+int LockWait::current()
+{
+    return t_lockWait;
+}
+
+void noteLockNotGot(Engine engine, const QSqlError& e)
+{
+    if (engine == Engine::SQLite ? isSqliteBusy(e) : e.nativeErrorCode() == QLatin1String("55P03"))
+        ++t_locksNotGot;
+}
+
+void Connection::Impl::applyLockWait()
+{
+    const int wanted = LockWait::current();
+    if (wanted == lockWait)
+        return;
+    // The texts carry our own numbers only.
+    if (info.engine == Engine::SQLite) {
+        const int milliseconds = wanted < 0 ? SqliteBusyTimeoutMs : wanted;
+        if (sqlite3* handle = sqliteHandle()) {
+            sqlite3_busy_timeout(handle, milliseconds);
+        } else {
+            QSqlQuery q(db());
+            if (!q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds)))
+                failWith(QStringLiteral("Cannot set how long a statement waits for a lock"), q.lastError());
+        }
+    } else {
+        ++cache->pgWire;
+        QSqlQuery q(db());
+        if (!q.exec(wanted < 0 ? QStringLiteral("SET lock_timeout = DEFAULT")
+                               : QStringLiteral("SET lock_timeout = %1").arg(wanted)))
+            failWith(QStringLiteral("Cannot set how long a statement waits for a lock"), q.lastError());
+    }
+    lockWait = wanted;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Transactions and locks
 
 void Connection::begin()
 {
     if (m_impl->inTransaction)
         fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    m_impl->applyLockWait();
     const QString sql = QStringLiteral("BEGIN");
     m_impl->beforeStatement(sql);
     if (m_impl->runsOnSqlite()) {
@@ -37,6 +100,7 @@ void Connection::beginWrite()
     }
     if (m_impl->inTransaction)
         fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    m_impl->applyLockWait();
     // The driver's own transaction() sends a deferred BEGIN; the driver keeps no state of its
     // own, so its commit() and rollback() end this transaction as well.
     const QString sql = QStringLiteral("BEGIN IMMEDIATE");
