@@ -1,6 +1,7 @@
 // The editor window keeps what the user typed: a rule still in its cell editor and text typed into
 // a pane reach the repository on Save, and Close asks about them, with text in an open functions or
-// variables box too. Questions come in real message boxes, answered by a timer.
+// variables box too; a Save on a repository another program holds locked keeps them. Questions come
+// in real message boxes, answered by a timer.
 
 #include "BrowserWindow.h"
 #include "EditorSession.h"
@@ -12,11 +13,13 @@
 
 #include "ComponentRegistry.h"
 #include "RepositoryFixture.h"
+#include "RepositoryLock.h"
 #include "ShowMapObjectCtl.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -24,8 +27,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <functional>
 
 using namespace qorx;
 
@@ -585,6 +591,123 @@ TEST_P(EditorEditsTest, ObjectTheUserDoesNotHoldOpensForViewingWithTheReason)
         connection().exec(QStringLiteral("delete from zqmap160 where vers = 'DEV1'"));
         connection().exec(QStringLiteral("update zqmap120 set logn = '' where mprf = 2"));
     }
+}
+
+// Watches, on a timer that runs only while the window's events go on, for the wait of a write on a
+// locked repository: the busy cursor and the status text, before any box is shown.
+class WaitWatch
+{
+public:
+    explicit WaitWatch(std::function<QString()> status)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, status = std::move(status)] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            if (!QApplication::activeModalWidget() && cursor && cursor->shape() == Qt::WaitCursor &&
+                status().contains(
+                    QStringLiteral("Waiting for the repository: another program holds it locked")))
+                m_seen = true;
+        });
+        m_timer.start();
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    bool m_seen = false;
+};
+
+// Another program holds the repository locked while the user saves: the window waits a few
+// seconds with its events going on, then says so, keeps the edits and offers to try again.
+TEST_P(EditorEditsTest, SaveOnALockedRepositoryWaitsWithoutFreezingAndKeepsTheEdits)
+{
+    const QString cdat =
+        QStringLiteral("delete from zqmap140 where mprf = 2 and tflno = '001' and fdnm = 'cdat'");
+    for (const bool tryAgain : {false, true}) {
+        SCOPED_TRACE(tryAgain ? "tried again once the lock is gone" : "given up");
+        connection().exec(cdat);
+        auto w = window("tcibd001");
+        typeRule(*w, QStringLiteral("tcibd001.cdat"), QStringLiteral("date.num()"));
+        test::RepositoryLock lock(repoString());
+        WaitWatch watch([&] { return w->statusBar()->currentMessage(); });
+        test::ModalBoxes boxes;
+        QElapsedTimer clock;
+        qint64 untilAsked = -1;
+        boxes.then([&](QWidget* box) {
+            untilAsked = clock.elapsed();
+            if (tryAgain)
+                lock.release();
+            QTest::mouseClick(
+                qobject_cast<QMessageBox*>(box)->button(tryAgain ? QMessageBox::Yes : QMessageBox::No),
+                Qt::LeftButton);
+        });
+        clock.start();
+        clickSave(*w);
+        EXPECT_TRUE(boxes.allUsed());
+        ASSERT_EQ(boxes.seen().size(), 1U);
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Save"));
+        EXPECT_EQ(boxes.seen()[0].text.toStdString(), "The repository is locked by another program. Nothing "
+                                                      "was saved; your edits are kept.\n\nTry again?");
+        EXPECT_TRUE(watch.seen()) << "the window's events went on while it waited";
+        // Generous: only the engine's own wait (30 s on SQLite, none on PostgreSQL) exceeds it.
+        EXPECT_LT(untilAsked, 15000);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (tryAgain) {
+            EXPECT_EQ(ruleOf("cdat").toStdString(), "date.num()") << errorText.toStdString();
+            EXPECT_FALSE(w->hasUnsavedEdits());
+            continue;
+        }
+        EXPECT_EQ(ruleOf("cdat"), QString());
+        EXPECT_EQ(find<QPlainTextEdit>(*w, "txtgrdline")->toPlainText(), QStringLiteral("date.num()"));
+        EXPECT_TRUE(w->hasUnsavedEdits());
+        EXPECT_EQ(w->statusBar()->currentMessage(),
+                  QStringLiteral("Not saved: the repository is locked by another program"));
+        lock.release();
+        clickSave(*w);
+        EXPECT_EQ(ruleOf("cdat").toStdString(), "date.num()") << errorText.toStdString();
+    }
+}
+
+// The browser's configuration-management commands write too: on a locked repository they say so
+// and may be tried again.
+TEST_P(EditorEditsTest, CheckOutOnALockedRepositorySaysSoAndCanBeTriedAgain)
+{
+    connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                      {QStringLiteral("Y"), 2});
+    QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                     QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
+    editorapp::BrowserWindow browser(editorapp::openSession(args), false, prompter, errors);
+    prompter.setParent(&browser);
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    browsers::ShowMapObjectCtl* objects = browser.objects();
+    ASSERT_TRUE(objects->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
+    const QString copies = QStringLiteral("select count(*) from zqmap120 where mprf = 2 and vers = 'DEV1'");
+    test::RepositoryLock lock(repoString());
+    {
+        WaitWatch watch([&] { return browser.statusBar()->currentMessage(); });
+        test::ModalBoxes boxes;
+        boxes.press(QMessageBox::No);
+        objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Check Out"))->trigger();
+        ASSERT_EQ(boxes.seen().size(), 1U);
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Check Out"));
+        EXPECT_EQ(boxes.seen()[0].text.toStdString(),
+                  "The repository is locked by another program. Nothing was checked out.\n\nTry again?");
+        EXPECT_TRUE(watch.seen());
+        EXPECT_EQ(browser.statusBar()->currentMessage().toStdString(),
+                  "The repository is locked by another program. Nothing was checked out.");
+        EXPECT_EQ(connection().scalar(copies).toInt(), 0);
+    }
+    test::ModalBoxes boxes;
+    boxes.then([&](QWidget* box) {
+        lock.release();
+        QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Check Out"))->trigger();
+    EXPECT_TRUE(boxes.allUsed());
+    EXPECT_EQ(browser.statusBar()->currentMessage(),
+              QStringLiteral("Checked out tcibd001 in profile 2 for admin"));
+    EXPECT_EQ(connection().scalar(copies).toInt(), 1);
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(EditorEditsTest);
