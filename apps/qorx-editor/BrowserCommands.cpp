@@ -3,6 +3,7 @@
 #include "BrowserSelection.h"
 #include "ComponentRegistry.h"
 #include "Prompter.h"
+#include "RepositoryWrite.h"
 #include "ScmTarget.h"
 #include "db/Database.h"
 
@@ -60,12 +61,36 @@ std::optional<BrowserCommands::CheckInText> BrowserCommands::askCheckIn(const QS
     return CheckInText{*comment, *issue};
 }
 
+CommandOutcome BrowserCommands::written(const QString& event, const std::function<CommandOutcome()>& command)
+{
+    CommandOutcome outcome;
+    const auto once = [&] {
+        outcome = command();
+        return outcome.result == CommandOutcome::Result::Done;
+    };
+    const QString title = event == kCheckOut  ? QStringLiteral("Check Out")
+                          : event == kCheckIn ? QStringLiteral("Check In")
+                                              : QStringLiteral("Undo Check Out");
+    const QString nothingDone = event == kCheckOut  ? QStringLiteral("Nothing was checked out.")
+                                : event == kCheckIn ? QStringLiteral("Nothing was checked in.")
+                                                    : QStringLiteral("The check-out was not undone.");
+    if (!m_write.run(once, title, nothingDone))
+        return {CommandOutcome::Result::Locked,
+                QStringLiteral("The repository is locked by another program. ") + nothingDone};
+    return outcome;
+}
+
 CommandOutcome BrowserCommands::objectScm(const QString& event, const browsers::SelectedRow& row)
 {
     std::optional<CheckInText> text;
     if (event == kCheckIn && !(text = askCheckIn(row.object)))
         return {CommandOutcome::Result::Cancelled, {}};
+    return written(event, [&] { return objectScmOnce(event, row, text); });
+}
 
+CommandOutcome BrowserCommands::objectScmOnce(const QString& event, const browsers::SelectedRow& row,
+                                              const std::optional<CheckInText>& text)
+{
     host::ScmObject t;
     {
         auto db = db::Connection::open(m_session.repo);
@@ -93,7 +118,12 @@ CommandOutcome BrowserCommands::functionScm(const QString& event, const browsers
     std::optional<CheckInText> text;
     if (event == kCheckIn && !(text = askCheckIn(QStringLiteral("function ") + row.object)))
         return {CommandOutcome::Result::Cancelled, {}};
+    return written(event, [&] { return functionScmOnce(event, row, text); });
+}
 
+CommandOutcome BrowserCommands::functionScmOnce(const QString& event, const browsers::SelectedRow& row,
+                                                const std::optional<CheckInText>& text)
+{
     const host::ProfileVrc p = profileOf(m_session.repo, row.profile);
     const QVariantList key{p.number, p.vers, p.rele, p.cust, row.object, m_session.user};
     auto scm = scmComponent(m_session.repo);

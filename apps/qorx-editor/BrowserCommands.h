@@ -5,10 +5,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qorx::controls {
 class Prompter;
+class RepositoryWrite;
 }
 namespace qorx::browsers {
 struct SelectedRow;
@@ -19,21 +21,25 @@ namespace qorx::editorapp {
 // What a browser command did.
 struct CommandOutcome
 {
-    enum class Result { Done, Refused, Cancelled };
+    enum class Result { Done, Refused, Cancelled, Locked };
     Result result = Result::Done;
-    QString text; // Done: what was done; Refused: the component's message; Cancelled: empty
+    // Done: what was done; Refused: the component's message; Cancelled: empty; Locked: that the
+    // repository stayed locked by another program and nothing was done (the user was told).
+    QString text;
 };
 
 // The browser commands whose subsystems exist, without any window: check-out, check-in and undo
 // of a mapping object or a library function through Qorx20ConfigMgt.QorxSConfigMgt, and the rule
 // listing of an object through the rule printer. Each command creates its component by class
 // name, as a host does, and hands it what `qorx scm` and `qorx print-rules` would hand it for the
-// same row; the check-in asks its comment and issue id through the Prompter.
+// same row; the check-in asks its comment and issue id through the Prompter. The component runs
+// through `write`, again while another program holds the repository locked.
 class BrowserCommands
 {
 public:
-    BrowserCommands(const EditorSession& session, controls::Prompter& prompter)
-        : m_session(session), m_prompter(prompter)
+    BrowserCommands(const EditorSession& session, controls::Prompter& prompter,
+                    controls::RepositoryWrite& write)
+        : m_session(session), m_prompter(prompter), m_write(write)
     {
     }
 
@@ -56,9 +62,17 @@ private:
     };
     // Nothing when the user cancelled either box.
     std::optional<CheckInText> askCheckIn(const QString& what);
+    // One run of the component.
+    CommandOutcome objectScmOnce(const QString& event, const browsers::SelectedRow& row,
+                                 const std::optional<CheckInText>& text);
+    CommandOutcome functionScmOnce(const QString& event, const browsers::SelectedRow& row,
+                                   const std::optional<CheckInText>& text);
+    // Runs `command` through the RepositoryWrite: its outcome, or Locked.
+    CommandOutcome written(const QString& event, const std::function<CommandOutcome()>& command);
 
     EditorSession m_session;
     controls::Prompter& m_prompter;
+    controls::RepositoryWrite& m_write;
 };
 
 } // namespace qorx::editorapp

@@ -36,9 +36,9 @@ QString orderBy(db::Engine e, const QStringList& columns)
     return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 
-// Writers store ldat in two forms (the regional general date, and "yyyy-mm-dd hh:mm:ss" from a
-// check-in or check-out); a column shows every date in the regional one. A text that is no date
-// is shown as stored.
+// Writers store ldat as the regional general date; a repository may also hold other forms of a
+// date and time (such as "yyyy-mm-dd hh:mm:ss" from other programs), which a column shows in the
+// regional one too. A text that is no date is shown as stored.
 QString shownDate(const QString& stored)
 {
     static const QRegularExpression iso(

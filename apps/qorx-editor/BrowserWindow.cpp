@@ -44,10 +44,11 @@ void applySettings(Control* control, const BrowserSettings& s, const EditorSessi
 
 BrowserWindow::BrowserWindow(const EditorSession& session, bool includes, controls::Prompter& prompter,
                              QTextStream& err, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_connection(db::Connection::open(session.repo)), m_prompter(prompter),
-      m_err(err), m_commands(std::make_unique<BrowserCommands>(session, prompter)), m_tabs(new QTabWidget(this)),
-      m_objects(new browsers::ShowMapObjectCtl),
-      m_functions(new browsers::FunctionControl)
+    : QMainWindow(parent), m_session(session), m_connection(db::Connection::open(session.repo)),
+      m_prompter(prompter), m_err(err),
+      m_write(prompter, [this](const QString& text) { statusBar()->showMessage(text); }),
+      m_commands(std::make_unique<BrowserCommands>(session, prompter, m_write)), m_tabs(new QTabWidget(this)),
+      m_objects(new browsers::ShowMapObjectCtl), m_functions(new browsers::FunctionControl)
 {
     setObjectName(QStringLiteral("BrowserWindow"));
     setWindowTitle(QStringLiteral("Profile %1 - %2").arg(session.profile).arg(session.user));
@@ -188,7 +189,7 @@ void BrowserWindow::runScm(const QString& event, bool function)
     // The list shows what the repository holds now, also after a refusal: another user may have
     // changed the row since the last fill.
     function ? fillFunctions() : fillObjects();
-    if (outcome.result == CommandOutcome::Result::Done)
+    if (outcome.result == CommandOutcome::Result::Done || outcome.result == CommandOutcome::Result::Locked)
         statusBar()->showMessage(outcome.text);
     else
         report(outcome.text);
@@ -242,6 +243,9 @@ void BrowserWindow::openObject(bool view)
         // A parent profile's objects are read and saved by the build of that profile.
         if (session.profile != m_session.profile)
             session.build = host::mappingObjectBuildOf(*db::Connection::open(session.repo), session.profile);
+        // The list may be older than a check-out made since.
+        const std::optional<QString> refusal = view ? std::nullopt : saveRefusal(session, object);
+        view = view || refusal;
         const QString xml = readMappingObject(session, object, view);
         auto* window = new MappingEditorWindow(session, object, xml, view, m_prompter, m_err);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -255,6 +259,8 @@ void BrowserWindow::openObject(bool view)
             if (statusBar()->currentMessage() == opened)
                 statusBar()->showMessage(m_baseStatus);
         });
+        if (refusal)
+            window->tellWhyViewOnly(*refusal);
     } catch (const QorxError& e) {
         showError(e);
     }

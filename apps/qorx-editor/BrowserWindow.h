@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorSession.h"
+#include "RepositoryWrite.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -76,6 +77,7 @@ private:
     std::shared_ptr<db::Connection> m_connection;
     controls::Prompter& m_prompter;
     QTextStream& m_err;
+    controls::RepositoryWrite m_write;
     std::unique_ptr<BrowserCommands> m_commands;
     QTabWidget* m_tabs;
     browsers::ShowMapObjectCtl* m_objects;

@@ -34,7 +34,9 @@ const char* const kUsage =
     "With --object: opens the mapping object CODE in the mapping editor: the condition page\n"
     "(pre-condition, main queries, source tables) and the rules page (dumps and field rules).\n"
     "Save writes the edited object back into the repository as `qorx mo save` does; closing the\n"
-    "window with edits not saved asks whether to save them. The external editor is the user's\n"
+    "window with edits not saved asks whether to save them. An object that NAME could not save (the\n"
+    "profile is not NAME's working profile, or under revision control NAME does not hold its\n"
+    "check-out) opens for viewing, and a message says why. The external editor is the user's\n"
     "(zqusr100), else $QORX_EDITOR, else notepad.\n\n"
     "  --user NAME        the user who reads and saves\n"
     "  --profile N        the migration profile number (default: the user's working profile);\n"
@@ -138,12 +140,16 @@ int showOrPicture(QWidget& window, const QString& screenshot, QTextStream& out)
 int editObject(const CommandLine& c, QTextStream& out, QTextStream& err, controls::Prompter* given)
 {
     const EditorSession session = openSession(c.session);
-    const QString xml = readMappingObject(session, c.object, c.view);
+    const std::optional<QString> refusal = c.view ? std::nullopt : saveRefusal(session, c.object);
+    const bool view = c.view || refusal;
+    const QString xml = readMappingObject(session, c.object, view);
     RunPrompter prompts(given, c.screenshot, err);
-    MappingEditorWindow window(session, c.object, xml, c.view, *prompts.prompter, err);
+    MappingEditorWindow window(session, c.object, xml, view, *prompts.prompter, err);
     if (prompts.widgets)
         prompts.widgets->setParent(&window);
     window.show();
+    if (refusal)
+        window.tellWhyViewOnly(*refusal);
     if (c.page == QLatin1String("rules"))
         window.control()->findChild<QTabWidget*>(QStringLiteral("MainTab"))->setCurrentIndex(1);
     return showOrPicture(window, c.screenshot, out);

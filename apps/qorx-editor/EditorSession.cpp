@@ -4,6 +4,7 @@
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "UserAccounts.h"
+#include "Vb.h"
 #include "db/Database.h"
 
 #include <QXmlStreamReader>
@@ -53,6 +54,23 @@ bool hasTargetTable(const QString& xml)
         }
     }
     return false;
+}
+
+// The codes of an object's rows, as they are stored: in lower case.
+QVariantList storedCode(const QString& object)
+{
+    return {object.left(2).toLower(), object.mid(2, 3).toLower(), object.mid(5).toLower()};
+}
+
+// Whether the profile holds a header of the object under one of its VRCs: what the reader read is
+// the object, whatever the dictionary knows of its table.
+bool profileHoldsObject(db::Connection& db, int profile, const QString& object)
+{
+    return db
+        .query(
+            QStringLiteral("select 1 from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+            QVariantList{profile} + storedCode(object))
+        .next();
 }
 
 // The table code of the root element.
@@ -142,12 +160,54 @@ QString readMappingObject(const EditorSession& session, const QString& object, b
                         QStringLiteral("%1 is a legacy mapping object (root %2); the editor edits standard objects of "
                                        "8-character table codes")
                             .arg(object, root));
-    if (!hasTargetTable(xml))
+    if (!hasTargetTable(xml) &&
+        !profileHoldsObject(*db::Connection::open(session.repo), session.profile, object))
         throw QorxError(1, command,
                         QStringLiteral("profile %1 has no mapping object %2 and the dictionary no such target table")
                             .arg(session.profile)
                             .arg(object));
     return xml;
+}
+
+std::optional<QString> saveRefusal(const EditorSession& session, const QString& object)
+{
+    // The saver's own checks, in its order.
+    if (session.workingProfile != 0 && session.workingProfile != session.profile)
+        return QStringLiteral("Profile %1 is not your working profile (%2): %3 opens for viewing only.")
+            .arg(session.profile)
+            .arg(session.workingProfile)
+            .arg(object);
+    const std::shared_ptr<db::Connection> connection = db::Connection::open(session.repo);
+    db::Connection& db = *connection;
+    QVariantList development;
+    {
+        db::Rows profile = db.query(
+            QStringLiteral("select vers, rele, cust, scme from zqmap100 where mprf = ?"), {session.profile});
+        if (!profile.next() || profile.text(3) != QLatin1String("Y"))
+            return std::nullopt;
+        // Fixed-width codes are compared without their padding, as the saver binds them.
+        db::Rows vrc = db.query(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? and "
+                                               "vers = ? and rele = ? and cust = ?"),
+                                {session.profile, vb::RTrim(profile.text(0)), vb::RTrim(profile.text(1)),
+                                 vb::RTrim(profile.text(2))});
+        // Without a development VRC the save tells what is missing.
+        if (!vrc.next())
+            return std::nullopt;
+        development = {vb::Trim(vrc.text(0)), vb::Trim(vrc.text(1)), vb::Trim(vrc.text(2))};
+    }
+    db::Rows header =
+        db.query(QStringLiteral("select logn from zqmap120 where mprf = ? and vers = ? and rele = ? and "
+                                "cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+                 QVariantList{session.profile} + development + storedCode(object));
+    if (!header.next())
+        return QStringLiteral("%1 is not checked out: it opens for viewing only. Check it out to edit it.")
+            .arg(object);
+    const QString holder = header.text(0);
+    if (holder != session.user.toLower())
+        return QStringLiteral(
+                   "%1 is checked out by %2: it opens for viewing only, and only that user can save it.")
+            .arg(object, holder);
+    return std::nullopt;
 }
 
 } // namespace qorx::editorapp

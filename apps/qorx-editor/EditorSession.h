@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace qorx::editorapp {
 
 // Who works where: the repository, the migration profile and the user, with the user's editor
@@ -44,9 +46,16 @@ EditorSession openSession(const SessionOptions& options);
 EditorSession openSession(QStringList& args);
 
 // The XML of one standard mapping object of the session's profile, read for editing or, with
-// `view`, for reading. Throws QorxError 1 with the reason: a legacy object or an object of a profile
-// whose source is legacy (the editor's paths need 8-character table codes), an unknown object, or
-// the reader's error.
+// `view`, for reading. An object whose target table the dictionary does not know opens without
+// fields. Throws QorxError 1 with the reason: a legacy object or an object of a profile whose source
+// is legacy (the editor's paths need 8-character table codes), an object that neither the profile
+// nor the dictionary knows, or the reader's error.
 QString readMappingObject(const EditorSession& session, const QString& object, bool view);
+
+// Why the session's user could not save the object, told before it opens so that nothing is typed
+// in vain: the profile is not the user's working profile, or, under revision control, the user
+// does not hold the object's check-out. Nothing when a save would be taken. Throws QorxError when
+// the repository cannot be read.
+std::optional<QString> saveRefusal(const EditorSession& session, const QString& object);
 
 } // namespace qorx::editorapp

@@ -15,10 +15,12 @@ namespace qorx::editorapp {
 
 using controls::PromptIcon;
 
-MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QString& object, const QString& xml,
-                                         bool view, controls::Prompter& prompter, QTextStream& err, QWidget* parent)
+MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QString& object,
+                                         const QString& xml, bool view, controls::Prompter& prompter,
+                                         QTextStream& err, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_object(object), m_prompter(prompter), m_err(err),
-      m_control(new mapeditor::ctlMappingControl(this)), m_view(view)
+      m_control(new mapeditor::ctlMappingControl(this)),
+      m_write(prompter, [this](const QString& text) { statusBar()->showMessage(text); }), m_view(view)
 {
     setObjectName(QStringLiteral("MappingEditorWindow"));
     setWindowTitle(QStringLiteral("%1 - profile %2%3").arg(object).arg(session.profile).arg(view ? QStringLiteral(" (view)") : QString()));
@@ -99,15 +101,28 @@ bool MappingEditorWindow::save()
         m_prompter.notify(e.description(), PromptIcon::Critical, QStringLiteral("Save"));
         return false;
     }
-    auto saver = ComponentRegistry::instance().create(m_session.build.saverClass());
-    late::setProperty(saver.get(), QStringLiteral("ConnectionString"), m_session.repo);
-    late::setProperty(saver.get(), QStringLiteral("MigrationProfile"), m_session.profile);
-    late::setProperty(saver.get(), QStringLiteral("User"), m_session.user);
-    late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), m_session.build.objectCode(m_object));
-    late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
-    const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
-    const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
+    QString error;
+    const auto saveOnce = [&] {
+        // A saver keeps the errors of its runs: each run gets one of its own.
+        auto saver = ComponentRegistry::instance().create(m_session.build.saverClass());
+        late::setProperty(saver.get(), QStringLiteral("ConnectionString"), m_session.repo);
+        late::setProperty(saver.get(), QStringLiteral("MigrationProfile"), m_session.profile);
+        late::setProperty(saver.get(), QStringLiteral("User"), m_session.user);
+        late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), m_session.build.objectCode(m_object));
+        late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
+        const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
+        error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
+        return saved;
+    };
+    m_saving = true;
+    const std::optional<bool> saved = m_write.run(saveOnce, QStringLiteral("Save"),
+                                                  QStringLiteral("Nothing was saved; your edits are kept."));
+    m_saving = false;
     if (!saved) {
+        statusBar()->showMessage(QStringLiteral("Not saved: the repository is locked by another program"));
+        return false;
+    }
+    if (!*saved) {
         m_err << "qorx-editor: " << error << "\n";
         m_err.flush();
         m_prompter.notify(error, PromptIcon::Critical, QStringLiteral("Save"));
@@ -124,6 +139,12 @@ bool MappingEditorWindow::save()
     return true;
 }
 
+void MappingEditorWindow::tellWhyViewOnly(const QString& reason)
+{
+    statusBar()->showMessage(reason);
+    m_prompter.notify(reason, PromptIcon::Information);
+}
+
 bool MappingEditorWindow::hasUnsavedEdits() const
 {
     if (m_view)
@@ -137,6 +158,11 @@ bool MappingEditorWindow::hasUnsavedEdits() const
 
 void MappingEditorWindow::closeEvent(QCloseEvent* event)
 {
+    // A save waiting for the repository ends first.
+    if (m_saving) {
+        event->ignore();
+        return;
+    }
     // Reading the object, the question and the save are one action: a fault the scripts' scan
     // finds is told once, and the question then defaults to No, so that Enter keeps the faulty
     // text out of the repository.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorSession.h"
+#include "RepositoryWrite.h"
 
 #include <QMainWindow>
 
@@ -28,10 +29,15 @@ public:
 
     mapeditor::ctlMappingControl* control() const { return m_control; }
     QAction* saveAction() const { return m_save; }
-    // Writes the edited object back; false (the error printed and shown) when the saver refused.
+    // Writes the edited object back; false (the error printed and shown) when the saver refused,
+    // or when the repository stayed locked by another program and the user gave up (the edits
+    // stay in the window).
     bool save();
     // True when the object differs from what was loaded or last saved.
     bool hasUnsavedEdits() const;
+    // Tells why an object asked for editing was opened for viewing (saveRefusal), in a message
+    // and in the status bar. Call once the window shows.
+    void tellWhyViewOnly(const QString& reason);
 
 signals:
     // The object was written back (the browser window shows its new state).
@@ -51,6 +57,8 @@ private:
     QTextStream& m_err;
     mapeditor::ctlMappingControl* m_control;
     QAction* m_save;
+    controls::RepositoryWrite m_write;
+    bool m_saving = false;
     bool m_view;
     // The object as the control returned it after loading, then after each save: loading tidies
     // the document, so the loaded text itself is no measure of what the user changed.

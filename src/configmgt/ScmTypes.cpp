@@ -82,8 +82,8 @@ Refusal holderRefusal(db::Connection& db, const QString& logn, const QString& pr
 
 QString dateTimeText(const QDateTime& value)
 {
-    // As the mapping-object saver writes ldat.
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // As the mapping-object saver writes ldat: the regional general date.
+    return vb::GeneralDate(value);
 }
 
 QString dateText(const QDateTime& value)

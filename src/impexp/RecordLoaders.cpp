@@ -224,7 +224,7 @@ public:
         const QTime time = now.time();
         const int second = time.hour() * 3600 + time.minute() * 60 + time.second();
         if (m_text.isNull() || date != m_date || second != m_second) {
-            m_text = formatDateTime(date, time);
+            m_text = vb::GeneralDate(QDateTime(date, time));
             m_date = date;
             m_second = second;
         }

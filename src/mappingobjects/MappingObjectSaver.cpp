@@ -503,7 +503,8 @@ void MappingObjectSaver::savePreCondition(const QString& tableCode, db::Connecti
         const QString status = !preCondition.isEmpty() ? QStringLiteral("M")
                                : !comment.isEmpty()    ? QStringLiteral("D")
                                                        : QStringLiteral("M");
-        const QString saved = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // The time of the save as every writer of ldat stores it: the regional general date.
+        const QString saved = vb::GeneralDate(Clock::now());
         const QVariantList values = {storedText(preCondition, nullPreCondition),
                                      txtn,
                                      storedText(sourceTables, nullSourceTables),

@@ -20,7 +20,7 @@ const QString kLogName = QStringLiteral("LogFileMPC.txt");
 // Every comparison takes its run number under this one lock.
 const QString kRunHeaderLock = QStringLiteral("zqmpc100");
 
-// zqmpc100 keeps its dates as the mapping-object saver writes them.
+// zqmpc100 keeps its dates as yyyy-mm-dd hh:mm:ss.
 QString storedNow()
 {
     return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -82,7 +82,7 @@ TEST_P(CheckInTest, FirstCheckInWritesTheCompleteRevisionThenTheDelta)
             << t;
     EXPECT_EQ(rows(QStringLiteral(
                   "select stat, lusr, ldat, logn from zqmap120 where vers = 'B61A' and tflno = '001'")),
-              QStringList{"M|admin|2024-12-13 15:04:05|"});
+              QStringList{"M|admin|12/13/2024 3:04:05 PM|"});
     EXPECT_EQ(rows(QStringLiteral("select fdnm, mrul from zqmap140 where vers = 'B61A' and tflno = '001' and "
                                   "fdnm in ('cdat', 'item', 'kitm') order by fdnm")),
               (QStringList{"cdat|date.num()", "item|upper$(tcibd001.item)"}));

@@ -51,7 +51,7 @@ TEST_P(CheckOutTest, EmptyTextsAreLeftOutAndAMissingLastChangeTimeBecomesNow)
     exec(QStringLiteral("update zqmap160 set func = ''"));
     ASSERT_TRUE(checkOut(QStringLiteral("tcibd001")));
     EXPECT_EQ(rows(QStringLiteral("select ldat from zqmap120") + kDevItems),
-              QStringList{"2024-12-13 15:04:05"});
+              QStringList{"12/13/2024 3:04:05 PM"});
     EXPECT_EQ(
         rows(QStringLiteral("select icod from zqmap130") + kDevItems + QStringLiteral(" order by icod")),
         (QStringList{"D", "S"}));
@@ -65,7 +65,7 @@ TEST_P(CheckOutTest, AnObjectWithoutHeaderGetsOneEmptyDevelopmentHeader)
     EXPECT_EQ(rows(QStringLiteral(
                   "select vers, tcpac, tcmod, tflno, prtx, stat, lusr, ldat, vari, stbl, comt, txtn, "
                   "isms, logn from zqmap120 where tflno = '002'")),
-              QStringList{"DEV1|tc|ibd|002|<null>|C|<null>|2024-12-13 15:04:05||||<null>|0|admin"});
+              QStringList{"DEV1|tc|ibd|002|<null>|C|<null>|12/13/2024 3:04:05 PM||||<null>|0|admin"});
 }
 
 TEST_P(CheckOutTest, AnMScriptCopiesEveryListedTableWithItsStructure)
@@ -189,7 +189,7 @@ TEST_P(CheckOutTest, AnMScriptRevisionTakesItsMembersFromTheRevision)
         << scm().errDescription().toStdString();
     EXPECT_EQ(
         rows(QStringLiteral("select tflno, lusr, ldat from zqmap120 where vers = 'DEV1' order by tflno")),
-        (QStringList{"400|admin|2024-12-13 15:04:05", "401|admin|2024-12-13 15:04:05"}));
+        (QStringList{"400|admin|12/13/2024 3:04:05 PM", "401|admin|12/13/2024 3:04:05 PM"}));
     EXPECT_EQ(rows(QStringLiteral("select bflno, cflno from zqmap170 where vers = 'DEV1' order by cflno")),
               (QStringList{"400|400", "400|401"}));
     ASSERT_TRUE(undo(QStringLiteral("tdsls400"), QStringLiteral("admin"), members, true));

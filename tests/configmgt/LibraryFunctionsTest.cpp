@@ -44,7 +44,7 @@ TEST_P(LibraryFunctionsTest, CheckOutCopiesTheStandardRowAndCheckInMakesARevisio
 {
     ASSERT_TRUE(checkOutFunction());
     // A NULL comment is copied as an empty text.
-    EXPECT_EQ(copy(), QStringList{"Price calculation||2024-12-13 15:04:05|" + kBody + "|admin|C|"});
+    EXPECT_EQ(copy(), QStringList{"Price calculation||12/13/2024 3:04:05 PM|" + kBody + "|admin|C|"});
     EXPECT_EQ(rows(QStringLiteral("select curn from zqlib100 where vers = 'B61A'")), QStringList{"admin"});
 
     exec(QStringLiteral("update zqlib100 set fdef = 'it''s new', comt = 'a; -- b' where vers = 'DEV1'"));
@@ -52,7 +52,7 @@ TEST_P(LibraryFunctionsTest, CheckOutCopiesTheStandardRowAndCheckInMakesARevisio
     EXPECT_EQ(rows(QStringLiteral("select revi, rinf, isid, cdat, pexp, usrn, fdef, comt from zqlib105")),
               QStringList{"1|faster|ISS-7|2024-12-13 15:04|0|admin|it's new|a; -- b"});
     EXPECT_EQ(rows(QStringLiteral("select lurn, ldat, fdef, curn, stat, comt from zqlib100")),
-              QStringList{"admin|2024-12-13 15:04:05|it's new||M|a; -- b"});
+              QStringList{"admin|12/13/2024 3:04:05 PM|it's new||M|a; -- b"});
 
     ASSERT_TRUE(checkOutFunction());
     ASSERT_TRUE(checkInFunction());

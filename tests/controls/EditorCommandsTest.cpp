@@ -292,7 +292,8 @@ TEST_F(CommandsTest, BlankEditorMeansTheEditorSetting)
     presenter.setEditor(QStringLiteral("   "));
     presenter.buttonClicked(QStringLiteral("CmdMqEditor"));
     qunsetenv("QORX_EDITOR");
-    EXPECT_EQ(text(names::MainQuery), QStringLiteral("env\n"));
+    // The editor's line feed comes back as the object's CR LF.
+    EXPECT_EQ(text(names::MainQuery), QStringLiteral("env\r\n"));
 }
 
 TEST_F(CommandsTest, FunctionEditorEditsTheVariablesBoxWhenThatIsOpen)

@@ -82,6 +82,57 @@ TEST_P(WriteTransactionTest, AnotherWriterBetweenReadAndWriteDoesNotFailTheWrite
     EXPECT_EQ(profiles(), 2);
 }
 
+// A desktop program bounds its wait for another program's lock, keeps its window going and tries
+// again: a transaction begun under a LockWait waits that long (not SqliteBusyTimeoutMs, nor without
+// limit on PostgreSQL), the LockWait tells that its wait ran out, and the next transaction without
+// one waits as long as before.
+TEST_P(WriteTransactionTest, LockWaitBoundsTheWaitForAnotherWritersLock)
+{
+    const QString waitSql = engine() == Engine::SQLite ? QStringLiteral("PRAGMA busy_timeout")
+                                                       : QStringLiteral("show lock_timeout");
+    auto holder = Connection::open(ownSession());
+    auto writer = Connection::open(ownSession());
+    {
+        qorx::db::LockWait free(100);
+        WriteTransaction tx(*writer);
+        writer->exec(kInsertProfile, profile(1));
+        tx.commit();
+        EXPECT_FALSE(free.ranOut()) << "nothing held the repository";
+    }
+    if (engine() == Engine::SQLite) {
+        holder->beginWrite();
+    } else {
+        holder->begin();
+        holder->exec(QStringLiteral("LOCK TABLE zqmap100 IN EXCLUSIVE MODE"));
+    }
+    QElapsedTimer waited;
+    waited.start();
+    {
+        qorx::db::LockWait wait(100);
+        EXPECT_THROW(
+            {
+                WriteTransaction tx(*writer);
+                EXPECT_EQ(writer->scalar(waitSql).toString(),
+                          engine() == Engine::SQLite ? QStringLiteral("100") : QStringLiteral("100ms"));
+                writer->exec(kInsertProfile, profile(2));
+                tx.commit();
+            },
+            QorxError);
+        EXPECT_TRUE(wait.ranOut());
+    }
+    // Generous: only the engine's own wait of 30 s (or none) would exceed it.
+    EXPECT_LT(waited.elapsed(), 10000);
+    holder->rollback();
+    {
+        WriteTransaction tx(*writer);
+        EXPECT_EQ(writer->scalar(waitSql).toString(),
+                  engine() == Engine::SQLite ? QStringLiteral("30000") : QStringLiteral("0"));
+        writer->exec(kInsertProfile, profile(2));
+        tx.commit();
+    }
+    EXPECT_EQ(profiles(), 2);
+}
+
 TEST_P(WriteTransactionTest, JoinsAnOpenTransactionAndLeavesTheCommitToIt)
 {
     Connection& c = connection();

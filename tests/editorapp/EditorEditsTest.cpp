@@ -1,7 +1,9 @@
 // The editor window keeps what the user typed: a rule still in its cell editor and text typed into
 // a pane reach the repository on Save, and Close asks about them, with text in an open functions or
-// variables box too. Questions come in real message boxes, answered by a timer.
+// variables box too; a Save on a repository another program holds locked keeps them. Questions come
+// in real message boxes, answered by a timer.
 
+#include "BrowserWindow.h"
 #include "EditorSession.h"
 #include "MappingEditorWindow.h"
 #include "ModalBoxes.h"
@@ -11,14 +13,25 @@
 
 #include "ComponentRegistry.h"
 #include "RepositoryFixture.h"
+#include "RepositoryLock.h"
+#include "ShowMapObjectCtl.h"
+#include "TempDir.h"
 #include "TestRepository.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
+
+#include <functional>
 
 using namespace qorx;
 
@@ -299,6 +312,402 @@ TEST_P(EditorEditsTest, BadMigrateTableIsShownOncePerActionAndTheSaveQuestionDef
         EXPECT_EQ(boxes.seen()[1].defaultButton, QMessageBox::No);
     }
     EXPECT_EQ(preCondition(), before);
+}
+
+// Ctrl+Z as a user presses it: again and again until the text no longer changes.
+QString pressUntilUnchanged(textbox::Qorx21SyntTextBox* box, QKeySequence::StandardKey key)
+{
+    const QKeyCombination combination = QKeySequence(key)[0];
+    QString text = box->text();
+    for (int n = 0; n < 50; ++n) {
+        QTest::keyClick(box->rtb(), combination.key(), combination.keyboardModifiers());
+        if (box->text() == text)
+            break;
+        text = box->text();
+    }
+    return text;
+}
+
+// Typing colours the text, and the colours are part of what Ctrl+Z takes back: a step that only
+// coloured the line typed must not look to the user as if there were nothing more to undo. Each
+// pane's text ends in a reserved word, whose colour a line typed after it takes at first.
+TEST_P(EditorEditsTest, CtrlZTakesBackEveryLineTypedIntoAPaneAndCtrlYBringsItBack)
+{
+    connection().exec(QStringLiteral("update zqmap120 set prtx = ?, vari = ? where tcpac = ? and tflno = ?"),
+                      {QStringLiteral("migrate tcibd001\r\ndump 1\r\nif i > 0 then"),
+                       QStringLiteral("long i~^~Dim s"), QStringLiteral("tc"), QStringLiteral("001")});
+    connection().exec(
+        QStringLiteral("update zqmap130 set qury = ? where tcpac = ? and tflno = ? and icod = ?"),
+        {QStringLiteral("End"), QStringLiteral("tc"), QStringLiteral("001"), QStringLiteral("X")});
+    connection().exec(QStringLiteral("update zqmap160 set func = ? where tcpac = ? and tflno = ?"),
+                      {QStringLiteral("function long calc()\r\n{\r\n\treturn(0)\r\n}\r\nEnd"),
+                       QStringLiteral("tc"), QStringLiteral("001")});
+    struct Case
+    {
+        const char* name;
+        const char* pane;
+        const char* opener; // the button that shows the pane, if any
+    };
+    const Case cases[] = {{"pre-condition", "txtPreCondition", nullptr},
+                          {"main query", "txtMainQuery", nullptr},
+                          {"functions", "txtFunctions", "CmdFunction"},
+                          {"variables", "txtVariables", "CmdVariables"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString storedBefore = preCondition();
+        auto w = window("tcibd001");
+        if (c.opener)
+            QTest::mouseClick(find(*w, c.opener), Qt::LeftButton);
+        auto* pane = find<textbox::Qorx21SyntTextBox>(*w, c.pane);
+        ASSERT_TRUE(pane->isVisible());
+        const QString before = pane->text();
+        // Clicked into from another control.
+        QTest::mouseClick(find(*w, "lstSourceTables"), Qt::LeftButton);
+        QTest::mouseClick(pane->rtb()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(pane->rtb()->hasFocus());
+        QTest::keyClick(pane->rtb(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(pane->rtb(), Qt::Key_Return);
+        QTest::keyClicks(pane->rtb(), QStringLiteral("word"));
+        const QString typed = before + QStringLiteral("\r\nword");
+        ASSERT_EQ(pane->text().toStdString(), typed.toStdString());
+
+        EXPECT_EQ(pressUntilUnchanged(pane, QKeySequence::Undo).toStdString(), before.toStdString());
+        EXPECT_EQ(pressUntilUnchanged(pane, QKeySequence::Redo).toStdString(), typed.toStdString());
+        EXPECT_EQ(pressUntilUnchanged(pane, QKeySequence::Undo).toStdString(), before.toStdString());
+        EXPECT_FALSE(w->control()->openTextBoxChanged());
+        EXPECT_FALSE(w->hasUnsavedEdits());
+        ASSERT_TRUE(w->save()) << errorText.toStdString();
+        EXPECT_EQ(preCondition().toStdString(), storedBefore.toStdString());
+    }
+}
+
+// The Close question reads the object with the rule still being typed; Cancel goes back to the
+// typing as it was: Esc still gives the cell back as it was before, documentation and all, and
+// typing goes on where it stopped.
+TEST_P(EditorEditsTest, CloseCancelledLeavesTheRuleBeingTypedAsItWas)
+{
+    const QString textSql = QStringLiteral(
+        "select txtn from zqmap140 where mprf = ? and tcpac = ? and tflno = ? and dnum = ? and fdnm = ?");
+    const QVariantList item{2, QStringLiteral("tc"), QStringLiteral("001"), 1, QStringLiteral("item")};
+    connection().exec(
+        QStringLiteral("update zqmap140 set txtn = ? where mprf = ? and tcpac = ? and tflno = ? and "
+                       "dnum = ? and fdnm = ?"),
+        QVariantList{QStringLiteral("Item notes")} + item);
+    struct Case
+    {
+        const char* name;
+        const char* field;
+        const char* typed;  // empty: the rule deleted in the cell
+        const char* more;   // typed after Cancel, then Tab; none: Esc
+        const char* stored; // none: as before
+    };
+    const Case cases[] = {
+        {"Esc gives the rule back", "cdat", "date.num()", nullptr, nullptr},
+        {"Esc gives a deleted rule back with its text", "item", "", nullptr, nullptr},
+        {"typing goes on", "cdat", "date.num()", " + 1", "date.num() + 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString field = QString::fromLatin1(c.field);
+        const QString before = ruleOf(c.field);
+        auto w = window("tcibd001");
+        const QString typed = QString::fromLatin1(c.typed);
+        typeRule(*w, QStringLiteral("tcibd001.") + field, typed.isEmpty() ? QStringLiteral("x") : typed);
+        auto* editor = find<QPlainTextEdit>(*w, "txtgrdline");
+        if (typed.isEmpty()) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Delete);
+        }
+        test::ModalBoxes boxes;
+        boxes.press(QMessageBox::Cancel);
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(boxes.allUsed());
+        EXPECT_TRUE(editor->isVisible());
+        // The window gets the focus back as a window manager gives it once the box has gone.
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(editor->toPlainText().toStdString(), typed.toStdString());
+        if (c.more) {
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(editor, QString::fromLatin1(c.more));
+            QTest::keyClick(editor, Qt::Key_Tab);
+        } else {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            auto* grid = find<QTableWidget>(*w, "RulesGrid");
+            EXPECT_EQ(grid->item(w->control()->GetRowNumber(QStringLiteral("tcibd001.") + field), 1)
+                          ->text()
+                          .toStdString(),
+                      before.toStdString());
+            EXPECT_FALSE(w->hasUnsavedEdits());
+        }
+        clickSave(*w);
+        EXPECT_EQ(ruleOf(c.field).toStdString(), c.stored ? c.stored : before.toStdString())
+            << errorText.toStdString();
+        EXPECT_EQ(connection().scalar(textSql, item).toString(), QStringLiteral("Item notes"));
+    }
+}
+
+// Editors on this platform write bare line feeds; the object keeps CR LF, from the first save on.
+TEST_P(EditorEditsTest, TextBackFromTheExternalEditorIsSavedWithCrLfOnly)
+{
+    test::TempDir temp;
+    const QString editor = temp.file(QStringLiteral("editor.sh"));
+    {
+        QFile script(editor);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // As an editor that keeps a file's lines and writes its own ends: every line end a bare
+        // line feed, a line added.
+        script.write("#!/bin/sh\nsed -i 's/\\r$//' \"$1\" && printf '\\nadded\\n' >> \"$1\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString object =
+        QStringLiteral(" where mprf = 2 and tcpac = 'tc' and tcmod = 'ibd' and tflno = '001'");
+    struct Case
+    {
+        const char* name;
+        const char* opener; // a box to open first, if any
+        const char* button;
+        const char* stored; // the texts the edit lands in
+    };
+    const Case cases[] = {
+        {"pre-condition", nullptr, "CmdPreEditor", "select prtx from zqmap120"},
+        {"main query", nullptr, "CmdMqEditor", "select qury from zqmap130"},
+        {"rule", nullptr, "CmdEditRule", "select mrul from zqmap140"},
+        {"functions", "CmdFunction", "CmdFuncEditor", "select func from zqmap160"},
+        {"variables", "CmdVariables", "CmdFuncEditor", "select vari from zqmap120"},
+    };
+    static const QRegularExpression bareEnd(QStringLiteral("\r(?!\n)|(?<!\r)\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window("tcibd001");
+        w->control()->setEditor(editor);
+        if (QByteArray(c.button) == "CmdEditRule") {
+            find<QTabWidget>(*w, "MainTab")->setCurrentIndex(1);
+            auto* grid = find<QTableWidget>(*w, "RulesGrid");
+            grid->setFocus();
+            grid->setCurrentCell(w->control()->GetRowNumber(QStringLiteral("tcibd001.pric(2)")), 1);
+        }
+        if (c.opener)
+            QTest::mouseClick(find(*w, c.opener), Qt::LeftButton);
+        QTest::mouseClick(find(*w, c.button), Qt::LeftButton);
+        if (c.opener)
+            QTest::mouseClick(find(*w, "CmdOk"), Qt::LeftButton);
+        clickSave(*w);
+        bool added = false;
+        db::Rows rows = connection().query(QString::fromLatin1(c.stored) + object);
+        while (rows.next()) {
+            const QString text = rows.value(0).toString();
+            added = added || text.contains(QStringLiteral("added"));
+            EXPECT_FALSE(text.contains(bareEnd)) << text.toStdString();
+        }
+        EXPECT_TRUE(added) << errorText.toStdString();
+    }
+}
+
+// The dictionary may know nothing of an object's target table: the object opens with empty field
+// lists, as the reader gives it, and saves.
+TEST_P(EditorEditsTest, ObjectWhoseTargetTableTheDictionaryLacksOpensAndSaves)
+{
+    connection().exec(
+        QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
+                       "ldat, vari, stbl, comt, txtn, isms, logn) values (2, 'B61A', '01', 'CUS1', 'tc', "
+                       "'ibd', '020', ?, 'M', 'admin', '', '', 'tcibd001', '', null, 0, '')"),
+        {QStringLiteral("migrate tcibd001\r\ndump 1")});
+    test::ModalBoxes boxes;
+    auto w = window("tcibd020");
+    EXPECT_EQ(find<QTreeWidget>(*w, "lstTargetFields")->topLevelItemCount(), 0);
+    auto* pane = find<textbox::Qorx21SyntTextBox>(*w, "txtPreCondition");
+    pane->rtb()->setFocus();
+    QTest::keyClick(pane->rtb(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(pane->rtb(), QStringLiteral(" |y"));
+    find<QTabWidget>(*w, "MainTab")->setCurrentIndex(1);
+    clickSave(*w);
+    EXPECT_EQ(connection()
+                  .scalar(QStringLiteral(
+                      "select prtx from zqmap120 where mprf = 2 and tcpac = 'tc' and tflno = '020'"))
+                  .toString()
+                  .toStdString(),
+              "migrate tcibd001\r\ndump 1 |y")
+        << errorText.toStdString();
+    for (const test::ModalBoxes::Seen& box : boxes.seen())
+        ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+}
+
+// Opened for editing from a list older than a change of the check-out: an object the user does
+// not hold opens for viewing, and a box says why before anything is typed.
+TEST_P(EditorEditsTest, ObjectTheUserDoesNotHoldOpensForViewingWithTheReason)
+{
+    connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                      {QStringLiteral("Y"), 2});
+    struct Case
+    {
+        const char* name;
+        const char* change; // made by another program after the list was filled
+        const char* reason; // none: opened for editing
+    };
+    const Case cases[] = {
+        {"held by the user", nullptr, nullptr},
+        {"held by another user", "update zqmap120 set logn = 'jdoe' where mprf = 2 and tflno = '001'",
+         "tcibd001 is checked out by jdoe: it opens for viewing only, and only that user can save it."},
+        {"check-out undone", "delete from zqmap120 where mprf = 2 and vers = 'DEV1' and tflno = '001'",
+         "tcibd001 is not checked out: it opens for viewing only. Check it out to edit it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                         QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
+        editorapp::BrowserWindow browser(editorapp::openSession(args), false, prompter, errors);
+        prompter.setParent(&browser);
+        browser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        browsers::ShowMapObjectCtl* objects = browser.objects();
+        ASSERT_TRUE(objects->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
+        objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Check Out"))->trigger();
+        if (c.change)
+            connection().exec(QString::fromLatin1(c.change));
+        test::ModalBoxes boxes;
+        if (c.reason)
+            boxes.press(QMessageBox::Ok);
+        QAction* open = objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Open"));
+        ASSERT_TRUE(open->isEnabled());
+        open->trigger();
+        EXPECT_TRUE(boxes.allUsed());
+        ASSERT_EQ(boxes.seen().size(), c.reason ? 1U : 0U);
+        ASSERT_EQ(browser.editors().size(), 1);
+        editorapp::MappingEditorWindow* editor = browser.editors().first();
+        EXPECT_EQ(editor->control()->edit(), !c.reason);
+        EXPECT_EQ(editor->saveAction()->isEnabled(), !c.reason);
+        if (c.reason) {
+            EXPECT_EQ(boxes.seen()[0].text.toStdString(), c.reason);
+            EXPECT_EQ(editor->statusBar()->currentMessage().toStdString(), c.reason);
+        }
+        editor->close();
+        // The next case starts from no check-out.
+        connection().exec(QStringLiteral("delete from zqmap120 where vers = 'DEV1'"));
+        connection().exec(QStringLiteral("delete from zqmap130 where vers = 'DEV1'"));
+        connection().exec(QStringLiteral("delete from zqmap140 where vers = 'DEV1'"));
+        connection().exec(QStringLiteral("delete from zqmap160 where vers = 'DEV1'"));
+        connection().exec(QStringLiteral("update zqmap120 set logn = '' where mprf = 2"));
+    }
+}
+
+// Watches, on a timer that runs only while the window's events go on, for the wait of a write on a
+// locked repository: the busy cursor and the status text, before any box is shown.
+class WaitWatch
+{
+public:
+    explicit WaitWatch(std::function<QString()> status)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, status = std::move(status)] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            if (!QApplication::activeModalWidget() && cursor && cursor->shape() == Qt::WaitCursor &&
+                status().contains(
+                    QStringLiteral("Waiting for the repository: another program holds it locked")))
+                m_seen = true;
+        });
+        m_timer.start();
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    bool m_seen = false;
+};
+
+// Another program holds the repository locked while the user saves: the window waits a few
+// seconds with its events going on, then says so, keeps the edits and offers to try again.
+TEST_P(EditorEditsTest, SaveOnALockedRepositoryWaitsWithoutFreezingAndKeepsTheEdits)
+{
+    const QString cdat =
+        QStringLiteral("delete from zqmap140 where mprf = 2 and tflno = '001' and fdnm = 'cdat'");
+    for (const bool tryAgain : {false, true}) {
+        SCOPED_TRACE(tryAgain ? "tried again once the lock is gone" : "given up");
+        connection().exec(cdat);
+        auto w = window("tcibd001");
+        typeRule(*w, QStringLiteral("tcibd001.cdat"), QStringLiteral("date.num()"));
+        test::RepositoryLock lock(repoString());
+        WaitWatch watch([&] { return w->statusBar()->currentMessage(); });
+        test::ModalBoxes boxes;
+        QElapsedTimer clock;
+        qint64 untilAsked = -1;
+        boxes.then([&](QWidget* box) {
+            untilAsked = clock.elapsed();
+            if (tryAgain)
+                lock.release();
+            QTest::mouseClick(
+                qobject_cast<QMessageBox*>(box)->button(tryAgain ? QMessageBox::Yes : QMessageBox::No),
+                Qt::LeftButton);
+        });
+        clock.start();
+        clickSave(*w);
+        EXPECT_TRUE(boxes.allUsed());
+        ASSERT_EQ(boxes.seen().size(), 1U);
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Save"));
+        EXPECT_EQ(boxes.seen()[0].text.toStdString(), "The repository is locked by another program. Nothing "
+                                                      "was saved; your edits are kept.\n\nTry again?");
+        EXPECT_TRUE(watch.seen()) << "the window's events went on while it waited";
+        // Generous: only the engine's own wait (30 s on SQLite, none on PostgreSQL) exceeds it.
+        EXPECT_LT(untilAsked, 15000);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (tryAgain) {
+            EXPECT_EQ(ruleOf("cdat").toStdString(), "date.num()") << errorText.toStdString();
+            EXPECT_FALSE(w->hasUnsavedEdits());
+            continue;
+        }
+        EXPECT_EQ(ruleOf("cdat"), QString());
+        EXPECT_EQ(find<QPlainTextEdit>(*w, "txtgrdline")->toPlainText(), QStringLiteral("date.num()"));
+        EXPECT_TRUE(w->hasUnsavedEdits());
+        EXPECT_EQ(w->statusBar()->currentMessage(),
+                  QStringLiteral("Not saved: the repository is locked by another program"));
+        lock.release();
+        clickSave(*w);
+        EXPECT_EQ(ruleOf("cdat").toStdString(), "date.num()") << errorText.toStdString();
+    }
+}
+
+// The browser's configuration-management commands write too: on a locked repository they say so
+// and may be tried again.
+TEST_P(EditorEditsTest, CheckOutOnALockedRepositorySaysSoAndCanBeTriedAgain)
+{
+    connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                      {QStringLiteral("Y"), 2});
+    QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                     QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
+    editorapp::BrowserWindow browser(editorapp::openSession(args), false, prompter, errors);
+    prompter.setParent(&browser);
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    browsers::ShowMapObjectCtl* objects = browser.objects();
+    ASSERT_TRUE(objects->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
+    const QString copies = QStringLiteral("select count(*) from zqmap120 where mprf = 2 and vers = 'DEV1'");
+    test::RepositoryLock lock(repoString());
+    {
+        WaitWatch watch([&] { return browser.statusBar()->currentMessage(); });
+        test::ModalBoxes boxes;
+        boxes.press(QMessageBox::No);
+        objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Check Out"))->trigger();
+        ASSERT_EQ(boxes.seen().size(), 1U);
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Check Out"));
+        EXPECT_EQ(boxes.seen()[0].text.toStdString(),
+                  "The repository is locked by another program. Nothing was checked out.\n\nTry again?");
+        EXPECT_TRUE(watch.seen());
+        EXPECT_EQ(browser.statusBar()->currentMessage().toStdString(),
+                  "The repository is locked by another program. Nothing was checked out.");
+        EXPECT_EQ(connection().scalar(copies).toInt(), 0);
+    }
+    test::ModalBoxes boxes;
+    boxes.then([&](QWidget* box) {
+        lock.release();
+        QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Check Out"))->trigger();
+    EXPECT_TRUE(boxes.allUsed());
+    EXPECT_EQ(browser.statusBar()->currentMessage(),
+              QStringLiteral("Checked out tcibd001 in profile 2 for admin"));
+    EXPECT_EQ(connection().scalar(copies).toInt(), 1);
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(EditorEditsTest);

@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
+
 using namespace qorx;
 using controls::PromptIcon;
 
@@ -244,18 +246,73 @@ TEST_P(EditorProgramTest, WrongObjectUserOrProfileExitsOneAndWritesNothing)
     QStringList otherProfile = target("tcibd001");
     otherProfile[3] = QStringLiteral("77");
     const Case cases[] = {
-        {"unknown object", target("tcxxx999") + shot, 1, ""},
+        {"unknown object", target("tcxxx999") + shot, 1,
+         "profile 2 has no mapping object tcxxx999 and the dictionary no such target table"},
         {"unknown user", target("tcibd001", "nobody") + shot, 1, "the user nobody does not exist"},
         {"unknown profile", otherProfile + shot, 1, ""},
         {"legacy object", target("CUSTOMER1") + shot, 1, "not legacy ones"},
         {"no user", QStringList{QStringLiteral("--profile"), QStringLiteral("2")}, 2, "--user is required"},
-        {"bad page", target("tcibd001") + QStringList{QStringLiteral("--page"), QStringLiteral("x")}, 2, "--page"},
+        {"bad page", target("tcibd001") + QStringList{QStringLiteral("--page"), QStringLiteral("x")}, 2,
+         "--page"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(c.args);
         EXPECT_EQ(r.rc, c.rc) << c.name << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.error))) << c.name << ": " << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(png)) << c.name;
+    }
+}
+
+// An object opens whatever the dictionary knows of its table; one its user could not save opens
+// for viewing, and the program says why before anything is typed.
+TEST_P(EditorProgramTest, ObjectOnTheCommandLineOpensForViewingWhereASaveWouldBeRefused)
+{
+    const QString png = temp.file(QStringLiteral("x.png"));
+    const QStringList shot{QStringLiteral("--screenshot"), png};
+    const QString header = QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, "
+                                          "tflno, prtx, stat, lusr, ldat, vari, stbl, comt, "
+                                          "txtn, isms, logn) values (2, ?, '01', 'CUS1', 'tc', 'ibd', ?, "
+                                          "'migrate tcibd001', ?, ?, '', '', 'tcibd001', '', "
+                                          "null, 0, ?)");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        QStringList args;
+        const char* reason; // none: opened as asked
+    };
+    const Case cases[] = {
+        {"no dictionary fields of the target table",
+         [&] {
+             connection().exec(header, {QStringLiteral("B61A"), QStringLiteral("020"), QStringLiteral("M"),
+                                        QStringLiteral("admin"), QString()});
+         },
+         target("tcibd020") + shot, nullptr},
+        {"another working profile", [] {}, target("tcibd001", "jdoe") + shot,
+         "Profile 2 is not your working profile (1): tcibd001 opens for viewing only."},
+        {"checked out by another user",
+         [&] {
+             connection().exec(QStringLiteral("update zqmap100 set scme = 'Y' where mprf = 2"));
+             connection().exec(
+                 QStringLiteral("update zqmap120 set logn = 'jdoe' where mprf = 2 and tflno = '001'"));
+             connection().exec(header, {QStringLiteral("DEV1"), QStringLiteral("001"), QStringLiteral("C"),
+                                        QStringLiteral("jdoe"), QStringLiteral("jdoe")});
+         },
+         target("tcibd001") + shot,
+         "tcibd001 is checked out by jdoe: it opens for viewing only, and only that user can save it."},
+        {"viewing asked for", [] {}, target("tcibd001") + shot + QStringList{QStringLiteral("--view")},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        if (c.reason)
+            prompter.expect(PromptIcon::Information, QString::fromLatin1(c.reason));
+        QFile::remove(png);
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(png));
+        prompter.verify();
     }
 }
 

@@ -10,12 +10,13 @@
 #include "BrowserDefinition.h"
 #include "BrowserImages.h"
 #include "BrowserView.h"
+#include "Clock.h"
 #include "ComponentRegistry.h"
+#include "FrmTxtDoc.h"
 #include "FunctionControl.h"
 #include "RepositoryFixture.h"
 #include "ShowMapObjectCtl.h"
 #include "TestRepository.h"
-#include "FrmTxtDoc.h"
 #include "ctlMappingControl.h"
 
 #include <QDir>
@@ -25,10 +26,11 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTreeWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
 
 using namespace qorx;
 using test::fixture::insertRow;
@@ -455,11 +457,15 @@ TEST_P(ScreenLayoutTest, DateColumnsShowOneFormAfterACheckIn)
     };
     checkIn(w.objects(), QStringLiteral("tcibd001"), QStringLiteral("tcibd001"));
     checkIn(w.functions(), QStringLiteral("calc.price"), QStringLiteral("function calc.price"));
-    EXPECT_EQ(connection().scalar(QStringLiteral("select count(*) from zqmap120 where mprf = ? and ldat like ?"),
-                                  {2, QStringLiteral("____-__-__%")}).toInt(), 1)
-        << "the check-in stored its own form beside the others";
-
     static const QRegularExpression general(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4} \\d{1,2}:\\d{2}:\\d{2} [AP]M$"));
+    // The check-ins store the form every other writer stores.
+    for (const char* table : {"zqmap120", "zqlib100"}) {
+        db::Rows stored = connection().query(
+            QStringLiteral("select ldat from %1 where mprf = ?").arg(QLatin1String(table)), {2});
+        while (stored.next())
+            EXPECT_TRUE(general.match(stored.value(0).toString()).hasMatch())
+                << table << ": " << stored.value(0).toString().toStdString();
+    }
     const std::pair<browsers::BrowserControl*, int> columns[] = {{w.objects(), 4}, {w.functions(), 5}};
     for (const auto& [c, column] : columns) {
         const QString header = child<QTreeWidget>(c, "LstMapObject")->headerItem()->text(column);
@@ -470,6 +476,40 @@ TEST_P(ScreenLayoutTest, DateColumnsShowOneFormAfterACheckIn)
                 << row.columns.value(1).toStdString() << ": " << row.columns.value(column).toStdString();
     }
     EXPECT_TRUE(w.grab().save(screenshot(QStringLiteral("browser-dates-after-check-in.png"))));
+}
+
+// The editor's save stores the time of the save as every other writer of ldat stores it, the
+// regional general date, and the browser shows it as stored.
+TEST_P(ScreenLayoutTest, SaveStoresTheRegionalGeneralDateThatTheBrowserShows)
+{
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(5, 53, 17)));
+    struct ClockBack
+    {
+        ~ClockBack() { Clock::reset(); }
+    } clockBack;
+    editorapp::BrowserWindow w(session(), false, prompter, errors);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.objects()->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
+    triggerCommand(w.objects(), "ToolBarImage:Open");
+    ASSERT_EQ(w.editors().size(), 1);
+    editorapp::MappingEditorWindow* editor = w.editors().first();
+    QWidget* save =
+        editor->findChild<QToolBar*>(QStringLiteral("Tools"))->widgetForAction(editor->saveAction());
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(
+        connection()
+            .scalar(QStringLiteral("select ldat from zqmap120 where mprf = ? and tcpac = ? and tflno = ?"),
+                    {2, QStringLiteral("tc"), QStringLiteral("001")})
+            .toString()
+            .toStdString(),
+        "12/15/2026 5:53:17 AM")
+        << errorText.toStdString();
+    const browsers::BrowserPresenter& list = w.objects()->presenter();
+    ASSERT_GE(list.current(), 0);
+    EXPECT_EQ(list.rows()[size_t(list.current())].columns.value(4).toStdString(), "12/15/2026 5:53:17 AM");
+    editor->close();
 }
 
 TEST(TargetTableDialog, TitleIsNeverCut)

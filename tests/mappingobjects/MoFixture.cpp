@@ -130,7 +130,7 @@ void buildFixture(db::Connection& c)
     // The ordinary object, its texts holding CR LF pairs and leading blanks.
     object(c, 7, std7, QStringLiteral("tdsls400"),
            {QStringLiteral("line1") + crlf + QStringLiteral("  line2"), QStringLiteral("M"),
-            QStringLiteral("alice"), QStringLiteral("2026-01-02 03:04:05"),
+            QStringLiteral("alice"), QStringLiteral("1/2/2026 3:04:05 AM"),
             QStringLiteral("long a~|~string b~^~#include \"x\""), QStringLiteral("aabbb001"),
             QStringLiteral("note"), QStringLiteral("12"), 0, Null});
     queryPart(c, 7, std7, QStringLiteral("tdsls400"), QStringLiteral("aabbb001"), "S",
@@ -159,7 +159,7 @@ void buildFixture(db::Connection& c)
                 QString::fromLatin1(child + 5)});
         object(c, 7, std7, QString::fromLatin1(child),
                {QStringLiteral("ms pre"), QStringLiteral("M"), QStringLiteral("alice"),
-                QStringLiteral("2026-01-02 03:04:05"), QString(), QString(), Null, Null, 1, Null});
+                QStringLiteral("1/2/2026 3:04:05 AM"), QString(), QString(), Null, Null, 1, Null});
     }
     functions(c, 7, std7, QStringLiteral("tdmsc001"), QStringLiteral("function g()"));
     rule(c, 7, std7, QStringLiteral("tdsls401"), 1, QStringLiteral("orno"), QStringLiteral("\"A\""), 0, Null);
@@ -169,11 +169,11 @@ void buildFixture(db::Connection& c)
     const QString std8 = QStringLiteral("B61Ua7std8");
     object(c, 8, std8, QStringLiteral("tdsls400"),
            {QStringLiteral("profile copy"), QStringLiteral("C"), QStringLiteral("bob"),
-            QStringLiteral("2026-01-02 03:04:05"), QString(), QString(), Null, Null, 0,
+            QStringLiteral("1/2/2026 3:04:05 AM"), QString(), QString(), Null, Null, 0,
             QStringLiteral("bob")});
     object(c, 8, dev8, QStringLiteral("tdsls400"),
            {QStringLiteral("checked-out copy"), QStringLiteral("C"), QStringLiteral("bob"),
-            QStringLiteral("2026-01-02 03:04:05"), QString(), QString(), Null, Null, 0,
+            QStringLiteral("1/2/2026 3:04:05 AM"), QString(), QString(), Null, Null, 0,
             QStringLiteral("bob")});
     rule(c, 8, dev8, QStringLiteral("tdsls400"), 1, QStringLiteral("orno"), QStringLiteral("dev rule"), 0,
          Null);

@@ -118,7 +118,7 @@ TEST_P(MappingObjectSaverTest, EditedSaveWritesTheEditedRows)
               where)
                  .toLatin1()),
         QStringList{QStringLiteral(
-            "B61U|a7|std1|  if a\r\n  then|<null>|aabbb001|long x|alice|M|2026-01-02 03:04:05|note|0")});
+            "B61U|a7|std1|  if a\r\n  then|<null>|aabbb001|long x|alice|M|1/2/2026 3:04:05 AM|note|0")});
     EXPECT_EQ(
         rows(("select scpac, scmod, sflno, icod, qury, txtn from zqmap130" + where +
               " order by scpac, scmod, sflno, icod")

@@ -6,9 +6,12 @@
 #include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMap.h"
+#include "ModalBoxes.h"
+#include "Prompter.h"
 #include "RecodingProgram.h"
 #include "RecodingTestBase.h"
 #include "RegistryReader.h"
+#include "RepositoryLock.h"
 #include "RuleGridModel.h"
 #include "ScriptedPrompter.h"
 #include "TempDir.h"
@@ -22,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -407,6 +411,67 @@ TEST_P(RecodingWindowsTest, SearchWindowOpensWhollyOnTheScreen)
             << search.frameGeometry().x() << "," << search.frameGeometry().y() << " "
             << search.frameGeometry().width() << "x" << search.frameGeometry().height();
     }
+}
+
+// Another program holds the repository locked on Apply: the window waits a few seconds with its
+// events going on (a busy cursor, the wait told in its title), then says so; the grid keeps the
+// rows and what the user chose in them, and Apply may be tried again.
+TEST_P(RecodingWindowsTest, ApplyOnALockedRepositoryKeepsTheChoicesAndCanBeTriedAgain)
+{
+    chooseDomains({{"tc", "dsca"}, {"td", "orno"}});
+    controls::WidgetPrompter boxPrompter;
+    FrmMap map(session, boxPrompter);
+    boxPrompter.setParent(&map);
+    map.show();
+    waitFilled(map);
+    // Row 2 left out of the change.
+    clickCell(map, 2, RuleGrid::ApplyColumn);
+    QTest::mouseClick(child<QCheckBox>(&map, "CheckChange"), Qt::LeftButton);
+    ASSERT_EQ(map.model()->index(1, RuleGrid::ApplyColumn).data().toString(), QStringLiteral("no"));
+    const QString rulesSql =
+        QStringLiteral("select tflno, mrul from zqmap140 where fdnm in ('dsca', 'orno') order by tflno");
+    const QStringList before = rows(rulesSql);
+    RepositoryLock lock(repoString());
+    {
+        const QString title = map.windowTitle();
+        bool sawWaiting = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            sawWaiting =
+                sawWaiting ||
+                (!QApplication::activeModalWidget() && cursor && cursor->shape() == Qt::WaitCursor &&
+                 map.windowTitle().startsWith(title + QStringLiteral(" - Waiting for the repository")));
+        });
+        watch.start();
+        ModalBoxes boxes;
+        boxes.press(QMessageBox::No);
+        QTest::mouseClick(child<QPushButton>(&map, "CmdApply"), Qt::LeftButton);
+        ASSERT_EQ(boxes.seen().size(), 1U);
+        EXPECT_EQ(
+            boxes.seen()[0].text.toStdString(),
+            "The repository is locked by another program. No rule was changed; the rows and what you chose "
+            "in them are kept.\n\nTry again?");
+        EXPECT_TRUE(sawWaiting);
+        EXPECT_EQ(map.windowTitle(), title);
+        EXPECT_EQ(rows(rulesSql), before);
+        EXPECT_EQ(map.model()->rowCount(), 4);
+        EXPECT_EQ(map.model()->index(1, RuleGrid::ApplyColumn).data().toString(), QStringLiteral("no"));
+    }
+    ModalBoxes boxes;
+    boxes.then([&](QWidget* box) {
+        lock.release();
+        QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    boxes.press(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>(&map, "CmdApply"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.allUsed());
+    ASSERT_EQ(boxes.seen().size(), 2U);
+    EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("Changes Are Updated"));
+    // Row 2 (tdsls400.orno) stayed out of the change.
+    EXPECT_EQ(rows(rulesSql), (QStringList{"001|GetCode(\"KITM\" ,tcibd001.dsca,30 )", "400|tdsls400.orno",
+                                           "401|GetCode(\"KITM\" ,tdsls400.orno,9 )"}));
 }
 
 TEST(RuleDialog, KeepsTheRulesLineBreaksUnlessTheTextWasChanged)

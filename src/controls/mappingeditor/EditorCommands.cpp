@@ -49,6 +49,15 @@ std::optional<QString> readUtf8File(const QString& path)
     return text;
 }
 
+// The object's line ends: editors on this platform end a line with a bare line feed, which a pane
+// would only turn into CR LF when its text is next taken, after a save that stored both kinds.
+QString withCrLfLineEnds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
 const QString FieldTemplate = QStringLiteral("Field Mapping:") + QString(7, QLatin1Char('\n')) + QStringLiteral("Technical Notes:");
 
 // A dump number typed by the user: a whole number within 16 bits.
@@ -165,7 +174,7 @@ void EditorPresenter::editExternally(const QString& button)
                     PromptIcon::Exclamation);
             return;
         }
-        const QString& after = *read;
+        const QString after = withCrLfLineEnds(*read);
         if (box.isEmpty()) {
             if (g.row >= 0 && g.row < int(g.rows.size()))
                 g.rows[size_t(g.row)].rule = after;

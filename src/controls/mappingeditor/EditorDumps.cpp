@@ -348,6 +348,65 @@ void EditorPresenter::commitCellEditor()
     }
 }
 
+EditorPresenter::CellTaken EditorPresenter::takeCellEditor()
+{
+    CellTaken taken;
+    const GridState& g = m_view.grid;
+    if (g.row < 0 || g.row >= int(g.rows.size()))
+        return taken;
+    const GridRow& r = g.rows[size_t(g.row)];
+    taken.row = g.row;
+    taken.keyColumn = g.col == 0;
+    taken.cell = taken.keyColumn ? r.key : r.rule;
+    taken.dump = selectedDump();
+    // The key column is no part of the document; a rule is stored under its field's element, the
+    // one whose position is the row's.
+    const pugi::xml_node table = m_doc.getTargetTableNode(0, m_view.dumps.tag);
+    if (!taken.keyColumn && table) {
+        for (pugi::xml_node field = table.first_child(); field; field = field.next_sibling())
+            if (field.type() == pugi::node_element &&
+                int(vb::Val(EditorDocument::getNodeAttribute(field, QStringLiteral("No")))) - 1 == g.row) {
+                taken.field = field.name();
+                break;
+            }
+    }
+    if (!taken.field.empty())
+        if (const pugi::xml_node dump = m_doc.getDumpNode(taken.dump)) {
+            for (pugi::xml_node child = dump.first_child(); child;
+                 child = child.next_sibling(), ++taken.position)
+                if (child.type() == pugi::node_element && taken.field == child.name()) {
+                    taken.rule = std::make_shared<pugi::xml_document>();
+                    taken.rule->append_copy(child);
+                    break;
+                }
+        }
+    commitCellEditor();
+    return taken;
+}
+
+void EditorPresenter::giveBackCellEditor(const CellTaken& taken)
+{
+    GridState& g = m_view.grid;
+    if (taken.row < 0 || taken.row >= int(g.rows.size()))
+        return;
+    GridRow& r = g.rows[size_t(taken.row)];
+    (taken.keyColumn ? r.key : r.rule) = taken.cell;
+    pugi::xml_node dump = taken.field.empty() ? pugi::xml_node() : m_doc.getDumpNode(taken.dump);
+    if (!dump)
+        return;
+    if (const pugi::xml_node now = dump.child(taken.field.c_str()))
+        dump.remove_child(now);
+    if (!taken.rule)
+        return;
+    pugi::xml_node at = dump.first_child();
+    for (int i = 0; at && i < taken.position; ++i)
+        at = at.next_sibling();
+    if (at)
+        dump.insert_copy_before(taken.rule->first_child(), at);
+    else
+        dump.append_copy(taken.rule->first_child());
+}
+
 void EditorPresenter::closeCellEditor()
 {
     m_view.cellEditor.open = false;

@@ -7,6 +7,7 @@
 #include "Vb.h"
 
 #include <exception>
+#include <optional>
 
 namespace qorx::mapeditor {
 
@@ -163,9 +164,21 @@ void EditorPresenter::setMappingObjectXML(const QString& text)
 QString EditorPresenter::mappingObjectXML()
 {
     // A rule still being typed is part of the object: toolbar commands of the host take no focus,
-    // so the cell editor's commit on leaving never ran. The editor stays open for more typing.
+    // so the cell editor's commit on leaving never ran. The editing stays as it was, though: the
+    // editor open for more typing, and the cell and the document with what they held, so that Esc
+    // still gives the cell back as it was (a Close the user cancels reads the object too).
+    struct GiveBack
+    {
+        EditorPresenter& presenter;
+        std::optional<CellTaken> typed;
+        ~GiveBack()
+        {
+            if (typed)
+                presenter.giveBackCellEditor(*typed);
+        }
+    } giveBack{*this, std::nullopt};
     if (m_view.cellEditor.open)
-        commitCellEditor();
+        giveBack.typed = takeCellEditor();
     storePreCondition();
     storeMainQuery();
     if (m_view.dumps.selected != -1)

@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace qorx::mapeditor {
 
@@ -157,6 +159,20 @@ private:
     void setCurrentCell(int row, int col);
     // The cell editor's text into the cell it edits, when that row is still there.
     void commitCellEditor();
+    // What a read of the object that takes the cell editor's text in replaces, to give back
+    // afterwards: the cell's text and the rule element of its field in the dump shown.
+    struct CellTaken
+    {
+        int row = -1;
+        bool keyColumn = false;
+        QString cell;
+        qint16 dump = 0;
+        std::string field;                        // empty: no element of the dump is at stake
+        std::shared_ptr<pugi::xml_document> rule; // the element as it was; null: there was none
+        int position = 0;                         // its place among the dump's children
+    };
+    CellTaken takeCellEditor();
+    void giveBackCellEditor(const CellTaken& taken);
     void closeCellEditor();
     void leaveCell();
     void enterCell();

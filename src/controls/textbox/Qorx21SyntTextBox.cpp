@@ -256,6 +256,11 @@ bool Qorx21SyntTextBox::keyDown(QKeyEvent* event)
         if (code == 0)
             return true;
     }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        if (!m_rtb->isReadOnly())
+            stepHistory(event->matches(QKeySequence::Redo));
+        return true;
+    }
     if (code == controls::keys::Tab) {
         // A locked box takes no tab: its text must not change under the user's keys.
         if (!m_rtb->isReadOnly())
@@ -263,6 +268,48 @@ bool Qorx21SyntTextBox::keyDown(QKeyEvent* event)
         return true;
     }
     return keyPress(event);
+}
+
+void Qorx21SyntTextBox::stepHistory(bool redo)
+{
+    // The colours are formats in the document, so its history holds them beside the text: joined
+    // to the edit they coloured, or as a step of their own after a typed character (which is no
+    // edit block that a colouring could join). One undo or redo is one step of the text, with the
+    // colourings next to it; nothing is coloured afresh, which would add a step of its own and cut
+    // off whatever could still be redone.
+    QTextDocument* doc = m_rtb->document();
+    QTextCursor cursor = m_rtb->textCursor();
+    const auto step = [&](bool forward) { forward ? doc->redo(&cursor) : doc->undo(&cursor); };
+    const auto available = [&](bool forward) {
+        return forward ? doc->isRedoAvailable() : doc->isUndoAvailable();
+    };
+    const QString before = doc->toPlainText();
+    m_busy = true;
+    int steps = 0;
+    bool changed = false;
+    while (!changed && available(redo)) {
+        step(redo);
+        ++steps;
+        changed = doc->toPlainText() != before;
+    }
+    if (!changed) {
+        // Only colourings were left: they stay.
+        while (steps-- > 0)
+            step(!redo);
+    } else if (redo) {
+        // The colouring of the text just redone comes back with it, up to the next change of text.
+        const QString after = doc->toPlainText();
+        while (available(true)) {
+            step(true);
+            if (doc->toPlainText() != after) {
+                step(false);
+                break;
+            }
+        }
+    }
+    m_busy = false;
+    m_rtb->setTextCursor(cursor);
+    m_rtb->ensureCursorVisible();
 }
 
 bool Qorx21SyntTextBox::keyPress(QKeyEvent* event)

@@ -204,6 +204,8 @@ private:
     void setRedraw(bool on);
     bool keyDown(QKeyEvent* event);
     bool keyPress(QKeyEvent* event);
+    // Ctrl+Z and Ctrl+Y: back or forward by one change of the text.
+    void stepHistory(bool redo);
     bool mouseEvent(QEvent* event);
     void applyBackColor();
     void applySelectionVisibility();

@@ -58,6 +58,7 @@ bool isSqliteBusy(const QSqlError& e)
 
 void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e)
 {
+    noteLockNotGot(info.engine, e);
     if (info.engine == Engine::SQLite && isSqliteBusy(e))
         fail(QStringLiteral("The repository is busy: another connection is writing to it (a write waits for "
                             "it at most %1 seconds); try again later (%2: %3) [%4]")
@@ -119,7 +120,8 @@ Connection::~Connection()
     bool keep = false;
     {
         const QSqlDatabase db = QSqlDatabase::database(m_impl->name, false);
-        keep = db.isOpen() && m_impl->sessionLocks == 0 && !m_impl->broken && !m_impl->poolKey.isEmpty() &&
+        keep = db.isOpen() && m_impl->sessionLocks == 0 && !m_impl->broken && m_impl->lockWait < 0 &&
+               !m_impl->poolKey.isEmpty() &&
                stillSameFile(m_impl->info, m_impl->poolKey) && m_impl->backend->endForReuse();
     }
     // With no handle of ours left: keeping it may close another kept connection, or this one.

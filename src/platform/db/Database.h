@@ -29,6 +29,28 @@ enum class LockMode { Exclusive, Shared };
 // as busy.
 inline constexpr int SqliteBusyTimeoutMs = 30000;
 
+// A bound, while it lives, on how long this thread's statements wait for a lock that another
+// connection holds: for a program that keeps its window going and tries again rather than wait
+// SqliteBusyTimeoutMs (SQLite) or without limit (PostgreSQL). It holds for each transaction begun
+// on this thread meanwhile, on any connection (SQLite's busy timeout, PostgreSQL's lock_timeout);
+// a connection whose bound it changed is not kept for reuse. ranOut() tells whether a statement of
+// this thread gave up waiting for a lock since the LockWait began.
+class LockWait
+{
+public:
+    explicit LockWait(int milliseconds);
+    ~LockWait();
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+    bool ranOut() const;
+    // The bound in force on this thread; -1 without a LockWait.
+    static int current();
+
+private:
+    int m_previous;
+    quint64 m_ranOutBefore;
+};
+
 // Called with the SQL text before a connection sends a statement (BEGIN and COMMIT included).
 // A hook that throws QorxError makes that statement fail unsent; tests use it to fail the k-th
 // statement of an operation. ROLLBACK is not passed to it: it is how a failure is undone.

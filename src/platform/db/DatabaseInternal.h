@@ -41,6 +41,10 @@ bool isSqliteBusy(const QSqlError& e);
 // long by another connection is told as a busy repository.
 [[noreturn]] void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e);
 
+// Counts, for LockWait, a statement of this thread that gave up waiting for another connection's
+// lock: SQLite's busy error, PostgreSQL's lock_not_available (55P03).
+void noteLockNotGot(Engine engine, const QSqlError& e);
+
 // The values every write path stores as NULL (a single statement, a prepared one, a batch, a
 // COPY, a multi-row insert, a bulk insert): an empty variant and the null form of every type
 // that has one, a null text among them. Any other value, an empty text included, is a value.
@@ -286,6 +290,7 @@ struct Connection::Impl
     ConnectionInfo info;
     QString name;    // of Qt's connection, which owns the session
     PoolKey poolKey; // kept for reuse under this key when closed; empty: never kept
+    int lockWait = -1; // the LockWait bound set on the engine's session; -1: its own wait
     bool readOnly = false;
     bool broken = false;  // a session lock could not be given back: close, never reuse
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session
@@ -301,6 +306,9 @@ struct Connection::Impl
     }
     // Statements with values, and every statement of a read-only connection, are kept.
     bool keeps(const QVariantList& params) const { return readOnly || !params.isEmpty(); }
+
+    // Sets the session's lock wait to this thread's LockWait, where it differs.
+    void applyLockWait();
 };
 
 } // namespace qorx::db

@@ -7,12 +7,65 @@
 namespace qorx::db {
 
 // ---------------------------------------------------------------------------------------------
+// Lock waits
+
+namespace {
+
+thread_local int t_lockWait = -1;
+thread_local quint64 t_locksNotGot = 0;
+
+} // namespace
+
+LockWait::LockWait(int milliseconds) : m_previous(t_lockWait), m_ranOutBefore(t_locksNotGot)
+{
+    // PostgreSQL reads a lock_timeout of 0 as no limit.
+    t_lockWait = std::max(1, milliseconds);
+}
+
+LockWait::~LockWait()
+{
+    t_lockWait = m_previous;
+}
+
+bool LockWait::ranOut() const
+{
+    return t_locksNotGot != m_ranOutBefore;
+}
+
+int LockWait::current()
+{
+    return t_lockWait;
+}
+
+void noteLockNotGot(Engine engine, const QSqlError& e)
+{
+    if (engine == Engine::SQLite ? isSqliteBusy(e) : e.nativeErrorCode() == QLatin1String("55P03"))
+        ++t_locksNotGot;
+}
+
+void Connection::Impl::applyLockWait()
+{
+    const int wanted = LockWait::current();
+    if (wanted == lockWait)
+        return;
+    // The texts carry our own numbers only.
+    const QString sql =
+        info.engine == Engine::SQLite
+            ? QStringLiteral("PRAGMA busy_timeout = %1").arg(wanted < 0 ? SqliteBusyTimeoutMs : wanted)
+            : (wanted < 0 ? QStringLiteral("SET lock_timeout = DEFAULT")
+                          : QStringLiteral("SET lock_timeout = %1").arg(wanted));
+    backend->exec(sql, {}, false);
+    lockWait = wanted;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Transactions and locks
 
 void Connection::begin()
 {
     if (m_impl->backend->inTransaction())
         fail(QStringLiteral("A transaction is already open on this connection [%1]").arg(m_impl->info.redacted()));
+    m_impl->applyLockWait();
     const QString sql = QStringLiteral("BEGIN");
     m_impl->beforeStatement(sql);
     m_impl->backend->begin(BeginKind::Deferred, sql);
@@ -27,6 +80,7 @@ void Connection::beginWrite()
     if (m_impl->backend->inTransaction())
         fail(QStringLiteral("A transaction is already open on this connection [%1]")
                  .arg(m_impl->info.redacted()));
+    m_impl->applyLockWait();
     const QString sql = QStringLiteral("BEGIN IMMEDIATE");
     m_impl->beforeStatement(sql);
     m_impl->backend->begin(BeginKind::Write, sql);

@@ -53,6 +53,10 @@ FrmMain::FrmMain(RecodingSession& session, controls::Prompter& prompter,
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Recoding(2) - Search Criteria for Field Mappings"));
+    // The window has no status line: a wait for a locked repository is told in its title.
+    m_presenter.showStatusWith([this, title = windowTitle()](const QString& text) {
+        setWindowTitle(text.isEmpty() ? title : title + QStringLiteral(" - ") + text);
+    });
     setFixedSize(controls::TwipsScale::of(this).toPixels(kWindow).size());
 
     m_tree = place(this, new QTreeWidget, "tvwCategories", {120, 120, 3135, 5235});

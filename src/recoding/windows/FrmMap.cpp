@@ -37,6 +37,10 @@ FrmMap::FrmMap(const RecodingSession& session, controls::Prompter& prompter, QWi
     setObjectName(QStringLiteral("frmMap"));
     // "Recording" as the system has it.
     setWindowTitle(QStringLiteral("Recording(3) - Change Field Mappings"));
+    // The window has no status line: a wait for a locked repository is told in its title.
+    m_presenter.showStatusWith([this, title = windowTitle()](const QString& text) {
+        setWindowTitle(text.isEmpty() ? title : title + QStringLiteral(" - ") + text);
+    });
     const controls::TwipsScale scale = controls::TwipsScale::of(this);
     resize(scale.toPixels({0, 0, 9525, 6285}).size());
     QFont verdana(QStringLiteral("Verdana"));

@@ -6,6 +6,8 @@
 #include "SearchCriteria.h"
 #include "SearchPresenter.h"
 
+#include <optional>
+
 namespace qorx::recoding {
 
 namespace {
@@ -26,7 +28,10 @@ private:
 } // namespace
 
 MapPresenter::MapPresenter(const RecodingSession& session, controls::Prompter& prompter)
-    : m_session(session), m_prompter(prompter)
+    : m_session(session), m_prompter(prompter), m_write(prompter, [this](const QString& text) {
+          if (m_status)
+              m_status(text);
+      })
 {
 }
 
@@ -109,15 +114,25 @@ void MapPresenter::apply(const std::function<void()>& progress)
     if (m_busy)
         return;
     BusyScope busy(m_busy);
-    bool applied = false;
-    try {
-        RuleApplier(m_session).UpdateRules(RuleApplier::rowsOf(m_grid));
-        applied = true;
-    } catch (const QorxError& e) {
-        m_prompter.notify(errorText(e), controls::PromptIcon::Critical, kSearchTitle);
-    }
+    std::optional<QorxError> failure;
+    const auto updateRules = [&] {
+        try {
+            RuleApplier(m_session).UpdateRules(RuleApplier::rowsOf(m_grid));
+            return true;
+        } catch (const QorxError& e) {
+            failure = e;
+            return false;
+        }
+    };
+    const std::optional<bool> applied =
+        m_write.run(updateRules, kSearchTitle,
+                    QStringLiteral("No rule was changed; the rows and what you chose in them are kept."));
+    if (!applied)
+        return;
+    if (!*applied)
+        m_prompter.notify(errorText(*failure), controls::PromptIcon::Critical, kSearchTitle);
     replaceGrid(RuleGrid());
-    if (fill(progress) && applied)
+    if (fill(progress) && *applied)
         m_prompter.notify(kApplyDone);
 }
 

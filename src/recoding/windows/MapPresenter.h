@@ -5,6 +5,7 @@
 // Messages go through the prompter.
 
 #include "RecodingSession.h"
+#include "RepositoryWrite.h"
 #include "RuleGrid.h"
 
 #include <QString>
@@ -62,8 +63,11 @@ public:
 
     // "Apply": writes the rows marked "yes" in one transaction, fills the grid again and tells the
     // user "Changes Are Updated"; a failure is shown with its number and description, nothing of
-    // it stays, and the grid is filled again all the same.
+    // it stays, and the grid is filled again all the same. The write runs again while another
+    // program holds the repository locked (RepositoryWrite, telling of its wait through `status`);
+    // when the user gives up, nothing is written and the grid stays as the user left it.
     void apply(const std::function<void()>& progress);
+    void showStatusWith(std::function<void(const QString&)> status) { m_status = std::move(status); }
 
 private:
     bool fill(const std::function<void()>& progress);
@@ -80,6 +84,8 @@ private:
     QString m_ruleDetailText;
     int m_detailRow = 0;
     int m_detailColumn = 0;
+    std::function<void(const QString&)> m_status;
+    controls::RepositoryWrite m_write;
 };
 
 } // namespace qorx::recoding

@@ -3,6 +3,8 @@
 #include "Prompter.h"
 #include "QorxError.h"
 
+#include <optional>
+
 namespace qorx::recoding {
 
 QString errorText(const QorxError& error)
@@ -12,7 +14,11 @@ QString errorText(const QorxError& error)
 
 SearchPresenter::SearchPresenter(RecodingSession& session, controls::Prompter& prompter,
                                  MappingObjectLocaliser::HandlerFactory handlers)
-    : m_session(session), m_prompter(prompter), m_handlers(std::move(handlers)), m_criteria(session)
+    : m_session(session), m_prompter(prompter), m_handlers(std::move(handlers)), m_criteria(session),
+      m_write(prompter, [this](const QString& text) {
+          if (m_status)
+              m_status(text);
+      })
 {
 }
 
@@ -56,10 +62,27 @@ bool SearchPresenter::search(const SearchInput& input)
         m_prompter.notify(*refusal, controls::PromptIcon::Critical, kSearchTitle);
         return false;
     }
-    try {
-        MappingObjectLocaliser(m_session, m_criteria.connection(), m_handlers).LocaliseMappingObjects();
-    } catch (const QorxError& e) {
-        m_prompter.notify(errorText(e), controls::PromptIcon::Critical, kSearchTitle);
+    std::optional<QorxError> failure;
+    const auto localise = [&] {
+        try {
+            MappingObjectLocaliser(m_session, m_criteria.connection(), m_handlers).LocaliseMappingObjects();
+            return true;
+        } catch (const QorxError& e) {
+            failure = e;
+            return false;
+        }
+    };
+    // Each copy is whole, and a copied object is the profile's own: a search run again goes on
+    // where the last one stopped.
+    const std::optional<bool> localised = m_write.run(
+        localise, kSearchTitle,
+        QStringLiteral(
+            "The search did not finish; the objects copied so far stay, and searching again goes on "
+            "from there."));
+    if (!localised)
+        return false;
+    if (!*localised) {
+        m_prompter.notify(errorText(*failure), controls::PromptIcon::Critical, kSearchTitle);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "DomainTree.h"
 #include "MappingObjectLocaliser.h"
 #include "RecodingSession.h"
+#include "RepositoryWrite.h"
 #include "SearchCriteria.h"
 
 #include <QString>
@@ -46,8 +47,11 @@ public:
     QString domainText() const { return m_session.SelDomains; }
 
     // "Search": true when the field mapping window is to be shown. A failed check, or a failed
-    // localising (the handler's refusal included), has been shown.
+    // localising (the handler's refusal included), has been shown. The localising runs again while
+    // another program holds the repository locked (RepositoryWrite), telling of its wait through
+    // `status`.
     bool search(const SearchInput& input);
+    void showStatusWith(std::function<void(const QString&)> status) { m_status = std::move(status); }
 
     // "Cancel": closes the window's connection.
     void close();
@@ -58,6 +62,8 @@ private:
     MappingObjectLocaliser::HandlerFactory m_handlers;
     SearchCriteria m_criteria;
     DomainTree m_tree;
+    std::function<void(const QString&)> m_status;
+    controls::RepositoryWrite m_write;
 };
 
 } // namespace qorx::recoding

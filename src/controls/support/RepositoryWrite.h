@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qorx::controls {
+
+class Prompter;
+
+// A write of a desktop program to a repository that another program may hold locked. The write
+// runs with a short wait for the lock; while the lock stays, it runs again, for a few seconds,
+// with the window's events going on in between (a busy cursor and a status text), so that the
+// window never freezes. Then the user is told that the repository is locked by another program
+// and that nothing was written, and may try again.
+//
+// A write is one transaction, or copies that are each whole: running it again after it gave up
+// on the lock does nothing twice.
+class RepositoryWrite
+{
+public:
+    // Each run waits this long for a lock another connection holds ...
+    static constexpr int AttemptWaitMs = 200;
+    // ... the window's events go on this long before the next run ...
+    static constexpr int PauseMs = 100;
+    // ... and the runs go on this long before the user is asked.
+    static constexpr int PatienceMs = 3000;
+
+    // `status` shows a text in the window's status line (an empty text clears it).
+    RepositoryWrite(Prompter& prompter, std::function<void(const QString&)> status);
+
+    // Runs `write`, which gives true when it did its work and false when it failed (telling why
+    // is left to the caller). Gives that result, or nothing when the repository stayed locked and
+    // the user, told so, chose not to try again. `title` is the question's title; `nothingDone`
+    // says what was not done and what is kept ("Nothing was saved; your edits are kept.").
+    std::optional<bool> run(const std::function<bool()>& write, const QString& title,
+                            const QString& nothingDone);
+
+private:
+    // One write, or its runs while the lock stays, up to PatienceMs. Nothing when it stayed locked.
+    std::optional<bool> runWhileLocked(const std::function<bool()>& write);
+
+    Prompter& m_prompter;
+    std::function<void(const QString&)> m_status;
+};
+
+} // namespace qorx::controls

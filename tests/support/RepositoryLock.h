@@ -1,0 +1,39 @@
+#pragma once
+
+// Another program that holds the repository locked, as a second session of the test's repository:
+// on SQLite the write lock (BEGIN IMMEDIATE), on PostgreSQL every table the desktop programs
+// write, locked against writers while others may still read. release() ends the lock.
+
+#include "db/Database.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace qorx::test {
+
+class RepositoryLock
+{
+public:
+    explicit RepositoryLock(const QString& repo)
+    {
+        const db::ConnectionInfo info = db::ConnectionInfo::parse(repo);
+        // A session of its own, never one kept for reuse by the program under test.
+        m_holder = db::Connection::open(
+            info.engine == db::Engine::PostgreSQL ? repo + QStringLiteral(";Pooling=false") : repo);
+        if (info.engine == db::Engine::SQLite) {
+            m_holder->beginWrite();
+            return;
+        }
+        m_holder->begin();
+        m_holder->exec(
+            QStringLiteral("LOCK TABLE zqmap110, zqmap120, zqmap125, zqmap130, zqmap135, zqmap140, zqmap145, "
+                           "zqmap160, zqmap165, zqmap170, zqmap175, zqlib100, zqlib105 IN EXCLUSIVE MODE"));
+    }
+    void release() { m_holder.reset(); }
+
+private:
+    std::shared_ptr<db::Connection> m_holder;
+};
+
+} // namespace qorx::test
