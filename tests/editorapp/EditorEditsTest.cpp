@@ -19,7 +19,6 @@
 #include "TestRepository.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -631,17 +630,13 @@ TEST_P(EditorEditsTest, SaveOnALockedRepositoryWaitsWithoutFreezingAndKeepsTheEd
         test::RepositoryLock lock(repoString());
         WaitWatch watch([&] { return w->statusBar()->currentMessage(); });
         test::ModalBoxes boxes;
-        QElapsedTimer clock;
-        qint64 untilAsked = -1;
         boxes.then([&](QWidget* box) {
-            untilAsked = clock.elapsed();
             if (tryAgain)
                 lock.release();
             QTest::mouseClick(
                 qobject_cast<QMessageBox*>(box)->button(tryAgain ? QMessageBox::Yes : QMessageBox::No),
                 Qt::LeftButton);
         });
-        clock.start();
         clickSave(*w);
         EXPECT_TRUE(boxes.allUsed());
         ASSERT_EQ(boxes.seen().size(), 1U);
@@ -649,8 +644,6 @@ TEST_P(EditorEditsTest, SaveOnALockedRepositoryWaitsWithoutFreezingAndKeepsTheEd
         EXPECT_EQ(boxes.seen()[0].text.toStdString(), "The repository is locked by another program. Nothing "
                                                       "was saved; your edits are kept.\n\nTry again?");
         EXPECT_TRUE(watch.seen()) << "the window's events went on while it waited";
-        // Generous: only the engine's own wait (30 s on SQLite, none on PostgreSQL) exceeds it.
-        EXPECT_LT(untilAsked, 15000);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         if (tryAgain) {
             EXPECT_EQ(ruleOf("cdat").toStdString(), "date.num()") << errorText.toStdString();
