@@ -62,10 +62,10 @@ protected:
                     values << (n++ % 3 == 2 ? QVariant() : QVariant(text));
                 repo->connection().exec(sql, values);
             }
+            repo->connection().exec(QString::fromLatin1(kVariables),
+                                    {QStringLiteral("Gr\u00f6\u00dfe \u00b5 \"q\" 'a'\r\nline two\n")});
             m_repos.push_back(std::move(repo));
         }
-        m_repo->connection().exec(QString::fromLatin1(kVariables),
-                                  {QStringLiteral("Gr\u00f6\u00dfe \u00b5 \"q\" 'a'\r\nline two\n")});
     }
 
     struct Output
