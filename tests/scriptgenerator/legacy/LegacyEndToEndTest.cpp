@@ -256,7 +256,8 @@ TEST_F(SampleRoad, AnObjectSavedUnchangedRunsUnderEveryDriverAndAUnitWithoutAPai
     const HostRun saved = runQorx(QStringList{"mo", "save"} + object + QStringList{file});
     ASSERT_EQ(saved.rc, 0) << saved.err.toStdString();
     QStringList sources;
-    qorx::db::Rows stored = qorx::db::Connection::open(repo)->query(
+    const auto connection = qorx::db::Connection::open(repo);
+    qorx::db::Rows stored = connection->query(
         QStringLiteral("select scmod, sflno from zqmap130 where tflno = ? order by sflno, icod"), {"001"});
     while (stored.next())
         sources << stored.value(0).toString() + QLatin1Char(' ') + stored.value(1).toString();
@@ -284,7 +285,8 @@ TEST_F(SampleRoad, AnObjectSavedUnchangedRunsUnderEveryDriverAndAUnitWithoutAPai
             const HostRun r =
                 runQorx({"run-script", script, "--data", xml, "--out", data, "--target", target});
             ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
-            qorx::db::Rows rows = qorx::db::Connection::open(target)->query(
+            const auto stored = qorx::db::Connection::open(target);
+            qorx::db::Rows rows = stored->query(
                 QStringLiteral("select cuni from tcibd001 order by rowid"));
             while (rows.next())
                 units << rows.value(0).toString();
