@@ -123,8 +123,11 @@ TEST_P(BrowserMenuTest, MenuOpensOnlyWhenTheUserAsks)
     int shown = 0;
     QObject::connect(menu, &QMenu::aboutToShow, [&] { ++shown; });
     // Inside the menu's own loop: the first time the user clicks the entry; a menu that comes
-    // again by itself is counted and closed, so that the test goes on.
+    // again by itself is counted and closed, so that the test goes on. The click reaches the menu
+    // through the X server some time after it is sent: until then the menu that was clicked stays
+    // open and is left to it.
     bool chosen = false;
+    int shownWhenChosen = 0;
     int hoverMoves = 0;
     const test::XUser user(*test::testDisplay());
     QTimer inMenu;
@@ -133,7 +136,8 @@ TEST_P(BrowserMenuTest, MenuOpensOnlyWhenTheUserAsks)
         if (!menu->isVisible() || !menu->windowHandle() || !menu->windowHandle()->isExposed())
             return;
         if (chosen) {
-            menu->close();
+            if (shown > shownWhenChosen)
+                menu->close();
             return;
         }
         QAction* entry = nullptr;
@@ -151,6 +155,7 @@ TEST_P(BrowserMenuTest, MenuOpensOnlyWhenTheUserAsks)
             return;
         }
         chosen = true;
+        shownWhenChosen = shown;
         user.click(*menu, Qt::LeftButton, at);
     });
     inMenu.start();
