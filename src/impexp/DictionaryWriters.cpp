@@ -56,7 +56,7 @@ Kind kindOf(db::Connection& c, const QString& code)
 // The rows of one application's table, ordered by the table's key.
 db::Rows applicationRows(db::Connection& c, const TableSql& sql, const QString& code)
 {
-    return c.query(sql.select() + QStringLiteral(" where appl = ?") + sql.orderBy(), {code});
+    return c.queryInBatches(sql.select() + QStringLiteral(" where appl = ?") + sql.orderBy(), {code});
 }
 
 // Writes the file "<table><code>.dat" from rows positioned on their first row, after listing the
@@ -228,7 +228,7 @@ bool DictionaryWriters::exportFunctions()
     return m_state.step(head("--Export Functions--"), [&] {
         auto file = m_state.createProfileFile(format::Zqmap150File);
         const TableSql sql(QStringLiteral("zqmap150"));
-        db::Rows rows = m_state.connection().query(sql.select() + sql.orderBy());
+        db::Rows rows = m_state.connection().queryInBatches(sql.select() + sql.orderBy());
         if (!rows.next()) {
             m_state.note(QStringLiteral("No Functions Present"));
         } else {
@@ -271,7 +271,7 @@ bool DictionaryWriters::exportCodes()
     return m_state.step(head("--Export Code--"), [&] {
         auto file = m_state.createProfileFile(format::Zqlgy115File);
         const TableSql sql(QStringLiteral("zqlgy115"));
-        db::Rows rows = m_state.connection().query(sql.select() + sql.orderBy());
+        db::Rows rows = m_state.connection().queryInBatches(sql.select() + sql.orderBy());
         if (!rows.next()) {
             m_state.note(QStringLiteral("No Codes in the Conversion Table Present"));
         } else {

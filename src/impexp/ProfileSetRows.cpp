@@ -27,7 +27,7 @@ qint64 writeProfileSetRows(ExportState& state, const format::RecordLayout& layou
         where += notDevelopmentCopy(list.size());
         params += list;
     }
-    db::Rows rows = state.connection().query(sql.select() + where + sql.orderBy(), params);
+    db::Rows rows = state.connection().queryInBatches(sql.select() + where + sql.orderBy(), params);
     qint64 count = 0;
     TextRow row;
     while (rows.next()) {

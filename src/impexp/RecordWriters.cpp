@@ -179,6 +179,21 @@ bool mayNotFit(QStringView v, char16_t a = 0x100, char16_t b = 0x100, char16_t c
     return found != 0;
 }
 
+// Whether `v` holds `needle`, as QString::contains tells, found by the needle's first character,
+// which the library seeks many characters at a step: most values hold none of the lines a check
+// looks for, and a general search costs more than the rest of a value's writing.
+bool holds(QStringView v, QStringView needle)
+{
+    if (needle.isEmpty())
+        return true;
+    const QChar first = needle.front();
+    const qsizetype last = v.size() - needle.size();
+    for (qsizetype at = v.indexOf(first); at >= 0 && at <= last; at = v.indexOf(first, at + 1))
+        if (v.sliced(at, needle.size()) == needle)
+            return true;
+    return false;
+}
+
 } // namespace
 
 const QString& TaggedRecordWriter::value(const TextRow& row, const Prepared& p, const RecordHead* head)
@@ -207,18 +222,18 @@ const QString& TaggedRecordWriter::value(const TextRow& row, const Prepared& p, 
 QString TaggedRecordWriter::whyUnfit(const Prepared& p, const QString& v) const
 {
     if (p.line->kind == format::LineKind::Block) {
-        if (mayNotFit(v) || v.contains(p.end)) {
+        if (mayNotFit(v) || holds(v, p.end)) {
             const QString why = fit::block(v, p.end);
             if (!why.isEmpty())
                 return why;
         }
-        return v.contains(m_recordStart) ? fit::recordStart(v, m_layout) : QString();
+        return holds(v, m_recordStart) ? fit::recordStart(v, m_layout) : QString();
     }
     QString why;
     if (p.runOn) {
-        if (mayNotFit(v) || v.contains(m_runOnStop))
+        if (mayNotFit(v) || holds(v, m_runOnStop))
             why = fit::runOn(v, QLatin1String(m_layout.runOnStop));
-        if (why.isEmpty() && v.contains(m_recordStart))
+        if (why.isEmpty() && holds(v, m_recordStart))
             why = fit::recordStart(v, m_layout);
     } else if (mayNotFit(v, u'\r', u'\n')) {
         why = fit::line(v);

@@ -6,7 +6,9 @@
 // says nothing of success; rows overtaken by another statement on their connection fail their next
 // read (a script's nested query, which ADO runs on a connection of its own, reads every row); a
 // kept statement whose run failed after another program changed a column's type is prepared
-// again; a NULL text stores as NULL on every write path.
+// again; a NULL text stores as NULL on every write path. The rows of a long read in batches
+// (Connection::queryInBatches) keep the same contract, and give every row whatever the batches'
+// bounds.
 //
 // Where an engine has no fault of the kind the nearest one stands in (ContractFaults.h): a damaged
 // page on PostgreSQL is a row whose read fails with the engine's "data corrupted" error; a session
@@ -56,11 +58,20 @@ struct Reading
     std::optional<QString> failure;
 };
 
-Reading readAll(Connection& c, const QString& sql, const QVariantList& params = {})
+// How rows are asked for: one at a time, or in batches inside a transaction.
+enum class Reader { OneByOne, InBatches };
+
+qorx::db::Rows rowsOf(Connection& c, Reader reader, const QString& sql, const QVariantList& params = {})
+{
+    return reader == Reader::InBatches ? c.queryInBatches(sql, params) : c.query(sql, params);
+}
+
+Reading readAll(Connection& c, const QString& sql, const QVariantList& params = {},
+                Reader reader = Reader::OneByOne)
 {
     Reading r;
     try {
-        auto rows = c.query(sql, params);
+        auto rows = rowsOf(c, reader, sql, params);
         while (rows.next())
             r.ids << rows.text(0);
     } catch (const QorxError& e) {
@@ -102,7 +113,7 @@ std::map<QString, QByteArray> filesUnder(const QString& folder)
     return files;
 }
 
-enum class Path { Gateway, GenerateXml, MoRead, RunScript, ImportProfile };
+enum class Path { Gateway, GatewayInBatches, GenerateXml, MoRead, RunScript, ImportProfile };
 
 enum class Case {
     DamagedPage,
@@ -158,8 +169,9 @@ protected:
     {
         if (engine() == Engine::PostgreSQL && !qorx::test::TestRepository::postgresAvailable())
             GTEST_SKIP() << "QORX_TEST_PG is not set";
-        const bool programs = row().path != Path::Gateway && row().path != Path::RunScript;
-        if (engine() == Engine::SQLite && row().fault == Case::SessionEnded && row().path != Path::Gateway)
+        const bool gateway = row().path == Path::Gateway || row().path == Path::GatewayInBatches;
+        const bool programs = !gateway && row().path != Path::RunScript;
+        if (engine() == Engine::SQLite && row().fault == Case::SessionEnded && !gateway)
             GTEST_SKIP()
                 << "no server ends an SQLite session, and a program's own connection cannot be interrupted "
                    "from outside it: the gateway's row stands for it";
@@ -175,6 +187,10 @@ protected:
     }
 
     QString repo() const { return m_repo->connectionString(); }
+    Reader reader() const
+    {
+        return row().path == Path::GatewayInBatches ? Reader::InBatches : Reader::OneByOne;
+    }
 
     // The dictionary row of the last field of tdsls400 (hdst), read by generate-xml and mo read
     // after the fields before it.
@@ -209,6 +225,7 @@ TEST_P(ReadingContractTest, FailsClearlyAndNothingSaysSuccess)
 {
     switch (row().path) {
     case Path::Gateway:
+    case Path::GatewayInBatches:
         gateway();
         break;
     case Path::GenerateXml:
@@ -229,7 +246,7 @@ TEST_P(ReadingContractTest, FailsClearlyAndNothingSaysSuccess)
 // ---------------------------------------------------------------------------------------------
 // The gateway itself
 
-void nestedStatements(Connection& c)
+void nestedStatements(Connection& c, Reader reader)
 {
     const std::pair<const char*, std::function<void(Connection&)>> inner[] = {
         {"a query with values",
@@ -244,6 +261,8 @@ void nestedStatements(Connection& c)
          [](Connection& c) { c.prepare(QStringLiteral("insert into qorx_side (n) values (?)")).exec({2}); }},
     };
     c.exec(QStringLiteral("create table qorx_side (n integer)"));
+    if (reader == Reader::InBatches)
+        c.begin();
     for (const auto& [what, statement] : inner) {
         for (const bool withValues : {false, true}) {
             SCOPED_TRACE(std::string(what) +
@@ -251,7 +270,8 @@ void nestedStatements(Connection& c)
             QStringList seen;
             std::optional<QString> failure;
             try {
-                auto rows = withValues ? c.query(faults::probeReadFrom(), {0}) : c.query(faults::probeRead());
+                auto rows = withValues ? rowsOf(c, reader, faults::probeReadFrom(), {0})
+                                       : rowsOf(c, reader, faults::probeRead());
                 while (rows.next()) {
                     seen << rows.text(0);
                     statement(c);
@@ -265,7 +285,7 @@ void nestedStatements(Connection& c)
         }
     }
     // Rows with no row left end as ever, whatever was sent after their last one.
-    auto one = c.query(QStringLiteral("select id from qorx_probe where id = ?"), {4});
+    auto one = rowsOf(c, reader, QStringLiteral("select id from qorx_probe where id = ?"), {4});
     ASSERT_TRUE(one.next());
     c.scalar(QStringLiteral("select count(*) from qorx_probe"));
     EXPECT_FALSE(one.next());
@@ -327,9 +347,16 @@ void ReadingContractTest::gateway()
             const qlonglong session = engine() == Engine::PostgreSQL
                                           ? c->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong()
                                           : 0;
-            const Reading r =
-                withValues ? readAll(*c, faults::probeReadFrom(), {0}) : readAll(*c, faults::probeRead());
-            EXPECT_EQ(r.ids, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+            if (reader() == Reader::InBatches)
+                c->begin();
+            const Reading r = withValues ? readAll(*c, faults::probeReadFrom(), {0}, reader())
+                                         : readAll(*c, faults::probeRead(), {}, reader());
+            const QStringList before = {QStringLiteral("1"), QStringLiteral("2")};
+            if (reader() == Reader::InBatches)
+                // The rows of the batch that failed are not given.
+                EXPECT_EQ(r.ids, before.mid(0, r.ids.size()));
+            else
+                EXPECT_EQ(r.ids, before);
             ASSERT_TRUE(r.failure.has_value()) << "the rows ended as if there were no more";
             EXPECT_TRUE(r.failure->contains(engineWords(row().fault, engine()))) << r.failure->toStdString();
             EXPECT_TRUE(r.failure->contains(QStringLiteral("could not be read"))) << r.failure->toStdString();
@@ -360,7 +387,7 @@ void ReadingContractTest::gateway()
         break;
     }
     case Case::NestedStatement:
-        nestedStatements(*Connection::open(repo()));
+        nestedStatements(*Connection::open(repo()), reader());
         break;
     case Case::NullTextInABatch:
         nullTexts(m_repo->connection());
@@ -536,7 +563,11 @@ const ContractCase kCases[] = {
     {"ColumnTypeChanged_Gateway", Case::ColumnTypeChanged, Path::Gateway},
     {"ColumnTypeChanged_GenerateXml", Case::ColumnTypeChanged, Path::GenerateXml},
     {"ColumnTypeChanged_MoRead", Case::ColumnTypeChanged, Path::MoRead},
+    {"DamagedPage_GatewayInBatches", Case::DamagedPage, Path::GatewayInBatches},
+    {"RowFunctionError_GatewayInBatches", Case::RowFunctionError, Path::GatewayInBatches},
+    {"SessionEnded_GatewayInBatches", Case::SessionEnded, Path::GatewayInBatches},
     {"NestedStatement_Gateway", Case::NestedStatement, Path::Gateway},
+    {"NestedStatement_GatewayInBatches", Case::NestedStatement, Path::GatewayInBatches},
     {"NestedStatement_RunScript", Case::NestedStatement, Path::RunScript},
     {"NullTextInABatch_Gateway", Case::NullTextInABatch, Path::Gateway},
     {"NullTextInABatch_ImportProfile", Case::NullTextInABatch, Path::ImportProfile},
@@ -544,6 +575,136 @@ const ContractCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadingContractTest,
                          ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(Engine::SQLite, Engine::PostgreSQL)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Engine::SQLite ? "_SQLite" : "_PostgreSQL");
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Rows in batches: every row and value, whatever the bounds of the batches
+
+struct BatchCase
+{
+    const char* name;
+    int rows;
+    bool inTransaction;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BatchedReadingTest : public ::testing::TestWithParam<std::tuple<BatchCase, Engine>>
+{
+protected:
+    const BatchCase& row() const { return std::get<0>(GetParam()); }
+
+    void SetUp() override
+    {
+        if (std::get<1>(GetParam()) == Engine::PostgreSQL && !qorx::test::TestRepository::postgresAvailable())
+            GTEST_SKIP() << "QORX_TEST_PG is not set";
+        m_repo = std::make_unique<qorx::test::TestRepository>(std::get<1>(GetParam()), false);
+        Connection& c = m_repo->connection();
+        c.exec(QStringLiteral("create table qorx_batch (id integer primary key, t text, n integer)"));
+        qorx::db::WriteTransaction tx(c);
+        auto insert = c.prepare(QStringLiteral("insert into qorx_batch (id, t, n) values (?, ?, ?)"));
+        for (int id = 1; id <= row().rows; ++id)
+            insert.exec({id, text(id), number(id)});
+        tx.commit();
+    }
+
+    void TearDown() override
+    {
+        qorx::db::releaseIdleConnections();
+        m_repo.reset();
+    }
+
+    // NULL texts and numbers here and there, non-ASCII texts (Latin-1 and beyond) among ASCII ones.
+    static QVariant text(int id)
+    {
+        if (id % 7 == 0)
+            return QVariant();
+        return id % 3 == 0 ? QStringLiteral("Grüße %1 – €").arg(id) : QStringLiteral("row %1").arg(id);
+    }
+    static QVariant number(int id) { return id % 5 == 0 ? QVariant() : QVariant(qlonglong(id) * -1000); }
+
+    std::unique_ptr<qorx::test::TestRepository> m_repo;
+};
+
+TEST_P(BatchedReadingTest, GivesEveryRowAndEndsOnlyAtTheEnd)
+{
+    Connection& c = m_repo->connection();
+    const QString sql = QStringLiteral("select id, t, n from qorx_batch where id > ? order by id");
+    if (row().inTransaction)
+        c.beginSnapshot();
+    {
+        auto rows = c.queryInBatches(sql, {0});
+        ASSERT_EQ(rows.columnCount(), 3);
+        int id = 0;
+        while (rows.next()) {
+            ++id;
+            SCOPED_TRACE(id);
+            ASSERT_EQ(rows.value(0).toInt(), id);
+            const QVariant t = text(id);
+            EXPECT_EQ(rows.isNull(1), t.isNull());
+            EXPECT_EQ(rows.text(1), t.toString());
+            QString held;
+            qlonglong whole = 0;
+            EXPECT_EQ(rows.cell(1, held, whole),
+                      t.isNull() ? qorx::db::Rows::Cell::Null : qorx::db::Rows::Cell::Text);
+            EXPECT_EQ(held, t.toString());
+            const QVariant n = number(id);
+            EXPECT_EQ(rows.isNull(2), n.isNull());
+            EXPECT_EQ(rows.cell(2, held, whole),
+                      n.isNull() ? qorx::db::Rows::Cell::Null : qorx::db::Rows::Cell::Integer);
+            if (!n.isNull()) {
+                EXPECT_EQ(whole, n.toLongLong());
+                EXPECT_EQ(rows.value(2).toLongLong(), n.toLongLong());
+            }
+        }
+        EXPECT_EQ(id, row().rows);
+        EXPECT_FALSE(rows.next());
+    }
+    // Another statement after the last row ends nothing; one before it overtakes the rows.
+    {
+        auto rows = c.queryInBatches(sql, {0});
+        for (int i = 0; i < row().rows; ++i)
+            ASSERT_TRUE(rows.next());
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from qorx_batch")).toInt(), row().rows);
+        EXPECT_FALSE(rows.next());
+    }
+    if (row().rows >= 2) {
+        auto rows = c.queryInBatches(sql, {0});
+        for (int i = 0; i < row().rows - 1; ++i)
+            ASSERT_TRUE(rows.next());
+        c.scalar(QStringLiteral("select count(*) from qorx_batch"));
+        try {
+            rows.next();
+            ADD_FAILURE() << "the rows ended as if there were no more";
+        } catch (const QorxError& e) {
+            EXPECT_TRUE(e.description().contains(kOvertaken)) << e.description().toStdString();
+        }
+    }
+    if (row().inTransaction)
+        c.commit();
+}
+
+constexpr int kBatch = qorx::db::RowsPerBatch;
+
+const BatchCase kBatchCases[] = {
+    {"NoRow", 0, true},
+    {"OneRow", 1, true},
+    {"ABatchLessOne", kBatch - 1, true},
+    {"ExactlyABatch", kBatch, true},
+    {"ABatchAndOne", kBatch + 1, true},
+    {"SeveralBatches", 2 * kBatch + 7, true},
+    {"ABatchAndOneOutsideATransaction", kBatch + 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchedReadingTest,
+                         ::testing::Combine(::testing::ValuesIn(kBatchCases),
                                             ::testing::Values(Engine::SQLite, Engine::PostgreSQL)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +

@@ -284,6 +284,12 @@ Rows Connection::query(const QString& sql, const QVariantList& params)
     return Rows(m_impl->backend->query(sql, params, m_impl->keeps(params)));
 }
 
+Rows Connection::queryInBatches(const QString& sql, const QVariantList& params)
+{
+    m_impl->beforeStatement(sql);
+    return Rows(m_impl->backend->queryInBatches(sql, params, m_impl->keeps(params)));
+}
+
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
     Rows rows = query(sql, params);

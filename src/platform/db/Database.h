@@ -115,6 +115,11 @@ void releaseIdleConnections();
 // an empty file behind and answer as if the database held nothing.
 enum class OpenMode { Existing, CreateIfMissing };
 
+// The rows of a batch of Connection::queryInBatches on PostgreSQL: a few hundred rows cost one
+// result and one round trip, and two batches (the one read and the one asked for meanwhile) stay
+// well under a megabyte for the repository's rows.
+inline constexpr int RowsPerBatch = 500;
+
 class Connection
 {
 public:
@@ -152,6 +157,13 @@ public:
     // long result never sits in memory whole). Another statement sent on the connection before
     // the rows reached their end makes their next read throw, unless no row was left to read.
     Rows query(const QString& sql, const QVariantList& params = {});
+    // The same rows for a long read inside a transaction, such as the export's reads of whole
+    // tables: PostgreSQL sends them in batches of RowsPerBatch through a cursor of the
+    // transaction, asking for the next batch while one is read, so that a row costs neither a
+    // result of its own nor a wait. A failure while the rows are read throws as query's rows do,
+    // without the rows of the batch it ended. Outside a transaction, and on SQLite, the same as
+    // query.
+    Rows queryInBatches(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // A statement with positional "?" parameters, prepared once for many runs (one insert per

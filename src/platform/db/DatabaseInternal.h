@@ -157,6 +157,11 @@ public:
     // `keep`: the statement is prepared once and kept under its text for later runs.
     virtual qint64 exec(const QString& sql, const QVariantList& params, bool keep) = 0;
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep) = 0;
+    // Connection::queryInBatches; where the engine has no batches, the rows of query.
+    virtual std::unique_ptr<Cursor> queryInBatches(const QString& sql, const QVariantList& params, bool keep)
+    {
+        return query(sql, params, keep);
+    }
     virtual std::unique_ptr<PreparedRun> prepare(const QString& sql) = 0;
 
     virtual void begin(BeginKind kind, const QString& sql) = 0;

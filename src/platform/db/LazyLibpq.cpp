@@ -100,4 +100,8 @@ char* PQerrorMessage(const PGconn* conn) QORX_FORWARD(PQerrorMessage, conn) PGre
     PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg)
         QORX_FORWARD(PQsetNoticeReceiver, conn, proc, arg)
 
+    // clang-format off
+int PQntuples(const PGresult* res) QORX_FORWARD(PQntuples, res)
+// clang-format on
+
 } // extern "C"

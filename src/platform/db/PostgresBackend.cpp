@@ -17,7 +17,8 @@ namespace qorx::db {
 // PostgreSQL: every statement on the session Qt opened, by libpq's extended protocol in single-row
 // mode (BEGIN and COMMIT included). Values travel as texts beside the statement, never written
 // into it; rows come one at a time, so a long result never sits in memory whole. A statement with
-// values is prepared once per session under a name of its own and kept under its text.
+// values is prepared once per session under a name of its own and kept under its text. A long
+// read inside a transaction may come in batches instead, through a cursor of the transaction.
 
 namespace {
 
@@ -59,22 +60,30 @@ class PgCursor final : public Cursor
 {
 public:
     PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, bool kept);
+    // Rows of the engine's cursor `portal`, whose first row (or end) is `first`.
+    PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, const QByteArray& portal);
     ~PgCursor() override;
 
     int columnCount() const override { return m_row ? PQnfields(m_row) : 0; }
     QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_row, column)); }
     QString declaredType(int) const override { return {}; }
-    QVariant value(int column) const override { return m_atRow ? pgValue(m_row, column) : QVariant(); }
-    bool isNull(int column) const override { return !m_atRow || PQgetisnull(m_row, 0, column); }
-    QString text(int column) const override { return m_atRow ? pgCellText(m_row, column) : QString(); }
+    QVariant value(int column) const override
+    {
+        return m_atRow ? pgValue(m_row, m_index, column) : QVariant();
+    }
+    bool isNull(int column) const override { return !m_atRow || PQgetisnull(m_row, m_index, column); }
+    QString text(int column) const override
+    {
+        return m_atRow ? pgCellText(m_row, m_index, column) : QString();
+    }
     bool appendText(int column, QString& out) const override
     {
-        return m_atRow && pgAppendText(m_row, column, out);
+        return m_atRow && pgAppendText(m_row, m_index, column, out);
     }
     using Cursor::cell;
     Rows::Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const override
     {
-        return m_atRow ? pgCell(m_row, column, utf8, number) : Rows::Cell::Null;
+        return m_atRow ? pgCell(m_row, m_index, column, utf8, number) : Rows::Cell::Null;
     }
 
     // Reads out what the session still sends for these rows: another statement is about to go.
@@ -88,9 +97,15 @@ protected:
 
 private:
     PostgresBackend& session() const;
-    // The current row (one row of single-row mode), or the result that ended the rows, which
-    // still names their columns.
+    // The next batch is asked for; false when the session could not send the request.
+    bool askForBatch();
+    bool batchRowsLeft() const { return m_atRow && m_index + 1 < PQntuples(m_row); }
+    // The current row's result (one row of single-row mode, or a batch), or the result that ended
+    // the rows, which still names their columns.
     PGresult* m_row;
+    int m_index = 0;
+    // The engine's cursor the batches come from; empty in single-row mode.
+    QByteArray m_portal;
     bool m_atRow = false;
     bool m_firstWaiting;
     bool m_active; // the session still sends answers for these rows
@@ -155,6 +170,55 @@ public:
         afterRun(sql, keep);
         return std::make_unique<PgCursor>(*this, sql, first, keep);
     }
+
+    // A cursor of the transaction, asked for one row first so that a statement that fails at once
+    // reads as it does in single-row mode; then for batches. The statement goes unnamed: DECLARE
+    // takes only a query, as one statement, so a read-only session stays read-only.
+    std::unique_ptr<Cursor> queryInBatches(const QString& sql, const QVariantList& params, bool keep) override
+    {
+        // Without a transaction the engine's cursor would end with the DECLARE's own.
+        if (!m_inTransaction)
+            return query(sql, params, keep);
+        readyToSend();
+        PgParameters values;
+        QString refused;
+        if (!pgParameters(params, values, refused))
+            fail(QStringLiteral("%1: %2 [%3]").arg(failedStatement(sql), refused, info().redacted()));
+        const QByteArray portal = "qorx_rows_" + QByteArray::number(++g_statementNames);
+        const QByteArray text = "DECLARE " + portal + " NO SCROLL CURSOR FOR " +
+                                (params.isEmpty() ? sql.toUtf8() : numberedMarks(sql));
+        PGresult* declared = nullptr;
+        if (PQsendQueryParams(m_session, text.constData(), int(values.pointers.size()), nullptr,
+                              values.pointers.data(), nullptr, nullptr, 0))
+            declared = PQgetResult(m_session);
+        PGresult* first = nullptr;
+        if (!failed(declared)) {
+            discardAnswers();
+            PQclear(std::exchange(declared, nullptr));
+            first = simple("FETCH FORWARD 1 FROM " + portal);
+        }
+        if (PGresult* refusal = declared ? declared : first; failed(refusal)) {
+            const QSqlError e = pgError("Unable to create query", m_session, refusal);
+            PQclear(refusal);
+            discardAnswers();
+            failWith(failedStatement(sql), e);
+        }
+        auto cursor = std::make_unique<PgCursor>(*this, sql, first, portal);
+        if (cursor->active())
+            m_active = cursor.get();
+        return cursor;
+    }
+
+    // The engine's cursor of rows read to their end is closed without a wait; its answer is read
+    // before the next statement goes.
+    void closeRows(const QByteArray& portal)
+    {
+        if (PQsendQueryParams(m_session, ("CLOSE " + portal).constData(), 0, nullptr, nullptr, nullptr,
+                              nullptr, 0))
+            m_unread = true;
+    }
+
+    void sendingFor(PgCursor& cursor) { m_active = &cursor; }
 
     std::unique_ptr<PreparedRun> prepare(const QString& sql) override
     {
@@ -466,6 +530,31 @@ PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first
 {
 }
 
+PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, const QByteArray& portal)
+    : Cursor(backend, sql), m_row(first), m_portal(portal), m_firstWaiting(PQntuples(first) > 0),
+      m_active(false), m_kept(false)
+{
+    if (m_firstWaiting)
+        askForBatch();
+    else
+        backend.closeRows(m_portal);
+}
+
+bool PgCursor::askForBatch()
+{
+    PGconn* s = session().handle();
+    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(RowsPerBatch) + " FROM " + m_portal;
+    if (!PQsendQueryParams(s, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+        // Told as the failure of the rows that were to come.
+        m_drainError = pgError("Unable to get result", s, nullptr);
+        m_drained = Step::Failed;
+        return false;
+    }
+    m_active = true;
+    session().sendingFor(*this);
+    return true;
+}
+
 PgCursor::~PgCursor()
 {
     if (m_active && backend())
@@ -485,10 +574,36 @@ Step PgCursor::fetch(QSqlError& error)
         m_atRow = true;
         return Step::Row;
     }
+    if (batchRowsLeft()) {
+        ++m_index;
+        return Step::Row;
+    }
     m_atRow = false;
-    if (!m_active)
+    if (!m_active) {
+        if (m_drained == Step::Failed) {
+            error = m_drainError;
+            return Step::Failed;
+        }
         return Step::End;
+    }
     PGresult* next = PQgetResult(static_cast<PGconn*>(session().handle()));
+    if (!m_portal.isEmpty() && !failed(next)) {
+        session().discardAnswers();
+        m_active = false;
+        session().ended(*this);
+        PQclear(m_row);
+        m_row = next;
+        m_index = 0;
+        // A full batch may have rows after it: the next is asked for while this one is read.
+        if (PQntuples(next) == RowsPerBatch)
+            askForBatch();
+        else
+            session().closeRows(m_portal);
+        if (PQntuples(next) == 0)
+            return Step::End;
+        m_atRow = true;
+        return Step::Row;
+    }
     if (next && PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
         PQclear(m_row);
         m_row = next;
@@ -519,7 +634,7 @@ void PgCursor::drain()
     Step found = m_firstWaiting ? Step::Row : Step::End;
     PGconn* s = session().handle();
     while (PGresult* r = PQgetResult(s)) {
-        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+        if (!failed(r) && PQntuples(r) > 0) {
             found = Step::Row;
         } else if (failed(r) && found != Step::Failed) {
             m_drainError = pgError("Unable to get result", s, r);
@@ -536,6 +651,8 @@ Step PgCursor::rest(QSqlError& error)
         session().ended(*this);
         drain();
     }
+    if (batchRowsLeft())
+        return Step::Row;
     if (m_drained) {
         error = m_drainError;
         return *m_drained;
