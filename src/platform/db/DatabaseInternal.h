@@ -156,7 +156,9 @@ public:
 
     // `keep`: the statement is prepared once and kept under its text for later runs.
     virtual qint64 exec(const QString& sql, const QVariantList& params, bool keep) = 0;
-    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep) = 0;
+    // `whole`: the engine may send all the rows in one answer (see Connection::queryWhole).
+    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep,
+                                          bool whole) = 0;
     virtual std::unique_ptr<PreparedRun> prepare(const QString& sql) = 0;
 
     virtual void begin(BeginKind kind, const QString& sql) = 0;

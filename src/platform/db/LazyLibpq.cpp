@@ -72,7 +72,9 @@ char* PQerrorMessage(const PGconn* conn) QORX_FORWARD(PQerrorMessage, conn) PGre
                                 QORX_FORWARD(PQstatus, conn) PGTransactionStatusType
     PQtransactionStatus(const PGconn* conn)
         QORX_FORWARD(PQtransactionStatus, conn) int PQsocket(const PGconn* conn)
-            QORX_FORWARD(PQsocket, conn) int PQnfields(const PGresult* res) QORX_FORWARD(PQnfields, res) Oid
+            QORX_FORWARD(PQsocket, conn) int PQnfields(const PGresult* res)
+                QORX_FORWARD(PQnfields, res) int PQntuples(const PGresult* res)
+                    QORX_FORWARD(PQntuples, res) Oid
     PQftype(const PGresult* res,
             int field_num) QORX_FORWARD(PQftype, res, field_num) char* PQgetvalue(const PGresult* res,
                                                                                   int tup_num, int field_num)

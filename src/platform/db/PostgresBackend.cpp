@@ -64,17 +64,23 @@ public:
     int columnCount() const override { return m_row ? PQnfields(m_row) : 0; }
     QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_row, column)); }
     QString declaredType(int) const override { return {}; }
-    QVariant value(int column) const override { return m_atRow ? pgValue(m_row, column) : QVariant(); }
-    bool isNull(int column) const override { return !m_atRow || PQgetisnull(m_row, 0, column); }
-    QString text(int column) const override { return m_atRow ? pgCellText(m_row, column) : QString(); }
+    QVariant value(int column) const override
+    {
+        return m_atRow ? pgValue(m_row, m_tuple, column) : QVariant();
+    }
+    bool isNull(int column) const override { return !m_atRow || PQgetisnull(m_row, m_tuple, column); }
+    QString text(int column) const override
+    {
+        return m_atRow ? pgCellText(m_row, m_tuple, column) : QString();
+    }
     bool appendText(int column, QString& out) const override
     {
-        return m_atRow && pgAppendText(m_row, column, out);
+        return m_atRow && pgAppendText(m_row, m_tuple, column, out);
     }
     using Cursor::cell;
     Rows::Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const override
     {
-        return m_atRow ? pgCell(m_row, column, utf8, number) : Rows::Cell::Null;
+        return m_atRow ? pgCell(m_row, m_tuple, column, utf8, number) : Rows::Cell::Null;
     }
 
     // Reads out what the session still sends for these rows: another statement is about to go.
@@ -88,9 +94,11 @@ protected:
 
 private:
     PostgresBackend& session() const;
-    // The current row (one row of single-row mode), or the result that ended the rows, which
-    // still names their columns.
+    // The current row (one row of single-row mode), or the whole answer (its row m_tuple), or the
+    // result that ended the rows, which still names their columns.
     PGresult* m_row;
+    int m_tuple = 0;
+    int m_tuples = 0; // the rows of a whole answer
     bool m_atRow = false;
     bool m_firstWaiting;
     bool m_active; // the session still sends answers for these rows
@@ -133,10 +141,11 @@ public:
         return n;
     }
 
-    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep) override
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep,
+                                  bool whole) override
     {
         readyToSend();
-        PGresult* first = send(sql, params, keep);
+        PGresult* first = send(sql, params, keep, !whole);
         const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
         if (status == PGRES_SINGLE_TUPLE) {
             auto cursor = std::make_unique<PgCursor>(*this, sql, first, keep);
@@ -280,9 +289,10 @@ public:
             PQclear(rest);
     }
 
-    // Sends a statement and reads its first answer in single-row mode. Kept statements run under
-    // their name, prepared at their first run; the others are sent unnamed with their values.
-    PGresult* send(const QString& sql, const QVariantList& params, bool keep)
+    // Sends a statement and reads its first answer, in single-row mode unless `singleRow` is false
+    // (then the answer holds all the rows). Kept statements run under their name, prepared at their
+    // first run; the others are sent unnamed with their values.
+    PGresult* send(const QString& sql, const QVariantList& params, bool keep, bool singleRow = true)
     {
         PgParameters values;
         QString refused;
@@ -300,7 +310,8 @@ public:
         }
         if (!sent)
             failWith(failedStatement(sql), pgError("Unable to send query", m_session, nullptr));
-        PQsetSingleRowMode(m_session);
+        if (singleRow)
+            PQsetSingleRowMode(m_session);
         return PQgetResult(m_session);
     }
 
@@ -464,6 +475,10 @@ PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first
     : Cursor(backend, sql), m_row(first), m_firstWaiting(PQresultStatus(first) == PGRES_SINGLE_TUPLE),
       m_active(m_firstWaiting), m_kept(kept)
 {
+    if (PQresultStatus(first) == PGRES_TUPLES_OK) {
+        m_tuples = PQntuples(first);
+        m_tuple = -1;
+    }
 }
 
 PgCursor::~PgCursor()
@@ -486,8 +501,14 @@ Step PgCursor::fetch(QSqlError& error)
         return Step::Row;
     }
     m_atRow = false;
-    if (!m_active)
-        return Step::End;
+    if (!m_active) {
+        // A whole answer: its rows one after another, all already here.
+        if (m_tuple + 1 >= m_tuples)
+            return Step::End;
+        ++m_tuple;
+        m_atRow = true;
+        return Step::Row;
+    }
     PGresult* next = PQgetResult(static_cast<PGconn*>(session().handle()));
     if (next && PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
         PQclear(m_row);
@@ -540,7 +561,7 @@ Step PgCursor::rest(QSqlError& error)
         error = m_drainError;
         return *m_drained;
     }
-    return m_firstWaiting ? Step::Row : Step::End;
+    return m_firstWaiting || m_tuple + 1 < m_tuples ? Step::Row : Step::End;
 }
 
 void PgCursor::dropStatement()

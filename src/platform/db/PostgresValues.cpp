@@ -124,14 +124,14 @@ QVariant pgBytes(const char* bytes)
 
 } // namespace
 
-QVariant pgValue(const pg_result* row, int column)
+QVariant pgValue(const pg_result* rows, int tuple, int column)
 {
-    if (PQgetisnull(row, 0, column))
+    if (PQgetisnull(rows, tuple, column))
         return QVariant();
-    const char* bytes = PQgetvalue(row, 0, column);
-    const int size = PQgetlength(row, 0, column);
+    const char* bytes = PQgetvalue(rows, tuple, column);
+    const int size = PQgetlength(rows, tuple, column);
     qlonglong number = 0;
-    switch (PQftype(row, column)) {
+    switch (PQftype(rows, column)) {
     case kBoolOid:
         return QVariant(bytes[0] == 't');
     case kInt8Oid:
@@ -168,46 +168,46 @@ QVariant pgValue(const pg_result* row, int column)
     }
 }
 
-QString pgCellText(const pg_result* row, int column)
+QString pgCellText(const pg_result* rows, int tuple, int column)
 {
-    const Oid type = PQftype(row, column);
+    const Oid type = PQftype(rows, column);
     if (isTextType(type) || isWholeNumberType(type)) {
-        if (PQgetisnull(row, 0, column))
+        if (PQgetisnull(rows, tuple, column))
             return QString();
         // The server writes a whole number as its shortest digits, as QString::number would.
-        return pgText(PQgetvalue(row, 0, column), PQgetlength(row, 0, column));
+        return pgText(PQgetvalue(rows, tuple, column), PQgetlength(rows, tuple, column));
     }
-    QVariant v = pgValue(row, column);
+    QVariant v = pgValue(rows, tuple, column);
     if (v.typeId() == QMetaType::QString)
         return std::move(*static_cast<QString*>(v.data()));
     return v.toString();
 }
 
-bool pgAppendText(const pg_result* row, int column, QString& out)
+bool pgAppendText(const pg_result* rows, int tuple, int column, QString& out)
 {
-    if (PQgetisnull(row, 0, column))
+    if (PQgetisnull(rows, tuple, column))
         return false;
-    const Oid type = PQftype(row, column);
+    const Oid type = PQftype(rows, column);
     if (isTextType(type) || isWholeNumberType(type)) {
-        const char* bytes = PQgetvalue(row, 0, column);
-        const int size = PQgetlength(row, 0, column);
+        const char* bytes = PQgetvalue(rows, tuple, column);
+        const int size = PQgetlength(rows, tuple, column);
         if (isAsciiText(bytes, size))
             out.append(QLatin1StringView(bytes, size));
         else
             out.append(pgText(bytes, size));
         return true;
     }
-    out.append(pgValue(row, column).toString());
+    out.append(pgValue(rows, tuple, column).toString());
     return true;
 }
 
-Rows::Cell pgCell(const pg_result* row, int column, QByteArrayView& utf8, qlonglong& number)
+Rows::Cell pgCell(const pg_result* rows, int tuple, int column, QByteArrayView& utf8, qlonglong& number)
 {
-    if (PQgetisnull(row, 0, column))
+    if (PQgetisnull(rows, tuple, column))
         return Rows::Cell::Null;
-    const Oid type = PQftype(row, column);
-    const char* bytes = PQgetvalue(row, 0, column);
-    const int size = PQgetlength(row, 0, column);
+    const Oid type = PQftype(rows, column);
+    const char* bytes = PQgetvalue(rows, tuple, column);
+    const int size = PQgetlength(rows, tuple, column);
     if (isWholeNumberType(type) && pgWholeNumber(bytes, size, number))
         return Rows::Cell::Integer;
     if (!isTextType(type))

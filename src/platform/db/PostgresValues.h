@@ -15,13 +15,13 @@ struct pg_result;
 
 namespace qorx::db {
 
-// A column of the one row of `row` as the driver read it (NULL: a null QVariant; whole numbers
+// A column of row `tuple` of `rows` as the driver read it (NULL: a null QVariant; whole numbers
 // as qlonglong).
-QVariant pgValue(const pg_result* row, int column);
+QVariant pgValue(const pg_result* rows, int tuple, int column);
 // The column as value(column).toString() reads it (NULL: the null text).
-QString pgCellText(const pg_result* row, int column);
-bool pgAppendText(const pg_result* row, int column, QString& out);
-Rows::Cell pgCell(const pg_result* row, int column, QByteArrayView& utf8, qlonglong& number);
+QString pgCellText(const pg_result* rows, int tuple, int column);
+bool pgAppendText(const pg_result* rows, int tuple, int column, QString& out);
+Rows::Cell pgCell(const pg_result* rows, int tuple, int column, QByteArrayView& utf8, qlonglong& number);
 
 // The texts of a statement's values (a null pointer for NULL) and what points at them.
 struct PgParameters
