@@ -409,7 +409,7 @@ std::optional<TableCodeList> eachTableOnce(const TableCodeList& tables);
 template <typename Handle>
 void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList& selection, Handle handle)
 {
-    constexpr qsizetype Batch = 32;
+    constexpr qsizetype Batch = 64;
     const std::optional<TableCodeList> once = eachTableOnce(selection);
     const TableCodeList& tables = once ? *once : selection;
     for (qsizetype i = 0; i < tables.size(); ++i) {
