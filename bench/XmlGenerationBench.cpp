@@ -5,8 +5,9 @@
 //   writing files of the documents' sizes;
 // - per table: the same rows with one SELECT per table for the whole run (profile, table list,
 //   headers, rules, main-query parts, functions, fields, indexes, domains, constants), plus
-//   writing the documents' own bytes (read from the run's output beforehand) to files of their
-//   names. The generator reads its objects in batches, so this is the fair floor.
+//   writing the documents' own bytes and the run's log (read from the run's output beforehand)
+//   to files of their names. The generator reads its objects in batches, so this is the fair
+//   floor.
 // Prints time, both ratios, statements per object and the peak memory of the run, for OBJECTS and
 // ten times as many, on SQLite and, when QORX_TEST_PG names a server, on PostgreSQL. Each size runs
 // in a process of its own, so that each peak is that run's.
@@ -194,9 +195,10 @@ double floorRun(bench::RawEngine& client, const QString& folder, const std::map<
 
 // The fair floor: the rows the run reads, with one SELECT per table for the whole run, every
 // value read as text, in the order the engine finds cheapest (the run needs its rows in order;
-// the floor leaves that to the run); then the documents' own bytes written under their names.
+// the floor leaves that to the run); then the documents' own bytes written under their names,
+// and the run's log, which the run writes as it goes.
 double tableFloorRun(bench::RawEngine& client, const QString& folder,
-                     const std::map<QString, QByteArray>& documents)
+                     const std::map<QString, QByteArray>& documents, const QByteArray& log)
 {
     QElapsedTimer timer;
     timer.start();
@@ -234,15 +236,18 @@ double tableFloorRun(bench::RawEngine& client, const QString& folder,
     std::string rows;
     for (const auto& read : reads)
         client.run(read.sql.toStdString(), read.values, &rows);
-    for (const auto& [code, bytes] : documents) {
-        const QString dir = folder + QLatin1Char('/') + code.left(5);
-        QDir().mkpath(dir);
-        const QString path = dir + QStringLiteral("/x") + code + QStringLiteral("0.XML");
+    auto write = [](const QString& path, const QByteArray& bytes) {
         std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
         if (!f || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()))
             throw std::runtime_error("cannot write " + path.toStdString());
         std::fclose(f);
+    };
+    for (const auto& [code, bytes] : documents) {
+        const QString dir = folder + QLatin1Char('/') + code.left(5);
+        QDir().mkpath(dir);
+        write(dir + QStringLiteral("/x") + code + QStringLiteral("0.XML"), bytes);
     }
+    write(folder + QStringLiteral("/run.log"), log);
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -273,6 +278,7 @@ Result runOne(db::Engine engine, int objects, int fields)
     std::optional<bench::RawEngine> perObject, perTable;
     Result result;
     std::map<QString, QByteArray> documents;
+    QByteArray log;
     std::map<QString, qint64> sizes;
     for (int turn = 0; turn < 5; ++turn) {
         QTemporaryDir generated, floor, tableFloor;
@@ -283,13 +289,17 @@ Result runOne(db::Engine engine, int objects, int fields)
         if (turn == 0) {
             result.peakKb = bench::peakMemoryKb();
             documents = documentsIn(generated.path());
+            QFile logFile(generated.path() + QStringLiteral("/run.log"));
+            if (!logFile.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read the run's log");
+            log = logFile.readAll();
             for (const auto& [code, bytes] : documents)
                 sizes[code] = bytes.size();
             perObject.emplace(repo.connectionString());
             perTable.emplace(repo.connectionString());
         }
         result.tableFloor =
-            std::min(result.tableFloor, tableFloorRun(*perTable, tableFloor.path(), documents));
+            std::min(result.tableFloor, tableFloorRun(*perTable, tableFloor.path(), documents, log));
         result.floor = std::min(result.floor, floorRun(*perObject, floor.path(), sizes));
     }
     return result;

@@ -22,6 +22,13 @@ namespace {
 constexpr size_t KeptTables = 32;
 } // namespace
 
+// A PostgreSQL batch saves the round trips of its objects' statements; SQLite has none to save,
+// and a smaller batch keeps the rows being written from in the processor's caches.
+qsizetype SqlXmlRepository::objectsPerBatch()
+{
+    return connection().engine() == db::Engine::PostgreSQL ? 64 : 32;
+}
+
 void SqlXmlRepository::objectDone()
 {
     m_lastFields = nullptr;

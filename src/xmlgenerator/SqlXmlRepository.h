@@ -77,6 +77,7 @@ public:
     void objectDone() override;
     void runStarts() override;
     void readAhead(const ReadAhead& next) override;
+    qsizetype objectsPerBatch() override;
 
     std::optional<Record> profile(qint64 mprf) override;
     std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;

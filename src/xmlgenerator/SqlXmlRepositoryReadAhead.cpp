@@ -147,7 +147,8 @@ bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::
 template <typename Put>
 void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put)
 {
-    db::Rows rows = connection().query(sql, params);
+    // A batch's rows are bounded by the batch: they come in one answer.
+    db::Rows rows = connection().queryWhole(sql, params);
     ++m_statements;
     const int columns = rows.columnCount();
     // The first column is the number of the batch's element the row matched, the next three the
@@ -158,96 +159,69 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     QString table;
     bool first = true;
     qlonglong element = 0;
-    // On SQLite the values are kept as cells, each read once by its own type: a text, an integer
-    // or NULL. A row with any other value (a real, a blob) is read again as QVariants. A text
+    // The values are kept as cells, each read once by its own type: a text, an integer or NULL.
+    // A row with any other value (a real, a blob, a date) is read again as QVariants. A text
     // equal to the same column's text of the row before shares its storage (flags, domains and
     // initial values mostly repeat from field to field).
-    if (connection().engine() == db::Engine::SQLite) {
-        std::vector<QString> before(static_cast<size_t>(columns));
-        auto read = [&rows, &before](int c, Record::Cell& cell) {
-            QString& text = before[size_t(c)];
-            switch (rows.cell(c, text, cell.number)) {
-            case db::Rows::Cell::Null:
-                // A column named twice keeps its last reading.
-                cell = Record::Cell();
-                return true;
-            case db::Rows::Cell::Text:
-                cell.text = text;
-                cell.kind = Record::Cell::Text;
-                return true;
-            case db::Rows::Cell::Integer:
-                cell.kind = Record::Cell::Integer;
-                return true;
-            case db::Rows::Cell::Other:
-                break;
-            }
-            return false;
-        };
-        Record::Cell keys[3];
-        bool keysPlain = true;
-        QString noText;
-        while (rows.next()) {
-            qlonglong e = 0;
-            if (rows.cell(0, noText, e) != db::Rows::Cell::Integer)
-                e = rows.value(0).toLongLong();
-            const bool newTable = first || e != element;
-            element = e;
-            if (newTable) {
-                keysPlain = true;
-                for (int c = 0; c < 3; ++c) {
-                    keys[c] = Record::Cell();
-                    keysPlain = read(1 + c, keys[c]) && keysPlain;
-                }
-                table = tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
-                first = false;
-            }
-            bool plain = keysPlain;
-            QList<Record::Cell> cells(layout.names.size());
-            for (int c = from; c < columns && plain; ++c) {
-                Record::Cell& cell = cells[layout.slot[size_t(c)]];
-                if (c < 4)
-                    cell = keys[c - 1];
-                else
-                    plain = read(c, cell);
-            }
-            if (plain) {
-                put(table, Record(layout.names, std::move(cells)), newTable);
-                continue;
-            }
-            if (newTable) {
-                QVariant v[3];
-                for (int c = 0; c < 3; ++c)
-                    v[c] = rows.value(1 + c);
-                table = tableOf(v[0].toString(), v[1].toString(), v[2].toString());
-            }
-            QVariantList values(layout.names.size());
-            for (int c = from; c < columns; ++c) {
-                QVariant v = rows.value(c);
-                values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
-            }
-            put(table, Record(layout.names, std::move(values)), newTable);
+    std::vector<QString> before(static_cast<size_t>(columns));
+    auto read = [&rows, &before](int c, Record::Cell& cell) {
+        QString& text = before[size_t(c)];
+        switch (rows.cell(c, text, cell.number)) {
+        case db::Rows::Cell::Null:
+            // A column named twice keeps its last reading.
+            cell = Record::Cell();
+            return true;
+        case db::Rows::Cell::Text:
+            cell.text = text;
+            cell.kind = Record::Cell::Text;
+            return true;
+        case db::Rows::Cell::Integer:
+            cell.kind = Record::Cell::Integer;
+            return true;
+        case db::Rows::Cell::Other:
+            break;
         }
-        return;
-    }
-    QVariant keys[3];
+        return false;
+    };
+    Record::Cell keys[3];
+    bool keysPlain = true;
+    QString noText;
     while (rows.next()) {
-        const qlonglong e = rows.value(0).toLongLong();
+        qlonglong e = 0;
+        if (rows.cell(0, noText, e) != db::Rows::Cell::Integer)
+            e = rows.value(0).toLongLong();
         const bool newTable = first || e != element;
         element = e;
         if (newTable) {
+            keysPlain = true;
             for (int c = 0; c < 3; ++c) {
-                QVariant v = rows.value(1 + c);
-                keys[c] = v.isNull() ? QVariant() : std::move(v);
+                keys[c] = Record::Cell();
+                keysPlain = read(1 + c, keys[c]) && keysPlain;
             }
-            table = tableOf(keys[0].toString(), keys[1].toString(), keys[2].toString());
+            table = tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
             first = false;
+        }
+        bool plain = keysPlain;
+        QList<Record::Cell> cells(layout.names.size());
+        for (int c = from; c < columns && plain; ++c) {
+            Record::Cell& cell = cells[layout.slot[size_t(c)]];
+            if (c < 4)
+                cell = keys[c - 1];
+            else
+                plain = read(c, cell);
+        }
+        if (plain) {
+            put(table, Record(layout.names, std::move(cells)), newTable);
+            continue;
+        }
+        if (newTable) {
+            QVariant v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = rows.value(1 + c);
+            table = tableOf(v[0].toString(), v[1].toString(), v[2].toString());
         }
         QVariantList values(layout.names.size());
         for (int c = from; c < columns; ++c) {
-            if (c < 4) {
-                values[layout.slot[size_t(c)]] = keys[c - 1];
-                continue;
-            }
             QVariant v = rows.value(c);
             values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
         }

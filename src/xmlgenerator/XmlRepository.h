@@ -326,6 +326,8 @@ public:
     virtual void runStarts() {}
     // Told by a run which objects it takes next; rows read for them earlier go.
     virtual void readAhead(const ReadAhead&) {}
+    // How many objects one read ahead takes.
+    virtual qsizetype objectsPerBatch() { return 32; }
 
     // zqmap100 / zqmap105
     virtual std::optional<Record> profile(qint64 mprf) = 0;
@@ -409,13 +411,13 @@ std::optional<TableCodeList> eachTableOnce(const TableCodeList& tables);
 template <typename Handle>
 void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList& selection, Handle handle)
 {
-    constexpr qsizetype Batch = 32;
+    const qsizetype batch = std::max<qsizetype>(1, repo.objectsPerBatch());
     const std::optional<TableCodeList> once = eachTableOnce(selection);
     const TableCodeList& tables = once ? *once : selection;
     for (qsizetype i = 0; i < tables.size(); ++i) {
-        if (i % Batch == 0) {
+        if (i % batch == 0) {
             ahead.tables.clear();
-            for (qsizetype k = i; k < std::min(i + Batch, tables.size()); ++k)
+            for (qsizetype k = i; k < std::min(i + batch, tables.size()); ++k)
                 ahead.tables.push_back(tables[k]);
             repo.readAhead(ahead);
         }

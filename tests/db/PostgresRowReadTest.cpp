@@ -1,7 +1,8 @@
 // On PostgreSQL the gateway reads every value from the bytes of the row libpq gives it. What
-// readers see must be what Qt's driver gives for the same rows: value types, null-ness, texts,
-// appended texts, column names, and the refusal of a column the result does not have; and what
-// reaches the server for a value must be what the driver sends.
+// readers see must be what Qt's driver gives for the same rows, whether the rows come one by one
+// or in one whole answer: value types, null-ness, texts, appended texts, cells, column names, and
+// the refusal of a column the result does not have; and what reaches the server for a value must
+// be what the driver sends.
 
 #include "QorxError.h"
 #include "QtPrinters.h"
@@ -38,7 +39,14 @@ struct Read
     QString text;
     bool textNull = false;
     QString appended;
+    // The cell: a text or whole number as its own kind, anything else as Other.
+    qorx::db::Rows::Cell cell = qorx::db::Rows::Cell::Null;
+    QString cellText;
+    qlonglong cellNumber = 0;
 };
+
+// How the gateway is asked for the rows.
+enum class Answer { RowByRow, Whole };
 
 struct Result
 {
@@ -57,11 +65,11 @@ protected:
     }
 
     // The rows as the gateway reads them.
-    static Result throughGateway(const QString& sql, const QVariantList& params)
+    static Result throughGateway(const QString& sql, const QVariantList& params, Answer answer)
     {
         auto c = Connection::open(TestRepository::postgresAdminString());
         Result result;
-        auto rows = c->query(sql, params);
+        auto rows = answer == Answer::Whole ? c->queryWhole(sql, params) : c->query(sql, params);
         for (int col = 0; col < rows.columnCount(); ++col)
             result.columns << rows.columnName(col);
         while (rows.next()) {
@@ -75,6 +83,7 @@ protected:
                 r.textNull = r.text.isNull();
                 r.appended = QStringLiteral("<");
                 EXPECT_EQ(rows.appendText(col, r.appended), !r.isNull) << "column " << col;
+                r.cell = rows.cell(col, r.cellText, r.cellNumber);
                 row.push_back(r);
             }
             try {
@@ -129,10 +138,11 @@ protected:
         return names;
     }
 
-    static void expectSameReads(const QString& sql, const QVariantList& params = {})
+    static void expectSameReads(const QString& sql, const QVariantList& params = {},
+                                Answer answer = Answer::RowByRow)
     {
         const std::vector<std::vector<Seen>> driver = throughDriverItself(sql, params);
-        const Result fast = throughGateway(sql, params);
+        const Result fast = throughGateway(sql, params, answer);
         ASSERT_FALSE(driver.empty()) << "the statement read no row to compare";
         EXPECT_EQ(fast.columns, driverColumns(sql, params));
         EXPECT_TRUE(fast.beyondLastColumn.contains(QStringLiteral("The result has no column")))
@@ -149,6 +159,14 @@ protected:
                 EXPECT_EQ(f.text, f.value.text) << "row " << row << " column " << col;
                 EXPECT_EQ(f.textNull, f.value.textNull) << "row " << row << " column " << col;
                 EXPECT_EQ(f.appended, QStringLiteral("<") + f.value.text) << "row " << row << " column " << col;
+                using Cell = qorx::db::Rows::Cell;
+                if (f.cell == Cell::Text)
+                    EXPECT_EQ(f.cellText, f.value.text) << "row " << row << " column " << col;
+                else if (f.cell == Cell::Integer)
+                    EXPECT_EQ(QString::number(f.cellNumber), f.value.text)
+                        << "row " << row << " column " << col;
+                else
+                    EXPECT_EQ(f.cell == Cell::Null, f.isNull) << "row " << row << " column " << col;
             }
         }
     }
@@ -175,12 +193,15 @@ class PostgresRowValueTest : public PostgresRowReadTest, public ::testing::WithP
 TEST_P(PostgresRowValueTest, ReadsEveryValueOfEveryRowAsTheDriverDoes)
 {
     const QString sql = QString::fromUtf8(GetParam().sql);
-    // Without values (run once) and with values (prepared and kept for the next run).
-    expectSameReads(sql);
-    const QString kept = QStringLiteral("select * from (") + sql + QStringLiteral(") s where ? = 1");
-    expectSameReads(kept, {1});
-    // A kept statement run again reads as it did the first time.
-    expectSameReads(kept, {1});
+    for (const Answer answer : {Answer::RowByRow, Answer::Whole}) {
+        SCOPED_TRACE(answer == Answer::Whole ? "one whole answer" : "row by row");
+        // Without values (run once) and with values (prepared and kept for the next run).
+        expectSameReads(sql, {}, answer);
+        const QString kept = QStringLiteral("select * from (") + sql + QStringLiteral(") s where ? = 1");
+        expectSameReads(kept, {1}, answer);
+        // A kept statement run again reads as it did the first time.
+        expectSameReads(kept, {1}, answer);
+    }
 }
 
 const ReadCase kReads[] = {
@@ -307,6 +328,48 @@ TEST_F(PostgresRowReadTest, RowsOvertakenByALaterStatementFailTheirNextRead)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("r1"), QStringLiteral("7"), QStringLiteral("r2"),
                                  QStringLiteral("r3")}));
     EXPECT_EQ(c->statementCount() - before, 4u);
+}
+
+// Rows that came in one whole answer keep the rules of rows read one by one: overtaken by a later
+// statement while rows were left, their next read fails; with no row left they end as ever; a
+// failure of the statement's rows is the statement's failure, with the engine's words.
+TEST_F(PostgresRowReadTest, AWholeAnswerKeepsTheRulesOfRowsReadOneByOne)
+{
+    const QString series = QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ?");
+    auto c = Connection::open(TestRepository::postgresAdminString());
+    const quint64 before = c->statementCount();
+    auto left = c->queryWhole(series, {0});
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.text(0), QStringLiteral("r1"));
+    auto last = c->queryWhole(series, {2});
+    ASSERT_TRUE(last.next());
+    EXPECT_EQ(last.text(0), QStringLiteral("r3"));
+    EXPECT_EQ(c->scalar(QStringLiteral("select 7 where ? = 1"), {1}).toInt(), 7);
+    EXPECT_THROW(left.next(), QorxError);
+    EXPECT_EQ(left.text(0), QStringLiteral("r1"));
+    EXPECT_FALSE(last.next());
+    EXPECT_EQ(c->statementCount() - before, 3u);
+
+    QStringList all;
+    auto whole = c->queryWhole(series, {0});
+    while (whole.next())
+        all << whole.text(0);
+    EXPECT_EQ(all, (QStringList{QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}));
+    EXPECT_FALSE(whole.next());
+
+    std::optional<QString> failure;
+    try {
+        auto failing =
+            c->queryWhole(QStringLiteral("select 1 / (g - 2) from generate_series(1, 3) g where ? = 1"), {1});
+        while (failing.next()) {
+        }
+    } catch (const QorxError& e) {
+        failure = e.description();
+    }
+    ASSERT_TRUE(failure.has_value()) << "a failing row read as the end of the rows";
+    EXPECT_TRUE(failure->contains(QStringLiteral("division by zero"))) << failure->toStdString();
+    // The session reads on.
+    EXPECT_EQ(c->scalar(QStringLiteral("select 8 where ? = 1"), {1}).toInt(), 8);
 }
 
 // Rows not read to their end, still held when a later statement is read, lose none of the later

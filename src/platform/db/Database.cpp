@@ -281,7 +281,13 @@ qint64 Connection::exec(const QString& sql, const QVariantList& params)
 Rows Connection::query(const QString& sql, const QVariantList& params)
 {
     m_impl->beforeStatement(sql);
-    return Rows(m_impl->backend->query(sql, params, m_impl->keeps(params)));
+    return Rows(m_impl->backend->query(sql, params, m_impl->keeps(params), false));
+}
+
+Rows Connection::queryWhole(const QString& sql, const QVariantList& params)
+{
+    m_impl->beforeStatement(sql);
+    return Rows(m_impl->backend->query(sql, params, m_impl->keeps(params), true));
 }
 
 Rows Connection::queryInBatches(const QString& sql, const QVariantList& params)

@@ -164,6 +164,10 @@ public:
     // without the rows of the batch it ended. Outside a transaction, and on SQLite, the same as
     // query.
     Rows queryInBatches(const QString& sql, const QVariantList& params = {});
+    // The same for a result the caller knows to be small (bounded by what it asked for): PostgreSQL
+    // sends its rows in one answer, which costs the client far less than an answer per row; the
+    // rows are read as query's are, under the same rules. SQLite reads as query does.
+    Rows queryWhole(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // A statement with positional "?" parameters, prepared once for many runs (one insert per

@@ -156,11 +156,13 @@ public:
 
     // `keep`: the statement is prepared once and kept under its text for later runs.
     virtual qint64 exec(const QString& sql, const QVariantList& params, bool keep) = 0;
-    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep) = 0;
+    // `whole`: the engine may send all the rows in one answer (see Connection::queryWhole).
+    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep,
+                                          bool whole) = 0;
     // Connection::queryInBatches; where the engine has no batches, the rows of query.
     virtual std::unique_ptr<Cursor> queryInBatches(const QString& sql, const QVariantList& params, bool keep)
     {
-        return query(sql, params, keep);
+        return query(sql, params, keep, false);
     }
     virtual std::unique_ptr<PreparedRun> prepare(const QString& sql) = 0;
 

@@ -392,7 +392,7 @@ public:
         return n;
     }
 
-    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep) override
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep, bool) override
     {
         sending();
         return std::make_unique<SqliteCursor>(*this, sql, run(sql, params, keep));

@@ -104,6 +104,7 @@ private:
     // the rows, which still names their columns.
     PGresult* m_row;
     int m_index = 0;
+    int m_wholeRows = 0; // the rows of a whole answer
     // The engine's cursor the batches come from; empty in single-row mode.
     QByteArray m_portal;
     bool m_atRow = false;
@@ -148,10 +149,11 @@ public:
         return n;
     }
 
-    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep) override
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep,
+                                  bool whole) override
     {
         readyToSend();
-        PGresult* first = send(sql, params, keep);
+        PGresult* first = send(sql, params, keep, !whole);
         const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
         if (status == PGRES_SINGLE_TUPLE) {
             auto cursor = std::make_unique<PgCursor>(*this, sql, first, keep);
@@ -178,7 +180,7 @@ public:
     {
         // Without a transaction the engine's cursor would end with the DECLARE's own.
         if (!m_inTransaction)
-            return query(sql, params, keep);
+            return query(sql, params, keep, false);
         readyToSend();
         PgParameters values;
         QString refused;
@@ -344,9 +346,10 @@ public:
             PQclear(rest);
     }
 
-    // Sends a statement and reads its first answer in single-row mode. Kept statements run under
-    // their name, prepared at their first run; the others are sent unnamed with their values.
-    PGresult* send(const QString& sql, const QVariantList& params, bool keep)
+    // Sends a statement and reads its first answer, in single-row mode unless `singleRow` is false
+    // (then the answer holds all the rows). Kept statements run under their name, prepared at their
+    // first run; the others are sent unnamed with their values.
+    PGresult* send(const QString& sql, const QVariantList& params, bool keep, bool singleRow = true)
     {
         PgParameters values;
         QString refused;
@@ -364,7 +367,8 @@ public:
         }
         if (!sent)
             failWith(failedStatement(sql), pgError("Unable to send query", m_session, nullptr));
-        PQsetSingleRowMode(m_session);
+        if (singleRow)
+            PQsetSingleRowMode(m_session);
         return PQgetResult(m_session);
     }
 
@@ -528,6 +532,10 @@ PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first
     : Cursor(backend, sql), m_row(first), m_firstWaiting(PQresultStatus(first) == PGRES_SINGLE_TUPLE),
       m_active(m_firstWaiting), m_kept(kept)
 {
+    if (PQresultStatus(first) == PGRES_TUPLES_OK) {
+        m_wholeRows = PQntuples(first);
+        m_index = -1;
+    }
 }
 
 PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, const QByteArray& portal)
@@ -583,6 +591,12 @@ Step PgCursor::fetch(QSqlError& error)
         if (m_drained == Step::Failed) {
             error = m_drainError;
             return Step::Failed;
+        }
+        // A whole answer: its first row (batchRowsLeft() walks the others), already here.
+        if (m_index + 1 < m_wholeRows) {
+            ++m_index;
+            m_atRow = true;
+            return Step::Row;
         }
         return Step::End;
     }
@@ -657,7 +671,7 @@ Step PgCursor::rest(QSqlError& error)
         error = m_drainError;
         return *m_drained;
     }
-    return m_firstWaiting ? Step::Row : Step::End;
+    return m_firstWaiting || m_index + 1 < m_wholeRows ? Step::Row : Step::End;
 }
 
 void PgCursor::dropStatement()
