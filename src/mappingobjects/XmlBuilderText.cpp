@@ -15,7 +15,7 @@ using detail::append;
 
 namespace {
 
-// The part of a value the tree keeps: its UTF-8 up to a NUL. Plain ASCII, nearly every value,
+// What the tree keeps of a value: its UTF-8 up to a NUL. Plain ASCII, nearly every value,
 // is kept as it stands; `kept` holds what the rest becomes.
 QStringView keptView(QStringView value, QString& kept)
 {

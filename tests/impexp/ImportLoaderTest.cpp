@@ -48,7 +48,7 @@ QStringList scm125(const QStringList& vari, const QString& isms)
                        isms,        ":COMT:START",      "c",      ":COMT:END"};
 }
 
-// A folder of one record file; the parts of an object (queries, rules, functions) come with the
+// A folder of one record file; an object's queries, rules and functions come with the
 // object's header, as an export writes them.
 FolderBuilder folderOf(const QString& path, const QString& file, const QStringList& lines)
 {

@@ -183,9 +183,7 @@ public:
             return query(sql, params, keep, false);
         readyToSend();
         PgParameters values;
-        QString refused;
-        if (!pgParameters(params, values, refused))
-            fail(QStringLiteral("%1: %2 [%3]").arg(failedStatement(sql), refused, info().redacted()));
+        parameters(sql, params, values);
         const QByteArray portal = "qorx_rows_" + QByteArray::number(++g_statementNames);
         const QByteArray text = "DECLARE " + portal + " NO SCROLL CURSOR FOR " +
                                 (params.isEmpty() ? sql.toUtf8() : numberedMarks(sql));
@@ -346,15 +344,22 @@ public:
             PQclear(rest);
     }
 
+    // The texts of `params` for `sql`; throws, naming the statement, for a value no parameter can
+    // carry.
+    void parameters(const QString& sql, const QVariantList& params, PgParameters& values) const
+    {
+        QString refused;
+        if (!pgParameters(params, values, refused))
+            fail(QStringLiteral("%1: %2 [%3]").arg(failedStatement(sql), refused, info().redacted()));
+    }
+
     // Sends a statement and reads its first answer, in single-row mode unless `singleRow` is false
     // (then the answer holds all the rows). Kept statements run under their name, prepared at their
     // first run; the others are sent unnamed with their values.
     PGresult* send(const QString& sql, const QVariantList& params, bool keep, bool singleRow = true)
     {
         PgParameters values;
-        QString refused;
-        if (!pgParameters(params, values, refused))
-            fail(QStringLiteral("%1: %2 [%3]").arg(failedStatement(sql), refused, info().redacted()));
+        parameters(sql, params, values);
         const QByteArray* name = keep ? keptName(sql) : nullptr;
         int sent = 0;
         if (name) {
@@ -689,9 +694,7 @@ qint64 PgPrepared::exec(const QVariantList& params)
 {
     m_backend.readyToSend();
     PgParameters values;
-    QString refused;
-    if (!pgParameters(params, values, refused))
-        fail(QStringLiteral("%1: %2 [%3]").arg(failedStatement(m_sql), refused, m_backend.info().redacted()));
+    m_backend.parameters(m_sql, params, values);
     if (!PQsendQueryPrepared(m_backend.handle(), m_name.constData(), int(values.pointers.size()),
                              values.pointers.data(), nullptr, nullptr, 0))
         m_backend.failWith(failedStatement(m_sql),
