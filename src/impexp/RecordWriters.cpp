@@ -92,6 +92,12 @@ TableSql::TableSql(const QString& table) : m_table(schema::findTable(table))
         for (const QString& c : m_table->columnNames())
             if (!order.contains(c))
                 order << c;
+    // SQLite sorts nulls first; saying so on the tables whose PostgreSQL indexes hold nulls first
+    // gives both engines the same row order, and lets PostgreSQL walk that index instead of sorting
+    // the application's rows before the first one comes.
+    if (m_table->nullsFirst)
+        for (QString& c : order)
+            c += QStringLiteral(" nulls first");
     m_orderBy = QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     for (const QString& c : key)
         m_key.push_back(m_table->columnIndex(c));

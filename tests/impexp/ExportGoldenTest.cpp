@@ -388,6 +388,24 @@ TEST_P(ExportGolden, ProfileSetWithRevisionsMatchesTheLayouts)
     expectFolder(run.folder, golden, files);
 }
 
+// A dictionary row with an empty part sorts before the rows that have one, as SQLite orders
+// them; PostgreSQL must give the same files.
+TEST_P(ExportGolden, DictionaryRowsWithEmptyPartsComeFirstOnEveryEngine)
+{
+    shared().exec(QStringLiteral("insert into zqddi230 (appl, cpac, cdom, ctnm, cnst, edes) values "
+                                 "('ERPA', 'tc', 'kitm', null, '002', 'Unnamed'), "
+                                 "('ERPA', null, 'kitm', 'made', '003', 'Made')"));
+    const QString expected = flat({"ERPA", "", "kitm", "made", "003", "Made"}) +
+                             flat({"ERPA", "tc", "kitm", "", "002", "Unnamed"}) +
+                             flat({"ERPA", "tc", "kitm", "purchased", "001", "Purchased"});
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "flattened" : "profile set");
+        const ExportRun run = runExport({.single = single, .overWrite = true});
+        ASSERT_TRUE(run.ok) << run.errorDescription.toStdString();
+        EXPECT_EQ(readBytes(QDir(run.folder).filePath(QStringLiteral("zqddi230ERPA.dat"))), expected);
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(ExportGolden);
 
 } // namespace
