@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qorx::impexp {
@@ -35,13 +36,13 @@ ExportFile::ExportFile(const QString& folder, const QString& name)
     // A file replaced keeps the permissions it had; the export's files are its owner's alone.
     m_file.setPermissions(OwnerOnly);
     m_open = true;
-    m_buffer.reserve(FlushAt + 4096);
+    grow(FlushAt + 4096);
 }
 
 ExportFile::~ExportFile()
 {
     if (m_open) {
-        m_file.write(m_buffer);
+        m_file.write(m_buffer.get(), m_used);
         m_file.close();
     }
 }
@@ -67,19 +68,15 @@ void toLatin1(char* out, QStringView text)
 void ExportFile::write(QStringView text)
 {
     checkOpen();
-    const qsizetype at = m_buffer.size();
-    m_buffer.resize(at + text.size());
-    toLatin1(m_buffer.data() + at, text);
-    if (m_buffer.size() >= FlushAt)
+    toLatin1(room(text.size()), text);
+    if (m_used >= FlushAt)
         flush();
 }
 
 void ExportFile::writeLine(QLatin1String tag, QStringView text)
 {
     checkOpen();
-    const qsizetype at = m_buffer.size();
-    m_buffer.resize(at + tag.size() + text.size() + 2);
-    char* out = m_buffer.data() + at;
+    char* out = room(tag.size() + text.size() + 2);
     if (tag.size() > 0)
         std::memcpy(out, tag.data(), size_t(tag.size()));
     out += tag.size();
@@ -87,22 +84,31 @@ void ExportFile::writeLine(QLatin1String tag, QStringView text)
     out += text.size();
     out[0] = '\r';
     out[1] = '\n';
-    if (m_buffer.size() >= FlushAt)
+    if (m_used >= FlushAt)
         flush();
 }
 
 void ExportFile::append(const char* bytes, qsizetype size)
 {
-    const qsizetype at = m_buffer.size();
-    m_buffer.resize(at + size);
-    std::memcpy(m_buffer.data() + at, bytes, size_t(size));
+    if (size > 0)
+        std::memcpy(room(size), bytes, size_t(size));
+}
+
+void ExportFile::grow(qsizetype needed)
+{
+    const qsizetype capacity = std::max(needed, 2 * m_capacity);
+    auto bigger = std::make_unique<char[]>(size_t(capacity));
+    if (m_used > 0)
+        std::memcpy(bigger.get(), m_buffer.get(), size_t(m_used));
+    m_buffer = std::move(bigger);
+    m_capacity = capacity;
 }
 
 void ExportFile::write(QLatin1String text)
 {
     checkOpen();
     append(text.data(), text.size());
-    if (m_buffer.size() >= FlushAt)
+    if (m_used >= FlushAt)
         flush();
 }
 
@@ -113,13 +119,13 @@ void ExportFile::writeLine(QStringView text)
 
 void ExportFile::flush()
 {
-    if (m_file.write(m_buffer) != m_buffer.size())
+    if (m_file.write(m_buffer.get(), m_used) != m_used)
         throw QorxError(57, m_path,
                         QStringLiteral("Device I/O error: ") + m_path + QStringLiteral(": ") +
                             m_file.errorString());
     // The room stays for the next text: a buffer given back on every flush would make the heap
     // shrink and grow again all through an export.
-    m_buffer.resize(0);
+    m_used = 0;
 }
 
 void ExportFile::close()

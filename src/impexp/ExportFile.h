@@ -46,13 +46,27 @@ private:
     void flush();
 
     void append(const char* bytes, qsizetype size);
+    // Room for `size` more bytes at the end of the buffer, counted as written.
+    char* room(qsizetype size)
+    {
+        if (m_used + size > m_capacity)
+            grow(m_used + size);
+        char* at = m_buffer.get() + m_used;
+        m_used += size;
+        return at;
+    }
+    void grow(qsizetype needed);
     void checkOpen() const;
 
     std::shared_ptr<qint64> m_records;
     QString m_path;
     QFile m_file;
     bool m_open = false;
-    QByteArray m_buffer;
+    // Filled by the byte without the checks a QByteArray makes on every resize, which cost as much
+    // as the copying on files of many short lines.
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_used = 0;
+    qsizetype m_capacity = 0;
 };
 
 // Why a value cannot stand where the export files put it; empty when it can.
