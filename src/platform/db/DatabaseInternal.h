@@ -127,6 +127,7 @@ private:
     quint64 m_sent; // the session's count of statements sent when these rows began
     State m_state = State::Reading;
     std::optional<QorxError> m_broken;
+    QSqlError m_stepError;
     // The columns' names, read once for readers that ask by name.
     mutable QStringList m_names;
     mutable bool m_named = false;

@@ -40,7 +40,9 @@ bool Cursor::next()
         return false;
     if (m_state == State::Broken)
         throw *m_broken;
-    QSqlError error;
+    // One error object for all the rows' steps, written only by a failure: a row costs no error
+    // object of its own.
+    QSqlError& error = m_stepError;
     if (m_backend->sent() != m_sent)
         return settle(rest(error), error, kOvertaken);
     const Step step = fetch(error);
