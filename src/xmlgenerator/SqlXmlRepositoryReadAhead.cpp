@@ -183,6 +183,10 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
         }
         return false;
     };
+    // The rows' cells in blocks of many rows each, filled within the room each was made with: a
+    // cell never moves, and no block takes twice the room its rows need.
+    constexpr size_t cellsPerBlock = 2048;
+    std::shared_ptr<Record::CellStore> store;
     Record::Cell keys[3];
     bool keysPlain = true;
     const std::span<db::Rows::CellValue> values(row);
@@ -203,7 +207,14 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
             first = false;
         }
         bool plain = keysPlain;
-        QList<Record::Cell> cells(layout.names.size());
+        const size_t width = size_t(layout.names.size());
+        if (!store || store->size() + width > store->capacity()) {
+            store = std::make_shared<Record::CellStore>();
+            store->reserve(std::max(cellsPerBlock, width));
+        }
+        const qsizetype at = qsizetype(store->size());
+        store->resize(store->size() + width);
+        Record::Cell* cells = store->data() + at;
         for (int c = from; c < columns && plain; ++c) {
             Record::Cell& cell = cells[layout.slot[size_t(c)]];
             if (c < 4)
@@ -212,9 +223,10 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
                 plain = plainCell(row[size_t(c)], cell);
         }
         if (plain) {
-            put(table, Record(layout.names, std::move(cells)), newTable);
+            put(table, Record(layout.names, store, at), newTable);
             continue;
         }
+        store->resize(size_t(at));
         if (newTable) {
             QVariant v[3];
             for (int c = 0; c < 3; ++c)
