@@ -163,19 +163,19 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     // A row with any other value (a real, a blob, a date) is read again as QVariants. A text
     // equal to the same column's text of the row before shares its storage (flags, domains and
     // initial values mostly repeat from field to field).
-    std::vector<QString> before(static_cast<size_t>(columns));
-    auto read = [&rows, &before](int c, Record::Cell& cell) {
-        QString& text = before[size_t(c)];
-        switch (rows.cell(c, text, cell.number)) {
+    std::vector<db::Rows::CellValue> row(static_cast<size_t>(columns));
+    auto plainCell = [](const db::Rows::CellValue& v, Record::Cell& cell) {
+        switch (v.kind) {
         case db::Rows::Cell::Null:
             // A column named twice keeps its last reading.
             cell = Record::Cell();
             return true;
         case db::Rows::Cell::Text:
-            cell.text = text;
+            cell.text = v.text;
             cell.kind = Record::Cell::Text;
             return true;
         case db::Rows::Cell::Integer:
+            cell.number = v.number;
             cell.kind = Record::Cell::Integer;
             return true;
         case db::Rows::Cell::Other:
@@ -183,37 +183,50 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
         }
         return false;
     };
+    // The rows' cells in blocks of many rows each, filled within the room each was made with: a
+    // cell never moves, and no block takes twice the room its rows need.
+    constexpr size_t cellsPerBlock = 2048;
+    std::shared_ptr<Record::CellStore> store;
     Record::Cell keys[3];
     bool keysPlain = true;
-    QString noText;
+    const std::span<db::Rows::CellValue> values(row);
     while (rows.next()) {
-        qlonglong e = 0;
-        if (rows.cell(0, noText, e) != db::Rows::Cell::Integer)
-            e = rows.value(0).toLongLong();
+        rows.cells(0, values.first(1));
+        const qlonglong e =
+            row[0].kind == db::Rows::Cell::Integer ? row[0].number : rows.value(0).toLongLong();
         const bool newTable = first || e != element;
         element = e;
+        rows.cells(newTable ? 1 : 4, values.subspan(newTable ? 1 : 4));
         if (newTable) {
             keysPlain = true;
             for (int c = 0; c < 3; ++c) {
                 keys[c] = Record::Cell();
-                keysPlain = read(1 + c, keys[c]) && keysPlain;
+                keysPlain = plainCell(row[size_t(1 + c)], keys[c]) && keysPlain;
             }
             table = tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
             first = false;
         }
         bool plain = keysPlain;
-        QList<Record::Cell> cells(layout.names.size());
+        const size_t width = size_t(layout.names.size());
+        if (!store || store->size() + width > store->capacity()) {
+            store = std::make_shared<Record::CellStore>();
+            store->reserve(std::max(cellsPerBlock, width));
+        }
+        const qsizetype at = qsizetype(store->size());
+        store->resize(store->size() + width);
+        Record::Cell* cells = store->data() + at;
         for (int c = from; c < columns && plain; ++c) {
             Record::Cell& cell = cells[layout.slot[size_t(c)]];
             if (c < 4)
                 cell = keys[c - 1];
             else
-                plain = read(c, cell);
+                plain = plainCell(row[size_t(c)], cell);
         }
         if (plain) {
-            put(table, Record(layout.names, std::move(cells)), newTable);
+            put(table, Record(layout.names, store, at), newTable);
             continue;
         }
+        store->resize(size_t(at));
         if (newTable) {
             QVariant v[3];
             for (int c = 0; c < 3; ++c)

@@ -10,14 +10,14 @@ namespace qorx::xmlgen {
 
 void Record::materialize() const
 {
-    if (m_cells.isEmpty())
+    if (!m_store)
         return;
     QVariantList values;
-    values.reserve(m_cells.size());
-    for (const Cell& c : std::as_const(m_cells))
-        values.append(c.variant());
+    values.reserve(m_names.size());
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+        values.append(cellAt(i).variant());
     m_values = std::move(values);
-    m_cells = {};
+    m_store.reset();
 }
 
 QVariant& Record::operator[](const QString& column)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace qorx::xmlgen {
 // names (implicitly shared), so a row costs its values alone, and a lookup is a scan of a few
 // names rather than a hash of the name: the readers look up every value of every row by name.
 //
-// Rows read ahead from SQLite hold their values as cells (a text, an integer or NULL) rather than
+// Rows read ahead hold their values as cells (a text, an integer or NULL) rather than
 // QVariants: most values are only ever read as text. The first look at a value through a
 // QVariant turns the row's cells into the QVariants the statement would have given.
 class Record
@@ -43,7 +44,15 @@ public:
     Record() = default;
     // `names` unique, `values` in their order.
     Record(QStringList names, QVariantList values) : m_names(std::move(names)), m_values(std::move(values)) {}
-    Record(QStringList names, QList<Cell> cells) : m_names(std::move(names)), m_cells(std::move(cells)) {}
+    // The cells of many rows of one statement, row after row: the rows of a batch share one block
+    // rather than each taking one of its own.
+    using CellStore = std::vector<Cell>;
+    // The row whose cells start at `first` in `cells`, which must never move them (grow beyond
+    // its capacity).
+    Record(QStringList names, std::shared_ptr<const CellStore> cells, qsizetype first)
+        : m_names(std::move(names)), m_store(std::move(cells)), m_first(first)
+    {
+    }
 
     qsizetype indexOf(QLatin1StringView column) const
     {
@@ -94,8 +103,8 @@ public:
     {
         if (slot < 0)
             return {};
-        if (!m_cells.isEmpty())
-            return m_cells.at(slot).toText();
+        if (m_store)
+            return cellAt(slot).toText();
         const QVariant& v = m_values.at(slot);
         return v.isNull() ? QString() : v.toString();
     }
@@ -103,13 +112,13 @@ public:
     {
         if (slot < 0)
             return true;
-        return m_cells.isEmpty() ? m_values.at(slot).isNull() : m_cells.at(slot).kind == Cell::Null;
+        return m_store ? cellAt(slot).kind == Cell::Null : m_values.at(slot).isNull();
     }
     QVariant valueIn(qsizetype slot) const
     {
         if (slot < 0)
             return QVariant();
-        return m_cells.isEmpty() ? m_values.at(slot) : m_cells.at(slot).variant();
+        return m_store ? cellAt(slot).variant() : m_values.at(slot);
     }
     // The value when it is a text, else null.
     const QString* textAt(QLatin1StringView column) const
@@ -117,8 +126,8 @@ public:
         const qsizetype i = indexOf(column);
         if (i < 0)
             return nullptr;
-        if (!m_cells.isEmpty())
-            return m_cells.at(i).kind == Cell::Text ? &m_cells.at(i).text : nullptr;
+        if (m_store)
+            return cellAt(i).kind == Cell::Text ? &cellAt(i).text : nullptr;
         const QVariant& v = m_values.at(i);
         return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
     }
@@ -128,9 +137,9 @@ public:
         const qsizetype i = indexOf(column);
         if (i < 0)
             return false;
-        if (!m_cells.isEmpty()) {
-            out = m_cells.at(i).number;
-            return m_cells.at(i).kind == Cell::Integer;
+        if (m_store) {
+            out = cellAt(i).number;
+            return cellAt(i).kind == Cell::Integer;
         }
         const QVariant& v = m_values.at(i);
         if (v.typeId() != QMetaType::LongLong)
@@ -146,8 +155,8 @@ public:
     {
         if (slot < 0)
             return s.isEmpty();
-        if (!m_cells.isEmpty()) {
-            const Cell& c = m_cells.at(slot);
+        if (m_store) {
+            const Cell& c = cellAt(slot);
             return c.kind == Cell::Text ? c.text == s : c.kind == Cell::Integer ? QString::number(c.number) == s
                                                                                 : s.isEmpty();
         }
@@ -211,7 +220,12 @@ private:
 
     QStringList m_names;
     mutable QVariantList m_values;
-    mutable QList<Cell> m_cells; // empty once the values are QVariants
+    const Cell& cellAt(qsizetype slot) const
+    {
+        return (*m_store)[size_t(m_first + slot)];
+    }
+    mutable std::shared_ptr<const CellStore> m_store; // none once the values are QVariants
+    qsizetype m_first = 0;
 };
 
 QString text(const Record& r, const char* column); // NULL gives ""

@@ -1,8 +1,8 @@
 // On PostgreSQL the gateway reads every value from the bytes of the row libpq gives it. What
 // readers see must be what Qt's driver gives for the same rows, whether the rows come one by one
-// or in one whole answer: value types, null-ness, texts, appended texts, cells, column names, and
-// the refusal of a column the result does not have; and what reaches the server for a value must
-// be what the driver sends.
+// or in one whole answer: value types, null-ness, texts, appended texts, cells (one by one or a
+// row at a time), column names, and the refusal of a column the result does not have; and what
+// reaches the server for a value must be what the driver sends.
 
 #include "QorxError.h"
 #include "QtPrinters.h"
@@ -43,6 +43,9 @@ struct Read
     qorx::db::Rows::Cell cell = qorx::db::Rows::Cell::Null;
     QString cellText;
     qlonglong cellNumber = 0;
+    // The same cell read with the rest of its row, by a reader that keeps its cells from row to
+    // row.
+    qorx::db::Rows::CellValue inRow;
 };
 
 // How the gateway is asked for the rows.
@@ -72,7 +75,9 @@ protected:
         auto rows = answer == Answer::Whole ? c->queryWhole(sql, params) : c->query(sql, params);
         for (int col = 0; col < rows.columnCount(); ++col)
             result.columns << rows.columnName(col);
+        std::vector<qorx::db::Rows::CellValue> cells(static_cast<size_t>(rows.columnCount()));
         while (rows.next()) {
+            rows.cells(0, cells);
             std::vector<Read> row;
             for (int col = 0; col < rows.columnCount(); ++col) {
                 Read r;
@@ -84,6 +89,7 @@ protected:
                 r.appended = QStringLiteral("<");
                 EXPECT_EQ(rows.appendText(col, r.appended), !r.isNull) << "column " << col;
                 r.cell = rows.cell(col, r.cellText, r.cellNumber);
+                r.inRow = cells[size_t(col)];
                 row.push_back(r);
             }
             try {
@@ -167,6 +173,12 @@ protected:
                         << "row " << row << " column " << col;
                 else
                     EXPECT_EQ(f.cell == Cell::Null, f.isNull) << "row " << row << " column " << col;
+                EXPECT_EQ(f.inRow.kind, f.cell) << "row " << row << " column " << col;
+                if (f.cell == Cell::Text) {
+                    EXPECT_EQ(f.inRow.text, f.cellText) << "row " << row << " column " << col;
+                } else if (f.cell == Cell::Integer) {
+                    EXPECT_EQ(f.inRow.number, f.cellNumber) << "row " << row << " column " << col;
+                }
             }
         }
     }
@@ -210,6 +222,10 @@ const ReadCase kReads[] = {
      "select 'Gr\u00f6\u00dfe ' || g || ' \u2264 5 \u20ac \U0001F600 \"q\" ''a''' || chr(13) || chr(10) as t "
      "from generate_series(1, 3) g"},
     {"AsciiThenBeyondAsciiAtTheEnd", "select repeat('a', g * 7) || '\u00e9' as t from generate_series(1, 3) g"},
+    {"TextsLikeTheRowBefore",
+     "select case when g < 3 then 'same' end as a, case when g > 1 then 'Z\u00fcrich' else 'x' end as z, "
+     "case when g = 2 then '' else 'same' end as e, case when g = 3 then 'sam' else 'same' end as s "
+     "from generate_series(1, 3) g"},
     {"EmptyAndNullTexts",
      "select case when g = 1 then '' when g = 2 then null else 'x' end as t, ''::varchar as v, "
      "null::text as n from generate_series(1, 3) g"},

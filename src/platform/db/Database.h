@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class QSqlDatabase;
 struct sqlite3;
@@ -271,6 +272,18 @@ public:
     // The same with a text given as the engine holds it, its UTF-8 bytes, valid until the rows
     // move on: for readers that copy every value into values of their own.
     Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const;
+    // One column's reading by cells().
+    struct CellValue
+    {
+        Cell kind = Cell::Null;
+        QString text;
+        qlonglong number = 0;
+    };
+    // The current row's columns from `from` on, one for each element of `out`, each read as
+    // cell(column, text, number) reads it into the element (whose text keeps its storage when it
+    // holds that text already): the whole row in one call, for readers of every value of many
+    // rows. Throws QorxError when the row has fewer columns.
+    void cells(int from, std::span<CellValue> out) const;
     int columnCount() const;
     QString columnName(int column) const;
     // SQLite: the type the column was declared with ("DATE", "TIMESTAMP" ...), upper-cased; empty

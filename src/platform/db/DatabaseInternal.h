@@ -61,6 +61,11 @@ class Backend;
 // How one interrupted read of rows came out: a row (there were rows left), the end, or a failure.
 enum class Step { Row, End, Failed };
 
+// `text` made the text of `bytes` when they are ASCII, its storage kept when it holds that text
+// already; false, with `text` untouched, for other bytes, which the engine's own reading of text
+// must decode.
+bool takeAsciiText(QByteArrayView bytes, QString& text);
+
 // The rows of one statement, read forward. The rules of when rows end and when a failure counts
 // are here; each engine's cursor only steps its statement and reads its values.
 class Cursor
@@ -91,6 +96,8 @@ public:
     virtual Rows::Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const = 0;
     // The same with a text into `text`, which keeps its storage when it holds that text already.
     Rows::Cell cell(int column, QString& text, qlonglong& number) const;
+    // Rows::cells (the columns are in range).
+    virtual void cells(int from, std::span<Rows::CellValue> out) const;
 
     // The session ends its use of these rows (the connection closes or goes back to the pool):
     // whatever they still had is told now, and the rows read no further.
@@ -120,6 +127,7 @@ private:
     quint64 m_sent; // the session's count of statements sent when these rows began
     State m_state = State::Reading;
     std::optional<QorxError> m_broken;
+    QSqlError m_stepError;
     // The columns' names, read once for readers that ask by name.
     mutable QStringList m_names;
     mutable bool m_named = false;

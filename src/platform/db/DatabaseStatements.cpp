@@ -40,7 +40,9 @@ bool Cursor::next()
         return false;
     if (m_state == State::Broken)
         throw *m_broken;
-    QSqlError error;
+    // One error object for all the rows' steps, written only by a failure: a row costs no error
+    // object of its own.
+    QSqlError& error = m_stepError;
     if (m_backend->sent() != m_sent)
         return settle(rest(error), error, kOvertaken);
     const Step step = fetch(error);
@@ -82,12 +84,8 @@ void Cursor::breakWith(const QString& why, const QSqlError* error)
     release();
 }
 
-Rows::Cell Cursor::cell(int column, QString& text, qlonglong& number) const
+bool takeAsciiText(QByteArrayView bytes, QString& text)
 {
-    QByteArrayView bytes;
-    const Rows::Cell kind = cell(column, bytes, number);
-    if (kind != Rows::Cell::Text)
-        return kind;
     // The held text is kept when the bytes are ASCII and the same units, told in one pass; a null
     // text is no empty one: it is replaced, never kept.
     const qsizetype size = bytes.size();
@@ -97,12 +95,20 @@ Rows::Cell Cursor::cell(int column, QString& text, qlonglong& number) const
         while (i < size && uchar(bytes[i]) < 0x80 && held[i] == uchar(bytes[i]))
             ++i;
         if (i == size)
-            return kind;
+            return true;
     }
-    if (isAsciiText(bytes.data(), size)) {
-        text = QString::fromLatin1(bytes);
+    if (!isAsciiText(bytes.data(), size))
+        return false;
+    text = QString::fromLatin1(bytes);
+    return true;
+}
+
+Rows::Cell Cursor::cell(int column, QString& text, qlonglong& number) const
+{
+    QByteArrayView bytes;
+    const Rows::Cell kind = cell(column, bytes, number);
+    if (kind != Rows::Cell::Text || takeAsciiText(bytes, text))
         return kind;
-    }
     QString read = this->text(column);
     if (text.isNull() || read != text)
         text = std::move(read);
@@ -264,6 +270,23 @@ Rows::Cell Rows::cell(int column, QString& text, qlonglong& number) const
 {
     checkColumn(column);
     return m_cursor->cell(column, text, number);
+}
+
+void Cursor::cells(int from, std::span<Rows::CellValue> out) const
+{
+    for (Rows::CellValue& v : out) {
+        v.kind = cell(from, v.text, v.number);
+        ++from;
+    }
+}
+
+void Rows::cells(int from, std::span<CellValue> out) const
+{
+    if (out.empty())
+        return;
+    checkColumn(from);
+    checkColumn(from + int(out.size()) - 1);
+    m_cursor->cells(from, out);
 }
 
 Rows::Cell Rows::cell(int column, QByteArrayView& utf8, qlonglong& number) const

@@ -85,6 +85,15 @@ public:
     {
         return m_atRow ? pgCell(m_row, m_index, column, utf8, number) : Rows::Cell::Null;
     }
+    void cells(int from, std::span<Rows::CellValue> out) const override
+    {
+        if (!m_atRow) {
+            for (Rows::CellValue& v : out)
+                v.kind = Rows::Cell::Null;
+            return;
+        }
+        pgCells(m_row, m_index, from, out, m_columns);
+    }
 
     // Reads out what the session still sends for these rows: another statement is about to go.
     void drain();
@@ -114,6 +123,8 @@ private:
     // What drain() found: rows left, the end, or a failure.
     std::optional<Step> m_drained;
     QSqlError m_drainError;
+    // How each column reads as a cell: every result of the statement has the same columns.
+    mutable std::vector<PgColumn> m_columns;
 };
 
 class PgPrepared final : public PreparedRun

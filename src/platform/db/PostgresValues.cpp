@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace qorx::db {
 
@@ -214,6 +215,50 @@ Rows::Cell pgCell(const pg_result* rows, int row, int column, QByteArrayView& ut
         return Rows::Cell::Other;
     utf8 = QByteArrayView(bytes, size);
     return Rows::Cell::Text;
+}
+
+void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue> out,
+             std::vector<PgColumn>& columns)
+{
+    if (columns.empty()) {
+        const int count = PQnfields(rows);
+        columns.reserve(size_t(count));
+        for (int c = 0; c < count; ++c) {
+            const Oid type = PQftype(rows, c);
+            columns.push_back(isTextType(type)          ? PgColumn::Text
+                              : isWholeNumberType(type) ? PgColumn::WholeNumber
+                                                        : PgColumn::Other);
+        }
+    }
+    for (Rows::CellValue& v : out) {
+        const int column = from++;
+        // A NULL reads as an empty text: only an empty one is asked which it is.
+        const char* bytes = PQgetvalue(rows, row, column);
+        if (bytes[0] == '\0' && PQgetisnull(rows, row, column)) {
+            v.kind = Rows::Cell::Null;
+            continue;
+        }
+        switch (columns[size_t(column)]) {
+        case PgColumn::Text: {
+            // A value in text format is as long as its characters up to the terminating zero.
+            const QByteArrayView text(bytes, qsizetype(std::strlen(bytes)));
+            if (!takeAsciiText(text, v.text)) {
+                QString read = pgText(text.data(), int(text.size()));
+                if (v.text.isNull() || read != v.text)
+                    v.text = std::move(read);
+            }
+            v.kind = Rows::Cell::Text;
+            break;
+        }
+        case PgColumn::WholeNumber:
+            v.kind = pgWholeNumber(bytes, int(std::strlen(bytes)), v.number) ? Rows::Cell::Integer
+                                                                             : Rows::Cell::Other;
+            break;
+        case PgColumn::Other:
+            v.kind = Rows::Cell::Other;
+            break;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,9 @@
 #include <QVarLengthArray>
 #include <QVariant>
 
+#include <span>
+#include <vector>
+
 struct pg_result;
 
 namespace qorx::db {
@@ -22,6 +25,12 @@ QVariant pgValue(const pg_result* rows, int row, int column);
 QString pgCellText(const pg_result* rows, int row, int column);
 bool pgAppendText(const pg_result* rows, int row, int column, QString& out);
 Rows::Cell pgCell(const pg_result* rows, int row, int column, QByteArrayView& utf8, qlonglong& number);
+
+// How a column of a statement's rows reads as a cell, told once from its type for all its rows.
+enum class PgColumn : quint8 { Text, WholeNumber, Other };
+// Rows::cells of row `row`; `columns` is filled from the result's types when empty.
+void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue> out,
+             std::vector<PgColumn>& columns);
 
 // The texts of a statement's values (a null pointer for NULL) and what points at them.
 struct PgParameters
