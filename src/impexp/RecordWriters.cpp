@@ -49,28 +49,33 @@ QString valueText(const QVariant& value)
 
 void TextRow::read(const db::Rows& rows)
 {
-    const int n = rows.columnCount();
-    m_columns.resize(size_t(n));
-    for (int c = 0; c < n; ++c) {
-        Column& column = m_columns[size_t(c)];
-        qlonglong number = 0;
-        switch (rows.cell(c, column.text, number)) {
+    const size_t n = size_t(rows.columnCount());
+    if (m_cells.size() != n) {
+        m_cells.assign(n, {});
+        m_kinds.assign(n, Kind::Null);
+        m_numbers.assign(n, 0);
+    }
+    rows.cells(0, m_cells);
+    for (size_t c = 0; c < n; ++c) {
+        db::Rows::CellValue& cell = m_cells[c];
+        Kind& kind = m_kinds[c];
+        switch (cell.kind) {
         case db::Rows::Cell::Null:
-            column.text = QString();
-            column.kind = Kind::Null;
+            cell.text = QString();
+            kind = Kind::Null;
             break;
         case db::Rows::Cell::Text:
-            column.kind = Kind::Text;
+            kind = Kind::Text;
             break;
         case db::Rows::Cell::Integer:
-            if (column.kind != Kind::Number || column.number != number)
-                column.text = QString::number(number);
-            column.number = number;
-            column.kind = Kind::Number;
+            if (kind != Kind::Number || m_numbers[c] != cell.number)
+                cell.text = QString::number(cell.number);
+            m_numbers[c] = cell.number;
+            kind = Kind::Number;
             break;
         case db::Rows::Cell::Other:
-            column.text = valueText(rows.value(c));
-            column.kind = Kind::Other;
+            cell.text = valueText(rows.value(int(c)));
+            kind = Kind::Other;
             break;
         }
     }

@@ -3,6 +3,7 @@
 // Rows of repository tables as lines of export files (the layouts of ExportFormat.h).
 
 #include "ExportFormat.h"
+#include "db/Database.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,10 +13,6 @@
 #include <memory>
 #include <span>
 #include <vector>
-
-namespace qorx::db {
-class Rows;
-}
 
 namespace qorx::schema {
 struct Table;
@@ -42,19 +39,17 @@ class TextRow
 public:
     void read(const db::Rows& rows);
 
-    size_t size() const { return m_columns.size(); }
-    const QString& text(size_t column) const { return m_columns.at(column).text; }
-    bool isNull(size_t column) const { return m_columns.at(column).kind == Kind::Null; }
+    size_t size() const { return m_cells.size(); }
+    const QString& text(size_t column) const { return m_cells.at(column).text; }
+    bool isNull(size_t column) const { return m_kinds.at(column) == Kind::Null; }
 
 private:
     enum class Kind { Null, Text, Number, Other };
-    struct Column
-    {
-        QString text;
-        qlonglong number = 0;
-        Kind kind = Kind::Null;
-    };
-    std::vector<Column> m_columns;
+    // The whole row comes in one call of the rows; a number's text is kept with the number it
+    // was made of.
+    std::vector<db::Rows::CellValue> m_cells;
+    std::vector<Kind> m_kinds;
+    std::vector<qlonglong> m_numbers;
 };
 
 // The SQL of one repository table as the export reads it: every column in the layout's order,
