@@ -13,10 +13,10 @@ namespace qorx {
 namespace {
 
 // The first character from `p` on that is not printable ASCII or is one of `a`, `b`, `c`, sixteen
-// bytes at a time: what lies before it is plain text that needs no further look.
+// bytes at a time: what lies before it is plain text that needs no further look. Out of line: most
+// runs end before sixteen characters, and their scans should not set up its constants.
 template <typename Char>
-inline __attribute__((always_inline)) const Char* skipPrintable(const Char* p, const Char* end, Char a,
-                                                                Char b, Char c)
+__attribute__((noinline)) const Char* skipPrintable(const Char* p, const Char* end, Char a, Char b, Char c)
 {
 #if defined(__SSE2__)
     constexpr std::ptrdiff_t Lanes = 16 / std::ptrdiff_t(sizeof(Char));
