@@ -68,6 +68,28 @@ __attribute__((noinline)) const Char* skipPrintable(const Char* p, const Char* e
 template <typename Char> class QuickXmlCheck
 {
 public:
+    // A piece of a document whose frame is well-formed: whether it keeps it so where it stands.
+    static bool isName(const Char* p, const Char* end)
+    {
+        QuickXmlCheck check(p, end);
+        Span name{};
+        return check.name(name) && check.m_p == end;
+    }
+    static bool isText(const Char* p, const Char* end)
+    {
+        return skipPlain<InText>(p, end, '<', '&', ']') == end;
+    }
+    static bool isValue(const Char* p, const Char* end)
+    {
+        return skipPlain<InDoubleQuoted>(p, end, '"', '<', '&') == end;
+    }
+    static bool isEscapedText(const Char* p, const Char* end)
+    {
+        // No printable ASCII character stops the run: the sixteen-byte scan is given one that
+        // cannot occur in a run of printable ASCII.
+        return skipPlain<Plain>(p, end, Char(0x7F), Char(0x7F), Char(0x7F)) == end;
+    }
+
     QuickXmlCheck(const Char* p, const Char* end) : m_p(p), m_end(end) {}
 
     bool surelyWellFormed()
@@ -136,7 +158,9 @@ private:
         // Taken as it is in text, in a value quoted with '"', in one quoted with "'".
         InText = 8,
         InDoubleQuoted = 16,
-        InSingleQuoted = 32
+        InSingleQuoted = 32,
+        // Taken as it is anywhere once "&", "<" and ">" are written as entities.
+        Plain = 64
     };
     struct Classes
     {
@@ -162,6 +186,7 @@ private:
                     of[c] |= InDoubleQuoted;
                 if (c != '<' && c != '&' && c != '\'')
                     of[c] |= InSingleQuoted;
+                of[c] |= Plain;
             }
         }
     };
@@ -358,6 +383,30 @@ bool surelyWellFormedXmlContent(QStringView text)
 {
     const auto* p = reinterpret_cast<const char16_t*>(text.data());
     return QuickXmlCheck<char16_t>(p, p + text.size()).surelyWellFormedContent();
+}
+
+bool surelyXmlName(QStringView name)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(name.data());
+    return QuickXmlCheck<char16_t>::isName(p, p + name.size());
+}
+
+bool surelyPlainXmlText(QStringView text)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.data());
+    return QuickXmlCheck<char16_t>::isText(p, p + text.size());
+}
+
+bool surelyPlainXmlValue(QStringView value)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(value.data());
+    return QuickXmlCheck<char16_t>::isValue(p, p + value.size());
+}
+
+bool surelyPlainOnceEscaped(QStringView text)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.data());
+    return QuickXmlCheck<char16_t>::isEscapedText(p, p + text.size());
 }
 
 bool surelyWellFormedLatin1Xml(QByteArrayView bytes)

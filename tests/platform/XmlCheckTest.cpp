@@ -242,6 +242,83 @@ INSTANTIATE_TEST_SUITE_P(Tags, QuickXmlTagCheck, ::testing::ValuesIn(kTags),
                              return std::string(info.param.name);
                          });
 
+// The pieces a generator puts into a frame of its own, judged where each goes: as an element's
+// or attribute's name, as text as it stands, as a value between double quotes as it stands, as
+// text once "&", "<" and ">" are written as entities. A piece said to be sure keeps the frame
+// well-formed for the strict check; a piece in doubt is left to a check of the whole text.
+struct FramedPiece
+{
+    const char* name;
+    const char16_t* piece;
+    bool asName, asText, asValue, onceEscaped; // sure there
+};
+
+class PieceInAFrame : public ::testing::TestWithParam<FramedPiece>
+{
+};
+
+TEST_P(PieceInAFrame, IsSureOnlyWhereTheStrictCheckAgrees)
+{
+    const FramedPiece& c = GetParam();
+    const QString piece = QString::fromUtf16(c.piece);
+    QString escaped = piece;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    const struct
+    {
+        bool sure, expected;
+        QString framed;
+    } uses[] = {
+        {surelyXmlName(piece), c.asName,
+         QStringLiteral("<R><") + piece + QStringLiteral(" ") + piece + QStringLiteral("=\"1\">x</") + piece +
+             QStringLiteral("></R>")},
+        {surelyPlainXmlText(piece), c.asText, QStringLiteral("<R><A>") + piece + QStringLiteral("</A></R>")},
+        {surelyPlainXmlValue(piece), c.asValue,
+         QStringLiteral("<R><A b=\"") + piece + QStringLiteral("\"/></R>")},
+        {surelyPlainOnceEscaped(piece), c.onceEscaped,
+         QStringLiteral("<R><A>") + escaped + QStringLiteral("</A></R>")},
+    };
+    for (const auto& use : uses) {
+        EXPECT_EQ(use.sure, use.expected) << use.framed.toStdString();
+        if (use.sure) {
+            EXPECT_TRUE(isWellFormedXml(use.framed)) << use.framed.toStdString();
+        }
+    }
+}
+
+const FramedPiece kFramed[] = {
+    {"FieldName", u"F000", true, true, true, true},
+    {"NameWithDashDotAndDigits", u"RATE-12.a_b", true, true, true, true},
+    {"NameStartingWithADigit", u"1ABC", false, true, true, true},
+    {"NameStartingWithADash", u"-ABC", false, true, true, true},
+    {"ReservedName", u"XmlData", false, true, true, true},
+    {"NameWithAColon", u"a:b", false, true, true, true},
+    {"NameWithABlank", u"A B", false, true, true, true},
+    {"Empty", u"", false, true, true, true},
+    {"LessThan", u"a < b", false, false, false, true},
+    {"Ampersand", u"a & b", false, false, false, true},
+    {"Entity", u"a &amp; b", false, false, false, true},
+    {"GreaterThan", u"a > b", false, true, true, true},
+    {"CdataEnd", u"]]>", false, false, true, true},
+    {"DoubleQuote", u"say \"x\"", false, true, false, true},
+    {"SingleQuote", u"it's", false, true, true, true},
+    {"TabAndLineEnds", u"a\tb\r\nc", false, true, true, true},
+    {"ControlCharacter", u"a\u0001b", false, false, false, false},
+    {"ControlCharacterAfterALongRun", u"abcdefghijklmnopqrstuvwxyz\u000b", false, false, false, false},
+    {"LessThanAfterALongRun", u"abcdefghijklmnopqrstuvwxyz<", false, false, false, true},
+    {"Latin1Letters", u"\u00e9t\u00e9 \u00e0 \u00ff", false, true, true, true},
+    {"WideCharacter", u"\u20ac", false, true, true, true},
+    // Allowed by XML, left to the strict check.
+    {"DeleteAndC1Control", u"\u007f\u0085", false, false, false, false},
+    {"NonCharacter", u"a\uffffb", false, false, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pieces, PieceInAFrame, ::testing::ValuesIn(kFramed),
+                         [](const ::testing::TestParamInfo<FramedPiece>& info) {
+                             return std::string(info.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Sections, QuickXmlContentCheck, ::testing::ValuesIn(kContent),
                          [](const ::testing::TestParamInfo<ContentCase>& info) {
                              return std::string(info.param.name);
