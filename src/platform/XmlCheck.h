@@ -34,6 +34,14 @@ bool surelyWellFormedXml(QStringView text);
 // The same for the text between a start and an end tag of one element.
 bool surelyWellFormedXmlContent(QStringView text);
 bool surelyWellFormedLatin1Xml(QByteArrayView bytes);
+// For a document built around pieces in a frame that is well-formed by itself: true only where
+// the piece surely keeps it so, false where the whole text is to be checked. A name of an element
+// or attribute; a text between tags as it stands; a value between double quotes as it stands; a
+// text between tags once "&", "<" and ">" are written as entities.
+bool surelyXmlName(QStringView name);
+bool surelyPlainXmlText(QStringView text);
+bool surelyPlainXmlValue(QStringView value);
+bool surelyPlainOnceEscaped(QStringView text);
 
 // A file's bytes: a byte-order mark or an XML declaration decides the encoding; without either
 // the bytes are single-byte text (Latin-1), as the generators write their documents.

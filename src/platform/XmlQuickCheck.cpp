@@ -1,6 +1,6 @@
 #include "XmlCheck.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,31 +12,26 @@ namespace qorx {
 
 namespace {
 
-// The first character from `p` on that is not printable ASCII or is one of `a`, `b`, `c`: what
-// lies before it is plain text that needs no further look. Sixteen bytes at a time; the
-// character found is then judged one by one.
+// The first character from `p` on that is not printable ASCII or is one of `a`, `b`, `c`, sixteen
+// bytes at a time: what lies before it is plain text that needs no further look. Out of line: most
+// runs end before sixteen characters, and their scans should not set up its constants.
 template <typename Char>
-inline __attribute__((always_inline)) const Char* skipPrintable(const Char* p, const Char* end, Char a, Char b,
-                                                                Char c)
+__attribute__((noinline)) const Char* skipPrintable(const Char* p, const Char* end, Char a, Char b, Char c)
 {
-    // Attribute values and texts between tags are mostly short: a few characters are looked at
-    // one by one before the run is taken sixteen bytes at a time.
-    for (int k = 0; k < 8; ++k, ++p) {
-        if (p == end || *p < 0x20 || *p > 0x7E || *p == a || *p == b || *p == c)
-            return p;
-    }
 #if defined(__SSE2__)
     constexpr std::ptrdiff_t Lanes = 16 / std::ptrdiff_t(sizeof(Char));
     if constexpr (sizeof(Char) == 2) {
         const __m128i space = _mm_set1_epi16(0x20), span = _mm_set1_epi16(0x7E - 0x20);
-        const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b)), vc = _mm_set1_epi16(short(c));
+        const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b)),
+                      vc = _mm_set1_epi16(short(c));
         while (end - p >= Lanes) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             // Outside 0x20..0x7E: what is left above the span after taking 0x20 away.
             const __m128i outside = _mm_subs_epu16(_mm_sub_epi16(x, space), span);
             const __m128i bad = _mm_or_si128(
                 _mm_andnot_si128(_mm_cmpeq_epi16(outside, _mm_setzero_si128()), _mm_set1_epi16(-1)),
-                _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_or_si128(_mm_cmpeq_epi16(x, vb), _mm_cmpeq_epi16(x, vc))));
+                _mm_or_si128(_mm_cmpeq_epi16(x, va),
+                             _mm_or_si128(_mm_cmpeq_epi16(x, vb), _mm_cmpeq_epi16(x, vc))));
             const int mask = _mm_movemask_epi8(bad);
             if (mask != 0)
                 return p + __builtin_ctz(unsigned(mask)) / 2;
@@ -50,7 +45,8 @@ inline __attribute__((always_inline)) const Char* skipPrintable(const Char* p, c
             const __m128i outside = _mm_subs_epu8(_mm_sub_epi8(x, space), span);
             const __m128i bad = _mm_or_si128(
                 _mm_andnot_si128(_mm_cmpeq_epi8(outside, _mm_setzero_si128()), _mm_set1_epi8(-1)),
-                _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_or_si128(_mm_cmpeq_epi8(x, vb), _mm_cmpeq_epi8(x, vc))));
+                _mm_or_si128(_mm_cmpeq_epi8(x, va),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, vb), _mm_cmpeq_epi8(x, vc))));
             const int mask = _mm_movemask_epi8(bad);
             if (mask != 0)
                 return p + __builtin_ctz(unsigned(mask));
@@ -69,10 +65,31 @@ inline __attribute__((always_inline)) const Char* skipPrintable(const Char* p, c
 // (comments, instructions, character references, a declaration, names with a colon or beyond
 // ASCII, C1 controls ...) and anything it finds wrong is left to the strict check, whose answer
 // stands. Char is char16_t for text, unsigned char for single-byte (Latin-1) bytes.
-template <typename Char>
-class QuickXmlCheck
+template <typename Char> class QuickXmlCheck
 {
 public:
+    // A piece of a document whose frame is well-formed: whether it keeps it so where it stands.
+    static bool isName(const Char* p, const Char* end)
+    {
+        QuickXmlCheck check(p, end);
+        Span name{};
+        return check.name(name) && check.m_p == end;
+    }
+    static bool isText(const Char* p, const Char* end)
+    {
+        return skipPlain<InText>(p, end, '<', '&', ']') == end;
+    }
+    static bool isValue(const Char* p, const Char* end)
+    {
+        return skipPlain<InDoubleQuoted>(p, end, '"', '<', '&') == end;
+    }
+    static bool isEscapedText(const Char* p, const Char* end)
+    {
+        // No printable ASCII character stops the run: the sixteen-byte scan is given one that
+        // cannot occur in a run of printable ASCII.
+        return skipPlain<Plain>(p, end, Char(0x7F), Char(0x7F), Char(0x7F)) == end;
+    }
+
     QuickXmlCheck(const Char* p, const Char* end) : m_p(p), m_end(end) {}
 
     bool surelyWellFormed()
@@ -117,12 +134,37 @@ private:
             return true;
         }
     };
+    // An attribute's name with its length and first units in one number: the names of one tag
+    // mostly differ there, so a repeated name is looked for at one comparison per name.
+    struct Attribute
+    {
+        Span name;
+        std::uint64_t head;
+    };
+    static std::uint64_t headOf(const Span& s)
+    {
+        std::uint64_t head = std::uint64_t(s.n) << 48;
+        for (std::ptrdiff_t i = 0; i < s.n && i < 3; ++i)
+            head |= std::uint64_t(s.p[i]) << (16 * i);
+        return head;
+    }
 
-    // Classes of ASCII characters looked up in one step: tags are mostly names and blanks.
-    enum : unsigned char { Blank = 1, NameStart = 2, NameChar = 4 };
+    // Classes of the single-byte characters looked up in one step: tags are mostly names and
+    // blanks, texts and values mostly characters taken as they are.
+    enum : unsigned char {
+        Blank = 1,
+        NameStart = 2,
+        NameChar = 4,
+        // Taken as it is in text, in a value quoted with '"', in one quoted with "'".
+        InText = 8,
+        InDoubleQuoted = 16,
+        InSingleQuoted = 32,
+        // Taken as it is anywhere once "&", "<" and ">" are written as entities.
+        Plain = 64
+    };
     struct Classes
     {
-        unsigned char of[128] = {};
+        unsigned char of[256] = {};
         constexpr Classes()
         {
             of[int(' ')] = of[int('\t')] = of[int('\r')] = of[int('\n')] = Blank;
@@ -132,42 +174,82 @@ private:
             for (int c = '0'; c <= '9'; ++c)
                 of[c] = NameChar;
             of[int('.')] = of[int('-')] = NameChar;
+            for (int c = 0; c < 256; ++c) {
+                // DEL and the C1 controls are the strict check's to judge.
+                const bool plain =
+                    (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\r' || c == '\n' || c >= 0xA0;
+                if (!plain)
+                    continue;
+                if (c != '<' && c != '&' && c != ']')
+                    of[c] |= InText;
+                if (c != '<' && c != '&' && c != '"')
+                    of[c] |= InDoubleQuoted;
+                if (c != '<' && c != '&' && c != '\'')
+                    of[c] |= InSingleQuoted;
+                of[c] |= Plain;
+            }
         }
     };
     static constexpr Classes classes{};
-    static bool is(Char c, unsigned char cls) { return c < 128 && (classes.of[c] & cls) != 0; }
+    static bool is(Char c, unsigned char cls)
+    {
+        if constexpr (sizeof(Char) == 1)
+            return (classes.of[c] & cls) != 0;
+        else
+            return c < 256 && (classes.of[c] & cls) != 0;
+    }
     static bool isBlank(Char c) { return is(c, Blank); }
     static bool isNameStart(Char c) { return is(c, NameStart); }
     static bool isNameChar(Char c) { return is(c, NameChar); }
-    // A character of text or of an attribute value that every XML 1.0 parser takes as it is.
-    static bool isPlain(Char c)
+    // A character every XML 1.0 parser takes as it is where `cls` says so. Beyond the single
+    // bytes: all but surrogates (halves of a character beyond the basic plane) and the two
+    // non-characters, which are the strict check's to judge.
+    template <unsigned char cls> static bool isPlainIn(Char c)
     {
-        if (c < 0x20)
-            return c == '\t' || c == '\r' || c == '\n';
-        if (c >= 0x7F && c <= 0x9F)
-            return false;
-        // Surrogates (halves of a character beyond the basic plane) and the two non-characters
-        // are the strict check's to judge.
-        return !(c >= 0xD800 && c <= 0xDFFF) && c < 0xFFFE;
+        if constexpr (sizeof(Char) == 1)
+            return (classes.of[c] & cls) != 0;
+        else
+            return c < 256 ? (classes.of[c] & cls) != 0 : (c < 0xD800 || (c > 0xDFFF && c < 0xFFFE));
+    }
+    // Past the characters taken as they are where `cls` says so: a look-up each for short runs,
+    // sixteen bytes at a time for long ones. `a`, `b`, `c` are the printable ASCII characters
+    // that are not.
+    template <unsigned char cls>
+    static const Char* skipPlain(const Char* p, const Char* end, Char a, Char b, Char c)
+    {
+        for (;;) {
+            const Char* stop = end - p > 16 ? p + 16 : end;
+            while (p < stop && isPlainIn<cls>(*p))
+                ++p;
+            if (p != stop || p == end)
+                return p;
+            p = skipPrintable<Char>(p, end, a, b, c);
+        }
     }
 
     bool at(Char c) const { return m_p < m_end && *m_p == c; }
+    // The scans run on a pointer of their own: one kept in the object would be stored back at
+    // every character.
     void skipBlanks()
     {
-        while (m_p < m_end && isBlank(*m_p))
-            ++m_p;
+        const Char* p = m_p;
+        while (p < m_end && isBlank(*p))
+            ++p;
+        m_p = p;
     }
     bool name(Span& out)
     {
         const Char* start = m_p;
-        if (m_p >= m_end || !isNameStart(*m_p))
+        if (start >= m_end || !isNameStart(*start))
             return false;
-        ++m_p;
-        while (m_p < m_end && isNameChar(*m_p))
-            ++m_p;
-        out = Span{start, m_p - start};
+        const Char* p = start + 1;
+        while (p < m_end && isNameChar(*p))
+            ++p;
+        m_p = p;
+        out = Span{start, p - start};
         // Names starting with "xml" in any case are reserved; the strict check decides about them.
-        return !(out.n >= 3 && (start[0] | 0x20) == 'x' && (start[1] | 0x20) == 'm' && (start[2] | 0x20) == 'l');
+        return !(out.n >= 3 && (start[0] | 0x20) == 'x' && (start[1] | 0x20) == 'm' &&
+                 (start[2] | 0x20) == 'l');
     }
     // After "&": one of the predefined entities.
     bool entity()
@@ -217,9 +299,11 @@ private:
             Span attribute{};
             if (!name(attribute))
                 return false;
-            if (std::find(m_attributes.begin(), m_attributes.end(), attribute) != m_attributes.end())
-                return false;
-            m_attributes.push_back(attribute);
+            const std::uint64_t head = headOf(attribute);
+            for (const Attribute& seen : m_attributes)
+                if (seen.head == head && seen.name == attribute)
+                    return false;
+            m_attributes.push_back(Attribute{attribute, head});
             skipBlanks();
             if (!at('='))
                 return false;
@@ -229,13 +313,14 @@ private:
                 return false;
             const Char quote = *m_p++;
             for (;;) {
-                m_p = skipPrintable<Char>(m_p, m_end, quote, '<', '&');
+                m_p = quote == '"' ? skipPlain<InDoubleQuoted>(m_p, m_end, '"', '<', '&')
+                                   : skipPlain<InSingleQuoted>(m_p, m_end, '\'', '<', '&');
                 if (m_p >= m_end)
                     return false;
                 const Char c = *m_p++;
                 if (c == quote)
                     break;
-                if (c == '<' || !isPlain(c) || (c == '&' && !entity()))
+                if (c != '&' || !entity())
                     return false;
             }
         }
@@ -246,16 +331,20 @@ private:
     bool text()
     {
         for (;;) {
-            m_p = skipPrintable<Char>(m_p, m_end, '<', '&', ']');
+            m_p = skipPlain<InText>(m_p, m_end, '<', '&', ']');
             if (m_p >= m_end || *m_p == '<')
-                break;
+                return true;
             const Char c = *m_p++;
-            if (!isPlain(c) || (c == '&' && !entity()))
+            if (c == '&') {
+                if (!entity())
+                    return false;
+            } else if (c == ']') {
+                if (m_end - m_p >= 2 && m_p[0] == ']' && m_p[1] == '>')
+                    return false;
+            } else {
                 return false;
-            if (c == ']' && m_end - m_p >= 2 && m_p[0] == ']' && m_p[1] == '>')
-                return false;
+            }
         }
-        return true;
     }
     // At "<" of a start or end tag, or at the end.
     bool tag()
@@ -279,7 +368,7 @@ private:
     const Char* m_p;
     const Char* m_end;
     std::vector<Span> m_open;
-    std::vector<Span> m_attributes;
+    std::vector<Attribute> m_attributes;
 };
 
 } // namespace
@@ -294,6 +383,30 @@ bool surelyWellFormedXmlContent(QStringView text)
 {
     const auto* p = reinterpret_cast<const char16_t*>(text.data());
     return QuickXmlCheck<char16_t>(p, p + text.size()).surelyWellFormedContent();
+}
+
+bool surelyXmlName(QStringView name)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(name.data());
+    return QuickXmlCheck<char16_t>::isName(p, p + name.size());
+}
+
+bool surelyPlainXmlText(QStringView text)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.data());
+    return QuickXmlCheck<char16_t>::isText(p, p + text.size());
+}
+
+bool surelyPlainXmlValue(QStringView value)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(value.data());
+    return QuickXmlCheck<char16_t>::isValue(p, p + value.size());
+}
+
+bool surelyPlainOnceEscaped(QStringView text)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.data());
+    return QuickXmlCheck<char16_t>::isEscapedText(p, p + text.size());
 }
 
 bool surelyWellFormedLatin1Xml(QByteArrayView bytes)

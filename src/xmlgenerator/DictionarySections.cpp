@@ -262,7 +262,8 @@ const DomainDetails* DictionarySections::knownDomain(const QString& appl, const 
     m_domainKey += appl;
     m_domainKey += QChar(0x1f);
     m_domainKey += domainCode;
-    if (const auto known = m_domainDetails.find(m_domainKey); known != m_domainDetails.end())
+    DomainDetailsByKey& kept = m_ctx.runDomains ? *m_ctx.runDomains : m_domainDetails;
+    if (const auto known = kept.find(m_domainKey); known != kept.end())
         return &known->second;
     const QString key = m_domainKey;
     DomainDetails out;
@@ -281,7 +282,7 @@ const DomainDetails* DictionarySections::knownDomain(const QString& appl, const 
         return true;
     });
     // Entries live in nodes: the address stays valid while others are added.
-    return ok ? &m_domainDetails.emplace(key, std::move(out)).first->second : nullptr;
+    return ok ? &kept.emplace(key, std::move(out)).first->second : nullptr;
 }
 
 } // namespace qorx::xmlgen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GeneratorContext.h"
 #include "TextHash.h"
 #include "XmlRepository.h"
 
@@ -41,8 +42,9 @@ private:
 
     GeneratorContext& m_ctx;
     // The details of each domain this object has looked up, by application and domain code: a
-    // table's fields share a few domains. Kept no longer than this object (one section).
-    std::unordered_map<QString, DomainDetails, TextHash, std::equal_to<>> m_domainDetails;
+    // table's fields share a few domains. Kept no longer than this object (one section) unless
+    // the context holds a run's.
+    DomainDetailsByKey m_domainDetails;
     QString m_domainKey; // the key of the last look-up, made in one kept buffer
 };
 

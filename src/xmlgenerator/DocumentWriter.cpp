@@ -229,9 +229,12 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
             return false;
         requireFits(section(from), nullptr, "function section", code);
         from = doc.size();
-        if (!DumpSection(m_ctx).build(key, targetAppl, sourceAppl, doc))
+        DumpSection dump(m_ctx);
+        if (!dump.build(key, targetAppl, sourceAppl, doc))
             return false;
-        requireFits(section(from), "AllDumps", "dump section", code);
+        // The largest section: scanned only when one of its pieces leaves it in doubt.
+        if (!dump.surelyWellFormed())
+            requireFits(section(from), "AllDumps", "dump section", code);
         doc += QStringLiteral("</") + code.toUpper() + QLatin1Char('>');
         m_ctx.lastDocumentSize = doc.size();
         writeDocument(key.pac, key.mod, key.tbl, doc);

@@ -6,6 +6,7 @@
 #include "TextHash.h"
 #include "ValueRewriter.h"
 #include "Vb.h"
+#include "XmlCheck.h"
 #include "XmlRepository.h"
 
 #include <QHash>
@@ -38,10 +39,13 @@ const QString& elementNameInto(QString& name, const QString& fieldName)
 }
 
 // A field's element appended: its start tag (with the variable of a statement block when given),
-// the escaped value and the end tag.
-void appendFieldElement(QString& out, const QString& name, qint16 type, const QString& valueText,
+// the escaped value and the end tag. `sure` stays true while the pieces surely keep the section
+// well-formed.
+void appendFieldElement(QString& out, const QString& name, qint16 type, const QString& valueText, bool& sure,
                         const QString* blockVariable = nullptr)
 {
+    sure = sure && surelyXmlName(name) && surelyPlainOnceEscaped(valueText) &&
+           (!blockVariable || surelyPlainXmlValue(*blockVariable));
     // Rule types are single digits as a rule: written without a text of their own.
     char16_t digit[1] = {char16_t(u'0' + type)};
     const QString number = type >= 0 && type <= 9 ? QString() : QString::number(type);
@@ -177,6 +181,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
     const QString code = key.code();
     // The elements are written straight into `out`; a failure takes back what was written.
     const qsizetype start = out.size();
+    // The dump numbers are numbers, and the code is the one piece of the dump elements' tags.
+    m_surelyWellFormed = surelyPlainXmlValue(code);
     try {
         {
             const std::vector<Record>& rows = m_ctx.repo().rules(key);
@@ -272,8 +278,12 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         rule = it == joined.constEnd() ? nullptr : &*it;
                     }
                     if (!rule) {
-                        if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
+                        if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0) {
                             appendFieldWithoutRule(f, out, m_name);
+                            // Its value goes in as it stands.
+                            m_surelyWellFormed = m_surelyWellFormed && surelyXmlName(m_name) &&
+                                                 surelyPlainXmlText(f.StrInitialValue);
+                        }
                     } else {
                         appendFieldWithRule(f, *rule, code, targetAppl, sourceAppl, out);
                     }
@@ -327,7 +337,7 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
         if (f.StrFieldType == QLatin1String("M"))
             x = QStringLiteral("to.native(") + x + QLatin1Char(')');
         x = emptyStringTest(x, f.IntFieldLength);
-        appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, &x);
+        appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
         return;
     }
     if (!block) {
@@ -337,7 +347,7 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
     const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
-    appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, &x);
+    appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
 }
 
 void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
@@ -391,7 +401,7 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
     }
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    appendFieldElement(out, name, r.IntFieldType, t);
+    appendFieldElement(out, name, r.IntFieldType, t, m_surelyWellFormed);
 }
 
 void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
@@ -421,7 +431,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
         t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    appendFieldElement(out, name, r.IntFieldType, t);
+    appendFieldElement(out, name, r.IntFieldType, t, m_surelyWellFormed);
 }
 
 } // namespace qorx::xmlgen

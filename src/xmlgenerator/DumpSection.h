@@ -32,6 +32,9 @@ public:
     static void appendFieldWithoutRule(const CFieldInfo& f, QString& out, QString& nameBuffer);
     // "rate(12)" gives RATE-12.
     static QString elementName(const QString& fieldName);
+    // Whether what the last build wrote is surely well-formed as it stands: every name, value and
+    // text it put into its tags keeps them so. False leaves it to a check of the whole text.
+    bool surelyWellFormed() const { return m_surelyWellFormed; }
 
 private:
     // Each appends the field's element to `out`, `name` being its element name.
@@ -43,6 +46,7 @@ private:
     GeneratorContext& m_ctx;
     // The element name of the field being written, kept from field to field.
     QString m_name;
+    bool m_surelyWellFormed = true;
 };
 
 } // namespace qorx::xmlgen

@@ -1,6 +1,7 @@
 #include "GenerationRun.h"
 
 #include "Clock.h"
+#include "DictionarySections.h"
 #include "DocumentWriter.h"
 #include "GeneratorContext.h"
 #include "RepositoryKeys.h"
@@ -9,6 +10,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace qorx::xmlgen {
 
@@ -138,6 +140,9 @@ std::optional<GenerationRun::Found> GenerationRun::searchHeader(const Profile& s
 bool GenerationRun::run()
 {
     m_counts = RunCounts{};
+    DomainDetailsByKey domains;
+    m_ctx.runDomains = &domains;
+    const auto forget = qScopeGuard([&] { m_ctx.runDomains = nullptr; });
     try {
         m_ctx.repo().runStarts();
         const qint64 mprf = m_settings.migrationProfile;

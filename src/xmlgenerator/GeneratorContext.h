@@ -19,6 +19,10 @@ class TextStream;
 namespace qorx::xmlgen {
 
 class XmlRepository;
+struct DomainDetails;
+
+// Domain details by application and domain code.
+using DomainDetailsByKey = std::unordered_map<QString, DomainDetails, TextHash, std::equal_to<>>;
 
 // The state one generator object shares among its run, document writers and section builders:
 // settings of the host, the log stream it passed, the error text, and the per-document state.
@@ -40,6 +44,10 @@ struct GeneratorContext
 
     QString errorDescription;
     QString listOfXMLGenerated;
+
+    // The domains a run has read, set by the run for its length only: the documents of a run share
+    // their domains, and a later run must read them again. Null outside a run.
+    DomainDetailsByKey* runDomains = nullptr;
 
     // Per document.
     qint64 migrateWordCount = 0;

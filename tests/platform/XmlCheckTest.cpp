@@ -90,7 +90,8 @@ TEST_P(QuickXmlCheckAtEveryPlace, NeverPassesWhatTheStrictCheckRefuses)
 {
     const PlacedPiece& c = GetParam();
     // As the units stand: a lone surrogate or a byte-order mark is not to be mended on the way.
-    const QString piece(reinterpret_cast<const QChar*>(c.piece), qsizetype(std::char_traits<char16_t>::length(c.piece)));
+    const QString piece(reinterpret_cast<const QChar*>(c.piece),
+                        qsizetype(std::char_traits<char16_t>::length(c.piece)));
     for (int before = 0; before <= 40; ++before) {
         const QString run(before, QLatin1Char('x')), tail(41 - before, QLatin1Char('y'));
         const std::pair<QString, bool> texts[] = {
@@ -104,9 +105,10 @@ TEST_P(QuickXmlCheckAtEveryPlace, NeverPassesWhatTheStrictCheckRefuses)
             for (const QChar ch : text)
                 latin1 = latin1 && ch.unicode() < 0x100;
             // As a section's content too: alone and between two more texts.
-            const bool quick[] = {surelyWellFormedXml(text), latin1 ? surelyWellFormedLatin1Xml(text.toLatin1()) : false,
-                                  surelyWellFormedXmlContent(text),
-                                  surelyWellFormedXmlContent(QStringLiteral("a ") + text + QStringLiteral(" b"))};
+            const bool quick[] = {
+                surelyWellFormedXml(text), latin1 ? surelyWellFormedLatin1Xml(text.toLatin1()) : false,
+                surelyWellFormedXmlContent(text),
+                surelyWellFormedXmlContent(QStringLiteral("a ") + text + QStringLiteral(" b"))};
             for (const bool sure : quick) {
                 if (sure) {
                     EXPECT_TRUE(wellFormed && isWellFormedXml(text)) << text.toStdString();
@@ -170,6 +172,152 @@ const ContentCase kContent[] = {
     {"EndsInsideATag", "<A", false},
     {"BareAmpersandAtTheEnd", "x &", false},
 };
+
+// The cheap check's own verdict on tags: attributes told apart by name whatever their first
+// units share, values in either quote, the entities in a value, wide characters in a long run.
+// Every case here is the cheap check's to judge, so both checks must say the same.
+struct TagCase
+{
+    const char* name;
+    const char16_t* text;
+    bool wellFormed;
+};
+
+class QuickXmlTagCheck : public ::testing::TestWithParam<TagCase>
+{
+};
+
+TEST_P(QuickXmlTagCheck, JudgesAsTheStrictCheck)
+{
+    const TagCase& c = GetParam();
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(isWellFormedXml(text), c.wellFormed);
+    EXPECT_EQ(surelyWellFormedXml(text), c.wellFormed);
+    EXPECT_EQ(surelyWellFormedXmlContent(text), c.wellFormed);
+    bool latin1 = true;
+    for (const QChar ch : text)
+        latin1 = latin1 && ch.unicode() < 0x100;
+    if (latin1) {
+        EXPECT_EQ(surelyWellFormedLatin1Xml(text.toLatin1()), c.wellFormed);
+    }
+}
+
+const TagCase kTags[] = {
+    {"ManyAttributes",
+     u"<F000 DOMA = \"tcd0\" COMB = \"N\" CHLD = \"\"  TYPE = \"S\" ADEC  = \"2\"  >  </F000>", true},
+    {"RepeatedAttribute", u"<A DOMA=\"1\" COMB=\"2\" DOMA=\"3\"/>", false},
+    {"AttributesSharingTheirStart", u"<A ABCD=\"1\" ABCE=\"2\" ABC=\"3\" ABCDE=\"4\"/>", true},
+    {"RepeatedLongAttribute", u"<A ABCDEFGH=\"1\" ABCDEFGI=\"2\" ABCDEFGH=\"3\"/>", false},
+    {"RepeatedShortAttribute", u"<A b='1' b=\"2\"/>", false},
+    {"QuotesInsideTheOtherQuotes", u"<A b='say \"x\"' c=\"it's\"/>", true},
+    {"SingleQuoteClosesEarly", u"<A b='it's'/>", false},
+    {"EntitiesInSingleQuotes", u"<A b='&amp;&lt;&apos;'/>", true},
+    {"BareAmpersandInSingleQuotes", u"<A b='a & b'/>", false},
+    {"LessThanInSingleQuotes", u"<A b='a < b'/>", false},
+    {"ValueNeverClosed", u"<A b='abc/>", false},
+    {"LongRunOfLatin1Letters",
+     u"<A "
+     u"b="
+     u"\"\u00E9\u00E8\u00EA\u00EB\u00E0\u00E2\u00E4\u00F4\u00F6\u00FB\u00FC\u00E7\u00EE\u00EF\u00FF\u00E6"
+     u"\u00C9\">"
+     u"\u00E9\u00E8\u00EA\u00EB\u00E0\u00E2\u00E4\u00F4\u00F6\u00FB\u00FC\u00E7\u00EE\u00EF\u00FF\u00E6\u00C9"
+     u"</A>",
+     true},
+    {"LongRunOfWideCharacters",
+     u"<A "
+     u"b="
+     u"\"\u0100\u20AC\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D"
+     u"\u4E2D\">"
+     u"\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC"
+     u"</A>",
+     true},
+    {"LessThanAfterALongRun", u"<A>abcdefghijklmnopqrstuvwxyz0123456789 < </A>", false},
+    {"AmpersandAfterALongRunOfTabs", u"<A>\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t & </A>", false},
+    {"CdataEndAfterALongRun", u"<A>abcdefghijklmnopqrstuvwxyz]]></A>", false},
+    {"EndTagOfAnotherName", u"<F000><VALUE>x</VALUE></F001>", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tags, QuickXmlTagCheck, ::testing::ValuesIn(kTags),
+                         [](const ::testing::TestParamInfo<TagCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The pieces a generator puts into a frame of its own, judged where each goes: as an element's
+// or attribute's name, as text as it stands, as a value between double quotes as it stands, as
+// text once "&", "<" and ">" are written as entities. A piece said to be sure keeps the frame
+// well-formed for the strict check; a piece in doubt is left to a check of the whole text.
+struct FramedPiece
+{
+    const char* name;
+    const char16_t* piece;
+    bool asName, asText, asValue, onceEscaped; // sure there
+};
+
+class PieceInAFrame : public ::testing::TestWithParam<FramedPiece>
+{
+};
+
+TEST_P(PieceInAFrame, IsSureOnlyWhereTheStrictCheckAgrees)
+{
+    const FramedPiece& c = GetParam();
+    const QString piece = QString::fromUtf16(c.piece);
+    QString escaped = piece;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    const struct
+    {
+        bool sure, expected;
+        QString framed;
+    } uses[] = {
+        {surelyXmlName(piece), c.asName,
+         QStringLiteral("<R><") + piece + QStringLiteral(" ") + piece + QStringLiteral("=\"1\">x</") + piece +
+             QStringLiteral("></R>")},
+        {surelyPlainXmlText(piece), c.asText, QStringLiteral("<R><A>") + piece + QStringLiteral("</A></R>")},
+        {surelyPlainXmlValue(piece), c.asValue,
+         QStringLiteral("<R><A b=\"") + piece + QStringLiteral("\"/></R>")},
+        {surelyPlainOnceEscaped(piece), c.onceEscaped,
+         QStringLiteral("<R><A>") + escaped + QStringLiteral("</A></R>")},
+    };
+    for (const auto& use : uses) {
+        EXPECT_EQ(use.sure, use.expected) << use.framed.toStdString();
+        if (use.sure) {
+            EXPECT_TRUE(isWellFormedXml(use.framed)) << use.framed.toStdString();
+        }
+    }
+}
+
+const FramedPiece kFramed[] = {
+    {"FieldName", u"F000", true, true, true, true},
+    {"NameWithDashDotAndDigits", u"RATE-12.a_b", true, true, true, true},
+    {"NameStartingWithADigit", u"1ABC", false, true, true, true},
+    {"NameStartingWithADash", u"-ABC", false, true, true, true},
+    {"ReservedName", u"XmlData", false, true, true, true},
+    {"NameWithAColon", u"a:b", false, true, true, true},
+    {"NameWithABlank", u"A B", false, true, true, true},
+    {"Empty", u"", false, true, true, true},
+    {"LessThan", u"a < b", false, false, false, true},
+    {"Ampersand", u"a & b", false, false, false, true},
+    {"Entity", u"a &amp; b", false, false, false, true},
+    {"GreaterThan", u"a > b", false, true, true, true},
+    {"CdataEnd", u"]]>", false, false, true, true},
+    {"DoubleQuote", u"say \"x\"", false, true, false, true},
+    {"SingleQuote", u"it's", false, true, true, true},
+    {"TabAndLineEnds", u"a\tb\r\nc", false, true, true, true},
+    {"ControlCharacter", u"a\u0001b", false, false, false, false},
+    {"ControlCharacterAfterALongRun", u"abcdefghijklmnopqrstuvwxyz\u000b", false, false, false, false},
+    {"LessThanAfterALongRun", u"abcdefghijklmnopqrstuvwxyz<", false, false, false, true},
+    {"Latin1Letters", u"\u00e9t\u00e9 \u00e0 \u00ff", false, true, true, true},
+    {"WideCharacter", u"\u20ac", false, true, true, true},
+    // Allowed by XML, left to the strict check.
+    {"DeleteAndC1Control", u"\u007f\u0085", false, false, false, false},
+    {"NonCharacter", u"a\uffffb", false, false, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pieces, PieceInAFrame, ::testing::ValuesIn(kFramed),
+                         [](const ::testing::TestParamInfo<FramedPiece>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Sections, QuickXmlContentCheck, ::testing::ValuesIn(kContent),
                          [](const ::testing::TestParamInfo<ContentCase>& info) {

@@ -4,6 +4,7 @@
 
 #include "GeneratorFixture.h"
 #include "HostRun.h"
+#include "XmlCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,13 @@ const RefusedText kRefusedTexts[] = {
     {"NonCharacterFFFFInThePreCondition", "update zqmap120 set prtx = ?", u"migrate tsrcx010\uffff",
      "The character U+FFFD in the pre-condition of tdcus001 has no code in the document's single-byte "
      "character set; the document was not written"},
+    // A character XML does not allow, in a plain rule and in a statement block's.
+    {"ControlCharacterInARule", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 1",
+     u"tsrcx010.cuno\u0001",
+     "The dump section of tdcus001 is not well-formed XML; the document was not written"},
+    {"ControlCharacterInAStatementBlock", "update zqmap140 set mrul = ? where fdnm = 'stat' and dnum = 2",
+     u"var.stat = 1 ' first of a long line of a comment \u000b",
+     "The dump section of tdcus001 is not well-formed XML; the document was not written"},
     // Variable lines are written as they stand.
     {"VariableLineThatIsNoXml", "update zqmap120 set vari = ?", u"long a < b",
      "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
@@ -110,6 +118,76 @@ TEST_P(GenerateXmlRefuses, TheObjectWithALineNamingWhatAndWhere)
 INSTANTIATE_TEST_SUITE_P(Texts, GenerateXmlRefuses,
                          ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
                                             ::testing::ValuesIn(kRefusedTexts)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == db::Engine::SQLite
+                                                    ? "SQLite_"
+                                                    : "PostgreSQL_") +
+                                    std::get<1>(info.param).name;
+                         });
+
+// Rules that are XML once written: characters the document escapes, DEL and C1 controls, which
+// XML allows, Latin-1 letters, short and in runs longer than sixteen characters. The object is
+// written, and its document loads.
+struct WrittenRule
+{
+    const char* name;
+    const char* update;
+    const char16_t* value;
+};
+
+const WrittenRule kWrittenRules[] = {
+    {"MarkupCharacters", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 1",
+     u"tsrcx010.cuno & \"<]]>'\""},
+    {"MarkupCharactersInAStatementBlock", "update zqmap140 set mrul = ? where fdnm = 'stat' and dnum = 2",
+     u"var.stat = (a < b & c > d) ' ]]> \"quoted\" 'single'"},
+    {"DeleteAndC1Controls", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 1",
+     u"tsrcx010.cuno & \"\u007f\u0085\""},
+    {"Latin1LettersInALongRun", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 2",
+     u"\"\u00e9\u00e8\u00ea\u00eb\u00e0\u00e2\u00e4\u00f4\u00f6\u00fb\u00fc\u00e7\u00ee\u00ef\u00ff\u00e6"
+     u"\u00c9\u00c8\""},
+    {"TabInALongRun", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 2",
+     u"\"abcdefghijklmnopqrstuvwxyz\tabcdefghijklmnopqrstuvwxyz\""},
+};
+
+void PrintTo(const WrittenRule& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GenerateXmlWrites : public ::testing::TestWithParam<std::tuple<db::Engine, WrittenRule>>
+{
+protected:
+    void SetUp() override
+    {
+        if (std::get<0>(GetParam()) == db::Engine::PostgreSQL &&
+            !qorx::test::TestRepository::postgresAvailable())
+            GTEST_SKIP() << "QORX_TEST_PG is not set";
+        repo = std::make_unique<qorx::test::TestRepository>(std::get<0>(GetParam()));
+        insertRows(repo->connection(), sampleRows());
+    }
+
+    std::unique_ptr<qorx::test::TestRepository> repo;
+    qorx::test::TempDir temp;
+};
+
+TEST_P(GenerateXmlWrites, ARuleThatIsXmlOnceWritten)
+{
+    const WrittenRule& c = std::get<1>(GetParam());
+    ASSERT_GE(repo->connection().exec(QString::fromLatin1(c.update), {QString::fromUtf16(c.value)}), 1);
+    const HostRun r =
+        runQorx({QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo->connectionString(),
+                 QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--out"), temp.path(),
+                 QStringLiteral("--objects"), QStringLiteral("tdcus001")});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    QFile document(QDir(temp.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML")));
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    const XmlCheckResult loaded = checkXmlDocument(document.readAll());
+    EXPECT_TRUE(loaded.wellFormed) << loaded.message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, GenerateXmlWrites,
+                         ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
+                                            ::testing::ValuesIn(kWrittenRules)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == db::Engine::SQLite
                                                     ? "SQLite_"

@@ -289,7 +289,7 @@ TEST_P(GenerationRunOn, MScriptChildOutsideItsStructureFailsWith991)
 }
 
 // A host may keep one repository for several runs: the second run reads the rows as they are
-// then, not as the first run found them.
+// then, not as the first run found them (a field added, a domain's length changed).
 TEST_P(GenerationRunOn, ARepositoryKeptForTwoRunsGivesTheSecondRunTheRowsOfItsTime)
 {
     if (GetParam() == Backend::Memory)
@@ -306,11 +306,19 @@ TEST_P(GenerationRunOn, ARepositoryKeptForTwoRunsGivesTheSecondRunTheRowsOfItsTi
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     };
     ASSERT_FALSE(read().contains(QStringLiteral("<ADDED ")));
-    db::Connection::open(connectionString())
-        ->exec(QStringLiteral("insert into zqddi150 (appl, cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand) "
-                              "values ('tapp', 'td', 'cus', '001', 'added', 99, 'N', 'tdcuno', 0, 'N')"));
+    ASSERT_TRUE(read().contains(
+        QStringLiteral(" <CUNO DOMA = \"tdcuno\" COMB = \"N\" CHLD = \"\"  TYPE = \"S\" LENG = \"10\"")));
+    const auto change = db::Connection::open(connectionString());
+    change->exec(
+        QStringLiteral("insert into zqddi150 (appl, cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand) "
+                       "values ('tapp', 'td', 'cus', '001', 'added', 99, 'N', 'tdcuno', 0, 'N')"));
+    change->exec(QStringLiteral(
+        "update zqddi220 set leng = 12 where appl = 'tapp' and cpac = 'td' and cdom = 'cuno'"));
     ASSERT_TRUE(g.generator.GenerateXMLFile()) << g.generator.errorDescription().toStdString();
-    EXPECT_TRUE(read().contains(QStringLiteral(" <ADDED DOMA = \"tdcuno\"")));
+    EXPECT_TRUE(read().contains(
+        QStringLiteral(" <ADDED DOMA = \"tdcuno\" COMB = \"N\" CHLD = \"\"  TYPE = \"S\" LENG = \"12\"")));
+    EXPECT_TRUE(read().contains(
+        QStringLiteral(" <CUNO DOMA = \"tdcuno\" COMB = \"N\" CHLD = \"\"  TYPE = \"S\" LENG = \"12\"")));
 }
 
 QORX_INSTANTIATE_BACKEND_TEST(GenerationRunOn);
