@@ -4,8 +4,18 @@
 
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // A table read in batches frees and takes again the same few hundred kilobytes for every
+    // batch; handed back to the system each time, they come back as fresh pages to be faulted in,
+    // which cost a whole export about a sixth of its time.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
