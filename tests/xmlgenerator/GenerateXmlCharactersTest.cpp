@@ -76,25 +76,38 @@ void PrintTo(const RefusedText& c, std::ostream* os)
     *os << c.name;
 }
 
-class GenerateXmlRefuses : public ::testing::TestWithParam<std::tuple<db::Engine, RefusedText>>
+// The sample profile on each engine, with one value of a case put in by its update.
+template <typename Case>
+class SampleProfileWith : public ::testing::TestWithParam<std::tuple<db::Engine, Case>>
 {
 protected:
     void SetUp() override
     {
-        if (std::get<0>(GetParam()) == db::Engine::PostgreSQL &&
-            !qorx::test::TestRepository::postgresAvailable())
+        if (engine() == db::Engine::PostgreSQL && !qorx::test::TestRepository::postgresAvailable())
             GTEST_SKIP() << "QORX_TEST_PG is not set";
-        repo = std::make_unique<qorx::test::TestRepository>(std::get<0>(GetParam()));
+        repo = std::make_unique<qorx::test::TestRepository>(engine());
         insertRows(repo->connection(), sampleRows());
     }
+
+    db::Engine engine() const { return std::get<0>(this->GetParam()); }
+    const Case& value() const { return std::get<1>(this->GetParam()); }
 
     std::unique_ptr<qorx::test::TestRepository> repo;
     qorx::test::TempDir temp;
 };
 
+// "SQLite_<case>" or "PostgreSQL_<case>".
+template <typename Info> std::string engineAndCase(const Info& info)
+{
+    return std::string(std::get<0>(info.param) == db::Engine::SQLite ? "SQLite_" : "PostgreSQL_") +
+           std::get<1>(info.param).name;
+}
+
+using GenerateXmlRefuses = SampleProfileWith<RefusedText>;
+
 TEST_P(GenerateXmlRefuses, TheObjectWithALineNamingWhatAndWhere)
 {
-    const RefusedText& c = std::get<1>(GetParam());
+    const RefusedText& c = value();
     ASSERT_GE(repo->connection().exec(QString::fromLatin1(c.update), {QString::fromUtf16(c.value)}), 1);
     const QString log = temp.file(QStringLiteral("run.log"));
     const HostRun r =
@@ -118,12 +131,7 @@ TEST_P(GenerateXmlRefuses, TheObjectWithALineNamingWhatAndWhere)
 INSTANTIATE_TEST_SUITE_P(Texts, GenerateXmlRefuses,
                          ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
                                             ::testing::ValuesIn(kRefusedTexts)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == db::Engine::SQLite
-                                                    ? "SQLite_"
-                                                    : "PostgreSQL_") +
-                                    std::get<1>(info.param).name;
-                         });
+                         engineAndCase<::testing::TestParamInfo<GenerateXmlRefuses::ParamType>>);
 
 // Rules that are XML once written: characters the document escapes, DEL and C1 controls, which
 // XML allows, Latin-1 letters, short and in runs longer than sixteen characters. The object is
@@ -154,25 +162,11 @@ void PrintTo(const WrittenRule& c, std::ostream* os)
     *os << c.name;
 }
 
-class GenerateXmlWrites : public ::testing::TestWithParam<std::tuple<db::Engine, WrittenRule>>
-{
-protected:
-    void SetUp() override
-    {
-        if (std::get<0>(GetParam()) == db::Engine::PostgreSQL &&
-            !qorx::test::TestRepository::postgresAvailable())
-            GTEST_SKIP() << "QORX_TEST_PG is not set";
-        repo = std::make_unique<qorx::test::TestRepository>(std::get<0>(GetParam()));
-        insertRows(repo->connection(), sampleRows());
-    }
-
-    std::unique_ptr<qorx::test::TestRepository> repo;
-    qorx::test::TempDir temp;
-};
+using GenerateXmlWrites = SampleProfileWith<WrittenRule>;
 
 TEST_P(GenerateXmlWrites, ARuleThatIsXmlOnceWritten)
 {
-    const WrittenRule& c = std::get<1>(GetParam());
+    const WrittenRule& c = value();
     ASSERT_GE(repo->connection().exec(QString::fromLatin1(c.update), {QString::fromUtf16(c.value)}), 1);
     const HostRun r =
         runQorx({QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo->connectionString(),
@@ -188,11 +182,6 @@ TEST_P(GenerateXmlWrites, ARuleThatIsXmlOnceWritten)
 INSTANTIATE_TEST_SUITE_P(Rules, GenerateXmlWrites,
                          ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
                                             ::testing::ValuesIn(kWrittenRules)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == db::Engine::SQLite
-                                                    ? "SQLite_"
-                                                    : "PostgreSQL_") +
-                                    std::get<1>(info.param).name;
-                         });
+                         engineAndCase<::testing::TestParamInfo<GenerateXmlWrites::ParamType>>);
 
 } // namespace

@@ -65,6 +65,8 @@ enum class Step { Row, End, Failed };
 // already; false, with `text` untouched, for other bytes, which the engine's own reading of text
 // must decode.
 bool takeAsciiText(QByteArrayView bytes, QString& text);
+// `text` made `read`, its storage kept when it holds that text already.
+void keepOrTake(QString& text, QString&& read);
 
 // The rows of one statement, read forward. The rules of when rows end and when a failure counts
 // are here; each engine's cursor only steps its statement and reads its values.

@@ -103,15 +103,20 @@ bool takeAsciiText(QByteArrayView bytes, QString& text)
     return true;
 }
 
+void keepOrTake(QString& text, QString&& read)
+{
+    // A null text is no empty one: it is replaced, never kept.
+    if (text.isNull() || read != text)
+        text = std::move(read);
+}
+
 Rows::Cell Cursor::cell(int column, QString& text, qlonglong& number) const
 {
     QByteArrayView bytes;
     const Rows::Cell kind = cell(column, bytes, number);
     if (kind != Rows::Cell::Text || takeAsciiText(bytes, text))
         return kind;
-    QString read = this->text(column);
-    if (text.isNull() || read != text)
-        text = std::move(read);
+    keepOrTake(text, this->text(column));
     return kind;
 }
 

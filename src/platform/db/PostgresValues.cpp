@@ -242,11 +242,8 @@ void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue
         case PgColumn::Text: {
             // A value in text format is as long as its characters up to the terminating zero.
             const QByteArrayView text(bytes, qsizetype(std::strlen(bytes)));
-            if (!takeAsciiText(text, v.text)) {
-                QString read = pgText(text.data(), int(text.size()));
-                if (v.text.isNull() || read != v.text)
-                    v.text = std::move(read);
-            }
+            if (!takeAsciiText(text, v.text))
+                keepOrTake(v.text, pgText(text.data(), int(text.size())));
             v.kind = Rows::Cell::Text;
             break;
         }
