@@ -11,12 +11,6 @@ namespace qorx::xmlgen {
 using detail::code;
 using detail::ColumnSlots;
 
-SqlXmlRepository::SqlXmlRepository(QString connectionString) : m_connectionString(std::move(connectionString)) {}
-
-SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection) : m_connection(std::move(connection)) {}
-
-SqlXmlRepository::~SqlXmlRepository() = default;
-
 namespace {
 // Table entries kept across objects (a source table that many objects read stays read once).
 constexpr size_t KeptTables = 32;
@@ -72,6 +66,7 @@ db::Connection& SqlXmlRepository::connection()
 
 std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantList& params)
 {
+    std::lock_guard session(m_session);
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
     std::vector<Record> out;
@@ -91,6 +86,7 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
 
 TableCodeList SqlXmlRepository::selectCodes(const QString& sql, const QVariantList& params)
 {
+    std::lock_guard session(m_session);
     db::Rows rows = connection().query(sql, params);
     ++m_statements;
     TableCodeList out;

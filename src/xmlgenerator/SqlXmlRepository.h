@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -77,6 +78,7 @@ public:
     void objectDone() override;
     void runStarts() override;
     void readAhead(const ReadAhead& next) override;
+    void readAheadLater(const ReadAhead& next) override;
     qsizetype objectsPerBatch() override;
 
     std::optional<Record> profile(qint64 mprf) override;
@@ -169,12 +171,17 @@ private:
     using AheadRows = std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>;
     const std::vector<Record>* aheadDictionary(const AheadRows Ahead::*rows, const QString& appl,
                                                const QString& tableCode) const;
-    // Rows whose first column is the number of the batch element they matched and whose next
-    // three are its table's package, module and table: each row (without the number, and without
-    // those three unless `keyInRecord`) by that table, and whether the table differs from the
-    // previous row's.
-    template <typename Put>
-    void selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put);
+    // The rows of a batch read on `connection`; `statements` counts the statements sent.
+    static Ahead readBatch(db::Connection& connection, const ReadAhead& next, qint64& statements);
+    // Reads the next batch on a thread of its own while the run writes the documents of the
+    // batch before it.
+    class AheadReader;
+    std::unique_ptr<AheadReader> m_reader;
+    // Held by whoever sends a statement on the session and reads its rows: the run, or the reader
+    // of its next batch.
+    std::mutex m_session;
+    // Whether the rows of later batches may be read on another thread.
+    bool mayReadOnTheSide();
     // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.
     QHash<QString, std::optional<Record>> m_profiles, m_profilesByVrc, m_developmentVrcs;
     // Function-library rows by the arguments of their read: the library is read once per run.

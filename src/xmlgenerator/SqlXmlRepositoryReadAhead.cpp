@@ -4,7 +4,11 @@
 #include "SqlXmlRepositoryInternal.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <initializer_list>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace qorx::xmlgen {
 
@@ -142,14 +146,17 @@ bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::
     return true;
 }
 
-} // namespace
-
+// Rows whose first column is the number of the batch element they matched and whose next three
+// are its table's package, module and table: each row (without the number, and without those
+// three unless `keyInRecord`) by that table, and whether the table differs from the previous
+// row's.
 template <typename Put>
-void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& params, bool keyInRecord, Put put)
+void selectByTable(db::Connection& connection, qint64& statements, const QString& sql, const QVariantList& params,
+                   bool keyInRecord, Put put)
 {
     // A batch's rows are bounded by the batch: they come in one answer.
-    db::Rows rows = connection().queryWhole(sql, params);
-    ++m_statements;
+    db::Rows rows = connection.queryWhole(sql, params);
+    ++statements;
     const int columns = rows.columnCount();
     // The first column is the number of the batch's element the row matched, the next three the
     // table's package, module and table: the rows of one element share them, so they are read
@@ -242,13 +249,173 @@ void SqlXmlRepository::selectByTable(const QString& sql, const QVariantList& par
     }
 }
 
+bool sameBatch(const ReadAhead& a, const ReadAhead& b)
+{
+    if (a.mprf != b.mprf || a.vers != b.vers || a.rele != b.rele || a.cust != b.cust || a.statuses != b.statuses ||
+        a.targetAppl != b.targetAppl || a.legacyParts != b.legacyParts || a.tables.size() != b.tables.size())
+        return false;
+    for (size_t i = 0; i < a.tables.size(); ++i)
+        if (a.tables[i].pac != b.tables[i].pac || a.tables[i].mod != b.tables[i].mod ||
+            a.tables[i].tbl != b.tables[i].tbl)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// One batch at a time: asked for with start(), given with take(). The batch is read on the
+// repository's own session, which the run meanwhile uses only for its rare reads of other rows
+// (each waits for the batch, under the session's lock): a session of its own would cost its
+// opening and the planning of the batch's statements anew on every run. A read that fails here is
+// given as nothing, and the run reads the batch itself, where a failure is reported as it always
+// was; no later batch is read here.
+class SqlXmlRepository::AheadReader
+{
+public:
+    explicit AheadReader(SqlXmlRepository& repository) : m_repository(repository), m_thread([this] { loop(); }) {}
+
+    ~AheadReader()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Asks for `next` in place of whatever was asked for before.
+    void start(const ReadAhead& next)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_usable)
+                return;
+            m_asked = next;
+            m_answered = false;
+            m_rows.reset();
+        }
+        m_wake.notify_all();
+    }
+
+    // The rows of `next` once read, when they are what was asked for; `statements` grows by the
+    // statements sent here so far. Nothing is asked for afterwards.
+    std::optional<Ahead> take(const ReadAhead& next, qint64& statements)
+    {
+        std::unique_lock lock(m_mutex);
+        const bool asked = m_asked && sameBatch(*m_asked, next);
+        if (asked)
+            m_wake.wait(lock, [this] { return m_answered; });
+        m_asked.reset();
+        m_answered = false;
+        std::optional<Ahead> rows = std::move(m_rows);
+        m_rows.reset();
+        statements += m_statements;
+        m_statements = 0;
+        if (!asked)
+            return std::nullopt;
+        return rows;
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            ReadAhead next;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || (m_asked && !m_answered); });
+                if (m_stop)
+                    return;
+                next = *m_asked;
+            }
+            std::optional<Ahead> rows;
+            qint64 statements = 0;
+            try {
+                std::lock_guard session(m_repository.m_session);
+                rows = readBatch(m_repository.connection(), next, statements);
+            } catch (...) {
+                rows.reset();
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                if (!rows)
+                    m_usable = false;
+                m_statements += statements;
+                // Only the batch still asked for: another asked for meanwhile is read next.
+                if (m_asked && sameBatch(*m_asked, next)) {
+                    m_rows = std::move(rows);
+                    m_answered = true;
+                }
+            }
+            m_wake.notify_all();
+        }
+    }
+
+    SqlXmlRepository& m_repository;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<ReadAhead> m_asked;
+    bool m_answered = false, m_stop = false, m_usable = true;
+    std::optional<Ahead> m_rows;
+    qint64 m_statements = 0; // sent since the last take
+    std::thread m_thread; // last: it starts once everything it reads is made
+};
+
+// Here, where the reader's type is whole.
+SqlXmlRepository::SqlXmlRepository(QString connectionString) : m_connectionString(std::move(connectionString)) {}
+
+SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection) : m_connection(std::move(connection)) {}
+
+SqlXmlRepository::~SqlXmlRepository()
+{
+    m_reader.reset(); // before the session it reads on
+}
+
+bool SqlXmlRepository::mayReadOnTheSide()
+{
+    // Only a session this repository opened itself: a lent one may be used by its owner while a
+    // batch is read, or have its statements watched by a hook that expects one thread.
+    if (m_connectionString.isEmpty())
+        return false;
+    const db::Connection& c = connection();
+    return !c.hasStatementHook() && !c.inTransaction();
+}
+
+void SqlXmlRepository::readAheadLater(const ReadAhead& next)
+{
+    if (!m_reader) {
+        if (!mayReadOnTheSide())
+            return;
+        try {
+            m_reader = std::make_unique<AheadReader>(*this);
+        } catch (const std::system_error&) {
+            return; // no thread to be had: the run reads each batch itself
+        }
+    }
+    m_reader->start(next);
+}
+
 void SqlXmlRepository::readAhead(const ReadAhead& next)
 {
     m_lastFields = nullptr;
     m_lastAheadAsked = false;
     m_ahead.reset();
-    if (next.tables.empty())
+    if (next.tables.empty()) {
+        m_reader.reset();
         return;
+    }
+    if (m_reader)
+        m_ahead = m_reader->take(next, m_statements);
+    if (!m_ahead) {
+        std::lock_guard session(m_session);
+        m_ahead = readBatch(connection(), next, m_statements);
+    }
+}
+
+SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, const ReadAhead& next,
+                                                    qint64& statements)
+{
     Ahead a;
     a.mprf = next.mprf;
     a.vers = vb::RTrim(next.vers);
@@ -270,7 +437,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) +
                      t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
     }
-    const db::Engine e = connection().engine();
+    const db::Engine e = connection.engine();
     const QString json = jsonArrayOf(items);
     // The rows of `table` whose key matches an element, looked up element by element: SQLite
     // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
@@ -309,7 +476,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         }
         headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    selectByTable(headerSql, headerParams, false,
+    selectByTable(connection, statements, headerSql, headerParams, false,
                   [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
     // Rows come table by table: the table's list is looked up when the table changes, not per row.
     // A table's list starts with the room the previous table's rows took: tables of a batch
@@ -332,11 +499,11 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     // again with the engine's sort.
     auto inOrder = [&](AheadRows& rows, const QString& sql, const QVariantList& params, bool keyInRecord,
                        const QString& order, std::initializer_list<OrderColumn> columns) {
-        selectByTable(sql, params, keyInRecord, into(rows));
+        selectByTable(connection, statements, sql, params, keyInRecord, into(rows));
         if (putInOrder(rows, columns))
             return;
         rows.clear();
-        selectByTable(sql + order, params, keyInRecord, into(rows));
+        selectByTable(connection, statements, sql + order, params, keyInRecord, into(rows));
     };
     inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")),
             key, false,
@@ -344,6 +511,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
                 db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
             {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
     selectByTable(
+        connection, statements,
         objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
             QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
             db::Dialect::orderByText(e, QStringLiteral("t.scpac")) + QStringLiteral(", ") +
@@ -352,7 +520,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
             db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
             (a.legacyParts ? QStringLiteral(" desc") : QString()),
         key, false, into(a.parts));
-    selectByTable(objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false,
+    selectByTable(connection, statements, objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false,
                   [&a](const QString& t, Record r, bool) {
                       a.functions.try_emplace(
                           t, std::move(r)); // the first row, as a read of one object takes it
@@ -375,7 +543,7 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     inOrder(a.indexes, dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200")),
             {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
             {{QLatin1StringView("indn"), false}});
-    m_ahead = std::move(a);
+    return a;
 }
 
 const QString* SqlXmlRepository::aheadTable(const ObjectKey& key) const

@@ -340,6 +340,9 @@ public:
     virtual void runStarts() {}
     // Told by a run which objects it takes next; rows read for them earlier go.
     virtual void readAhead(const ReadAhead&) {}
+    // Told by a run, once it has the rows of its next objects, which objects follow them: a
+    // repository may read those meanwhile, for the readAhead that names them.
+    virtual void readAheadLater(const ReadAhead&) {}
     // How many objects one read ahead takes.
     virtual qsizetype objectsPerBatch() { return 32; }
 
@@ -428,17 +431,27 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
     const qsizetype batch = std::max<qsizetype>(1, repo.objectsPerBatch());
     const std::optional<TableCodeList> once = eachTableOnce(selection);
     const TableCodeList& tables = once ? *once : selection;
+    auto batchFrom = [&](qsizetype first) {
+        ahead.tables.clear();
+        for (qsizetype k = first; k < std::min(first + batch, tables.size()); ++k)
+            ahead.tables.push_back(tables[k]);
+        return ahead;
+    };
+    // Whatever way the run ends, nothing is read for it any more.
+    struct Done
+    {
+        XmlRepository& repo;
+        ~Done() { repo.readAhead({}); }
+    } done{repo};
     for (qsizetype i = 0; i < tables.size(); ++i) {
         if (i % batch == 0) {
-            ahead.tables.clear();
-            for (qsizetype k = i; k < std::min(i + batch, tables.size()); ++k)
-                ahead.tables.push_back(tables[k]);
-            repo.readAhead(ahead);
+            repo.readAhead(batchFrom(i));
+            if (i + batch < tables.size())
+                repo.readAheadLater(batchFrom(i + batch));
         }
         handle(tables[i]);
         repo.objectDone();
     }
-    repo.readAhead({});
 }
 
 // Splits a table code into its three columns, blanks trimmed as the rows hold them: package 2

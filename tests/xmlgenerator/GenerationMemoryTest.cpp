@@ -2,6 +2,7 @@
 // memory of a run must not grow with its objects, and the objects' rows are read a batch at a
 // time rather than statement by statement for each object.
 
+#include "Clock.h"
 #include "HostRun.h"
 #include "TempDir.h"
 #include "TestRepository.h"
@@ -9,7 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +198,53 @@ TEST_P(GenerationMemory, ObjectsAreReadInBatchesNotStatementByStatement)
     EXPECT_GT(statements, 0);
     EXPECT_LE(double(statements) / objects, std::get<1>(GetParam()).statementsPerObject)
         << statements << " statements for " << objects << " objects";
+}
+
+// The program reads each batch's rows on a thread of its own while it writes the documents of
+// the batch before, unless its statements are watched by a hook, when it reads every batch in
+// turn. Both ways must give the same documents and log, over enough objects for several batches
+// on either engine (32 objects per batch on SQLite, 64 on PostgreSQL).
+TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
+{
+    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    const int objects = 150;
+    test::TestRepository repo(std::get<0>(GetParam()));
+    fillProfile(repo.connection(), objects, 3);
+    const QString command = QLatin1String(std::get<1>(GetParam()).command);
+    Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
+    const auto unfix = qScopeGuard([] { Clock::reset(); });
+    auto runInto = [&](const test::TempDir& out, bool watched) {
+        qint64 statements = 0;
+        if (watched)
+            db::Connection::setStatementHookOfNewConnections([&statements](const QString&) { ++statements; });
+        const test::HostRun r = test::runQorx(runArguments(command, repo.connectionString(), out));
+        db::Connection::setStatementHookOfNewConnections({});
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    };
+    test::TempDir inTurn, aside;
+    runInto(inTurn, true);
+    runInto(aside, false);
+    auto files = [](const test::TempDir& dir) {
+        std::map<QString, QByteArray> found;
+        QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                found[QDir(dir.path()).relativeFilePath(path)] = f.readAll();
+        }
+        return found;
+    };
+    const std::map<QString, QByteArray> expected = files(inTurn), got = files(aside);
+    // A document per object and the log (the legacy generator writes files of its own besides).
+    ASSERT_GE(expected.size(), size_t(objects + 1));
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+        const auto it = got.find(name);
+        ASSERT_NE(it, got.end()) << name.toStdString();
+        EXPECT_EQ(it->second, bytes) << name.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -314,6 +314,11 @@ void Connection::setStatementHook(StatementHook hook)
     m_impl->hook = std::move(hook);
 }
 
+bool Connection::hasStatementHook() const
+{
+    return bool(m_impl->hook);
+}
+
 quint64 Connection::statementCount() const
 {
     return m_impl->statements;

@@ -217,6 +217,7 @@ public:
     // the number of statements passed to it so far. Statements that open a session (encoding,
     // notices) come before the hook and are not counted.
     void setStatementHook(StatementHook hook);
+    bool hasStatementHook() const;
     quint64 statementCount() const;
     // The hook that every connection opened afterwards on this thread starts with, for tests of
     // components that open their own connection; an empty function ends it.
