@@ -16,11 +16,12 @@ namespace {
 constexpr size_t KeptTables = 32;
 } // namespace
 
-// A PostgreSQL batch saves the round trips of its objects' statements; SQLite has none to save,
-// and a smaller batch keeps the rows being written from in the processor's caches.
+// A batch is read while the one before it is written (see readAheadLater): 32 objects keep the two
+// in step on either engine, and the rows being written from in the processor's caches; a
+// larger batch only makes the run wait longer for its first and after its last reading.
 qsizetype SqlXmlRepository::objectsPerBatch()
 {
-    return connection().engine() == db::Engine::PostgreSQL ? 64 : 32;
+    return 32;
 }
 
 void SqlXmlRepository::objectDone()

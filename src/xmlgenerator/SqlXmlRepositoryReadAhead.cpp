@@ -3,6 +3,8 @@
 
 #include "SqlXmlRepositoryInternal.h"
 
+#include "QorxError.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <initializer_list>
@@ -146,22 +148,38 @@ bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::
     return true;
 }
 
-// Rows whose first column is the number of the batch element they matched and whose next three
-// are its table's package, module and table: each row (without the number, and without those
-// three unless `keyInRecord`) by that table, and whether the table differs from the previous
-// row's.
+// The tables of a batch's elements, by the number a statement gives each (from `base` on).
+struct Elements
+{
+    std::vector<QString> tables;
+    qlonglong base = 0;
+
+    const QString& table(qlonglong number) const
+    {
+        const qlonglong at = number - base;
+        if (at < 0 || at >= qlonglong(tables.size()))
+            throw QorxError(db::DatabaseError, QStringLiteral("XML Generation"),
+                            QStringLiteral("A row read ahead names batch element %1 of %2").arg(number).arg(tables.size()));
+        return tables[size_t(at)];
+    }
+};
+
+// Rows whose first column is the number of the batch element they matched: each row (without
+// the number) by the element's table, and whether the table differs from the previous row's.
+// Without `elements` the next three columns are the table's package, module and table, which
+// the row keeps.
 template <typename Put>
 void selectByTable(db::Connection& connection, qint64& statements, const QString& sql, const QVariantList& params,
-                   bool keyInRecord, Put put)
+                   const Elements* elements, Put put)
 {
     // A batch's rows are bounded by the batch: they come in one answer.
     db::Rows rows = connection.queryWhole(sql, params);
     ++statements;
     const int columns = rows.columnCount();
-    // The first column is the number of the batch's element the row matched, the next three the
-    // table's package, module and table: the rows of one element share them, so they are read
-    // and the table's key made once per element, not once per row.
-    const int from = keyInRecord ? 1 : 4;
+    // The rows of one element share its table, so the table's key is made once per element, not
+    // once per row: from the element's number, or read from the row's first columns after it.
+    const bool keysInRows = elements == nullptr;
+    const int from = 1;
     const ColumnSlots layout(rows, from);
     QString table;
     bool first = true;
@@ -203,14 +221,20 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             row[0].kind == db::Rows::Cell::Integer ? row[0].number : rows.value(0).toLongLong();
         const bool newTable = first || e != element;
         element = e;
-        rows.cells(newTable ? 1 : 4, values.subspan(newTable ? 1 : 4));
+        // Within one element the key columns repeat what was read: only the rest is read.
+        const int readFrom = newTable || !keysInRows ? 1 : 4;
+        rows.cells(readFrom, values.subspan(size_t(readFrom)));
         if (newTable) {
             keysPlain = true;
-            for (int c = 0; c < 3; ++c) {
-                keys[c] = Record::Cell();
-                keysPlain = plainCell(row[size_t(1 + c)], keys[c]) && keysPlain;
+            if (keysInRows) {
+                for (int c = 0; c < 3; ++c) {
+                    keys[c] = Record::Cell();
+                    keysPlain = plainCell(row[size_t(1 + c)], keys[c]) && keysPlain;
+                }
+                table = tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
+            } else {
+                table = elements->table(e);
             }
-            table = tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
             first = false;
         }
         bool plain = keysPlain;
@@ -224,7 +248,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
         Record::Cell* cells = store->data() + at;
         for (int c = from; c < columns && plain; ++c) {
             Record::Cell& cell = cells[layout.slot[size_t(c)]];
-            if (c < 4)
+            if (keysInRows && c < 4)
                 cell = keys[c - 1];
             else
                 plain = plainCell(row[size_t(c)], cell);
@@ -234,7 +258,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             continue;
         }
         store->resize(size_t(at));
-        if (newTable) {
+        if (newTable && keysInRows) {
             QVariant v[3];
             for (int c = 0; c < 3; ++c)
                 v[c] = rows.value(1 + c);
@@ -284,6 +308,17 @@ public:
         m_thread.join();
     }
 
+    // Rows the run is done with, freed on the reader's thread, which made them (a thread that
+    // frees another's memory contends for that thread's heap), once it has given its next batch.
+    void letGo(std::optional<Ahead>&& rows)
+    {
+        if (!rows)
+            return;
+        std::lock_guard lock(m_mutex);
+        m_done.push_back(std::move(*rows));
+        rows.reset();
+    }
+
     // Asks for `next` in place of whatever was asked for before.
     void start(const ReadAhead& next)
     {
@@ -322,12 +357,14 @@ private:
     {
         for (;;) {
             ReadAhead next;
+            std::vector<Ahead> done;
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stop || (m_asked && !m_answered); });
                 if (m_stop)
                     return;
                 next = *m_asked;
+                done.swap(m_done);
             }
             std::optional<Ahead> rows;
             qint64 statements = 0;
@@ -349,6 +386,7 @@ private:
                 }
             }
             m_wake.notify_all();
+            done.clear();
         }
     }
 
@@ -358,6 +396,7 @@ private:
     std::optional<ReadAhead> m_asked;
     bool m_answered = false, m_stop = false, m_usable = true;
     std::optional<Ahead> m_rows;
+    std::vector<Ahead> m_done;
     qint64 m_statements = 0; // sent since the last take
     std::thread m_thread; // last: it starts once everything it reads is made
 };
@@ -400,6 +439,8 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
 {
     m_lastFields = nullptr;
     m_lastAheadAsked = false;
+    if (m_reader)
+        m_reader->letGo(std::move(m_ahead));
     m_ahead.reset();
     if (next.tables.empty()) {
         m_reader.reset();
@@ -429,15 +470,21 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
     // statements of a single object bind it.
     QStringList items;
     items.reserve(qsizetype(next.tables.size()));
+    const db::Engine e = connection.engine();
+    // The elements are numbered from 1 on PostgreSQL (ordinality), from 0 on SQLite (json_each's
+    // key).
+    Elements elements;
+    elements.base = e == db::Engine::PostgreSQL ? 1 : 0;
     for (const TableCode& t : next.tables) {
         // A table asked for twice travels once: each element's rows are filed under its table,
         // so a second element of the same table would add its rows a second time.
-        if (!a.tables.insert(tableOf(t.pac.left(2), t.mod.left(3), t.tbl)).second)
+        QString table = tableOf(t.pac.left(2), t.mod.left(3), t.tbl);
+        if (!a.tables.insert(table).second)
             continue;
+        elements.tables.push_back(std::move(table));
         items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) +
                      t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
     }
-    const db::Engine e = connection.engine();
     const QString json = jsonArrayOf(items);
     // The rows of `table` whose key matches an element, looked up element by element: SQLite
     // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
@@ -445,8 +492,6 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
     // Further conditions follow with "and".
     auto join = [&](const QString& table, const QString& match) -> QString {
         const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
-        // The elements are numbered from 1 here, from 0 on SQLite (json_each's key): only
-        // equality of the numbers is used.
         if (e == db::Engine::PostgreSQL)
             return QStringLiteral(
                        " from json_array_elements_text(cast(? as json)) with ordinality j(value, key) "
@@ -455,10 +500,11 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
     };
-    // Each row starts with the number of the element it matched (see selectByTable).
+    // Each row starts with the number of the element it matched (see selectByTable), which
+    // names its table: a mapping object's rows do not carry their table's codes.
     const QString element = QStringLiteral("j.key, ");
     auto objects = [&](const QString& columns, const QString& table) -> QString {
-        return QStringLiteral("select ") + element + QStringLiteral("t.tcpac, t.tcmod, t.tflno, ") + columns +
+        return QStringLiteral("select ") + element + columns +
                join(table,
                     QStringLiteral(
                         "t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
@@ -476,7 +522,7 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
         }
         headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    selectByTable(connection, statements, headerSql, headerParams, false,
+    selectByTable(connection, statements, headerSql, headerParams, &elements,
                   [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
     // Rows come table by table: the table's list is looked up when the table changes, not per row.
     // A table's list starts with the room the previous table's rows took: tables of a batch
@@ -497,16 +543,16 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
     // (table by table, most in order from the index) and put in order here, table by table. Where
     // the order cannot be told for certain (equal or uncommon order values), the batch is read
     // again with the engine's sort.
-    auto inOrder = [&](AheadRows& rows, const QString& sql, const QVariantList& params, bool keyInRecord,
+    auto inOrder = [&](AheadRows& rows, const QString& sql, const QVariantList& params, const Elements* byElement,
                        const QString& order, std::initializer_list<OrderColumn> columns) {
-        selectByTable(connection, statements, sql, params, keyInRecord, into(rows));
+        selectByTable(connection, statements, sql, params, byElement, into(rows));
         if (putInOrder(rows, columns))
             return;
         rows.clear();
-        selectByTable(connection, statements, sql + order, params, keyInRecord, into(rows));
+        selectByTable(connection, statements, sql + order, params, byElement, into(rows));
     };
     inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")),
-            key, false,
+            key, &elements,
             QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
                 db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
             {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
@@ -519,8 +565,8 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
             db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
             db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
             (a.legacyParts ? QStringLiteral(" desc") : QString()),
-        key, false, into(a.parts));
-    selectByTable(connection, statements, objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, false,
+        key, &elements, into(a.parts));
+    selectByTable(connection, statements, objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, &elements,
                   [&a](const QString& t, Record r, bool) {
                       a.functions.try_emplace(
                           t, std::move(r)); // the first row, as a read of one object takes it
@@ -538,10 +584,10 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
             dictionary(QStringLiteral(
                            "t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
                        QStringLiteral("zqddi150")),
-            {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
+            {json, a.appl}, nullptr, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
             {{QLatin1StringView("fdno"), false}});
     inOrder(a.indexes, dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200")),
-            {json, a.appl}, true, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
+            {json, a.appl}, nullptr, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
             {{QLatin1StringView("indn"), false}});
     return a;
 }

@@ -428,12 +428,12 @@ std::optional<TableCodeList> eachTableOnce(const TableCodeList& tables);
 template <typename Handle>
 void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList& selection, Handle handle)
 {
-    const qsizetype batch = std::max<qsizetype>(1, repo.objectsPerBatch());
+    const qsizetype most = std::max<qsizetype>(1, repo.objectsPerBatch());
     const std::optional<TableCodeList> once = eachTableOnce(selection);
     const TableCodeList& tables = once ? *once : selection;
-    auto batchFrom = [&](qsizetype first) {
+    auto batchOf = [&](qsizetype first, qsizetype size) {
         ahead.tables.clear();
-        for (qsizetype k = first; k < std::min(first + batch, tables.size()); ++k)
+        for (qsizetype k = first; k < std::min(first + size, tables.size()); ++k)
             ahead.tables.push_back(tables[k]);
         return ahead;
     };
@@ -443,14 +443,20 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
         XmlRepository& repo;
         ~Done() { repo.readAhead({}); }
     } done{repo};
-    for (qsizetype i = 0; i < tables.size(); ++i) {
-        if (i % batch == 0) {
-            repo.readAhead(batchFrom(i));
-            if (i + batch < tables.size())
-                repo.readAheadLater(batchFrom(i + batch));
+    // The first batches are small and each twice the one before: the first documents are written
+    // as soon as a few objects are read, while the next, larger batch is read meanwhile.
+    qsizetype size = std::max<qsizetype>(1, most / 4);
+    for (qsizetype first = 0; first < tables.size();) {
+        const qsizetype next = std::min(most, size * 2);
+        repo.readAhead(batchOf(first, size));
+        if (first + size < tables.size())
+            repo.readAheadLater(batchOf(first + size, next));
+        for (qsizetype i = first; i < std::min(first + size, tables.size()); ++i) {
+            handle(tables[i]);
+            repo.objectDone();
         }
-        handle(tables[i]);
-        repo.objectDone();
+        first += size;
+        size = next;
     }
 }
 
