@@ -3,6 +3,7 @@
 #include "GeneratorContext.h"
 #include "RuleText.h"
 #include "Vb.h"
+#include "XmlCheck.h"
 #include "XmlRepository.h"
 
 namespace qorx::xmlgen {
@@ -93,6 +94,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
 {
     // Elements are written straight into `out`; a failure takes back what this call wrote.
     const qsizetype start = out.size();
+    m_fieldsSure = true;
     const bool ok = runGuarded(m_ctx, [&] {
         const QString code = pac + mod + tbl;
         const std::vector<Record>& rows = m_ctx.repo().fields(appl, code);
@@ -103,6 +105,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
         QString upperName, upperChildren; // kept from field to field
+        std::vector<std::pair<QString, const DomainDetails*>> seen;
         // The places of the columns read, found once for the rows of one layout.
         const void* layout = nullptr;
         qsizetype atName = -1, atComb = -1, atDomain = -1, atDepth = -1, atInitial = -1, atMandatory = -1;
@@ -123,15 +126,31 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                 if (!childFields(appl, pac, mod, tbl, name, children))
                     return false;
             }
-            // The domain as this section keeps it (a table's fields share a few), not a copy per field.
+            // The domain as this section keeps it (a table's fields share a few), not a copy per field;
+            // the few of this table found again by their code alone.
             static const DomainDetails none;
             const DomainDetails* found = &none;
             const QString domainCode = row.textIn(atDomain);
-            if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
-                return false;
+            if (!onlyBlanks(domainCode)) {
+                found = nullptr;
+                for (const auto& [seenCode, details] : seen)
+                    if (seenCode == domainCode) {
+                        found = details;
+                        break;
+                    }
+                if (!found) {
+                    if (!(found = knownDomain(appl, domainCode)))
+                        return false;
+                    if (seen.size() < 8)
+                        seen.emplace_back(domainCode, found);
+                }
+            }
             const DomainDetails& domain = *found;
             upperCaseInto(upperName, name);
             upperCaseInto(upperChildren, children);
+            m_fieldsSure = m_fieldsSure && domain.plainValues && surelyXmlName(upperName) &&
+                           surelyPlainXmlValue(domainCode) && surelyPlainXmlValue(comb) &&
+                           surelyPlainXmlValue(upperChildren);
             appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.type,
                                    domain.length, domain.digitsBefore, domain.digitsAfter);
             if (upperIs(comb, QLatin1StringView("N"))) {
@@ -142,8 +161,8 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                             QLatin1Char('.') + name);
                     storeFieldDetails(m_ctx.fieldDetails, toInt16(row.valueIn(atDepth).toLongLong()),
                                       name, domainCode, vb::Trim(row.textIn(atInitial)), domain.type, domain.length,
-                                      firstCharOrBlank(domain.align), firstCharOrBlank(domain.fieldCase), code,
-                                      row.textIn(atMandatory));
+                                      domain.alignLetter, domain.caseLetter, code, row.textIn(atMandatory),
+                                      &domain.emptyValue);
                     return true;
                 });
             }
@@ -151,8 +170,10 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
         out += u"</TFLD>";
         return true;
     });
-    if (!ok)
+    if (!ok) {
         out.truncate(start);
+        m_fieldsSure = false;
+    }
     return ok;
 }
 
@@ -279,6 +300,11 @@ const DomainDetails* DictionarySections::knownDomain(const QString& appl, const 
         out.align = vb::Trim(text(*row, "adju"));
         out.fieldCase = vb::Trim(text(*row, "conv"));
         out.digitsBefore = vb::Trim(text(*row, "digb"));
+        out.plainValues = surelyPlainXmlValue(out.type) && surelyPlainXmlValue(out.length) &&
+                          surelyPlainXmlValue(out.digitsBefore) && surelyPlainXmlValue(out.digitsAfter);
+        out.emptyValue = emptyValueForFieldType(out.type, out.length);
+        out.alignLetter = firstCharOrBlank(out.align);
+        out.caseLetter = firstCharOrBlank(out.fieldCase);
         return true;
     });
     // Entries live in nodes: the address stays valid while others are added.

@@ -18,6 +18,11 @@ struct GeneratorContext;
 struct DomainDetails
 {
     QString type, length, digitsBefore, fieldCase, align, digitsAfter;
+    // Whether type, length and digits surely keep a field element's attributes well-formed.
+    bool plainValues = true;
+    // Made once per domain rather than once per field: the empty value of its type and length,
+    // the first letters of its alignment and case (a blank for none).
+    QString emptyValue = QStringLiteral("0"), alignLetter = QStringLiteral(" "), caseLetter = QStringLiteral(" ");
 };
 
 // The dictionary parts of the INFO element: target fields and indexes, source fields and source
@@ -28,6 +33,9 @@ public:
     explicit DictionarySections(GeneratorContext& ctx) : m_ctx(ctx) {}
 
     bool targetFields(const QString& appl, const QString& pac, const QString& mod, const QString& tbl, QString& out);
+    // Whether every name and value the last targetFields put into its elements surely keeps them
+    // well-formed (the elements' frame is).
+    bool fieldsSurelyWellFormed() const { return m_fieldsSure; }
     bool targetIndexes(const QString& appl, const QString& pac, const QString& mod, const QString& tbl, QString& out);
     // No handler of its own: failures reach the caller as QorxError.
     QString sourceFields(const QString& appl, const QString& sourceTables);
@@ -46,6 +54,7 @@ private:
     // the context holds a run's.
     DomainDetailsByKey m_domainDetails;
     QString m_domainKey; // the key of the last look-up, made in one kept buffer
+    bool m_fieldsSure = false;
 };
 
 // A field element of the TFLD section (its line end included); the same layout in the documents of

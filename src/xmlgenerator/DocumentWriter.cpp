@@ -50,6 +50,17 @@ void requireFits(QStringView text, const char* wrapper, const char* section, con
                             QStringLiteral(" is not well-formed XML; the document was not written"));
 }
 
+// The text with its part [from, to), an element of its own, written as an empty TFLD element.
+QString withEmptyElement(QStringView text, qsizetype from, qsizetype to)
+{
+    QString s;
+    s.reserve(text.size() - (to - from) + 16);
+    s += text.first(from);
+    s += u"<TFLD></TFLD>";
+    s += text.sliced(to);
+    return s;
+}
+
 QString fixedWidth(const QString& s, int width)
 {
     return s.left(width).leftJustified(width, QLatin1Char(' '));
@@ -213,9 +224,13 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
         doc.reserve(std::max(doc.size(), m_ctx.lastDocumentSize));
         auto section = [&doc](qsizetype from) { return QStringView(doc).sliced(from); };
         qsizetype from = doc.size();
+        m_fieldsSure = false;
         if (!infoSection(key, sourceAppl, targetAppl, sourceTables, doc))
             return false;
-        requireFits(section(from), nullptr, "INFO section", code);
+        // The target fields' element, the largest part of the section, is left out of the scan
+        // when every piece of it is sure: the rest is scanned with an empty element in its place.
+        if (!m_fieldsSure || !fits(withEmptyElement(section(from), m_fieldsFrom - from, m_fieldsTo - from), nullptr))
+            requireFits(section(from), nullptr, "INFO section", code);
         from = doc.size();
         if (!preconditionSection(sourceAppl, targetAppl, pre, doc))
             return false;
@@ -305,9 +320,17 @@ bool DocumentWriter::tableInfo(const QString& targetAppl, const QString& pac, co
     const qsizetype start = out.size();
     out += indent + QLatin1Char('<') + upper + QLatin1Char('>') + CrLf;
     DictionarySections dictionary(m_ctx);
-    if (!dictionary.targetFields(targetAppl, pac, mod, tbl, out) ||
-        !dictionary.targetIndexes(targetAppl, pac, mod, tbl, out)) {
+    m_fieldsFrom = out.size();
+    m_fieldsSure = false;
+    if (!dictionary.targetFields(targetAppl, pac, mod, tbl, out)) {
         out.truncate(start);
+        return false;
+    }
+    m_fieldsTo = out.size();
+    m_fieldsSure = dictionary.fieldsSurelyWellFormed();
+    if (!dictionary.targetIndexes(targetAppl, pac, mod, tbl, out)) {
+        out.truncate(start);
+        m_fieldsSure = false;
         return false;
     }
     out += indent + QStringLiteral("</") + upper + QLatin1Char('>') + CrLf;

@@ -43,6 +43,10 @@ private:
     void writeDocument(const QString& pac, const QString& mod, const QString& tbl, const QString& text);
 
     GeneratorContext& m_ctx;
+    // Where the last tableInfo put its target fields' element, and whether every piece of it was
+    // sure to keep it well-formed.
+    qsizetype m_fieldsFrom = 0, m_fieldsTo = 0;
+    bool m_fieldsSure = false;
 };
 
 } // namespace qorx::xmlgen

@@ -158,9 +158,9 @@ QString adjustedInitialValue(const QString& type, const QString& value, const QS
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
                        const QString& align, const QString& fieldCase, const QString& tableCode,
-                       const QString& mandatory)
+                       const QString& mandatory, const QString* emptyValue)
 {
-    const QString empty = emptyValueForFieldType(type, lengthText);
+    const QString empty = emptyValue ? *emptyValue : emptyValueForFieldType(type, lengthText);
     QString value = adjustedInitialValue(type, initialValue, empty);
     if (!vb::IsNumeric(lengthText))
         throw QorxError(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"),

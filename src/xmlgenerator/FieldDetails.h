@@ -73,10 +73,11 @@ private:
 QString emptyValueForFieldType(const QString& type, const QString& lengthText);
 
 // Adds the entries of one target field (its array elements for a depth above 0). Throws
-// QorxError 13 before adding anything when the length is not a number.
+// QorxError 13 before adding anything when the length is not a number. `emptyValue`, when given,
+// is emptyValueForFieldType(type, lengthText), made once by a caller that has it.
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
                        const QString& align, const QString& fieldCase, const QString& tableCode,
-                       const QString& mandatory);
+                       const QString& mandatory, const QString* emptyValue = nullptr);
 
 } // namespace qorx::xmlgen

@@ -69,6 +69,12 @@ const RefusedText kRefusedTexts[] = {
     // Variable lines are written as they stand.
     {"VariableLineThatIsNoXml", "update zqmap120 set vari = ?", u"long a < b",
      "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
+    // A domain's type goes into the target fields' attributes as it stands.
+    {"ControlCharacterInADomainsType",
+     "update zqddi220 set type = ? where appl = 'tapp' and cpac = 'td' and cdom = 'cuno'", u"S\u0001",
+     "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
+    {"QuoteInADomainsType", "update zqddi220 set type = ? where appl = 'tapp' and cpac = 'td' and cdom = 'cuno'",
+     u"S\"", "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
 };
 
 void PrintTo(const RefusedText& c, std::ostream* os)
