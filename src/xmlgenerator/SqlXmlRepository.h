@@ -180,6 +180,8 @@ private:
     // Held by whoever sends a statement on the session and reads its rows: the run, or the reader
     // of its next batch.
     std::mutex m_session;
+    // Whether the session plans the run's statements once, until the run ends.
+    bool m_genericPlans = false;
     // Whether the rows of later batches may be read on another thread.
     bool mayReadOnTheSide();
     // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.

@@ -426,6 +426,20 @@ void SqlXmlRepository::readAheadLater(const ReadAhead& next)
     if (!m_reader) {
         if (!mayReadOnTheSide())
             return;
+        // The batch statements are planned once for the run rather than again for every batch
+        // (on PostgreSQL a prepared statement is planned anew for its values five times, and then
+        // as long as that seems cheaper): their plan does not depend on the values bound, a list
+        // of tables and a profile's key. Only the plans change, never a row; the session has its
+        // own setting back when the run ends.
+        if (connection().engine() == db::Engine::PostgreSQL) {
+            try {
+                std::lock_guard session(m_session);
+                connection().exec(QStringLiteral("set plan_cache_mode = force_generic_plan"));
+                m_genericPlans = true;
+            } catch (const QorxError&) {
+                // A server without the setting plans as it always did.
+            }
+        }
         try {
             m_reader = std::make_unique<AheadReader>(*this);
         } catch (const std::system_error&) {
@@ -444,6 +458,16 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
     m_ahead.reset();
     if (next.tables.empty()) {
         m_reader.reset();
+        if (m_genericPlans) {
+            m_genericPlans = false;
+            try {
+                std::lock_guard session(m_session);
+                connection().exec(QStringLiteral("reset plan_cache_mode"));
+            } catch (const QorxError&) {
+                // Left as it is, the setting changes how later statements are planned, never what
+                // they read.
+            }
+        }
         return;
     }
     if (m_reader)

@@ -225,6 +225,10 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
     test::TempDir inTurn, aside;
     runInto(inTurn, true);
     runInto(aside, false);
+    // The run's session, which this thread keeps for its next use, plans as it did before.
+    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL)
+        EXPECT_EQ(db::Connection::open(repo.connectionString())->scalar(QStringLiteral("show plan_cache_mode")).toString(),
+                  QStringLiteral("auto"));
     auto files = [](const test::TempDir& dir) {
         std::map<QString, QByteArray> found;
         QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
