@@ -121,6 +121,9 @@ public:
 
     // Statements sent so far (for the tests that hold the number of statements per document).
     qint64 statementCount() const { return m_statements; }
+    // Batches a run took from the reader of its next batch so far (for the tests that hold that
+    // a run reads aside while it writes).
+    qint64 batchesReadAside() const { return m_batchesReadAside; }
 
 private:
     db::Connection& connection();
@@ -182,6 +185,7 @@ private:
     std::mutex m_session;
     // Whether the session plans the run's statements once, until the run ends.
     bool m_genericPlans = false;
+    qint64 m_batchesReadAside = 0;
     // Whether the rows of later batches may be read on another thread.
     bool mayReadOnTheSide();
     // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.

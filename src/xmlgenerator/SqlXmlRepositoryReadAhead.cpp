@@ -470,8 +470,8 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         }
         return;
     }
-    if (m_reader)
-        m_ahead = m_reader->take(next, m_statements);
+    if (m_reader && (m_ahead = m_reader->take(next, m_statements)))
+        ++m_batchesReadAside;
     if (!m_ahead) {
         std::lock_guard session(m_session);
         m_ahead = readBatch(connection(), next, m_statements);

@@ -3,9 +3,12 @@
 // time rather than statement by statement for each object.
 
 #include "Clock.h"
+#include "ClsXMLGenerator.h"
 #include "HostRun.h"
+#include "SqlXmlRepository.h"
 #include "TempDir.h"
 #include "TestRepository.h"
+#include "TextStream.h"
 #include "db/Database.h"
 
 #include <QCoreApplication>
@@ -35,8 +38,10 @@ QString tableCode(int i)
 }
 
 // A profile with `objects` target tables, each with its dictionary (fields, an index), a header,
-// main query parts, a function and a rule per field, all reading one legacy source table.
-void fillProfile(db::Connection& c, int objects, int fields)
+// main query parts, a function and a rule per field, all reading one legacy source table; with
+// `sourcePerObject` each object's rules name a source table of its own, which its document reads
+// while it is written.
+void fillProfile(db::Connection& c, int objects, int fields, bool sourcePerObject = false)
 {
     db::WriteTransaction t(c);
     c.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, verf, relf, cusf, scme, deph) "
@@ -72,7 +77,7 @@ void fillProfile(db::Connection& c, int objects, int fields)
                                                       "'function extern long f()')"));
     db::Statement rule = c.prepare(QStringLiteral("insert into zqmap140 (") + key +
                                    QStringLiteral(", dnum, fdnm, mrul, type, stat) values (1, 'B61U', 'a7', 'bnch', ?, "
-                                                  "?, ?, 1, ?, 'src.s0', 0, 'A')"));
+                                                  "?, ?, 1, ?, ?, 0, 'A')"));
     for (int o = 0; o < objects; ++o) {
         const QString t = tableCode(o);
         const QVariantList k{t.left(2), t.mid(2, 3), t.mid(5)};
@@ -85,7 +90,8 @@ void fillProfile(db::Connection& c, int objects, int fields)
         for (int f = 0; f < fields; ++f) {
             const QString name = QStringLiteral("f%1").arg(f, 3, 10, QLatin1Char('0'));
             field.exec(k + QVariantList{name, f + 1});
-            rule.exec(k + QVariantList{name});
+            rule.exec(k + QVariantList{name, sourcePerObject ? QStringLiteral("sr%1.s0").arg(o, 6, 10, QLatin1Char('0'))
+                                                            : QStringLiteral("src.s0")});
         }
     }
     t.commit();
@@ -202,15 +208,15 @@ TEST_P(GenerationMemory, ObjectsAreReadInBatchesNotStatementByStatement)
 
 // The program reads each batch's rows on a thread of its own while it writes the documents of
 // the batch before, unless its statements are watched by a hook, when it reads every batch in
-// turn. Both ways must give the same documents and log, over enough objects for several batches
-// on either engine (32 objects per batch on SQLite, 64 on PostgreSQL).
+// turn. Both ways must give the same documents and log, over enough objects for several batches,
+// each object reading rows of its own while the next batch is read.
 TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
 {
     if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
         GTEST_SKIP() << "QORX_TEST_PG is not set";
     const int objects = 150;
     test::TestRepository repo(std::get<0>(GetParam()));
-    fillProfile(repo.connection(), objects, 3);
+    fillProfile(repo.connection(), objects, 3, true);
     const QString command = QLatin1String(std::get<1>(GetParam()).command);
     Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
     const auto unfix = qScopeGuard([] { Clock::reset(); });
@@ -240,7 +246,33 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
         }
         return found;
     };
-    const std::map<QString, QByteArray> expected = files(inTurn), got = files(aside);
+    std::map<QString, QByteArray> expected = files(inTurn), got = files(aside);
+    if (command == QLatin1String("generate-xml")) {
+        // The same run through the generator itself, which tells how many batches it took from
+        // its reader: all but the first (8, 16, 32, 32, 32 and 30 objects).
+        test::TempDir own;
+        auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
+        auto log = TextStream::open(own.file(QStringLiteral("run.log")), TextStream::Mode::Write);
+        xmlgen::ClsXMLGenerator generator;
+        generator.setRepository(repository);
+        generator.setMigrationProfile(1);
+        generator.setLogStream(log.get());
+        generator.setXmlPath(own.path());
+        generator.setPackageFrom(QStringLiteral("tb"));
+        generator.setModuleFrom(QStringLiteral("000"));
+        generator.setTableFrom(QStringLiteral("000"));
+        generator.setPackageTo(QStringLiteral("tb"));
+        generator.setModuleTo(QStringLiteral("999"));
+        generator.setTableTo(QStringLiteral("999"));
+        ASSERT_TRUE(generator.GenerateXMLFile()) << generator.errorDescription().toStdString();
+        log.reset();
+        EXPECT_EQ(repository->batchesReadAside(), 5);
+        std::map<QString, QByteArray> documents = files(own);
+        std::map<QString, QByteArray> expectedDocuments = expected;
+        documents.erase(QStringLiteral("run.log"));
+        expectedDocuments.erase(QStringLiteral("run.log"));
+        EXPECT_EQ(documents, expectedDocuments);
+    }
     // A document per object and the log (the legacy generator writes files of its own besides).
     ASSERT_GE(expected.size(), size_t(objects + 1));
     ASSERT_EQ(got.size(), expected.size());
