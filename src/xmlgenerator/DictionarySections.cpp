@@ -105,7 +105,6 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
         QString upperName, upperChildren; // kept from field to field
-        std::vector<std::pair<QString, const DomainDetails*>> seen;
         // The places of the columns read, found once for the rows of one layout.
         const void* layout = nullptr;
         qsizetype atName = -1, atComb = -1, atDomain = -1, atDepth = -1, atInitial = -1, atMandatory = -1;
@@ -126,25 +125,12 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                 if (!childFields(appl, pac, mod, tbl, name, children))
                     return false;
             }
-            // The domain as this section keeps it (a table's fields share a few), not a copy per field;
-            // the few of this table found again by their code alone.
+            // The domain as this section keeps it (a table's fields share a few), not a copy per field.
             static const DomainDetails none;
             const DomainDetails* found = &none;
             const QString domainCode = row.textIn(atDomain);
-            if (!onlyBlanks(domainCode)) {
-                found = nullptr;
-                for (const auto& [seenCode, details] : seen)
-                    if (seenCode == domainCode) {
-                        found = details;
-                        break;
-                    }
-                if (!found) {
-                    if (!(found = knownDomain(appl, domainCode)))
-                        return false;
-                    if (seen.size() < 8)
-                        seen.emplace_back(domainCode, found);
-                }
-            }
+            if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
+                return false;
             const DomainDetails& domain = *found;
             upperCaseInto(upperName, name);
             upperCaseInto(upperChildren, children);
@@ -278,6 +264,23 @@ bool DictionarySections::domainDetails(const QString& appl, const QString& domai
 }
 
 const DomainDetails* DictionarySections::knownDomain(const QString& appl, const QString& domainCode)
+{
+    // A table's fields share a few domains: those found last are found again by their code alone,
+    // without the key of the run's table made and hashed.
+    if (appl != m_recentAppl) {
+        m_recent.clear();
+        m_recentAppl = appl;
+    }
+    for (const auto& [code, details] : m_recent)
+        if (code == domainCode)
+            return details;
+    const DomainDetails* found = lookUpDomain(appl, domainCode);
+    if (found && m_recent.size() < 8)
+        m_recent.emplace_back(domainCode, found);
+    return found;
+}
+
+const DomainDetails* DictionarySections::lookUpDomain(const QString& appl, const QString& domainCode)
 {
     m_domainKey.resize(0);
     m_domainKey += appl;

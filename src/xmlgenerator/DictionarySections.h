@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qorx::xmlgen {
 
@@ -47,6 +49,8 @@ public:
 private:
     // The details of the domain as kept here, null when it cannot be read (the error logged).
     const DomainDetails* knownDomain(const QString& appl, const QString& domainCode);
+    // The same through the kept details of every domain (the run's, when the context holds them).
+    const DomainDetails* lookUpDomain(const QString& appl, const QString& domainCode);
 
     GeneratorContext& m_ctx;
     // The details of each domain this object has looked up, by application and domain code: a
@@ -54,6 +58,10 @@ private:
     // the context holds a run's.
     DomainDetailsByKey m_domainDetails;
     QString m_domainKey; // the key of the last look-up, made in one kept buffer
+    // The domains of one application found last, by code (entries of the kept details: their
+    // addresses stay valid).
+    QString m_recentAppl;
+    std::vector<std::pair<QString, const DomainDetails*>> m_recent;
     bool m_fieldsSure = false;
 };
 

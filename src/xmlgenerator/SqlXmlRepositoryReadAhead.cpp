@@ -179,7 +179,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     // The rows of one element share its table, so the table's key is made once per element, not
     // once per row: from the element's number, or read from the row's first columns after it.
     const bool keysInRows = elements == nullptr;
-    const int from = 1;
+    const int from = 1; // the columns a row keeps: all but the element's number
     const ColumnSlots layout(rows, from);
     QString table;
     bool first = true;
