@@ -36,7 +36,12 @@ built=$(date +%s)
 # LeakSanitizer's own tracer now and then dies at a process's exit on a loaded machine ("Tracer
 # caught signal 11"), failing a test that did nothing wrong: a failed test runs once more. The
 # suite above ran without retries.
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+rm -f build-asan/Testing/Temporary/LastTestsFailed.log
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 || {
+  rc=$?
+  bash scripts/failed-output.sh build-asan
+  exit "$rc"
+}
 tested=$(date +%s)
 
 # Seed corpora from the samples.

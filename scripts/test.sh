@@ -39,7 +39,13 @@ PGPASSWORD="$pgpass" createdb -h 127.0.0.1 -p "$pgport" -U "$pguser" qorx_test
 export QORX_TEST_PG="Provider=PostgreSQL;Data Source=127.0.0.1:$pgport;Initial Catalog=qorx_test;User ID=$pguser;Password=$pgpass"
 
 cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+# A fresh run: the list of failed tests is written only when a test fails.
+rm -f Testing/Temporary/LastTestsFailed.log
+ctest --output-on-failure -j "$(nproc)" --timeout 600 || {
+  rc=$?
+  bash ../scripts/failed-output.sh .
+  exit "$rc"
+}
 cd ..
 
 # The whole suite again under AddressSanitizer and UBSan, and the fuzz targets
