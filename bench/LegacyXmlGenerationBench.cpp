@@ -15,6 +15,7 @@
 
 #include "ClsXMLLegacy.h"
 #include "EngineRuns.h"
+#include "GenerationSettings.h"
 #include "LegacyContext.h"
 #include "QorxError.h"
 #include "RawFloor.h"
@@ -148,16 +149,7 @@ Measure runIn(test::TestRepository& repo, const QString& folder, int objects)
     auto log = TextStream::open(folder + QStringLiteral("/run.log"), TextStream::Mode::Write);
     auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
     xmlgen::ClsXMLLegacy generator;
-    generator.setRepository(repository);
-    generator.setMigrationProfile(1);
-    generator.setLogStream(log.get());
-    generator.setXmlPath(folder);
-    generator.setPackageFrom(QStringLiteral("tb"));
-    generator.setModuleFrom(QStringLiteral("000"));
-    generator.setTableFrom(QStringLiteral("000"));
-    generator.setPackageTo(QStringLiteral("tb"));
-    generator.setModuleTo(QStringLiteral("999"));
-    generator.setTableTo(QStringLiteral("999"));
+    test::setWholePackageRun(generator, repository, log.get(), folder);
     QElapsedTimer timer;
     timer.start();
     if (!generator.GenerateXMLFile())

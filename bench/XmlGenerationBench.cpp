@@ -17,6 +17,7 @@
 
 #include "ClsXMLGenerator.h"
 #include "EngineRuns.h"
+#include "GenerationSettings.h"
 #include "QorxError.h"
 #include "RawFloor.h"
 #include "RowInserter.h"
@@ -120,16 +121,7 @@ double generatorRun(const QString& connectionString, const QString& folder, Resu
     auto log = TextStream::open(folder + QStringLiteral("/run.log"), TextStream::Mode::Write);
     auto repository = std::make_shared<xmlgen::SqlXmlRepository>(connectionString);
     xmlgen::ClsXMLGenerator generator;
-    generator.setRepository(repository);
-    generator.setMigrationProfile(1);
-    generator.setLogStream(log.get());
-    generator.setXmlPath(folder);
-    generator.setPackageFrom(QStringLiteral("tb"));
-    generator.setModuleFrom(QStringLiteral("000"));
-    generator.setTableFrom(QStringLiteral("000"));
-    generator.setPackageTo(QStringLiteral("tb"));
-    generator.setModuleTo(QStringLiteral("999"));
-    generator.setTableTo(QStringLiteral("999"));
+    test::setWholePackageRun(generator, repository, log.get(), folder);
     QElapsedTimer timer;
     timer.start();
     if (!generator.GenerateXMLFile())

@@ -273,18 +273,6 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     }
 }
 
-bool sameBatch(const ReadAhead& a, const ReadAhead& b)
-{
-    if (a.mprf != b.mprf || a.vers != b.vers || a.rele != b.rele || a.cust != b.cust || a.statuses != b.statuses ||
-        a.targetAppl != b.targetAppl || a.legacyParts != b.legacyParts || a.tables.size() != b.tables.size())
-        return false;
-    for (size_t i = 0; i < a.tables.size(); ++i)
-        if (a.tables[i].pac != b.tables[i].pac || a.tables[i].mod != b.tables[i].mod ||
-            a.tables[i].tbl != b.tables[i].tbl)
-            return false;
-    return true;
-}
-
 } // namespace
 
 // One batch at a time: asked for with start(), given with take(). The batch is read on the
@@ -338,7 +326,7 @@ public:
     std::optional<Ahead> take(const ReadAhead& next, qint64& statements)
     {
         std::unique_lock lock(m_mutex);
-        const bool asked = m_asked && sameBatch(*m_asked, next);
+        const bool asked = m_asked && *m_asked == next;
         if (asked)
             m_wake.wait(lock, [this] { return m_answered; });
         m_asked.reset();
@@ -380,7 +368,7 @@ private:
                     m_usable = false;
                 m_statements += statements;
                 // Only the batch still asked for: another asked for meanwhile is read next.
-                if (m_asked && sameBatch(*m_asked, next)) {
+                if (m_asked && *m_asked == next) {
                     m_rows = std::move(rows);
                     m_answered = true;
                 }

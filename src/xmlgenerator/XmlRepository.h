@@ -245,6 +245,7 @@ struct ObjectKey
 struct TableCode
 {
     QString pac, mod, tbl;
+    bool operator==(const TableCode&) const = default;
 };
 
 // The table codes of a run's selection, packed into one text: a run keeps the codes of all its
@@ -314,6 +315,7 @@ struct ReadAhead
     QString targetAppl;
     std::vector<TableCode> tables; // package cut to 2 characters, module to 3, as the run binds them
     bool legacyParts = false;      // main-query parts in the order of legacyQueryParts, not queryParts
+    bool operator==(const ReadAhead&) const = default;
 };
 
 // Table-range bounds of a run, already cut to their widths.

@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "ClsXMLGenerator.h"
+#include "GenerationSettings.h"
 #include "HostRun.h"
 #include "SqlXmlRepository.h"
 #include "TempDir.h"
@@ -232,9 +233,10 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
     runInto(inTurn, true);
     runInto(aside, false);
     // The run's session, which this thread keeps for its next use, plans as it did before.
-    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL)
+    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL) {
         EXPECT_EQ(db::Connection::open(repo.connectionString())->scalar(QStringLiteral("show plan_cache_mode")).toString(),
                   QStringLiteral("auto"));
+    }
     auto files = [](const test::TempDir& dir) {
         std::map<QString, QByteArray> found;
         QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
@@ -254,16 +256,7 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
         auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
         auto log = TextStream::open(own.file(QStringLiteral("run.log")), TextStream::Mode::Write);
         xmlgen::ClsXMLGenerator generator;
-        generator.setRepository(repository);
-        generator.setMigrationProfile(1);
-        generator.setLogStream(log.get());
-        generator.setXmlPath(own.path());
-        generator.setPackageFrom(QStringLiteral("tb"));
-        generator.setModuleFrom(QStringLiteral("000"));
-        generator.setTableFrom(QStringLiteral("000"));
-        generator.setPackageTo(QStringLiteral("tb"));
-        generator.setModuleTo(QStringLiteral("999"));
-        generator.setTableTo(QStringLiteral("999"));
+        test::setWholePackageRun(generator, repository, log.get(), own.path());
         ASSERT_TRUE(generator.GenerateXMLFile()) << generator.errorDescription().toStdString();
         log.reset();
         EXPECT_EQ(repository->batchesReadAside(), 5);
