@@ -305,6 +305,57 @@ TEST_F(RunScriptTest, NumbersWithAnExponentInAFieldRuleAreDoubles)
     EXPECT_EQ(dataFile(), QStringLiteral("C00010|37.5|45|0|0\r\nC00020|18|32|0|0\r\nC00030|0|20|0|0\r\n"));
 }
 
+// A date's text is its nearest second, carried into the minute, hour and day; a date outside
+// the years 100 to 9999 fails the run with an overflow.
+struct DateTextCase
+{
+    const char* expression;
+    const char* text; // nullptr: the run fails with an overflow
+};
+
+const DateTextCase kDateTexts[] = {
+    {"CDate(\"2/29/2024\") + 1/7", "2/29/2024 3:25:43 AM"},
+    {"CDate(\"2/29/2024\") + 0.9999999", "3/1/2024"},
+    {"CDate(\"12/31/2040 11:59:59 PM\") + 0.7 / 86400", "1/1/2041"},
+    {"CDate(\"12/31/2040 11:59:58 PM\") + 0.4 / 86400", "12/31/2040 11:59:58 PM"},
+    // Serials whose fraction a double does not hold exactly.
+    {"CDate(36526.7)", "1/1/2000 4:48:00 PM"},
+    {"CDate(1.99999999)", "1/1/1900"},
+    {"CDate(-1.99999999)", "12/28/1899"},
+    {"CDate(.5E1)", "1/4/1900"},
+    {"CDate(\".5E1\")", "1/4/1900"},
+    {"CDbl(CDate(\"1/1/100\"))", "-657434"},
+    {"CDate(2958465) + 0.9999884", "12/31/9999 11:59:59 PM"},
+    {"CDate(2958466)", nullptr},
+    {"CDate(2958465) + 0.99999999", nullptr},
+    {"CDate(\"12/31/9999\") + 1", nullptr},
+    {"CDate(1E10)", nullptr},
+    {"CDate(-700000)", nullptr},
+    {"CDate(\"1/1/100\") - 1", nullptr},
+    {"UCase(\"stra\xDF\xE9\")", "STRA\xDF\xC9"},
+};
+
+TEST_F(RunScriptTest, ADateIsWrittenToTheNearestSecondWithinItsYears)
+{
+    for (const DateTextCase& c : kDateTexts) {
+        SCOPED_TRACE(c.expression);
+        const QString script = writeScript(
+            QStringLiteral("t.vbs"), QStringLiteral("Sub t()\r\n\tObjLog.WriteLine CStr(%1)\r\nEnd Sub\r\n")
+                                         .arg(QString::fromLatin1(c.expression)));
+        QFile::remove(path(QStringLiteral("t.log")));
+        const auto r = runQorx({QStringLiteral("run-script"), script});
+        if (c.text) {
+            EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+            EXPECT_EQ(readText(path(QStringLiteral("t.log"))),
+                      QString::fromLatin1(c.text) + QStringLiteral("\r\n"));
+        } else {
+            EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Overflow"))) << r.out.toStdString();
+            EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QString());
+        }
+    }
+}
+
 // Two objects per table of the script's first line are bound by name: a run over 120,000
 // tables ends in seconds, where a search of the names per table would take a quarter of an hour.
 TEST_F(RunScriptTest, ALongTableListIsBoundInTimeLinearInItsLength)
