@@ -62,11 +62,11 @@ struct DatePart
 std::optional<DatePart> readDatePart(const QString& text)
 {
     static const QRegularExpression iso = anchored("(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})");
-    static const QRegularExpression us = anchored("(\\d{1,2})[-/.](\\d{1,2})[-/.](\\d{4}|\\d{2})(?!\\d)");
+    static const QRegularExpression us = anchored("(\\d{1,2})[-/.](\\d{1,2})[-/.](\\d{3,4}|\\d{2})(?!\\d)");
     static const QRegularExpression monthFirst =
-        anchored("([a-z]+)\\.?[ -]+(\\d{1,2}),?[ -]+(\\d{4}|\\d{2})(?!\\d)");
+        anchored("([a-z]+)\\.?[ -]+(\\d{1,2}),?[ -]+(\\d{3,4}|\\d{2})(?!\\d)");
     static const QRegularExpression dayFirst =
-        anchored("(\\d{1,2})[ -]+([a-z]+)\\.?,?[ -]+(\\d{4}|\\d{2})(?!\\d)");
+        anchored("(\\d{1,2})[ -]+([a-z]+)\\.?,?[ -]+(\\d{3,4}|\\d{2})(?!\\d)");
     int y = 0, m = 0, d = 0;
     QRegularExpressionMatch match;
     if ((match = iso.match(text)).hasMatch()) {
@@ -130,7 +130,9 @@ std::optional<QTime> readTimePart(const QString& text)
 
 std::optional<DateTimeValue> readSerial(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("\\A[+-]?(?:\\d+\\.?\\d*|\\.\\d+)\\z"));
+    static const QRegularExpression number(
+        QStringLiteral("\\A[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:e[+-]?\\d+)?\\z"),
+        QRegularExpression::CaseInsensitiveOption);
     if (!number.match(text).hasMatch())
         return std::nullopt;
     const double serial = text.toDouble();

@@ -19,10 +19,11 @@ struct DateTimeValue
 // Reads a text as a date and time under the system's US-English conventions. Accepted, after
 // trimming blanks (letters in any case, a time optional after a date, a date optional before a
 // time, which then falls on the zero date 12/30/1899):
-//   dates   yyyy-m-d, yyyy/m/d, m/d/yyyy, m-d-yyyy, m/d/yy (yy below 30 in the 2000s),
+//   dates   yyyy-m-d, yyyy/m/d, m/d/yyyy, m-d-yyyy (a year of three digits as it stands),
+//           m/d/yy (yy below 30 in the 2000s),
 //           "March 5, 2004", "Mar 5 2004", "5 March 2004", "5-Mar-2004"
 //   times   h:mm, h:mm:ss, either with AM/PM, or h AM/PM; an ISO "T" may join date and time
-//   numbers a day serial counted from 12/30/1899, its fraction the time of day ("1.5")
+//   numbers a day serial counted from 12/30/1899, its fraction the time of day ("1.5", ".5E1")
 // Years run from 100 to 9999. Anything else raises 13 (type mismatch).
 DateTimeValue readDateTime(const QString& text);
 

@@ -174,14 +174,40 @@ QString String(qint64 n, QChar c)
     return QString(n, c);
 }
 
+namespace {
+// Each character to its one-character partner of the other case: the language's case
+// conversions never change a text's length ("ß" stays "ß", where a full mapping makes "SS").
+QString mapCase(const QString& s, char32_t (*map)(char32_t) noexcept)
+{
+    QString out = s;
+    char16_t* c = reinterpret_cast<char16_t*>(out.data());
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (QChar::isHighSurrogate(c[i]) && i + 1 < n && QChar::isLowSurrogate(c[i + 1])) {
+            const char32_t mapped = map(QChar::surrogateToUcs4(c[i], c[i + 1]));
+            if (QChar::requiresSurrogates(mapped)) {
+                c[i] = QChar::highSurrogate(mapped);
+                c[i + 1] = QChar::lowSurrogate(mapped);
+            }
+            ++i;
+            continue;
+        }
+        const char32_t mapped = map(c[i]);
+        if (!QChar::requiresSurrogates(mapped))
+            c[i] = char16_t(mapped);
+    }
+    return out;
+}
+} // namespace
+
 QString UCase(const QString& s)
 {
-    return s.toUpper();
+    return mapCase(s, &QChar::toUpper);
 }
 
 QString LCase(const QString& s)
 {
-    return s.toLower();
+    return mapCase(s, &QChar::toLower);
 }
 
 QChar Chr(int code)

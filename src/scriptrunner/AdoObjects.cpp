@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <cmath>
 #include <optional>
 
 namespace qorx::script {
@@ -62,6 +64,53 @@ ColumnKind kindOf(const QString& declared)
     return ColumnKind::Plain;
 }
 
+// The forms a database keeps a date-time text in (those SQLite's own date functions read): an ISO
+// date, a time of day with seconds that may carry a fraction of any length, the two joined by a
+// blank or "T", and a zone ("Z", "+01:00", "+0100", "+01") after the time. A value with a zone is
+// the instant it names, in UTC: as SQLite's date functions take it, and as PostgreSQL gives a
+// timestamp with time zone to a session whose zone is UTC. A time of day alone stays within its
+// day.
+std::optional<Value> storedDateTime(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral(
+            R"(^\s*(?:(\d{4})-(\d\d)-(\d\d))?(?:(?:(?<=\d)[ T]|(?<!\d))(\d{1,2}):(\d\d)(?::(\d\d)(?:\.(\d+))?)?)?)"
+            R"(\s*(?:(Z)|([+-])(\d\d)(?::?(\d\d))?)?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text);
+    const bool hasDate = m.hasMatch() && m.capturedLength(1) > 0;
+    const bool hasTime = m.hasMatch() && m.capturedLength(4) > 0;
+    if (!hasDate && !hasTime)
+        return std::nullopt;
+    const bool hasZone = m.capturedLength(8) > 0 || m.capturedLength(9) > 0;
+    if (hasZone && !hasTime)
+        return std::nullopt;
+    const QDate date = hasDate ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+                               : QDate(1899, 12, 30);
+    if (!date.isValid() || date.year() < 100)
+        return std::nullopt;
+    const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), sec = m.captured(6).toInt();
+    if (h > 23 || mi > 59 || sec > 59)
+        return std::nullopt;
+    constexpr qint64 kDay = 86400000;
+    qint64 ms = ((h * 60 + mi) * 60 + sec) * qint64(1000);
+    if (m.capturedLength(7) > 0)
+        ms += std::llround((QStringLiteral("0.") + m.captured(7)).toDouble() * 1000.0);
+    if (m.capturedLength(9) > 0) {
+        const int zoneHours = m.captured(10).toInt(), zoneMinutes = m.captured(11).toInt();
+        if (zoneHours > 23 || zoneMinutes > 59)
+            return std::nullopt;
+        const qint64 offset = (zoneHours * 60 + zoneMinutes) * qint64(60000);
+        ms += m.captured(9) == QLatin1String("-") ? offset : -offset;
+    }
+    if (!hasDate) {
+        ms = ((ms % kDay) + kDay) % kDay;
+        return Value(ops::dateFrom(date, QTime::fromMSecsSinceStartOfDay(int(ms))));
+    }
+    const qint64 days = ms >= 0 ? ms / kDay : -((-ms + kDay - 1) / kDay);
+    return Value(ops::dateFrom(date.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms - days * kDay))));
+}
+
 Value valueOf(QVariant& v, ColumnKind kind)
 {
     if (v.isNull() || !v.isValid())
@@ -87,6 +136,8 @@ Value valueOf(QVariant& v, ColumnKind kind)
     }
     const QString text = v.toString();
     if (kind == ColumnKind::Date) {
+        if (std::optional<Value> stored = storedDateTime(text))
+            return *stored;
         try {
             const DateTimeValue d = readDateTime(text);
             return Value(ops::dateFrom(d.date, d.time));

@@ -108,7 +108,8 @@ private:
             readString(pos);
             return;
         }
-        if (isDigit(c)) {
+        // A number may begin with its decimal point (".5", ".5E1").
+        if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(m_i + 1)))) {
             readNumber(pos);
             return;
         }

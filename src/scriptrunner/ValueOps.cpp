@@ -22,6 +22,11 @@ using Kind = Value::Kind;
 }
 
 const QDate kDayZero(1899, 12, 30);
+// The years a date may fall in.
+constexpr int kFirstYear = 100;
+constexpr int kLastYear = 9999;
+// Further from day 0 than any date of those years, either way.
+constexpr double kDaysPastTheLastDate = 3.0e6;
 
 bool fitsLong(qint64 n)
 {
@@ -64,7 +69,7 @@ Value fromDouble(double d, bool date)
 {
     if (std::isinf(d) || std::isnan(d))
         raise(err::Overflow);
-    return date ? Value(DateValue{d}) : Value(d);
+    return date ? Value(checkedDate(d)) : Value(d);
 }
 
 enum class Arith { Add, Subtract, Multiply };
@@ -233,7 +238,8 @@ DateValue toDate(const Value& v)
     }
     case Kind::Object: return toDate(scalar(v));
     case Kind::Array: raise(err::TypeMismatch);
-    default: return DateValue{numberOf(v).asDouble()};
+    default:
+        return checkedDate(numberOf(v).asDouble());
     }
 }
 
@@ -480,14 +486,27 @@ DateValue dateFrom(const QDateTime& value)
 
 DateTimeValue partsOf(DateValue value)
 {
+    // Checked before the whole days are taken as an integer.
+    if (!(std::fabs(value.serial) < kDaysPastTheLastDate))
+        raise(err::Overflow);
     const double days = std::trunc(value.serial);
-    qint64 ms = std::llround(std::fabs(value.serial - days) * 86400000.0);
+    // A date is the nearest whole second: 11:59:59.7 PM is the next day's midnight. The
+    // fraction is the time of day on either side of day 0.
+    qint64 seconds = std::llround(std::fabs(value.serial - days) * 86400.0);
     QDate date = kDayZero.addDays(qint64(days));
-    if (ms >= 86400000) {
-        ms -= 86400000;
+    if (seconds >= 86400) {
+        seconds -= 86400;
         date = date.addDays(value.serial < 0 ? -1 : 1);
     }
-    return DateTimeValue{date, QTime::fromMSecsSinceStartOfDay(int(ms))};
+    if (date.year() < kFirstYear || date.year() > kLastYear)
+        raise(err::Overflow);
+    return DateTimeValue{date, QTime(0, 0).addSecs(int(seconds))};
+}
+
+DateValue checkedDate(double serial)
+{
+    partsOf(DateValue{serial});
+    return DateValue{serial};
 }
 
 QDateTime dateTimeOf(DateValue value)

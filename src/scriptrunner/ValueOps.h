@@ -57,8 +57,11 @@ Value logicalXor(const Value& a, const Value& b);
 
 DateValue dateFrom(const QDate& date, const QTime& time);
 DateValue dateFrom(const QDateTime& value);
-// The date and the time of day a date value stands for (milliseconds rounded).
+// The date and the time of day a date value stands for, to the nearest second (as a date's text,
+// its key and its parts all give it). A date outside the years 100 to 9999 raises 6 (overflow).
 DateTimeValue partsOf(DateValue value);
+// The date of a day serial; one outside the years 100 to 9999 raises 6 (overflow).
+DateValue checkedDate(double serial);
 QDateTime dateTimeOf(DateValue value);
 
 } // namespace qorx::script::ops

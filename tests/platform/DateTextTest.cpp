@@ -53,6 +53,12 @@ TEST(DateText, ReadsTheUsualDateAndTimeForms)
         {"1", "1899-12-31 00:00:00"},
         {"-1", "1899-12-29 00:00:00"},
         {"-1.5", "1899-12-29 12:00:00"},
+        // Fractions a double does not hold exactly, to the nearest second.
+        {"36526.7", "2000-01-01 16:48:00"},
+        {"1.99999999", "1900-01-01 00:00:00"},
+        {".5E1", "1900-01-04 00:00:00"},
+        {"1/1/100", "0100-01-01 00:00:00"},
+        {"March 5, 999", "0999-03-05 00:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -389,6 +389,28 @@ INSTANTIATE_TEST_SUITE_P(Texts, ValOfPlainDigits,
                                            std::pair{"1234567890123456", 1234567890123456.0},
                                            std::pair{"12 3", 123.0}, std::pair{"1e3", 1000.0}));
 
+// Each character becomes one character of the other case, so a text keeps its length (and a
+// field its width): letters whose full mapping is longer stay as they are.
+TEST(Vb, CaseConversionsMapEachCharacterToOne)
+{
+    const struct
+    {
+        bool upper;
+        const char16_t* text;
+        const char16_t* expected;
+    } cases[] = {
+        {true, u"stra\u00dfe", u"STRA\u00dfE"}, {true, u"\u0149", u"\u0149"},
+        {true, u"\ufb01", u"\ufb01"},           {true, u"\u00e9\u00ff", u"\u00c9\u0178"},
+        {true, u"\U00010428x", u"\U00010400X"}, {false, u"\u00c0\u00c9Z", u"\u00e0\u00e9z"},
+        {false, u"\U00010400", u"\U00010428"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(c.upper ? UCase(text) : LCase(text), QString::fromUtf16(c.expected));
+    }
+}
+
 TEST(Vb, RegionalAndFixedDateFormats)
 {
     const QDateTime afternoon(QDate(2026, 3, 7), QTime(15, 4, 9));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,82 @@ TEST_P(SourceRunTest, ASourceConnectionRefusesEveryWritingStatement)
     }
 }
 
+// Date-time texts as a database keeps them (a fraction of a second, a "T", a zone) are read as the
+// dates they are: the same rows give the same data file on both engines, where PostgreSQL hands
+// them over as dates. A zone gives the instant in UTC; a date's text is the nearest second.
+struct StampRow
+{
+    const char* at;    // TIMESTAMP
+    const char* atz;   // TIMESTAMP WITH TIME ZONE
+    const char* clock; // TIME
+    const char* record;
+};
+
+const StampRow kStampRows[] = {
+    {"2040-12-31 23:59:59.700", "2040-12-31 23:59:59.700+01:00", "13:45:10.6",
+     "1/1/2041|2041-01-01 00:00:00|12/31/2040 11:00:00 PM|1:45:11 PM|"},
+    {"2040-12-31T08:15:30", "2040-12-31T08:15:30.25Z", "08:15:30.25",
+     "12/31/2040 8:15:30 AM|2040-12-31 08:15:30|12/31/2040 8:15:30 AM|8:15:30 AM|"},
+    {"2041-02-28T23:59:59.999", "2041-03-01 01:29:59.6+02:30", "00:00:00.4",
+     "3/1/2041|2041-03-01 00:00:00|2/28/2041 11:00:00 PM|12:00:00 AM|"},
+    {"2040-06-15 12:00:00.49", "2040-12-31 22:00:00-03:00", "23:59:59.7",
+     "6/15/2040 12:00:00 PM|2040-06-15 12:00:00|1/1/2041 1:00:00 AM|12/31/1899|"},
+};
+
+void loadStamps(db::Connection& c)
+{
+    c.exec(QStringLiteral(
+        "create table stamps (no integer, at timestamp, atz timestamp with time zone, clock time)"));
+    int no = 0;
+    for (const StampRow& row : kStampRows)
+        c.exec(QStringLiteral("insert into stamps values (%1, '%2', '%3', '%4')")
+                   .arg(++no)
+                   .arg(QLatin1String(row.at), QLatin1String(row.atz), QLatin1String(row.clock)));
+}
+
+LegacyScriptSpec stampsSpec()
+{
+    LegacyScriptSpec spec;
+    spec.source.fromPart = QStringLiteral("stamps");
+    spec.source.columns = {QStringLiteral("stamps.at as stamps_at"),
+                           QStringLiteral("stamps.atz as stamps_atz"),
+                           QStringLiteral("stamps.clock as stamps_clock")};
+    spec.fieldRules = {QStringLiteral("stamps_at"), QStringLiteral("ObjCnv.to_date(stamps_at)"),
+                       QStringLiteral("stamps_atz"), QStringLiteral("stamps_clock")};
+    return spec;
+}
+
+TEST_P(SourceRunTest, DateTimeTextsOfTheSourceAreReadAsDates)
+{
+    // PostgreSQL gives a timestamp with time zone in its session's zone, which the client's
+    // environment may set.
+    const QByteArray zone = qgetenv("PGTZ");
+    const bool hadZone = qEnvironmentVariableIsSet("PGTZ");
+    qputenv("PGTZ", "UTC");
+    const auto restoreZone = qScopeGuard([&] { hadZone ? qputenv("PGTZ", zone) : qunsetenv("PGTZ"); });
+    LegacyScriptSpec spec = stampsSpec();
+    pointAtSource(spec);
+    loadStamps(connection());
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    QString expected;
+    for (const StampRow& row : kStampRows)
+        expected += QLatin1String(row.record) + QStringLiteral("0|0\r\n");
+    const QString data = dataFile();
+    EXPECT_EQ(data, expected);
+
+    // The same rows in an SQLite file give the same file.
+    const QString file = path(QStringLiteral("stamps.db"));
+    loadStamps(*db::Connection::open(file, db::OpenMode::CreateIfMissing));
+    LegacyScriptSpec onSqlite = stampsSpec();
+    onSqlite.source.dsn = file;
+    writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(onSqlite));
+    QFile::remove(path(QStringLiteral("tccom010.dat")));
+    ASSERT_EQ(runQorx({QStringLiteral("run-script"), script}).rc, 0);
+    EXPECT_EQ(dataFile(), data);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceRunTest);
 
 // ---------------------------------------------------------------------------------------------
@@ -303,6 +380,57 @@ TEST_F(RunScriptTest, NumbersWithAnExponentInAFieldRuleAreDoubles)
     const auto r = runQorx({QStringLiteral("run-script"), script});
     ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(dataFile(), QStringLiteral("C00010|37.5|45|0|0\r\nC00020|18|32|0|0\r\nC00030|0|20|0|0\r\n"));
+}
+
+// A date's text is its nearest second, carried into the minute, hour and day; a date outside
+// the years 100 to 9999 fails the run with an overflow.
+struct DateTextCase
+{
+    const char* expression;
+    const char* text; // nullptr: the run fails with an overflow
+};
+
+const DateTextCase kDateTexts[] = {
+    {"CDate(\"2/29/2024\") + 1/7", "2/29/2024 3:25:43 AM"},
+    {"CDate(\"2/29/2024\") + 0.9999999", "3/1/2024"},
+    {"CDate(\"12/31/2040 11:59:59 PM\") + 0.7 / 86400", "1/1/2041"},
+    {"CDate(\"12/31/2040 11:59:58 PM\") + 0.4 / 86400", "12/31/2040 11:59:58 PM"},
+    // Serials whose fraction a double does not hold exactly.
+    {"CDate(36526.7)", "1/1/2000 4:48:00 PM"},
+    {"CDate(1.99999999)", "1/1/1900"},
+    {"CDate(-1.99999999)", "12/28/1899"},
+    {"CDate(.5E1)", "1/4/1900"},
+    {"CDate(\".5E1\")", "1/4/1900"},
+    {"CDbl(CDate(\"1/1/100\"))", "-657434"},
+    {"CDate(2958465) + 0.9999884", "12/31/9999 11:59:59 PM"},
+    {"CDate(2958466)", nullptr},
+    {"CDate(2958465) + 0.99999999", nullptr},
+    {"CDate(\"12/31/9999\") + 1", nullptr},
+    {"CDate(1E10)", nullptr},
+    {"CDate(-700000)", nullptr},
+    {"CDate(\"1/1/100\") - 1", nullptr},
+    {"UCase(\"stra\xDF\xE9\")", "STRA\xDF\xC9"},
+};
+
+TEST_F(RunScriptTest, ADateIsWrittenToTheNearestSecondWithinItsYears)
+{
+    for (const DateTextCase& c : kDateTexts) {
+        SCOPED_TRACE(c.expression);
+        const QString script = writeScript(
+            QStringLiteral("t.vbs"), QStringLiteral("Sub t()\r\n\tObjLog.WriteLine CStr(%1)\r\nEnd Sub\r\n")
+                                         .arg(QString::fromLatin1(c.expression)));
+        QFile::remove(path(QStringLiteral("t.log")));
+        const auto r = runQorx({QStringLiteral("run-script"), script});
+        if (c.text) {
+            EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+            EXPECT_EQ(readText(path(QStringLiteral("t.log"))),
+                      QString::fromLatin1(c.text) + QStringLiteral("\r\n"));
+        } else {
+            EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Overflow"))) << r.out.toStdString();
+            EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QString());
+        }
+    }
 }
 
 // Two objects per table of the script's first line are bound by name: a run over 120,000
