@@ -37,6 +37,17 @@ const ParseCase kParseCases[] = {
      "[::1]:7000", "r", "", "", "::1", 7000},
     {"BlanksAroundPairsAndTrailingSemicolon", " Provider = PostgreSQL ; Data Source = h:1 ; Initial Catalog = r ; ",
      Engine::PostgreSQL, "h:1", "r", "", "", "h", 1},
+    {"PostgresqlAddress", "postgresql://u1:p%3B1%40x@db.example:6543/rep", Engine::PostgreSQL, "db.example:6543", "rep",
+     "u1", "p;1@x", "db.example", 6543},
+    {"PostgresAddressWithoutPortOrPassword", "POSTGRES://u1@db.example/r%20ep", Engine::PostgreSQL, "db.example",
+     "r ep", "u1", "", "db.example", 5432},
+    {"AddressQueryInPlaceOfItsParts", "postgresql:///r?host=h2&port=7001&user=u2&password=p2&sslmode=require",
+     Engine::PostgreSQL, "h2:7001", "r", "u2", "p2", "h2", 7001},
+    {"AddressWithBracketedIpv6", "postgresql://u@[::1]:7000/r", Engine::PostgreSQL, "[::1]:7000", "r", "u", "", "::1",
+     7000},
+    {"AddressAsTheDataSourceUnderKeysOfItsOwn",
+     "Data Source=postgresql://u@h:7002/fromaddress;Initial Catalog=r;Password=own", Engine::PostgreSQL, "h:7002", "r",
+     "u", "own", "h", 7002},
 };
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
@@ -78,6 +89,11 @@ const BadCase kBadCases[] = {
     {"SqliteWithoutFile", "Provider=SQLite;User ID=u", "Data Source"},
     {"UnclosedQuote", "Provider=PostgreSQL;Data Source=h;Initial Catalog=r;Password='abc", "quote"},
     {"PairWithoutValueSign", "Provider=SQLite;Data Source=/x.db;garbage", "garbage"},
+    {"AddressOfAnotherEngine", "mysql://u@h/x", "PostgreSQL"},
+    {"AddressWithoutDatabase", "postgresql://u@h:5432", "names no database"},
+    {"AddressWithTwoHosts", "postgresql://h1,h2/x", "more than one host"},
+    {"AddressWithAPortThatIsNoNumber", "postgresql://h:5x/x", "port"},
+    {"SqliteProviderWithAnAddress", "Provider=SQLite;Data Source=postgresql://h/x", "Provider=SQLite"},
 };
 
 class BadParseTest : public ::testing::TestWithParam<BadCase> {};
@@ -126,6 +142,12 @@ TEST(ConnectionInfoTest, APasswordFromElsewhereIsAddedOnlyWhenNoneIsGiven)
         {"nothing in the environment", pg, QString(), QString()},
         {"a trailing separator", pg + QStringLiteral(";"), QStringLiteral("env"), QStringLiteral("env")},
         {"separators and quotes in it", pg, QStringLiteral("a;b\"c' d "), QStringLiteral("a;b\"c' d ")},
+        {"an address that gives none", QStringLiteral("postgresql://u@h/r"), QStringLiteral("a&b?c%d e"),
+         QStringLiteral("a&b?c%d e")},
+        {"an address with a query", QStringLiteral("postgresql://u@h/r?sslmode=require"), QStringLiteral("env"),
+         QStringLiteral("env")},
+        {"an address that gives one", QStringLiteral("postgresql://u:own@h/r"), QStringLiteral("env"),
+         QStringLiteral("own")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
