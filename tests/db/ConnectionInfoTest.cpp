@@ -158,6 +158,31 @@ TEST(ConnectionInfoTest, APasswordFromElsewhereIsAddedOnlyWhenNoneIsGiven)
               QStringLiteral("/var/repo.db"));
 }
 
+// What the mask leaves of a text: the password goes whole, and the rest of the text stays.
+TEST(ConnectionInfoTest, TheMaskHidesThePasswordAndKeepsTheRest)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"a doubled quote", "password='Sek''ret' and more", "password=**** and more"},
+        {"an escaped quote", "password='Sek\\'ret' and more", "password=**** and more"},
+        {"quotes doubled by a value around it", "a 'h password=''Sek''''ret''' b", "a 'h password=****' b"},
+        {"a pair at the start of a line", "cannot connect:\n  password=Sekret", "cannot connect:\n  password=****"},
+        {"an address", "open 'postgresql://u:S%40k@ret@h:1/db?sslmode=require' failed",
+         "open 'postgresql://u:****@h:1/db?sslmode=require' failed"},
+        {"an address without a password", "postgres://u@h/db", "postgres://u@h/db"},
+        {"a user name with its password", "User ID=u:Sekret;Password=x", "User ID=u:****;Password=****"},
+        {"a user name alone", "User ID=u;Data Source=h:5432", "User ID=u;Data Source=h:5432"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qorx::db::maskPasswords(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked));
+    }
+}
+
 TEST(ConnectionInfoTest, KeysMapKeepsEveryKeyLowerCased)
 {
     const ConnectionInfo info = ConnectionInfo::parse("Provider=SQLite;Data Source=/x.db;Persist Security Info=False");

@@ -269,7 +269,10 @@ qsizetype valueEnd(const QString& text, qsizetype from, qsizetype pairStart)
     while (before > 0 && text.at(before - 1).isSpace())
         --before;
     const bool wholeValue = before == 0 || text.at(before - 1) == QLatin1Char(';');
-    const QStringView aheadOfValue = QStringView(text).sliced(lineStart, before - lineStart);
+    qsizetype valueLineStart = before;
+    while (valueLineStart > 0 && text.at(valueLineStart - 1) != QLatin1Char('\n'))
+        --valueLineStart;
+    const QStringView aheadOfValue = QStringView(text).sliced(valueLineStart, before - valueLineStart);
     const bool inSingle = aheadOfValue.count(QLatin1Char('\'')) % 2 == 1;
     const bool inDouble = aheadOfValue.count(QLatin1Char('"')) % 2 == 1;
     const bool inSquare = aheadOfValue.count(QLatin1Char('[')) > aheadOfValue.count(QLatin1Char(']'));
