@@ -88,10 +88,11 @@ std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString
         static const QRegularExpression server(QStringLiteral(R"(^([^/\s]+)/([^/\s]+)$)"));
         const QRegularExpressionMatch m = server.match(name);
         if (!m.hasMatch())
-            throw QorxError(db::DatabaseError, kSource,
-                            QStringLiteral("Data source name '%1' not found: it is neither a connection string, "
-                                           "an existing SQLite file nor host[:port]/database")
-                                .arg(db::maskPasswords(name)));
+            throw QorxError(
+                db::DatabaseError, kSource,
+                QStringLiteral("Data source name '%1' not found: it is neither a connection string, "
+                               "an existing SQLite file nor host[:port]/database")
+                    .arg(db::maskPasswords(name)));
         info.engine = db::Engine::PostgreSQL;
         info.provider = QStringLiteral("PostgreSQL");
         info.dataSource = m.captured(1);

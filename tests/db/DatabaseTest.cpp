@@ -393,14 +393,17 @@ TEST_P(DatabaseTest, RowsLeftUnreadWhoseRestFailsTellWhyTheTransactionFails)
                 step();
                 ADD_FAILURE() << what << ": no error";
             } catch (const QorxError& e) {
-                EXPECT_TRUE(e.description().contains(QStringLiteral("division by zero"))) << what << ": "
-                                                                                        << e.description().toStdString();
+                EXPECT_TRUE(e.description().contains(QStringLiteral("division by zero")))
+                    << what << ": " << e.description().toStdString();
                 EXPECT_FALSE(e.description().contains(QStringLiteral("current transaction is aborted")))
                     << what << ": " << e.description().toStdString();
             }
         };
-        expectCause([&] { c.exec(kInsertProfile, {2, "S", "T", "V", "R", "C", "d", 1, QVariant()}); },
-                    "the next statement");
+        expectCause(
+            [&] {
+                c.exec(kInsertProfile, {2, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+            },
+            "the next statement");
         expectCause([&] { c.scalar(QStringLiteral("select count(*) from zqmap100 where mprf > ?"), {0}); },
                     "the statement after it");
         if (held)

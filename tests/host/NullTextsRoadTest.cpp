@@ -178,8 +178,9 @@ TEST_P(NullTextsRoad, TheDemoObjectPrints)
                 columns << rows.columnName(i);
                 marks << QStringLiteral("?");
             }
-            const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                                       .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            const QString insert =
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
             while (rows.next()) {
                 QVariantList values;
                 for (int i = 0; i < columns.size(); ++i)
@@ -189,8 +190,8 @@ TEST_P(NullTextsRoad, TheDemoObjectPrints)
         }
     }
 
-    const HostRun r = runQorx({"print-rules", "--repo", demo.connectionString(), "--profile", "1", "--object", "tdsls400",
-                               "--docs"});
+    const HostRun r = runQorx({"print-rules", "--repo", demo.connectionString(), "--profile", "1", "--object",
+                               "tdsls400", "--docs"});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("tdsls400.orno\ta.code")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("tdsls400.amnt(2)\ta.tax")) << r.out.toStdString();

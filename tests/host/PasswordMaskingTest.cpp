@@ -49,11 +49,15 @@ const Spelling Spellings[] = {
      "Provider=PostgreSQL;Data Source=\"127.0.0.1:1 password=\"\"Sek;ret9A\"\"\";Initial Catalog=x;User ID=u",
      {"Sek;ret9A", "ret9A"}},
     {"PostgresqlAddress", "postgresql://u:Sekret9B@127.0.0.1:1/x", {"Sekret9B"}},
-    {"PostgresAddress", "postgres://u:Sek%40ret9C@127.0.0.1:1/x?connect_timeout=5", {"Sek%40ret9C", "Sek@ret9C", "ret9C"}},
+    {"PostgresAddress",
+     "postgres://u:Sek%40ret9C@127.0.0.1:1/x?connect_timeout=5",
+     {"Sek%40ret9C", "Sek@ret9C", "ret9C"}},
     {"AddressOfAnotherEngine", "mysql://u:Sekret9D@127.0.0.1:1/x", {"Sekret9D"}},
-    {"AddressAsTheDataSource", "Provider=PostgreSQL;Data Source=postgresql://u:Sekret9E@127.0.0.1:1/x",
+    {"AddressAsTheDataSource",
+     "Provider=PostgreSQL;Data Source=postgresql://u:Sekret9E@127.0.0.1:1/x",
      {"Sekret9E"}},
-    {"UserIdWithItsPassword", "Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=u:Sekret9F",
+    {"UserIdWithItsPassword",
+     "Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=u:Sekret9F",
      {"Sekret9F"}},
     {"QuotedWithADoubledQuote",
      "host=127.0.0.1 port=1 dbname=x user=u password='Sek''ret98'",
@@ -149,11 +153,13 @@ struct AddressCase
     // The address of the test's database; {user}, {password}, {host}, {port} and {database} are
     // filled in, {encoded...} with every character percent-encoded.
     const char* address;
-    bool fromEnvironment = false; // $QORX_REPO rather than --repo
+    bool fromEnvironment = false;         // $QORX_REPO rather than --repo
     bool passwordFromEnvironment = false; // $QORX_REPO_PASSWORD
 };
 
-class PostgresAddress : public ::testing::TestWithParam<AddressCase> {};
+class PostgresAddress : public ::testing::TestWithParam<AddressCase>
+{
+};
 
 TEST_P(PostgresAddress, OpensTheRepositoryItNames)
 {
@@ -180,8 +186,10 @@ TEST_P(PostgresAddress, OpensTheRepositoryItNames)
         qputenv("QORX_REPO", address.toUtf8());
     if (c.passwordFromEnvironment)
         qputenv("QORX_REPO_PASSWORD", info.password.toUtf8());
-    const HostRun r = runQorx(c.fromEnvironment ? QStringList{"init"} : QStringList{"init", "--repo", address});
-    for (const auto& [name, before] : {std::pair{"QORX_REPO", repoBefore}, std::pair{"QORX_REPO_PASSWORD", passwordBefore}}) {
+    const HostRun r =
+        runQorx(c.fromEnvironment ? QStringList{"init"} : QStringList{"init", "--repo", address});
+    for (const auto& [name, before] :
+         {std::pair{"QORX_REPO", repoBefore}, std::pair{"QORX_REPO_PASSWORD", passwordBefore}}) {
         if (before.isNull())
             qunsetenv(name);
         else
@@ -196,10 +204,12 @@ TEST_P(PostgresAddress, OpensTheRepositoryItNames)
 const AddressCase Addresses[] = {
     {"Postgresql", "postgresql://{user}:{password}@{host}:{port}/{database}"},
     {"Postgres", "postgres://{user}:{password}@{host}:{port}/{database}"},
-    {"PercentEncodedAndInTheQuery", "postgresql://{encodedUser}@{host}/{encodedDatabase}?port={port}&password={password}"},
+    {"PercentEncodedAndInTheQuery",
+     "postgresql://{encodedUser}@{host}/{encodedDatabase}?port={port}&password={password}"},
     {"FromTheEnvironment", "postgresql://{user}:{password}@{host}:{port}/{database}", true},
     {"PasswordFromTheEnvironment", "postgresql://{user}@{host}:{port}/{database}", true, true},
-    {"AsTheDataSource", "Provider=PostgreSQL;Data Source=postgresql://{user}@{host}:{port}/{database};Password={password}"},
+    {"AsTheDataSource",
+     "Provider=PostgreSQL;Data Source=postgresql://{user}@{host}:{port}/{database};Password={password}"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Addresses, PostgresAddress, ::testing::ValuesIn(Addresses),

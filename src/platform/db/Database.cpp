@@ -32,7 +32,8 @@ QString scrub(const QString& message, const ConnectionInfo& info)
     if (info.password.size() >= 3)
         m.replace(info.password, QStringLiteral("****"));
     // A user name that carries its password ("user:password") is named by the engine whole.
-    if (const qsizetype colon = info.userId.indexOf(QLatin1Char(':')); colon >= 0 && colon + 1 < info.userId.size())
+    if (const qsizetype colon = info.userId.indexOf(QLatin1Char(':'));
+        colon >= 0 && colon + 1 < info.userId.size())
         m.replace(info.userId, info.userId.left(colon + 1) + QStringLiteral("****"));
     return maskPasswords(m);
 }
@@ -227,11 +228,12 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
                 info.engine == Engine::SQLite ? sqliteBackend(info, db) : postgresBackend(info, db);
     }
     if (!ok) {
-        const QString what = info.engine == Engine::SQLite
-                                 ? QStringLiteral("Cannot open the SQLite repository '%1'").arg(maskPasswords(info.dataSource))
-                                 : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
-                                       .arg(info.initialCatalog, info.host())
-                                       .arg(info.port());
+        const QString what =
+            info.engine == Engine::SQLite
+                ? QStringLiteral("Cannot open the SQLite repository '%1'").arg(maskPasswords(info.dataSource))
+                : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
+                      .arg(info.initialCatalog, info.host())
+                      .arg(info.port());
         failWith(info, what, error);
     }
     if (info.engine == Engine::PostgreSQL) {

@@ -121,7 +121,8 @@ ConnectionInfo fromAddress(const QString& text)
     const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
     const QString scheme = text.left(schemeEnd).toLower();
     if (scheme != QLatin1String("postgresql") && scheme != QLatin1String("postgres"))
-        fail(QStringLiteral("The address '%1' is not one of a PostgreSQL database (postgresql://user@host:port/database); "
+        fail(QStringLiteral("The address '%1' is not one of a PostgreSQL database "
+                            "(postgresql://user@host:port/database); "
                             "an SQLite repository is named by its file path")
                  .arg(text));
     QStringView rest = QStringView(text).sliced(schemeEnd + 3);
@@ -187,10 +188,12 @@ ConnectionInfo fromAddress(const QString& text)
         bool ok = false;
         const int number = port.toInt(&ok);
         if (!ok || number <= 0 || number > 65535)
-            fail(QStringLiteral("The address '%1' gives a port that is not a number from 1 to 65535").arg(text));
+            fail(QStringLiteral("The address '%1' gives a port that is not a number from 1 to 65535")
+                     .arg(text));
     }
     if (database.isEmpty())
-        fail(QStringLiteral("The address '%1' names no database (postgresql://user@host:port/database)").arg(text));
+        fail(QStringLiteral("The address '%1' names no database (postgresql://user@host:port/database)")
+                 .arg(text));
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
     info.dataSource = port.isEmpty() ? host : host + QLatin1Char(':') + port;
@@ -346,7 +349,8 @@ void passwordsOfUsers(const QString& text, QList<Span>& spans)
 // the address's query, so that an '@' in the password hides the whole of it.
 void passwordsOfAddresses(const QString& text, QList<Span>& spans)
 {
-    static const QRegularExpression scheme(QStringLiteral(R"((?<![A-Za-z0-9+.-])[A-Za-z][A-Za-z0-9+.-]*://)"));
+    static const QRegularExpression scheme(
+        QStringLiteral(R"((?<![A-Za-z0-9+.-])[A-Za-z][A-Za-z0-9+.-]*://)"));
     QRegularExpressionMatchIterator it = scheme.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
@@ -489,7 +493,8 @@ ConnectionInfo ConnectionInfo::parse(const QString& connectionString)
         // The parts of the address stand where the string gives no key of their own.
         const ConnectionInfo address = fromAddress(info.dataSource.trimmed());
         if (!pick({"provider", "driver"}).isEmpty() && info.engine != Engine::PostgreSQL)
-            fail(QStringLiteral("The connection string gives Provider=%1 and the address of a PostgreSQL database")
+            fail(QStringLiteral(
+                     "The connection string gives Provider=%1 and the address of a PostgreSQL database")
                      .arg(info.provider));
         info.engine = Engine::PostgreSQL;
         info.provider = address.provider;

@@ -253,10 +253,9 @@ public:
         readyToSend();
         PGresult* r = simple(sql);
         if (failed(r)) {
-            const QSqlError e =
-                kind == BeginKind::Snapshot
-                    ? statementError("Unable to create query", r)
-                    : statementError("Could not begin transaction", r, QSqlError::TransactionError);
+            const QSqlError e = kind == BeginKind::Snapshot ? statementError("Unable to create query", r)
+                                                            : statementError("Could not begin transaction", r,
+                                                                             QSqlError::TransactionError);
             PQclear(r);
             failWith(QStringLiteral("Cannot begin a transaction"), e);
         }
