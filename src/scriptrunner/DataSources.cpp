@@ -75,7 +75,8 @@ std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString
 {
     const QString name = dsn.trimmed();
     db::ConnectionInfo info;
-    if (name.contains(QLatin1Char('='))) {
+    // A connection string, or an address such as postgresql://user@host/database.
+    if (name.contains(QLatin1Char('=')) || name.contains(QLatin1String("://"))) {
         info = db::ConnectionInfo::parse(name);
         if (!login.isEmpty())
             info.userId = login;
@@ -87,10 +88,11 @@ std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString
         static const QRegularExpression server(QStringLiteral(R"(^([^/\s]+)/([^/\s]+)$)"));
         const QRegularExpressionMatch m = server.match(name);
         if (!m.hasMatch())
-            throw QorxError(db::DatabaseError, kSource,
-                            QStringLiteral("Data source name '%1' not found: it is neither a connection string, "
-                                           "an existing SQLite file nor host[:port]/database")
-                                .arg(name));
+            throw QorxError(
+                db::DatabaseError, kSource,
+                QStringLiteral("Data source name '%1' not found: it is neither a connection string, "
+                               "an existing SQLite file nor host[:port]/database")
+                    .arg(db::maskPasswords(name)));
         info.engine = db::Engine::PostgreSQL;
         info.provider = QStringLiteral("PostgreSQL");
         info.dataSource = m.captured(1);

@@ -23,20 +23,36 @@ struct ParseCase
 };
 
 const ParseCase kParseCases[] = {
-    {"BarePathIsSqlite", "/var/repo/qorx.db", Engine::SQLite, "/var/repo/qorx.db", "", "", "", "/var/repo/qorx.db", 5432},
-    {"SqliteProvider", "Provider=SQLite;Data Source=/tmp/a b.db", Engine::SQLite, "/tmp/a b.db", "", "", "", "/tmp/a b.db", 5432},
-    {"KeysIgnoreCase", "PROVIDER=postgresql;data SOURCE=db.example:6543;initial catalog=rep;USER ID=u1;password=p1",
+    {"BarePathIsSqlite", "/var/repo/qorx.db", Engine::SQLite, "/var/repo/qorx.db", "", "", "",
+     "/var/repo/qorx.db", 5432},
+    {"SqliteProvider", "Provider=SQLite;Data Source=/tmp/a b.db", Engine::SQLite, "/tmp/a b.db", "", "", "",
+     "/tmp/a b.db", 5432},
+    {"KeysIgnoreCase",
+     "PROVIDER=postgresql;data SOURCE=db.example:6543;initial catalog=rep;USER ID=u1;password=p1",
      Engine::PostgreSQL, "db.example:6543", "rep", "u1", "p1", "db.example", 6543},
-    {"DefaultPort", "Provider=PostgreSQL;Data Source=host1;Initial Catalog=rep;User ID=u;Password=p", Engine::PostgreSQL,
-     "host1", "rep", "u", "p", "host1", 5432},
-    {"QuotedPasswordHoldsSemicolon", "Provider=PostgreSQL;Data Source=h;Initial Catalog=r;User ID=u;Password=\"a;b\"\"c\"",
+    {"DefaultPort", "Provider=PostgreSQL;Data Source=host1;Initial Catalog=rep;User ID=u;Password=p",
+     Engine::PostgreSQL, "host1", "rep", "u", "p", "host1", 5432},
+    {"QuotedPasswordHoldsSemicolon",
+     "Provider=PostgreSQL;Data Source=h;Initial Catalog=r;User ID=u;Password=\"a;b\"\"c\"",
      Engine::PostgreSQL, "h", "r", "u", "a;b\"c", "h", 5432},
-    {"SqlServerStylePort", "Provider=PostgreSQL;Data Source=db1,6000;Initial Catalog=r", Engine::PostgreSQL, "db1,6000",
-     "r", "", "", "db1", 6000},
-    {"BracketedIpv6WithPort", "Provider=PostgreSQL;Data Source=[::1]:7000;Initial Catalog=r", Engine::PostgreSQL,
-     "[::1]:7000", "r", "", "", "::1", 7000},
-    {"BlanksAroundPairsAndTrailingSemicolon", " Provider = PostgreSQL ; Data Source = h:1 ; Initial Catalog = r ; ",
-     Engine::PostgreSQL, "h:1", "r", "", "", "h", 1},
+    {"SqlServerStylePort", "Provider=PostgreSQL;Data Source=db1,6000;Initial Catalog=r", Engine::PostgreSQL,
+     "db1,6000", "r", "", "", "db1", 6000},
+    {"BracketedIpv6WithPort", "Provider=PostgreSQL;Data Source=[::1]:7000;Initial Catalog=r",
+     Engine::PostgreSQL, "[::1]:7000", "r", "", "", "::1", 7000},
+    {"BlanksAroundPairsAndTrailingSemicolon",
+     " Provider = PostgreSQL ; Data Source = h:1 ; Initial Catalog = r ; ", Engine::PostgreSQL, "h:1", "r",
+     "", "", "h", 1},
+    {"PostgresqlAddress", "postgresql://u1:p%3B1%40x@db.example:6543/rep", Engine::PostgreSQL,
+     "db.example:6543", "rep", "u1", "p;1@x", "db.example", 6543},
+    {"PostgresAddressWithoutPortOrPassword", "POSTGRES://u1@db.example/r%20ep", Engine::PostgreSQL,
+     "db.example", "r ep", "u1", "", "db.example", 5432},
+    {"AddressQueryInPlaceOfItsParts", "postgresql:///r?host=h2&port=7001&user=u2&password=p2&sslmode=require",
+     Engine::PostgreSQL, "h2:7001", "r", "u2", "p2", "h2", 7001},
+    {"AddressWithBracketedIpv6", "postgresql://u@[::1]:7000/r", Engine::PostgreSQL, "[::1]:7000", "r", "u",
+     "", "::1", 7000},
+    {"AddressAsTheDataSourceUnderKeysOfItsOwn",
+     "Data Source=postgresql://u@h:7002/fromaddress;Initial Catalog=r;Password=own", Engine::PostgreSQL,
+     "h:7002", "r", "u", "own", "h", 7002},
 };
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
@@ -78,6 +94,11 @@ const BadCase kBadCases[] = {
     {"SqliteWithoutFile", "Provider=SQLite;User ID=u", "Data Source"},
     {"UnclosedQuote", "Provider=PostgreSQL;Data Source=h;Initial Catalog=r;Password='abc", "quote"},
     {"PairWithoutValueSign", "Provider=SQLite;Data Source=/x.db;garbage", "garbage"},
+    {"AddressOfAnotherEngine", "mysql://u@h/x", "PostgreSQL"},
+    {"AddressWithoutDatabase", "postgresql://u@h:5432", "names no database"},
+    {"AddressWithTwoHosts", "postgresql://h1,h2/x", "more than one host"},
+    {"AddressWithAPortThatIsNoNumber", "postgresql://h:5x/x", "port"},
+    {"SqliteProviderWithAnAddress", "Provider=SQLite;Data Source=postgresql://h/x", "Provider=SQLite"},
 };
 
 class BadParseTest : public ::testing::TestWithParam<BadCase> {};
@@ -126,6 +147,12 @@ TEST(ConnectionInfoTest, APasswordFromElsewhereIsAddedOnlyWhenNoneIsGiven)
         {"nothing in the environment", pg, QString(), QString()},
         {"a trailing separator", pg + QStringLiteral(";"), QStringLiteral("env"), QStringLiteral("env")},
         {"separators and quotes in it", pg, QStringLiteral("a;b\"c' d "), QStringLiteral("a;b\"c' d ")},
+        {"an address that gives none", QStringLiteral("postgresql://u@h/r"), QStringLiteral("a&b?c%d e"),
+         QStringLiteral("a&b?c%d e")},
+        {"an address with a query", QStringLiteral("postgresql://u@h/r?sslmode=require"),
+         QStringLiteral("env"), QStringLiteral("env")},
+        {"an address that gives one", QStringLiteral("postgresql://u:own@h/r"), QStringLiteral("env"),
+         QStringLiteral("own")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +161,32 @@ TEST(ConnectionInfoTest, APasswordFromElsewhereIsAddedOnlyWhenNoneIsGiven)
     }
     EXPECT_EQ(ConnectionInfo::withDefaultPassword(QStringLiteral("/var/repo.db"), QStringLiteral("env")),
               QStringLiteral("/var/repo.db"));
+}
+
+// What the mask leaves of a text: the password goes whole, and the rest of the text stays.
+TEST(ConnectionInfoTest, TheMaskHidesThePasswordAndKeepsTheRest)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"a doubled quote", "password='Sek''ret' and more", "password=**** and more"},
+        {"an escaped quote", "password='Sek\\'ret' and more", "password=**** and more"},
+        {"quotes doubled by a value around it", "a 'h password=''Sek''''ret''' b", "a 'h password=****' b"},
+        {"a pair at the start of a line", "cannot connect:\n  password=Sekret",
+         "cannot connect:\n  password=****"},
+        {"an address", "open 'postgresql://u:S%40k@ret@h:1/db?sslmode=require' failed",
+         "open 'postgresql://u:****@h:1/db?sslmode=require' failed"},
+        {"an address without a password", "postgres://u@h/db", "postgres://u@h/db"},
+        {"a user name with its password", "User ID=u:Sekret;Password=x", "User ID=u:****;Password=****"},
+        {"a user name alone", "User ID=u;Data Source=h:5432", "User ID=u;Data Source=h:5432"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qorx::db::maskPasswords(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked));
+    }
 }
 
 TEST(ConnectionInfoTest, KeysMapKeepsEveryKeyLowerCased)

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -319,6 +320,98 @@ TEST_P(DatabaseTest, ReadOnlyConnectionReadsButNeitherWritesNorRunsAppendedState
     EXPECT_THROW(reader->exec(QStringLiteral("delete from zqmap100")), QorxError);
     EXPECT_THROW(reader->query(QStringLiteral("select 1; delete from zqmap100")), QorxError);
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 1);
+}
+
+// A transaction begun by statement text rather than through the gateway ends with the
+// connection that began it: the next user of a kept connection writes outside it, and keeps what
+// it wrote.
+TEST_P(DatabaseTest, AKeptConnectionNeverCarriesATransactionBegunByStatementText)
+{
+    const struct
+    {
+        const char* name;
+        const char* begin;
+        bool onPostgres; // PostgreSQL takes a savepoint only inside a transaction
+    } rows[] = {
+        {"BEGIN", "BEGIN", true},
+        {"a savepoint outside a transaction", "SAVEPOINT outside", false},
+    };
+    int next = 10;
+    for (const auto& row : rows) {
+        if (engine() == Engine::PostgreSQL && !row.onPostgres)
+            continue;
+        SCOPED_TRACE(row.name);
+        const int abandoned = ++next;
+        const int written = ++next;
+        {
+            auto a = Connection::open(repoString());
+            a->exec(QString::fromLatin1(row.begin));
+            a->exec(kInsertProfile, {abandoned, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+        }
+        {
+            auto b = Connection::open(repoString());
+            EXPECT_FALSE(b->inTransaction());
+            b->exec(kInsertProfile, {written, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+        }
+        qorx::db::releaseIdleConnections();
+        const QString count = QStringLiteral("select count(*) from zqmap100 where mprf = ?");
+        EXPECT_EQ(connection().scalar(count, {abandoned}).toLongLong(), 0);
+        EXPECT_EQ(connection().scalar(count, {written}).toLongLong(), 1);
+    }
+}
+
+// Rows left unread inside a transaction: SQLite never computes their rest; PostgreSQL sends it,
+// and a failure in it aborts the transaction. The next statement and the commit then fail with
+// that failure's own message, and nothing of the transaction is stored.
+TEST_P(DatabaseTest, RowsLeftUnreadWhoseRestFailsTellWhyTheTransactionFails)
+{
+    // The third row divides by zero: an error on PostgreSQL, NULL on SQLite.
+    const QString failing = QStringLiteral("select 10 / (3 - column1) from (values (1), (2), (3), (4)) as n");
+    for (const bool keepRows : {false, true}) {
+        SCOPED_TRACE(keepRows ? "rows still held" : "rows given up");
+        Connection& c = connection();
+        std::optional<qorx::db::Rows> held;
+        Transaction tx(c);
+        c.exec(kInsertProfile, {1, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+        {
+            qorx::db::Rows rows = c.query(failing);
+            ASSERT_TRUE(rows.next());
+            EXPECT_EQ(rows.value(0).toLongLong(), 5);
+            if (keepRows)
+                held.emplace(std::move(rows));
+        }
+        if (engine() == Engine::SQLite) {
+            EXPECT_EQ(c.exec(kInsertProfile, {2, "S", "T", "V", "R", "C", "d", 1, QVariant()}), 1);
+            held.reset();
+            tx.commit();
+            EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 2);
+            c.exec(QStringLiteral("delete from zqmap100"));
+            continue;
+        }
+        const auto expectCause = [](const std::function<void()>& step, const char* what) {
+            try {
+                step();
+                ADD_FAILURE() << what << ": no error";
+            } catch (const QorxError& e) {
+                EXPECT_TRUE(e.description().contains(QStringLiteral("division by zero")))
+                    << what << ": " << e.description().toStdString();
+                EXPECT_FALSE(e.description().contains(QStringLiteral("current transaction is aborted")))
+                    << what << ": " << e.description().toStdString();
+            }
+        };
+        expectCause(
+            [&] {
+                c.exec(kInsertProfile, {2, "S", "T", "V", "R", "C", "d", 1, QVariant()});
+            },
+            "the next statement");
+        expectCause([&] { c.scalar(QStringLiteral("select count(*) from zqmap100 where mprf > ?"), {0}); },
+                    "the statement after it");
+        if (held)
+            expectCause([&] { held->next(); }, "the rows still held");
+        expectCause([&] { tx.commit(); }, "the commit");
+        EXPECT_FALSE(c.inTransaction());
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 0);
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(DatabaseTest);

@@ -12,8 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -142,19 +141,57 @@ TEST_P(NullTextsRoad, NullTextsGenerateAndPrintAsEmptyTexts)
 }
 
 // The demo's own mapping object leaves its documentation texts, comment and field depths NULL.
+// Its sample is SQLite's text (char(13, 10), blob literals): it runs on an SQLite repository of its
+// own, whose rows then go through the gateway, value by value, into a fresh repository of the
+// engine under test.
 TEST_P(NullTextsRoad, TheDemoObjectPrints)
 {
-    if (engine() != qorx::db::Engine::SQLite || QStandardPaths::findExecutable("sqlite3").isEmpty())
-        GTEST_SKIP() << "the sample is SQLite text, loaded by the sqlite3 program";
-    const QString db = temp.file("demo.db");
-    ASSERT_EQ(runQorx({"init", "--repo", db}).rc, 0);
-    QProcess sqlite;
-    sqlite.setStandardInputFile(QStringLiteral(QORX_SAMPLES_DIR) + "/mappingobjects/demo.sql");
-    sqlite.start("sqlite3", {db});
-    ASSERT_TRUE(sqlite.waitForFinished(30000));
-    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    qorx::test::TestRepository demo(engine());
+    const QString sample = temp.file("sample.db");
+    ASSERT_EQ(runQorx({"init", "--repo", sample}).rc, 0);
+    QFile file(QStringLiteral(QORX_SAMPLES_DIR) + "/mappingobjects/demo.sql");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList code;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            code << line;
+    // The sample holds no ';' inside its literals.
+    const QStringList statements = code.join(QLatin1Char('\n')).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList tables;
+    {
+        auto source = qorx::db::Connection::open(sample);
+        static const QRegularExpression insertInto(QStringLiteral(R"(^\s*insert into (\w+))"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        for (const QString& statement : statements) {
+            if (statement.trimmed().isEmpty())
+                continue;
+            source->exec(statement.trimmed());
+            const QString table = insertInto.match(statement).captured(1);
+            if (!table.isEmpty() && !tables.contains(table))
+                tables << table;
+        }
+        ASSERT_FALSE(tables.isEmpty());
+        for (const QString& table : tables) {
+            qorx::db::Rows rows = source->query(QStringLiteral("select * from ") + table);
+            QStringList columns, marks;
+            for (int i = 0; i < rows.columnCount(); ++i) {
+                columns << rows.columnName(i);
+                marks << QStringLiteral("?");
+            }
+            const QString insert =
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            while (rows.next()) {
+                QVariantList values;
+                for (int i = 0; i < columns.size(); ++i)
+                    values << rows.value(i);
+                demo.connection().exec(insert, values);
+            }
+        }
+    }
 
-    const HostRun r = runQorx({"print-rules", "--repo", db, "--profile", "1", "--object", "tdsls400", "--docs"});
+    const HostRun r = runQorx({"print-rules", "--repo", demo.connectionString(), "--profile", "1", "--object",
+                               "tdsls400", "--docs"});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("tdsls400.orno\ta.code")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("tdsls400.amnt(2)\ta.tax")) << r.out.toStdString();

@@ -4,8 +4,10 @@
 
 #include "HostRun.h"
 #include "TempDir.h"
+#include "TestRepository.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,26 @@ const Spelling Spellings[] = {
     {"CutByAnUnquotedSemicolon",
      "Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=u;PassWord=Sek;ret97",
      {"Sek;ret97", "ret97"}},
+    {"InAQuotedValueWithItsQuotesDoubled",
+     "Provider=PostgreSQL;Data Source=\"127.0.0.1:1 password=\"\"Sek;ret9A\"\"\";Initial Catalog=x;User ID=u",
+     {"Sek;ret9A", "ret9A"}},
+    {"PostgresqlAddress", "postgresql://u:Sekret9B@127.0.0.1:1/x", {"Sekret9B"}},
+    {"PostgresAddress",
+     "postgres://u:Sek%40ret9C@127.0.0.1:1/x?connect_timeout=5",
+     {"Sek%40ret9C", "Sek@ret9C", "ret9C"}},
+    {"AddressOfAnotherEngine", "mysql://u:Sekret9D@127.0.0.1:1/x", {"Sekret9D"}},
+    {"AddressAsTheDataSource",
+     "Provider=PostgreSQL;Data Source=postgresql://u:Sekret9E@127.0.0.1:1/x",
+     {"Sekret9E"}},
+    {"UserIdWithItsPassword",
+     "Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=u:Sekret9F",
+     {"Sekret9F"}},
+    {"QuotedWithADoubledQuote",
+     "host=127.0.0.1 port=1 dbname=x user=u password='Sek''ret98'",
+     {"Sek'ret98", "Sek''ret98", "ret98"}},
+    {"QuotedWithAnEscapedQuote",
+     "host=127.0.0.1 port=1 dbname=x user=u password='Sek\\'ret99'",
+     {"Sek'ret99", "Sek\\'ret99", "ret99"}},
 };
 
 class PasswordInAnyKeySpelling : public ::testing::TestWithParam<Spelling>
@@ -57,13 +79,25 @@ protected:
     qorx::test::TempDir m_dir;
 };
 
+// Given by --repo or by $QORX_REPO.
 TEST_P(PasswordInAnyKeySpelling, IsNotShownWhenTheRepositoryCannotBeOpened)
 {
-    const HostRun r = runQorx({"export-profile", "--repo", QString::fromLatin1(GetParam().connection),
-                               "--root", m_dir.file("root"), "--profile", "1"});
-    EXPECT_NE(r.rc, 0);
-    EXPECT_FALSE(r.err.isEmpty());
-    expectHidden(r.out + r.err);
+    const QStringList command = {"export-profile", "--root", m_dir.file("root"), "--profile", "1"};
+    const QString connection = QString::fromLatin1(GetParam().connection);
+    for (const bool fromEnvironment : {false, true}) {
+        SCOPED_TRACE(fromEnvironment ? "QORX_REPO" : "--repo");
+        const QByteArray before = qgetenv("QORX_REPO");
+        if (fromEnvironment)
+            qputenv("QORX_REPO", connection.toUtf8());
+        const HostRun r = runQorx(fromEnvironment ? command : command + QStringList{"--repo", connection});
+        if (before.isNull())
+            qunsetenv("QORX_REPO");
+        else
+            qputenv("QORX_REPO", before);
+        EXPECT_NE(r.rc, 0);
+        EXPECT_FALSE(r.err.isEmpty());
+        expectHidden(r.out + r.err);
+    }
 }
 
 TEST_P(PasswordInAnyKeySpelling, IsNotShownWhenTheSourceCannotBeOpened)
@@ -105,6 +139,80 @@ TEST_P(PasswordInAnyKeySpelling, IsNotWrittenToTheLogOfAScriptRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, PasswordInAnyKeySpelling, ::testing::ValuesIn(Spellings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A PostgreSQL address, as libpq reads one, names the repository as a connection string does;
+// what qorx prints of it never holds its password.
+struct AddressCase
+{
+    const char* name;
+    // The address of the test's database; {user}, {password}, {host}, {port} and {database} are
+    // filled in, {encoded...} with every character percent-encoded.
+    const char* address;
+    bool fromEnvironment = false;         // $QORX_REPO rather than --repo
+    bool passwordFromEnvironment = false; // $QORX_REPO_PASSWORD
+};
+
+class PostgresAddress : public ::testing::TestWithParam<AddressCase>
+{
+};
+
+TEST_P(PostgresAddress, OpensTheRepositoryItNames)
+{
+    if (!qorx::test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    const AddressCase& c = GetParam();
+    qorx::test::TestRepository repo(qorx::db::Engine::PostgreSQL, false);
+    const qorx::db::ConnectionInfo info = qorx::db::ConnectionInfo::parse(repo.connectionString());
+    ASSERT_GE(info.password.size(), 3);
+    const auto encoded = [](const QString& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(text, {}, text.toUtf8()));
+    };
+    QString address = QString::fromLatin1(c.address);
+    address.replace(QLatin1String("{encodedUser}"), encoded(info.userId))
+        .replace(QLatin1String("{encodedDatabase}"), encoded(info.initialCatalog))
+        .replace(QLatin1String("{user}"), info.userId)
+        .replace(QLatin1String("{password}"), info.password)
+        .replace(QLatin1String("{host}"), info.host())
+        .replace(QLatin1String("{port}"), QString::number(info.port()))
+        .replace(QLatin1String("{database}"), info.initialCatalog);
+    const QByteArray repoBefore = qgetenv("QORX_REPO");
+    const QByteArray passwordBefore = qgetenv("QORX_REPO_PASSWORD");
+    if (c.fromEnvironment)
+        qputenv("QORX_REPO", address.toUtf8());
+    if (c.passwordFromEnvironment)
+        qputenv("QORX_REPO_PASSWORD", info.password.toUtf8());
+    const HostRun r =
+        runQorx(c.fromEnvironment ? QStringList{"init"} : QStringList{"init", "--repo", address});
+    for (const auto& [name, before] :
+         {std::pair{"QORX_REPO", repoBefore}, std::pair{"QORX_REPO_PASSWORD", passwordBefore}}) {
+        if (before.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, before);
+    }
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("tables created"))) << r.out.toStdString();
+    EXPECT_FALSE((r.out + r.err).contains(info.password)) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(repo.connection().tableExists(QStringLiteral("zqmap100")));
+}
+
+const AddressCase Addresses[] = {
+    {"Postgresql", "postgresql://{user}:{password}@{host}:{port}/{database}"},
+    {"Postgres", "postgres://{user}:{password}@{host}:{port}/{database}"},
+    {"PercentEncodedAndInTheQuery",
+     "postgresql://{encodedUser}@{host}/{encodedDatabase}?port={port}&password={password}"},
+    {"FromTheEnvironment", "postgresql://{user}:{password}@{host}:{port}/{database}", true},
+    {"PasswordFromTheEnvironment", "postgresql://{user}@{host}:{port}/{database}", true, true},
+    {"AsTheDataSource",
+     "Provider=PostgreSQL;Data Source=postgresql://{user}@{host}:{port}/{database};Password={password}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Addresses, PostgresAddress, ::testing::ValuesIn(Addresses),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -31,6 +31,10 @@ QString scrub(const QString& message, const ConnectionInfo& info)
     QString m = message.trimmed();
     if (info.password.size() >= 3)
         m.replace(info.password, QStringLiteral("****"));
+    // A user name that carries its password ("user:password") is named by the engine whole.
+    if (const qsizetype colon = info.userId.indexOf(QLatin1Char(':'));
+        colon >= 0 && colon + 1 < info.userId.size())
+        m.replace(info.userId, info.userId.left(colon + 1) + QStringLiteral("****"));
     return maskPasswords(m);
 }
 
@@ -177,7 +181,7 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
         found = ::stat(QFile::encodeName(info.dataSource).constData(), &file) == 0;
     if (mustExist && !(found && S_ISREG(file.st_mode)))
         fail(QStringLiteral("The SQLite database '%1' does not exist (only 'qorx init' creates a repository)")
-                 .arg(info.dataSource));
+                 .arg(maskPasswords(info.dataSource)));
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
     if (pooled && (found || info.engine != Engine::SQLite))
@@ -224,11 +228,12 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
                 info.engine == Engine::SQLite ? sqliteBackend(info, db) : postgresBackend(info, db);
     }
     if (!ok) {
-        const QString what = info.engine == Engine::SQLite
-                                 ? QStringLiteral("Cannot open the SQLite repository '%1'").arg(info.dataSource)
-                                 : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
-                                       .arg(info.initialCatalog, info.host())
-                                       .arg(info.port());
+        const QString what =
+            info.engine == Engine::SQLite
+                ? QStringLiteral("Cannot open the SQLite repository '%1'").arg(maskPasswords(info.dataSource))
+                : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
+                      .arg(info.initialCatalog, info.host())
+                      .arg(info.port());
         failWith(info, what, error);
     }
     if (info.engine == Engine::PostgreSQL) {

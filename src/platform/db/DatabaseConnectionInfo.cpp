@@ -1,6 +1,9 @@
 #include "DatabaseInternal.h"
 
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace qorx::db {
 
@@ -97,81 +100,301 @@ Engine engineOfProvider(const QString& provider)
     fail(QStringLiteral("Unknown provider '%1': use Provider=SQLite or Provider=PostgreSQL").arg(provider));
 }
 
+// "scheme://" at the start of a text: an address rather than a path or a connection string.
+bool isAddress(const QString& text)
+{
+    static const QRegularExpression scheme(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.-]*://)"));
+    return scheme.match(text).hasMatch();
+}
+
+QString decoded(QStringView part)
+{
+    return QUrl::fromPercentEncoding(part.toUtf8());
+}
+
+// A PostgreSQL address as libpq reads it:
+// postgresql://[user[:password]@][host][:port][/database][?key=value&...], each part
+// percent-encoded; "postgres://" alike. Keys of the query take the place of the parts (host,
+// port, dbname, user, password); the others are kept among the keys.
+ConnectionInfo fromAddress(const QString& text)
+{
+    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
+    const QString scheme = text.left(schemeEnd).toLower();
+    if (scheme != QLatin1String("postgresql") && scheme != QLatin1String("postgres"))
+        fail(QStringLiteral("The address '%1' is not one of a PostgreSQL database "
+                            "(postgresql://user@host:port/database); "
+                            "an SQLite repository is named by its file path")
+                 .arg(text));
+    QStringView rest = QStringView(text).sliced(schemeEnd + 3);
+    QStringView query;
+    if (const qsizetype q = rest.indexOf(QLatin1Char('?')); q >= 0) {
+        query = rest.sliced(q + 1);
+        rest = rest.first(q);
+    }
+    QString user, password;
+    bool passwordGiven = false;
+    if (const qsizetype at = rest.lastIndexOf(QLatin1Char('@')); at >= 0) {
+        const QStringView userInfo = rest.first(at);
+        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+        user = decoded(colon < 0 ? userInfo : userInfo.first(colon));
+        if (colon >= 0) {
+            password = decoded(userInfo.sliced(colon + 1));
+            passwordGiven = true;
+        }
+        rest = rest.sliced(at + 1);
+    }
+    QString database;
+    if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
+        database = decoded(rest.sliced(slash + 1));
+        rest = rest.first(slash);
+    }
+    if (rest.contains(QLatin1Char(',')))
+        fail(QStringLiteral("The address '%1' names more than one host; name one").arg(text));
+    QString host, port;
+    if (rest.startsWith(QLatin1Char('['))) {
+        const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        if (close < 0 || (close + 1 < rest.size() && rest.at(close + 1) != QLatin1Char(':')))
+            fail(QStringLiteral("The address '%1' has a malformed host").arg(text));
+        host = rest.first(close + 1).toString();
+        port = rest.sliced(std::min(rest.size(), close + 2)).toString();
+    } else {
+        const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
+        host = decoded(colon < 0 ? rest : rest.first(colon));
+        port = colon < 0 ? QString() : rest.sliced(colon + 1).toString();
+    }
+    ConnectionInfo info;
+    info.engine = Engine::PostgreSQL;
+    info.provider = QStringLiteral("PostgreSQL");
+    for (const QStringView pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            fail(QStringLiteral("The address '%1' has a query part that is not key=value").arg(text));
+        const QString key = decoded(pair.first(eq)).toLower();
+        const QString value = decoded(pair.sliced(eq + 1));
+        if (key == QLatin1String("host"))
+            host = value;
+        else if (key == QLatin1String("port"))
+            port = value;
+        else if (key == QLatin1String("dbname"))
+            database = value;
+        else if (key == QLatin1String("user"))
+            user = value;
+        else if (key == QLatin1String("password"))
+            password = value, passwordGiven = true;
+        else
+            info.keys.insert(key, value);
+    }
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (!ok || number <= 0 || number > 65535)
+            fail(QStringLiteral("The address '%1' gives a port that is not a number from 1 to 65535")
+                     .arg(text));
+    }
+    if (database.isEmpty())
+        fail(QStringLiteral("The address '%1' names no database (postgresql://user@host:port/database)")
+                 .arg(text));
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    info.dataSource = port.isEmpty() ? host : host + QLatin1Char(':') + port;
+    info.initialCatalog = database;
+    info.userId = user;
+    info.password = password;
+    info.keys.insert(QStringLiteral("provider"), info.provider);
+    info.keys.insert(QStringLiteral("data source"), info.dataSource);
+    info.keys.insert(QStringLiteral("initial catalog"), database);
+    if (!user.isEmpty())
+        info.keys.insert(QStringLiteral("user id"), user);
+    if (passwordGiven)
+        info.keys.insert(QStringLiteral("password"), password);
+    return info;
+}
+
 } // namespace
 
-QString maskPasswords(const QString& text)
+namespace {
+
+const QLatin1String kMasked("****");
+
+// Where the value that begins at `from` ends; `pairStart` is where its key begins. A quoted value
+// ends at its closing quote: a doubled quote, or one after a backslash (libpq), stays inside; in
+// a value quoted with the same quote around the pair, whose quotes are doubled, the value opens
+// with a doubled quote and ends at the next doubled one.
+qsizetype valueEnd(const QString& text, qsizetype from, qsizetype pairStart)
+{
+    const qsizetype n = text.size();
+    qsizetype to = from;
+    // A quote or bracket opened before the pair on its line, and not closed, closes around it:
+    // "database '... password=x': ..." or "[...;PWD=x]".
+    qsizetype lineStart = pairStart;
+    while (lineStart > 0 && text.at(lineStart - 1) != QLatin1Char('\n'))
+        --lineStart;
+    const QStringView ahead = QStringView(text).sliced(lineStart, pairStart - lineStart);
+    if (to < n && (text.at(to) == QLatin1Char('\'') || text.at(to) == QLatin1Char('"'))) {
+        const QChar quote = text.at(to);
+        const auto quotes = [&](qsizetype at, int count) {
+            for (int k = 0; k < count; ++k)
+                if (at + k >= n || text.at(at + k) != quote)
+                    return false;
+            return true;
+        };
+        if (ahead.count(quote) % 2 == 1 && quotes(to, 2) && !quotes(to, 3)) {
+            to += 2;
+            while (to < n) {
+                if (quotes(to, 4))
+                    to += 4;
+                else if (quotes(to, 2))
+                    return to + 2;
+                else if (text.at(to) == quote)
+                    return to;
+                else
+                    to += text.at(to) == QLatin1Char('\\') && to + 1 < n ? 2 : 1;
+            }
+            return to;
+        }
+        ++to;
+        while (to < n) {
+            if (text.at(to) == QLatin1Char('\\') && to + 1 < n) {
+                to += 2;
+            } else if (text.at(to) == quote) {
+                if (!quotes(to + 1, 1))
+                    return to + 1;
+                to += 2;
+            } else {
+                ++to;
+            }
+        }
+        return to;
+    }
+    // After ';' or at the start the pair is one of a connection string, whose value may hold
+    // blanks; elsewhere blanks separate pairs (libpq) or end the text around it.
+    qsizetype before = pairStart;
+    while (before > 0 && text.at(before - 1).isSpace())
+        --before;
+    const bool wholeValue = before == 0 || text.at(before - 1) == QLatin1Char(';');
+    qsizetype valueLineStart = before;
+    while (valueLineStart > 0 && text.at(valueLineStart - 1) != QLatin1Char('\n'))
+        --valueLineStart;
+    const QStringView aheadOfValue = QStringView(text).sliced(valueLineStart, before - valueLineStart);
+    const bool inSingle = aheadOfValue.count(QLatin1Char('\'')) % 2 == 1;
+    const bool inDouble = aheadOfValue.count(QLatin1Char('"')) % 2 == 1;
+    const bool inSquare = aheadOfValue.count(QLatin1Char('[')) > aheadOfValue.count(QLatin1Char(']'));
+    const bool inRound = aheadOfValue.count(QLatin1Char('(')) > aheadOfValue.count(QLatin1Char(')'));
+    while (to < n) {
+        const QChar c = text.at(to);
+        if (c == QLatin1Char(';') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+            (!wholeValue && c.isSpace()) || (inSingle && c == QLatin1Char('\'')) ||
+            (inDouble && c == QLatin1Char('"')) || (inSquare && c == QLatin1Char(']')) ||
+            (inRound && c == QLatin1Char(')')))
+            break;
+        ++to;
+    }
+    while (to > from && text.at(to - 1).isSpace())
+        --to;
+    return to;
+}
+
+struct Span
+{
+    qsizetype from;
+    qsizetype to;
+};
+
+// The values of keys that name a password.
+void passwordValues(const QString& text, QList<Span>& spans)
 {
     if (!text.contains(QLatin1String("pwd"), Qt::CaseInsensitive) &&
         !text.contains(QLatin1String("passw"), Qt::CaseInsensitive))
-        return text;
+        return;
     // The keys namesPassword names, with their '='.
     static const QRegularExpression key(
         QStringLiteral(R"((?<![\w.:-])[\w.:-]*(?:password|passwd|pwd)\s*=[ \t]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QLatin1String masked("****");
-    QString out;
-    qsizetype copied = 0;
     QRegularExpressionMatchIterator it = key.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart() < copied)
-            continue;
         const qsizetype from = m.capturedEnd();
-        qsizetype to = from;
-        const qsizetype n = text.size();
-        if (QStringView(text).sliced(from).startsWith(masked)) {
+        if (QStringView(text).sliced(from).startsWith(kMasked))
             continue;
-        } else if (to < n && (text.at(to) == QLatin1Char('\'') || text.at(to) == QLatin1Char('"'))) {
-            // Quoted: a doubled quote, or one after a backslash (libpq), stays inside.
-            const QChar quote = text.at(to++);
-            while (to < n) {
-                if (text.at(to) == QLatin1Char('\\') && to + 1 < n) {
-                    to += 2;
-                } else if (text.at(to) == quote) {
-                    if (to + 1 < n && text.at(to + 1) == quote) {
-                        to += 2;
-                    } else {
-                        ++to;
-                        break;
-                    }
-                } else {
-                    ++to;
-                }
-            }
-        } else {
-            // After ';' or at the start the pair is one of a connection string, whose value may
-            // hold blanks; elsewhere blanks separate pairs (libpq) or end the text around it.
-            qsizetype before = m.capturedStart();
-            while (before > 0 && text.at(before - 1).isSpace())
-                --before;
-            const bool wholeValue = before == 0 || text.at(before - 1) == QLatin1Char(';');
-            // A quote or bracket opened before the pair on its line, and not closed, closes
-            // around it: "database '... password=x': ..." or "[...;PWD=x]".
-            qsizetype lineStart = before;
-            while (lineStart > 0 && text.at(lineStart - 1) != QLatin1Char('\n'))
-                --lineStart;
-            const QStringView ahead = QStringView(text).sliced(lineStart, before - lineStart);
-            const bool inSingle = ahead.count(QLatin1Char('\'')) % 2 == 1;
-            const bool inDouble = ahead.count(QLatin1Char('"')) % 2 == 1;
-            const bool inSquare = ahead.count(QLatin1Char('[')) > ahead.count(QLatin1Char(']'));
-            const bool inRound = ahead.count(QLatin1Char('(')) > ahead.count(QLatin1Char(')'));
-            while (to < n) {
-                const QChar c = text.at(to);
-                if (c == QLatin1Char(';') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
-                    (!wholeValue && c.isSpace()) || (inSingle && c == QLatin1Char('\'')) ||
-                    (inDouble && c == QLatin1Char('"')) || (inSquare && c == QLatin1Char(']')) ||
-                    (inRound && c == QLatin1Char(')')))
-                    break;
-                ++to;
-            }
-            while (to > from && text.at(to - 1).isSpace())
-                --to;
+        spans.append({from, valueEnd(text, from, m.capturedStart())});
+    }
+}
+
+// A user name given with its password in address form, "User ID=user:password": what follows
+// the colon.
+void passwordsOfUsers(const QString& text, QList<Span>& spans)
+{
+    if (!text.contains(QLatin1Char(':')))
+        return;
+    static const QRegularExpression key(
+        QStringLiteral(R"((?<![\w.:-])(?:user[ _]?id|uid|user|user[ _]?name|login)\s*=[ \t]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatchIterator it = key.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype from = m.capturedEnd();
+        qsizetype to = valueEnd(text, from, m.capturedStart());
+        const qsizetype colon = text.indexOf(QLatin1Char(':'), from);
+        if (colon < 0 || colon >= to)
+            continue;
+        if (to > colon + 1 && (text.at(to - 1) == QLatin1Char('\'') || text.at(to - 1) == QLatin1Char('"')) &&
+            text.at(from) == text.at(to - 1))
+            --to;
+        if (to > colon + 1 && !QStringView(text).sliced(colon + 1).startsWith(kMasked))
+            spans.append({colon + 1, to});
+    }
+}
+
+// The password of every address, "scheme://user:password@host...": up to the last '@' before
+// the address's query, so that an '@' in the password hides the whole of it.
+void passwordsOfAddresses(const QString& text, QList<Span>& spans)
+{
+    static const QRegularExpression scheme(
+        QStringLiteral(R"((?<![A-Za-z0-9+.-])[A-Za-z][A-Za-z0-9+.-]*://)"));
+    QRegularExpressionMatchIterator it = scheme.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype start = m.capturedEnd();
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace() && text.at(end) != QLatin1Char('\'') &&
+               text.at(end) != QLatin1Char('"') && text.at(end) != QLatin1Char(';') &&
+               text.at(end) != QLatin1Char('?') && text.at(end) != QLatin1Char('#'))
+            ++end;
+        const qsizetype at = text.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (at < start)
+            continue;
+        const qsizetype colon = text.indexOf(QLatin1Char(':'), start);
+        if (colon < 0 || colon >= at || colon + 1 == at ||
+            QStringView(text).sliced(colon + 1, at - colon - 1) == kMasked)
+            continue;
+        spans.append({colon + 1, at});
+    }
+}
+
+} // namespace
+
+QString maskPasswords(const QString& text)
+{
+    QList<Span> spans;
+    passwordValues(text, spans);
+    passwordsOfUsers(text, spans);
+    passwordsOfAddresses(text, spans);
+    if (spans.isEmpty())
+        return text;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    QString out;
+    qsizetype copied = 0;
+    for (const Span& span : spans) {
+        if (span.to <= span.from)
+            continue;
+        if (span.from < copied) {
+            // Overlapping spans hide their union.
+            copied = std::max(copied, span.to);
+            continue;
         }
-        if (to == from)
-            continue;
-        out += QStringView(text).sliced(copied, from - copied);
-        out += masked;
-        copied = to;
+        out += QStringView(text).sliced(copied, span.from - copied);
+        out += kMasked;
+        copied = span.to;
     }
     if (copied == 0)
         return text;
@@ -236,6 +459,8 @@ ConnectionInfo ConnectionInfo::parse(const QString& connectionString)
     const QString text = connectionString.trimmed();
     if (text.isEmpty())
         fail(QStringLiteral("The connection string is empty"));
+    if (isAddress(text))
+        return fromAddress(text);
     ConnectionInfo info;
     if (!text.contains(QLatin1Char('='))) {
         info.engine = Engine::SQLite;
@@ -264,6 +489,26 @@ ConnectionInfo ConnectionInfo::parse(const QString& connectionString)
     info.initialCatalog = pick({"initial catalog", "database", "dbname"});
     info.userId = pick({"user id", "uid", "user", "username"});
     info.password = pick({"password", "pwd"});
+    if (isAddress(info.dataSource.trimmed())) {
+        // The parts of the address stand where the string gives no key of their own.
+        const ConnectionInfo address = fromAddress(info.dataSource.trimmed());
+        if (!pick({"provider", "driver"}).isEmpty() && info.engine != Engine::PostgreSQL)
+            fail(QStringLiteral(
+                     "The connection string gives Provider=%1 and the address of a PostgreSQL database")
+                     .arg(info.provider));
+        info.engine = Engine::PostgreSQL;
+        info.provider = address.provider;
+        info.dataSource = address.dataSource;
+        if (info.initialCatalog.isEmpty())
+            info.initialCatalog = address.initialCatalog;
+        if (info.userId.isEmpty())
+            info.userId = address.userId;
+        if (!info.keys.contains(QStringLiteral("password")) && !info.keys.contains(QStringLiteral("pwd")))
+            info.password = address.password;
+        for (auto it = address.keys.constBegin(); it != address.keys.constEnd(); ++it)
+            if (it.key() == QLatin1String("data source") || !info.keys.contains(it.key()))
+                info.keys.insert(it.key(), it.value());
+    }
     if (info.dataSource.isEmpty() && info.engine == Engine::SQLite)
         fail(QStringLiteral("The connection string names no Data Source (the SQLite file)"));
     if (info.engine == Engine::PostgreSQL && info.initialCatalog.isEmpty())
@@ -273,7 +518,16 @@ ConnectionInfo ConnectionInfo::parse(const QString& connectionString)
 
 QString ConnectionInfo::withDefaultPassword(const QString& connectionString, const QString& password)
 {
-    if (password.isEmpty() || !connectionString.contains(QLatin1Char('=')))
+    if (password.isEmpty())
+        return connectionString;
+    if (isAddress(connectionString.trimmed())) {
+        if (parse(connectionString).keys.contains(QStringLiteral("password")))
+            return connectionString;
+        const QString text = connectionString.trimmed();
+        return text + (text.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+               QStringLiteral("password=") + QString::fromLatin1(QUrl::toPercentEncoding(password));
+    }
+    if (!connectionString.contains(QLatin1Char('=')))
         return connectionString;
     const ConnectionInfo info = parse(connectionString);
     if (info.keys.contains(QStringLiteral("password")) || info.keys.contains(QStringLiteral("pwd")))
@@ -303,9 +557,15 @@ QString ConnectionInfo::toString() const
 
 QString ConnectionInfo::redacted() const
 {
+    // Each value masked before it is written: quoting it again would double the quotes the mask
+    // reads a quoted password by.
     ConnectionInfo copy = *this;
     if (!copy.password.isEmpty())
         copy.password = QStringLiteral("****");
+    copy.dataSource = maskPasswords(dataSource);
+    copy.initialCatalog = maskPasswords(initialCatalog);
+    if (const qsizetype colon = userId.indexOf(QLatin1Char(':')); colon >= 0)
+        copy.userId = userId.left(colon + 1) + kMasked;
     // Another value may hold one of its own (a libpq-style "host=... password=..." data source).
     return maskPasswords(copy.toString());
 }

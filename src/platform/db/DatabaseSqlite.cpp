@@ -444,11 +444,16 @@ public:
         m_kept.clear();
     }
 
+    // A transaction opened by statement text (exec("BEGIN"), a SAVEPOINT outside a transaction)
+    // is the engine's alone: kept, it would take the next user's writes with it when the kept
+    // connection closes. Only the engine knows, so it is asked.
     bool endForReuse() override
     {
         detachAll();
         QSqlError ignored;
-        return !m_inTransaction || rollback(ignored);
+        if (m_inTransaction && !rollback(ignored))
+            return false;
+        return m_handle && sqlite3_get_autocommit(m_handle) != 0;
     }
 
     // An SQLite file has no server that could end it: an open handle is alive.

@@ -27,6 +27,10 @@ QAtomicInteger<quint64> g_statementNames;
 // Enough for every statement text of one operation; texts beyond it run unnamed.
 constexpr size_t kMaxKept = 256;
 
+// SQLSTATE in_failed_sql_transaction: "current transaction is aborted, commands ignored until end
+// of transaction block".
+constexpr const char* kInFailedTransaction = "25P02";
+
 // The error of a failed step with the words Qt's driver used for it, the session's message and
 // its SQLSTATE, so that a failure reads as it always read.
 QSqlError pgError(const char* driverText, pg_conn* session, const PGresult* result,
@@ -98,6 +102,11 @@ public:
     // Reads out what the session still sends for these rows: another statement is about to go.
     void drain();
     bool active() const { return m_active; }
+    // What drain() found when the rows failed.
+    std::optional<QSqlError> drainFailure() const
+    {
+        return m_drained == Step::Failed ? std::optional<QSqlError>(m_drainError) : std::nullopt;
+    }
 
 protected:
     Step fetch(QSqlError& error) override;
@@ -172,7 +181,7 @@ public:
             return cursor;
         }
         if (failed(first)) {
-            const QSqlError e = pgError("Unable to create query", m_session, first);
+            const QSqlError e = statementError("Unable to create query", first);
             PQclear(first);
             discardAnswers();
             if (keep)
@@ -209,7 +218,7 @@ public:
             first = simple("FETCH FORWARD 1 FROM " + portal);
         }
         if (PGresult* refusal = declared ? declared : first; failed(refusal)) {
-            const QSqlError e = pgError("Unable to create query", m_session, refusal);
+            const QSqlError e = statementError("Unable to create query", refusal);
             PQclear(refusal);
             discardAnswers();
             failWith(failedStatement(sql), e);
@@ -244,15 +253,15 @@ public:
         readyToSend();
         PGresult* r = simple(sql);
         if (failed(r)) {
-            const QSqlError e =
-                kind == BeginKind::Snapshot
-                    ? pgError("Unable to create query", m_session, r)
-                    : pgError("Could not begin transaction", m_session, r, QSqlError::TransactionError);
+            const QSqlError e = kind == BeginKind::Snapshot ? statementError("Unable to create query", r)
+                                                            : statementError("Could not begin transaction", r,
+                                                                             QSqlError::TransactionError);
             PQclear(r);
             failWith(QStringLiteral("Cannot begin a transaction"), e);
         }
         PQclear(r);
         m_inTransaction = true;
+        m_abortCause.reset();
     }
 
     void commit() override
@@ -262,25 +271,36 @@ public:
         // A transaction that a failed statement aborted answers its COMMIT with a ROLLBACK.
         const bool rolledBack = !failed(r) && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
         if (failed(r) || rolledBack) {
-            QSqlError e = pgError("Could not commit transaction", m_session, r, QSqlError::TransactionError);
+            QSqlError e = statementError("Could not commit transaction", r, QSqlError::TransactionError);
+            // The failure that aborted the transaction unseen (rows given up) is what the commit
+            // tells; a failure its caller was told of is named in general words.
             if (rolledBack)
-                e = QSqlError(
-                    e.driverText(),
-                    QStringLiteral("a statement of the transaction failed, so the engine rolled it back"),
-                    QSqlError::TransactionError);
+                e = m_abortCause ? *m_abortCause
+                                 : QSqlError(e.driverText(),
+                                             QStringLiteral("a statement of the transaction failed, so the "
+                                                            "engine rolled it back"),
+                                             QSqlError::TransactionError);
             PQclear(r);
-            QSqlError ignored;
-            rollback(ignored);
+            // A ROLLBACK answer ended the transaction already.
+            if (rolledBack) {
+                m_inTransaction = false;
+                m_abortCause.reset();
+            } else {
+                QSqlError ignored;
+                rollback(ignored);
+            }
             failWith(QStringLiteral("Cannot commit the transaction"), e);
         }
         PQclear(r);
         m_inTransaction = false;
+        m_abortCause.reset();
     }
 
     bool rollback(QSqlError& error) override
     {
         readyToSend();
         m_inTransaction = false;
+        m_abortCause.reset();
         PGresult* r = simple("ROLLBACK");
         const bool ok = !failed(r);
         if (!ok)
@@ -305,6 +325,7 @@ public:
         if (!m_inTransaction)
             return PQstatus(m_session) == CONNECTION_OK && PQtransactionStatus(m_session) == PQTRANS_IDLE;
         m_inTransaction = false;
+        m_abortCause.reset();
         if (!PQsendQueryParams(m_session, "ROLLBACK", 0, nullptr, nullptr, nullptr, nullptr, 0))
             return false;
         m_rollbackUnread = true;
@@ -355,6 +376,35 @@ public:
             PQclear(rest);
     }
 
+    // The answers still due read out; the first failure among them.
+    std::optional<QSqlError> readOutAnswers()
+    {
+        std::optional<QSqlError> failure;
+        while (PGresult* rest = PQgetResult(m_session)) {
+            if (failed(rest) && !failure)
+                failure = pgError("Unable to get result", m_session, rest);
+            PQclear(rest);
+        }
+        return failure;
+    }
+
+    // The error of a statement that failed, as its caller is told: in a transaction that a
+    // failure nobody read aborted (the rest of rows given up), the engine answers every statement
+    // with "current transaction is aborted"; the caller is told the failure itself.
+    QSqlError statementError(const char* driverText, const PGresult* result,
+                             QSqlError::ErrorType type = QSqlError::StatementError)
+    {
+        if (m_abortCause && result &&
+            qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), kInFailedTransaction) == 0)
+            return *m_abortCause;
+        // Any other failure is told to its caller: from now on it is what ended the transaction.
+        if (failed(result))
+            m_abortCause.reset();
+        return pgError(driverText, m_session, result, type);
+    }
+
+    const std::optional<QSqlError>& abortCause() const { return m_abortCause; }
+
     // The texts of `params` for `sql`; throws, naming the statement, for a value no parameter can
     // carry.
     void parameters(const QString& sql, const QVariantList& params, PgParameters& values) const
@@ -396,7 +446,7 @@ public:
         for (PGresult* r = first; r; r = PQgetResult(m_session)) {
             if (failed(r)) {
                 if (!error)
-                    error = pgError("Unable to create query", m_session, r);
+                    error = statementError("Unable to create query", r);
             } else if (PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
                 affected = QByteArray(PQcmdTuples(r)).toLongLong();
             }
@@ -445,9 +495,10 @@ protected:
         if (m_active) {
             PgCursor* active = std::exchange(m_active, nullptr);
             active->drain();
+            noteUnseenFailure(active->drainFailure());
         }
         if (std::exchange(m_unread, false))
-            discardAnswers();
+            noteUnseenFailure(readOutAnswers());
     }
 
 private:
@@ -486,9 +537,18 @@ private:
     std::unordered_map<QString, QByteArray> m_kept;
     // Names given up, deallocated once no transaction is open.
     std::vector<QByteArray> m_retired;
+    // Rows given up inside a transaction whose unread rest failed: the failure that aborted it,
+    // which its next statements and its commit tell.
+    void noteUnseenFailure(const std::optional<QSqlError>& failure)
+    {
+        if (failure && PQtransactionStatus(m_session) == PQTRANS_INERROR)
+            m_abortCause = failure;
+    }
+
     PgCursor* m_active = nullptr;
     bool m_unread = false;
     bool m_rollbackUnread = false;
+    std::optional<QSqlError> m_abortCause;
 };
 
 // A read-only connection prepares through SQL's PREPARE, which takes only a query or a data
@@ -502,7 +562,7 @@ void PostgresBackend::prepareNamed(const QString& sql, const QByteArray& name)
     else
         made = PQprepare(m_session, name.constData(), text.constData(), 0, nullptr);
     if (failed(made)) {
-        const QSqlError e = pgError("Unable to prepare statement", m_session, made);
+        const QSqlError e = statementError("Unable to prepare statement", made);
         PQclear(made);
         failWith(unpreparedStatement(sql), e);
     }
@@ -738,6 +798,12 @@ PgCopyIn::PgCopyIn(Backend& backend, const QString& sql)
     if (!m_copying) {
         failedWith(started);
         m_ended = true;
+        const std::optional<QSqlError>& cause = static_cast<PostgresBackend&>(backend).abortCause();
+        if (cause && sqlState == QLatin1String(kInFailedTransaction)) {
+            message = cause->databaseText();
+            sqlState = cause->nativeErrorCode();
+            context.clear();
+        }
     }
     PQclear(started);
 }
