@@ -55,8 +55,9 @@ bool readPackageModuleFolder(const QString& path, TableDefinitionReader& reader,
             const QString code = vb::Right(fi.fileName(), 8);
             if (const auto first = tablesRead->constFind(code); first != tablesRead->cend()) {
                 error = TableDefinitionReader::failureText(
-                    code, 457, QStringLiteral("The table ") + code + QStringLiteral(" is defined twice: in ") + *first +
-                                   QStringLiteral(" and in ") + fi.filePath());
+                    code, 457,
+                    QStringLiteral("The table ") + code + QStringLiteral(" is defined twice: in ") + *first +
+                        QStringLiteral(" and in ") + fi.filePath());
                 return false;
             }
             tablesRead->insert(code, fi.filePath());

@@ -175,8 +175,8 @@ QString TableDefinitionReader::failure(long number, const QString& description) 
 
 QString TableDefinitionReader::failureText(const QString& tableCode, long number, const QString& description)
 {
-    return QStringLiteral("Error : Unable to Load the DD of Table - ") + tableCode + kCrLf + QString::number(number) +
-           QStringLiteral(" -- ") + description;
+    return QStringLiteral("Error : Unable to Load the DD of Table - ") + tableCode + kCrLf +
+           QString::number(number) + QStringLiteral(" -- ") + description;
 }
 
 } // namespace qorx::dict

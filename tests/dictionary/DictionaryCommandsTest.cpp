@@ -133,8 +133,10 @@ TEST_P(DictionaryCommands, ATableDefinedTwiceIsRefusedNamingBothFiles)
             .scalar(QStringLiteral("select count(*) from %1 where appl = ?").arg(table), {"ERP6"})
             .toLongLong();
     };
-    const QString expected = "Error : Unable to Load the DD of Table - tdsls040\r\n457 -- The table tdsls040 is "
-                             "defined twice: in " + first + " and in " + second;
+    const QString expected =
+        "Error : Unable to Load the DD of Table - tdsls040\r\n457 -- The table tdsls040 is "
+        "defined twice: in " +
+        first + " and in " + second;
 
     const HostRun fresh = runQorx(args);
     EXPECT_EQ(fresh.rc, 1);

@@ -77,7 +77,8 @@ QMap<QString, QString> exportedFiles(const QString& root)
 {
     QMap<QString, QString> files;
     const QDir rules(QDir(root).filePath(QStringLiteral("ExportedRules")));
-    for (const QFileInfo& entry : rules.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& entry :
+         rules.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         files.insert(entry.fileName(), QString());
         if (entry.isDir())
             for (const QFileInfo& f : QDir(entry.filePath()).entryInfoList(QDir::Files | QDir::Hidden))
@@ -106,7 +107,8 @@ TEST_P(ExportCommand, AFailedOverwriteLeavesTheEarlierExportWhole)
     const auto renamed = [this](const char* table) {
         return std::function<void(bool)>([this, table](bool away) {
             const QString name = QLatin1String(table), gone = name + QStringLiteral("_gone");
-            shared().exec(QStringLiteral("alter table %1 rename to %2").arg(away ? name : gone, away ? gone : name));
+            shared().exec(
+                QStringLiteral("alter table %1 rename to %2").arg(away ? name : gone, away ? gone : name));
         });
     };
     const struct

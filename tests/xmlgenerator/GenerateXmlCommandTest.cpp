@@ -304,9 +304,11 @@ TEST_F(GenerateXmlCommand, AFieldListedTwiceIsKeptOnceAndTheSecondRefusedIn457)
     const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdtwi001")
                                        << QStringLiteral("--log") << log);
     EXPECT_EQ(run.rc, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("\t\tTotal No. Of Mapping Objects for which XML Generation was successful  =  0\n"))
+    EXPECT_TRUE(
+        run.out.contains("\t\tTotal No. Of Mapping Objects for which XML Generation was successful  =  0\n"))
         << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains("\t\tTotal No. Of Mapping Objects that had ERRORS while XML GENERATAION    =  1\n"))
+    EXPECT_TRUE(
+        run.out.contains("\t\tTotal No. Of Mapping Objects that had ERRORS while XML GENERATAION    =  1\n"))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("Generated: \n")) << run.out.toStdString();
     EXPECT_TRUE(run.err.contains("qorx generate-xml: 2 error(s) logged; 1 object(s) were not written"))

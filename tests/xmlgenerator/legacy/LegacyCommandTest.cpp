@@ -220,10 +220,10 @@ TEST_P(LegacyCommands, AnObjectWhoseLogHoldsAnErrorCountsUnderErrors)
     connection().exec(QStringLiteral("update zqmap120 set stbl = NULL where mprf = 4 and tflno = '001'"));
     const HostRun r = generate({"--objects", "tcibd001,tdsls400"});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(
-        "\t\tTotal No. Of Mapping Objects for which XML Generation was successful  =  1\n"
-        "\t\tTotal No. Of Mapping Objects that Doesn't Have Mappings               =  0\n"
-        "\t\tTotal No. Of Mapping Objects that had ERRORS while XML GENERATAION    =  1\n"))
+    EXPECT_TRUE(
+        r.out.contains("\t\tTotal No. Of Mapping Objects for which XML Generation was successful  =  1\n"
+                       "\t\tTotal No. Of Mapping Objects that Doesn't Have Mappings               =  0\n"
+                       "\t\tTotal No. Of Mapping Objects that had ERRORS while XML GENERATAION    =  1\n"))
         << r.out.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("1 error(s) logged; 1 object(s) were not written; last error: "
                                               "ERROR: Source tables is Null for the table tcibd001")))
