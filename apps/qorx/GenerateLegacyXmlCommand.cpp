@@ -178,8 +178,9 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
             QString last = generator.errorDescription().trimmed();
             if (last.isEmpty())
                 last = lastLoggedError(logFile.isEmpty() ? logged : readLatin1File(logFile));
-            io.err << CommandName << ": " << generator.lastCounts().errors
-                   << " object(s) were not written; last error: " << last << "\n";
+            io.err << CommandName << ": " << generator.lastCounts().errorsLogged << " error(s) logged; "
+                   << generator.lastCounts().errors << " object(s) were not written; last error: " << last
+                   << "\n";
         }
         if (!generator.splitInfoWritten()) {
             io.err << CommandName

@@ -163,8 +163,9 @@ int runGenerateXml(const QStringList& arguments, Io& io)
         io.out << "Generated: " << generator.listOfXMLGenerated() << "\n";
         const xmlgen::RunCounts& counts = generator.lastCounts();
         if (counts.errors > 0)
-            io.err << "qorx generate-xml: " << counts.errors
-                   << " object(s) were not written; last error: " << generator.errorDescription().trimmed() << "\n";
+            io.err << "qorx generate-xml: " << counts.errorsLogged << " error(s) logged; " << counts.errors
+                   << " object(s) were not written; last error: " << generator.errorDescription().trimmed()
+                   << "\n";
         // Not one of the documents it tried could be written: the run did not do its work.
         return counts.errors > 0 && counts.written == 0 ? 1 : 0;
     } catch (const QorxError& e) {

@@ -37,7 +37,8 @@ QString domainPackage(const QString& path)
     return vb::Mid(QFileInfo(path).fileName(), 2, 2);
 }
 
-bool readPackageModuleFolder(const QString& path, TableDefinitionReader& reader, QString& error)
+bool readPackageModuleFolder(const QString& path, TableDefinitionReader& reader, QString& error,
+                             TablesRead* tablesRead)
 {
     const QDir dir(path);
     if (!dir.isReadable()) {
@@ -50,6 +51,17 @@ bool readPackageModuleFolder(const QString& path, TableDefinitionReader& reader,
     for (const QFileInfo& fi : files) {
         if (classifyFile(fi.fileName()) != QLatin1String("TABLE"))
             continue;
+        if (tablesRead) {
+            const QString code = vb::Right(fi.fileName(), 8);
+            if (const auto first = tablesRead->constFind(code); first != tablesRead->cend()) {
+                error = TableDefinitionReader::failureText(
+                    code, 457,
+                    QStringLiteral("The table ") + code + QStringLiteral(" is defined twice: in ") + *first +
+                        QStringLiteral(" and in ") + fi.filePath());
+                return false;
+            }
+            tablesRead->insert(code, fi.filePath());
+        }
         if (!reader.readFile(fi.filePath())) {
             error = reader.error();
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -20,10 +21,16 @@ QStringList subFolders(const QString& path);
 // The package code of a domain folder: the second and third characters of its own name.
 QString domainPackage(const QString& path);
 
+// The table-definition files one load has read, by table code.
+using TablesRead = QHash<QString, QString>;
+
 // Reads every table-definition file directly in a package-module folder, by name; stops at the
 // first failure. `error` receives the reader's text, or the folder error text when the folder
-// itself cannot be read.
-bool readPackageModuleFolder(const QString& path, TableDefinitionReader& reader, QString& error);
+// itself cannot be read. With `tablesRead`, a table that an earlier folder of the load defined
+// already (the same file in a second sub-folder) is refused with error 457 naming both files
+// before anything of it is written: its fields and indexes would otherwise be stored twice.
+bool readPackageModuleFolder(const QString& path, TableDefinitionReader& reader, QString& error,
+                             TablesRead* tablesRead = nullptr);
 
 } // namespace folder
 } // namespace qorx::dict

@@ -268,6 +268,7 @@ bool DictionaryLoader::readFolder(bool writeRows)
 
     TableDefinitionReader tables(writer);
     DomainFileReader domains(writer);
+    folder::TablesRead tablesRead;
     const int n = static_cast<int>(folders.size());
     for (int i = 1; i <= n; ++i) {
         const QString& path = folders[i - 1];
@@ -277,7 +278,7 @@ bool DictionaryLoader::readFolder(bool writeRows)
             if (!ok)
                 m_error = domains.error();
         } else {
-            ok = folder::readPackageModuleFolder(path, tables, m_error);
+            ok = folder::readPackageModuleFolder(path, tables, m_error, &tablesRead);
         }
         if (!ok)
             return false;

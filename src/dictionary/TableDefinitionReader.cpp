@@ -170,8 +170,13 @@ void TableDefinitionReader::applyKeyword(const QString& line)
 
 QString TableDefinitionReader::failure(long number, const QString& description) const
 {
-    return QStringLiteral("Error : Unable to Load the DD of Table - ") + m_field.package + m_field.module +
-           m_field.tableNumber + kCrLf + QString::number(number) + QStringLiteral(" -- ") + description;
+    return failureText(m_field.package + m_field.module + m_field.tableNumber, number, description);
+}
+
+QString TableDefinitionReader::failureText(const QString& tableCode, long number, const QString& description)
+{
+    return QStringLiteral("Error : Unable to Load the DD of Table - ") + tableCode + kCrLf +
+           QString::number(number) + QStringLiteral(" -- ") + description;
 }
 
 } // namespace qorx::dict

@@ -22,6 +22,8 @@ public:
 
     // "Error : Unable to Load the DD of Table - " ... when a read returned false.
     const QString& error() const { return m_error; }
+    // The same text for a table given by its code.
+    static QString failureText(const QString& tableCode, long number, const QString& description);
 
 private:
     void start(const QString& fileName);

@@ -119,6 +119,7 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
                             runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + folder);
         // Written beside the folder and put in its place once ExportMR.log is complete, so that
         // an export that is killed leaves the folder it replaces whole.
+        const bool replaces = fs::exists(folder);
         StagedFolder staged(folder);
         log = std::make_unique<ExportFile>(staged.path(), format::LogName);
 
@@ -159,7 +160,11 @@ ExportOutcome exportProfile(db::Connection& connection, const ExportRequest& req
         log->write(tail);
         log->close();
         state.reset();
-        staged.putInPlace();
+        // A failed export takes the place of no earlier one: the last good export stays whole,
+        // and the failure is told through the error properties. Where there was none, its
+        // folder stays with the log that says ERRORS.
+        if (exported || !replaces)
+            staged.putInPlace();
         return out;
     } catch (const QorxError& e) {
         return fail(999, QStringLiteral("UnSpecified Error: --ExportMigrationProfiles-- ") +

@@ -469,8 +469,9 @@ void loadMappingRecords(const LoaderContext& c)
     loadTableFile(c,
                   {format::Zqmap130File, format::Qry, {.trimmed = {"icod"}, .fromFirstText = {"qury"}}, {}},
                   false, &objects, Use::Require);
-    loadTableFile(c, {format::Zqmap140File, format::Dmp, {.trimmed = {"type", "stat"}}, {}}, false, &objects,
-                  Use::Require);
+    loadTableFile(
+        c, {format::Zqmap140File, format::Dmp, {.trimmed = {"type", "stat"}, .required = {"fdnm"}}, {}},
+        false, &objects, Use::Require);
     loadTableFile(c, {format::Zqmap160File, format::Func160, {}, {}}, false, &objects, Use::Require);
     loadTableFile(c, {format::MultiZqmap170File, format::Mscripts170, {}, {}}, false);
 }
@@ -489,7 +490,11 @@ void loadRevisions(const LoaderContext& c)
                    {}},
                   false);
     loadTableFile(c, {format::Zqmap135File, format::Scm135, {.trimmed = {"icod"}}, {}}, false);
-    loadTableFile(c, {format::Zqmap145File, format::Scm145, {.trimmed = {"logn", "stat", "csta"}}, {}},
+    loadTableFile(c,
+                  {format::Zqmap145File,
+                   format::Scm145,
+                   {.trimmed = {"logn", "stat", "csta"}, .required = {"fdnm"}},
+                   {}},
                   false);
     loadTableFile(c, {format::Zqmap165File, format::Scm165, {.trimmed = {"logn", "csta"}}, {}}, false);
     loadTableFile(c, {format::MultiZqmap175File, format::Mscripts175, {.trimmed = {"logn"}}, {}}, false);

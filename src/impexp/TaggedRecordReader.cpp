@@ -62,6 +62,7 @@ TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLay
         const QString column = line.column ? QString::fromLatin1(line.column) : QString();
         p.trimmed = !column.isEmpty() && rules.trimmed.contains(column);
         p.fromFirstText = !column.isEmpty() && rules.fromFirstText.contains(column);
+        p.required = !column.isEmpty() && rules.required.contains(column);
         p.runOn = rules.runOn != ReadRules::RunOn::None && rules.runOnColumn && line.column &&
                   qstrcmp(rules.runOnColumn, line.column) == 0;
         m_lines.push_back(std::move(p));
@@ -121,6 +122,10 @@ bool TaggedRecordReader::next()
             break;
         }
         }
+        if (p.required && vb::Trim(v).isEmpty())
+            throw QorxError(InvalidFileFormat, m_file.name(),
+                            QStringLiteral("Invalid file format: the record's %1 is empty")
+                                .arg(QLatin1String(p.line->column)));
     }
     return true;
 }

@@ -43,6 +43,9 @@ struct ReadRules
     bool taggedIsms = false;
     // Each block's start line must be its start line (records without a header word).
     bool checkBlockStarts = false;
+    // Values that may be neither empty nor blanks alone: a record without one is refused (a rule
+    // without its field name would be stored as a rule of no field).
+    QStringList required = {};
 };
 
 class TaggedRecordReader
@@ -52,7 +55,7 @@ public:
 
     // Reads the next record; false at the end of the file. A line where a header word (or a
     // checked block start) is due that is not one raises 321 naming file and line; a file that
-    // ends inside a record raises 62.
+    // ends inside a record raises 62; a required value that is empty raises 321 naming it.
     bool next();
 
     // The value of a layout line of the current record.
@@ -76,6 +79,7 @@ private:
         bool trimmed = false;
         bool fromFirstText = false;
         bool runOn = false;
+        bool required = false;
     };
     // Reads a block into `v`.
     void block(const Prepared& p, QString& v);

@@ -300,7 +300,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
         const QorxError e = asQorxError(std::current_exception());
         m_ctx.errorDescription =
             QStringLiteral("ERROR:-") + errorNumberText(e.number()) + QStringLiteral(" - ") + e.description();
-        m_ctx.logLine(QStringLiteral("\t\t") + m_ctx.errorDescription + CrLf);
+        m_ctx.logError(QStringLiteral("\t\t") + m_ctx.errorDescription + CrLf);
         return false;
     }
 }

@@ -140,6 +140,7 @@ std::optional<GenerationRun::Found> GenerationRun::searchHeader(const Profile& s
 bool GenerationRun::run()
 {
     m_counts = RunCounts{};
+    const qint64 errorsAtStart = m_ctx.errorsLogged;
     DomainDetailsByKey domains;
     m_ctx.runDomains = &domains;
     const auto forget = qScopeGuard([&] { m_ctx.runDomains = nullptr; });
@@ -178,6 +179,7 @@ bool GenerationRun::run()
         forEachInBatches(m_ctx.repo(),
                          {profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false},
                          tables, [&](const TableCode& table) { handleTable(profile, table); });
+        m_counts.errorsLogged = m_ctx.errorsLogged - errorsAtStart;
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return true;
@@ -248,6 +250,9 @@ void GenerationRun::decide(const Profile& profile, const Found& found)
     m_ctx.splitConditions.clear();
     const bool mscript = !isNull(h, "isms") && h.value(QStringLiteral("isms")).toLongLong() != 0;
     bool ok = false;
+    // An object whose writing logged an error is not written successfully, whatever the writer
+    // returned (a field stored twice in the dictionary logs 457 and the document is still made).
+    const qint64 errorsBefore = m_ctx.errorsLogged;
     DocumentWriter writer(m_ctx);
     if (mscript) {
         if (m_ctx.listOfXMLGenerated.contains(code)) {
@@ -261,7 +266,7 @@ void GenerationRun::decide(const Profile& profile, const Found& found)
     } else {
         ok = writer.createXml(key, profile.sapp, profile.tapp, precondition, sourceTables);
     }
-    if (!ok) {
+    if (!ok || m_ctx.errorsLogged != errorsBefore) {
         ++m_counts.errors;
         return;
     }

@@ -37,6 +37,9 @@ struct RunCounts
     qint64 mscriptParts = 0;
     qint64 withoutMappings = 0;
     qint64 errors = 0;
+    // Error lines the run logged for its objects (an object may log several, or none when it is
+    // skipped for its status).
+    qint64 errorsLogged = 0;
 };
 
 // GenerateXMLFile: takes the target tables of the range or list, finds each header through the

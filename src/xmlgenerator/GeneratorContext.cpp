@@ -30,6 +30,12 @@ void GeneratorContext::logText(const QString& text)
 void GeneratorContext::fail(const QString& text, LogWrite mode)
 {
     errorDescription = text;
+    logError(text, mode);
+}
+
+void GeneratorContext::logError(const QString& text, LogWrite mode)
+{
+    ++errorsLogged;
     if (mode == LogWrite::Raw)
         logText(text);
     else

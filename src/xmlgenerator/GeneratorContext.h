@@ -85,6 +85,11 @@ struct GeneratorContext
     void logText(const QString& text);
     // Sets the error text and logs it.
     void fail(const QString& text, LogWrite mode = LogWrite::Line);
+    // Logs a line that reports an error and counts it: a run tells how many errors it logged, and
+    // an object whose writing logged one is not reported as written successfully.
+    void logError(const QString& text, LogWrite mode = LogWrite::Line);
+    // The error lines logged through fail and logError since the object was made.
+    qint64 errorsLogged = 0;
 
     XmlRepository& repo() const;
 };

@@ -116,6 +116,45 @@ TEST_P(DictionaryCommands, TableFilesThatEndWithAKeywordLineLoad)
     }
 }
 
+// The same table-definition file in a second sub-folder would store every field and index of the
+// table twice; the load is refused naming both files, and neither a new nor an overwritten
+// dictionary changes.
+TEST_P(DictionaryCommands, ATableDefinedTwiceIsRefusedNamingBothFiles)
+{
+    const QString folder = repo().folder() + "/erp6";
+    copyTree(kSamples + "/dictionary/erp6", folder);
+    const QStringList args{"load-dictionary", "--repo", repoString(), "--application", "ERP6", "--folder", folder};
+    const QString first = folder + "/tdsls/dtdsls040";
+    const QString second = folder + "/zdsls/dtdsls040";
+    QDir().mkpath(folder + "/zdsls");
+    ASSERT_TRUE(QFile::copy(first, second));
+    const auto rowsOf = [&](const char* table) {
+        return connection()
+            .scalar(QStringLiteral("select count(*) from %1 where appl = ?").arg(table), {"ERP6"})
+            .toLongLong();
+    };
+    const QString expected =
+        "Error : Unable to Load the DD of Table - tdsls040\r\n457 -- The table tdsls040 is "
+        "defined twice: in " +
+        first + " and in " + second;
+
+    const HostRun fresh = runQorx(args);
+    EXPECT_EQ(fresh.rc, 1);
+    EXPECT_TRUE(fresh.err.contains(expected)) << fresh.err.toStdString();
+    for (const char* table : {"zqddi100", "zqddi140", "zqddi150", "zqddi200"})
+        EXPECT_EQ(rowsOf(table), 0) << table;
+
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_EQ(runQorx(args).rc, 0);
+    ASSERT_TRUE(QFile::copy(first, second));
+    const HostRun over = runQorx(args + QStringList{"--overwrite"});
+    EXPECT_EQ(over.rc, 1);
+    EXPECT_TRUE(over.err.contains(expected)) << over.err.toStdString();
+    EXPECT_EQ(rowsOf("zqddi140"), 20);
+    EXPECT_EQ(rowsOf("zqddi150"), 90);
+    EXPECT_EQ(rowsOf("zqddi200"), 26);
+}
+
 TEST_P(DictionaryCommands, ImportSourceOfTheSampleDatabase)
 {
     if (QStandardPaths::findExecutable("sqlite3").isEmpty())

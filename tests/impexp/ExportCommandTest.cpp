@@ -4,6 +4,9 @@
 #include "ExportTestSupport.h"
 #include "HostRun.h"
 #include "QtPrinters.h"
+#include "StatementFaults.h"
+
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,76 @@ TEST_P(ExportCommand, TheComponentRunsByNameWithAConnectionString)
     EXPECT_TRUE(run.out.contains("Result: True\n"));
     EXPECT_TRUE(run.out.contains("ErrorNumber: 0\n"));
     EXPECT_TRUE(run.out.contains("Path: " + folderOf("12-LEG-ERPA-M") + "\n"));
+}
+
+// Every file of the export folders under the root, and every entry beside them (a hidden
+// folder a failed export left behind), with their bytes.
+QMap<QString, QString> exportedFiles(const QString& root)
+{
+    QMap<QString, QString> files;
+    const QDir rules(QDir(root).filePath(QStringLiteral("ExportedRules")));
+    for (const QFileInfo& entry :
+         rules.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        files.insert(entry.fileName(), QString());
+        if (entry.isDir())
+            for (const QFileInfo& f : QDir(entry.filePath()).entryInfoList(QDir::Files | QDir::Hidden))
+                files.insert(entry.fileName() + "/" + f.fileName(), readBytes(f.filePath()));
+    }
+    return files;
+}
+
+// An export with --overwrite that fails, whatever fails on either engine (a table gone from the
+// repository, a statement the server refuses halfway), leaves the earlier export whole, file for
+// file, and nothing beside it.
+TEST_P(ExportCommand, AFailedOverwriteLeavesTheEarlierExportWhole)
+{
+    const QStringList exportArgs = args({"--profile", "12", "--revisions", "--overwrite"});
+    quint64 statements = 0;
+    {
+        StatementFaults count;
+        count.coverNewConnections();
+        ASSERT_EQ(runQorx(exportArgs).rc, 0);
+        statements = count.count();
+    }
+    const QMap<QString, QString> before = exportedFiles(m_root);
+    ASSERT_TRUE(before.value("12-LEG-ERPA-M/ExportMR.log").startsWith("SUCCESS"));
+    ASSERT_TRUE(before.contains("12-LEG-ERPA-M/Zqmap140.dat"));
+
+    const auto renamed = [this](const char* table) {
+        return std::function<void(bool)>([this, table](bool away) {
+            const QString name = QLatin1String(table), gone = name + QStringLiteral("_gone");
+            shared().exec(
+                QStringLiteral("alter table %1 rename to %2").arg(away ? name : gone, away ? gone : name));
+        });
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(bool)> breakIt; // true breaks, false mends
+        quint64 failingStatement;
+    } cases[] = {
+        {"rules table gone", renamed("zqmap140"), 0},
+        {"library table gone", renamed("zqlib100"), 0},
+        {"dictionary fields table gone", renamed("zqddi150"), 0},
+        {"a statement halfway fails", {}, statements / 2},
+        {"the last statement fails", {}, statements},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.breakIt)
+            c.breakIt(true);
+        HostRun run;
+        {
+            StatementFaults fault(c.failingStatement);
+            fault.coverNewConnections();
+            run = runQorx(exportArgs);
+        }
+        if (c.breakIt)
+            c.breakIt(false);
+        EXPECT_EQ(run.rc, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith("qorx export-profile: error ")) << run.err.toStdString();
+        EXPECT_EQ(exportedFiles(m_root), before);
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(ExportCommand);

@@ -139,6 +139,12 @@ const Hostile Cases[] = {
     {"DictionaryNumberThatIsNoNumber", change("zqddi160ERPA.dat", "citm\\x011\\x01", "citm\x01x1\x01"),
      "zqddi160ERPA.dat line 1 holds sern \"x1\" where a whole number from -2147483648 to 2147483647 or "
      "nothing is due"},
+    {"RuleWithoutAFieldName", change("Zqmap140.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:\r\n"),
+     "Zqmap140.dat line 1: Invalid file format: the record's fdnm is empty"},
+    {"RuleWhoseFieldNameIsBlanks", change("Zqmap140.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:   \r\n"),
+     "Zqmap140.dat line 1: Invalid file format: the record's fdnm is empty"},
+    {"RuleRevisionWithoutAFieldName", change("Zqmap145.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:\r\n"),
+     "Zqmap145.dat line 1: Invalid file format: the record's fdnm is empty"},
     {"RuleOfNoObjectOfTheFolder", change("Zqmap140.dat", ":TFLNO:001\\r\\n", ":TFLNO:009\r\n"),
      "Zqmap140.dat line 1: the record's object tcibd009 of profile key 10_B70A_01_BASE has no header in "
      "Zqmap120.dat"},

@@ -63,6 +63,39 @@ TEST(GenerateScriptsCommand, ListOfObjectsOfAProfileFailsWhenOneIsMissing)
     EXPECT_TRUE(run.err.contains(QStringLiteral("is not present."))) << run.err.toStdString();
 }
 
+// A document whose generation logs an error is never counted as generated: the run names it and
+// fails, whatever the other documents gave.
+TEST(GenerateScriptsCommand, ADocumentThatLogsAnErrorIsNotCountedAndFailsTheRun)
+{
+    const struct
+    {
+        const char* name;
+        QString document;
+        const char* logged;
+    } cases[] = {
+        {"cut document", QString(OrdinaryXml).left(40),
+         "xacord5000.XML The XML File: xacord5000.XML is corrupted."},
+        {"no info or pre-condition", QStringLiteral("<acord500 TYPE=\"F\"></acord500>"),
+         "NO INFO/ PRE-CONDITIONS Node in the XML File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qorx::test::TempDir dir;
+        writeXml(dir.file(QStringLiteral("xml/acord/xacord4000.XML")), OrdinaryXml);
+        writeXml(dir.file(QStringLiteral("xml/acord/xacord5000.XML")), c.document);
+        const QString log = dir.file(QStringLiteral("gen.log"));
+        const HostRun run = host({QStringLiteral("generate-scripts"), QStringLiteral("--xml"),
+                                  dir.file(QStringLiteral("xml")), QStringLiteral("--out"),
+                                  dir.file(QStringLiteral("out")), QStringLiteral("--log"), log});
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Scripts generated: 1 (acord400)\n")))
+            << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("xacord5000.XML"))) << run.err.toStdString();
+        EXPECT_TRUE(readLatin1(log).contains(QLatin1String(c.logged))) << readLatin1(log).toStdString();
+        EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("out/acord/pdllfacord5000"))));
+    }
+}
+
 TEST(GenerateScriptsCommand, WrongOptionsAreRefused)
 {
     const QStringList cases[] = {

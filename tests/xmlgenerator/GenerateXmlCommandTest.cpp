@@ -291,21 +291,33 @@ INSTANTIATE_TEST_SUITE_P(References, GenerateXmlSharedReference, ::testing::Valu
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A target field listed twice gets one entry for its dumps: the second is refused with the
-// dictionary's error 457 in the log, and the document is written with the fields that stood.
+// dictionary's error 457 in the log, and the document is written with the fields that stood. An
+// object whose log holds an error is not written successfully: the run counts it under ERRORS,
+// tells how many errors it logged and, having written no object whole, fails.
 TEST_F(GenerateXmlCommand, AFieldListedTwiceIsKeptOnceAndTheSecondRefusedIn457)
 {
     RepositoryRows r;
-    addOrderedObject(r, QStringLiteral("tdtwi001"), {{"aa", 1}, {"bb", 2}, {"aa", 3}},
+    addOrderedObject(r, QStringLiteral("tdtwi001"), {{"aa", 1}, {"bb", 2}, {"aa", 3}, {"bb", 4}},
                      {{1, "aa"}, {1, "bb"}});
     insertRows(repo.connection(), r);
     const QString log = temp.file(QStringLiteral("run.log"));
     const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdtwi001")
                                        << QStringLiteral("--log") << log);
-    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(run.rc, 1) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.out.contains("\t\tTotal No. Of Mapping Objects for which XML Generation was successful  =  0\n"))
+        << run.out.toStdString();
+    EXPECT_TRUE(
+        run.out.contains("\t\tTotal No. Of Mapping Objects that had ERRORS while XML GENERATAION    =  1\n"))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Generated: \n")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("qorx generate-xml: 2 error(s) logged; 1 object(s) were not written"))
+        << run.err.toStdString();
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QString logText = QString::fromLatin1(logFile.readAll());
-    EXPECT_EQ(logText.count(QStringLiteral(" 457")), 1) << logText.toStdString();
+    EXPECT_EQ(logText.count(QStringLiteral(" 457")), 2) << logText.toStdString();
+    EXPECT_FALSE(logText.contains(QStringLiteral("SUCCESSFULLY"))) << logText.toStdString();
     QFile doc(QDir(temp.path()).filePath(QStringLiteral("tdtwi/xtdtwi0010.XML")));
     ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(doc.readAll());

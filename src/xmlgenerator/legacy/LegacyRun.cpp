@@ -121,6 +121,7 @@ TableCodeList LegacyRun::selectTables(const Profile& p)
 bool LegacyRun::run()
 {
     m_counts = LegacyRunCounts{};
+    const qint64 errorsAtStart = m_ctx.errorsLogged;
     m_splitInfoWritten = true;
     // Translations are kept for this run alone.
     struct KeptForTheRun
@@ -181,6 +182,7 @@ bool LegacyRun::run()
         forEachInBatches(m_ctx.repo(),
                          {profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}, true},
                          tables, [&](const TableCode& table) { handleTable(profile, table); });
+        m_counts.errorsLogged = m_ctx.errorsLogged - errorsAtStart;
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
         return writeSideFiles(profile);
@@ -333,8 +335,10 @@ void LegacyRun::handleObject(const Profile& profile, const QString& code, const 
         return;
     }
     if (isNull(h, "stbl")) {
-        m_ctx.logText(QStringLiteral("\t\tERROR: Source tables is Null for the table ") + code +
-                      QStringLiteral(" in the profile no. ") + QString::number(key.mprf) + CrLf + CrLf);
+        m_ctx.logError(QStringLiteral("\t\tERROR: Source tables is Null for the table ") + code +
+                           QStringLiteral(" in the profile no. ") + QString::number(key.mprf) + CrLf + CrLf,
+                       LogWrite::Raw);
+        ++m_counts.errors;
         return;
     }
     LegacyObject object{key, profile.sapp, profile.tapp, escapeXml(text(h, "prtx")),
@@ -348,8 +352,13 @@ void LegacyRun::handleObject(const Profile& profile, const QString& code, const 
             m_ctx.logLine();
             return;
         }
-        if (MScriptDocument(m_ctx).create(object)) {
+        // An object whose writing logged an error is not written successfully, whatever the
+        // writer returned.
+        const qint64 errorsBefore = m_ctx.errorsLogged;
+        const bool made = MScriptDocument(m_ctx).create(object);
+        if (made)
             m_ctx.mscriptComponentList += code + QLatin1Char(',');
+        if (made && m_ctx.errorsLogged == errorsBefore) {
             m_ctx.logLine(nowText() + QStringLiteral("\t\tCompleted exporting Mapping object: ") + code +
                           QStringLiteral(" as XML SUCCESSFULLY."));
             ++m_counts.generated;
@@ -361,7 +370,8 @@ void LegacyRun::handleObject(const Profile& profile, const QString& code, const 
         m_ctx.logLine();
         return;
     }
-    const bool written = LegacyDocument(m_ctx).create(object);
+    const qint64 errorsBefore = m_ctx.errorsLogged;
+    const bool written = LegacyDocument(m_ctx).create(object) && m_ctx.errorsLogged == errorsBefore;
     m_ctx.logText(nowText() + Tab);
     if (written) {
         m_ctx.logText(Tab + QStringLiteral("Completed exporting Mapping object: ") + code +

@@ -31,6 +31,8 @@ struct LegacyRunCounts
     qint64 generated = 0;
     qint64 withoutMappings = 0;
     qint64 errors = 0;
+    // Error lines the run logged for its objects (an object may log several).
+    qint64 errorsLogged = 0;
 };
 
 // GenerateXMLFile of the legacy generator: selects the target tables, looks each mapping object up

@@ -213,6 +213,23 @@ TEST_P(LegacyCommands, AFailureWithoutAnErrorTextGivesTheLoggedOne)
     }
 }
 
+// An object whose log holds an error line is never counted as written: an object without source
+// tables logs its ERROR line and counts under ERRORS, and standard error tells the errors logged.
+TEST_P(LegacyCommands, AnObjectWhoseLogHoldsAnErrorCountsUnderErrors)
+{
+    connection().exec(QStringLiteral("update zqmap120 set stbl = NULL where mprf = 4 and tflno = '001'"));
+    const HostRun r = generate({"--objects", "tcibd001,tdsls400"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.out.contains("\t\tTotal No. Of Mapping Objects for which XML Generation was successful  =  1\n"
+                       "\t\tTotal No. Of Mapping Objects that Doesn't Have Mappings               =  0\n"
+                       "\t\tTotal No. Of Mapping Objects that had ERRORS while XML GENERATAION    =  1\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1 error(s) logged; 1 object(s) were not written; last error: "
+                                              "ERROR: Source tables is Null for the table tcibd001")))
+        << r.err.toStdString();
+}
+
 // A target table listed twice in the dictionary's table list is one table: its document is the
 // one it gets when listed once (each field and index once), written and counted once.
 TEST_P(LegacyCommands, ATableListedTwiceInTheDictionaryIsGeneratedOnceWithItsFieldsOnce)

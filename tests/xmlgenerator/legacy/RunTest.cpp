@@ -215,7 +215,7 @@ TEST_P(LegacyRunOn, EveryOutcomeHasItsLogLineAndCounter)
         started(7, "tdcus007") + "\t\tWARNING:- No Mappings maintained for the table :tdcus007\r\n\r\n" +
         started(8, "tdcus008") +
         "\t\tERROR:-  124 - Table details for the  Legacy table zqtblnosuch not present.\r\n" + Stamp +
-        "\t\tError in XML Generation for Mapping object tdcus008\r\n\r\n" + summary(1, 3, 2, 8) +
+        "\t\tError in XML Generation for Mapping object tdcus008\r\n\r\n" + summary(1, 3, 3, 8) +
         "\t\tConversion Code XML Createad Successfully.\r\n" + "\t\tSchema.ini File Built Successfully.\r\n" +
         "\t\tLookupApplication  File Built Successfully.\r\n";
     EXPECT_EQ(run.text(), expected);
@@ -232,6 +232,9 @@ TEST_P(LegacyRunOn, EveryOutcomeHasItsLogLineAndCounter)
               QByteArray("LOOKDSN\r\nu\r\np\r\n"));
     EXPECT_FALSE(run.exists(QStringLiteral("splitinfo.xml")));
     EXPECT_EQ(run.generator.lastCounts().tables, 8);
+    // Every object whose log holds an error counts under ERRORS, the null source tables included.
+    EXPECT_EQ(run.generator.lastCounts().errors, 3);
+    EXPECT_EQ(run.generator.lastCounts().errorsLogged, 2);
 }
 
 // A run translates a rule text once and gives later objects the same translation: an object whose
