@@ -334,6 +334,35 @@ TEST_F(SampleRoad, AnEnumeratedIndexFieldRunsUnderEveryDriver)
     }
 }
 
+// The recoding utility on a legacy profile writes the lookup in the legacy spelling: the
+// description (an expression) and the price (a statement, whose own lines compute the value
+// looked up) come through the conversion code into the data files.
+TEST_F(SampleRoad, RecodedRulesOfALegacyProfileRun)
+{
+    sql(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values (?, ?, ?, ?), (?, ?, ?, ?)"),
+        {"SHORT", "Short texts", "Hex nut M8, zinc", "NUT", "SHORT", "Short texts", "4.1", "DEAR"});
+    const HostRun recoded =
+        runQorx({"recode", "--repo", repo, "--profile", "2", "--code", "SHORT", "--domains", "tcnama;tcamnt",
+                 "--range", "tc", "ibd", "001", "tc", "ibd", "001", "--user", "demo", "--apply"});
+    ASSERT_EQ(recoded.rc, 0) << recoded.err.toStdString();
+    EXPECT_TRUE(recoded.out.contains(QStringLiteral("get.code(\"SHORT\" ,items.description )")))
+        << recoded.out.toStdString();
+    EXPECT_FALSE(recoded.out.contains(QStringLiteral("GetCode"))) << recoded.out.toStdString();
+    const HostRun written = documents({}, QStringLiteral("tcibd001"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+    ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    QStringList descriptions, prices;
+    for (const QString& line : rows(QStringLiteral("tcibd001"))) {
+        descriptions << line.section(QLatin1Char(';'), 1, 1);
+        prices << line.section(QLatin1Char(';'), 6, 6);
+    }
+    EXPECT_EQ(descriptions, (QStringList{" ", "NUT", " "}));
+    EXPECT_EQ(prices, (QStringList{"", "", "DEAR"}));
+}
+
 // Every script the samples give, under every target driver, is accepted by the script runner.
 TEST_F(SampleRoad, EveryScriptOfTheSamplesPassesTheRunnersCheck)
 {
@@ -404,6 +433,88 @@ TEST_F(SampleRoad, ANumberWithASignedExponentStaysOneNumber)
     for (const Rule& r : rules)
         EXPECT_EQ(items[0].section(QLatin1Char(';'), r.column, r.column), QString::fromLatin1(r.value))
             << r.rule;
+}
+
+// A one-line If whose statement is a dump is written as a block that the runner takes: each
+// row gives the items the If lets through.
+TEST_F(SampleRoad, AOneLineIfAroundADumpRuns)
+{
+    const struct
+    {
+        const char* line;
+        QStringList items;
+    } cases[] = {
+        {"if items.item_no <> \"NUT-M8\" then dump 1", {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"If items.item_no = \"NUT-M8\" Then nPrice = 0 Else dump 1", {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"If items.item_no <> \"NUT-M8\" Then If items.item_no <> \"BOLT-M8-40\" Then dump 1",
+         {"DRILL-HSS-8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+            {QStringLiteral("varstr_item = items.item_no\r\nmigrate item_prices.csv\r\n") +
+                 QString::fromLatin1(c.line),
+             "001", "items", "D"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList items;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            items << line.section(QLatin1Char(';'), 0, 0).trimmed();
+        EXPECT_EQ(items, c.items);
+    }
+}
+
+// A script the runner would refuse is not written: the generator fails naming the object, the
+// runner's complaint and the rule it came from, and the script of the run before stays.
+TEST_F(SampleRoad, AScriptTheRunnerWouldRefuseIsNotWrittenAndNamesItsRule)
+{
+    ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const QString script = temp.file(QStringLiteral("scripts/tcibd001.vbs"));
+    const QString before = qorx::readLatin1File(script);
+    const struct
+    {
+        const char* table;
+        const char* where;
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {"zqmap140", "fdnm = 'cuni'", "GetCode(\"UNIT\" ,items.unit,3 )",
+         "in the rule of field tcibd001.cuni"},
+        {"zqmap140", "fdnm = 'cprc'", "var.tcibd001_cprc = NoSuchPrice(nPrice)", "in the rule of field CPRC"},
+        {"zqmap130", "sflno = 'item_prices.csv' and icod = 'D'", "nPrice = NoSuchPrice(item_prices.price)",
+         "in the pre-condition or a main query"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto connection = qorx::db::Connection::open(repo);
+        const QString column = QString::fromLatin1(c.table) == QLatin1String("zqmap140")
+                                   ? QStringLiteral("mrul")
+                                   : QStringLiteral("qury");
+        const QVariant kept =
+            connection->scalar(QStringLiteral("select %1 from %2 where tflno = '001' and %3")
+                                   .arg(column, QString::fromLatin1(c.table), QString::fromLatin1(c.where)));
+        connection->exec(QStringLiteral("update %1 set %2 = ? where tflno = '001' and %3")
+                             .arg(QString::fromLatin1(c.table), column, QString::fromLatin1(c.where)),
+                         {QString::fromLatin1(c.text)});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        EXPECT_EQ(generated.rc, 1);
+        EXPECT_TRUE(
+            generated.err.contains(QStringLiteral("The script of TCIBD001 would not run: tcibd001.vbs:")))
+            << generated.err.toStdString();
+        EXPECT_TRUE(generated.err.contains(QLatin1String(c.named))) << generated.err.toStdString();
+        EXPECT_TRUE(generated.out.contains(QStringLiteral("Scripts generated: 0")))
+            << generated.out.toStdString();
+        EXPECT_EQ(qorx::readLatin1File(script), before);
+        connection->exec(QStringLiteral("update %1 set %2 = ? where tflno = '001' and %3")
+                             .arg(QString::fromLatin1(c.table), column, QString::fromLatin1(c.where)),
+                         {kept});
+    }
 }
 
 // A decimal number in the select of the flat file: the text driver gets the number as written,
