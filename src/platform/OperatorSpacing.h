@@ -88,4 +88,66 @@ template <class IsOperator> QString blankAfterOperatorRuns(const QString& t, IsO
     return out;
 }
 
+// The sign of a number literal's exponent ("1E-7", "0.5e+2", ".5E-2") belongs to the number: a
+// spacing pass that took it for an operator would break the literal into "1E - 7". Such signs are
+// hidden from the passes behind two private-use characters and brought back afterwards. A text
+// that already holds either character is left as it stands (its signs are then spaced).
+inline constexpr char16_t HiddenMinus = u'\uE000';
+inline constexpr char16_t HiddenPlus = u'\uE001';
+
+inline QString hideExponentSigns(const QString& t)
+{
+    if (t.contains(QChar(HiddenMinus)) || t.contains(QChar(HiddenPlus)))
+        return t;
+    const auto digit = [&t](qsizetype i) {
+        return i < t.size() && t[i].unicode() >= '0' && t[i].unicode() <= '9';
+    };
+    // A number starts where no name goes on: "x1E-7" is the name x1E less 7.
+    const auto partOfName = [&t](qsizetype i) {
+        if (i < 0)
+            return false;
+        const QChar c = t[i];
+        return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'$';
+    };
+    QString out = t;
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const bool starts = digit(i) || (t[i] == u'.' && digit(i + 1));
+        if (!starts || partOfName(i - 1)) {
+            ++i;
+            continue;
+        }
+        while (digit(i))
+            ++i;
+        if (i < t.size() && t[i] == u'.' && digit(i + 1)) {
+            ++i;
+            while (digit(i))
+                ++i;
+        }
+        if (i + 2 < t.size() && (t[i] == u'E' || t[i] == u'e') && (t[i + 1] == u'-' || t[i + 1] == u'+') &&
+            digit(i + 2)) {
+            out[i + 1] = QChar(t[i + 1] == u'-' ? HiddenMinus : HiddenPlus);
+            i += 2;
+            while (digit(i))
+                ++i;
+        }
+        // The rest of a name that starts with digits ("1abc") is no number.
+        while (i < t.size() && partOfName(i))
+            ++i;
+    }
+    return out;
+}
+
+inline void restoreExponentSigns(QString& t)
+{
+    if (!t.contains(QChar(HiddenMinus)) && !t.contains(QChar(HiddenPlus)))
+        return;
+    for (QChar& c : t) {
+        if (c == QChar(HiddenMinus))
+            c = QLatin1Char('-');
+        else if (c == QChar(HiddenPlus))
+            c = QLatin1Char('+');
+    }
+}
+
 } // namespace qorx

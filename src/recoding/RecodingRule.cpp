@@ -63,6 +63,22 @@ QString RecodingRule::applygetcode(const QString& i_strFieldName, const QString&
            close;
 }
 
+QString RecodingRule::legacyGetcode(const QString& fieldName, const QString& rule, qint16 type,
+                                    const QString& conversionCode)
+{
+    const QString lower = rule.toLower();
+    if (lower.contains(QLatin1String("get.code")) || lower.contains(QLatin1String("getcode")))
+        return rule;
+    const QString open =
+        QStringLiteral("get.code(") + kQuote + conversionCode + kQuote + QStringLiteral(" ,");
+    if (type == 0) {
+        const qsizetype code = endOfCode(rule);
+        return open + rule.left(code) + QStringLiteral(" )") + rule.mid(code);
+    }
+    return rule + QStringLiteral("\r\nvar.") + fieldName + QStringLiteral(" = ") + open +
+           QStringLiteral(" var.") + fieldName + QStringLiteral(" )");
+}
+
 qint32 RecodingRule::GetDomainLength(db::Connection& db, qint16 profile, const DomainEntry& domain)
 {
     db::Rows rows =

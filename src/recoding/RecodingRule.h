@@ -30,6 +30,15 @@ public:
                                 const QString& i_strdatatype, const QString& conversionCode,
                                 qint32 domainLength);
 
+    // The same for a profile whose sources are legacy tables and files, in the spelling of legacy
+    // rules, which their generators turn into a lookup of the conversion code: the lookup
+    // "get.code" with the code and the value, without the length and the val of a target-ERP rule
+    // (the lookup gives the code's own text, and a length or a closing val would become part of
+    // the value looked up). A rule that already mentions get.code, or GetCode, comes back
+    // unchanged.
+    static QString legacyGetcode(const QString& fieldName, const QString& rule, qint16 type,
+                                 const QString& conversionCode);
+
     // The length of a string domain (types M, S, m, s) of the profile's target application: the
     // first row's leng, 0 when there is none. Throws QorxError 94 for a NULL length.
     static qint32 GetDomainLength(db::Connection& db, qint16 profile, const DomainEntry& domain);

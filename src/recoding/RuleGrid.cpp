@@ -3,6 +3,7 @@
 #include "QorxError.h"
 #include "RecodingRule.h"
 #include "TableParts.h"
+#include "db/ApplicationKinds.h"
 #include "db/Database.h"
 
 namespace qorx::recoding {
@@ -50,6 +51,9 @@ void RuleGrid::FillFieldsGrid(const RecodingSession& session, const std::functio
         code +
         QStringLiteral(" between ? and ? and m.mrul is not null and m.mrul <> '' "
                        "order by m.tcpac, m.tcmod, m.tflno, m.fdnm, m.dnum, m.vers, m.rele, m.cust");
+    // A legacy profile's rules are read by the legacy generators, which know the lookup by its
+    // legacy spelling only.
+    const bool legacy = db::hasLegacySource(db, session.SelProfile);
     std::vector<GridRow> rows;
     QString domainType;
     for (const DomainEntry& domain : session.SelDomainList) {
@@ -68,8 +72,10 @@ void RuleGrid::FillFieldsGrid(const RecodingSession& session, const std::functio
             if (result.isNull(5))
                 throw QorxError::runtime(err::InvalidUseOfNull, kSource);
             const qint16 type = toInt16(result.value(5).toLongLong(), kSource);
-            row.proposedRule = RecodingRule::applygetcode(row.fieldKey, row.actualRule, type, domainType,
-                                                          session.SelCode, length);
+            row.proposedRule =
+                legacy ? RecodingRule::legacyGetcode(row.fieldKey, row.actualRule, type, session.SelCode)
+                       : RecodingRule::applygetcode(row.fieldKey, row.actualRule, type, domainType,
+                                                    session.SelCode, length);
             row.apply = true;
             rows.push_back(std::move(row));
             if (progress)

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace qorx::script {
@@ -16,6 +18,32 @@ Value wholeKey(const ArgList& a)
 {
     const qint64 shifted = qint64(ops::toLong(a[0])) + 2147483648LL;
     return Value(QStringLiteral("%1").arg(shifted, 10, 10, QLatin1Char('0')));
+}
+
+// A byte or enumeration field reaches its key through the conversion its driver needs, so the
+// key takes the texts those give for the values they stand for: two or more hexadecimal digits
+// (SQL Server), the DB2 frame (character 255, the value's character, character 255), and the
+// mark of a value from 256 on (character 254, between double quotes for a byte). Any other value
+// is a whole number, as for the other whole keys.
+Value byteKey(const ArgList& a)
+{
+    if (a[0].isString()) {
+        const QString& t = a[0].string();
+        const QChar frame(0xFF), beyond(0xFE);
+        qint64 code = -1;
+        if (t.size() == 3 && t[0] == frame && t[2] == frame && t[1].unicode() < 0x100) {
+            code = t[1].unicode();
+        } else if (t == QString(beyond) || t == QStringLiteral("\"") + beyond + QStringLiteral("\"")) {
+            code = 256;
+        } else if (t.size() >= 2 && t.size() <= 8 && std::all_of(t.begin(), t.end(), [](QChar c) {
+                       return c.unicode() < 0x80 && std::isxdigit(c.unicode()) != 0;
+                   })) {
+            code = t.toLongLong(nullptr, 16);
+        }
+        if (code >= 0 && code <= 2147483647LL)
+            return Value(QStringLiteral("%1").arg(code + 2147483648LL, 10, 10, QLatin1Char('0')));
+    }
+    return wholeKey(a);
 }
 
 Value doubleKey(const ArgList& a)
@@ -61,7 +89,7 @@ Value dateKey(const ArgList& a)
 const std::vector<HashKeys::Member>& HashKeys::members()
 {
     static const std::vector<Member> table = {
-        {"Get_Hash_Byte", [](HashKeys&, Access, const ArgList& a, const Value*) { return wholeKey(a); }},
+        {"Get_Hash_Byte", [](HashKeys&, Access, const ArgList& a, const Value*) { return byteKey(a); }},
         {"Get_Hash_Short", [](HashKeys&, Access, const ArgList& a, const Value*) { return wholeKey(a); }},
         {"Get_Hash_Long", [](HashKeys&, Access, const ArgList& a, const Value*) { return wholeKey(a); }},
         {"Get_Hash_Double", [](HashKeys&, Access, const ArgList& a, const Value*) { return doubleKey(a); }},

@@ -8,10 +8,12 @@ namespace qorx::script {
 
 namespace {
 
+// Scripts are single-byte text: the letters of Latin-1 (é, ß, ...) make names as the plain
+// letters do.
 bool isLetter(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= 0xAA && u < 0x100 && c.isLetter());
 }
 
 bool isDigit(QChar c)

@@ -47,6 +47,22 @@ QString objectName(const QString& table)
     return QString(table).replace(QLatin1Char('.'), QLatin1Char('_'));
 }
 
+// The runner's objects, then per target table Obj<t>DatFile and Obj<t>Tarvo: the names a script
+// binds beside its own.
+constexpr int RunnerObjectCount = 7;
+
+QStringList runnerNames(const QStringList& tables)
+{
+    QStringList names = {QStringLiteral("ObjLog"),      QStringLiteral("ObjBadFile"),
+                         QStringLiteral("Objerr"),      QStringLiteral("ObjCnv"),
+                         QStringLiteral("ObjHash"),     QStringLiteral("ObjLF"),
+                         QStringLiteral("objsplitdict")};
+    for (const QString& t : tables)
+        names << QStringLiteral("Obj") + objectName(t) + QStringLiteral("DatFile")
+              << QStringLiteral("Obj") + objectName(t) + QStringLiteral("Tarvo");
+    return names;
+}
+
 // Every expression inside `top`, `top` first. With a stack of its own: an operator chain is a
 // tree as deep as the chain is long.
 void visit(const Expr& top, const std::function<void(const Expr&)>& f)
@@ -285,6 +301,11 @@ private:
 
 } // namespace
 
+std::vector<Diagnostic> checkScriptText(const QString& text)
+{
+    return compileScript(text, runnerNames(targetTablesOf(text))).errors;
+}
+
 RunReport runScript(const RunOptions& optionsIn)
 {
     RunReport report;
@@ -308,15 +329,11 @@ RunReport runScript(const RunOptions& optionsIn)
     report.badFile = defaultPath(o.badFile, o.outFolder, base + QStringLiteral(".bad"));
 
     const QStringList tables = targetTablesOf(text);
-    QStringList names = {QStringLiteral("ObjLog"), QStringLiteral("ObjBadFile"), QStringLiteral("Objerr"),
-                         QStringLiteral("ObjCnv"), QStringLiteral("ObjHash"),   QStringLiteral("ObjLF"),
-                         QStringLiteral("objsplitdict")};
+    const QStringList names = runnerNames(tables);
     std::set<int> tarvoSlots;
-    for (const QString& t : tables) {
-        names << QStringLiteral("Obj") + objectName(t) + QStringLiteral("DatFile");
-        tarvoSlots.insert(int(names.size()));
-        names << QStringLiteral("Obj") + objectName(t) + QStringLiteral("Tarvo");
-    }
+    for (int i = 0; i < int(names.size()); ++i)
+        if (i >= RunnerObjectCount && (i - RunnerObjectCount) % 2 == 1)
+            tarvoSlots.insert(i);
     const CompiledScript compiled = compileScript(text, names);
     for (const Diagnostic& d : compiled.errors)
         report.refusals << d.format(o.script);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -70,5 +72,9 @@ struct RunReport
 // per table t of the script's first line "'TargetTables:...", Obj<t>DatFile and Obj<t>Tarvo (t
 // with "." as "_").
 RunReport runScript(const RunOptions& options);
+
+// What `runScript` with checkOnly would refuse a script's text for: its syntax errors, or when
+// there are none the errors of its names; empty for a sound script.
+std::vector<Diagnostic> checkScriptText(const QString& text);
 
 } // namespace qorx::script

@@ -19,6 +19,9 @@ struct RuleCase
     const char* domainType;
     qint32 length;
     const char* expected;
+    // The rule of a profile whose sources are legacy tables and files: the legacy spelling, with
+    // the code and the value alone.
+    bool legacy = false;
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os)
@@ -33,8 +36,10 @@ class ApplyGetCodeTest : public ::testing::TestWithParam<RuleCase>
 TEST_P(ApplyGetCodeTest, BuildsTheProposedRule)
 {
     const RuleCase& c = GetParam();
-    EXPECT_EQ(RecodingRule::applygetcode(QString::fromUtf8(c.key), QString::fromUtf8(c.rule), c.type,
-                                         QString::fromUtf8(c.domainType), QStringLiteral("CNV1"), c.length),
+    const QString key = QString::fromUtf8(c.key), rule = QString::fromUtf8(c.rule);
+    EXPECT_EQ(c.legacy ? RecodingRule::legacyGetcode(key, rule, c.type, QStringLiteral("CNV1"))
+                       : RecodingRule::applygetcode(key, rule, c.type, QString::fromUtf8(c.domainType),
+                                                    QStringLiteral("CNV1"), c.length),
               QString::fromUtf8(c.expected));
 }
 
@@ -80,6 +85,15 @@ const RuleCase kRules[] = {
      "GetCode(\"CNV1\" ,a,30 )\r\n| note"},
     {"StatementKeepsItsComment", "abcde001.name", "x = 1 | one", 1, "S", 30,
      "x = 1 | one\r\nvar.abcde001.name = GetCode(\"CNV1\" , var.abcde001.name,30 )"},
+    {"LegacyExpression", "abcde001.name", "src.name", 0, "L", 30, "get.code(\"CNV1\" ,src.name )", true},
+    {"LegacyExpressionKeepsItsTrailingComment", "abcde001.name", "b.text | later", 0, "S", 30,
+     "get.code(\"CNV1\" ,b.text ) | later", true},
+    {"LegacyStatement", "abcde001.name", "x = 1", 1, "S", 30,
+     "x = 1\r\nvar.abcde001.name = get.code(\"CNV1\" , var.abcde001.name )", true},
+    {"LegacyRuleWithTheLegacyLookupIsKept", "abcde001.name", "get.code(\"UNIT\", src.unit)", 0, "S", 30,
+     "get.code(\"UNIT\", src.unit)", true},
+    {"LegacyRuleWithTheTargetLookupIsKept", "abcde001.name", "GetCode(\"CNV1\" ,src.name,30 )", 0, "S", 30,
+     "GetCode(\"CNV1\" ,src.name,30 )", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ApplyGetCodeTest, ::testing::ValuesIn(kRules),

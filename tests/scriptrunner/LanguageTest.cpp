@@ -48,32 +48,42 @@ const LanguageCase kCases[] = {
     // Values
     {"EmptyActsAsZeroAndAsEmptyText", "Out.Write x + 1, x & \"a\", IsEmpty(x), x = 0, x = \"\"",
      "Long:1,String:a,Boolean:True,Boolean:True,Boolean:True"},
-    {"NullPropagatesExceptThroughConcatenation", "Out.Write Null + 1, Null & \"a\", Null & Null, Null = Null, Len(Null)",
-     "Null,String:a,Null,Null,Null"},
+    {"NullPropagatesExceptThroughConcatenation",
+     "Out.Write Null + 1, Null & \"a\", Null & Null, Null = Null, Len(Null)", "Null,String:a,Null,Null,Null"},
     {"IfNullIsFalse", "If Null Then\n Out.Write 1\nElse\n Out.Write 2\nEnd If", "Long:2"},
     {"NotNullIsNull", "Out.Write Not Null, Null And False, Null Or True", "Null,Boolean:False,Boolean:True"},
     {"LongOverflowsToDouble", "Out.Write 2147483647 + 1, 65536 * 65536, -(-2147483647 - 1)",
      "Double:2147483648,Double:4294967296,Double:2147483648"},
+    {"NamesMayHoldLatin1Letters",
+     "gr\xf6\xdf"
+     "e = 2\n\xc9t\xe9 = gr\xd6\xdf"
+     "e + 1\nOut.Write \xe9t\xe9",
+     "Long:3"},
     {"NumbersWithAnExponentAreDoubles", "Out.Write 1E3, 1.5E2, 25e-1, 2E+1 + 1, -1E-2, 12E0, 1e308 * 0",
      "Double:1000,Double:150,Double:2.5,Double:21,Double:-0.01,Double:12,Double:0"},
     {"WholeNumbersStayLong", "Out.Write 7 \\ 2, 7 Mod 3, 6 / 3, 1 + True", "Long:3,Long:1,Double:2,Long:0"},
     {"TextPlusNumberAddsAndTextPlusTextJoins", "Out.Write \"1\" + 1, \"1\" + \"1\"", "Double:2,String:11"},
-    {"NumberAgainstTextComparesAsNumbersWhenTheTextReadsAsOne", "Out.Write 10 < \"9\", 10 = \"10.0\", 10 < \"abc\"",
-     "Boolean:False,Boolean:True,Boolean:True"},
-    {"TextComparesByCharacterCode", "Out.Write \"a\" < \"B\", \"abc\" = \"ABC\"", "Boolean:False,Boolean:False"},
+    {"NumberAgainstTextComparesAsNumbersWhenTheTextReadsAsOne",
+     "Out.Write 10 < \"9\", 10 = \"10.0\", 10 < \"abc\"", "Boolean:False,Boolean:True,Boolean:True"},
+    {"TextComparesByCharacterCode", "Out.Write \"a\" < \"B\", \"abc\" = \"ABC\"",
+     "Boolean:False,Boolean:False"},
     // Precedence: Xor, Or, And, Not, comparisons, &, + -, Mod, \, * /, unary minus.
-    {"UnaryMinusBindsBeforeEveryOperator", "Out.Write -2 * 3, 2 - -3, - - 4, 10 - 2 - 3, 2 * 3 Mod 4, 7 \\ 2 * 2",
+    {"UnaryMinusBindsBeforeEveryOperator",
+     "Out.Write -2 * 3, 2 - -3, - - 4, 10 - 2 - 3, 2 * 3 Mod 4, 7 \\ 2 * 2",
      "Long:-6,Long:5,Long:4,Long:5,Long:2,Long:1"},
-    {"NotTakesTheComparisonsAndSumsAfterIt", "Out.Write Not 1 = 2, Not 1 = 1 Or True, 1 + Not 0 + 1, -Not 0 = 1",
+    {"NotTakesTheComparisonsAndSumsAfterIt",
+     "Out.Write Not 1 = 2, Not 1 = 1 Or True, 1 + Not 0 + 1, -Not 0 = 1",
      "Boolean:True,Boolean:True,Long:-1,Long:1"},
     {"LogicalOperatorsByLevel", "Out.Write 1 < 2 = True, 1 Or 2 And 4 Xor 1, \"a\" & 1 + 2 & \"b\" = \"a3b\"",
      "Boolean:True,Long:0,Boolean:True"},
     {"BooleansAreMinusOneAndZero", "Out.Write CLng(True), True And 3, Not 0", "Long:-1,Long:3,Long:-1"},
     {"ConversionsRoundHalvesToEven", "Out.Write CLng(2.5), CLng(3.5), CInt(\"12\"), CDbl(\"1.5\")",
      "Long:2,Long:4,Long:12,Double:1.5"},
-    {"DatesReadAndPrintInTheRegionalFormat", "Out.Write CDate(\"2003-02-11 09:30:00\"), CDate(\"2003-02-11\") + 1, Now",
+    {"DatesReadAndPrintInTheRegionalFormat",
+     "Out.Write CDate(\"2003-02-11 09:30:00\"), CDate(\"2003-02-11\") + 1, Now",
      "Date:2/11/2003 9:30:00 AM,Date:2/12/2003,Date:3/5/2004 7:08:09 AM"},
-    {"ConstantsOfTheLanguage", "Out.Write Asc(vbTab), Len(vbCrLf), Asc(vbCr), Asc(vbLf), IsNull(Null), Nothing Is Nothing",
+    {"ConstantsOfTheLanguage",
+     "Out.Write Asc(vbTab), Len(vbCrLf), Asc(vbCr), Asc(vbLf), IsNull(Null), Nothing Is Nothing",
      "Long:9,Long:2,Long:13,Long:10,Boolean:True,Boolean:True"},
     {"TextFunctions",
      "Out.Write UCase(\"ab\"), LCase(\"AB\"), Mid(\"abcdef\", 2, 3), Left(\"abc\", 2), Right(\"abc\", 2), "
@@ -85,83 +95,108 @@ const LanguageCase kCases[] = {
      "Out.Write UCase(\"`az{@AZ09\"), UCase(\"ABC\"), UCase(\"\"), UCase(\"a\" & Chr(233) & \"z\"), "
      "UCase(Chr(233)), UCase(12), IsNull(UCase(Null))",
      "String:`AZ{@AZ09,String:ABC,String:,String:A\xC9Z,String:\xC9,String:12,Boolean:True"},
-    {"SplitUBoundAndJoin", "a = Split(\"x|y|z\", \"|\")\nOut.Write UBound(a), LBound(a), a(1), Join(a, \",\"), UBound(Split(\"\", \"|\"))",
+    {"SplitUBoundAndJoin",
+     "a = Split(\"x|y|z\", \"|\")\nOut.Write UBound(a), LBound(a), a(1), Join(a, \",\"), UBound(Split(\"\", "
+     "\"|\"))",
      "Long:2,Long:0,String:y,String:x,y,z,Long:-1"},
-    {"IsNumericOfTextsAndValues", "Out.Write IsNumeric(\" 12 \"), IsNumeric(\"1a\"), IsNumeric(Empty), IsNumeric(Null)",
+    {"IsNumericOfTextsAndValues",
+     "Out.Write IsNumeric(\" 12 \"), IsNumeric(\"1a\"), IsNumeric(Empty), IsNumeric(Null)",
      "Boolean:True,Boolean:False,Boolean:True,Boolean:False"},
-    {"ArraysAreValues", "Dim a(1)\na(0) = 1\nb = a\nb(0) = 2\nOut.Write a(0), b(0), UBound(a)", "Long:1,Long:2,Long:1"},
+    {"ArraysAreValues", "Dim a(1)\na(0) = 1\nb = a\nb(0) = 2\nOut.Write a(0), b(0), UBound(a)",
+     "Long:1,Long:2,Long:1"},
     // "x = x & ..." appends to the text x holds; what the right side reads is as before.
-    {"AppendingKeepsAnotherHolderOfTheText", "s = \"a\"\nt = s\ns = s & \"b\"\nOut.Write s, t", "String:ab,String:a"},
+    {"AppendingKeepsAnotherHolderOfTheText", "s = \"a\"\nt = s\ns = s & \"b\"\nOut.Write s, t",
+     "String:ab,String:a"},
     {"AppendingATextToItselfUsesItsOldValue", "s = \"a\"\ns = s & s & s\nOut.Write s", "String:aaa"},
     {"AppendingReadsTheTextBeforeAProcedureChangesIt",
-     "Function f\n s = \"z\"\n f = \"!\"\nEnd Function\ns = \"a\"\ns = s & f() & s\nOut.Write s", "String:a!z"},
-    {"AppendingThroughAByRefAliasUsesTheOldValue", "Sub add(t, u)\n t = t & \"b\" & u\nEnd Sub\ns = \"a\"\nadd s, s\nOut.Write s",
-     "String:aba"},
-    {"AppendingThatFailsLeavesTheText", "On Error Resume Next\ns = \"a\"\ns = s & \"b\" & (1 / 0)\nOut.Write s, Err.Number",
-     "String:a,Long:11"},
+     "Function f\n s = \"z\"\n f = \"!\"\nEnd Function\ns = \"a\"\ns = s & f() & s\nOut.Write s",
+     "String:a!z"},
+    {"AppendingThroughAByRefAliasUsesTheOldValue",
+     "Sub add(t, u)\n t = t & \"b\" & u\nEnd Sub\ns = \"a\"\nadd s, s\nOut.Write s", "String:aba"},
+    {"AppendingThatFailsLeavesTheText",
+     "On Error Resume Next\ns = \"a\"\ns = s & \"b\" & (1 / 0)\nOut.Write s, Err.Number", "String:a,Long:11"},
     {"AssigningANewTextLeavesAnotherHolderOfTheOldOne",
-     "s = \"abc\" & \"d\"\nt = s\ns = \"x\" & \"y\"\nu = s\ns = s & \"z\"\nOut.Write s, t, u", "String:xyz,String:abcd,String:xy"},
+     "s = \"abc\" & \"d\"\nt = s\ns = \"x\" & \"y\"\nu = s\ns = s & \"z\"\nOut.Write s, t, u",
+     "String:xyz,String:abcd,String:xy"},
     {"AppendingANumberAndNullToAText", "s = \"a\"\ns = s & 1 & Null & 2.5\nOut.Write s", "String:a12.5"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
     {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},
     {"ParenthesesPassAValue", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns (x)\nCall s(x)\nOut.Write x", "Long:2"},
-    {"ByRefThroughCallWithParentheses", "Sub s(a, b)\n b = a & \"!\"\nEnd Sub\nCall s(\"x\", y)\nOut.Write y", "String:x!"},
-    {"FunctionReturnsByItsName", "Function f(a)\n f = a * 2\nEnd Function\nOut.Write f(3), f(f(1))", "Long:6,Long:4"},
-    {"ImplicitNamesInAProcedureAreLocal",
-     "Dim g\nSub s\n g = 1\n l = 2\nEnd Sub\ns\nOut.Write g, l", "Long:1,Empty"},
+    {"ByRefThroughCallWithParentheses", "Sub s(a, b)\n b = a & \"!\"\nEnd Sub\nCall s(\"x\", y)\nOut.Write y",
+     "String:x!"},
+    {"FunctionReturnsByItsName", "Function f(a)\n f = a * 2\nEnd Function\nOut.Write f(3), f(f(1))",
+     "Long:6,Long:4"},
+    {"ImplicitNamesInAProcedureAreLocal", "Dim g\nSub s\n g = 1\n l = 2\nEnd Sub\ns\nOut.Write g, l",
+     "Long:1,Empty"},
     {"ScriptLevelNamesAreGlobalWithoutDim", "t = 5\nSub s\n t = t + 1\nEnd Sub\ns\nOut.Write t", "Long:6"},
     {"ExitSubLeavesTheProcedure", "Sub s\n Out.Write 1\n Exit Sub\n Out.Write 2\nEnd Sub\nCall s", "Long:1"},
-    {"ExitFunctionKeepsTheResultSoFar", "Function f\n f = 3\n Exit Function\n f = 4\nEnd Function\nOut.Write f",
-     "Long:3"},
-    {"EmptyArgumentsAreLeftOut", "On Error Resume Next\nErr.Raise 665,,\"Execution of Batch Cancelled\"\n"
-                                 "Out.Write Err.Number, Err.Description, Err.Source",
+    {"ExitFunctionKeepsTheResultSoFar",
+     "Function f\n f = 3\n Exit Function\n f = 4\nEnd Function\nOut.Write f", "Long:3"},
+    {"EmptyArgumentsAreLeftOut",
+     "On Error Resume Next\nErr.Raise 665,,\"Execution of Batch Cancelled\"\n"
+     "Out.Write Err.Number, Err.Description, Err.Source",
      "Long:665,String:Execution of Batch Cancelled,String:"},
     // The record writer's column check as the generator writes it, answered without a walk of its
     // statements where a look at the text decides, and as written everywhere else.
     {"ColumnCheckGivesItsValueOfEveryKind",
-     COLUMN_CHECK "Set b = CreateObject(\"Test.Box\")\nb.Value = \"x\"\n"
+     COLUMN_CHECK
+     "Set b = CreateObject(\"Test.Box\")\nb.Value = \"x\"\n"
      "Out.Write RecordColumnValue(\"ab\", \"|\", \"t.a\"), RecordColumnValue(2.5, \"|\", \"t.b\"), "
-     "RecordColumnValue(7, \"|\", \"t.c\"), RecordColumnValue(CDate(\"2003-02-11 13:05:00\"), \"|\", \"t.d\"), "
+     "RecordColumnValue(7, \"|\", \"t.c\"), RecordColumnValue(CDate(\"2003-02-11 13:05:00\"), \"|\", "
+     "\"t.d\"), "
      "RecordColumnValue(Empty, \"|\", \"t.e\"), RecordColumnValue(Null, \"|\", \"t.f\"), "
      "RecordColumnValue(True, \"|\", \"t.g\"), RecordColumnValue(\"\", \"\", \"t.h\"), "
      "RecordColumnValue(b, \"|\", \"t.i\"), RecordColumnValue(-1E-7, \"|\", \"t.j\")",
-     "String:ab,Double:2.5,Long:7,Date:2/11/2003 1:05:00 PM,Empty,Null,Boolean:True,String:,String:x,Double:-1E-07"},
+     "String:ab,Double:2.5,Long:7,Date:2/11/2003 1:05:00 "
+     "PM,Empty,Null,Boolean:True,String:,String:x,Double:-1E-07"},
     {"ColumnCheckRaisesTheScriptsErrorWhereTheSeparatorStands",
-     COLUMN_CHECK "On Error Resume Next\n"
-     "x = RecordColumnValue(\"a|b\", \"|\", \"t.a\")\nOut.Write Err.Number, Err.Description, IsEmpty(x)\nErr.Clear\n"
+     COLUMN_CHECK
+     "On Error Resume Next\n"
+     "x = RecordColumnValue(\"a|b\", \"|\", \"t.a\")\nOut.Write Err.Number, Err.Description, "
+     "IsEmpty(x)\nErr.Clear\n"
      "x = RecordColumnValue(\"a\", \"\", \"t.b\")\nOut.Write Err.Number\nErr.Clear\n"
      "x = RecordColumnValue(125, 2, \"t.c\")\nOut.Write Err.Number\nErr.Clear\n"
      "s = \"q\"\nx = RecordColumnValue(s, s, \"t.d\")\nOut.Write Err.Number\nErr.Clear\n"
      "x = RecordColumnValue(CDate(\"2003-02-11\"), \"/\", \"t.e\")\nOut.Write Err.Number\nErr.Clear\n"
      "x = RecordColumnValue(-1E-7, \"E\", \"t.f\")\nOut.Write Err.Number\nErr.Clear\n"
      "x = RecordColumnValue(\"abc\", \"B\", \"t.g\")\nOut.Write Err.Number, x",
-     "Long:999,String:The value of t.a holds the column separator |: a|b,Boolean:True|Long:999|Long:999|Long:999|"
+     "Long:999,String:The value of t.a holds the column separator |: "
+     "a|b,Boolean:True|Long:999|Long:999|Long:999|"
      "Long:999|Long:999|Long:0,String:abc"},
     {"FunctionsAlmostLikeTheColumnCheckRunAsWritten",
-     "Function Third(v, s, c)\n\tIf InStr(1, v & \"\", s) > 0 Then\n\t\tErr.Raise 999\n\tEnd If\n\tThird = c\nEnd Function\n"
-     "Function Later(v, s, c)\n\tIf InStr(2, v & \"\", s) > 0 Then\n\t\tErr.Raise 998\n\tEnd If\n\tLater = v\nEnd Function\n"
-     "Function Padded(v, s, c)\n\tIf InStr(1, v & \" \", s) > 0 Then\n\t\tErr.Raise 997\n\tEnd If\n\tPadded = v\nEnd Function\n"
-     "Function Copied(ByVal v, s, c)\n\tIf InStr(1, v & \"\", s) > 0 Then\n\t\tErr.Raise 996\n\tEnd If\n\tv = v & \"!\"\n\tCopied = v\nEnd Function\n"
-     "On Error Resume Next\nOut.Write Third(\"a\", \"|\", \"c\"), Later(\"|a\", \"|\", \"c\"), Copied(\"a\", \"|\", \"c\")\n"
+     "Function Third(v, s, c)\n\tIf InStr(1, v & \"\", s) > 0 Then\n\t\tErr.Raise 999\n\tEnd If\n\tThird = "
+     "c\nEnd Function\n"
+     "Function Later(v, s, c)\n\tIf InStr(2, v & \"\", s) > 0 Then\n\t\tErr.Raise 998\n\tEnd If\n\tLater = "
+     "v\nEnd Function\n"
+     "Function Padded(v, s, c)\n\tIf InStr(1, v & \" \", s) > 0 Then\n\t\tErr.Raise 997\n\tEnd If\n\tPadded "
+     "= v\nEnd Function\n"
+     "Function Copied(ByVal v, s, c)\n\tIf InStr(1, v & \"\", s) > 0 Then\n\t\tErr.Raise 996\n\tEnd If\n\tv "
+     "= v & \"!\"\n\tCopied = v\nEnd Function\n"
+     "On Error Resume Next\nOut.Write Third(\"a\", \"|\", \"c\"), Later(\"|a\", \"|\", \"c\"), Copied(\"a\", "
+     "\"|\", \"c\")\n"
      "x = Padded(\"a\", \" \", \"c\")\nOut.Write Err.Number",
      "String:c,String:|a,String:a!|Long:997"},
     // Control flow
-    {"BlockAndOneLineIf", "x = 2\nIf x = 1 Then\n y = \"a\"\nElseIf x = 2 Then\n y = \"b\"\nElse\n y = \"c\"\nEnd If\n"
-                          "If x = 2 Then z = 1 : w = 2 Else z = 3\nOut.Write y, z, w",
+    {"BlockAndOneLineIf",
+     "x = 2\nIf x = 1 Then\n y = \"a\"\nElseIf x = 2 Then\n y = \"b\"\nElse\n y = \"c\"\nEnd If\n"
+     "If x = 2 Then z = 1 : w = 2 Else z = 3\nOut.Write y, z, w",
      "String:b,Long:1,Long:2"},
-    {"SelectCaseWithColonAfterTheLabel", "Sub s(v)\nSelect Case v\nCase \"M\":\n\tr = 1\nCase \"F\", \"W\":\n\tr = 2\n"
-                                         "Case Else\n\tr = 3\nEnd Select\nOut.Write r\nEnd Sub\ns \"M\"\ns \"W\"\ns \"X\"",
+    {"SelectCaseWithColonAfterTheLabel",
+     "Sub s(v)\nSelect Case v\nCase \"M\":\n\tr = 1\nCase \"F\", \"W\":\n\tr = 2\n"
+     "Case Else\n\tr = 3\nEnd Select\nOut.Write r\nEnd Sub\ns \"M\"\ns \"W\"\ns \"X\"",
      "Long:1|Long:2|Long:3"},
     {"DoLoopsTestBeforeOrAfter",
      "i = 0\nDo While i < 3\n i = i + 1\nLoop\nj = 5\nDo\n j = j + 1\nLoop Until j > 0\n"
      "k = 0\nDo Until k = 2\n k = k + 1\nLoop\nOut.Write i, j, k",
      "Long:3,Long:6,Long:2"},
-    {"ForCountsUpAndDownWithStep", "For i = 1 To 3\n s = s & i\nNext\nFor i = 10 To 1 Step -4\n s = s & \",\" & i\nNext i\n"
-                                   "Out.Write s, i",
+    {"ForCountsUpAndDownWithStep",
+     "For i = 1 To 3\n s = s & i\nNext\nFor i = 10 To 1 Step -4\n s = s & \",\" & i\nNext i\n"
+     "Out.Write s, i",
      "String:123,10,6,2,Long:-2"},
-    {"ExitDoAndExitFor", "For i = 1 To 10\n If i = 3 Then Exit For\nNext\nDo\n j = j + 1\n If j = 4 Then Exit Do\nLoop\n"
-                         "Out.Write i, j",
+    {"ExitDoAndExitFor",
+     "For i = 1 To 10\n If i = 3 Then Exit For\nNext\nDo\n j = j + 1\n If j = 4 Then Exit Do\nLoop\n"
+     "Out.Write i, j",
      "Long:3,Long:4"},
     {"WithKeepsItsObjectWhenTheVariableIsReassigned",
      "Set b = CreateObject(\"Test.Box\")\nb.Value = 1\nSet c = CreateObject(\"Test.Box\")\nc.Value = 2\n"
@@ -171,22 +206,25 @@ const LanguageCase kCases[] = {
      "Function F\n Set b = c\n F = 0\nEnd Function\nSet b = CreateObject(\"Test.Box\")\nb.Value = 1\n"
      "Set c = CreateObject(\"Test.Box\")\nc.Value = 2\nOut.Write b.Value(F()), b.Value",
      "Long:1,Long:2"},
-    {"ObjectsStandForTheirDefaultMember", "Set b = CreateObject(\"Test.Box\")\nb.Value = 4\nx = b\nOut.Write x + b, b Is b",
+    {"ObjectsStandForTheirDefaultMember",
+     "Set b = CreateObject(\"Test.Box\")\nb.Value = 4\nx = b\nOut.Write x + b, b Is b",
      "Long:8,Boolean:True"},
     // Errors
-    {"ResumeNextGoesOnWithTheNextStatement", "On Error Resume Next\nx = 1 / 0\nOut.Write Err.Number\nErr.Clear\nOut.Write CLng(Err)",
+    {"ResumeNextGoesOnWithTheNextStatement",
+     "On Error Resume Next\nx = 1 / 0\nOut.Write Err.Number\nErr.Clear\nOut.Write CLng(Err)",
      "Long:11|Long:0"},
     {"ResumeNextCatchesWhatLeavesACalledProcedure",
      "Sub inner\n x = 1 / 0\n Out.Write \"after\"\nEnd Sub\nSub outer\n On Error Resume Next\n inner\n"
      " Out.Write Err.Number\nEnd Sub\nouter",
      "Long:11"},
-    {"AnErrorLeavesProceduresWithoutResumeNext", "Sub inner\n Err.Raise 999,, \"stop\"\nEnd Sub\nSub outer\n inner\n"
-                                                 " Out.Write \"not here\"\nEnd Sub\nouter",
+    {"AnErrorLeavesProceduresWithoutResumeNext",
+     "Sub inner\n Err.Raise 999,, \"stop\"\nEnd Sub\nSub outer\n inner\n"
+     " Out.Write \"not here\"\nEnd Sub\nouter",
      "999 at 2:6"},
     {"ResumeNextInsideABlockGoesOnInTheBlock",
      "On Error Resume Next\nFor i = 1 To 2\n x = \"a\" * i\n Out.Write i\nNext", "Long:1|Long:2"},
-    {"OnErrorGoToZeroStopsResuming", "On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\nOut.Write CLng(Err)\ny = 1 / 0",
-     "Long:0|11 at 5:7"},
+    {"OnErrorGoToZeroStopsResuming",
+     "On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\nOut.Write CLng(Err)\ny = 1 / 0", "Long:0|11 at 5:7"},
     {"TypeMismatchNamesTheOperator", "x = \"abc\" * 2", "13 at 1:11"},
     {"NullWhereAValueIsNeeded", "x = CLng(Null)", "94 at 1:5"},
     {"SubscriptOutOfRange", "Dim a(2)\nx = a(3)", "9 at 2:6"},

@@ -255,8 +255,17 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 if (statement) {
                     fieldCode += CRLF + CRLF + i + QStringLiteral("'For Field - ") + name;
                     QString rule = XmlUnescape(elementText(field));
-                    if (rule.contains(QLatin1String("get_code"))) {
-                        rule = selectCase(rule, table, name);
+                    if (const qsizetype call = rule.indexOf(QLatin1String("get_code")); call >= 0) {
+                        // The lines in front of the lookup's line compute what it looks up (a
+                        // recoded statement rule keeps its own lines): they stay, in front of the
+                        // Select Case that takes the place of the rest.
+                        const qsizetype line = rule.lastIndexOf(QLatin1Char('\n'), call) + 1;
+                        QString before;
+                        if (line > 0 && !vb::Trim(withoutBreaksAndTabs(rule.left(line))).isEmpty() &&
+                            !LegacyStatements(s).Process_Migrate_Dump_keywords(rule.left(line), kind, before))
+                            return false;
+                        rule = (before.isEmpty() ? QString() : before + CRLF) +
+                               selectCase(rule.mid(line), table, name);
                     } else {
                         QString translated;
                         if (!LegacyStatements(s).Process_Migrate_Dump_keywords(rule, kind, translated))

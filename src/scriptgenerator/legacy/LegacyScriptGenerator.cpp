@@ -7,6 +7,7 @@
 #include "InfoStep.h"
 #include "LegacyFragments.h"
 #include "LegacyRecordset.h"
+#include "LegacyRunnerCheck.h"
 #include "LegacyStatements.h"
 #include "LegacyText.h"
 #include "QorxError.h"
@@ -285,6 +286,7 @@ bool LegacyScriptGenerator::run(QString& script)
         {{QStringLiteral("GetValue,GetSum,GetAvg,GetMax,GetMin,GetCount"), QStringLiteral("ObjLF")},
          {QStringLiteral("PelvarToDate,PelvarToUTC"), QStringLiteral("ObjCnv")}});
     script = prefixes.apply(script);
+    checkWithRunner(script, root, m_scriptFileName);
 
     QByteArray bytes = FileCipher::latin1Bytes(script);
     fs::writeFileReplacingNoSync(paths::join(paths::tempFolder(), m_scriptFileName), bytes, true);

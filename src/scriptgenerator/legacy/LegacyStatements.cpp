@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace qorx::scriptgen::legacy {
 
 namespace {
@@ -77,6 +79,64 @@ bool lineGoesOn(const QStringList& words, qsizetype i)
     return false;
 }
 
+bool isFilled(const QString& word)
+{
+    for (const QChar c : word)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            return true;
+    return false;
+}
+
+// A one-line If ("If c Then dump 1", "If c Then x = 1 Else dump 2") cannot stay on one line once
+// a rule statement after its "Then" becomes a loop or a dump's code, which take lines of their
+// own: it is written as a block instead, with a line break after "Then" and around "Else" and an
+// "End If" after it. A line that ends with "End If" itself is left as it stands. An If that the
+// block form brings to a line of its own is looked at in turn.
+QStringList withBlockIfs(QStringList words)
+{
+    qsizetype start = 0;
+    while (start < words.size()) {
+        qsizetype end = start;
+        while (end < words.size() && words[end] != CRLF)
+            ++end;
+        std::vector<qsizetype> filled;
+        for (qsizetype k = start; k < end; ++k)
+            if (isFilled(words[k]))
+                filled.push_back(k);
+        auto lower = [&](size_t f) { return words[filled[f]].toLower(); };
+        size_t then = 0;
+        while (then < filled.size() && lower(then) != QLatin1String("then"))
+            ++then;
+        bool statement = false;
+        for (size_t f = then + 1; f < filled.size(); ++f) {
+            const QString w = lower(f);
+            statement = statement || w == QLatin1String("dump") || w == QLatin1String("migrate") ||
+                        (w == QLatin1String("select") &&
+                         !(f + 1 < filled.size() && lower(f + 1) == QLatin1String("case")) &&
+                         lower(f - 1) != QLatin1String("end"));
+        }
+        const size_t n = filled.size();
+        const bool endsWithEndIf =
+            n >= 2 && lower(n - 2) == QLatin1String("end") && lower(n - 1) == QLatin1String("if");
+        if (n == 0 || lower(0) != QLatin1String("if") || then + 1 >= n || !statement || endsWithEndIf) {
+            start = end + 1;
+            continue;
+        }
+        QStringList block = words.mid(start, filled[then] - start + 1);
+        block << CRLF;
+        for (qsizetype k = filled[then] + 1; k < end; ++k) {
+            if (words[k].toLower() == QLatin1String("else"))
+                block << CRLF << words[k] << CRLF;
+            else
+                block << words[k];
+        }
+        block << CRLF << QStringLiteral("End") << QStringLiteral("If");
+        words = words.mid(0, start) + block + words.mid(end);
+        start += filled[then] - start + 2;
+    }
+    return words;
+}
+
 } // namespace
 
 bool LegacyStatements::ProcessPreconditionTag(const pugi::xml_node& preconditions, QString& code)
@@ -119,7 +179,7 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
     return s.handled(
         [&] {
             const QString i0 = s.indent();
-            const QStringList words = normalised.split(QLatin1Char(' '));
+            const QStringList words = withBlockIfs(normalised.split(QLatin1Char(' ')));
             const qsizetype last = words.size() - 1;
             for (qsizetype i = 0; i <= last; ++i) {
                 const QString w = words[i].toLower();
@@ -370,7 +430,7 @@ bool LegacyStatements::translateWords(const QString& text, const QString& kind, 
                                       const QString& indent, QString& out)
 {
     LegacyState& s = m_state;
-    const QStringList words = text.split(QLatin1Char(' '));
+    const QStringList words = withBlockIfs(text.split(QLatin1Char(' ')));
     const qsizetype last = words.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {
         const QString w = words[i].toLower();

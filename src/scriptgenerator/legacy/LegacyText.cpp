@@ -107,7 +107,9 @@ QString LegacyText::normalise(const QString& text)
 {
     const QString spread = oneBreakPerRun(padPipes(text + CRLF));
     QString t = dropEmptyLines(blankAfterOperatorRuns(
-        blankBeforeOperatorRuns(dropComments(spread), &LegacyText::isOperator), &LegacyText::isOperator));
+        blankBeforeOperatorRuns(hideExponentSigns(dropComments(spread)), &LegacyText::isOperator),
+        &LegacyText::isOperator));
+    restoreExponentSigns(t);
     t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
     t.replace(QStringLiteral(" # "), QStringLiteral("#"));
     return t;

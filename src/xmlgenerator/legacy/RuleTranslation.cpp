@@ -325,7 +325,22 @@ QString normalisePlainRuleText(const QString& text)
 
 } // namespace
 
+namespace {
+
+QString normaliseWithSignsHidden(const QString& text);
+
+} // namespace
+
 QString normaliseLegacyText(const QString& text)
+{
+    QString t = normaliseWithSignsHidden(hideExponentSigns(text));
+    restoreExponentSigns(t);
+    return t;
+}
+
+namespace {
+
+QString normaliseWithSignsHidden(const QString& text)
 {
     if (isPlainRuleText(text))
         return normalisePlainRuleText(text);
@@ -368,6 +383,8 @@ QString normaliseLegacyText(const QString& text)
     }
     return escapeXml(t);
 }
+
+} // namespace
 
 QStringList RuleTranslation::tableFields(const QString& appl, const QString& table)
 {

@@ -119,6 +119,18 @@ protected:
             QStringList{"run-script", script, "--data", xml, "--out", temp.file(QStringLiteral("run"))} +
             more);
     }
+    // Runs a script of the driver into `data`: the target loader of DIRECTTARVO (driver 0) writes
+    // into a fresh target table, the others write data files.
+    HostRun runUnder(int driver, const QString& script, const QString& data)
+    {
+        if (driver != 0)
+            return runQorx({"run-script", script, "--data", xml, "--out", data});
+        QFile::remove(target);
+        qorx::db::Connection::open(target, qorx::db::OpenMode::CreateIfMissing)
+            ->exec(QStringLiteral("create table tcibd001 (item text, dsca text, cuni text, wght real, "
+                                  "stat integer, cdat text, cprc real)"));
+        return runQorx({"run-script", script, "--data", xml, "--out", data, "--target", target});
+    }
     QStringList rows(const QString& table) const
     {
         return dataLines(temp.file(QStringLiteral("run/") + table + QStringLiteral(".dat")));
@@ -128,6 +140,7 @@ protected:
     const QString repo = temp.file(QStringLiteral("qorx.db"));
     const QString source = temp.file(QStringLiteral("legacy.db"));
     const QString xml = temp.file(QStringLiteral("xml"));
+    const QString target = temp.file(QStringLiteral("target.db"));
 };
 
 TEST_F(SampleRoad, TheSampleProfileFromRepositoryToDataFiles)
@@ -276,28 +289,78 @@ TEST_F(SampleRoad, AnObjectSavedUnchangedRunsUnderEveryDriverAndAUnitWithoutAPai
         EXPECT_EQ(check.rc, 0) << check.err.toStdString();
         const QString data = temp.file(QStringLiteral("run-%1").arg(driver));
         QStringList units;
+        const HostRun r = runUnder(driver, script, data);
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
         if (driver == 0) {
-            const QString target = temp.file(QStringLiteral("target.db"));
-            QFile::remove(target);
-            qorx::db::Connection::open(target, qorx::db::OpenMode::CreateIfMissing)
-                ->exec(QStringLiteral("create table tcibd001 (item text, dsca text, cuni text, wght real, "
-                                      "stat integer, cdat text, cprc real)"));
-            const HostRun r =
-                runQorx({"run-script", script, "--data", xml, "--out", data, "--target", target});
-            ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
             const auto stored = qorx::db::Connection::open(target);
             qorx::db::Rows rows = stored->query(
                 QStringLiteral("select cuni from tcibd001 order by rowid"));
             while (rows.next())
                 units << rows.value(0).toString();
         } else {
-            const HostRun r = runQorx({"run-script", script, "--data", xml, "--out", data});
-            ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
             for (const QString& line : dataLines(QDir(data).filePath(QStringLiteral("tcibd001.dat"))))
                 units << line.section(QLatin1Char(';'), 2, 2);
         }
         EXPECT_EQ(units, (QStringList{"PCS", " ", " "}));
     }
+}
+
+// An enumerated field in an index of the target table: under the SQL Server and DB2 drivers its
+// key is made of what their conversion gives, and every driver's script runs to its end, each L1
+// driver giving the item of the active status the same key.
+TEST_F(SampleRoad, AnEnumeratedIndexFieldRunsUnderEveryDriver)
+{
+    sql(QStringLiteral("insert into zqddi200 (appl, cpac, cmod, flno, indn, acti, dupl, pt01) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {"ERP6", "tc", "ibd", "001", 3, "Y", "Y", "stat"});
+    const HostRun written = documents({}, QStringLiteral("tcibd001"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    for (int driver = 0; driver <= 8; ++driver) {
+        SCOPED_TRACE(driver);
+        const QString out = QStringLiteral("scripts-%1").arg(driver);
+        const HostRun generated = scripts(out, QString::number(driver));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        const QString data = temp.file(QStringLiteral("run-%1").arg(driver));
+        const HostRun r =
+            runUnder(driver, QDir(temp.file(out)).filePath(QStringLiteral("tcibd001.vbs")), data);
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        if (driver % 2 == 0)
+            continue;
+        const QStringList lines = dataLines(QDir(data).filePath(QStringLiteral("tcibd001.dat")));
+        ASSERT_EQ(lines.size(), 3);
+        // The last key is the status index's: the status key, then the item's.
+        EXPECT_TRUE(lines[0].section(QLatin1Char(';'), -2, -2).startsWith(QStringLiteral("2147483658")))
+            << lines[0].toStdString();
+    }
+}
+
+// The recoding utility on a legacy profile writes the lookup in the legacy spelling: the
+// description (an expression) and the price (a statement, whose own lines compute the value
+// looked up) come through the conversion code into the data files.
+TEST_F(SampleRoad, RecodedRulesOfALegacyProfileRun)
+{
+    sql(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values (?, ?, ?, ?), (?, ?, ?, ?)"),
+        {"SHORT", "Short texts", "Hex nut M8, zinc", "NUT", "SHORT", "Short texts", "4.1", "DEAR"});
+    const HostRun recoded =
+        runQorx({"recode", "--repo", repo, "--profile", "2", "--code", "SHORT", "--domains", "tcnama;tcamnt",
+                 "--range", "tc", "ibd", "001", "tc", "ibd", "001", "--user", "demo", "--apply"});
+    ASSERT_EQ(recoded.rc, 0) << recoded.err.toStdString();
+    EXPECT_TRUE(recoded.out.contains(QStringLiteral("get.code(\"SHORT\" ,items.description )")))
+        << recoded.out.toStdString();
+    EXPECT_FALSE(recoded.out.contains(QStringLiteral("GetCode"))) << recoded.out.toStdString();
+    const HostRun written = documents({}, QStringLiteral("tcibd001"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+    ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    QStringList descriptions, prices;
+    for (const QString& line : rows(QStringLiteral("tcibd001"))) {
+        descriptions << line.section(QLatin1Char(';'), 1, 1);
+        prices << line.section(QLatin1Char(';'), 6, 6);
+    }
+    EXPECT_EQ(descriptions, (QStringList{" ", "NUT", " "}));
+    EXPECT_EQ(prices, (QStringList{"", "", "DEAR"}));
 }
 
 // Every script the samples give, under every target driver, is accepted by the script runner.
@@ -340,6 +403,118 @@ TEST_F(SampleRoad, ADumpFollowedByMoreWordsOnItsLineRuns)
     ASSERT_EQ(items.size(), 2);
     EXPECT_TRUE(items[0].startsWith(QStringLiteral("      BOLT-M8-40;")));
     EXPECT_TRUE(items[1].startsWith(QStringLiteral("     DRILL-HSS-8;")));
+}
+
+// A number with a signed exponent is one number for both generators, in an expression rule and
+// in a statement rule: the script runs and gives the values.
+TEST_F(SampleRoad, ANumberWithASignedExponentStaysOneNumber)
+{
+    struct Rule
+    {
+        const char* field;
+        const char* rule;
+        int type;
+        int column;
+        const char* value;
+    };
+    const Rule rules[] = {
+        {"wght", "0.5E-2 * 1E+3", 0, 3, "5"},
+        {"cprc", "var.tcibd001_cprc = 1E-7 * 2 * 1.5E+15 + 1e+2", 1, 6, "300000100"},
+    };
+    for (const Rule& r : rules)
+        sql(QStringLiteral("update zqmap140 set mrul = ?, type = ? where tflno = ? and fdnm = ?"),
+            {QString::fromLatin1(r.rule), r.type, "001", QString::fromLatin1(r.field)});
+    ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const HostRun run = this->run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    ASSERT_EQ(run.rc, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList items = rows(QStringLiteral("tcibd001"));
+    ASSERT_EQ(items.size(), 3);
+    for (const Rule& r : rules)
+        EXPECT_EQ(items[0].section(QLatin1Char(';'), r.column, r.column), QString::fromLatin1(r.value))
+            << r.rule;
+}
+
+// A one-line If whose statement is a dump is written as a block that the runner takes: each
+// row gives the items the If lets through.
+TEST_F(SampleRoad, AOneLineIfAroundADumpRuns)
+{
+    const struct
+    {
+        const char* line;
+        QStringList items;
+    } cases[] = {
+        {"if items.item_no <> \"NUT-M8\" then dump 1", {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"If items.item_no = \"NUT-M8\" Then nPrice = 0 Else dump 1", {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"If items.item_no <> \"NUT-M8\" Then If items.item_no <> \"BOLT-M8-40\" Then dump 1",
+         {"DRILL-HSS-8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+            {QStringLiteral("varstr_item = items.item_no\r\nmigrate item_prices.csv\r\n") +
+                 QString::fromLatin1(c.line),
+             "001", "items", "D"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList items;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            items << line.section(QLatin1Char(';'), 0, 0).trimmed();
+        EXPECT_EQ(items, c.items);
+    }
+}
+
+// A script the runner would refuse is not written: the generator fails naming the object, the
+// runner's complaint and the rule it came from, and the script of the run before stays.
+TEST_F(SampleRoad, AScriptTheRunnerWouldRefuseIsNotWrittenAndNamesItsRule)
+{
+    ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const QString script = temp.file(QStringLiteral("scripts/tcibd001.vbs"));
+    const QString before = qorx::readLatin1File(script);
+    const struct
+    {
+        const char* table;
+        const char* where;
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {"zqmap140", "fdnm = 'cuni'", "GetCode(\"UNIT\" ,items.unit,3 )",
+         "in the rule of field tcibd001.cuni"},
+        {"zqmap140", "fdnm = 'cprc'", "var.tcibd001_cprc = NoSuchPrice(nPrice)", "in the rule of field CPRC"},
+        {"zqmap130", "sflno = 'item_prices.csv' and icod = 'D'", "nPrice = NoSuchPrice(item_prices.price)",
+         "in the pre-condition or a main query"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto connection = qorx::db::Connection::open(repo);
+        const QString column = QString::fromLatin1(c.table) == QLatin1String("zqmap140")
+                                   ? QStringLiteral("mrul")
+                                   : QStringLiteral("qury");
+        const QVariant kept =
+            connection->scalar(QStringLiteral("select %1 from %2 where tflno = '001' and %3")
+                                   .arg(column, QString::fromLatin1(c.table), QString::fromLatin1(c.where)));
+        connection->exec(QStringLiteral("update %1 set %2 = ? where tflno = '001' and %3")
+                             .arg(QString::fromLatin1(c.table), column, QString::fromLatin1(c.where)),
+                         {QString::fromLatin1(c.text)});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        EXPECT_EQ(generated.rc, 1);
+        EXPECT_TRUE(
+            generated.err.contains(QStringLiteral("The script of TCIBD001 would not run: tcibd001.vbs:")))
+            << generated.err.toStdString();
+        EXPECT_TRUE(generated.err.contains(QLatin1String(c.named))) << generated.err.toStdString();
+        EXPECT_TRUE(generated.out.contains(QStringLiteral("Scripts generated: 0")))
+            << generated.out.toStdString();
+        EXPECT_EQ(qorx::readLatin1File(script), before);
+        connection->exec(QStringLiteral("update %1 set %2 = ? where tflno = '001' and %3")
+                             .arg(QString::fromLatin1(c.table), column, QString::fromLatin1(c.where)),
+                         {kept});
+    }
 }
 
 // A decimal number in the select of the flat file: the text driver gets the number as written,

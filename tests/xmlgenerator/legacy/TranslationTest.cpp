@@ -39,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{"BarInsideALiteralIsNotSpaced", "x=\"a|b\"|y", " x = &quot;a|b&quot; | y  \r\n    "},
         NormalCase{"BarInsideAnEscapedLiteralIsNotSpaced", "x=&quot;a|b&quot;|y",
                    " x = &quot;a|b&quot; | y  \r\n    "},
-        NormalCase{"ALiteralEndsWithItsLine", "x=\"a\r\nb|c", " x =&quot;a  \r\n b | c  \r\n    "}),
+        NormalCase{"ALiteralEndsWithItsLine", "x=\"a\r\nb|c", " x =&quot;a  \r\n b | c  \r\n    "},
+        NormalCase{"ASignedExponentStaysInItsNumber", "1E-7*2", " 1E-7 * 2  \r\n    "},
+        NormalCase{"ADecimalWithASignedExponent", "x=0.5E-2", " x = 0.5E-2  \r\n    "},
+        NormalCase{"SignedExponentsBesideABar", "1e+2|1.5E+15-x", " 1e+2 | 1.5E+15 - x  \r\n    "},
+        NormalCase{"ANameEndingInEIsNoNumber", "x1E-7", " x1E - 7  \r\n    "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NormaliseLines, EveryLineBreakAndMarkerIsOneBreak)
