@@ -23,14 +23,24 @@ function(qorx_component_library name)
   qorx_warnings(${name})
 endfunction()
 
-# A GoogleTest executable registered with CTest, one test case per CTest entry.
+# A GoogleTest executable registered with CTest, one test case per CTest entry. With SCREENS
+# ("1280x720@144" ...) each test case is registered once per screen, named with it, and runs with
+# QORX_X_SCREEN naming it (the X display tests' screen).
 function(qorx_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SCREENS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} QorxTestSupport GTest::gtest GTest::gmock)
   qorx_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QORX_LIB_PATH=${CMAKE_BINARY_DIR}/lib")
+  set(environment "QT_QPA_PLATFORM=offscreen;QORX_LIB_PATH=${CMAKE_BINARY_DIR}/lib")
+  if(NOT ARG_SCREENS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+  foreach(screen IN LISTS ARG_SCREENS)
+    # One variable only: the discovery passes a property's first list element alone. The X test
+    # main sets the platform itself.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX "@${screen}"
+      PROPERTIES ENVIRONMENT "QORX_X_SCREEN=${screen}")
+  endforeach()
 endfunction()
 
 # A test executable whose main creates a QApplication (widgets, painting). Its own main object
@@ -45,9 +55,9 @@ endfunction()
 # starts, tests/support/XDisplay.h): for what only a real X server shows (the clipboard, a window
 # manager, painting). Where no X server can be started its tests skip with the reason.
 function(qorx_x11_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SCREENS" ${ARGN})
   qorx_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/XTestMain.cpp ${ARG_SOURCES}
-    LIBS Qt6::Widgets ${ARG_LIBS})
+    LIBS Qt6::Widgets ${ARG_LIBS} SCREENS ${ARG_SCREENS})
 endfunction()
 
 # Every shared library (into `shared`) and command library (into `modules`) that the folders below

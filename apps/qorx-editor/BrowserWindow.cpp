@@ -1,5 +1,7 @@
 #include "BrowserWindow.h"
 
+#include "ScreenFit.h"
+
 #include "BrowserCommands.h"
 #include "BrowserRecords.h"
 #include "ComponentRegistry.h"
@@ -83,6 +85,8 @@ BrowserWindow::BrowserWindow(const EditorSession& session, bool includes, contro
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { statusBar()->showMessage(m_baseStatus); });
     resize(designed.width() + 8, designed.height() + m_tabs->tabBar()->sizeHint().height() + 8 +
                                      statusBar()->sizeHint().height());
+    // The designed size at a large font may be more than a small screen holds.
+    controls::fitIntoScreen(*this);
 }
 
 BrowserWindow::~BrowserWindow()

@@ -7,6 +7,7 @@
 #include "ctlMappingControl.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTextStream>
 #include <QToolBar>
@@ -26,7 +27,14 @@ MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QSt
     setWindowTitle(QStringLiteral("%1 - profile %2%3").arg(object).arg(session.profile).arg(view ? QStringLiteral(" (view)") : QString()));
     m_control->setPrompter(&prompter);
     const QSize designed = m_control->size();
-    setCentralWidget(m_control);
+    // Below the control's least size (a small screen at a large font) the window scrolls it
+    // rather than cut off its lower or right part.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ControlScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(m_control);
+    setCentralWidget(scroller);
 
     QToolBar* tools = addToolBar(QStringLiteral("Mapping object"));
     tools->setObjectName(QStringLiteral("Tools"));

@@ -593,8 +593,8 @@ TEST(EditorLayout, RulesPageSharesTheWidthAndGivesTheExtraHeightToListsAndGrid)
     EXPECT_EQ(g.targetFieldsColumn0, 0);
 }
 
-// Taller and back: the panes grow and shrink with the control and never below their designed
-// sizes; the bottom buttons follow the bottom edge.
+// Taller and back: the panes grow and shrink with the control; the bottom buttons follow the
+// bottom edge.
 TEST(EditorLayout, ConditionPanesTakeTheHeightAndGiveItBack)
 {
     const EditorGeometry designed = layoutEditor(initialGeometry(), InitialWidth, InitialHeight, 0);
@@ -612,7 +612,14 @@ TEST(EditorLayout, ConditionPanesTakeTheHeightAndGiveItBack)
         EXPECT_EQ(tall.at(QString::fromLatin1(bottom)).top, 6240 + room) << bottom;
     EXPECT_EQ(tall.at(QStringLiteral("txtFunctions")).height, designed.at(QStringLiteral("txtFunctions")).height + room);
     EXPECT_EQ(layoutEditor(tall, InitialWidth, InitialHeight, 0), designed);
-    EXPECT_EQ(layoutEditor(tall, InitialWidth, InitialHeight - 2000, 0).at(QStringLiteral("txtMainQuery")).height, 2985);
+    // Lower than designed, the panes give up room, and the buttons below them stay in the frame.
+    const EditorGeometry low = layoutEditor(tall, InitialWidth, InitialHeight - 2000, 0);
+    EXPECT_LT(low.at(QStringLiteral("txtMainQuery")).height, 2985);
+    EXPECT_LT(low.at(QStringLiteral("txtPreCondition")).height, 2175);
+    for (const char* bottom : {"CmdBuildPre", "cmdBuildMQ", "CmdFunction", "CmdVariables", "CmdOk", "CmdCancel"}) {
+        const controls::TwipsRect& b = low.at(QString::fromLatin1(bottom));
+        EXPECT_LE(b.top + b.height, low.at(QStringLiteral("FrmCondition")).height) << bottom;
+    }
 }
 
 TEST(EditorLayout, MaximisedPaneTakesAllTheExtraHeight)

@@ -1,7 +1,8 @@
-// qorx-editor's text boxes on a real X display while nothing owns the clipboard (as after a login,
-// or once the program that copied has ended): Ctrl+V, Shift+Insert and a middle click paste
-// nothing, and the program goes on with the text as it was. Every multi-line box of the editor
-// window and of the dialogs it opens, each reached as the user reaches it, with real message boxes.
+// qorx-editor's text boxes on a real X display, with real keys: while nothing owns the clipboard
+// (as after a login, or once the program that copied has ended) Ctrl+V, Shift+Insert and a middle
+// click paste nothing, and the program goes on with the text as it was; Ctrl+Y redoes as
+// Ctrl+Shift+Z does. Every multi-line box of the editor window and of the dialogs it opens, each
+// reached as the user reaches it, with real message boxes.
 
 #include "EditorSession.h"
 #include "MappingEditorWindow.h"
@@ -99,6 +100,53 @@ const BoxCase kBoxes[] = {
     dialog("BuildAnswer", "cmdBuildMQ"),
 };
 
+// An editor window of the object tcibd001 on a fresh repository, shown.
+class EditorWindowOnX
+{
+public:
+    EditorWindowOnX()
+    {
+        test::fixture::buildRepositoryFixture(repo.connection());
+        repo.connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
+                               {QStringLiteral("N"), 2});
+        QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                         QStringLiteral("admin"),     QStringLiteral("--repo"), repo.connectionString()};
+        const editorapp::EditorSession session = editorapp::openSession(args);
+        const QString xml = editorapp::readMappingObject(session, QStringLiteral("tcibd001"), false);
+        window = std::make_unique<editorapp::MappingEditorWindow>(session, QStringLiteral("tcibd001"), xml, false,
+                                                                  prompter, errors);
+        prompter.setParent(window.get());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // Closed without saving what the keys did.
+    ~EditorWindowOnX()
+    {
+        test::ModalBoxes boxes;
+        boxes.press(QMessageBox::No);
+        window->close();
+    }
+
+    test::TestRepository repo;
+    controls::WidgetPrompter prompter;
+    QString errorText;
+    QTextStream errors{&errorText};
+    std::unique_ptr<editorapp::MappingEditorWindow> window;
+    const test::XUser user{*test::testDisplay()};
+};
+
+// Brings the box of the case up and runs `check` on it.
+void checkBox(const BoxCase& c, const std::function<void(const test::XUser&, QPlainTextEdit&)>& check)
+{
+    EditorWindowOnX w;
+    bool checked = false;
+    c.reach(*w.window, w.user, [&](QPlainTextEdit& box) {
+        check(w.user, box);
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+}
+
 class EmptyClipboardTest : public ::testing::TestWithParam<BoxCase>
 {
 };
@@ -106,38 +154,55 @@ class EmptyClipboardTest : public ::testing::TestWithParam<BoxCase>
 TEST_P(EmptyClipboardTest, PastesNothingAndKeepsTheText)
 {
     QORX_REQUIRE_X_DISPLAY();
-    test::TestRepository repo;
-    test::fixture::buildRepositoryFixture(repo.connection());
-    repo.connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
-                           {QStringLiteral("N"), 2});
-    QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
-                     QStringLiteral("admin"),     QStringLiteral("--repo"), repo.connectionString()};
-    const editorapp::EditorSession session = editorapp::openSession(args);
-    const QString xml = editorapp::readMappingObject(session, QStringLiteral("tcibd001"), false);
-    controls::WidgetPrompter prompter;
-    QString errorText;
-    QTextStream errors(&errorText);
-    editorapp::MappingEditorWindow w(session, QStringLiteral("tcibd001"), xml, false, prompter, errors);
-    prompter.setParent(&w);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-
-    const test::XUser user(*test::testDisplay());
-    bool checked = false;
-    GetParam().reach(w, user, [&](QPlainTextEdit& box) {
-        user.expectPastesInsertNothing(box);
-        checked = true;
-    });
-    EXPECT_TRUE(checked);
-    // Nothing the gestures did is left to save.
-    test::ModalBoxes boxes;
-    boxes.press(QMessageBox::No);
-    w.close();
+    checkBox(GetParam(), [](const test::XUser& user, QPlainTextEdit& box) { user.expectPastesInsertNothing(box); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, EmptyClipboardTest, ::testing::ValuesIn(kBoxes),
                          [](const ::testing::TestParamInfo<BoxCase>& info) {
                              return std::string(info.param.name);
                          });
+
+class RedoKeysTest : public ::testing::TestWithParam<BoxCase>
+{
+};
+
+TEST_P(RedoKeysTest, CtrlYAndCtrlShiftZBothRedo)
+{
+    QORX_REQUIRE_X_DISPLAY();
+    checkBox(GetParam(), [](const test::XUser& user, QPlainTextEdit& box) { user.expectRedoKeysRedo(box); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, RedoKeysTest, ::testing::ValuesIn(kBoxes),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The letter that opens a rule's cell replaces its rule; Ctrl+Z takes that back too, and the rule
+// left by Tab is the one the cell had.
+TEST(RuleCell, CtrlZTakesBackTheKeyThatOpenedTheCell)
+{
+    QORX_REQUIRE_X_DISPLAY();
+    EditorWindowOnX w;
+    static_cast<QTabWidget*>(child(*w.window, "MainTab"))->setCurrentIndex(1);
+    auto* grid = static_cast<QTableWidget*>(child(*w.window, "RulesGrid"));
+    int row = 0;
+    while (row < grid->rowCount() && grid->item(row, 1)->text().isEmpty())
+        ++row;
+    ASSERT_LT(row, grid->rowCount()) << "no field with a rule";
+    const QString rule = grid->item(row, 1)->text();
+    grid->setCurrentCell(row, 1);
+    ASSERT_TRUE(w.user.focus(*grid));
+    ASSERT_TRUE(w.user.keys(QStringLiteral("d")));
+    auto* cell = w.window->control()->findChild<QPlainTextEdit*>(QStringLiteral("txtgrdline"));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->isVisible() && cell->hasFocus(); }, 30000));
+    ASSERT_EQ(cell->toPlainText(), QStringLiteral("d"));
+    ASSERT_TRUE(w.user.keys(QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell->toPlainText() == rule; }, 30000))
+        << "the cell holds " << cell->toPlainText().toStdString();
+    ASSERT_TRUE(w.user.keys(QStringLiteral("Tab")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cell->isVisible(); }, 30000));
+    EXPECT_EQ(grid->item(row, 1)->text(), rule);
+}
 
 } // namespace

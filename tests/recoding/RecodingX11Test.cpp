@@ -120,6 +120,22 @@ TEST_P(RecodingX11Test, RuleDialogPastesNothingFromAnEmptyClipboard)
     EXPECT_TRUE(checked);
 }
 
+// The rule dialog's box, the program's only one the user types into, redoes with Ctrl+Y and with
+// Ctrl+Shift+Z.
+TEST_P(RecodingX11Test, RuleDialogRedoesWithCtrlYAndCtrlShiftZ)
+{
+    QORX_REQUIRE_X_DISPLAY();
+    chooseDomains({{"tc", "dsca"}, {"td", "orno"}});
+    bool checked = false;
+    inRuleDialog([&](QDialog& rule) {
+        auto* text = rule.findChild<QPlainTextEdit*>(QStringLiteral("txtDetail"));
+        ASSERT_NE(text, nullptr);
+        user.expectRedoKeysRedo(*text);
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+}
+
 // The share of a window's pixels, as the X server holds them, that are black: all of them while
 // nothing has been painted.
 double blackShare(const QWidget& window)

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -32,6 +33,18 @@ void stop(QProcess& process)
 }
 
 } // namespace
+
+std::optional<XDisplay::Options> XDisplay::Options::parse(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)@(\\d+)$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    Options o;
+    o.screen = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    o.dpi = m.captured(3).toInt();
+    return o;
+}
 
 std::unique_ptr<XDisplay> XDisplay::start(const Options& options, QString& why)
 {
@@ -66,6 +79,15 @@ std::unique_ptr<XDisplay> XDisplay::start(const Options& options, QString& why)
         return nullptr;
     }
     display->m_name = QStringLiteral(":%1").arg(number);
+    if (options.dpi != 96) {
+        // Set before any client connects: Qt and the window manager read it as they start.
+        if (!display->run(QStringLiteral("xprop"),
+                          {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
+                           QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
+                           QStringLiteral("Xft.dpi:\t%1\n").arg(options.dpi)},
+                          &why))
+            return nullptr;
+    }
     return display;
 }
 

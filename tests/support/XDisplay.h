@@ -27,7 +27,13 @@ public:
     struct Options
     {
         QSize screen{1280, 1024};
+        // As a desktop set to this resolution has it: the server's own and, where it is not 96,
+        // the Xft.dpi resource, which Qt (scaling its windows by dpi / 96) and the window
+        // manager's fonts follow.
         int dpi = 96;
+
+        // "WIDTHxHEIGHT@DPI" ("1280x720@144"); nothing for another text.
+        static std::optional<Options> parse(const QString& text);
     };
 
     // Starts Xvfb and waits until it takes connections; nothing, with the reason in `why`, when it
@@ -61,8 +67,11 @@ private:
 };
 
 // The display the running test program's QApplication is on, when the program was built with
-// qorx_x11_test and an X server could be started; else nothing.
+// qorx_x11_test and an X server could be started; else nothing. Its screen is the one QORX_X_SCREEN
+// names ("1280x720@144", qorx_x11_test's SCREENS), else the default of Options.
 XDisplay* testDisplay();
+// The options testDisplay() was started with.
+XDisplay::Options testDisplayOptions();
 // Why testDisplay() is nothing.
 QString noDisplayReason();
 

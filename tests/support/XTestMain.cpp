@@ -8,14 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace qorx::test {
 
 namespace {
 std::unique_ptr<XDisplay> g_display;
+XDisplay::Options g_options;
 QString g_noDisplay;
 } // namespace
+
+XDisplay::Options testDisplayOptions()
+{
+    return g_options;
+}
 
 XDisplay* testDisplay()
 {
@@ -35,8 +42,17 @@ int main(int argc, char** argv)
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    const QString screen = qEnvironmentVariable("QORX_X_SCREEN");
+    if (!screen.isEmpty()) {
+        const std::optional<XDisplay::Options> options = XDisplay::Options::parse(screen);
+        if (!options) {
+            std::fprintf(stderr, "QORX_X_SCREEN is WIDTHxHEIGHT@DPI, not %s\n", qPrintable(screen));
+            return 2;
+        }
+        g_options = *options;
+    }
     if (!listing)
-        g_display = XDisplay::start(g_noDisplay);
+        g_display = XDisplay::start(g_options, g_noDisplay);
     else
         g_noDisplay = QStringLiteral("tests listed only");
     if (g_display) {

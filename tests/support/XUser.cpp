@@ -126,4 +126,26 @@ void XUser::expectPastesInsertNothing(QPlainTextEdit& box) const
     }
 }
 
+void XUser::expectRedoKeysRedo(QPlainTextEdit& box) const
+{
+    ASSERT_TRUE(focus(box));
+    const QString before = box.toPlainText();
+    const auto becomes = [&](const QString& text) {
+        return QTest::qWaitFor([&] { return box.toPlainText() == text; }, WaitMilliseconds);
+    };
+    for (const char* redo : {"ctrl+y", "ctrl+shift+z"}) {
+        SCOPED_TRACE(redo);
+        ASSERT_TRUE(keys(QStringLiteral("x")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box.toPlainText() != before; }, WaitMilliseconds))
+            << "the typed letter never came";
+        const QString typed = box.toPlainText();
+        ASSERT_TRUE(keys(QStringLiteral("ctrl+z")));
+        ASSERT_TRUE(becomes(before)) << "undo left " << box.toPlainText().toStdString();
+        ASSERT_TRUE(keys(QString::fromLatin1(redo)));
+        EXPECT_TRUE(becomes(typed)) << "redo left " << box.toPlainText().toStdString();
+        ASSERT_TRUE(keys(QStringLiteral("ctrl+z")));
+        ASSERT_TRUE(becomes(before)) << "the second undo left " << box.toPlainText().toStdString();
+    }
+}
+
 } // namespace qorx::test

@@ -35,6 +35,9 @@ public:
     // its text as it was. Each is followed by a typed letter, which shows the gesture has been
     // handled once the letter is in the box; the letter is taken out again.
     void expectPastesInsertNothing(QPlainTextEdit& box) const;
+    // A typed letter is taken back by Ctrl+Z, and brought back by Ctrl+Y and by Ctrl+Shift+Z alike;
+    // the text is left as it was.
+    void expectRedoKeysRedo(QPlainTextEdit& box) const;
 
 private:
     const XDisplay& m_display;

@@ -448,6 +448,7 @@ void EditorPresenter::GridEdit(qint16 KeyAscii)
         setText(names::CellEditor, QString(QChar(ushort(KeyAscii))));
         m_view.cellEditor.caret = 1;
     }
+    m_view.cellEditor.replaced = cell;
     m_view.cellEditor.open = true;
     ++m_view.cellEditor.openSerial;
     control(names::CellEditor).visible = true;

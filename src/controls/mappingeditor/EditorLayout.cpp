@@ -160,13 +160,14 @@ void rulesPage(Steps& s, EditorGeometry& g)
 // A page's frame is this high when the control has its designed height.
 constexpr int DesignedFrameHeight = InitialHeight - 600;
 
+// Below the designed height the panes give up room, down to the control's minimum height.
 int growthOf(Steps& s, const char* frame)
 {
-    return std::max(0, s.H(frame) - DesignedFrameHeight);
+    return std::max(MinimumHeight - InitialHeight, s.H(frame) - DesignedFrameHeight);
 }
 
-// The panes take the room below the designed height: the pre-condition and the main query in the
-// proportion of their designed heights. Moves are made by the difference to the growth laid out
+// The panes take the room below the designed height (or give it up above it): the pre-condition
+// and the main query in the proportion of their designed heights. Moves are made by the difference to the growth laid out
 // before, so that the size toggles' own placings (made from these positions) stay consistent.
 void growConditionPage(Steps& s, EditorGeometry& g, MaximisedPane maximised)
 {
@@ -202,14 +203,20 @@ void growConditionPage(Steps& s, EditorGeometry& g, MaximisedPane maximised)
     s.height("txtVariables", s.H("txtVariables") + d);
 }
 
-// The field lists take a third of the room, the rules grid the rest.
+// The field lists take a third of the room, the rules grid the rest; room given up is taken from
+// both alike, so that the grid keeps rows to show.
+int listsShare(int growth)
+{
+    return growth >= 0 ? growth / 3 : growth / 2;
+}
+
 void growRulesPage(Steps& s, EditorGeometry& g)
 {
     const int growth = growthOf(s, "FrmRules");
-    const int dLists = growth / 3 - g.rulesGrowth / 3;
+    const int dLists = listsShare(growth) - listsShare(g.rulesGrowth);
     const int d = growth - g.rulesGrowth;
     g.rulesGrowth = growth;
-    s.height("RulesGrid", s.H("RulesGrid") + growth - growth / 3);
+    s.height("RulesGrid", s.H("RulesGrid") + growth - listsShare(growth));
     if (d == 0)
         return;
     s.height("lstTargetFields", s.H("lstTargetFields") + dLists);

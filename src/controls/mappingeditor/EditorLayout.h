@@ -29,6 +29,9 @@ struct EditorGeometry
 
 inline constexpr int InitialWidth = 11565;
 inline constexpr int InitialHeight = 7230;
+// The least height at which every control of both pages is shown whole, the panes a few lines
+// high each: a small screen at a large font has no room for the designed height.
+inline constexpr int MinimumHeight = 4830;
 
 // The positions at creation: the designed ones, with the OK and Cancel buttons moved to the left
 // of the main-query buttons and the functions and variables boxes over the pre-condition.
@@ -39,8 +42,8 @@ enum class MaximisedPane { None, PreCondition, MainQuery };
 
 // The layout for a control of `width` by `height` twips showing `page` (0 conditions, 1 rules).
 // Each step is done on its own; a step that would give a negative width or height is skipped.
-// Up to the designed height the panes keep their designed sizes; height beyond it goes to the
-// text panes, the field lists and the rules grid, so that a larger window shows more of them.
+// Height beyond the designed one goes to the text panes, the field lists and the rules grid, so
+// that a larger window shows more of them; below it they give it up, down to MinimumHeight.
 EditorGeometry layoutEditor(EditorGeometry geometry, int width, int height, int page,
                             MaximisedPane maximised = MaximisedPane::None);
 

@@ -84,6 +84,8 @@ struct CellEditorState
     bool open = false;
     int caret = 0; // position in `text`, clamped to its end
     int openSerial = 0; // bumped on every GridEdit: the box is refilled and moved
+    // The cell's text that the key which opened the box replaced: one undo brings it back.
+    QString replaced;
 };
 
 struct ViewState

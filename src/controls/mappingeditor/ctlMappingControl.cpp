@@ -33,6 +33,8 @@ ctlMappingControl::ctlMappingControl(QWidget* parent)
     setFont(small);
     const controls::TwipsScale scale = controls::TwipsScale::of(this);
     resize(scale.toPixelsX(InitialWidth), scale.toPixelsY(InitialHeight));
+    // Smaller, a control of the pages would be cut off: the window scrolls instead.
+    setMinimumSize(scale.toPixelsX(InitialWidth), scale.toPixelsY(MinimumHeight));
     buildWidgets();
     connectWidgets();
     // One filter for the whole application sees the shortcut overrides of every child and the

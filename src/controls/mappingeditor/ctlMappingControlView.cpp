@@ -339,9 +339,21 @@ void ctlMappingControl::applyCellEditor(bool all)
 {
     const ViewState& s = m_presenter->state();
     const QString text = s.texts.value(names::CellEditor);
-    const bool refill = all || s.cellEditor.openSerial != m_shown.cellEditor.openSerial;
+    const bool opened = s.cellEditor.openSerial != m_shown.cellEditor.openSerial;
+    const bool refill = all || opened;
     if (refill || text != m_shown.texts.value(names::CellEditor)) {
-        m_cellEditor->setPlainText(text);
+        if (opened && s.cellEditor.replaced != text) {
+            // The key that opened the box is an edit of the cell's text, which Ctrl+Z takes back.
+            m_cellEditor->setPlainText(s.cellEditor.replaced);
+            QTextCursor typed(m_cellEditor->document());
+            typed.select(QTextCursor::Document);
+            typed.insertText(text);
+            // A document not modified joins no typing to the step before it: the opening key stays
+            // a step of its own, not merged with the keys typed next.
+            m_cellEditor->document()->setModified(false);
+        } else {
+            m_cellEditor->setPlainText(text);
+        }
         QTextCursor c = m_cellEditor->textCursor();
         c.setPosition(std::min<int>(s.cellEditor.caret, int(m_cellEditor->document()->characterCount()) - 1));
         m_cellEditor->setTextCursor(c);

@@ -2,18 +2,60 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace qorx::controls {
 
+namespace {
+
+// Fits the window once more when the window manager has framed it: before that its frame counted
+// as none, and a window as high as the available area would reach below it by its title bar.
+class FitWhenFramed : public QObject
+{
+public:
+    static constexpr const char* Name = "qorx-fit-when-framed";
+
+    explicit FitWhenFramed(QWidget& window) : QObject(&window), m_window(window)
+    {
+        setObjectName(QString::fromLatin1(Name));
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && m_window.isVisible() &&
+            m_window.frameGeometry() != m_window.geometry()) {
+            m_window.removeEventFilter(this);
+            deleteLater();
+            QWidget* window = &m_window;
+            // After the event, whose handlers still see the geometry it brought.
+            QTimer::singleShot(0, window, [window] {
+                if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                    fitIntoScreen(*window);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+} // namespace
+
 void fitIntoScreen(QWidget& window)
 {
     const QScreen* screen = window.screen();
     if (!screen || !window.isWindow())
         return;
+    if (!window.isVisible() && !window.findChild<QObject*>(QString::fromLatin1(FitWhenFramed::Name), Qt::FindDirectChildrenOnly))
+        new FitWhenFramed(window);
     const QRect available = screen->availableGeometry();
     // The frame is known once the window has been on the screen; before that it counts as none.
     const QRect inner = window.geometry();
@@ -34,14 +76,24 @@ void fitIntoScreen(QWidget& window)
         window.move(outer.topLeft());
 }
 
-void fitToTitle(QWidget& window)
+int titleBarWidth(const QWidget& window)
 {
-    // Qt's own estimate of a title bar's font; the icon and the buttons that share the bar are
-    // about a line high each.
-    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-    int wanted = title.horizontalAdvance(window.windowTitle()) + 4 * title.height();
+    // Qt's own estimate of a title bar's font, in bold as window managers draw titles. The icon and
+    // the three buttons that share the bar are about a bar high each, a line and its padding, and
+    // about as much again goes to the room kept around the title.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics title(font);
+    const int bar = title.height() + 4;
+    int wanted = title.horizontalAdvance(window.windowTitle()) + 6 * bar;
     if (const QScreen* screen = window.screen())
         wanted = std::min(wanted, screen->availableGeometry().width());
+    return wanted;
+}
+
+void fitToTitle(QWidget& window)
+{
+    const int wanted = titleBarWidth(window);
     window.adjustSize();
     if (window.width() < wanted)
         window.resize(std::min(wanted, window.maximumWidth()), window.height());

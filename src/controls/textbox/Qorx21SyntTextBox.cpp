@@ -256,9 +256,10 @@ bool Qorx21SyntTextBox::keyDown(QKeyEvent* event)
         if (code == 0)
             return true;
     }
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+    const bool redo = controls::PlainTextBox::isRedoKey(*event);
+    if (event->matches(QKeySequence::Undo) || redo) {
         if (!m_rtb->isReadOnly())
-            stepHistory(event->matches(QKeySequence::Redo));
+            stepHistory(redo);
         return true;
     }
     if (code == controls::keys::Tab) {

@@ -1,0 +1,219 @@
+// The desktop programs on a small screen at a larger resolution (the screens of the test's CTest
+// names, 1280x720 at 96, 120 and 144 dots per inch), under a window manager: the browser and the
+// editor it opens lie wholly on the screen's available area, as opened and maximised, and every
+// control of the editor's pages is shown whole within the window; the program's boxes are wide
+// enough for the window manager to show their whole titles. Each pictured in build/screenshots.
+
+#include "BrowserWindow.h"
+#include "EditorSession.h"
+#include "MappingEditorWindow.h"
+#include "ModalBoxes.h"
+#include "Prompter.h"
+#include "XDisplay.h"
+
+#include "RepositoryFixture.h"
+#include "ShowMapObjectCtl.h"
+#include "TestRepository.h"
+#include "ctlMappingControl.h"
+
+#include <QAction>
+#include <QImage>
+
+#include <functional>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+
+namespace {
+
+constexpr int WaitMilliseconds = 30000;
+
+QString screenshot(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(QORX_SCREENSHOT_DIR));
+    const test::XDisplay::Options o = test::testDisplayOptions();
+    return QStringLiteral(QORX_SCREENSHOT_DIR "/%1-%2x%3@%4.png")
+        .arg(name)
+        .arg(o.screen.width())
+        .arg(o.screen.height())
+        .arg(o.dpi);
+}
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The window framed by the window manager and at rest, then all of it on the available area of
+// its screen: its frame with the title bar, or for a maximised window (whose borders the window
+// manager may put past the edges) what it shows.
+void expectOnTheScreen(QWidget& window)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, WaitMilliseconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().top() < window.geometry().top(); },
+                                WaitMilliseconds))
+        << "no frame around " << window.windowTitle().toStdString();
+    QTest::qWait(200);
+    const QRect available = window.screen()->availableGeometry();
+    const QRect shown = window.isMaximized() ? window.geometry() : window.frameGeometry();
+    EXPECT_TRUE(available.contains(shown)) << window.windowTitle().toStdString() << ": " << rectText(shown).toStdString()
+                                           << ", available " << rectText(available).toStdString();
+}
+
+// The widget is shown and no container between it and its window cuts any of it off.
+void expectWhole(QWidget& window, const char* name)
+{
+    QWidget* w = window.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(w->isVisible()) << name;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        const QRect in(w->mapTo(p, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(p->rect().contains(in)) << name << " at " << rectText(in).toStdString() << " is cut by "
+                                            << p->objectName().toStdString() << " of " << p->width() << "x"
+                                            << p->height();
+        if (p == &window)
+            break;
+    }
+}
+
+struct PageControls
+{
+    const char* page;
+    int index;
+    std::vector<const char*> controls;
+};
+
+const PageControls kPages[] = {
+    {"condition",
+     0,
+     {"lstSourceTables", "CmdSelectSource", "txtPreCondition", "PicPreResize", "CmdBuildPre", "CmdPreEditor",
+      "CmdPreDoc", "lstMigrateSource", "txtMainQuery", "PicMQResize", "cmdBuildMQ", "CmdMqEditor", "CmdMQDoc",
+      "CmdFunction", "CmdVariables"}},
+    {"rules",
+     1,
+     {"CmbDump", "Command1", "CmdChange", "lstTargetFields", "lstSourceFields", "CmdMap", "CmdEditRule",
+      "CmdFuncBuild", "CmdDumpText", "CmdGuess", "CmdCopyDump", "Details", "RulesGrid"}},
+};
+
+struct WindowState
+{
+    const char* name;
+    bool maximised;
+};
+
+const WindowState kStates[] = {{"opened", false}, {"maximised", true}};
+
+TEST(SmallScreen, TheBrowserAndTheEditorFitWithEveryControlShown)
+{
+    QORX_REQUIRE_X_DISPLAY();
+    QString why;
+    ASSERT_TRUE(test::testDisplay()->startWindowManager(why)) << why.toStdString();
+    EXPECT_EQ(test::testDisplayOptions().dpi * 100 / 96,
+              qRound(QGuiApplication::primaryScreen()->devicePixelRatio() * 100))
+        << "the display's resolution does not reach the program";
+    test::TestRepository repo;
+    test::fixture::buildRepositoryFixture(repo.connection());
+    repo.connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"), {QStringLiteral("N"), 2});
+    QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                     QStringLiteral("admin"),     QStringLiteral("--repo"), repo.connectionString()};
+    const editorapp::EditorSession session = editorapp::openSession(args);
+    controls::WidgetPrompter prompter;
+    QString errorText;
+    QTextStream errors(&errorText);
+
+    editorapp::BrowserWindow browser(session, false, prompter, errors);
+    prompter.setParent(&browser);
+    browser.show();
+    expectOnTheScreen(browser);
+    EXPECT_TRUE(browser.grab().save(screenshot(QStringLiteral("small-screen-browser"))));
+
+    ASSERT_TRUE(browser.objects()->SearchMappingObject(QStringLiteral("tdsls400"), {}, {}, {}, 0));
+    QAction* open = browser.objects()->findChild<QAction*>(QStringLiteral("ToolBarImage:Open"));
+    ASSERT_TRUE(open && open->isEnabled());
+    open->trigger();
+    ASSERT_EQ(browser.editors().size(), 1) << errorText.toStdString();
+    editorapp::MappingEditorWindow& editor = *browser.editors().first();
+    auto* tabs = editor.control()->findChild<QTabWidget*>(QStringLiteral("MainTab"));
+    ASSERT_NE(tabs, nullptr);
+    for (const WindowState& state : kStates) {
+        SCOPED_TRACE(state.name);
+        if (state.maximised)
+            editor.showMaximized();
+        expectOnTheScreen(editor);
+        for (const PageControls& page : kPages) {
+            SCOPED_TRACE(page.page);
+            tabs->setCurrentIndex(page.index);
+            QApplication::processEvents();
+            for (const char* name : page.controls)
+                expectWhole(editor, name);
+            EXPECT_TRUE(editor.grab().save(
+                screenshot(QStringLiteral("small-screen-editor-%1-%2").arg(state.name, page.page))));
+        }
+    }
+    test::ModalBoxes boxes;
+    boxes.press(QMessageBox::No);
+    editor.close();
+}
+
+// What the window manager shows of a box: its frame, title bar and all, as on the screen.
+QImage framed(QWidget& box)
+{
+    const QRect frame = box.frameGeometry();
+    return box.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+}
+
+struct TitledBox
+{
+    const char* name;
+    const char* title;
+    std::function<void(controls::Prompter&, const QString& title)> open;
+};
+
+const TitledBox kTitledBoxes[] = {
+    {"copy-dump", "Copying rules to dump : 1",
+     [](controls::Prompter& p, const QString& title) {
+         p.input({QStringLiteral("Please enter the dump number to be copied from: "), title, QString(), false});
+     }},
+    {"changes-updated", "qorx20recoding",
+     [](controls::Prompter& p, const QString& title) {
+         p.notify(QStringLiteral("Changes Are Updated"), controls::PromptIcon::None, title);
+     }},
+};
+
+TEST(SmallScreen, BoxesAreAsWideAsTheirTitles)
+{
+    QORX_REQUIRE_X_DISPLAY();
+    QString why;
+    ASSERT_TRUE(test::testDisplay()->startWindowManager(why)) << why.toStdString();
+    for (const TitledBox& c : kTitledBoxes) {
+        SCOPED_TRACE(c.name);
+        const QString title = QString::fromLatin1(c.title);
+        test::ModalBoxes boxes;
+        int width = 0;
+        int bar = 0;
+        boxes.then([&](QWidget* box) {
+            expectOnTheScreen(*box);
+            width = box->frameGeometry().width();
+            bar = box->geometry().top() - box->frameGeometry().top();
+            framed(*box).save(screenshot(QStringLiteral("small-screen-box-%1").arg(QString::fromLatin1(c.name))));
+            box->close();
+        });
+        controls::WidgetPrompter prompter;
+        c.open(prompter, title);
+        ASSERT_TRUE(boxes.allUsed());
+        // The title in bold, the window's icon and three buttons about a bar wide each, and a bar's
+        // width of room around the title.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 5 * bar) << "bar " << bar;
+    }
+}
+
+} // namespace
