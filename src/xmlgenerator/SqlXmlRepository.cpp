@@ -38,6 +38,9 @@ void SqlXmlRepository::objectDone()
 
 void SqlXmlRepository::runStarts()
 {
+    // A host that keeps this repository for several runs starts each in a state of its own.
+    runEnds();
+    m_snapshotWanted = true;
     m_lastFields = nullptr;
     m_fields = {};
     m_children = {};
@@ -58,6 +61,13 @@ void SqlXmlRepository::runStarts()
     m_lastHeader.reset();
     m_rules.clear();
 }
+void SqlXmlRepository::runEnds()
+{
+    stopReadingAside();
+    m_snapshotWanted = false;
+    endSnapshot();
+}
+
 db::Connection& SqlXmlRepository::connection()
 {
     if (!m_connection)
@@ -65,10 +75,41 @@ db::Connection& SqlXmlRepository::connection()
     return *m_connection;
 }
 
+db::Connection& SqlXmlRepository::session()
+{
+    db::Connection& c = connection();
+    if (m_snapshotWanted) {
+        // A run reads its objects' rows over many statements, a batch's rows on another thread
+        // while earlier objects' documents are written, and domains, constants, split definitions
+        // and legacy rows where a document first needs them: in one state of the repository, an
+        // object saved during the run is written whole as one save, and nothing read around it
+        // contradicts it.
+        m_snapshotWanted = false;
+        if (!c.inTransaction()) {
+            c.beginSnapshot();
+            m_ownSnapshot = true;
+        }
+    }
+    return c;
+}
+
+void SqlXmlRepository::endSnapshot()
+{
+    if (!m_ownSnapshot)
+        return;
+    m_ownSnapshot = false;
+    try {
+        std::lock_guard session(m_session);
+        m_connection->rollback(); // nothing was written
+    } catch (const QorxError&) {
+        // The documents are written; a read transaction that cannot end goes with its session.
+    }
+}
+
 std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantList& params)
 {
-    std::lock_guard session(m_session);
-    db::Rows rows = connection().query(sql, params);
+    std::lock_guard lock(m_session);
+    db::Rows rows = session().query(sql, params);
     ++m_statements;
     std::vector<Record> out;
     const int columns = rows.columnCount();
@@ -87,8 +128,8 @@ std::vector<Record> SqlXmlRepository::select(const QString& sql, const QVariantL
 
 TableCodeList SqlXmlRepository::selectCodes(const QString& sql, const QVariantList& params)
 {
-    std::lock_guard session(m_session);
-    db::Rows rows = connection().query(sql, params);
+    std::lock_guard lock(m_session);
+    db::Rows rows = session().query(sql, params);
     ++m_statements;
     TableCodeList out;
     auto textOf = [&rows](int c) {
@@ -176,6 +217,7 @@ bool withRepository(GeneratorContext& ctx, std::shared_ptr<XmlRepository> reposi
         ctx.errorDescription = describe(asQorxError(std::current_exception()));
         ok = false;
     }
+    repository->runEnds();
     ctx.repository = nullptr;
     return ok;
 }

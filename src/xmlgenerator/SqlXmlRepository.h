@@ -64,7 +64,9 @@ private:
 };
 
 // The repository reads of the generator over the data gateway. The connection is opened on the
-// first read, so that a failure to open is an error of the operation that needed it. Dictionary
+// first read, so that a failure to open is an error of the operation that needed it. A run reads
+// one state of the repository from its first statement to its end (a read-only snapshot), so that
+// an object saved meanwhile is written as one save, whole, never rows of two. Dictionary
 // rows are fetched once per table (fields, child fields, indexes) and kept while the objects that
 // use them are processed; per application (domains) or per domain (enumeration constants) they
 // are kept for the life of this object, which is one run.
@@ -77,6 +79,7 @@ public:
 
     void objectDone() override;
     void runStarts() override;
+    void runEnds() override;
     void readAhead(const ReadAhead& next) override;
     void readAheadLater(const ReadAhead& next) override;
     qsizetype objectsPerBatch() override;
@@ -127,6 +130,13 @@ public:
 
 private:
     db::Connection& connection();
+    // The connection for the run's next statement, under m_session: the first statement of a run
+    // begins the read of one state of the repository that every later one of the run shares.
+    db::Connection& session();
+    // Ends the run's read of one state, when this repository began it.
+    void endSnapshot();
+    // Ends the reading of later batches on another thread, and the planning it asked for.
+    void stopReadingAside();
     const std::vector<Record>& splitRows(const QString& targetCode);
     std::vector<Record> select(const QString& sql, const QVariantList& params);
     // The first three columns of each row (package, module, table).
@@ -185,6 +195,10 @@ private:
     std::mutex m_session;
     // Whether the session plans the run's statements once, until the run ends.
     bool m_genericPlans = false;
+    // Whether the next statement begins the run's snapshot, and whether this repository began the
+    // transaction its session is in (a host's own transaction is left as it is, and read in).
+    bool m_snapshotWanted = false;
+    bool m_ownSnapshot = false;
     qint64 m_batchesReadAside = 0;
     // Whether the rows of later batches may be read on another thread.
     bool mayReadOnTheSide();

@@ -397,16 +397,19 @@ SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection) :
 SqlXmlRepository::~SqlXmlRepository()
 {
     m_reader.reset(); // before the session it reads on
+    endSnapshot();
 }
 
 bool SqlXmlRepository::mayReadOnTheSide()
 {
     // Only a session this repository opened itself: a lent one may be used by its owner while a
-    // batch is read, or have its statements watched by a hook that expects one thread.
+    // batch is read, or have its statements watched by a hook that expects one thread. The batch
+    // is read in the run's snapshot, begun here at the latest.
     if (m_connectionString.isEmpty())
         return false;
-    const db::Connection& c = connection();
-    return !c.hasStatementHook() && !c.inTransaction();
+    std::lock_guard lock(m_session);
+    const db::Connection& c = session();
+    return !c.hasStatementHook() && (m_ownSnapshot || !c.inTransaction());
 }
 
 void SqlXmlRepository::readAheadLater(const ReadAhead& next)
@@ -421,11 +424,16 @@ void SqlXmlRepository::readAheadLater(const ReadAhead& next)
         // own setting back when the run ends.
         if (connection().engine() == db::Engine::PostgreSQL) {
             try {
+                // Set only where the server has the setting: a refused SET would end the run's
+                // snapshot with an error. A server without it plans as it always did.
                 std::lock_guard session(m_session);
-                connection().exec(QStringLiteral("set plan_cache_mode = force_generic_plan"));
-                m_genericPlans = true;
+                m_genericPlans =
+                    connection()
+                        .scalar(QStringLiteral("select set_config(name, 'force_generic_plan', false) from pg_settings "
+                                               "where name = 'plan_cache_mode'"))
+                        .isValid();
             } catch (const QorxError&) {
-                // A server without the setting plans as it always did.
+                // Planned as it always was.
             }
         }
         try {
@@ -437,6 +445,21 @@ void SqlXmlRepository::readAheadLater(const ReadAhead& next)
     m_reader->start(next);
 }
 
+void SqlXmlRepository::stopReadingAside()
+{
+    m_reader.reset();
+    if (!m_genericPlans)
+        return;
+    m_genericPlans = false;
+    try {
+        std::lock_guard session(m_session);
+        connection().exec(QStringLiteral("reset plan_cache_mode"));
+    } catch (const QorxError&) {
+        // Left as it is, the setting changes how later statements are planned, never what they
+        // read.
+    }
+}
+
 void SqlXmlRepository::readAhead(const ReadAhead& next)
 {
     m_lastFields = nullptr;
@@ -445,24 +468,14 @@ void SqlXmlRepository::readAhead(const ReadAhead& next)
         m_reader->letGo(std::move(m_ahead));
     m_ahead.reset();
     if (next.tables.empty()) {
-        m_reader.reset();
-        if (m_genericPlans) {
-            m_genericPlans = false;
-            try {
-                std::lock_guard session(m_session);
-                connection().exec(QStringLiteral("reset plan_cache_mode"));
-            } catch (const QorxError&) {
-                // Left as it is, the setting changes how later statements are planned, never what
-                // they read.
-            }
-        }
+        stopReadingAside();
         return;
     }
     if (m_reader && (m_ahead = m_reader->take(next, m_statements)))
         ++m_batchesReadAside;
     if (!m_ahead) {
-        std::lock_guard session(m_session);
-        m_ahead = readBatch(connection(), next, m_statements);
+        std::lock_guard lock(m_session);
+        m_ahead = readBatch(session(), next, m_statements);
     }
 }
 

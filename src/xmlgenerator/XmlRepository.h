@@ -340,6 +340,9 @@ public:
     // Told by a run as it starts: nothing read before it is served to it, so that a repository a
     // host keeps for several runs never answers with rows of an earlier one.
     virtual void runStarts() {}
+    // Told when the operation that started a run has ended, whichever way: whatever the repository
+    // holds open for the run (its read of one state of the repository) ends here.
+    virtual void runEnds() {}
     // Told by a run which objects it takes next; rows read for them earlier go.
     virtual void readAhead(const ReadAhead&) {}
     // Told by a run, once it has the rows of its next objects, which objects follow them: a

@@ -1,9 +1,11 @@
 // qorx generate-xml and generate-legacy-xml over repositories of many mapping objects: the peak
-// memory of a run must not grow with its objects, and the objects' rows are read a batch at a
-// time rather than statement by statement for each object.
+// memory of a run must not grow with its objects, the objects' rows are read a batch at a time
+// rather than statement by statement for each object, and objects saved while a run reads them
+// are written as one save each.
 
 #include "Clock.h"
 #include "ClsXMLGenerator.h"
+#include "FileCipher.h"
 #include "GenerationSettings.h"
 #include "HostRun.h"
 #include "SqlXmlRepository.h"
@@ -16,7 +18,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <map>
 
@@ -98,8 +102,8 @@ void fillProfile(db::Connection& c, int objects, int fields, bool sourcePerObjec
     t.commit();
 }
 
-// Runs the real program and returns its peak resident memory in KB (its exit code in `rc`).
-long peakKilobytes(const QStringList& args, int& rc)
+// Starts the real program, its output going nowhere; the process id, or -1.
+pid_t startQorx(const QStringList& args)
 {
     const QByteArray program = (QCoreApplication::applicationDirPath() + QStringLiteral("/qorx")).toLocal8Bit();
     std::vector<QByteArray> bytes{program};
@@ -117,13 +121,25 @@ long peakKilobytes(const QStringList& args, int& rc)
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    return spawned == 0 ? pid : -1;
+}
+
+int exitCode(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the real program and returns its peak resident memory in KB (its exit code in `rc`).
+long peakKilobytes(const QStringList& args, int& rc)
+{
+    const pid_t pid = startQorx(args);
+    if (pid < 0)
         return -1;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         return -1;
-    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rc = exitCode(status);
     return usage.ru_maxrss;
 }
 
@@ -273,6 +289,98 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
         const auto it = got.find(name);
         ASSERT_NE(it, got.end()) << name.toStdString();
         EXPECT_EQ(it->second, bytes) << name.toStdString();
+    }
+}
+
+// Objects saved again and again while runs read them (the editor open beside a generation, a
+// second user): each document holds one save of its object whole, its pre-condition, rules,
+// main query and function all from the same save, never some from one save and some from another.
+TEST_P(GenerationMemory, ObjectsSavedWhileARunReadsThemAreWrittenAsOneSaveWhole)
+{
+    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    const int objects = 320;
+    test::TestRepository repo(std::get<0>(GetParam()));
+    fillProfile(repo.connection(), objects, 3);
+    repo.connection().exec(QStringLiteral("insert into zqusr100 (usrn, name) values (?, ?)"),
+                           {QByteArray("gen"), QStringLiteral("gen")});
+    const QString command = QLatin1String(std::get<1>(GetParam()).command);
+    // One object in every ten, in every batch of a run, is saved in turn; each save marks its
+    // texts with a number of its own.
+    struct Saved
+    {
+        QString code;
+        QString document; // as `mo read` gives it, its texts marked "@@"
+    };
+    std::vector<Saved> saved;
+    auto moArguments = [&](const char* verb, const QString& code) {
+        return QStringList{QStringLiteral("mo"), QLatin1String(verb), QStringLiteral("--repo"), repo.connectionString(),
+                           QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--object"), code,
+                           QStringLiteral("--user"), QStringLiteral("gen")};
+    };
+    for (int o = 3; o < objects; o += 10) {
+        const QString code = tableCode(o);
+        const test::HostRun read = test::runQorx(moArguments("read", code));
+        ASSERT_EQ(read.rc, 0) << read.err.toStdString();
+        QString document = read.out;
+        document.replace(QStringLiteral(">migrate src<"), QStringLiteral(">migrate src @@<"))
+            .replace(QStringLiteral(">src.s0<"), QStringLiteral(">src.s0 + @@<"))
+            .replace(QStringLiteral("var.n = 1"), QStringLiteral("var.n = @@"))
+            .replace(QStringLiteral("long f()"), QStringLiteral("long f@@()"));
+        ASSERT_EQ(document.count(QStringLiteral("@@")), 6) << read.out.toStdString();
+        saved.push_back({code, document});
+    }
+    test::TempDir work;
+    int saves = 0;
+    auto saveNext = [&] {
+        const Saved& object = saved[size_t(saves % qsizetype(saved.size()))];
+        const QString file = work.file(QStringLiteral("object.xml"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QString(object.document).replace(QStringLiteral("@@"), QString::number(100000 + saves)).toUtf8());
+        f.close();
+        const test::HostRun r = test::runQorx(moArguments("save", object.code) + QStringList{file});
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        ++saves;
+    };
+    // Every saved object carries a mark in each of its texts before the first run.
+    for (size_t i = 0; i < saved.size(); ++i)
+        saveNext();
+    // The numbers a document carries: a save's own number in each text it wrote.
+    static const QRegularExpression mark(QStringLiteral("\\b1\\d{5}\\b"));
+    for (int run = 0; run < 8; ++run) {
+        const test::TempDir out;
+        // A saved object has status M, which generate-xml takes with every status.
+        QStringList arguments = runArguments(command, repo.connectionString(), out);
+        if (command == QLatin1String("generate-xml"))
+            arguments << QStringLiteral("--option") << QStringLiteral("5");
+        const pid_t pid = startQorx(arguments);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0)
+            saveNext();
+        ASSERT_EQ(ended, pid);
+        ASSERT_EQ(exitCode(status), 0) << command.toStdString() << " run " << run;
+        for (const Saved& object : saved) {
+            QDirIterator it(out.path(), {QStringLiteral("*") + object.code + QStringLiteral("*")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            ASSERT_TRUE(it.hasNext()) << object.code.toStdString();
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            // The legacy generator's documents are enciphered.
+            const QByteArray bytes = f.readAll();
+            const QString text =
+                QString::fromLatin1(command == QLatin1String("generate-xml") ? bytes : FileCipher().decipher(bytes));
+            QSet<QString> numbers;
+            int count = 0;
+            for (auto m = mark.globalMatch(text); m.hasNext(); ++count)
+                numbers.insert(m.next().captured());
+            EXPECT_GE(count, 2) << text.toStdString();
+            EXPECT_EQ(numbers.size(), 1) << "run " << run << ": " << object.code.toStdString() << " mixes saves "
+                                         << QStringList(numbers.values()).join(QLatin1Char(' ')).toStdString() << "\n"
+                                         << text.toStdString();
+        }
     }
 }
 
