@@ -114,6 +114,8 @@ PromptAnswer WidgetPrompter::message(const PromptMessage& message)
                     m_parent);
     if (message.defaultAnswer)
         box.setDefaultButton(buttonOf(*message.defaultAnswer));
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return PromptAnswer::Ok;
