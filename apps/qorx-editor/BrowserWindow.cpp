@@ -11,6 +11,7 @@
 #include "QorxError.h"
 #include "RulesDialog.h"
 #include "ShowMapObjectCtl.h"
+#include "UserText.h"
 #include "db/Database.h"
 
 #include <QStatusBar>
@@ -116,18 +117,31 @@ void BrowserWindow::report(const QString& text)
 {
     m_err << "qorx-editor: " << text << "\n";
     m_err.flush();
-    statusBar()->showMessage(text);
-    m_prompter.notify(text, controls::PromptIcon::Critical);
+    const controls::UserText shown = controls::userText(text);
+    statusBar()->showMessage(shown.text);
+    controls::PromptMessage box{shown.text, {}, controls::PromptIcon::Critical};
+    box.details = shown.details;
+    m_prompter.message(box);
+}
+
+bool BrowserWindow::readList(const QString& title, const std::function<void()>& read)
+{
+    if (m_write.read(read, title, QStringLiteral("The list was not read.")))
+        return true;
+    statusBar()->showMessage(QStringLiteral("Not read: the repository is locked by another program"));
+    return false;
 }
 
 bool BrowserWindow::fillObjects()
 {
     try {
-        BrowserRecords records(*m_connection, m_session.profile);
-        m_objects->Populate_Mapping_Object(records.objects(m_objects->showAll() != 0), m_objects->selectedMappingObject(),
-                                           m_objects->selectedVersion(), m_objects->selectedRelease(),
-                                           m_objects->selectedCustomer(), m_objects->selectedProfile());
-        return true;
+        return readList(QStringLiteral("Conversion Objects"), [this] {
+            BrowserRecords records(*m_connection, m_session.profile);
+            m_objects->Populate_Mapping_Object(records.objects(m_objects->showAll() != 0),
+                                               m_objects->selectedMappingObject(), m_objects->selectedVersion(),
+                                               m_objects->selectedRelease(), m_objects->selectedCustomer(),
+                                               m_objects->selectedProfile());
+        });
     } catch (const QorxError& e) {
         showError(e);
         return false;
@@ -137,12 +151,13 @@ bool BrowserWindow::fillObjects()
 bool BrowserWindow::fillFunctions()
 {
     try {
-        BrowserRecords records(*m_connection, m_session.profile);
-        m_functions->Populate_Mapping_Object(records.functions(m_functions->showAll() != 0),
-                                             m_functions->selectedFunction(), m_functions->selectedVersion(),
-                                             m_functions->selectedRelease(), m_functions->selectedCustomer(),
-                                             m_functions->selectedProfile());
-        return true;
+        return readList(QStringLiteral("Includes"), [this] {
+            BrowserRecords records(*m_connection, m_session.profile);
+            m_functions->Populate_Mapping_Object(records.functions(m_functions->showAll() != 0),
+                                                 m_functions->selectedFunction(), m_functions->selectedVersion(),
+                                                 m_functions->selectedRelease(), m_functions->selectedCustomer(),
+                                                 m_functions->selectedProfile());
+        });
     } catch (const QorxError& e) {
         showError(e);
         return false;
@@ -244,13 +259,24 @@ void BrowserWindow::openObject(bool view)
     session.profile = m_objects->selectedProfile();
     const QString object = m_objects->selectedMappingObject();
     try {
-        // A parent profile's objects are read and saved by the build of that profile.
-        if (session.profile != m_session.profile)
-            session.build = host::mappingObjectBuildOf(*db::Connection::open(session.repo), session.profile);
-        // The list may be older than a check-out made since.
-        const std::optional<QString> refusal = view ? std::nullopt : saveRefusal(session, object);
+        std::optional<QString> refusal;
+        QString xml;
+        const bool read = m_write.read(
+            [&] {
+                // A parent profile's objects are read and saved by the build of that profile.
+                if (session.profile != m_session.profile)
+                    session.build = host::mappingObjectBuildOf(*db::Connection::open(session.repo), session.profile);
+                // The list may be older than a check-out made since.
+                refusal = view ? std::nullopt : saveRefusal(session, object);
+                xml = readMappingObject(session, object, view || refusal);
+            },
+            QStringLiteral("Open"), QStringLiteral("Nothing was opened."));
+        if (!read) {
+            statusBar()->showMessage(
+                QStringLiteral("%1 not opened: the repository is locked by another program").arg(object));
+            return;
+        }
         view = view || refusal;
-        const QString xml = readMappingObject(session, object, view);
         auto* window = new MappingEditorWindow(session, object, xml, view, m_prompter, m_err);
         window->setAttribute(Qt::WA_DeleteOnClose);
         connect(window, &MappingEditorWindow::objectSaved, this, [this] { fillObjects(); });

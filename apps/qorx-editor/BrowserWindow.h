@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QTabWidget;
@@ -72,6 +73,9 @@ private:
     void showError(const QorxError& error);
     // Printed, shown in the status bar and through the Prompter.
     void report(const QString& text);
+    // Runs a read of a list with the wait of the writes; false when another program's lock held it
+    // up and the user gave up (the status bar says so). Throws the read's own failure.
+    bool readList(const QString& title, const std::function<void()>& read);
 
     EditorSession m_session;
     std::shared_ptr<db::Connection> m_connection;

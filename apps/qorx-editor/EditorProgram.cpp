@@ -6,6 +6,7 @@
 #include "Prompter.h"
 #include "QorxError.h"
 #include "RepoOption.h"
+#include "RepositoryWrite.h"
 #include "ctlMappingControl.h"
 
 #include <QAction>
@@ -139,11 +140,28 @@ int showOrPicture(QWidget& window, const QString& screenshot, QTextStream& out)
 
 int editObject(const CommandLine& c, QTextStream& out, QTextStream& err, controls::Prompter* given)
 {
-    const EditorSession session = openSession(c.session);
-    const std::optional<QString> refusal = c.view ? std::nullopt : saveRefusal(session, c.object);
-    const bool view = c.view || refusal;
-    const QString xml = readMappingObject(session, c.object, view);
     RunPrompter prompts(given, c.screenshot, err);
+    EditorSession session;
+    std::optional<QString> refusal;
+    QString xml;
+    // No window shows yet: the wait is told on stderr, beside the busy cursor.
+    controls::RepositoryWrite wait(*prompts.prompter, [&err](const QString& text) {
+        if (!text.isEmpty()) {
+            err << "qorx-editor: " << text << "\n";
+            err.flush();
+        }
+    });
+    const bool read = wait.read(
+        [&] {
+            session = openSession(c.session);
+            refusal = c.view ? std::nullopt : saveRefusal(session, c.object);
+            xml = readMappingObject(session, c.object, c.view || refusal);
+        },
+        QStringLiteral("Open"), QStringLiteral("Nothing was opened."));
+    if (!read)
+        throw QorxError(1, QStringLiteral("qorx-editor"),
+                        QStringLiteral("%1 was not opened: the repository is locked by another program").arg(c.object));
+    const bool view = c.view || refusal;
     MappingEditorWindow window(session, c.object, xml, view, *prompts.prompter, err);
     if (prompts.widgets)
         prompts.widgets->setParent(&window);

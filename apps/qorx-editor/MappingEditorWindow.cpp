@@ -4,6 +4,7 @@
 #include "Prompter.h"
 #include "QorxError.h"
 #include "ScreenFit.h"
+#include "UserText.h"
 #include "ctlMappingControl.h"
 
 #include <QCloseEvent>
@@ -11,10 +12,53 @@
 #include <QStatusBar>
 #include <QTextStream>
 #include <QToolBar>
+#include <QXmlStreamReader>
 
 namespace qorx::editorapp {
 
 using controls::PromptIcon;
+
+namespace {
+
+// The source tables of the main queries (QUERY elements with text) of an object's XML.
+QStringList querySources(const QString& xml)
+{
+    QStringList sources;
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    QString source;
+    bool withText = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth == 2 && reader.name() == QLatin1String("QUERY")) {
+                source = reader.attributes().value(QLatin1String("ST")).toString();
+                withText = !reader.readElementText(QXmlStreamReader::IncludeChildElements).isEmpty();
+                --depth;
+                if (withText)
+                    sources << source;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return sources;
+}
+
+// The first description of the saver's error chain ("number:sources:descriptions"), as a box may
+// show it.
+QString plainSaverError(const QString& chain)
+{
+    const qsizetype numberEnd = chain.indexOf(QLatin1Char(':'));
+    const qsizetype sourcesEnd = numberEnd < 0 ? -1 : chain.indexOf(QLatin1Char(':'), numberEnd + 1);
+    return controls::userText(sourcesEnd < 0 ? chain : chain.mid(sourcesEnd + 1)).text;
+}
+
+} // namespace
 
 MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QString& object,
                                          const QString& xml, bool view, controls::Prompter& prompter,
@@ -71,6 +115,7 @@ MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QSt
         ++end;
     m_control->setTargetTable(xml.mid(start, end - start));
     m_control->setMappingObjectXML(xml);
+    m_stored = xml;
     m_control->setEdit(!view);
     m_control->setEditor(session.editorCommand);
     m_control->ShowControl();
@@ -94,21 +139,32 @@ void MappingEditorWindow::answerBuilder(const QString& title, const QString& tex
     try {
         (m_control->*answer)(*built);
     } catch (const QorxError& e) {
-        m_prompter.notify(QStringLiteral("Error %1: %2").arg(e.number()).arg(e.description()), PromptIcon::Critical);
+        const controls::UserText shown = controls::userText(e.description());
+        controls::PromptMessage box{QStringLiteral("Error %1: %2").arg(e.number()).arg(shown.text), {}, PromptIcon::Critical};
+        box.details = shown.details;
+        m_prompter.message(box);
     }
 }
 
 bool MappingEditorWindow::save()
 {
+    // Judged by what the window shows: reading the object reloads the panes.
+    if (const std::optional<QString> mistake = m_control->presenter().saveMistake()) {
+        refuseSave(*mistake);
+        return false;
+    }
     QString xml;
     try {
         xml = m_control->mappingObjectXML();
     } catch (const QorxError& e) {
         m_err << "qorx-editor: " << e.description() << "\n";
         m_err.flush();
-        m_prompter.notify(e.description(), PromptIcon::Critical, QStringLiteral("Save"));
+        const controls::UserText shown = controls::userText(e.description());
+        refuseSave(shown.text, shown.details);
         return false;
     }
+    if (!dropsAgreed(xml))
+        return false;
     QString error;
     const auto saveOnce = [&] {
         // A saver keeps the errors of its runs: each run gets one of its own.
@@ -133,7 +189,7 @@ bool MappingEditorWindow::save()
     if (!*saved) {
         m_err << "qorx-editor: " << error << "\n";
         m_err.flush();
-        m_prompter.notify(error, PromptIcon::Critical, QStringLiteral("Save"));
+        refuseSave(plainSaverError(error), error);
         return false;
     }
     // A save can succeed with elements missing from the XML; say which.
@@ -142,9 +198,41 @@ bool MappingEditorWindow::save()
         m_err.flush();
     }
     m_unchanged = xml;
+    m_stored = xml;
     statusBar()->showMessage(QStringLiteral("Saved %1 in profile %2").arg(m_object).arg(m_session.profile));
     emit objectSaved();
     return true;
+}
+
+void MappingEditorWindow::refuseSave(const QString& why, const QString& details)
+{
+    statusBar()->showMessage(QStringLiteral("Not saved: %1").arg(why));
+    controls::PromptMessage box{QStringLiteral("%1 was not saved: %2\n\nYour edits are kept.").arg(m_object, why),
+                                QStringLiteral("Save"), PromptIcon::Critical};
+    box.details = details;
+    m_prompter.message(box);
+}
+
+bool MappingEditorWindow::dropsAgreed(const QString& xml)
+{
+    QStringList dropped;
+    const QStringList kept = querySources(xml);
+    for (const QString& source : querySources(m_stored))
+        if (!kept.contains(source))
+            dropped << source;
+    if (dropped.isEmpty())
+        return true;
+    const QString question =
+        dropped.size() == 1
+            ? QStringLiteral("Saving drops the main query of %1, which no migrate line names. Save anyway?").arg(dropped.first())
+            : QStringLiteral("Saving drops the main queries of %1, which no migrate line names. Save anyway?")
+                  .arg(dropped.join(QStringLiteral(", ")));
+    controls::PromptMessage ask{question, QStringLiteral("Save"), PromptIcon::Question, controls::PromptButtons::YesNo};
+    ask.defaultAnswer = controls::PromptAnswer::No;
+    if (m_prompter.message(ask) == controls::PromptAnswer::Yes)
+        return true;
+    statusBar()->showMessage(QStringLiteral("Not saved: the main query of %1 is kept").arg(dropped.join(QStringLiteral(", "))));
+    return false;
 }
 
 void MappingEditorWindow::tellWhyViewOnly(const QString& reason)
@@ -157,6 +245,9 @@ bool MappingEditorWindow::hasUnsavedEdits() const
 {
     if (m_view)
         return false;
+    // A query the object has no place for is an edit that only the user can keep.
+    if (m_control->presenter().saveMistake())
+        return true;
     try {
         return m_control->mappingObjectXML() != m_unchanged;
     } catch (const QorxError&) {

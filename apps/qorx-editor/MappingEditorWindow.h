@@ -51,6 +51,12 @@ private:
     void answerBuilder(const QString& title, const QString& text, void (mapeditor::ctlMappingControl::*answer)(const QString&),
                        bool multiLine = true);
 
+    // Tells why the edits were not saved, in the status bar and a box; `details` (an error chain)
+    // only in the box's details.
+    void refuseSave(const QString& why, const QString& details = {});
+    // Asks before a save drops a main query that the repository holds; true to go on.
+    bool dropsAgreed(const QString& xml);
+
     EditorSession m_session;
     QString m_object;
     controls::Prompter& m_prompter;
@@ -63,6 +69,8 @@ private:
     // The object as the control returned it after loading, then after each save: loading tidies
     // the document, so the loaded text itself is no measure of what the user changed.
     QString m_unchanged;
+    // The object as the repository holds it: as read, then as last saved.
+    QString m_stored;
 };
 
 } // namespace qorx::editorapp

@@ -11,6 +11,7 @@
 #include "db/Database.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace qorx::mo {
 
@@ -232,6 +233,7 @@ bool MappingObjectSaver::saveMappingObject()
     std::optional<db::WriteTransaction> tx;
     try {
         checkDocumentNamesObject();
+        checkMainQuerySources();
         try {
             connection = db::Connection::open(m_connectionString);
         } catch (const QorxError& e) {
@@ -299,6 +301,44 @@ void MappingObjectSaver::checkDocumentNamesObject()
         QStringLiteral("The document holds none of the elements of a mapping object under its root %1").arg(m_name);
     setError(2000, description, QStringLiteral("Check Document"));
     throw QorxError(2000, QStringLiteral("Check Document"), description);
+}
+
+void MappingObjectSaver::checkMainQuerySources()
+{
+    if (!m_document || m_name.isEmpty())
+        return;
+    QHash<QString, int> seen;
+    int number = 0;
+    for (pugi::xml_node query = m_document->document_element().child("QUERY"); query;
+         query = query.next_sibling("QUERY")) {
+        ++number;
+        // A query without text writes no row.
+        if (xml::text(query).isEmpty())
+            continue;
+        const QString source = getAttributeFromNode(query, QStringLiteral("ST"));
+        QString description;
+        if (vb::Trim(source).isEmpty())
+            description = QStringLiteral("Main query %1 of %2 has no source table (its QUERY element has no ST); "
+                                         "name the source table it reads, or remove the query")
+                              .arg(number)
+                              .arg(m_name);
+        else if (source.size() < 6)
+            description = QStringLiteral("Main query %1 of %2 names the source table '%3', which is no table "
+                                         "code (package, module and table number)")
+                              .arg(number)
+                              .arg(m_name, source);
+        else if (const auto first = seen.constFind(source); first != seen.constEnd())
+            description = QStringLiteral("Main queries %1 and %2 of %3 are both for the source table %4; "
+                                         "a source table has one main query")
+                              .arg(*first)
+                              .arg(number)
+                              .arg(m_name, source);
+        seen.insert(source, number);
+        if (description.isEmpty())
+            continue;
+        setError(2007, description, QStringLiteral("Check Main Queries"));
+        throw QorxError(2007, QStringLiteral("Check Main Queries"), description);
+    }
 }
 
 bool MappingObjectSaver::checkUser(db::Connection& connection)

@@ -84,6 +84,11 @@ private:
     // Refuses (2000, recorded and thrown) a document whose root element does not name the object
     // exactly as the reader writes it, or that holds none of a mapping object's elements.
     void checkDocumentNamesObject();
+    // Refuses (2007, recorded and thrown) before anything is written a main query the rows of
+    // zqmap130 cannot hold: one without a source table, with a code too short for its three parts,
+    // or a second one for the same source table. The user is told which query, in plain words,
+    // instead of the engine's refusal of a row.
+    void checkMainQuerySources();
     bool checkUser(db::Connection& connection);
     void getWorkingVRC(db::Connection& connection);
     void getDevelopmentVRC(db::Connection& connection);

@@ -3,6 +3,7 @@
 #include "Prompter.h"
 #include "ScriptedPrompter.h"
 #include "Twips.h"
+#include "UserText.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -166,6 +167,49 @@ TEST(WidgetPrompter, EnterPressesTheDefaultTheQuestionNames)
         EXPECT_EQ(prompter.message(m), c.answer);
         EXPECT_TRUE(boxes.allUsed());
     }
+}
+
+// What a box may show of an error: no statement, no repository's place, no later entries of an
+// error chain; the whole description goes to the box's details.
+TEST(UserText, KeepsStatementsPlacesAndChainsForTheDetails)
+{
+    const struct
+    {
+        const char* name;
+        QString description;
+        QString text;
+        bool details;
+    } cases[] = {
+        {"a plain description", "User does Not Exist", "User does Not Exist", false},
+        {"a chain", "Error Inserting Record into the Main Queries Table;\r\nError Saving Mapping Object",
+         "Error Inserting Record into the Main Queries Table", true},
+        {"a refused statement on a repository",
+         "The statement \"insert into zqmap130 (mprf) values (?)\" failed: NOT NULL constraint failed: zqmap130.scmod "
+         "[Provider=SQLite;Data Source=/home/u/repo.db] in executing query",
+         "The repository refused a change: NOT NULL constraint failed: zqmap130.scmod in executing query", true},
+        {"a statement that could not be prepared",
+         "Cannot prepare the statement \"select \"x\" from t\": no such column [Provider=PostgreSQL;Data Source=h;"
+         "Initial Catalog=c;User ID=u;Password=****]",
+         "The repository refused a change: no such column", true},
+        {"nothing but the place", "[Provider=SQLite;Data Source=/r.db]", "The repository refused it (see the details)",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UserText shown = userText(c.description);
+        EXPECT_EQ(shown.text, c.text);
+        EXPECT_EQ(shown.details, c.details ? c.description : QString());
+    }
+    // The details are the message box's own, shown only when asked for.
+    qorx::test::ModalBoxes boxes;
+    boxes.press(QMessageBox::Ok);
+    WidgetPrompter prompter;
+    PromptMessage m{QStringLiteral("Not saved"), QString(), PromptIcon::Critical};
+    m.details = QStringLiteral("2007:chain");
+    prompter.message(m);
+    ASSERT_EQ(boxes.seen().size(), 1U);
+    EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Not saved"));
+    EXPECT_EQ(boxes.seen()[0].details, QStringLiteral("2007:chain"));
 }
 
 TEST(WidgetPrompter, InputBoxGivesTheTextOnOkAndNothingOnCancel)

@@ -15,8 +15,10 @@
 #include "RepositoryFixture.h"
 #include "RepositoryLock.h"
 #include "ShowMapObjectCtl.h"
+#include "StatementFaults.h"
 #include "TempDir.h"
 #include "TestRepository.h"
+#include "db/Database.h"
 
 #include <QAction>
 #include <QFile>
@@ -311,6 +313,169 @@ TEST_P(EditorEditsTest, BadMigrateTableIsShownOncePerActionAndTheSaveQuestionDef
         EXPECT_EQ(boxes.seen()[1].defaultButton, QMessageBox::No);
     }
     EXPECT_EQ(preCondition(), before);
+}
+
+// Replaces the pre-condition by keys, as a user selecting all of it and typing.
+void retypePreCondition(textbox::Qorx21SyntTextBox* pane, const QString& text)
+{
+    pane->rtb()->setFocus();
+    QTest::keyClick(pane->rtb(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pane->rtb(), Qt::Key_Delete);
+    QTest::keyClicks(pane->rtb(), text);
+}
+
+// What a box of the program may show the user: no statement, no table of the repository, no error
+// chain and not the repository's place.
+void expectPlainBox(const test::ModalBoxes::Seen& box, const QString& repo)
+{
+    for (const char* internal : {"zqmap", "constraint", "insert ", "2007", "InsertRecord", ";\r\n", "Provider="})
+        EXPECT_FALSE(box.text.contains(QLatin1String(internal), Qt::CaseInsensitive)) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(db::ConnectionInfo::parse(repo).dataSource)) << box.text.toStdString();
+}
+
+// A query in the main-query pane while the pre-condition names no source table has no place in the
+// object: Save names that mistake in plain words, keeps the window's text and writes nothing. The
+// pane takes no keys then; the external editor brings the query back into it.
+TEST_P(EditorEditsTest, AMainQueryWithoutAMigrateLineIsNamedAndTheEditsAreKept)
+{
+    test::TempDir temp;
+    const QString editor = temp.file(QStringLiteral("editor.sh"));
+    {
+        QFile script(editor);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf 'select tcibd001.*\\r\\nfrom tcibd001' > \"$1\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const struct
+    {
+        const char* name;
+        bool functionsCancelled;
+    } cases[] = {
+        {"from the external editor", false},
+        {"from the external editor, then the functions box cancelled", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = test::tableRows(connection(), {"zqmap120", "zqmap130", "zqmap140"});
+        auto w = window("tcibd001");
+        w->control()->setEditor(editor);
+        auto* pre = find<textbox::Qorx21SyntTextBox>(*w, "txtPreCondition");
+        auto* main = find<textbox::Qorx21SyntTextBox>(*w, "txtMainQuery");
+        retypePreCondition(pre, QStringLiteral("| sources to come"));
+        main->rtb()->setFocus();
+        ASSERT_EQ(main->text(), QString()) << "no migrate line: no query shown";
+        QTest::mouseClick(find(*w, "CmdMqEditor"), Qt::LeftButton);
+        if (c.functionsCancelled) {
+            QTest::mouseClick(find(*w, "CmdFunction"), Qt::LeftButton);
+            QTest::mouseClick(find(*w, "CmdCancel"), Qt::LeftButton);
+            ASSERT_FALSE(find(*w, "txtFunctions")->isVisible());
+        }
+        const QString shown = main->text();
+        ASSERT_TRUE(shown.contains(QStringLiteral("from tcibd001"))) << shown.toStdString();
+        {
+            test::ModalBoxes boxes;
+            boxes.press(QMessageBox::Ok);
+            QTest::keyClick(main->rtb(), Qt::Key_S, Qt::ControlModifier);
+            ASSERT_EQ(boxes.seen().size(), 1U) << errorText.toStdString();
+            EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Save"));
+            EXPECT_TRUE(boxes.seen()[0].text.startsWith(
+                QStringLiteral("tcibd001 was not saved: the main-query pane holds a query, but no migrate line of "
+                               "the pre-condition names its source table.")))
+                << boxes.seen()[0].text.toStdString();
+            expectPlainBox(boxes.seen()[0], repoString());
+        }
+        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("Not saved: the main-query pane")))
+            << w->statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(main->text(), shown);
+        EXPECT_EQ(pre->text(), QStringLiteral("| sources to come"));
+        EXPECT_TRUE(w->hasUnsavedEdits());
+        EXPECT_EQ(test::tableRows(connection(), {"zqmap120", "zqmap130", "zqmap140"}), before);
+        // Mended by a migrate line (the pane then shows that table's query) and the query pasted
+        // back, it is saved as the query of that table.
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        retypePreCondition(pre, QStringLiteral("migrate tcibd001"));
+        main->rtb()->setFocus();
+        main->setText(shown);
+        {
+            test::ModalBoxes boxes;
+            QTest::keyClick(main->rtb(), Qt::Key_S, Qt::ControlModifier);
+            EXPECT_EQ(boxes.seen().size(), 0U);
+        }
+        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("Saved tcibd001")))
+            << w->statusBar()->currentMessage().toStdString() << errorText.toStdString();
+        EXPECT_TRUE(connection()
+                        .scalar(QStringLiteral("select qury from zqmap130 where mprf = 2 and tflno = '001' and icod = 'S'"))
+                        .toString()
+                        .contains(QStringLiteral("from tcibd001")));
+    }
+}
+
+// A migrate line mistyped drops the main query of its table at the save: the user is asked first,
+// and No keeps the window and the repository as they were, so that the line can be mended.
+TEST_P(EditorEditsTest, SavingWithoutTheMigrateLineOfAStoredQueryAsksFirst)
+{
+    const QString question =
+        QStringLiteral("Saving drops the main query of tcibd001, which no migrate line names. Save anyway?");
+    for (const bool saveAnyway : {false, true}) {
+        SCOPED_TRACE(saveAnyway ? "Yes" : "No");
+        const QStringList queries = test::tableRows(connection(), {"zqmap130"});
+        ASSERT_FALSE(queries.isEmpty());
+        auto w = window("tcibd001");
+        auto* pre = find<textbox::Qorx21SyntTextBox>(*w, "txtPreCondition");
+        auto* main = find<textbox::Qorx21SyntTextBox>(*w, "txtMainQuery");
+        const QString shownAtOpen = main->text();
+        ASSERT_FALSE(shownAtOpen.isEmpty());
+        pre->rtb()->setFocus();
+        QTest::keyClick(pre->rtb(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(pre->rtb(), Qt::Key_End);
+        QTest::keyClicks(pre->rtb(), QStringLiteral("\"K\""));
+        test::ModalBoxes boxes;
+        // "Table Name not Valid" as often as the scans meet it; the question answered.
+        for (int n = 0; n < 6; ++n)
+            boxes.then([&](QWidget* box) {
+                auto* b = qobject_cast<QMessageBox*>(box);
+                const bool asked = b->text() == question;
+                QTest::mouseClick(b->button(!asked ? QMessageBox::Ok : saveAnyway ? QMessageBox::Yes : QMessageBox::No),
+                                  Qt::LeftButton);
+            });
+        QTest::keyClick(pre->rtb(), Qt::Key_S, Qt::ControlModifier);
+        int asked = 0;
+        for (const auto& seen : boxes.seen())
+            if (seen.text == question) {
+                ++asked;
+                EXPECT_EQ(seen.defaultButton, QMessageBox::No);
+            }
+        EXPECT_EQ(asked, 1);
+        if (saveAnyway) {
+            EXPECT_EQ(connection()
+                          .scalar(QStringLiteral("select count(*) from zqmap130 where mprf = 2 and tcpac = 'tc' and "
+                                                 "tcmod = 'ibd' and tflno = '001'"))
+                          .toInt(),
+                      0)
+                << errorText.toStdString();
+            continue;
+        }
+        EXPECT_EQ(test::tableRows(connection(), {"zqmap130"}), queries);
+        EXPECT_EQ(pre->text().remove(QLatin1Char('\r')), QStringLiteral("migrate tcibd001\"K\"\ndump 1"));
+        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("Not saved")));
+        EXPECT_TRUE(w->hasUnsavedEdits());
+        // The line mended, the query is shown and saved as it was.
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        pre->rtb()->setFocus();
+        QTest::keyClick(pre->rtb(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(pre->rtb(), Qt::Key_End);
+        for (int n = 0; n < 3; ++n)
+            QTest::keyClick(pre->rtb(), Qt::Key_Backspace);
+        main->rtb()->setFocus();
+        EXPECT_EQ(main->text(), shownAtOpen);
+        test::ModalBoxes none;
+        QTest::keyClick(main->rtb(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(none.seen().size(), 0U);
+        EXPECT_EQ(test::tableRows(connection(), {"zqmap130"}), queries) << errorText.toStdString();
+    }
 }
 
 // Ctrl+Z as a user presses it: again and again until the text no longer changes.
@@ -701,6 +866,67 @@ TEST_P(EditorEditsTest, CheckOutOnALockedRepositorySaysSoAndCanBeTriedAgain)
     EXPECT_EQ(browser.statusBar()->currentMessage(),
               QStringLiteral("Checked out tcibd001 in profile 2 for admin"));
     EXPECT_EQ(connection().scalar(copies).toInt(), 1);
+}
+
+// Another program holds the repository's tables locked against reads: opening an object or
+// reading a list waits a few seconds with a busy cursor and a word in the status bar, then asks
+// whether to try again; giving up opens nothing, trying again once the lock is gone opens it.
+TEST_P(EditorEditsTest, OpeningOnARepositoryLockedAgainstReadsSaysSoAndCanBeTriedAgain)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets readers read while another connection writes";
+    QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
+                     QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
+    editorapp::BrowserWindow browser(editorapp::openSession(args), false, prompter, errors);
+    prompter.setParent(&browser);
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    browsers::ShowMapObjectCtl* objects = browser.objects();
+    ASSERT_TRUE(objects->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
+    const struct
+    {
+        const char* name;
+        const char* action;
+        const char* title;
+        const char* nothingDone;
+        const char* status;
+    } cases[] = {
+        {"opening an object", "ToolBarImage:Open", "Open", "Nothing was opened.",
+         "tcibd001 not opened: the repository is locked by another program"},
+        {"reading the list", "ToolBarImage:Only Latest Mapping Objects", "Conversion Objects",
+         "The list was not read.", "Not read: the repository is locked by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAction* action = objects->findChild<QAction*>(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        const QString box = QStringLiteral("The repository is locked by another program. %1\n\nTry again?")
+                                .arg(QLatin1String(c.nothingDone));
+        const qsizetype editors = browser.editors().size();
+        test::RepositoryLock lock(repoString(), test::RepositoryLock::Against::Reads);
+        {
+            WaitWatch watch([&] { return browser.statusBar()->currentMessage(); });
+            test::ModalBoxes boxes;
+            boxes.press(QMessageBox::No);
+            action->trigger();
+            ASSERT_EQ(boxes.seen().size(), 1U) << errorText.toStdString();
+            EXPECT_EQ(boxes.seen()[0].title, QLatin1String(c.title));
+            EXPECT_EQ(boxes.seen()[0].text, box);
+            EXPECT_TRUE(watch.seen()) << "the busy cursor and the word came before the box";
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(browser.statusBar()->currentMessage(), QLatin1String(c.status));
+            EXPECT_EQ(browser.editors().size(), editors);
+        }
+        test::ModalBoxes boxes;
+        boxes.then([&](QWidget* shown) {
+            lock.release();
+            QTest::mouseClick(qobject_cast<QMessageBox*>(shown)->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        action->trigger();
+        EXPECT_TRUE(boxes.allUsed());
+        EXPECT_NE(browser.statusBar()->currentMessage(), QLatin1String(c.status));
+        EXPECT_EQ(browser.editors().size(), editors + (QByteArray(c.title) == "Open" ? 1 : 0)) << errorText.toStdString();
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(EditorEditsTest);

@@ -307,6 +307,52 @@ TEST_P(MoCommandTest, RefusedRuleRowIsNamedAndNothingIsSaved)
     EXPECT_EQ(objectRows(), before);
 }
 
+// A main query whose rows zqmap130 cannot hold is refused before anything is written, and the
+// first entry of the error chain says which query and what is wrong with it, not the engine.
+TEST_P(MoCommandTest, AMainQueryTheRowsCannotHoldIsRefusedByName)
+{
+    test::TempDir temp;
+    const QString document = readObject();
+    const QString query = QStringLiteral("<QUERY ST=\"aabbb001\"");
+    ASSERT_EQ(document.count(query), 1);
+    const qsizetype start = document.indexOf(query);
+    const qsizetype end = document.indexOf(QStringLiteral("</QUERY>"), start) + 8;
+    const QString element = document.mid(start, end - start);
+    QString twice = document;
+    twice.insert(end, element);
+    const QStringList before = objectRows();
+    const struct
+    {
+        const char* name;
+        QString document;
+        const char* first;
+    } cases[] = {
+        {"no source table", QString(document).replace(query, "<QUERY ST=\"\""),
+         "Main query 1 of tdsls400 has no source table"},
+        {"a source table of blanks", QString(document).replace(query, "<QUERY ST=\"   \""),
+         "Main query 1 of tdsls400 has no source table"},
+        {"no ST at all", QString(document).replace(query, "<QUERY"), "Main query 1 of tdsls400 has no source table"},
+        {"a code too short", QString(document).replace(query, "<QUERY ST=\"aab\""),
+         "Main query 1 of tdsls400 names the source table 'aab', which is no table code"},
+        {"two queries of one table", twice, "Main queries 1 and 2 of tdsls400 are both for the source table aabbb001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = save(c.document.toUtf8(), temp);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_FALSE(r.out.contains("Saved"));
+        // number:sources:descriptions, the descriptions' chain beginning with the plain one.
+        const QStringList parts = r.err.split(QLatin1Char(':'));
+        ASSERT_GE(parts.size(), 3) << r.err.toStdString();
+        EXPECT_EQ(parts[1].trimmed(), QStringLiteral("2007"));
+        const qsizetype chain = r.err.indexOf(QStringLiteral("SaveMapping Object:"));
+        ASSERT_GE(chain, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.mid(chain + 19).startsWith(QLatin1String(c.first))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)) << r.err.toStdString();
+        EXPECT_EQ(objectRows(), before);
+    }
+}
+
 // A field or rule name that is no XML element name fails the read; names with the other
 // characters a name may hold are kept.
 TEST_P(MoCommandTest, ReadRefusesNamesThatAreNoElementNames)

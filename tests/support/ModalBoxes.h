@@ -35,6 +35,7 @@ public:
     {
         QString title;
         QString text;
+        QString details; // a message box's detailed text
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
@@ -102,6 +103,7 @@ private:
         s.title = w->windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             s.text = box->text();
+            s.details = box->detailedText();
             s.buttons = box->standardButtons();
             if (box->defaultButton())
                 s.defaultButton = box->standardButton(box->defaultButton());

@@ -15,7 +15,11 @@ namespace qorx::test {
 class RepositoryLock
 {
 public:
-    explicit RepositoryLock(const QString& repo)
+    // Writes: another program's writes wait, reads go on. Reads: on PostgreSQL, reads of those
+    // tables wait too (a program that changes their layout); on SQLite as Writes.
+    enum class Against { Writes, Reads };
+
+    explicit RepositoryLock(const QString& repo, Against against = Against::Writes)
     {
         const db::ConnectionInfo info = db::ConnectionInfo::parse(repo);
         // A session of its own, never one kept for reuse by the program under test.
@@ -28,7 +32,8 @@ public:
         m_holder->begin();
         m_holder->exec(
             QStringLiteral("LOCK TABLE zqmap110, zqmap120, zqmap125, zqmap130, zqmap135, zqmap140, zqmap145, "
-                           "zqmap160, zqmap165, zqmap170, zqmap175, zqlib100, zqlib105 IN EXCLUSIVE MODE"));
+                           "zqmap160, zqmap165, zqmap170, zqmap175, zqlib100, zqlib105 IN ") +
+            (against == Against::Reads ? QStringLiteral("ACCESS EXCLUSIVE MODE") : QStringLiteral("EXCLUSIVE MODE")));
     }
     void release() { m_holder.reset(); }
 

@@ -42,6 +42,24 @@ QString EditorDocument::serialise() const
     return mo::xml::serialise(m_document);
 }
 
+QString EditorDocument::serialiseWithoutQueries(const QStringList& sourceTables) const
+{
+    if (sourceTables.isEmpty())
+        return serialise();
+    pugi::xml_document copy;
+    copy.reset(m_document);
+    pugi::xml_node first = copy.first_child();
+    if (first.type() == pugi::node_element) {
+        for (pugi::xml_node child = first.child("QUERY"); child;) {
+            const pugi::xml_node next = child.next_sibling("QUERY");
+            if (sourceTables.contains(getNodeAttribute(child, QStringLiteral("ST"))))
+                first.remove_child(child);
+            child = next;
+        }
+    }
+    return mo::xml::serialise(copy);
+}
+
 void EditorDocument::setTargetTable(const QString& name)
 {
     m_target = name.left(8).leftJustified(8, QLatin1Char(' '));

@@ -32,6 +32,8 @@ public:
     bool load(const QString& xmlText);
     // The document as the mapping-object reader and saver write it.
     QString serialise() const;
+    // The same without the QUERY elements whose source tables (ST) are listed.
+    QString serialiseWithoutQueries(const QStringList& sourceTables) const;
     bool isEmpty() const { return !m_document.first_child(); }
 
     // A shorter value is padded with blanks, a longer one cut after 8 characters.

@@ -249,24 +249,37 @@ void EditorPresenter::fillTargetTableCombo()
             m_view.targetTables.entries.push_back({QString::fromUtf8(child.name()), 0});
 }
 
-void EditorPresenter::cleanUpDocument()
+QStringList EditorPresenter::cleanUpDocument()
 {
-    removeUnusedQueries();
+    const QStringList unused = unusedQueries();
     removeUnusedDumps();
+    return unused;
 }
 
-void EditorPresenter::removeUnusedQueries()
+QStringList EditorPresenter::unusedQueries()
 {
     m_doc.migrateSources = QStringList{QString()};
     parseMigrateKeyword(m_doc.getPrecText());
-    pugi::xml_node root = m_doc.root();
-    for (pugi::xml_node child = root.first_child(); child;) {
-        const pugi::xml_node next = child.next_sibling();
-        if (QString::fromUtf8(child.name()) == QLatin1String("QUERY") &&
-            !m_doc.migrateSources.contains(EditorDocument::getNodeAttribute(child, QStringLiteral("ST"))))
-            root.remove_child(child);
-        child = next;
+    QStringList unused;
+    const pugi::xml_node root = m_doc.root();
+    for (pugi::xml_node child = root.child("QUERY"); child; child = child.next_sibling("QUERY")) {
+        const QString source = EditorDocument::getNodeAttribute(child, QStringLiteral("ST"));
+        // The empty entry of a pre-condition without migrate lines names no source table.
+        if (vb::Trim(source).isEmpty() || !m_doc.migrateSources.contains(source))
+            unused << source;
     }
+    return unused;
+}
+
+std::optional<QString> EditorPresenter::saveMistake() const
+{
+    // The pane's text goes into a query of the source table its tag names; without one it has no
+    // place in the object.
+    if (vb::Trim(m_view.mainQueryTag).isEmpty() && !vb::Trim(text(names::MainQuery)).isEmpty())
+        return QStringLiteral("the main-query pane holds a query, but no migrate line of the pre-condition names "
+                              "its source table. Name the table in a migrate line (the pane then shows that "
+                              "table's query: keep a copy of this one), or empty the main-query pane.");
+    return std::nullopt;
 }
 
 void EditorPresenter::removeUnusedDumps()

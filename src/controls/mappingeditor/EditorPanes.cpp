@@ -177,7 +177,10 @@ void EditorPresenter::fillMigrateList()
 
 void EditorPresenter::loadMainQuery(const QString& code)
 {
-    setText(names::MainQuery, code.isEmpty() ? QString() : EditorDocument::unescapeText(m_doc.getQueryText(code)));
+    // Without a code the pane shows the query that text brought back from the external editor left
+    // without a source table, if any: what the pane shows is what a save is judged by.
+    setText(names::MainQuery, EditorDocument::unescapeText(code.isEmpty() ? EditorDocument::text(tablelessQuery())
+                                                                        : m_doc.getQueryText(code)));
     m_view.mainQueryTag = code;
     if (!m_edit) {
         bool documented = false;
@@ -189,8 +192,20 @@ void EditorPresenter::loadMainQuery(const QString& code)
     }
 }
 
+pugi::xml_node EditorPresenter::tablelessQuery() const
+{
+    for (pugi::xml_node query = m_doc.root().child("QUERY"); query; query = query.next_sibling("QUERY"))
+        if (vb::Trim(EditorDocument::getNodeAttribute(query, QStringLiteral("ST"))).isEmpty())
+            return query;
+    return {};
+}
+
 void EditorPresenter::storeMainQuery()
 {
+    // A pane without a source table that the user emptied holds nothing to keep.
+    if (vb::Trim(m_view.mainQueryTag).isEmpty() && text(names::MainQuery).isEmpty())
+        if (pugi::xml_node tableless = tablelessQuery())
+            m_doc.root().remove_child(tableless);
     m_doc.setQueryText(m_view.mainQueryTag, text(names::MainQuery));
     scanScriptsForDumps();
 }

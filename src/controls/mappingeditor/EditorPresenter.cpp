@@ -183,8 +183,10 @@ QString EditorPresenter::mappingObjectXML()
     storeMainQuery();
     if (m_view.dumps.selected != -1)
         storeDumpRules(QString::number(selectedDump()));
-    cleanUpDocument();
-    const QString result = m_doc.serialise();
+    // The queries no migrate line names are left out of the object handed back but stay in the
+    // document: a migrate line mended after that (a typo, a save the user turned down) finds its
+    // query again.
+    const QString result = m_doc.serialiseWithoutQueries(cleanUpDocument());
     writeLatin1File(paths::join(paths::tempFolder(), m_doc.targetTable() + QStringLiteral(".xml")), result);
     return result;
 }

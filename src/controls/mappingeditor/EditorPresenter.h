@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,11 @@ public:
     bool openTextBoxChanged() const;
     // What the open box's OK does; nothing when no box is open.
     void acceptOpenTextBox();
+
+    // What the user must mend before the object can be saved, in words for a message ("the
+    // main-query pane holds ..."); nothing when the object as handed back stores what the window
+    // shows.
+    std::optional<QString> saveMistake() const;
 
     // A new action of the user begins: the faults the scripts' scans find are told again.
     void beginAction()
@@ -124,6 +130,8 @@ private:
     void fillMigrateList();
     void loadMainQuery(const QString& code);
     void storeMainQuery();
+    // The QUERY element without a source table (ST blank), or none.
+    pugi::xml_node tablelessQuery() const;
     void scanScriptsForDumps();
     void showScanMessages(const QList<scan::Message>& messages);
     void closeTextPanes(bool showCondition, bool store);
@@ -148,8 +156,10 @@ private:
     void showFieldRow(const QString& key);
     void selectDumpTargetTable(const QString& table);
     void fillTargetTableCombo();
-    void cleanUpDocument();
-    void removeUnusedQueries();
+    // Completes the declared dumps and gives the source tables of the QUERY elements that no
+    // migrate line names.
+    QStringList cleanUpDocument();
+    QStringList unusedQueries();
     void removeUnusedDumps();
     void reloadTargetTable();
     qint16 getFieldNumber(const QString& field);

@@ -115,6 +115,8 @@ PromptAnswer WidgetPrompter::message(const PromptMessage& message)
                     m_parent);
     if (message.defaultAnswer)
         box.setDefaultButton(buttonOf(*message.defaultAnswer));
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     // A message box sizes itself as it is shown, allowing its title less room than a window
     // manager's bar takes ("Changes Are Updated" under "qorx20recoding"): a row as wide as the
     // title needs keeps it whole.

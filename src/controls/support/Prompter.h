@@ -27,6 +27,8 @@ struct PromptMessage
     PromptButtons buttons = PromptButtons::Ok;
     // The button Enter presses; none: the box's own choice (the first of OK and Yes).
     std::optional<PromptAnswer> defaultAnswer = std::nullopt;
+    // Shown only when the user asks for the details (an error chain; never in the text itself).
+    QString details = {};
 };
 
 struct InputPrompt

@@ -1,6 +1,7 @@
 #include "RepositoryWrite.h"
 
 #include "Prompter.h"
+#include "QorxError.h"
 #include "db/Database.h"
 
 #include <QApplication>
@@ -77,6 +78,27 @@ std::optional<bool> RepositoryWrite::run(const std::function<bool()>& write, con
         if (m_prompter.message(question) != PromptAnswer::Yes)
             return std::nullopt;
     }
+}
+
+bool RepositoryWrite::read(const std::function<void()>& read, const QString& title, const QString& nothingDone)
+{
+    std::optional<QorxError> failed;
+    const auto once = [&] {
+        try {
+            read();
+            failed.reset();
+            return true;
+        } catch (const QorxError& e) {
+            failed = e;
+            return false;
+        }
+    };
+    const std::optional<bool> done = run(once, title, nothingDone);
+    if (!done)
+        return false;
+    if (failed)
+        throw *failed;
+    return true;
 }
 
 } // namespace qorx::controls

@@ -9,7 +9,8 @@ namespace qorx::controls {
 
 class Prompter;
 
-// A write of a desktop program to a repository that another program may hold locked. The write
+// A write of a desktop program to a repository that another program may hold locked (or a read
+// that such a lock holds up). The write
 // runs with a short wait for the lock; while the lock stays, it runs again, for a few seconds,
 // with the window's events going on in between (a busy cursor and a status text), so that the
 // window never freezes. Then the user is told that the repository is locked by another program
@@ -36,6 +37,11 @@ public:
     // says what was not done and what is kept ("Nothing was saved; your edits are kept.").
     std::optional<bool> run(const std::function<bool()>& write, const QString& title,
                             const QString& nothingDone);
+
+    // Runs `read`, which throws QorxError when it fails, with the same wait: a read another
+    // program's lock holds up is tried again, then the user is asked. True when it ran; false when
+    // the user, told of the lock, chose not to try again. Throws the read's own failure.
+    bool read(const std::function<void()>& read, const QString& title, const QString& nothingDone);
 
 private:
     // One write, or its runs while the lock stays, up to PatienceMs. Nothing when it stayed locked.

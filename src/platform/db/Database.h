@@ -33,7 +33,8 @@ inline constexpr int SqliteBusyTimeoutMs = 30000;
 // A bound, while it lives, on how long this thread's statements wait for a lock that another
 // connection holds: for a program that keeps its window going and tries again rather than wait
 // SqliteBusyTimeoutMs (SQLite) or without limit (PostgreSQL). It holds for each transaction begun
-// on this thread meanwhile, on any connection (SQLite's busy timeout, PostgreSQL's lock_timeout);
+// and each statement run outside a transaction on this thread meanwhile, on any connection
+// (SQLite's busy timeout, PostgreSQL's lock_timeout);
 // a connection whose bound it changed is not kept for reuse. ranOut() tells whether a statement of
 // this thread gave up waiting for a lock since the LockWait began.
 class LockWait

@@ -320,6 +320,10 @@ struct Connection::Impl
         ++statements;
         if (hook)
             hook(sql);
+        // A statement outside a transaction (a read above all) waits for a lock as long as a
+        // transaction begun now would.
+        if (!backend->inTransaction())
+            applyLockWait();
     }
     // Statements with values, and every statement of a read-only connection, are kept.
     bool keeps(const QVariantList& params) const { return readOnly || !params.isEmpty(); }

@@ -69,7 +69,7 @@ bool MapPresenter::fill(const std::function<void()>& progress)
         filled.FillFieldsGrid(m_session, progress);
     } catch (const QorxError& e) {
         replaceGrid(RuleGrid());
-        m_prompter.notify(errorText(e), controls::PromptIcon::Critical, kSearchTitle);
+        showError(m_prompter, e, kSearchTitle);
         return false;
     }
     replaceGrid(std::move(filled));
@@ -130,7 +130,7 @@ void MapPresenter::apply(const std::function<void()>& progress)
     if (!applied)
         return;
     if (!*applied)
-        m_prompter.notify(errorText(*failure), controls::PromptIcon::Critical, kSearchTitle);
+        showError(m_prompter, *failure, kSearchTitle);
     replaceGrid(RuleGrid());
     if (fill(progress) && *applied)
         m_prompter.notify(kApplyDone);

@@ -8,6 +8,7 @@
 #include "RegistryReader.h"
 #include "SearchCriteria.h"
 #include "SearchPresenter.h"
+#include "UserText.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -54,7 +55,10 @@ bool RecodingProgram::openSearch()
         search->load();
     } catch (const QorxError& e) {
         // The error of the engine or of the login check; the gateway never puts the password in it.
-        m_prompter.notify(e.description(), controls::PromptIcon::Critical, kSearchTitle);
+        const controls::UserText shown = controls::userText(e.description());
+        controls::PromptMessage box{shown.text, kSearchTitle, controls::PromptIcon::Critical};
+        box.details = shown.details;
+        m_prompter.message(box);
         return false;
     }
     m_search = search.release();

@@ -2,14 +2,19 @@
 
 #include "Prompter.h"
 #include "QorxError.h"
+#include "UserText.h"
 
 #include <optional>
 
 namespace qorx::recoding {
 
-QString errorText(const QorxError& error)
+void showError(controls::Prompter& prompter, const QorxError& error, const QString& title)
 {
-    return QStringLiteral("Error %1: %2").arg(error.number()).arg(error.description());
+    const controls::UserText shown = controls::userText(error.description());
+    controls::PromptMessage box{QStringLiteral("Error %1: %2").arg(error.number()).arg(shown.text), title,
+                                controls::PromptIcon::Critical};
+    box.details = shown.details;
+    prompter.message(box);
 }
 
 SearchPresenter::SearchPresenter(RecodingSession& session, controls::Prompter& prompter,
@@ -45,7 +50,7 @@ void SearchPresenter::profilePicked(int index)
         m_tree.FillTree(domains);
     } catch (const QorxError& e) {
         m_tree.clear();
-        m_prompter.notify(errorText(e), controls::PromptIcon::Critical, kSearchTitle);
+        showError(m_prompter, e, kSearchTitle);
     }
 }
 
@@ -82,7 +87,7 @@ bool SearchPresenter::search(const SearchInput& input)
     if (!localised)
         return false;
     if (!*localised) {
-        m_prompter.notify(errorText(*failure), controls::PromptIcon::Critical, kSearchTitle);
+        showError(m_prompter, *failure, kSearchTitle);
         return false;
     }
     return true;

@@ -22,8 +22,9 @@ class Prompter;
 
 namespace qorx::recoding {
 
-// The text a window shows for an error: its number and its description.
-QString errorText(const QorxError& error);
+// Shows an error in a box: its number and its description, without what only the details show
+// (the statement a repository refused, the repository's place, the rest of an error chain).
+void showError(controls::Prompter& prompter, const QorxError& error, const QString& title);
 
 class SearchPresenter
 {
