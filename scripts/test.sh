@@ -38,6 +38,10 @@ done
 PGPASSWORD="$pgpass" createdb -h 127.0.0.1 -p "$pgport" -U "$pguser" qorx_test
 export QORX_TEST_PG="Provider=PostgreSQL;Data Source=127.0.0.1:$pgport;Initial Catalog=qorx_test;User ID=$pguser;Password=$pgpass"
 
+# Every program and data set the tests need is installed from scripts/packages.txt: a test that
+# finds one missing (Xvfb, the time-zone database, sqlite3, python3-pyftpdlib) fails, not skips.
+export QORX_REQUIRE_TOOLS=1
+
 cd build
 # A fresh run: the list of failed tests is written only when a test fails.
 rm -f Testing/Temporary/LastTestsFailed.log

@@ -104,8 +104,9 @@ std::vector<Record> parseListing(QString listing)
 std::vector<Record> environmentRecords(serverinfo::TarvoServerFyloInfo& info, const QString& env)
 {
     const QString listing = info.GetAllFYLOinfo();
+    // The environments could not be listed: the run fails (1); the command line was right.
     if (listing.isEmpty())
-        throw QorxError(err::InvalidCall, CommandName, info.error());
+        throw QorxError(err::InvalidCall, QStringLiteral("TarvoServerFyloInfo"), info.error());
     std::vector<Record> found;
     for (const Record& r : parseListing(listing))
         if (value(r, QStringLiteral("ENVIRONMENT:")) == env)

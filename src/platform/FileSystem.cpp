@@ -1,11 +1,11 @@
 #include "FileSystem.h"
 
 #include "QorxError.h"
+#include "SecretFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <atomic>
@@ -333,8 +333,9 @@ int replaceableFile(const QString& path, const QByteArray& encoded, bool checkFo
     return -1;
 }
 
-// Writes all of `bytes` and gives the file its mode; the error number, or 0.
-int writeAllWithMode(int fd, const QByteArray& bytes, mode_t mode)
+// Writes all of `bytes` and gives the file its mode, then with `sync` waits until the disk holds
+// them; the error number, or 0.
+int writeAllWithMode(int fd, const QByteArray& bytes, mode_t mode, bool sync)
 {
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
@@ -345,6 +346,8 @@ int writeAllWithMode(int fd, const QByteArray& bytes, mode_t mode)
             done += n;
     }
     if (error == 0 && ::fchmod(fd, mode) != 0)
+        error = errno;
+    if (error == 0 && sync && ::fsync(fd) != 0)
         error = errno;
     return error;
 }
@@ -361,7 +364,8 @@ QorxError writeFailed(const QString& path, int error)
 // the folder is changed once instead of twice. False when the file system offers no such files,
 // /proc is not there to name one, or a file of that name appeared meanwhile: the caller then
 // takes the named way.
-bool writeNewFileUnnamedFirst(const QString& path, const QByteArray& target, const QByteArray& bytes, mode_t mode)
+bool writeNewFileUnnamedFirst(const QString& path, const QByteArray& target, const QByteArray& bytes, mode_t mode,
+                              bool sync)
 {
 #ifdef O_TMPFILE
     const QString folder = QFileInfo(path).path();
@@ -372,7 +376,7 @@ bool writeNewFileUnnamedFirst(const QString& path, const QByteArray& target, con
         return false;
     }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    const int error = writeAllWithMode(fd, bytes, mode);
+    const int error = writeAllWithMode(fd, bytes, mode, sync);
     const bool named =
         error == 0 && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
     // A file whose close fails may not hold all it was given: it loses its name again and the
@@ -393,28 +397,9 @@ bool writeNewFileUnnamedFirst(const QString& path, const QByteArray& target, con
 #endif
 }
 
-} // namespace
-
-void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly)
-{
-    const bool replaces = replaceableFile(path, QFile::encodeName(path), true) >= 0;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QorxError(err::PermissionDenied, path,
-                        runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-    // The temporary file starts readable by its owner only; a new file then gets the usual
-    // permissions unless it must stay private.
-    const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                           QFileDevice::ReadOther;
-    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    file.setPermissions(ownerOnly ? owner : (replaces ? QFileInfo(path).permissions() : usual));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw QorxError(err::PathFileAccess, path,
-                        runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path + QStringLiteral(": ") +
-                            file.errorString());
-}
-
-void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly)
+// Both ways of replacing a file whole; `sync` waits until the disk holds the new file before it
+// takes the old one's place.
+void replaceFile(const QString& path, const QByteArray& bytes, bool ownerOnly, bool sync)
 {
     const QByteArray target = QFile::encodeName(path);
     const int existing = replaceableFile(path, target, false);
@@ -422,7 +407,7 @@ void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool
     const mode_t mode = ownerOnly       ? mode_t(S_IRUSR | S_IWUSR)
                         : existing >= 0 ? mode_t(existing)
                                         : mode_t(S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-    if (existing < 0 && writeNewFileUnnamedFirst(path, target, bytes, mode))
+    if (existing < 0 && writeNewFileUnnamedFirst(path, target, bytes, mode, sync))
         return;
     // The temporary file is created readable by its owner only (O_EXCL: never one that another
     // put there), so that a private file is never readable, not even for a moment. It lies beside
@@ -431,22 +416,41 @@ void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool
     static std::atomic<quint64> serial{0};
     const QByteArray temporary = target + ".~" + QByteArray::number(qint64(::getpid())) + '.' +
                                  QByteArray::number(serial.fetch_add(1));
+    // Listed before it exists, so that SIGINT, SIGTERM and SIGHUP remove it at any moment; the
+    // name holds our process number, so no other file of that name is taken with it.
+    const QString listed = QFile::decodeName(temporary);
+    secrets::track(listed);
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        const int openError = errno;
+        secrets::untrack(listed);
+        if (openError == ENOENT || openError == ENOTDIR)
             throw missingFolder(path, QFileInfo(path).path());
         throw QorxError(err::PermissionDenied, path,
                         runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
     }
-    int error = writeAllWithMode(fd, bytes, mode);
+    int error = writeAllWithMode(fd, bytes, mode, sync);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
-    if (error != 0) {
+    if (error != 0)
         ::unlink(temporary.constData());
+    secrets::untrack(listed);
+    if (error != 0)
         throw writeFailed(path, error);
-    }
+}
+
+} // namespace
+
+void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    replaceFile(path, bytes, ownerOnly, true);
+}
+
+void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    replaceFile(path, bytes, ownerOnly, false);
 }
 
 QString createPrivateTempFile(const QString& prefix, const QString& suffix)

@@ -66,11 +66,13 @@ QString findNoCase(const QString& folder, const QString& name);
 // Writes a whole file through a temporary file in its folder that takes the file's place only when
 // it is complete, so that a failed write leaves an existing file as it was. An existing file that
 // may not be written is refused (QorxError 70), a missing folder gives 76. With `ownerOnly` the
-// file is readable and writable by its owner alone (files that carry plain passwords).
+// file is readable and writable by its owner alone (files that carry plain passwords). The
+// temporary file ("NAME.~PID.N") is removed by a failure and by SIGINT, SIGTERM and SIGHUP.
 void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 // The same replacement without waiting for the disk: readers see the old file or the whole new
 // one, but a power loss shortly after may lose the write. For files that a rerun makes again
-// (generated scripts and their copies), where one flush per file costs more than the work.
+// (generated documents and scripts and their copies), where one flush per file costs more than
+// the work.
 void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 
 // A new file that only its owner may read and write, in the temporary folder, named from the

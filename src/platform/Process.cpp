@@ -12,6 +12,24 @@
 
 namespace qorx {
 
+namespace {
+
+// A program that is waited for ends with its waiter: a bulk copy must not go on writing after a
+// killed load, whose next run undoes what the load left.
+void endWith(QProcess& process, bool ownGroup)
+{
+    const pid_t waiter = ::getpid();
+    process.setChildProcessModifier([waiter, ownGroup] {
+        if (ownGroup)
+            ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != waiter)
+            ::_exit(127);
+    });
+}
+
+} // namespace
+
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QMap<QString, QString>& environment, int timeoutMs, const QString& workingFolder)
 {
@@ -25,7 +43,9 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
         process.setWorkingDirectory(workingFolder);
     process.setProgram(program);
     process.setArguments(arguments);
-    endWithCaller(process);
+    // The program leads a process group of its own, so that what it starts in the background
+    // ends with it when it is killed for its time.
+    endWith(process, true);
     process.start();
     if (!process.waitForStarted(timeoutMs < 0 ? 30000 : timeoutMs)) {
         result.errorText = process.errorString();
@@ -35,6 +55,7 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
     if (!process.waitForFinished(timeoutMs)) {
         result.timedOut = process.state() != QProcess::NotRunning;
         if (result.timedOut) {
+            ::kill(-pid_t(process.processId()), SIGKILL);
             process.kill();
             process.waitForFinished(5000);
             result.errorText = QStringLiteral("timed out");
@@ -52,14 +73,7 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
 
 void endWithCaller(QProcess& process)
 {
-    // A program that is waited for ends with its waiter: a bulk copy must not go on writing after
-    // a killed load, whose next run undoes what the load left.
-    const pid_t waiter = ::getpid();
-    process.setChildProcessModifier([waiter] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != waiter)
-            ::_exit(127);
-    });
+    endWith(process, false);
 }
 
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder)

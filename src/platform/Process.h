@@ -19,8 +19,9 @@ struct ProcessResult
 };
 
 // Runs a program with an argument vector (never through a shell), without a window, and waits for
-// it up to `timeoutMs` (negative: no limit). A program that outlives the limit is killed, and so
-// is one whose waiter dies first.
+// it up to `timeoutMs` (negative: no limit). A program that outlives the limit is killed with its
+// whole process group (what it started in the background too: it leads a group of its own), and
+// a program whose waiter dies first is killed.
 // `environment` adds to or replaces variables of the current environment; secrets such as the
 // bulk-copy password travel this way, never on the command line.
 ProcessResult runProcess(const QString& program, const QStringList& arguments,

@@ -1,10 +1,29 @@
 #include "RegistryReader.h"
 
-#include "TextStream.h"
+#include "QorxError.h"
 
 #include <QFile>
 
 namespace qorx {
+
+// The file is written by people and tools of today, in UTF-8; a line that is not valid UTF-8
+// comes from an older single-byte file and is read byte for byte as Latin-1.
+static QStringList readLines(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QorxError(err::PermissionDenied, file, runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + file);
+    QByteArray text = f.readAll();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    QStringList lines;
+    for (const QByteArray& bytes : text.split('\n')) {
+        // Valid UTF-8 is exactly what comes back from its own decoding.
+        const QString line = QString::fromUtf8(bytes);
+        lines << (line.toUtf8() == bytes ? line : QString::fromLatin1(bytes));
+    }
+    return lines;
+}
 
 static QString normalised(QString path)
 {
@@ -21,7 +40,7 @@ RegistryReader::RegistryReader(const QString& iniFile)
 {
     if (m_file.isEmpty() || !QFile::exists(m_file))
         return;
-    const QStringList lines = readLatin1File(m_file).split(QLatin1Char('\n'));
+    const QStringList lines = readLines(m_file);
     Key* current = nullptr;
     for (QString line : lines) {
         line = line.trimmed();

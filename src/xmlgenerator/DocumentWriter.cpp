@@ -195,7 +195,9 @@ void DocumentWriter::writeDocument(const QString& pac, const QString& mod, const
     if (!QDir(folder).exists() && !QDir().mkdir(folder))
         throw QorxError(err::PathNotFound, QStringLiteral("ClsXMLGenerator"),
                         QStringLiteral("Path not found: ") + folder);
-    writeLatin1File(fileFor(m_ctx.xmlPath, pac, mod, tbl), text);
+    // Replaced whole: a run that fails or is killed while it writes leaves the earlier document
+    // as it was. A rerun makes it again, so it is not flushed to disk one by one.
+    fs::writeFileReplacingNoSync(fileFor(m_ctx.xmlPath, pac, mod, tbl), TextStream::toLatin1Bytes(text));
 }
 
 bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,

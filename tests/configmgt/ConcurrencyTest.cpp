@@ -103,6 +103,7 @@ protected:
         waited.start();
         while (!begun && waited.elapsed() < 20000)
             QThread::msleep(2);
+        EXPECT_TRUE(begun) << "the second user never began";
         if (engine() == db::Engine::SQLite) {
             // Its write transaction waits for the first one's lock inside the engine, where it
             // cannot be watched; give it the time to get there.
@@ -212,6 +213,7 @@ TEST_P(ConcurrencyTest, AReadSeesTheObjectBeforeOrAfterACheckInNeverBetween)
     waited.start();
     while (!checkedIn && waited.elapsed() < 20000)
         QThread::msleep(2);
+    EXPECT_TRUE(checkedIn) << "the check-in never ended";
     {
         std::lock_guard<std::mutex> lock(m);
         released = true;

@@ -1,3 +1,4 @@
+#include "MissingTool.h"
 #include "PelvarDates.h"
 #include "QorxError.h"
 
@@ -176,7 +177,7 @@ TEST_F(TimeZoneTest, PelvarToUtcFollowsADaylightSavingRule)
 TEST_F(TimeZoneTest, PelvarToUtcUsesTheZoneRulesOfThatDate)
 {
     if (!haveZone("Europe/Berlin"))
-        GTEST_SKIP() << "time-zone database not installed";
+        QORX_SKIP_WITHOUT_TOOL() << "time-zone database not installed";
     // Germany kept no daylight saving from 1950 to 1979 and has since 1980.
     useZone("Europe/Berlin");
     const UtcCase cases[] = {

@@ -282,11 +282,13 @@ TEST_P(DatabaseTest, AKeptPostgreSqlSessionTheServerEndedIsNotHandedOut)
         }
         admin->scalar(QStringLiteral("select pg_terminate_backend(?)"), {kept});
         // The server ends the process after it answered; wait until it is gone.
-        for (int i = 0; i < 200 && admin->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"),
-                                                 {kept})
-                                           .toLongLong() > 0;
-             ++i)
+        auto ended = [&] {
+            return admin->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {kept})
+                       .toLongLong() == 0;
+        };
+        for (int i = 0; i < 200 && !ended(); ++i)
             QThread::msleep(10);
+        ASSERT_TRUE(ended()) << "the server did not end the session";
         auto b = Connection::open(repoString());
         EXPECT_NE(b->scalar(pid).toLongLong(), kept);
         EXPECT_EQ(b->scalar(QStringLiteral("select count(*) from zqmap100")).toLongLong(), 0);

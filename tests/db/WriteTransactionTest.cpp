@@ -244,6 +244,7 @@ TEST_P(WriteTransactionTest, AdvisoryLockIsHeldUntilTheTransactionEnds)
                    .toLongLong() == 0 &&
            waited.elapsed() < 10000)
         QThread::msleep(5);
+    EXPECT_LT(waited.elapsed(), 10000) << "the other session never waited for the lock";
     EXPECT_FALSE(got.load());
     tx.commit();
     other.join();

@@ -107,6 +107,7 @@ protected:
                        .toLongLong() > 0 &&
                waited.elapsed() < 10000)
             QThread::msleep(10);
+        EXPECT_LT(waited.elapsed(), 10000) << "the killed run's session still holds its locks";
     }
 
     QString status(int run)

@@ -1,6 +1,7 @@
 // The host's dictionary commands on the samples: exit codes, progress on standard error, and the
 // messages a user sees.
 
+#include "MissingTool.h"
 #include "QtPrinters.h"
 
 #include "Commands.h"
@@ -158,7 +159,7 @@ TEST_P(DictionaryCommands, ATableDefinedTwiceIsRefusedNamingBothFiles)
 TEST_P(DictionaryCommands, ImportSourceOfTheSampleDatabase)
 {
     if (QStandardPaths::findExecutable("sqlite3").isEmpty())
-        GTEST_SKIP() << "the sqlite3 program is not installed";
+        QORX_SKIP_WITHOUT_TOOL() << "the sqlite3 program is not installed";
     const QString source = repo().folder() + "/legacy.db";
     QProcess sqlite;
     sqlite.setStandardInputFile(kSamples + "/legacy/source.sql");

@@ -135,6 +135,7 @@ TEST_P(RecodingFaultsTest, TwoAppliesAtOnceNeverShareARevisionNumber)
     waited.start();
     while (!secondBegun && waited.elapsed() < 20000)
         QThread::msleep(2);
+    EXPECT_TRUE(secondBegun) << "the second run never began";
     // The second waits for the first one's lock inside the engine, where it cannot be watched.
     QThread::msleep(100);
     {

@@ -1,6 +1,7 @@
 #include "ClsFTP.h"
 #include "ComponentRegistry.h"
 #include "FtpServer.h"
+#include "MissingTool.h"
 #include "QtPrinters.h"
 #include "TempDir.h"
 
@@ -105,7 +106,7 @@ protected:
     void SetUp() override
     {
         if (!s_server)
-            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+            QORX_SKIP_WITHOUT_TOOL() << "python3-pyftpdlib is not installed";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_folder = QStringLiteral("/") + QString::fromLatin1(info->name());
         QDir().mkpath(serverPath(m_folder));

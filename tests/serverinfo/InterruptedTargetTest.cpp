@@ -60,17 +60,6 @@ void writeWaitingProgram(const QString& path, const QString& marker)
     writeProgram(path, QStringLiteral("#!/bin/sh\necho $$ > '%1.new' && mv '%1.new' '%1'\nexec sleep 120\n").arg(marker));
 }
 
-// A process that is gone, or a zombie nobody reaps.
-bool processGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) == "Z";
-}
-
 bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer t;
@@ -155,7 +144,7 @@ TEST_P(InterruptedTargetRun, LeavesTheConfigurationAsItWasAndNoProgramRunning)
     const qint64 program = startAndStop(p, runArgs(QStringLiteral("wait")), e, input, marker, GetParam().signal);
     ASSERT_GT(program, 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(waitFor([&] { return processGone(program); }, 10000)) << "the client's program runs on";
+    EXPECT_TRUE(waitFor([&] { return test::processGone(program); }, 10000)) << "the client's program runs on";
 
     if (GetParam().signal == SIGKILL) {
         EXPECT_TRUE(readBytes(path).contains("wait")) << "the run was not killed while the file was changed";
@@ -228,7 +217,7 @@ TEST_P(InterruptedTargetCompile, LeavesNoTemporaryConfigurationAndNoProgramRunni
     const qint64 program = startAndStop(p, args, waiting, {}, marker, signal);
     ASSERT_GT(program, 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(waitFor([&] { return processGone(program); }, 10000)) << "the compile program runs on";
+    EXPECT_TRUE(waitFor([&] { return test::processGone(program); }, 10000)) << "the compile program runs on";
     if (signal == SIGKILL) {
         ASSERT_TRUE(QFile::exists(temp));
         EXPECT_EQ(QFile::permissions(temp) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |

@@ -2,6 +2,7 @@
 // slowly: the server's file is still the old one, whole, and the next upload replaces it.
 
 #include "FtpServer.h"
+#include "MissingTool.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         if (!s_server)
-            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+            QORX_SKIP_WITHOUT_TOOL() << "python3-pyftpdlib is not installed";
         m_folder = QStringLiteral("/") + QString::fromLatin1(GetParam().name);
         QDir().mkpath(serverPath(m_folder));
     }

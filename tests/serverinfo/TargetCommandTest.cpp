@@ -6,9 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace qorx;
 
@@ -42,11 +46,13 @@ class TargetCommand : public ::testing::Test
 protected:
     test::TargetEnvironment env;
 
-    CommandRun qorx(const QStringList& args, const QByteArray& input = {})
+    CommandRun qorx(const QStringList& args, const QByteArray& input = {}, const QString& timeout = {})
     {
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QORX_REGISTRY"), env.registryFile());
+        if (!timeout.isEmpty())
+            e.insert(QStringLiteral("QORX_CLIENT_TIMEOUT"), timeout);
         p.setProcessEnvironment(e);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"), QStringList{QStringLiteral("target")} + args);
         p.write(input);
@@ -124,6 +130,110 @@ TEST_F(TargetCommand, RunPutsTheStoredCommandBack)
     EXPECT_EQ(r.out, QStringLiteral("hello world pc9\n"));
     EXPECT_TRUE(readText(path).contains(QStringLiteral("command=stored\r\n")));
 }
+
+// A program the client's program started in the background ends with it when the client does
+// not end in time.
+TEST_F(TargetCommand, AClientThatDoesNotEndInTimeEndsWithEveryProgramItStarted)
+{
+    env.addAccount(QStringLiteral("jane"), env.password());
+    const QString program = env.serverFolder() + QStringLiteral("/bin/linger");
+    const QString marker = env.folder() + QStringLiteral("/background");
+    writeText(program, QStringLiteral("#!/bin/sh\nsleep 120 &\necho $! > '%1.new' && mv '%1.new' '%1'\nexec sleep 120\n")
+                           .arg(marker));
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.writeKqc(QStringLiteral("u.kqc"), {QStringLiteral("hostname=erp1"), QStringLiteral("username=jane"),
+                                           QStringLiteral("command=stored")});
+    const CommandRun r = qorx({QStringLiteral("run"), QStringLiteral("--env"), QStringLiteral("prod"), QStringLiteral("--kqc"),
+                               QStringLiteral("u.kqc"), QStringLiteral("--command"), QStringLiteral("linger"),
+                               QStringLiteral("--password-stdin")},
+                              password(), QStringLiteral("2"));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("114- Target ERP client did not end within 2 seconds"))) << r.err.toStdString();
+    const qint64 background = readText(marker).trimmed().toLongLong();
+    ASSERT_GT(background, 0) << "the program did not start its own";
+    // Killed, it is gone once the system has reaped it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!test::processGone(background) && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(test::processGone(background)) << "the program started in the background runs on";
+    if (!test::processGone(background))
+        ::kill(pid_t(background), SIGKILL);
+}
+
+// The registry file is UTF-8 (a line that is not is read as Latin-1, as older files were
+// written): an environment in a folder named in other letters than ASCII is found. A registry
+// that names a missing folder fails the command (1); it is not a misuse of it (2).
+struct RegistryCase
+{
+    const char* name;
+    const char* rootFolder;
+    // How the registry line naming the folder is written: "utf8", "latin1" or "missing" (another
+    // folder, which does not exist).
+    const char* line;
+};
+
+void PrintTo(const RegistryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const RegistryCase RegistryCases[] = {
+    {"Utf8Folder", "Umgebung-\xC3\x9C\xC3\x9F-\xE6\xB5\x8B", "utf8"},
+    {"Latin1Line", "Umgebung-\xC3\x9C\xC3\x9F", "latin1"},
+    {"MissingFolder", "env", "missing"},
+};
+
+class RegistryFolders : public ::testing::TestWithParam<RegistryCase>
+{
+};
+
+TEST_P(RegistryFolders, NamedInOtherLettersAreFoundAndMissingOnesFailTheRun)
+{
+    const RegistryCase& c = GetParam();
+    test::TargetEnvironment env(QStringLiteral("prod"), QString::fromUtf8(c.rootFolder));
+    env.writeKqc(QStringLiteral("empty.txt"), {QStringLiteral("hostname=erp1"), QStringLiteral("username=jane")});
+    const QString missing = env.folder() + QStringLiteral("/gone-\u00DC");
+    const QString root = QLatin1String(c.line) == QLatin1String("missing") ? missing : env.root();
+    const QString line = QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\Tarvo\\prod]\nDXR=") + root + QLatin1Char('\n');
+    QFile ini(env.registryFile());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(QLatin1String(c.line) == QLatin1String("latin1") ? line.toLatin1() : line.toUtf8());
+    ini.close();
+
+    auto qorx = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QORX_REGISTRY"), env.registryFile());
+        p.setProcessEnvironment(e);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"), QStringList{QStringLiteral("target")} + args);
+        p.write(env.password().toUtf8() + '\n');
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return CommandRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    QDir().mkpath(env.folder() + QStringLiteral("/scripts"));
+    const CommandRun created = qorx({QStringLiteral("kqc"), QStringLiteral("create"), QStringLiteral("--env"), QStringLiteral("prod"),
+                                     QStringLiteral("--file"), QStringLiteral("a.kqc"), QStringLiteral("--password-stdin")});
+    const CommandRun compiled =
+        qorx({QStringLiteral("compile"), QStringLiteral("--env"), QStringLiteral("prod"), QStringLiteral("--kqc"),
+              QStringLiteral("a.kqc"), QStringLiteral("--scripts"), env.folder() + QStringLiteral("/scripts"),
+              QStringLiteral("--target"), QStringLiteral("/conv"), QStringLiteral("--profile"), QStringLiteral("2"),
+              QStringLiteral("--password-stdin"), QStringLiteral("--repo"), env.folder() + QStringLiteral("/none.db")});
+    if (root == missing) {
+        for (const CommandRun& r : {created, compiled}) {
+            EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+            EXPECT_EQ(r.err, QStringLiteral("qorx target: 76-Path not found: ") + missing + QStringLiteral("/Lib/User\n"));
+        }
+        return;
+    }
+    EXPECT_EQ(created.rc, 0) << created.err.toStdString();
+    EXPECT_EQ(created.out, QStringLiteral("Created a.kqc\n"));
+    EXPECT_TRUE(QFile::exists(env.userFolder() + QStringLiteral("/a.kqc")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryFolders, ::testing::ValuesIn(RegistryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class CompileCommand : public test::RepositoryTest
 {

@@ -9,9 +9,20 @@
 
 namespace qorx::test {
 
-TargetEnvironment::TargetEnvironment(const QString& name) : m_oldTargetRoot(qgetenv("QORX_TARGET_ROOT"))
+bool processGone(qint64 pid)
 {
-    m_root = m_temp.file(QStringLiteral("env"));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+TargetEnvironment::TargetEnvironment(const QString& name, const QString& rootFolder)
+    : m_oldTargetRoot(qgetenv("QORX_TARGET_ROOT"))
+{
+    m_root = m_temp.file(rootFolder);
     QDir().mkpath(m_root + QStringLiteral("/Lib/User"));
     QDir().mkpath(m_root + QStringLiteral("/bin"));
     QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/rq"), m_root + QStringLiteral("/bin/rq"));

@@ -15,8 +15,9 @@ namespace qorx::test {
 class TargetEnvironment
 {
 public:
-    // `name` is the environment's name in the registry.
-    explicit TargetEnvironment(const QString& name = QStringLiteral("prod"));
+    // `name` is the environment's name in the registry, `rootFolder` the name of its root folder.
+    explicit TargetEnvironment(const QString& name = QStringLiteral("prod"),
+                               const QString& rootFolder = QStringLiteral("env"));
     ~TargetEnvironment();
 
     QString root() const { return m_root; }
@@ -47,5 +48,8 @@ private:
     QString m_password;
     QByteArray m_oldTargetRoot;
 };
+
+// A process that is gone, or a zombie nobody reaps.
+bool processGone(qint64 pid);
 
 } // namespace qorx::test

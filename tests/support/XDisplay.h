@@ -8,6 +8,8 @@
 // Test programs built with qorx_x11_test run their QApplication on a display of this kind
 // (testDisplay()); tests that need one skip with the reason where no X server can be started.
 
+#include "MissingTool.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QSize>
@@ -77,9 +79,10 @@ QString noDisplayReason();
 
 } // namespace qorx::test
 
-// Skips the test, saying why, when the test program has no X display of its own.
+// Skips the test, saying why, when the test program has no X display of its own (fails under
+// QORX_REQUIRE_TOOLS).
 #define QORX_REQUIRE_X_DISPLAY()                                                                             \
     do {                                                                                                     \
         if (!::qorx::test::testDisplay())                                                                    \
-            GTEST_SKIP() << "no X display: " << ::qorx::test::noDisplayReason().toStdString();               \
+            QORX_SKIP_WITHOUT_TOOL() << "no X display: " << ::qorx::test::noDisplayReason().toStdString();               \
     } while (false)
