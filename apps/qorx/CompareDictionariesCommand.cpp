@@ -5,6 +5,7 @@
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "RunNumber.h"
+#include "TerminalProgress.h"
 #include "db/BulkCopy.h"
 #include "db/Database.h"
 
@@ -200,13 +201,19 @@ int runCompareDictionaries(const QStringList& args, Io& io)
     io.err << "compare-dictionaries: comparing " << o.source << " with " << o.target << " ...\n";
     io.err.flush();
     const QString overWrite = o.overwrite ? QStringLiteral("Yes") : QStringLiteral("No");
+    TerminalProgress progress(io, kCommand);
+    ProgressMeter meter(progress.observer());
+    driver.run().settings().meter = &meter;
     bool ok = false;
     try {
         ok = o.legacy ? driver.CompareLgcyDD(overWrite) : driver.CompareDD(overWrite);
     } catch (const QorxError& e) {
+        progress.end();
         io.err << kCommand << ": error " << e.number() << ": " << e.description() << "\n";
         return 1;
     }
+    meter.finish();
+    progress.end();
     const auto printError = [&] {
         if (driver.getErrorNumber() != 0 || !driver.getErrorDescription().isEmpty())
             io.err << kCommand << ": error " << driver.getErrorNumber() << ": "

@@ -4,6 +4,7 @@
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "ScriptRunner.h"
+#include "TerminalProgress.h"
 
 #include <QFileInfo>
 
@@ -107,7 +108,10 @@ int runRunScript(const QStringList& argsIn, Io& io)
         }
     }
 
+    TerminalProgress progress(io, kCommand);
+    o.progress = progress.observer();
     const script::RunReport r = script::runScript(o);
+    progress.end();
     if (r.outcome == script::RunReport::Outcome::Refused) {
         for (const QString& line : r.refusals)
             io.err << line << "\n";

@@ -1,6 +1,7 @@
 #include "ComparisonRun.h"
 
 #include "Clock.h"
+#include "ComparisonWorkerComponent.h"
 #include "ComponentRegistry.h"
 #include "DateText.h"
 #include "FileSystem.h"
@@ -323,6 +324,9 @@ bool ComparisonRun::runWorker(const QString& className, bool domains)
     try {
         std::unique_ptr<QObject> worker = ComponentRegistry::instance().create(className);
         QObject* w = worker.get();
+        // The counts of a host that shows how far the run is; no property of the component.
+        if (auto* component = qobject_cast<ComparisonWorkerComponent*>(w))
+            component->worker().settings().meter = s.meter;
         late::setProperty(w, QStringLiteral("ActiveConnection"), QVariant::fromValue(s.connection));
         late::setProperty(w, QStringLiteral("LogFileStream"), QVariant::fromValue<QObject*>(m_log.get()));
         if (!domains)
@@ -370,6 +374,7 @@ bool ComparisonRun::compareLegacy()
     w.separator = s.separator;
     w.bulkCopy = s.bulkCopy;
     w.terminator = lineTerminatorAfter(databaseType, QString());
+    w.meter = s.meter;
     // An error the legacy comparison does not handle itself reaches the frame's failure path.
     const bool ok = legacy.compareTables();
     if (!ok)

@@ -183,6 +183,8 @@ struct DictionaryPhases::Merge
                      : QString(),
                  "\tErrors: In Tables checkModifiedFields. No/Description")
     {
+        source.setMeter(s.meter);
+        target.setMeter(s.meter);
     }
 
     // The first batch of each side, which names the columns.
@@ -340,15 +342,15 @@ bool DictionaryPhases::compare(PhaseKind kind)
         mergeStreams(
             merge.source, merge.sourceKey, merge.target, merge.targetKey,
             [&](const QVariantList& s) {
-                out->writeLine(format.line(ChangeType::Removed, merge.oneSided(s, true)));
+                writeResult(m_settings, *out, format.line(ChangeType::Removed, merge.oneSided(s, true)));
             },
             [&](const QVariantList& t) {
-                out->writeLine(format.line(ChangeType::New, merge.oneSided(t, false)));
+                writeResult(m_settings, *out, format.line(ChangeType::New, merge.oneSided(t, false)));
             },
             [&](const QVariantList& s, const QVariantList& t) {
                 // The verdict first: a failed count writes no line for the object.
                 const ChangeType type = merge.verdict(s, t);
-                out->writeLine(format.line(type, merge.matched(s, t)));
+                writeResult(m_settings, *out, format.line(type, merge.matched(s, t)));
             });
         return true;
     } catch (const CountFailed&) {

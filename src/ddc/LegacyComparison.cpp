@@ -149,6 +149,7 @@ void LegacyComparison::readFields()
                                 std::pair{&m_targetFields, m_settings.targetApplication}}) {
         fields->rows = std::make_unique<RowStream>(connection(), QStringLiteral("zqlgy150"),
                                                    QStringLiteral("appl = ?"), QVariantList{appl}, order);
+        fields->rows->setMeter(m_settings.meter);
         fields->rows->current();
         fields->columns = fields->rows->columnsOf(kFieldColumns);
         fields->key = fields->rows->columnsOf(kTableKey);
@@ -342,6 +343,8 @@ bool LegacyComparison::compareDatabaseTables()
                          {m_settings.sourceApplication}, kTableKey);
         RowStream target(connection(), QStringLiteral("zqlgy140"), QStringLiteral("appl = ?"),
                          {m_settings.targetApplication}, kTableKey);
+        source.setMeter(m_settings.meter);
+        target.setMeter(m_settings.meter);
         source.current();
         target.current();
         readFields();
@@ -371,8 +374,9 @@ bool LegacyComparison::compareDatabaseTables()
                 fieldsWritten = false;
                 return;
             }
-            m_tableOut->writeLine(format.line(
-                type, {valueText(row.at(key[0])), valueText(row.at(key[1])), valueText(row.at(key[2]))}));
+            writeResult(m_settings, *m_tableOut,
+                        format.line(type, {valueText(row.at(key[0])), valueText(row.at(key[1])),
+                                           valueText(row.at(key[2]))}));
             log(QStringLiteral("End of Comparison for table : ") + code(row, key) + QLatin1Char('\t') +
                 stamp());
         };
@@ -386,7 +390,8 @@ bool LegacyComparison::compareDatabaseTables()
                 const QStringList key{valueText(s.at(sKey[0])), valueText(s.at(sKey[1])),
                                       valueText(s.at(sKey[2]))};
                 const bool same = compareFields(key[0], key[1], key[2]);
-                m_tableOut->writeLine(format.line(same ? ChangeType::Unchanged : ChangeType::Changed, key));
+                writeResult(m_settings, *m_tableOut,
+                            format.line(same ? ChangeType::Unchanged : ChangeType::Changed, key));
                 log(QStringLiteral("End of Comparison for table : ") + key.join(QString()) +
                     QLatin1Char('\t') + stamp());
             });
@@ -435,8 +440,9 @@ bool LegacyComparison::writeFieldInfo(const QString& ctyp, const QString& cpac, 
         const LineFormat format{runNumberText(m_settings.runNumber), m_settings.separator,
                                 m_settings.terminator};
         for (const QVariantList& row : rows)
-            m_fieldOut->writeLine(format.line(fromSource ? ChangeType::Removed : ChangeType::New,
-                                              oneSidedField(side, row, fromSource)));
+            writeResult(m_settings, *m_fieldOut,
+                        format.line(fromSource ? ChangeType::Removed : ChangeType::New,
+                                    oneSidedField(side, row, fromSource)));
         log(QStringLiteral("Writing Field info for table :") + code + QStringLiteral(" ended ! ") + stamp());
         return true;
     } catch (const QorxError& e) {

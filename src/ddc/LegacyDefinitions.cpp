@@ -85,8 +85,9 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
         const std::vector<int> sName{sc[Flna]};
         const std::vector<int> tName{tc[Flna]};
         const auto oneSided = [&](const Fields& side, const QVariantList& row, bool fromSource) {
-            m_fieldOut->writeLine(format.line(fromSource ? ChangeType::Removed : ChangeType::New,
-                                              oneSidedField(side, row, fromSource)));
+            writeResult(m_settings, *m_fieldOut,
+                        format.line(fromSource ? ChangeType::Removed : ChangeType::New,
+                                    oneSidedField(side, row, fromSource)));
             same = false;
         };
         const auto matched = [&](const QVariantList& s, const QVariantList& t) {
@@ -137,7 +138,8 @@ bool LegacyComparison::compareFields(const QString& cpac, const QString& cmod, c
                                      QString::number(tSpos),
                                      sEpos,
                                      QString::number(tEpos)};
-            m_fieldOut->writeLine(format.line(changed ? ChangeType::Changed : ChangeType::Unchanged, values));
+            writeResult(m_settings, *m_fieldOut,
+                        format.line(changed ? ChangeType::Changed : ChangeType::Unchanged, values));
             if (changed)
                 same = false;
         };
@@ -194,6 +196,8 @@ bool LegacyComparison::compareFileDefinitions()
                          {m_settings.sourceApplication}, kTableKey);
         RowStream target(connection(), QStringLiteral("zqlgy141"), QStringLiteral("appl = ?"),
                          {m_settings.targetApplication}, kTableKey);
+        source.setMeter(m_settings.meter);
+        target.setMeter(m_settings.meter);
         source.current();
         target.current();
         readFields();
@@ -234,7 +238,8 @@ bool LegacyComparison::compareFileDefinitions()
                 else
                     values << filler(c) << value;
             }
-            m_tableOut->writeLine(format.line(fromSource ? ChangeType::Removed : ChangeType::New, values));
+            writeResult(m_settings, *m_tableOut,
+                        format.line(fromSource ? ChangeType::Removed : ChangeType::New, values));
             ended(keyOf(row, key));
         };
         mergeStreams(
@@ -245,7 +250,8 @@ bool LegacyComparison::compareFileDefinitions()
                 const bool sameValues = compareFileDefinitionValues(s, sDefinition, t, tDefinition, pairs);
                 const QStringList key = keyOf(s, sKey);
                 const bool sameFields = compareFields(key[0], key[1], key[2]);
-                m_tableOut->writeLine(
+                writeResult(
+                    m_settings, *m_tableOut,
                     format.line(sameValues && sameFields ? ChangeType::Unchanged : ChangeType::Changed,
                                 key + QStringList{pairs}));
                 ended(key);

@@ -1,6 +1,7 @@
 #include "RowSet.h"
 
 #include "Merge.h"
+#include "ProgressMeter.h"
 #include "QorxError.h"
 #include "db/Database.h"
 
@@ -176,8 +177,11 @@ const QVariantList* RowStream::current()
 
 void RowStream::advance()
 {
-    if (current())
+    if (current()) {
         ++m_position;
+        if (m_meter)
+            m_meter->read();
+    }
 }
 
 } // namespace qorx::ddc

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+namespace qorx {
+class ProgressMeter;
+}
+
 namespace qorx::db {
 class Connection;
 }
@@ -50,6 +54,8 @@ public:
     // The current row, or null at the end; the first call sends the first read.
     const QVariantList* current();
     void advance();
+    // Counts the rows passed by advance().
+    void setMeter(ProgressMeter* meter) { m_meter = meter; }
     // The read's columns; known after the first call of current().
     const QStringList& columns() const { return m_columns.columns; }
     std::vector<int> columnsOf(const QStringList& names) const { return m_columns.columnsOf(names); }
@@ -71,6 +77,7 @@ private:
     bool m_started = false;
     bool m_lastBatch = false;
     QVariantList m_resume; // the key the next batch starts with
+    ProgressMeter* m_meter = nullptr;
 };
 
 } // namespace qorx::ddc

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FileSystem.h"
+#include "ProgressMeter.h"
 #include "QorxError.h"
 #include "TextStream.h"
 #include "Vb.h"
@@ -28,6 +29,13 @@ QString progressLine(const QString& text)
 {
     const QDateTime now = Clock::now();
     return QLatin1Char('\t') + text + vb::ShortDate(now.date()) + QLatin1Char(' ') + vb::LongTime(now.time());
+}
+
+void writeResult(const WorkerSettings& settings, TextStream& out, const QString& line)
+{
+    out.writeLine(line);
+    if (settings.meter)
+        settings.meter->written();
 }
 
 void writeLog(TextStream* log, const QString& line)

@@ -8,6 +8,7 @@
 #include <memory>
 
 namespace qorx {
+class ProgressMeter;
 class QorxError;
 class TextStream;
 namespace db {
@@ -41,6 +42,9 @@ struct WorkerSettings
     TextStream* log = nullptr;
     BulkCopySettings bulkCopy;
     QString terminator;
+    // Counts the dictionary rows read and the result lines written, for a host that shows how far
+    // the run is; none by default.
+    ProgressMeter* meter = nullptr;
 };
 
 // The last recorded error. Each error replaces the one before; the number is held in full (the
@@ -60,6 +64,9 @@ QString failureLine(const QString& text, long number, const QString& description
 // A progress line of the workers: a tab, the text, then the local date and time (short date, a
 // blank, long time) directly after it.
 QString progressLine(const QString& text);
+
+// Writes one line of a result file and counts it.
+void writeResult(const WorkerSettings& settings, TextStream& out, const QString& line);
 
 // Writes one line into the run log; raises 91 when there is none.
 void writeLog(TextStream* log, const QString& line);

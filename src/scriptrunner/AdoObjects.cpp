@@ -3,6 +3,7 @@
 #include "AsciiText.h"
 #include "DataSources.h"
 #include "DateText.h"
+#include "ProgressMeter.h"
 #include "QorxError.h"
 #include "ScriptError.h"
 #include "TextDriver.h"
@@ -213,6 +214,7 @@ struct RecordsetState
     bool bof = false;
     bool eof = false;
     bool open = true;
+    ProgressMeter* meter = nullptr;
 
     void fetch()
     {
@@ -220,6 +222,8 @@ struct RecordsetState
             if (!scan->next(current, faults)) {
                 eof = true;
                 current.clear();
+            } else if (meter) {
+                meter->read();
             }
             return;
         }
@@ -228,6 +232,8 @@ struct RecordsetState
             current.clear();
             return;
         }
+        if (meter)
+            meter->read();
         current.resize(kinds.size());
         if (!textRows) {
             for (size_t i = 0; i < kinds.size(); ++i)
@@ -363,6 +369,7 @@ ObjectRef AdoConnection::execute(const QString& sql)
                                       [](const std::weak_ptr<RecordsetState>& w) { return w.expired(); }),
                        m_recordsets.end());
     auto state = std::make_shared<RecordsetState>();
+    state->meter = m_meter;
     if (!m_texts.empty()) {
         state->scan = m_texts.front()->scan(sql);
         if (!state->scan) {

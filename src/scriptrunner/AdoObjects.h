@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+namespace qorx {
+class ProgressMeter;
+}
+
 namespace qorx::db {
 class Connection;
 }
@@ -41,6 +45,8 @@ public:
     void open(const QString& connection, const QString& login, const QString& password);
     ObjectRef execute(const QString& sql);
     void close();
+    // Counts the rows that the recordsets of this connection read.
+    void setMeter(ProgressMeter* meter) { m_meter = meter; }
 
 private:
     // Whether rows read on `on` (a connection or a text driver) are still open and not at their end.
@@ -56,6 +62,7 @@ private:
     std::vector<std::shared_ptr<db::Connection>> m_dbs;
     std::vector<std::shared_ptr<TextDriver>> m_texts;
     std::vector<std::weak_ptr<RecordsetState>> m_recordsets;
+    ProgressMeter* m_meter = nullptr;
 };
 
 // The recordset of a query: BOF, EOF, Fields(index or name), MoveNext, Close. Rows are read one

@@ -1,5 +1,6 @@
 #include "RunnerObjects.h"
 
+#include "ProgressMeter.h"
 #include "QorxError.h"
 #include "TextStream.h"
 #include "ValueOps.h"
@@ -47,6 +48,8 @@ void LineWriter::writeLine(const QString& text)
     if (m_flush == Flush::EachLine)
         m_stream->flush();
     ++m_lines;
+    if (m_meter)
+        m_meter->written();
 }
 
 void LineWriter::close()

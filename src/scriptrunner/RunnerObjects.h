@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace qorx {
+class ProgressMeter;
 class TextStream;
 }
 
@@ -40,6 +41,8 @@ public:
     const QString& path() const { return m_path; }
     qint64 lines() const { return m_lines; }
     bool created() const { return m_stream != nullptr || m_closed; }
+    // Counts the lines written.
+    void setMeter(ProgressMeter* meter) { m_meter = meter; }
 
 private:
     void ensureOpen();
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<TextStream> m_stream;
     qint64 m_lines = 0;
     bool m_closed = false;
+    ProgressMeter* m_meter = nullptr;
 };
 
 // Objerr: the error text the script leaves for the runner (ErrorMessage).

@@ -9,6 +9,7 @@
 #include "HashKeys.h"
 #include "Interpreter.h"
 #include "LookupObjects.h"
+#include "ProgressMeter.h"
 #include "QorxError.h"
 #include "RunnerObjects.h"
 #include "TargetLoader.h"
@@ -171,7 +172,7 @@ QString defaultPath(const QString& option, const QString& folder, const QString&
 class Run
 {
 public:
-    Run(const RunOptions& o, RunReport& report) : m_options(o), m_report(report) {}
+    Run(const RunOptions& o, RunReport& report) : m_options(o), m_report(report), m_meter(o.progress) {}
 
     void execute(const CompiledScript& compiled, const QStringList& tables, int entry,
                  std::unique_ptr<TargetDatabase> target, std::shared_ptr<SplitDictionary> split,
@@ -199,17 +200,21 @@ public:
             const QString name = objectName(t);
             auto writer = std::make_shared<LineWriter>(QDir(m_options.outFolder).filePath(name + QStringLiteral(".dat")),
                                                        LineWriter::Open::CreateAtFirstLine);
+            writer->setMeter(&m_meter);
             m_dataFiles.push_back(writer);
             set(in, QStringLiteral("Obj") + name + QStringLiteral("DatFile"), writer);
             set(in, QStringLiteral("Obj") + name + QStringLiteral("Tarvo"),
-                std::make_shared<TarvoObject>(name, m_target.get()));
+                std::make_shared<TarvoObject>(name, m_target.get(), &m_meter));
         }
         const TextFolders folders{m_options.dataFolder, QFileInfo(m_options.script).absolutePath()};
-        in.setObjectFactory([folders](const QString& progId) -> ObjectRef {
+        in.setObjectFactory([folders, this](const QString& progId) -> ObjectRef {
             if (progId.compare(QLatin1String("Scripting.FileSystemObject"), Qt::CaseInsensitive) == 0)
                 return std::make_shared<FileSystemObject>();
-            if (progId.compare(QLatin1String("ADODB.Connection"), Qt::CaseInsensitive) == 0)
-                return std::make_shared<AdoConnection>(folders);
+            if (progId.compare(QLatin1String("ADODB.Connection"), Qt::CaseInsensitive) == 0) {
+                auto connection = std::make_shared<AdoConnection>(folders);
+                connection->setMeter(&m_meter);
+                return connection;
+            }
             return nullptr;
         });
 
@@ -238,6 +243,7 @@ private:
     std::shared_ptr<LineWriter> m_bad;
     std::shared_ptr<ErrorHolder> m_error;
     std::vector<std::shared_ptr<LineWriter>> m_dataFiles;
+    ProgressMeter m_meter;
 
     static void set(Interpreter& in, const QString& name, ObjectRef object)
     {
@@ -264,6 +270,7 @@ private:
 
     void finish(const QStringList& tables)
     {
+        m_meter.finish();
         m_report.errorMessage = m_error->errorMessage();
         if (m_target) {
             try {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace qorx::script {
@@ -24,6 +25,10 @@ struct RunOptions
     int targetDb = 0;    // ObjCnv.TargetDb
     QString entry;       // the Sub to call; the first Sub of the text when empty
     bool checkOnly = false;
+    // Told how many records the run has read from its recordsets and written (data-file lines
+    // and records the target took): at the first, then at most a few times a second, and at the
+    // end.
+    std::function<void(qint64 read, qint64 written)> progress;
 };
 
 struct RunReport

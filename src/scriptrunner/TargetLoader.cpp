@@ -1,5 +1,6 @@
 #include "TargetLoader.h"
 
+#include "ProgressMeter.h"
 #include "QorxError.h"
 #include "ValueOps.h"
 #include "Vb.h"
@@ -128,7 +129,10 @@ void TargetDatabase::rollback()
     m_pending.clear();
 }
 
-TarvoObject::TarvoObject(QString table, TargetDatabase* target) : m_table(std::move(table)), m_target(target) {}
+TarvoObject::TarvoObject(QString table, TargetDatabase* target, ProgressMeter* meter)
+    : m_table(std::move(table)), m_target(target), m_meter(meter)
+{
+}
 
 const std::vector<TarvoObject::Member>& TarvoObject::members()
 {
@@ -146,7 +150,10 @@ const std::vector<TarvoObject::Member>& TarvoObject::members()
              } catch (const QorxError& e) {
                  return Value::number(e.number());
              }
-             return Value::number(t.m_target->addRecord(t.m_table, values));
+             const auto result = t.m_target->addRecord(t.m_table, values);
+             if (result == 0 && t.m_meter)
+                 t.m_meter->written();
+             return Value::number(result);
          }},
         {"ExecDbCmd",
          [](TarvoObject& t, Access, const ArgList& a, const Value*) -> Value {

@@ -8,6 +8,10 @@
 
 #include <memory>
 
+namespace qorx {
+class ProgressMeter;
+}
+
 namespace qorx::db {
 class Connection;
 }
@@ -59,13 +63,15 @@ private:
 class TarvoObject : public NativeObject<TarvoObject>
 {
 public:
-    TarvoObject(QString table, TargetDatabase* target);
+    // `meter` counts the records the target took.
+    TarvoObject(QString table, TargetDatabase* target, ProgressMeter* meter = nullptr);
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("Tarvo"); }
 
 private:
     QString m_table;
     TargetDatabase* m_target;
+    ProgressMeter* m_meter;
 };
 
 } // namespace qorx::script

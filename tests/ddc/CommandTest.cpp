@@ -5,6 +5,7 @@
 
 #include "HostRun.h"
 #include "RepositoryFixture.h"
+#include "TerminalRun.h"
 #include "TestRepository.h"
 
 #include <QDir>
@@ -59,6 +60,48 @@ TEST_P(CompareCommand, PrintsTheRunAndItsCounts)
                          "zqddc200: N 0 R 0 U 3 C 0\n"
                          "zqddc140: N 0 R 1 U 1 C 1\n");
     EXPECT_TRUE(r.err.contains("comparing A1 with B2")) << r.err.toStdString();
+}
+
+// On a terminal the run shows how far it is, on one line rewritten in place that ends with the
+// dictionary rows read and the result lines written; anywhere else standard error has today's
+// lines only. Standard output is the same either way, and the same as the counts printed
+// elsewhere.
+TEST_P(CompareCommand, ShowsHowFarItIsOnATerminalOnly)
+{
+    connection().exec("delete from zqddi140 where appl = 'B2' and flno = '401'");
+    connection().exec("update zqddi150 set mand = 'Y' where appl = 'B2' and fdnm = 'odat'");
+    const QStringList run{"--source", "A1", "--target", "B2", "--run", "7", "--overwrite"};
+    // What the command prints where its standard error is no terminal, as in every other test.
+    const HostRun printed = compare(run);
+    ASSERT_EQ(printed.rc, 0) << printed.err.toStdString();
+    ASSERT_TRUE(printed.out.startsWith("Run 7: S\n")) << printed.out.toStdString();
+    const QByteArray started = "compare-dictionaries: comparing A1 with B2 ...\n";
+    struct Case
+    {
+        const char* name;
+        bool terminal;
+        QByteArray err;
+    };
+    // 34 result lines (the counts printed), each of a row of one side or of a row of both.
+    const Case cases[] = {
+        {"Terminal", true, "\rqorx compare-dictionaries: 67 record(s) read, 34 written\n"},
+        {"Pipe", false, started},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const test::TerminalRun r = test::runQorxProgram(
+            QStringList{"compare-dictionaries", "--repo", repoString(), "--folder", m_folder} + run,
+            k.terminal);
+        EXPECT_EQ(r.rc, 0) << r.terminal.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.out), printed.out);
+        if (k.terminal) {
+            EXPECT_TRUE(r.terminal.startsWith(started + "\rqorx compare-dictionaries: "))
+                << r.terminal.toStdString();
+            EXPECT_TRUE(r.terminal.endsWith(k.err)) << r.terminal.toStdString();
+        } else {
+            EXPECT_EQ(r.terminal, k.err);
+        }
+    }
 }
 
 TEST_P(CompareCommand, ARunThatEndsWithErrorsExitsWith1)

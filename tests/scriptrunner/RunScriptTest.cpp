@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 #include "StatementFaults.h"
 #include "TempDir.h"
+#include "TerminalRun.h"
 #include "TestRepository.h"
 #include "TextStream.h"
 #include "db/Database.h"
@@ -733,6 +734,42 @@ TEST_F(RunScriptTest, WithoutTheCancelFileAllRecordsAreWrittenAndTheDefaultCance
     EXPECT_TRUE(r.out.contains(QStringLiteral("Cancel file: ") + qEnvironmentVariable("QORX_TEMP") +
                                QStringLiteral("/tccom010.cancel")))
         << r.out.toStdString();
+}
+
+// On a terminal the run shows how far it is, on one line rewritten in place that ends with the
+// records read and written; anywhere else nothing is added. What the run prints on standard
+// output and writes is the same either way.
+TEST_F(RunScriptTest, ShowsHowFarItIsOnATerminalOnly)
+{
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(sqliteCustomers(8)));
+    struct Case
+    {
+        const char* name;
+        bool terminal;
+        QByteArray err;
+    };
+    const Case cases[] = {
+        {"Terminal", true, "\rqorx run-script: 3 record(s) read, 3 written\n"},
+        {"Pipe", false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const test::TerminalRun r = test::runQorxProgram({QStringLiteral("run-script"), script}, k.terminal);
+        EXPECT_EQ(r.rc, 0) << r.terminal.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.out),
+                  QStringLiteral("Cancel file: ") + qEnvironmentVariable("QORX_TEMP") +
+                      QStringLiteral("/tccom010.cancel\nData file ") + path(QStringLiteral("tccom010.dat")) +
+                      QStringLiteral(": 3 line(s)\nBad lines: 0 (") + path(QStringLiteral("tccom010.bad")) +
+                      QStringLiteral(")\nLog: ") + path(QStringLiteral("tccom010.log")) +
+                      QStringLiteral("\nCompleted without error\n"));
+        if (k.terminal) {
+            EXPECT_TRUE(r.terminal.startsWith("\rqorx run-script: ")) << r.terminal.toStdString();
+            EXPECT_TRUE(r.terminal.endsWith(k.err)) << r.terminal.toStdString();
+        } else {
+            EXPECT_EQ(r.terminal, k.err);
+        }
+        EXPECT_EQ(dataFile(), kCustomerRecords.join(QStringLiteral("0|0\r\n")) + QStringLiteral("0|0\r\n"));
+    }
 }
 
 class SplitRunTest : public RunScriptTest
