@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CommandOptions.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "clsExport.h"
@@ -62,6 +63,17 @@ int runExportProfile(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
+    if (!readOptions(args,
+                     {kRepoOptionSpec,
+                      {"--profile"},
+                      {"--new-number"},
+                      {"--root"},
+                      {"--single", 0},
+                      {"--traverse", 0},
+                      {"--revisions", 0},
+                      {"--overwrite", 0}},
+                     kCommand, io.err))
+        return 2;
     impexp::clsExport exporter;
     QString repo;
     try {

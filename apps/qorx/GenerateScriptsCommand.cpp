@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -35,11 +36,6 @@ void printHelp(QTextStream& out)
         << "Exits 0 when every script was written, 1 when any document failed.\n";
 }
 
-QString takeValue(QStringList& args, const QString& option)
-{
-    return takeOptionValue(args, option, QStringLiteral("qorx generate-scripts"));
-}
-
 int driverNumber(const QString& name)
 {
     const QStringList names = {QStringLiteral("DB2_L1"), QStringLiteral("SQL_L1"), QStringLiteral("Others")};
@@ -75,12 +71,26 @@ QStringList findDocuments(const QString& folder)
 
 int generate(QStringList args, Io& io)
 {
-    const QString xmlDir = takeValue(args, QStringLiteral("--xml"));
-    const QString outDir = takeValue(args, QStringLiteral("--out"));
-    const QString objects = takeValue(args, QStringLiteral("--objects"));
-    const QString profileText = takeValue(args, QStringLiteral("--profile"));
-    const QString driver = takeValue(args, QStringLiteral("--driver"));
-    const QString logPath = takeValue(args, QStringLiteral("--log"));
+    if (!readOptions(args,
+                     {{"--xml"},
+                      {"--out"},
+                      {"--objects"},
+                      {"--profile"},
+                      {"--driver"},
+                      {"--log"},
+                      {"--simulate", 0},
+                      {"--count", 0},
+                      {"--l1-driver", 0},
+                      {"--replace-select-star", 0},
+                      {"--split-2gb", 0}},
+                     QStringLiteral("qorx generate-scripts"), io.err))
+        return 2;
+    const QString xmlDir = takeOptionValue(args, QStringLiteral("--xml"));
+    const QString outDir = takeOptionValue(args, QStringLiteral("--out"));
+    const QString objects = takeOptionValue(args, QStringLiteral("--objects"));
+    const QString profileText = takeOptionValue(args, QStringLiteral("--profile"));
+    const QString driver = takeOptionValue(args, QStringLiteral("--driver"));
+    const QString logPath = takeOptionValue(args, QStringLiteral("--log"));
     scriptgen::QorxClsScriptGen generator;
     generator.setSimulate(takeFlag(args, QStringLiteral("--simulate")));
     generator.setRecCounting(takeFlag(args, QStringLiteral("--count")));

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -41,14 +42,6 @@ const char* const kUsage =
     "the run stops on an error or writes none of the documents it tries, 0 otherwise (objects\n"
     "that failed are counted in the summary).\n";
 
-QString takeValue(QStringList& args, const QString& name, int count = 1, QStringList* values = nullptr)
-{
-    const QStringList taken = takeOptionValues(args, name, count, QStringLiteral("qorx generate-xml"));
-    if (values && !taken.isEmpty())
-        *values = taken;
-    return taken.value(0);
-}
-
 } // namespace
 
 int runGenerateXml(const QStringList& arguments, Io& io)
@@ -59,19 +52,34 @@ int runGenerateXml(const QStringList& arguments, Io& io)
     }
     try {
         QStringList args = arguments;
+        if (!readOptions(args,
+                         {kRepoOptionSpec,
+                          {"--traverse", 0},
+                          {"--split", 0},
+                          {"--include-2gb-check", 0},
+                          {"--clear", 0},
+                          {"--profile"},
+                          {"--range", 6},
+                          {"--objects"},
+                          {"--out"},
+                          {"--option"},
+                          {"--checked-out"},
+                          {"--log"}},
+                         QStringLiteral("qorx generate-xml"), io.err))
+            return 2;
         const QString repo = takeRepoOption(args);
         const bool traverse = takeFlag(args, QStringLiteral("--traverse"));
         const bool split = takeFlag(args, QStringLiteral("--split"));
         const bool check2gb = takeFlag(args, QStringLiteral("--include-2gb-check"));
         const bool clear = takeFlag(args, QStringLiteral("--clear"));
-        const QString profile = takeValue(args, QStringLiteral("--profile"));
-        QStringList range;
-        takeValue(args, QStringLiteral("--range"), 6, &range);
-        const QString objects = takeValue(args, QStringLiteral("--objects"));
-        const QString out = takeValue(args, QStringLiteral("--out"));
-        const QString option = takeValue(args, QStringLiteral("--option"));
-        const QString checkedOut = takeValue(args, QStringLiteral("--checked-out"));
-        const QString logFile = takeValue(args, QStringLiteral("--log"));
+        const QString profile = takeOptionValue(args, QStringLiteral("--profile"));
+        const QStringList range =
+            takeOptionValues(args, QStringLiteral("--range"), 6, QStringLiteral("qorx generate-xml"));
+        const QString objects = takeOptionValue(args, QStringLiteral("--objects"));
+        const QString out = takeOptionValue(args, QStringLiteral("--out"));
+        const QString option = takeOptionValue(args, QStringLiteral("--option"));
+        const QString checkedOut = takeOptionValue(args, QStringLiteral("--checked-out"));
+        const QString logFile = takeOptionValue(args, QStringLiteral("--log"));
         if (!args.isEmpty()) {
             io.err << "qorx generate-xml: unexpected argument '" << args.first() << "'; see qorx generate-xml --help\n";
             return 2;

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -21,6 +22,8 @@ int runInit(const QStringList& arguments, Io& io)
     }
     try {
         QStringList args = arguments;
+        if (!readOptions(args, {kRepoOptionSpec, {"--add-missing", 0}}, QStringLiteral("qorx init"), io.err))
+            return 2;
         const QString repo = takeRepoOption(args);
         const bool addMissing = takeFlag(args, QStringLiteral("--add-missing"));
         if (!args.isEmpty()) {

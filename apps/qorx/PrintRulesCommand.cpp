@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ListingDocument.h"
 #include "RepoOption.h"
@@ -121,8 +122,23 @@ int runPrintRules(const QStringList& args, Io& io)
         io.out << kUsage;
         return args.isEmpty() ? 2 : 0;
     }
+    QStringList read = args;
+    if (!readOptions(read,
+                     {kRepoOptionSpec,
+                      {"--legacy", 0},
+                      {"--docs", 0},
+                      {"--mscript", 0},
+                      {"--no-mscript", 0},
+                      {"--profile"},
+                      {"--object"},
+                      {"--revision"},
+                      {"--vrc", 3},
+                      {"--format"},
+                      {"--out"}},
+                     kCommand, io.err))
+        return 2;
     try {
-        return print(takeRequest(args), io);
+        return print(takeRequest(read), io);
     } catch (const QorxError& e) {
         io.err << kCommand << ": " << e.description() << "\n";
         if (e.number() == err::InvalidCall && e.source() == kCommand)

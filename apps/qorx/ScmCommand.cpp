@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 #include "ScmTarget.h"
@@ -244,6 +245,20 @@ int runScm(const QStringList& arguments, Io& io)
     }
     try {
         QStringList args = arguments.mid(1);
+        if (!readOptions(args,
+                         {kRepoOptionSpec,
+                          {"--profile"},
+                          {"--object"},
+                          {"--user"},
+                          {"--children"},
+                          {"--revision"},
+                          {"--comment"},
+                          {"--issue"},
+                          {"--new", 0},
+                          {"--log-dir"},
+                          {"--name"}},
+                         kCommand, io.err))
+            return 2;
         const QString repo = takeRepoOption(args);
         const QString action = arguments.first();
         if (action == QLatin1String("checkout") || action == QLatin1String("checkin") ||
