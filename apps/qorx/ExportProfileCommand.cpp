@@ -111,6 +111,9 @@ int runExportProfile(const QStringList& argsIn, Io& io)
     if (!exporter.ExportMigrationProfiles()) {
         io.err << "qorx export-profile: error " << exporter.errorNumber() << ": "
                << exporter.errorDescription() << "\n";
+        // The component's suggestion names its own setting; the command's is an option.
+        if (exporter.errorNumber() == 3)
+            io.err << "qorx export-profile: give --overwrite to export into the folder that exists\n";
         return 1;
     }
     io.out << exporter.path() << "\n";

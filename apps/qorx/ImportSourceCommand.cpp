@@ -124,6 +124,14 @@ int runImportSource(const QStringList& argsIn, Io& io)
     db::ConnectionInfo sourceInfo;
     try {
         sourceInfo = db::ConnectionInfo::parse(source);
+        // The platform's own words for a missing file speak of the repository. A text with "=" in
+        // it is a mistyped connection string, whose password must not be shown.
+        if (sourceInfo.engine == db::Engine::SQLite && !sourceInfo.dataSource.contains(QLatin1Char('=')) &&
+            !QFileInfo(sourceInfo.dataSource).isFile())
+            throw QorxError(err::InvalidCall, QStringLiteral("qorx import-source"),
+                            QStringLiteral("the source database '%1' does not exist; give --source the path of an "
+                                           "existing SQLite file or a connection string")
+                                .arg(sourceInfo.dataSource));
         const db::BcpTarget target = db::bcpTargetFor(repo, QStringLiteral("|"));
         importer.importer().setRepository(db::Connection::open(repo));
         importer.importer().setExternal(db::Connection::open(sourceInfo));
@@ -145,8 +153,9 @@ int runImportSource(const QStringList& argsIn, Io& io)
     importer.setApplication(application);
     importer.setLegacyType(legacyType);
     // What the legacy scripts later use to reach the source: where it is and its login.
+    // A relative file would be looked for from wherever the scripts later run.
     importer.setSourceDsn(sourceInfo.engine == db::Engine::SQLite
-                              ? sourceInfo.dataSource
+                              ? QFileInfo(sourceInfo.dataSource).absoluteFilePath()
                               : sourceInfo.dataSource + QLatin1Char('/') + sourceInfo.initialCatalog);
     importer.setUserName(sourceInfo.userId);
     importer.setPassword(sourceInfo.password);

@@ -16,8 +16,9 @@ int runInit(const QStringList& arguments, Io& io)
                << "Refuses a database that already holds repository tables unless --add-missing is\n"
                << "given, which creates only the missing tables and indexes.\n\n"
                << "  --repo CONNECTION  a file path (SQLite) or a connection string such as\n"
-               << "                     Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u;Password=p\n"
-               << "                     (default: $QORX_REPO, else ./qorx.db)\n";
+               << "                     Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u\n"
+               << "                     (default: $QORX_REPO, else ./qorx.db); its password comes from\n"
+               << "                     $QORX_REPO_PASSWORD, PGPASSWORD or ~/.pgpass, never the command line\n";
         return 0;
     }
     try {

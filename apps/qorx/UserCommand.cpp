@@ -41,6 +41,10 @@ int add(const QString& repo, const QString& user, QStringList& args, PasswordRea
         throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
                         QStringLiteral("--profile needs the number of the working migration profile"));
     const QString password = reader.readNew(QStringLiteral("Password for %1: ").arg(user));
+    // Anyone may log in as a user with an empty password, by leaving the field empty.
+    if (password.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
+                        QStringLiteral("the password is empty; give the user a password"));
     QString enciphered;
     usermgt::PasswordCipher().EncryptPasswordSafe(password, enciphered);
     auto connection = db::Connection::open(repo);

@@ -144,6 +144,18 @@ TEST(CommandOptions, EveryOptionReadIsOneTheHelpNames)
     }
 }
 
+// A connection string's password belongs in the environment, never on a command line that every
+// user of the machine can read: no help shows one there.
+TEST(CommandOptions, NoHelpShowsAPasswordInAConnectionString)
+{
+    for (const CommandOptions& c : everyCommandsOptions()) {
+        SCOPED_TRACE(lineOf(c).toStdString());
+        const HostRun help = runQorx({c.command.first(), QStringLiteral("--help")});
+        EXPECT_FALSE(help.out.contains(QRegularExpression(QStringLiteral("Password=[^\\s]"))))
+            << help.out.toStdString();
+    }
+}
+
 TEST(CommandOptions, AFlagGivenAValueIsRefused)
 {
     const HostRun r = runQorx({"init", "--add-missing=yes"});

@@ -1,0 +1,81 @@
+// What a new user meets on the first road through the commands: each command picks what the
+// profile needs without being told, and a run that writes nothing, or a refusal, says what to do.
+
+#include "HostRun.h"
+#include "RepositoryFixture.h"
+#include "TempDir.h"
+#include "TestRepository.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace fx = qorx::test::fixture;
+using qorx::test::HostRun;
+using qorx::test::runQorx;
+
+namespace {
+
+class NewcomerRoad : public qorx::test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fx::buildRepositoryFixture(connection());
+        fx::addLegacyProfile(connection());
+    }
+
+    qorx::test::TempDir temp;
+};
+
+// Profile 4 converts from legacy tables: its objects are kept by the legacy build, which the
+// listing takes as mo read does, with or without --legacy.
+TEST_P(NewcomerRoad, PrintRulesOfALegacyProfileNeedsNoLegacyOption)
+{
+    const QStringList args{"print-rules", "--repo", repoString(), "--profile", "4", "--object", "tcibd001"};
+    const HostRun chosen = runQorx(args);
+    const HostRun told = runQorx(QStringList(args) << "--legacy");
+    ASSERT_EQ(told.rc, 0) << told.err.toStdString();
+    EXPECT_EQ(chosen.rc, 0) << chosen.err.toStdString();
+    EXPECT_EQ(chosen.out, told.out);
+}
+
+// A refusal in a component's own words is followed by the command's line that says what to do.
+TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
+{
+    const QString root = temp.file("exports");
+    QDir().mkpath(root);
+    const QStringList exportArgs{"export-profile", "--repo", repoString(), "--profile", "4", "--root", root};
+    // Profile 2 without its development VRC: never put under revision control.
+    connection().exec("delete from zqmap105 where mprf = 2");
+    const HostRun first = runQorx(exportArgs);
+    ASSERT_EQ(first.rc, 0) << first.err.toStdString();
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString component; // the component's own text, kept
+        QString hint;      // the command's line after it
+    } cases[] = {
+        {"export into a folder that exists", exportArgs, "Suggession : Set Overwrite Option to True",
+         "give --overwrite to export into the folder that exists"},
+        {"check-out in a profile without revision control",
+         {"scm", "checkout", "--repo", repoString(), "--profile", "2", "--object", "tcibd001", "--user", "admin"},
+         "Developement VRC doesnot exist.",
+         "qorx scm: the profile is not under revision control"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(c.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(c.component)) << r.err.toStdString();
+        EXPECT_GT(r.err.indexOf(c.hint), r.err.indexOf(c.component)) << r.err.toStdString();
+    }
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(NewcomerRoad);
+
+} // namespace
