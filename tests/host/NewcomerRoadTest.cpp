@@ -43,6 +43,29 @@ TEST_P(NewcomerRoad, PrintRulesOfALegacyProfileNeedsNoLegacyOption)
     EXPECT_EQ(chosen.out, told.out);
 }
 
+// The scripts of chosen objects are made from the folder generate-xml wrote, and a document that
+// is not there is named with the path looked for.
+TEST_P(NewcomerRoad, GenerateScriptsReadsTheFolderGenerateXmlWrote)
+{
+    const QString xml = temp.file("xml");
+    const QString scripts = temp.file("scripts");
+    QDir().mkpath(xml);
+    QDir().mkpath(scripts);
+    const HostRun documents = runQorx({"generate-xml", "--repo", repoString(), "--profile", "2", "--objects",
+                                       "tcibd001", "--option", "5", "--out", xml});
+    ASSERT_EQ(documents.rc, 0) << documents.err.toStdString();
+    const HostRun made = runQorx(
+        {"generate-scripts", "--xml", xml, "--out", scripts, "--objects", "tcibd001", "--profile", "2"});
+    EXPECT_EQ(made.rc, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains("Scripts generated: 1")) << made.out.toStdString();
+
+    const HostRun missing = runQorx(
+        {"generate-scripts", "--xml", xml, "--out", scripts, "--objects", "tcibd009", "--profile", "2"});
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(missing.err.contains("The XML File: xtcibd0090.xml is not present.")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QDir(xml).filePath("tcibd/xtcibd0090.xml"))) << missing.err.toStdString();
+}
+
 // A refusal in a component's own words is followed by the command's line that says what to do.
 TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
 {
