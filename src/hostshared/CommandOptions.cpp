@@ -121,9 +121,7 @@ bool readOptions(QStringList& args, std::initializer_list<OptionSpec> known, con
         args = readOptions(args, known, command);
         return true;
     } catch (const QorxError& e) {
-        // "qorx mo read" has its help under "qorx mo".
-        const QString helpOf = command.section(QLatin1Char(' '), 0, 1);
-        err << command << ": " << e.description() << "\n" << helpOf << " --help lists its options\n";
+        err << command << ": " << e.description() << "\n";
         err.flush();
         return false;
     }

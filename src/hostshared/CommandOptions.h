@@ -29,7 +29,7 @@ QStringList readOptions(const QStringList& args, std::initializer_list<OptionSpe
                         const QString& command);
 
 // readOptions at a command's entry: replaces args with what it read, or prints why it cannot
-// ("qorx mo read: unknown option --objct; did you mean --object?", then where the help is) to err
+// ("qorx mo read: unknown option --objct; did you mean --object?") to err
 // and returns false, for the command to exit 2.
 bool readOptions(QStringList& args, std::initializer_list<OptionSpec> known, const QString& command,
                  QTextStream& err);

@@ -66,6 +66,39 @@ TEST_P(NewcomerRoad, GenerateScriptsReadsTheFolderGenerateXmlWrote)
     EXPECT_TRUE(missing.err.contains(QDir(xml).filePath("tcibd/xtcibd0090.xml"))) << missing.err.toStdString();
 }
 
+// A run that writes no document did not do what was asked: exit 1, each object named with why
+// it was skipped and what takes it.
+TEST_P(NewcomerRoad, GenerateXmlThatWritesNothingSaysWhyPerObject)
+{
+    const QString xml = temp.file("xml");
+    QDir().mkpath(xml);
+    const QStringList args{"generate-xml", "--repo", repoString(), "--profile", "2", "--out", xml, "--objects"};
+    const QString status =
+        connection().scalar("select stat from zqmap120 where mprf = 2 and tflno = '001'").toString().trimmed();
+    ASSERT_EQ(status, "M") << "the fixture's object is maintained, which the default option skips";
+    const struct
+    {
+        const char* name;
+        QString objects;
+        QString setup;
+        QStringList expected;
+    } cases[] = {
+        {"maintained object under the default option", "tcibd001", {},
+         {"tcibd001: skipped, its status M", "--option 1 takes it"}},
+        {"profile of depth 0", "tcibd001", "update zqmap100 set deph = 0 where mprf = 2",
+         {"profile 2 has depth 0", "set its depth to 1 or more"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.setup.isEmpty())
+            connection().exec(c.setup);
+        const HostRun r = runQorx(QStringList(args) << c.objects);
+        EXPECT_EQ(r.rc, 1);
+        for (const QString& e : c.expected)
+            EXPECT_TRUE(r.err.contains(e)) << r.err.toStdString();
+    }
+}
+
 // A refusal in a component's own words is followed by the command's line that says what to do.
 TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
 {
