@@ -154,6 +154,18 @@ QString settingsString(const Record& base, const QString& file, const QString& e
 int fail(serverinfo::TarvoServerFyloInfo& info, Io& io)
 {
     io.err << "qorx target: " << info.error() << "\n";
+    // The component's words speak of a web server's permissions; here the environments come from
+    // the file $QORX_REGISTRY names.
+    if (info.error().contains(QLatin1String("Unable to Access the Server Registry"))) {
+        const QString file = qEnvironmentVariable("QORX_REGISTRY");
+        if (file.isEmpty())
+            io.err << "qorx target: $QORX_REGISTRY is not set: point it to the file that lists the target-ERP "
+                      "environments (see docs/target-server.md)\n";
+        else
+            io.err << "qorx target: " << file
+                   << " ($QORX_REGISTRY) lists no environment under [HKEY_LOCAL_MACHINE\\Software\\Tarvo] "
+                      "(see docs/target-server.md)\n";
+    }
     return 1;
 }
 

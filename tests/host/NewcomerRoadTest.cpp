@@ -134,4 +134,21 @@ TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
 
 QORX_INSTANTIATE_REPOSITORY_TEST(NewcomerRoad);
 
+// The target-ERP environments come from the file $QORX_REGISTRY names: without it, the
+// component's own refusal is followed by what to set.
+TEST(NewcomerRoadTarget, AnUnsetRegistryFileIsNamed)
+{
+    const QByteArray old = qgetenv("QORX_REGISTRY");
+    const bool had = qEnvironmentVariableIsSet("QORX_REGISTRY");
+    qunsetenv("QORX_REGISTRY");
+    const HostRun r = runQorx({"target", "list"});
+    if (had)
+        qputenv("QORX_REGISTRY", old);
+    EXPECT_EQ(r.rc, 1);
+    const QString component = "Unable to Access the Server Registry. IIS Process doesn't have Permission.";
+    const QString hint = "qorx target: $QORX_REGISTRY is not set";
+    EXPECT_TRUE(r.err.contains(component)) << r.err.toStdString();
+    EXPECT_GT(r.err.indexOf(hint), r.err.indexOf(component)) << r.err.toStdString();
+}
+
 } // namespace
