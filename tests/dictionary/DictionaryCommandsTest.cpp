@@ -213,6 +213,7 @@ TEST_P(DictionaryCommands, PasswordsComeFromTheEnvironmentInsteadOfTheCommandLin
         const HostRun none = runQorx(load);
         EXPECT_EQ(none.rc, 1);
         EXPECT_TRUE(none.err.contains("password")) << none.err.toStdString();
+        EXPECT_TRUE(none.err.contains("set $QORX_REPO_PASSWORD")) << none.err.toStdString();
     }
     for (const char* variable : {"QORX_REPO_PASSWORD", "PGPASSWORD"}) {
         SCOPED_TRACE(variable);

@@ -229,6 +229,13 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
                                  : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
                                        .arg(info.initialCatalog, info.host())
                                        .arg(info.port());
+        // The server's words name no place a password comes from.
+        if (info.engine == Engine::PostgreSQL && info.password.isEmpty() &&
+            error.text().contains(QLatin1String("password"), Qt::CaseInsensitive))
+            failWith(info,
+                     what + QStringLiteral(" without a password: set $QORX_REPO_PASSWORD (an import's source: "
+                                           "$QORX_SOURCE_PASSWORD), PGPASSWORD or a line in ~/.pgpass"),
+                     error);
         failWith(info, what, error);
     }
     if (info.engine == Engine::PostgreSQL) {
