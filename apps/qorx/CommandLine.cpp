@@ -15,7 +15,8 @@ bool needsGuiApplication(const QStringList& args)
     if (args.value(0) != QLatin1String("print-rules"))
         return false;
     const qsizetype format = args.indexOf(QStringLiteral("--format"));
-    return format >= 0 && args.value(format + 1) == QLatin1String("pdf");
+    return (format >= 0 && args.value(format + 1) == QLatin1String("pdf")) ||
+           args.contains(QStringLiteral("--format=pdf"));
 }
 
 } // namespace qorx::host

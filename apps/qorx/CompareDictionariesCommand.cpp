@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CommandOptions.h"
 #include "CompareDDC.h"
 #include "ComparisonRun.h"
 #include "QorxError.h"
@@ -162,9 +163,26 @@ int runCompareDictionaries(const QStringList& args, Io& io)
         printHelp(io.out);
         return 0;
     }
+    QStringList read = args;
+    if (!readOptions(read,
+                     {kRepoOptionSpec,
+                      {"--source"},
+                      {"--target"},
+                      {"--folder"},
+                      {"--separator"},
+                      {"--database-type"},
+                      {"--run"},
+                      {"--recover", 0},
+                      {"--overwrite", 0},
+                      {"--ignore-field-numbers", 0},
+                      {"--ignore-combined-fields", 0},
+                      {"--ignore-reference-modes", 0},
+                      {"--legacy", 0}},
+                     kCommand, io.err))
+        return 2;
     Options o;
     QString usage;
-    if (!readOptions(args, o, usage)) {
+    if (!readOptions(read, o, usage)) {
         io.err << kCommand << ": " << usage << "\n";
         printHelp(io.err);
         return 2;

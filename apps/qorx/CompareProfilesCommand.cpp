@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CommandOptions.h"
 #include "CompMPRF.h"
 #include "CurrentError.h"
 #include "QorxError.h"
@@ -54,6 +55,16 @@ int runCompareProfiles(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
+    if (!readOptions(args,
+                     {kRepoOptionSpec,
+                      {"--standard"},
+                      {"--customised"},
+                      {"--folder"},
+                      {"--run"},
+                      {"--separator"},
+                      {"--overwrite", 0}},
+                     kCommand, io.err))
+        return 2;
     QString repo, standard, customised, folder, run, separator = QStringLiteral("|");
     bool overwrite = false;
     try {

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CommandOptions.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "clsExport.h"
@@ -62,6 +63,17 @@ int runExportProfile(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
+    if (!readOptions(args,
+                     {kRepoOptionSpec,
+                      {"--profile"},
+                      {"--new-number"},
+                      {"--root"},
+                      {"--single", 0},
+                      {"--traverse", 0},
+                      {"--revisions", 0},
+                      {"--overwrite", 0}},
+                     kCommand, io.err))
+        return 2;
     impexp::clsExport exporter;
     QString repo;
     try {
@@ -99,6 +111,9 @@ int runExportProfile(const QStringList& argsIn, Io& io)
     if (!exporter.ExportMigrationProfiles()) {
         io.err << "qorx export-profile: error " << exporter.errorNumber() << ": "
                << exporter.errorDescription() << "\n";
+        // The component's suggestion names its own setting; the command's is an option.
+        if (exporter.errorNumber() == 3)
+            io.err << "qorx export-profile: give --overwrite to export into the folder that exists\n";
         return 1;
     }
     io.out << exporter.path() << "\n";

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "PasswordReader.h"
 #include "RepoOption.h"
@@ -64,6 +65,19 @@ int runFtp(const QStringList& arguments, Io& io)
         return 0;
     }
     QStringList args = arguments;
+    if (!readOptions(args,
+                     {{"--password-stdin", 0},
+                      {"--passive", 0},
+                      {"--replace", 0},
+                      {"--ignore-old", 0},
+                      {"--binary", 0},
+                      {"--host"},
+                      {"--user"},
+                      {"--proxy"},
+                      {"--login-dir"},
+                      {"--stall-timeout"}},
+                     CommandName, io.err))
+        return 2;
     try {
         serverinfo::ClsFTP ftp;
         const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -95,6 +96,17 @@ QString documentOf(const QString& folder, const QString& code)
 
 int generate(QStringList args, Io& io)
 {
+    if (!readOptions(args,
+                     {{"--xml"},
+                      {"--out"},
+                      {"--driver"},
+                      {"--separator"},
+                      {"--commit-rate"},
+                      {"--data"},
+                      {"--objects"},
+                      {"--log"}},
+                     CommandName, io.err))
+        return 2;
     const QString xmlDir = takeOptionValue(args, QStringLiteral("--xml"), CommandName);
     const QString outDir = takeOptionValue(args, QStringLiteral("--out"), CommandName);
     const QString driver = takeOptionValue(args, QStringLiteral("--driver"), CommandName);

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -79,6 +80,20 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
     qint32 mprf = 0;
     try {
         QStringList args = arguments;
+        if (!readOptions(args,
+                         {kRepoOptionSpec,
+                          {"--traverse", 0},
+                          {"--split", 0},
+                          {"--clear", 0},
+                          {"--profile"},
+                          {"--range", 6},
+                          {"--objects"},
+                          {"--out"},
+                          {"--schema-dir"},
+                          {"--checked-out"},
+                          {"--log"}},
+                         CommandName, io.err))
+            return 2;
         repo = takeRepoOption(args);
         traverse = takeFlag(args, QStringLiteral("--traverse"));
         split = takeFlag(args, QStringLiteral("--split"));

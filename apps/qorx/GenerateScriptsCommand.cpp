@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -35,11 +36,6 @@ void printHelp(QTextStream& out)
         << "Exits 0 when every script was written, 1 when any document failed.\n";
 }
 
-QString takeValue(QStringList& args, const QString& option)
-{
-    return takeOptionValue(args, option, QStringLiteral("qorx generate-scripts"));
-}
-
 int driverNumber(const QString& name)
 {
     const QStringList names = {QStringLiteral("DB2_L1"), QStringLiteral("SQL_L1"), QStringLiteral("Others")};
@@ -48,6 +44,17 @@ int driverNumber(const QString& name)
             return i;
     throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
                     QStringLiteral("--driver takes DB2_L1, SQL_L1 or Others, not ") + name);
+}
+
+// The conversion-object document of a table code under a folder: <pkgmod>/x<code>0.xml, found
+// in any letter case.
+QString documentOf(const QString& folder, const QString& code)
+{
+    const QString sub = fs::findNoCase(folder, code.left(5));
+    const QString inFolder = sub.isEmpty() ? QDir(folder).filePath(code.left(5)) : sub;
+    const QString name = QStringLiteral("x") + code + QStringLiteral("0.xml");
+    const QString found = fs::findNoCase(inFolder, name);
+    return found.isEmpty() ? QDir(inFolder).filePath(name) : found;
 }
 
 // The conversion-object documents under a folder, in name order; a document named itself is the
@@ -75,12 +82,26 @@ QStringList findDocuments(const QString& folder)
 
 int generate(QStringList args, Io& io)
 {
-    const QString xmlDir = takeValue(args, QStringLiteral("--xml"));
-    const QString outDir = takeValue(args, QStringLiteral("--out"));
-    const QString objects = takeValue(args, QStringLiteral("--objects"));
-    const QString profileText = takeValue(args, QStringLiteral("--profile"));
-    const QString driver = takeValue(args, QStringLiteral("--driver"));
-    const QString logPath = takeValue(args, QStringLiteral("--log"));
+    if (!readOptions(args,
+                     {{"--xml"},
+                      {"--out"},
+                      {"--objects"},
+                      {"--profile"},
+                      {"--driver"},
+                      {"--log"},
+                      {"--simulate", 0},
+                      {"--count", 0},
+                      {"--l1-driver", 0},
+                      {"--replace-select-star", 0},
+                      {"--split-2gb", 0}},
+                     QStringLiteral("qorx generate-scripts"), io.err))
+        return 2;
+    const QString xmlDir = takeOptionValue(args, QStringLiteral("--xml"));
+    const QString outDir = takeOptionValue(args, QStringLiteral("--out"));
+    const QString objects = takeOptionValue(args, QStringLiteral("--objects"));
+    const QString profileText = takeOptionValue(args, QStringLiteral("--profile"));
+    const QString driver = takeOptionValue(args, QStringLiteral("--driver"));
+    const QString logPath = takeOptionValue(args, QStringLiteral("--log"));
     scriptgen::QorxClsScriptGen generator;
     generator.setSimulate(takeFlag(args, QStringLiteral("--simulate")));
     generator.setRecCounting(takeFlag(args, QStringLiteral("--count")));
@@ -112,12 +133,23 @@ int generate(QStringList args, Io& io)
         if (!numeric)
             throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
                             QStringLiteral("--profile needs a profile number"));
-        // The generator creates only the package-and-module level below the profile folder.
-        QDir().mkpath(QDir(outDir).filePath(QString::number(profile)));
-        generator.setListOfXMLFiles(objects);
-        allGenerated = generator.GenerateScriptWithListOfXML(xmlDir, outDir, profile);
-        if (!allGenerated)
-            failures << generator.errorMessage();
+        // The generator looks in XML/<profile>/<pkgmod>/, while generate-xml writes XML/<pkgmod>/:
+        // a folder without the profile level is read as generate-xml left it.
+        const QString profileFolder = QDir(xmlDir).filePath(QString::number(profile));
+        const QString documentRoot = QFileInfo(profileFolder).isDir() ? profileFolder : xmlDir;
+        for (const QString& code : objects.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString trimmed = code.trimmed();
+            const QString path = documentOf(documentRoot, trimmed);
+            const QString folder = QDir(outDir).filePath(QString::number(profile) + QLatin1Char('/') + trimmed.left(5));
+            QDir().mkpath(folder);
+            generator.setXMLFilePath(path);
+            generator.setScriptDirectory(folder);
+            if (!generator.GenerateScript()) {
+                allGenerated = false;
+                failures << generator.errorMessage() +
+                                (QFileInfo::exists(path) ? QString() : QStringLiteral(" (looked for %1)").arg(path));
+            }
+        }
     } else {
         const QStringList documents = findDocuments(xmlDir);
         if (documents.isEmpty())

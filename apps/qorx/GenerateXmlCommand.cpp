@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -5,6 +6,7 @@
 #include "FileSystem.h"
 #include "QorxError.h"
 #include "TextStream.h"
+#include "db/Database.h"
 
 #include <QDir>
 
@@ -38,15 +40,55 @@ const char* const kUsage =
     "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                       else ./qorx.db)\n\n"
     "Progress goes to standard error, the summary to standard output. The exit code is 1 when\n"
-    "the run stops on an error or writes none of the documents it tries, 0 otherwise (objects\n"
-    "that failed are counted in the summary).\n";
+    "the run stops on an error or writes no document (each object asked for is then named with\n"
+    "why it was skipped), 0 otherwise (objects that failed are counted in the summary).\n";
 
-QString takeValue(QStringList& args, const QString& name, int count = 1, QStringList* values = nullptr)
+// The single option that takes the objects of a status.
+QString optionTaking(const QString& status)
 {
-    const QStringList taken = takeOptionValues(args, name, count, QStringLiteral("qorx generate-xml"));
-    if (values && !taken.isEmpty())
-        *values = taken;
-    return taken.value(0);
+    if (status == QLatin1String("G"))
+        return QStringLiteral("--option 0");
+    if (status == QLatin1String("M"))
+        return QStringLiteral("--option 1");
+    if (status == QLatin1String("V"))
+        return QStringLiteral("--option 2");
+    return QStringLiteral("--option 5");
+}
+
+// Why a run that wrote no document skipped each object asked for, and what takes it.
+void explainNothingWritten(const QString& repo, int mprf, const QString& objects, const QString& statusList,
+                           Io& io)
+{
+    auto c = db::Connection::open(repo);
+    const QVariant depth = c->scalar(QStringLiteral("select deph from zqmap100 where mprf = ?"), {mprf});
+    if (depth.isValid() && depth.toLongLong() < 1) {
+        io.err << "qorx generate-xml: profile " << mprf << " has depth " << depth.toLongLong()
+               << " (zqmap100.deph), which holds no mapping objects of its own: set its depth to 1 or more\n";
+        return;
+    }
+    if (objects.isEmpty()) {
+        io.err << "qorx generate-xml: no object of the range has a status the option takes (" << statusList
+               << "); --option 5 takes every status\n";
+        return;
+    }
+    for (const QString& code : objects.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString t = code.trimmed().toLower();
+        const QString status =
+            c->scalar(QStringLiteral("select stat from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and "
+                                     "tflno = ?"),
+                      {mprf, t.left(2), t.mid(2, 3), t.mid(5)})
+                .toString()
+                .trimmed();
+        io.err << "qorx generate-xml: " << t << ": ";
+        if (status.isEmpty())
+            io.err << "no mapping object in profile " << mprf
+                   << " (--traverse looks for it in the parent profiles)\n";
+        else if (!statusList.contains(QLatin1Char('\'') + status + QLatin1Char('\'')))
+            io.err << "skipped, its status " << status << " is not among those the option takes (" << statusList
+                   << "); " << optionTaking(status) << " takes it\n";
+        else
+            io.err << "skipped, status " << status << " without rules to write (see --log)\n";
+    }
 }
 
 } // namespace
@@ -59,19 +101,34 @@ int runGenerateXml(const QStringList& arguments, Io& io)
     }
     try {
         QStringList args = arguments;
+        if (!readOptions(args,
+                         {kRepoOptionSpec,
+                          {"--traverse", 0},
+                          {"--split", 0},
+                          {"--include-2gb-check", 0},
+                          {"--clear", 0},
+                          {"--profile"},
+                          {"--range", 6},
+                          {"--objects"},
+                          {"--out"},
+                          {"--option"},
+                          {"--checked-out"},
+                          {"--log"}},
+                         QStringLiteral("qorx generate-xml"), io.err))
+            return 2;
         const QString repo = takeRepoOption(args);
         const bool traverse = takeFlag(args, QStringLiteral("--traverse"));
         const bool split = takeFlag(args, QStringLiteral("--split"));
         const bool check2gb = takeFlag(args, QStringLiteral("--include-2gb-check"));
         const bool clear = takeFlag(args, QStringLiteral("--clear"));
-        const QString profile = takeValue(args, QStringLiteral("--profile"));
-        QStringList range;
-        takeValue(args, QStringLiteral("--range"), 6, &range);
-        const QString objects = takeValue(args, QStringLiteral("--objects"));
-        const QString out = takeValue(args, QStringLiteral("--out"));
-        const QString option = takeValue(args, QStringLiteral("--option"));
-        const QString checkedOut = takeValue(args, QStringLiteral("--checked-out"));
-        const QString logFile = takeValue(args, QStringLiteral("--log"));
+        const QString profile = takeOptionValue(args, QStringLiteral("--profile"));
+        const QStringList range =
+            takeOptionValues(args, QStringLiteral("--range"), 6, QStringLiteral("qorx generate-xml"));
+        const QString objects = takeOptionValue(args, QStringLiteral("--objects"));
+        const QString out = takeOptionValue(args, QStringLiteral("--out"));
+        const QString option = takeOptionValue(args, QStringLiteral("--option"));
+        const QString checkedOut = takeOptionValue(args, QStringLiteral("--checked-out"));
+        const QString logFile = takeOptionValue(args, QStringLiteral("--log"));
         if (!args.isEmpty()) {
             io.err << "qorx generate-xml: unexpected argument '" << args.first() << "'; see qorx generate-xml --help\n";
             return 2;
@@ -166,8 +223,10 @@ int runGenerateXml(const QStringList& arguments, Io& io)
             io.err << "qorx generate-xml: " << counts.errorsLogged << " error(s) logged; " << counts.errors
                    << " object(s) were not written; last error: " << generator.errorDescription().trimmed()
                    << "\n";
-        // Not one of the documents it tried could be written: the run did not do its work.
-        return counts.errors > 0 && counts.written == 0 ? 1 : 0;
+        // A run that wrote no document did not do its work, even when it met no error.
+        if (counts.written == 0 && counts.errors == 0)
+            explainNothingWritten(repo, mprf, objects, generator.statusList(), io);
+        return counts.written == 0 ? 1 : 0;
     } catch (const QorxError& e) {
         io.err << "qorx generate-xml: " << e.description() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CommandOptions.h"
 #include "FileSystem.h"
 #include "QorxError.h"
 #include "RepoOption.h"
@@ -126,6 +127,17 @@ int runImportProfile(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
+    if (!readOptions(args,
+                     {kRepoOptionSpec,
+                      {"--folder"},
+                      {"--under-profile"},
+                      {"--user"},
+                      {"--new-keys"},
+                      {"--overwrite", 0},
+                      {"--global-functions-only", 0},
+                      {"--accept-new-keys", 0}},
+                     kCommand, io.err))
+        return 2;
     impexp::clsImport importer;
     QString repo;
     bool functionsOnly = false;

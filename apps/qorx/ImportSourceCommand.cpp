@@ -1,10 +1,11 @@
 #include "Commands.h"
 
-#include "db/BulkCopy.h"
+#include "CommandOptions.h"
 #include "FileSystem.h"
 #include "QorxError.h"
 #include "QorxSourceDbase.h"
 #include "RepoOption.h"
+#include "db/BulkCopy.h"
 #include "db/Database.h"
 
 #include <QDir>
@@ -36,11 +37,6 @@ void printHelp(QTextStream& out)
         << "An import that was killed or interrupted is undone by the next import of the application\n"
         << "before it starts, or by --recover APP, which does only that.\n"
         << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
-}
-
-QString takeValue(QStringList& args, const QString& option)
-{
-    return takeOptionValue(args, option, QStringLiteral("qorx import-source"));
 }
 
 void printNotice(Io& io, const QString& line)
@@ -79,19 +75,30 @@ int runImportSource(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
+    if (!readOptions(args,
+                     {kRepoOptionSpec,
+                      {"--recover"},
+                      {"--application"},
+                      {"--source"},
+                      {"--tables"},
+                      {"--legacy-type"},
+                      {"--files"},
+                      {"--all", 0}},
+                     QStringLiteral("qorx import-source"), io.err))
+        return 2;
     QString repo, application, source, tables, legacyType, files, recover;
     bool all = false;
     try {
         repo = takeRepoOption(args);
-        recover = takeValue(args, QStringLiteral("--recover"));
-        application = takeValue(args, QStringLiteral("--application"));
-        source = takeValue(args, QStringLiteral("--source"));
+        recover = takeOptionValue(args, QStringLiteral("--recover"));
+        application = takeOptionValue(args, QStringLiteral("--application"));
+        source = takeOptionValue(args, QStringLiteral("--source"));
         if (source.isEmpty() && recover.isEmpty())
             source = qEnvironmentVariable("QORX_SOURCE");
         source = db::ConnectionInfo::withDefaultPassword(source, qEnvironmentVariable("QORX_SOURCE_PASSWORD"));
-        tables = takeValue(args, QStringLiteral("--tables"));
-        legacyType = takeValue(args, QStringLiteral("--legacy-type"));
-        files = takeValue(args, QStringLiteral("--files"));
+        tables = takeOptionValue(args, QStringLiteral("--tables"));
+        legacyType = takeOptionValue(args, QStringLiteral("--legacy-type"));
+        files = takeOptionValue(args, QStringLiteral("--files"));
         all = takeFlag(args, QStringLiteral("--all"));
     } catch (const QorxError& e) {
         io.err << "qorx import-source: " << e.description() << "\n";
@@ -117,6 +124,14 @@ int runImportSource(const QStringList& argsIn, Io& io)
     db::ConnectionInfo sourceInfo;
     try {
         sourceInfo = db::ConnectionInfo::parse(source);
+        // The platform's own words for a missing file speak of the repository. A text with "=" in
+        // it is a mistyped connection string, whose password must not be shown.
+        if (sourceInfo.engine == db::Engine::SQLite && !sourceInfo.dataSource.contains(QLatin1Char('=')) &&
+            !QFileInfo(sourceInfo.dataSource).isFile())
+            throw QorxError(err::InvalidCall, QStringLiteral("qorx import-source"),
+                            QStringLiteral("the source database '%1' does not exist; give --source the path of an "
+                                           "existing SQLite file or a connection string")
+                                .arg(sourceInfo.dataSource));
         const db::BcpTarget target = db::bcpTargetFor(repo, QStringLiteral("|"));
         importer.importer().setRepository(db::Connection::open(repo));
         importer.importer().setExternal(db::Connection::open(sourceInfo));
@@ -138,8 +153,9 @@ int runImportSource(const QStringList& argsIn, Io& io)
     importer.setApplication(application);
     importer.setLegacyType(legacyType);
     // What the legacy scripts later use to reach the source: where it is and its login.
+    // A relative file would be looked for from wherever the scripts later run.
     importer.setSourceDsn(sourceInfo.engine == db::Engine::SQLite
-                              ? sourceInfo.dataSource
+                              ? QFileInfo(sourceInfo.dataSource).absoluteFilePath()
                               : sourceInfo.dataSource + QLatin1Char('/') + sourceInfo.initialCatalog);
     importer.setUserName(sourceInfo.userId);
     importer.setPassword(sourceInfo.password);

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -15,12 +16,15 @@ int runInit(const QStringList& arguments, Io& io)
                << "Refuses a database that already holds repository tables unless --add-missing is\n"
                << "given, which creates only the missing tables and indexes.\n\n"
                << "  --repo CONNECTION  a file path (SQLite) or a connection string such as\n"
-               << "                     Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u;Password=p\n"
-               << "                     (default: $QORX_REPO, else ./qorx.db)\n";
+               << "                     Provider=PostgreSQL;Data Source=host:port;Initial Catalog=db;User ID=u\n"
+               << "                     (default: $QORX_REPO, else ./qorx.db); its password comes from\n"
+               << "                     $QORX_REPO_PASSWORD, PGPASSWORD or ~/.pgpass, never the command line\n";
         return 0;
     }
     try {
         QStringList args = arguments;
+        if (!readOptions(args, {kRepoOptionSpec, {"--add-missing", 0}}, QStringLiteral("qorx init"), io.err))
+            return 2;
         const QString repo = takeRepoOption(args);
         const bool addMissing = takeFlag(args, QStringLiteral("--add-missing"));
         if (!args.isEmpty()) {

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -141,13 +142,16 @@ int runLegacyFile(const QStringList& arguments, Io& io)
         return arguments.isEmpty() ? 2 : 0;
     }
     const QString action = arguments.first();
+    QStringList args = arguments.mid(1);
+    if (!readOptions(args, {{"--out"}, {"--salt"}}, CommandName, io.err))
+        return 2;
     try {
         if (action == QLatin1String("decipher"))
-            return decipher(arguments.mid(1), io);
+            return decipher(args, io);
         if (action == QLatin1String("encipher"))
-            return encipher(arguments.mid(1), io);
+            return encipher(args, io);
         if (action == QLatin1String("check"))
-            return check(arguments.mid(1), io);
+            return check(args, io);
     } catch (const QorxError& e) {
         io.err << CommandName << ": " << e.description() << "\n";
         return e.number() == err::InvalidCall && e.source() == CommandName ? 2 : 1;

@@ -1,9 +1,10 @@
 #include "Commands.h"
 
-#include "db/BulkCopy.h"
+#include "CommandOptions.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "clsIDDLoader.h"
+#include "db/BulkCopy.h"
 #include "db/Database.h"
 
 #include <QFileInfo>
@@ -31,11 +32,6 @@ void printHelp(QTextStream& out)
         << "it starts, or by --recover APP, which does only that: the dictionary from before the\n"
         << "interrupted load comes back.\n"
         << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
-}
-
-QString takeValue(QStringList& args, const QString& option)
-{
-    return takeOptionValue(args, option, QStringLiteral("qorx load-dictionary"));
 }
 
 void printLogLine(Io& io, const QString& line)
@@ -73,17 +69,29 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
+    if (!readOptions(args,
+                     {kRepoOptionSpec,
+                      {"--recover"},
+                      {"--application"},
+                      {"--folder"},
+                      {"--description"},
+                      {"--remote-server"},
+                      {"--remote-directory"},
+                      {"--database-type"},
+                      {"--overwrite", 0}},
+                     QStringLiteral("qorx load-dictionary"), io.err))
+        return 2;
     QString repo, application, folder, description, remoteServer, remoteDirectory, type, recover;
     bool overwrite = false;
     try {
         repo = takeRepoOption(args);
-        recover = takeValue(args, QStringLiteral("--recover"));
-        application = takeValue(args, QStringLiteral("--application"));
-        folder = takeValue(args, QStringLiteral("--folder"));
-        description = takeValue(args, QStringLiteral("--description"));
-        remoteServer = takeValue(args, QStringLiteral("--remote-server"));
-        remoteDirectory = takeValue(args, QStringLiteral("--remote-directory"));
-        type = takeValue(args, QStringLiteral("--database-type"));
+        recover = takeOptionValue(args, QStringLiteral("--recover"));
+        application = takeOptionValue(args, QStringLiteral("--application"));
+        folder = takeOptionValue(args, QStringLiteral("--folder"));
+        description = takeOptionValue(args, QStringLiteral("--description"));
+        remoteServer = takeOptionValue(args, QStringLiteral("--remote-server"));
+        remoteDirectory = takeOptionValue(args, QStringLiteral("--remote-directory"));
+        type = takeOptionValue(args, QStringLiteral("--database-type"));
         overwrite = takeFlag(args, QStringLiteral("--overwrite"));
     } catch (const QorxError& e) {
         io.err << "qorx load-dictionary: " << e.description() << "\n";

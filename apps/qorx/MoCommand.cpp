@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "MappingObjectBuild.h"
 #include "RepoOption.h"
@@ -33,12 +34,6 @@ const char* const kUsage =
     "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                     else ./qorx.db)\n";
 
-// Takes "--name VALUE" out of args; empty when absent. Throws when the value is missing.
-QString takeValue(QStringList& args, const QString& option)
-{
-    return takeOptionValue(args, option, QStringLiteral("qorx mo"));
-}
-
 struct Target
 {
     QString repo;
@@ -58,9 +53,9 @@ Target takeTarget(QStringList& args)
 {
     Target t;
     t.repo = takeRepoOption(args);
-    const QString profile = takeValue(args, QStringLiteral("--profile"));
-    t.object = takeValue(args, QStringLiteral("--object"));
-    t.user = takeValue(args, QStringLiteral("--user"));
+    const QString profile = takeOptionValue(args, QStringLiteral("--profile"));
+    t.object = takeOptionValue(args, QStringLiteral("--object"));
+    t.user = takeOptionValue(args, QStringLiteral("--user"));
     bool ok = false;
     t.profile = profile.toInt(&ok);
     if (!ok)
@@ -75,6 +70,9 @@ Target takeTarget(QStringList& args)
 
 int readObject(QStringList args, Io& io)
 {
+    if (!readOptions(args, {kRepoOptionSpec, {"--profile"}, {"--object"}, {"--user"}, {"--edit", 0}},
+                     QStringLiteral("qorx mo read"), io.err))
+        return 2;
     const bool edit = takeFlag(args, QStringLiteral("--edit"));
     const Target t = takeTarget(args);
     if (!args.isEmpty()) {
@@ -110,6 +108,9 @@ int readObject(QStringList args, Io& io)
 
 int saveObject(QStringList args, Io& io)
 {
+    if (!readOptions(args, {kRepoOptionSpec, {"--profile"}, {"--object"}, {"--user"}},
+                     QStringLiteral("qorx mo save"), io.err))
+        return 2;
     const Target t = takeTarget(args);
     if (args.size() != 1) {
         io.err << "qorx mo save: give exactly one FILE; see qorx mo --help\n";

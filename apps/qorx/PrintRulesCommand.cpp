@@ -1,9 +1,12 @@
+#include "CommandOptions.h"
 #include "Commands.h"
+#include "MappingObjectBuild.h"
 #include "ListingDocument.h"
 #include "RepoOption.h"
 #include "RulesListing.h"
 
 #include "QorxError.h"
+#include "db/Database.h"
 
 namespace qorx::host {
 
@@ -19,7 +22,8 @@ const char* const kUsage =
     "  --profile N        the migration profile number\n"
     "  --object CODE      the target table code: 8 characters, or with --legacy \"zq\", \"tbl\" or\n"
     "                     \"fil\" and the table or file name\n"
-    "  --legacy           the profile's sources are legacy tables and files\n"
+    "  --legacy           the profile's sources are legacy tables and files (chosen without it\n"
+    "                     for a profile whose source or target application is a legacy one)\n"
     "  --mscript          print the M-script the table belongs to (its base table's listing, the\n"
     "                     dumps looked up in its child tables); --no-mscript prints the table's\n"
     "                     own object; default: as the object's header says\n"
@@ -73,9 +77,6 @@ Request takeRequest(QStringList args)
     r.rules.profile = profile.toInt(&ok);
     if (!ok)
         throw usage(QStringLiteral("--profile needs a number"));
-    if (r.rules.legacy ? r.rules.object.size() < 6 : r.rules.object.size() != 8)
-        throw usage(r.rules.legacy ? QStringLiteral("--object needs a package, a module and a name")
-                                   : QStringLiteral("--object needs a table code of 8 characters"));
     if (!format.isEmpty())
         r.format = format;
     if (r.format != QLatin1String("listing") && r.format != QLatin1String("html") &&
@@ -97,6 +98,13 @@ void write(const Request& r, const QByteArray& bytes, Io& io)
 int print(const Request& r, Io& io)
 {
     RulesRequest rules = r.rules;
+    // The objects of a profile with a legacy side are kept by the legacy build, as mo read and
+    // mo save choose it; the standard one finds no query or dump of theirs.
+    if (!rules.legacy)
+        rules.legacy = mappingObjectBuildOf(*db::Connection::open(rules.repo), rules.profile).legacy();
+    if (rules.legacy ? rules.object.size() < 6 : rules.object.size() != 8)
+        throw usage(rules.legacy ? QStringLiteral("--object needs a package, a module and a name")
+                                 : QStringLiteral("--object needs a table code of 8 characters"));
     rules.forDocument = r.format != QLatin1String("listing");
     const RulesListing printed = printRules(rules);
     if (!printed.printed) {
@@ -121,8 +129,23 @@ int runPrintRules(const QStringList& args, Io& io)
         io.out << kUsage;
         return args.isEmpty() ? 2 : 0;
     }
+    QStringList read = args;
+    if (!readOptions(read,
+                     {kRepoOptionSpec,
+                      {"--legacy", 0},
+                      {"--docs", 0},
+                      {"--mscript", 0},
+                      {"--no-mscript", 0},
+                      {"--profile"},
+                      {"--object"},
+                      {"--revision"},
+                      {"--vrc", 3},
+                      {"--format"},
+                      {"--out"}},
+                     kCommand, io.err))
+        return 2;
     try {
-        return print(takeRequest(args), io);
+        return print(takeRequest(read), io);
     } catch (const QorxError& e) {
         io.err << kCommand << ": " << e.description() << "\n";
         if (e.number() == err::InvalidCall && e.source() == kCommand)

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 
@@ -143,6 +144,17 @@ void choose(db::Connection& db, recoding::RecodingSession& s, const Options& o)
 
 int recode(QStringList args, Io& io)
 {
+    if (!host::readOptions(args,
+                           {kRepoOptionSpec,
+                            {"--profile"},
+                            {"--code"},
+                            {"--domains"},
+                            {"--range", 6},
+                            {"--skip"},
+                            {"--user"},
+                            {"--apply", 0}},
+                           kCommand, io.err))
+        return 2;
     const QString repo = takeRepoOption(args);
     const Options o = readOptions(args);
     recoding::RecodingSession s;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "FileSystem.h"
 
+#include "CommandOptions.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "ScriptRunner.h"
@@ -56,6 +57,20 @@ int runRunScript(const QStringList& argsIn, Io& io)
         return 0;
     }
     QStringList args = argsIn;
+    if (!readOptions(args,
+                     {{"--data"},
+                      {"--out"},
+                      {"--log"},
+                      {"--bad"},
+                      {"--target"},
+                      {"--lookup"},
+                      {"--split"},
+                      {"--cancel"},
+                      {"--entry"},
+                      {"--target-db"},
+                      {"--check", 0}},
+                     kCommand, io.err))
+        return 2;
     script::RunOptions o;
     try {
         const std::pair<const char*, QString*> options[] = {

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
 #include "ScmTarget.h"
@@ -98,6 +99,11 @@ int report(bool done, const scm::QorxSConfigMgt& s, const QString& success, Io& 
         return 0;
     }
     io.err << "qorx scm: " << s.errDescription() << "\n";
+    // The component's words name no remedy: a profile takes revisions only once its VRC has a
+    // development VRC.
+    if (s.errDescription().contains(QLatin1String("Developement VRC")))
+        io.err << "qorx scm: the profile is not under revision control: it needs scme \"Y\" in zqmap100 and a "
+                  "development VRC row for its version, release and customer in zqmap105 (see docs/scm.md)\n";
     if (s.errorNumber() != 0)
         io.err << "qorx scm: error " << QString::number(s.errorNumber(), 'f', 0) << "\n";
     for (const QString& log : s.logFiles())
@@ -244,6 +250,20 @@ int runScm(const QStringList& arguments, Io& io)
     }
     try {
         QStringList args = arguments.mid(1);
+        if (!readOptions(args,
+                         {kRepoOptionSpec,
+                          {"--profile"},
+                          {"--object"},
+                          {"--user"},
+                          {"--children"},
+                          {"--revision"},
+                          {"--comment"},
+                          {"--issue"},
+                          {"--new", 0},
+                          {"--log-dir"},
+                          {"--name"}},
+                         kCommand, io.err))
+            return 2;
         const QString repo = takeRepoOption(args);
         const QString action = arguments.first();
         if (action == QLatin1String("checkout") || action == QLatin1String("checkin") ||

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "PasswordCipher.h"
 #include "PasswordReader.h"
@@ -51,14 +52,9 @@ QorxError usage(const QString& text)
     return QorxError(err::InvalidCall, CommandName, text);
 }
 
-QString takeValue(QStringList& args, const QString& option)
-{
-    return takeOptionValue(args, option, CommandName);
-}
-
 qint16 takeNumber(QStringList& args, const QString& option, qint16 fallback)
 {
-    const QString text = takeValue(args, option);
+    const QString text = takeOptionValue(args, option);
     if (text.isEmpty())
         return fallback;
     bool ok = false;
@@ -159,6 +155,18 @@ QString settingsString(const Record& base, const QString& file, const QString& e
 int fail(serverinfo::TarvoServerFyloInfo& info, Io& io)
 {
     io.err << "qorx target: " << info.error() << "\n";
+    // The component's words speak of a web server's permissions; here the environments come from
+    // the file $QORX_REGISTRY names.
+    if (info.error().contains(QLatin1String("Unable to Access the Server Registry"))) {
+        const QString file = qEnvironmentVariable("QORX_REGISTRY");
+        if (file.isEmpty())
+            io.err << "qorx target: $QORX_REGISTRY is not set: point it to the file that lists the target-ERP "
+                      "environments (see docs/target-server.md)\n";
+        else
+            io.err << "qorx target: " << file
+                   << " ($QORX_REGISTRY) lists no environment under [HKEY_LOCAL_MACHINE\\Software\\Tarvo] "
+                      "(see docs/target-server.md)\n";
+    }
     return 1;
 }
 
@@ -190,8 +198,8 @@ int kqc(QStringList args, Io& io)
         throw usage(QStringLiteral("kqc needs create, modify or delete"));
     const QString action = args.takeFirst();
     const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
-    const QString env = takeValue(args, QStringLiteral("--env"));
-    const QString file = takeValue(args, QStringLiteral("--file"));
+    const QString env = takeOptionValue(args, QStringLiteral("--env"));
+    const QString file = takeOptionValue(args, QStringLiteral("--file"));
     if (env.isEmpty() || file.isEmpty())
         throw usage(QStringLiteral("--env and --file are needed"));
     serverinfo::TarvoServerFyloInfo info;
@@ -271,21 +279,21 @@ int compile(QStringList args, Io& io)
     const QString repo = takeRepoOption(args);
     const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
     const bool fromProfile = takeFlag(args, QStringLiteral("--profile-password"));
-    const QString env = takeValue(args, QStringLiteral("--env"));
-    const QString file = takeValue(args, QStringLiteral("--kqc"));
+    const QString env = takeOptionValue(args, QStringLiteral("--env"));
+    const QString file = takeOptionValue(args, QStringLiteral("--kqc"));
     // The compile program runs in the server's folder: the script folder goes to it absolute.
-    const QString scriptsGiven = takeValue(args, QStringLiteral("--scripts"));
+    const QString scriptsGiven = takeOptionValue(args, QStringLiteral("--scripts"));
     const QString scripts = scriptsGiven.isEmpty() ? QString() : QFileInfo(scriptsGiven).absoluteFilePath();
-    const QString target = takeValue(args, QStringLiteral("--target"));
-    const QString objects = takeValue(args, QStringLiteral("--objects"));
+    const QString target = takeOptionValue(args, QStringLiteral("--target"));
+    const QString objects = takeOptionValue(args, QStringLiteral("--objects"));
     const QStringList range = takeOptionValues(args, QStringLiteral("--range"), 2, CommandName);
-    const QString packageComb = takeValue(args, QStringLiteral("--package-comb"));
-    const QString flag = takeValue(args, QStringLiteral("--flag"));
+    const QString packageComb = takeOptionValue(args, QStringLiteral("--package-comb"));
+    const QString flag = takeOptionValue(args, QStringLiteral("--flag"));
     const bool windows = takeFlag(args, QStringLiteral("--windows-target"));
     const bool counting = takeFlag(args, QStringLiteral("--count"));
     const bool splitInfo = takeFlag(args, QStringLiteral("--split-info"));
     const qint16 option = takeNumber(args, QStringLiteral("--option"), 0);
-    const QString profileText = takeValue(args, QStringLiteral("--profile"));
+    const QString profileText = takeOptionValue(args, QStringLiteral("--profile"));
     noneLeft(args);
     if (env.isEmpty() || file.isEmpty() || scripts.isEmpty() || target.isEmpty() || profileText.isEmpty())
         throw usage(QStringLiteral("--env, --kqc, --scripts, --target and --profile are needed"));
@@ -326,11 +334,11 @@ int compile(QStringList args, Io& io)
 int run(QStringList args, Io& io)
 {
     const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
-    const QString env = takeValue(args, QStringLiteral("--env"));
-    const QString file = takeValue(args, QStringLiteral("--kqc"));
-    const QString command = takeValue(args, QStringLiteral("--command"));
-    const QString parameters = takeValue(args, QStringLiteral("--parameters"));
-    const QString packageComb = takeValue(args, QStringLiteral("--package-comb"));
+    const QString env = takeOptionValue(args, QStringLiteral("--env"));
+    const QString file = takeOptionValue(args, QStringLiteral("--kqc"));
+    const QString command = takeOptionValue(args, QStringLiteral("--command"));
+    const QString parameters = takeOptionValue(args, QStringLiteral("--parameters"));
+    const QString packageComb = takeOptionValue(args, QStringLiteral("--package-comb"));
     noneLeft(args);
     if (env.isEmpty() || file.isEmpty() || command.isEmpty())
         throw usage(QStringLiteral("--env, --kqc and --command are needed"));
@@ -354,7 +362,7 @@ int splitInfo(QStringList args, Io& io)
 {
     const QString repo = takeRepoOption(args);
     const qint16 profile = takeNumber(args, QStringLiteral("--profile"), -1);
-    const QString out = takeValue(args, QStringLiteral("--out"));
+    const QString out = takeOptionValue(args, QStringLiteral("--out"));
     noneLeft(args);
     if (profile < 0 || out.isEmpty())
         throw usage(QStringLiteral("--profile and --out are needed"));
@@ -380,6 +388,36 @@ int runTarget(const QStringList& arguments, Io& io)
     }
     QStringList args = arguments;
     const QString action = args.takeFirst();
+    if (!readOptions(args,
+                     {kRepoOptionSpec,
+                      {"--raw", 0},
+                      {"--password-stdin", 0},
+                      {"--profile-password", 0},
+                      {"--windows-target", 0},
+                      {"--count", 0},
+                      {"--split-info", 0},
+                      {"--env"},
+                      {"--file"},
+                      {"--host"},
+                      {"--dxr"},
+                      {"--user"},
+                      {"--procvm"},
+                      {"--command"},
+                      {"--protocol"},
+                      {"--port"},
+                      {"--kqc"},
+                      {"--scripts"},
+                      {"--target"},
+                      {"--objects"},
+                      {"--range", 2},
+                      {"--package-comb"},
+                      {"--flag"},
+                      {"--option"},
+                      {"--profile"},
+                      {"--parameters"},
+                      {"--out"}},
+                     CommandName, io.err))
+        return 2;
     try {
         if (action == QLatin1String("list"))
             return list(args, io);

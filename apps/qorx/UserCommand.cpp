@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CommandOptions.h"
 #include "PasswordCipher.h"
 #include "PasswordReader.h"
 #include "QorxError.h"
@@ -25,29 +26,12 @@ void printHelp(QTextStream& out)
         << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
 }
 
-// Takes "--option VALUE" out of args; a missing value is an error.
-QString takeValue(QStringList& args, const QString& option, bool& present)
-{
-    const qsizetype at = args.indexOf(option);
-    present = at >= 0;
-    if (!present)
-        return {};
-    if (at + 1 >= args.size())
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
-                        option + QStringLiteral(" needs a value"));
-    const QString value = args.at(at + 1);
-    args.remove(at, 2);
-    return value;
-}
-
 int add(const QString& repo, const QString& user, QStringList& args, PasswordReader& reader, Io& io)
 {
-    bool hasProfile = false;
-    bool hasName = false;
-    bool hasEditor = false;
-    const QString profileText = takeValue(args, QStringLiteral("--profile"), hasProfile);
-    const QString fullName = takeValue(args, QStringLiteral("--name"), hasName);
-    const QString editor = takeValue(args, QStringLiteral("--editor"), hasEditor);
+    const bool hasProfile = args.contains(QStringLiteral("--profile"));
+    const QString profileText = takeOptionValue(args, QStringLiteral("--profile"));
+    const QString fullName = takeOptionValue(args, QStringLiteral("--name"));
+    const QString editor = takeOptionValue(args, QStringLiteral("--editor"));
     if (!args.isEmpty())
         throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
                         QStringLiteral("unexpected ") + args.first());
@@ -57,6 +41,10 @@ int add(const QString& repo, const QString& user, QStringList& args, PasswordRea
         throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
                         QStringLiteral("--profile needs the number of the working migration profile"));
     const QString password = reader.readNew(QStringLiteral("Password for %1: ").arg(user));
+    // Anyone may log in as a user with an empty password, by leaving the field empty.
+    if (password.isEmpty())
+        throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
+                        QStringLiteral("the password is empty; give the user a password"));
     QString enciphered;
     usermgt::PasswordCipher().EncryptPasswordSafe(password, enciphered);
     auto connection = db::Connection::open(repo);
@@ -106,6 +94,10 @@ int runUser(const QStringList& arguments, Io& io)
         return 0;
     }
     QStringList args = arguments;
+    if (!readOptions(args,
+                     {kRepoOptionSpec, {"--password-stdin", 0}, {"--profile"}, {"--name"}, {"--editor"}},
+                     QStringLiteral("qorx user"), io.err))
+        return 2;
     try {
         const QString repo = takeRepoOption(args);
         const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));

@@ -84,4 +84,9 @@ QString takeOptionValue(QStringList& args, const QString& option, const QString&
     return takeOptionValues(args, option, 1, command).value(0);
 }
 
+QString takeOptionValue(QStringList& args, const QString& option)
+{
+    return takeOptionValue(args, option, QStringLiteral("qorx"));
+}
+
 } // namespace qorx::host

@@ -27,5 +27,7 @@ bool takeFlag(QStringList& args, const QString& flag);
 // QorxError naming `command` when the values are missing.
 QStringList takeOptionValues(QStringList& args, const QString& option, int count, const QString& command);
 QString takeOptionValue(QStringList& args, const QString& option, const QString& command);
+// The same for arguments whose values readOptions has checked.
+QString takeOptionValue(QStringList& args, const QString& option);
 
 } // namespace qorx::host

@@ -186,6 +186,32 @@ TEST_P(DictionaryCommands, ImportSourceOfTheSampleDatabase)
               8);
 }
 
+// The legacy scripts reach the source from wherever they run: a source named relative to the
+// current folder is stored as the whole path.
+TEST_P(DictionaryCommands, ImportSourceStoresARelativeSourceAsItsWholePath)
+{
+    const QString source = repo().folder() + "/legacy.db";
+    ASSERT_EQ(runQorx({"init", "--repo", source}).rc, 0);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(repo().folder()));
+    const HostRun r = runQorx({"import-source", "--repo", repoString(), "--application", "LEG", "--source",
+                               "legacy.db", "--tables", "zqmap100", "--files", repo().folder()});
+    QDir::setCurrent(before);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(connection().scalar("select sour from zqlgy140 where appl = ?", {"LEG"}).toString(),
+              QFileInfo(source).absoluteFilePath());
+}
+
+TEST_P(DictionaryCommands, ImportSourceFromAMissingFileSaysWhatToGive)
+{
+    const QString missing = repo().folder() + "/nosuch.db";
+    const HostRun r = runQorx({"import-source", "--repo", repoString(), "--application", "LEG", "--source", missing,
+                               "--tables", "t", "--files", repo().folder()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("the source database '" + missing + "' does not exist")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("creates a repository")) << r.err.toStdString();
+}
+
 // Restores an environment variable when dropped.
 class EnvironmentVariable
 {
@@ -227,6 +253,7 @@ TEST_P(DictionaryCommands, PasswordsComeFromTheEnvironmentInsteadOfTheCommandLin
         const HostRun none = runQorx(load);
         EXPECT_EQ(none.rc, 1);
         EXPECT_TRUE(none.err.contains("password")) << none.err.toStdString();
+        EXPECT_TRUE(none.err.contains("set $QORX_REPO_PASSWORD")) << none.err.toStdString();
     }
     for (const char* variable : {"QORX_REPO_PASSWORD", "PGPASSWORD"}) {
         SCOPED_TRACE(variable);

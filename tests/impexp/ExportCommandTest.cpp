@@ -43,7 +43,9 @@ TEST_P(ExportCommand, AFailedExportShowsItsErrorAndExitsOne)
     EXPECT_EQ(again.rc, 1);
     EXPECT_EQ(again.out, QString());
     EXPECT_EQ(again.err, QStringLiteral("qorx export-profile: error 3: Error : Migration Profile Already "
-                                        "Exported\r\nSuggession : Set Overwrite Option to True\n"));
+                                        "Exported\r\nSuggession : Set Overwrite Option to True\n"
+                                        "qorx export-profile: give --overwrite to export into the folder that "
+                                        "exists\n"));
     EXPECT_EQ(runQorx(args({"--profile", "12", "--overwrite", "--revisions"})).rc, 0);
 }
 

@@ -127,7 +127,7 @@ TEST_P(CompareProfilesCommand, BadInputGetsAClearErrorAndMakesNothing)
          {"--separator"},
          2,
          "qorx compare-profiles: --separator needs a value\n"},
-        {"unknown option", {"--force"}, 2, "qorx compare-profiles: unexpected argument '--force'\n"},
+        {"unknown option", {"--force"}, 2, "qorx compare-profiles: unknown option --force\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

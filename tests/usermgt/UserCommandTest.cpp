@@ -101,6 +101,7 @@ TEST_P(UserCommand, RefusalsExitNonZeroWithTheReason)
          {"user", "add", "john", "--profile", "1", "--password-stdin"},
          "x\n",
          "the migration profile 1 does not exist"},
+        {"empty password", {"user", "add", "john", "--profile", "3", "--password-stdin"}, "\n", "the password is empty"},
         {"no profile", {"user", "add", "john", "--password-stdin"}, "x\n", "--profile"},
         {"profile not a number",
          {"user", "add", "john", "--profile", "two", "--password-stdin"},

@@ -342,7 +342,7 @@ TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
         {"ShortRange", base() << QStringLiteral("--range") << QStringLiteral("a") << QStringLiteral("b"),
          "--range needs 6 values"},
         {"UnknownArgument", base() << QStringLiteral("--objects") << QStringLiteral("a") << QStringLiteral("--fast"),
-         "unexpected argument '--fast'"},
+         "unknown option --fast"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -228,12 +228,18 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
                 info.engine == Engine::SQLite ? sqliteBackend(info, db) : postgresBackend(info, db);
     }
     if (!ok) {
-        const QString what =
-            info.engine == Engine::SQLite
-                ? QStringLiteral("Cannot open the SQLite repository '%1'").arg(maskPasswords(info.dataSource))
-                : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
-                      .arg(info.initialCatalog, info.host())
-                      .arg(info.port());
+        const QString what = info.engine == Engine::SQLite
+                                 ? QStringLiteral("Cannot open the SQLite repository '%1'").arg(maskPasswords(info.dataSource))
+                                 : QStringLiteral("Cannot connect to the PostgreSQL repository '%1' on %2:%3")
+                                       .arg(info.initialCatalog, info.host())
+                                       .arg(info.port());
+        // The server's words name no place a password comes from.
+        if (info.engine == Engine::PostgreSQL && info.password.isEmpty() &&
+            error.text().contains(QLatin1String("password"), Qt::CaseInsensitive))
+            failWith(info,
+                     what + QStringLiteral(" without a password: set $QORX_REPO_PASSWORD (an import's source: "
+                                           "$QORX_SOURCE_PASSWORD), PGPASSWORD or a line in ~/.pgpass"),
+                     error);
         failWith(info, what, error);
     }
     if (info.engine == Engine::PostgreSQL) {

@@ -176,7 +176,7 @@ TEST_F(GenerateLegacyScripts, BadCommandLinesAreRefusedBeforeAnythingIsRead)
         {{"--separator", "a\rb"}, "--separator must be a text without double quotes or line breaks"},
         {{"--separator", "a\nb"}, "--separator must be a text without double quotes or line breaks"},
         {{"--log"}, "--log needs a value"},
-        {{"--what"}, "unexpected --what"},
+        {{"--what"}, "unknown option --what"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());

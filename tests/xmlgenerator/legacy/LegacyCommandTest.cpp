@@ -145,7 +145,7 @@ TEST_P(LegacyCommands, BadInputIsRefusedBeforeAnythingIsWritten)
         {"NoSelection", {}, 2, "give either --range or --objects"},
         {"ShortRange", {"--range", "a", "a"}, 2, "--range needs 6 values"},
         {"BadProfile", {"--objects", "x", "--profile", "four"}, 2, "--profile needs a whole number"},
-        {"UnknownOption", {"--objects", "x", "--fast"}, 2, "unexpected argument '--fast'"},
+        {"UnknownOption", {"--objects", "x", "--fast"}, 2, "unknown option --fast"},
         {"MissingProfile",
          {"--objects", "tcibd001", "--profile", "77"},
          1,

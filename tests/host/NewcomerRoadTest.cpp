@@ -1,0 +1,154 @@
+// What a new user meets on the first road through the commands: each command picks what the
+// profile needs without being told, and a run that writes nothing, or a refusal, says what to do.
+
+#include "HostRun.h"
+#include "RepositoryFixture.h"
+#include "TempDir.h"
+#include "TestRepository.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace fx = qorx::test::fixture;
+using qorx::test::HostRun;
+using qorx::test::runQorx;
+
+namespace {
+
+class NewcomerRoad : public qorx::test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fx::buildRepositoryFixture(connection());
+        fx::addLegacyProfile(connection());
+    }
+
+    qorx::test::TempDir temp;
+};
+
+// Profile 4 converts from legacy tables: its objects are kept by the legacy build, which the
+// listing takes as mo read does, with or without --legacy.
+TEST_P(NewcomerRoad, PrintRulesOfALegacyProfileNeedsNoLegacyOption)
+{
+    const QStringList args{"print-rules", "--repo", repoString(), "--profile", "4", "--object", "tcibd001"};
+    const HostRun chosen = runQorx(args);
+    const HostRun told = runQorx(QStringList(args) << "--legacy");
+    ASSERT_EQ(told.rc, 0) << told.err.toStdString();
+    EXPECT_EQ(chosen.rc, 0) << chosen.err.toStdString();
+    EXPECT_EQ(chosen.out, told.out);
+}
+
+// The scripts of chosen objects are made from the folder generate-xml wrote, and a document that
+// is not there is named with the path looked for.
+TEST_P(NewcomerRoad, GenerateScriptsReadsTheFolderGenerateXmlWrote)
+{
+    const QString xml = temp.file("xml");
+    const QString scripts = temp.file("scripts");
+    QDir().mkpath(xml);
+    QDir().mkpath(scripts);
+    const HostRun documents = runQorx({"generate-xml", "--repo", repoString(), "--profile", "2", "--objects",
+                                       "tcibd001", "--option", "5", "--out", xml});
+    ASSERT_EQ(documents.rc, 0) << documents.err.toStdString();
+    const HostRun made = runQorx(
+        {"generate-scripts", "--xml", xml, "--out", scripts, "--objects", "tcibd001", "--profile", "2"});
+    EXPECT_EQ(made.rc, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains("Scripts generated: 1")) << made.out.toStdString();
+
+    const HostRun missing = runQorx(
+        {"generate-scripts", "--xml", xml, "--out", scripts, "--objects", "tcibd009", "--profile", "2"});
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(missing.err.contains("The XML File: xtcibd0090.xml is not present.")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QDir(xml).filePath("tcibd/xtcibd0090.xml"))) << missing.err.toStdString();
+}
+
+// A run that writes no document did not do what was asked: exit 1, each object named with why
+// it was skipped and what takes it.
+TEST_P(NewcomerRoad, GenerateXmlThatWritesNothingSaysWhyPerObject)
+{
+    const QString xml = temp.file("xml");
+    QDir().mkpath(xml);
+    const QStringList args{"generate-xml", "--repo", repoString(), "--profile", "2", "--out", xml, "--objects"};
+    const QString status =
+        connection().scalar("select stat from zqmap120 where mprf = 2 and tflno = '001'").toString().trimmed();
+    ASSERT_EQ(status, "M") << "the fixture's object is maintained, which the default option skips";
+    const struct
+    {
+        const char* name;
+        QString objects;
+        QString setup;
+        QStringList expected;
+    } cases[] = {
+        {"maintained object under the default option", "tcibd001", {},
+         {"tcibd001: skipped, its status M", "--option 1 takes it"}},
+        {"profile of depth 0", "tcibd001", "update zqmap100 set deph = 0 where mprf = 2",
+         {"profile 2 has depth 0", "set its depth to 1 or more"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.setup.isEmpty())
+            connection().exec(c.setup);
+        const HostRun r = runQorx(QStringList(args) << c.objects);
+        EXPECT_EQ(r.rc, 1);
+        for (const QString& e : c.expected)
+            EXPECT_TRUE(r.err.contains(e)) << r.err.toStdString();
+    }
+}
+
+// A refusal in a component's own words is followed by the command's line that says what to do.
+TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
+{
+    const QString root = temp.file("exports");
+    QDir().mkpath(root);
+    const QStringList exportArgs{"export-profile", "--repo", repoString(), "--profile", "4", "--root", root};
+    // Profile 2 without its development VRC: never put under revision control.
+    connection().exec("delete from zqmap105 where mprf = 2");
+    const HostRun first = runQorx(exportArgs);
+    ASSERT_EQ(first.rc, 0) << first.err.toStdString();
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString component; // the component's own text, kept
+        QString hint;      // the command's line after it
+    } cases[] = {
+        {"export into a folder that exists", exportArgs, "Suggession : Set Overwrite Option to True",
+         "give --overwrite to export into the folder that exists"},
+        {"check-out in a profile without revision control",
+         {"scm", "checkout", "--repo", repoString(), "--profile", "2", "--object", "tcibd001", "--user", "admin"},
+         "Developement VRC doesnot exist.",
+         "qorx scm: the profile is not under revision control"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(c.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(c.component)) << r.err.toStdString();
+        EXPECT_GT(r.err.indexOf(c.hint), r.err.indexOf(c.component)) << r.err.toStdString();
+    }
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(NewcomerRoad);
+
+// The target-ERP environments come from the file $QORX_REGISTRY names: without it, the
+// component's own refusal is followed by what to set.
+TEST(NewcomerRoadTarget, AnUnsetRegistryFileIsNamed)
+{
+    const QByteArray old = qgetenv("QORX_REGISTRY");
+    const bool had = qEnvironmentVariableIsSet("QORX_REGISTRY");
+    qunsetenv("QORX_REGISTRY");
+    const HostRun r = runQorx({"target", "list"});
+    if (had)
+        qputenv("QORX_REGISTRY", old);
+    EXPECT_EQ(r.rc, 1);
+    const QString component = "Unable to Access the Server Registry. IIS Process doesn't have Permission.";
+    const QString hint = "qorx target: $QORX_REGISTRY is not set";
+    EXPECT_TRUE(r.err.contains(component)) << r.err.toStdString();
+    EXPECT_GT(r.err.indexOf(hint), r.err.indexOf(component)) << r.err.toStdString();
+}
+
+} // namespace
