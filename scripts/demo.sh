@@ -61,7 +61,7 @@ QT_QPA_PLATFORM=offscreen build/bin/qorx-editor --repo "$work/qorx.db" --user de
   --screenshot "$work/browser-functions.png"
 
 step "Dictionary import: a target ERP's run-time dictionary and a legacy source database"
-cp -r samples/dictionary/erp6 "$work/erp6"   # the loader writes its bulk-load files into the folder
+cp -r samples/dictionary/erp6 "$work/erp6"
 "$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --description "Sample ERP 6"
 "$qorx" load-dictionary --repo "$work/qorx.db" --application ERP6 --folder "$work/erp6" --overwrite 2>/dev/null
 sqlite3 "$work/legacy.db" < samples/legacy/source.sql

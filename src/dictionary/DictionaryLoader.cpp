@@ -9,6 +9,7 @@
 #include "TableDefinitionReader.h"
 #include "TextStream.h"
 #include "Vb.h"
+
 #include "db/Database.h"
 #include "db/RunLock.h"
 #include "ApplicationCode.h"
@@ -65,13 +66,24 @@ qint16 DictionaryLoader::statusAfter(int i, int n)
     return static_cast<qint16>(vb::Round(static_cast<double>(i) * 100.0 / n));
 }
 
-QString DictionaryLoader::lockPathFor(const QString& sourceDirectory)
+// One name per dictionary folder under the temporary folder: its lock and its bulk-load files.
+static QString loadPathFor(const QString& sourceDirectory)
 {
     const QByteArray key = QCryptographicHash::hash(QFileInfo(sourceDirectory).canonicalFilePath().toUtf8(),
                                                     QCryptographicHash::Sha1)
                                .toHex()
                                .left(16);
-    return paths::join(paths::tempFolder(), QStringLiteral("ddload_") + QString::fromLatin1(key) + QStringLiteral(".lock"));
+    return paths::join(paths::tempFolder(), QStringLiteral("ddload_") + QString::fromLatin1(key));
+}
+
+QString DictionaryLoader::lockPathFor(const QString& sourceDirectory)
+{
+    return loadPathFor(sourceDirectory) + QStringLiteral(".lock");
+}
+
+QString DictionaryLoader::bulkFolderFor(const QString& sourceDirectory)
+{
+    return loadPathFor(sourceDirectory);
 }
 
 QString DictionaryLoader::runKey(const QString& application)
@@ -149,6 +161,14 @@ bool DictionaryLoader::load()
                       : errorText(err::PermissionDenied, runtimeErrorText(err::PermissionDenied) +
                                                              QStringLiteral(": the lock file ") + lockPath +
                                                              QStringLiteral(" cannot be created"));
+        return false;
+    }
+
+    // The bulk-load files go under the temporary folder, never into the dictionary folder read:
+    // that may be read-only, shared, or a copy the user keeps clean.
+    m_bulkFolder = bulkFolderFor(s.sourceDirectory);
+    if (!QDir().mkpath(m_bulkFolder)) {
+        m_error = errorText(err::PathNotFound, runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + m_bulkFolder);
         return false;
     }
 
@@ -242,7 +262,7 @@ bool DictionaryLoader::readFolder(bool writeRows)
                             [&streams](DdTable t, const QString& line) {
                                 streams[static_cast<int>(t)]->writeLine(line);
                             });
-    const auto fileOf = [&](DdTable t) { return db::bulkLoadFilePath(s.sourceDirectory, ddTableName(t)); };
+    const auto fileOf = [&](DdTable t) { return db::bulkLoadFilePath(m_bulkFolder, ddTableName(t)); };
 
     // Header step.
     try {
@@ -326,7 +346,7 @@ bool DictionaryLoader::replaceAndLoad(bool loadFiles, db::RunLock& run)
                                        QString()};
             for (int t = 0; t < DdTableCount && failed < 0; ++t) {
                 const QString table = ddTableName(ddTableAt(t));
-                const db::BcpOutcome outcome = m_runner(target, table, s.sourceDirectory, {});
+                const db::BcpOutcome outcome = m_runner(target, table, m_bulkFolder, {});
                 if (!outcome.ok) {
                     failed = t;
                     log(QStringLiteral("The bulk copy of ") + table + QStringLiteral(" failed: ") + outcome.message);

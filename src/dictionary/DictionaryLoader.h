@@ -72,6 +72,8 @@ public:
     static qint16 statusAfter(int i, int n);
     // The lock that keeps two loads off one dictionary folder at a time.
     static QString lockPathFor(const QString& sourceDirectory);
+    // Where a load of the folder writes its bulk-load files (under the temporary folder).
+    static QString bulkFolderFor(const QString& sourceDirectory);
     // The key of the repository lock of an application's dictionary (db::RunLock), which every
     // writer of that dictionary honours.
     static QString runKey(const QString& application);
@@ -100,6 +102,7 @@ private:
     std::function<void(int, int, qint16)> m_progress;
     std::function<void(const QString&)> m_log;
     QString m_error;
+    QString m_bulkFolder;
     bool m_recovered = false;
     qint16 m_status = 0;
     std::array<qint32, DdTableCount> m_counts{};

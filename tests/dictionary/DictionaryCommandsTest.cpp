@@ -10,6 +10,7 @@
 #include "TextStream.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,6 +46,15 @@ TEST_P(DictionaryCommands, LoadDictionaryOfTheSampleShowsProgressAndRefusesASeco
 {
     const QString folder = repo().folder() + "/erp6";
     copyTree(kSamples + "/dictionary/erp6", folder);
+    const auto filesIn = [&folder] {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    };
+    const QStringList dictionaryFiles = filesIn();
     const QStringList args{"load-dictionary", "--repo", repoString(), "--application", "ERP6", "--folder", folder};
     const HostRun first = runQorx(args);
     ASSERT_EQ(first.rc, 0) << first.err.toStdString();
@@ -58,6 +68,8 @@ TEST_P(DictionaryCommands, LoadDictionaryOfTheSampleShowsProgressAndRefusesASeco
     EXPECT_EQ(second.rc, 1);
     EXPECT_TRUE(second.err.contains("Error : Application already Exists")) << second.err.toStdString();
     EXPECT_EQ(runQorx(args + QStringList{"--overwrite"}).rc, 0);
+    // The folder read is left as it was: the bulk-load files go under the temporary folder.
+    EXPECT_EQ(filesIn(), dictionaryFiles);
 }
 
 // The table-definition format has no end marker: "S" lines are skipped wherever they stand, so a

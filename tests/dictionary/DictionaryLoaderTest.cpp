@@ -153,7 +153,7 @@ TEST_P(DictionaryLoad, FullLoadArrivesRowByRowAndFilesAreByteExact)
     EXPECT_EQ(l->status(), 100);
 
     const auto fileText = [&](const char* table) {
-        QFile f(m_folder + "/" + table + ".dat");
+        QFile f(DictionaryLoader::bulkFolderFor(m_folder) + "/" + table + ".dat");
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << table;
         return f.readAll();
     };
@@ -257,14 +257,14 @@ TEST_P(DictionaryLoad, TypesOfOtherEnginesAreRefusedBeforeAnythingChanges)
     for (const char* type : {"ORACLE", "oracle", "DB2", "Informix"}) {
         SCOPED_TRACE(type);
         for (int t = 0; t < DdTableCount; ++t)
-            QFile::remove(m_folder + "/" + ddTableName(ddTableAt(t)) + ".dat");
+            QFile::remove(DictionaryLoader::bulkFolderFor(m_folder) + "/" + ddTableName(ddTableAt(t)) + ".dat");
         auto l = loader(true, type);
         EXPECT_FALSE(l->load());
         EXPECT_TRUE(l->error().startsWith(QStringLiteral("Error : DataBaseType \"") + type + "\""))
             << l->error().toStdString();
         expectFixtureLoaded();
         for (int t = 0; t < DdTableCount; ++t)
-            EXPECT_FALSE(QFile::exists(m_folder + "/" + ddTableName(ddTableAt(t)) + ".dat"));
+            EXPECT_FALSE(QFile::exists(DictionaryLoader::bulkFolderFor(m_folder) + "/" + ddTableName(ddTableAt(t)) + ".dat"));
     }
 }
 
