@@ -4,10 +4,12 @@
 #include "ScmTestBase.h"
 
 #include "ComponentRegistry.h"
+#include "Processes.h"
 #include "QorxError.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -68,6 +70,7 @@ protected:
         std::condition_variable cv;
         bool paused = false, released = false;
         std::atomic<bool> secondBegun{false};
+        std::atomic<qint64> secondWriter{0};
         Outcome a, b;
         std::thread ta = runOn(
             ownSession(),
@@ -85,8 +88,14 @@ protected:
             EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return paused; }));
         }
         std::thread tb = runOn(
-            ownSession(), [&](const QString&) { secondBegun = true; }, second, b);
-        waitUntilSecondWaits(secondBegun);
+            ownSession(),
+            [&](const QString& sql) {
+                secondBegun = true;
+                if (sql == QLatin1String("BEGIN IMMEDIATE"))
+                    secondWriter = currentThread();
+            },
+            second, b);
+        waitUntilSecondWaits(secondBegun, secondWriter);
         {
             std::lock_guard<std::mutex> lock(m);
             released = true;
@@ -97,7 +106,8 @@ protected:
         return {a, b};
     }
 
-    void waitUntilSecondWaits(std::atomic<bool>& begun)
+    // `writer`: the thread on which the second user asked SQLite for its write lock.
+    void waitUntilSecondWaits(std::atomic<bool>& begun, std::atomic<qint64>& writer)
     {
         QElapsedTimer waited;
         waited.start();
@@ -105,9 +115,10 @@ protected:
             QThread::msleep(2);
         EXPECT_TRUE(begun) << "the second user never began";
         if (engine() == db::Engine::SQLite) {
-            // Its write transaction waits for the first one's lock inside the engine, where it
-            // cannot be watched; give it the time to get there.
-            QThread::msleep(100);
+            // Its write transaction waits for the first one's lock inside the engine, asleep
+            // between its tries.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return writer != 0 && threadSleeps(writer); }, 20000))
+                << "the second user never waited for the write lock";
             return;
         }
         while (connection()

@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 
 #include "ComparisonRun.h"
+#include "Processes.h"
 #include "RepositoryFixture.h"
 #include "TestRepository.h"
 #include "TextStream.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -55,21 +57,27 @@ protected:
     const Stop& stop() const { return std::get<1>(GetParam()); }
     db::Connection& connection() { return m_repo->connection(); }
 
-    // A bulk-copy program that at its copy number `at` signals its caller and waits before it
-    // copies; every copy it lets through is listed in "copied".
+    // A bulk-copy program that at its copy number `at` leaves its process number in "stand-in",
+    // signals its caller and waits before it copies; every copy it lets through is listed in
+    // "copied".
     void stopAt(int at, const char* signal)
     {
         const QString real = QCoreApplication::applicationDirPath() + "/bcp";
         const QString script = m_work + "/bin/bcp";
-        writeLatin1File(script, QStringLiteral("#!/bin/sh\n"
-                                               "n=$(( $(cat \"%2/copies\" 2>/dev/null || echo 0) + 1 ))\n"
-                                               "echo $n > \"%2/copies\"\n"
-                                               "if [ $n -eq %3 ]; then kill -%4 $PPID; sleep 2; fi\n"
-                                               "echo $n >> \"%2/copied\"\n"
-                                               "exec \"%1\" \"$@\"\n")
-                                    .arg(real, m_work)
-                                    .arg(at)
-                                    .arg(QLatin1String(signal)));
+        writeLatin1File(
+            script,
+            QStringLiteral("#!/bin/sh\n"
+                           "n=$(( $(cat \"%2/copies\" 2>/dev/null || echo 0) + 1 ))\n"
+                           "echo $n > \"%2/copies\"\n"
+                           "if [ $n -eq %3 ]; then\n"
+                           "  echo $$ > \"%2/stand-in.new\" && mv \"%2/stand-in.new\" \"%2/stand-in\"\n"
+                           "  kill -%4 $PPID; sleep 2\n"
+                           "fi\n"
+                           "echo $n >> \"%2/copied\"\n"
+                           "exec \"%1\" \"$@\"\n")
+                .arg(real, m_work)
+                .arg(at)
+                .arg(QLatin1String(signal)));
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
@@ -127,8 +135,12 @@ TEST_P(InterruptedComparison, LoadsNothingAfterItsEndAndIsEndedEByTheNextRunOrAR
     ASSERT_TRUE(killed.crashed) << killed.err.toStdString();
     ASSERT_EQ(status(1), "R");
 
-    // Whatever the stand-in would still have copied comes after the end of its caller.
-    QThread::msleep(2500);
+    // Whatever the stand-in would still have copied comes after the end of its caller: once it is
+    // gone, killed with qorx or through with its copy, the record of copies is whole.
+    const qint64 standIn = readLatin1File(m_work + "/stand-in").trimmed().toLongLong();
+    ASSERT_GT(standIn, 0) << "the stand-in never reached its copy number " << stop().atCopy;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::processGone(standIn); }, 30000))
+        << "the stand-in bulk-copy program still runs 30 s after qorx ended";
     QFile copied(m_work + "/copied");
     copied.open(QIODevice::ReadOnly);
     const QList<QByteArray> through = copied.readAll().split('\n');

@@ -2,6 +2,7 @@
 // refuses, every table holds what it held before. Two applies at once never give one revision
 // number twice.
 
+#include "Processes.h"
 #include "QorxError.h"
 #include "RecodingTestBase.h"
 #include "RuleApplier.h"
@@ -9,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -97,6 +99,7 @@ TEST_P(RecodingFaultsTest, TwoAppliesAtOnceNeverShareARevisionNumber)
     std::condition_variable cv;
     bool paused = false, released = false;
     std::atomic<bool> secondBegun{false};
+    std::atomic<qint64> secondWriter{0};
     QString failures;
     std::mutex failuresMutex;
     const QString repo =
@@ -130,14 +133,31 @@ TEST_P(RecodingFaultsTest, TwoAppliesAtOnceNeverShareARevisionNumber)
         ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return paused; }));
     }
     std::thread second(
-        run, [&](const QString&) { secondBegun = true; }, QStringLiteral("second"));
+        run,
+        [&](const QString& sql) {
+            secondBegun = true;
+            if (sql == QLatin1String("BEGIN IMMEDIATE"))
+                secondWriter = currentThread();
+        },
+        QStringLiteral("second"));
     QElapsedTimer waited;
     waited.start();
     while (!secondBegun && waited.elapsed() < 20000)
         QThread::msleep(2);
     EXPECT_TRUE(secondBegun) << "the second run never began";
-    // The second waits for the first one's lock inside the engine, where it cannot be watched.
-    QThread::msleep(100);
+    // The second waits for the first one's lock inside the engine: SQLite's asleep between its tries,
+    // PostgreSQL's shows its session waiting for a lock.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (engine() == db::Engine::SQLite)
+                return secondWriter != 0 && threadSleeps(secondWriter);
+            return connection()
+                       .scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                              "current_database() and wait_event_type = 'Lock'"))
+                       .toLongLong() > 0;
+        },
+        20000))
+        << "the second apply never waited for the first one's lock";
     {
         std::lock_guard<std::mutex> lock(m);
         released = true;

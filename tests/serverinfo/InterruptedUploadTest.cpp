@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,9 @@ TEST_P(InterruptedUpload, LeavesTheServersFileAsItWas)
     const QString local = m_local.filePath(QStringLiteral("f.bin"));
     writeBytes(local, big);
 
+    const QString opened = QStringLiteral("FTP session opened"),
+                  closed = QStringLiteral("FTP session closed");
+    const int openedBefore = s_server->count(opened), closedBefore = s_server->count(closed);
     QProcess p;
     startPut(p, local, m_folder + QStringLiteral("/f.bin"));
     QElapsedTimer waited;
@@ -132,8 +136,16 @@ TEST_P(InterruptedUpload, LeavesTheServersFileAsItWas)
     ::kill(static_cast<pid_t>(p.processId()), GetParam().signal);
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
-    // The server notices the closed connection a moment later.
-    QThread::msleep(300);
+    // The server notices the closed connection a moment later; it is through with the killed client
+    // when every session the client opened is closed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int sessions = s_server->count(opened) - openedBefore;
+            return sessions > 0 && s_server->count(closed) - closedBefore == sessions;
+        },
+        20000))
+        << "the server never closed the killed client's session:\n"
+        << s_server->log().toStdString();
     EXPECT_EQ(readBytes(serverPath(m_folder + QStringLiteral("/f.bin"))), old);
 
     const QByteArray next("the next upload\r\n");

@@ -9,16 +9,6 @@
 
 namespace qorx::test {
 
-bool processGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) == "Z";
-}
-
 TargetEnvironment::TargetEnvironment(const QString& name, const QString& rootFolder)
     : m_oldTargetRoot(qgetenv("QORX_TARGET_ROOT"))
 {

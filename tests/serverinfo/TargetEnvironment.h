@@ -4,6 +4,7 @@
 // or a script that records its arguments), a registry file naming it, and a "server" folder tree
 // ($QORX_TARGET_ROOT) with an account. Environment variables are restored afterwards.
 
+#include "Processes.h"
 #include "TempDir.h"
 
 #include <QByteArray>
@@ -48,8 +49,5 @@ private:
     QString m_password;
     QByteArray m_oldTargetRoot;
 };
-
-// A process that is gone, or a zombie nobody reaps.
-bool processGone(qint64 pid);
 
 } // namespace qorx::test
