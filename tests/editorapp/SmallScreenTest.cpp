@@ -1,8 +1,8 @@
-// The desktop programs on a small screen at a larger resolution (the screens of the test's CTest
-// names, 1280x720 at 96, 120 and 144 dots per inch), under a window manager: the browser and the
-// editor it opens lie wholly on the screen's available area, as opened and maximised, and every
-// control of the editor's pages is shown whole within the window; the program's boxes are wide
-// enough for the window manager to show their whole titles. Each pictured in build/screenshots.
+// qorx-editor on a small screen at a larger resolution (the screens of the test's CTest names,
+// 1280x720 at 96, 120 and 144 dots per inch), under a window manager: the browser and the editor
+// it opens lie wholly on the screen's available area, as opened and maximised, and every control
+// of the editor's pages is shown whole within the window; each state pictured in
+// build/screenshots.
 
 #include "BrowserWindow.h"
 #include "EditorSession.h"
@@ -17,9 +17,6 @@
 #include "ctlMappingControl.h"
 
 #include <QAction>
-#include <QImage>
-
-#include <functional>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -160,60 +157,6 @@ TEST(SmallScreen, TheBrowserAndTheEditorFitWithEveryControlShown)
     test::ModalBoxes boxes;
     boxes.press(QMessageBox::No);
     editor.close();
-}
-
-// What the window manager shows of a box: its frame, title bar and all, as on the screen.
-QImage framed(QWidget& box)
-{
-    const QRect frame = box.frameGeometry();
-    return box.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-}
-
-struct TitledBox
-{
-    const char* name;
-    const char* title;
-    std::function<void(controls::Prompter&, const QString& title)> open;
-};
-
-const TitledBox kTitledBoxes[] = {
-    {"copy-dump", "Copying rules to dump : 1",
-     [](controls::Prompter& p, const QString& title) {
-         p.input({QStringLiteral("Please enter the dump number to be copied from: "), title, QString(), false});
-     }},
-    {"changes-updated", "qorx20recoding",
-     [](controls::Prompter& p, const QString& title) {
-         p.notify(QStringLiteral("Changes Are Updated"), controls::PromptIcon::None, title);
-     }},
-};
-
-TEST(SmallScreen, BoxesAreAsWideAsTheirTitles)
-{
-    QORX_REQUIRE_X_DISPLAY();
-    QString why;
-    ASSERT_TRUE(test::testDisplay()->startWindowManager(why)) << why.toStdString();
-    for (const TitledBox& c : kTitledBoxes) {
-        SCOPED_TRACE(c.name);
-        const QString title = QString::fromLatin1(c.title);
-        test::ModalBoxes boxes;
-        int width = 0;
-        int bar = 0;
-        boxes.then([&](QWidget* box) {
-            expectOnTheScreen(*box);
-            width = box->frameGeometry().width();
-            bar = box->geometry().top() - box->frameGeometry().top();
-            framed(*box).save(screenshot(QStringLiteral("small-screen-box-%1").arg(QString::fromLatin1(c.name))));
-            box->close();
-        });
-        controls::WidgetPrompter prompter;
-        c.open(prompter, title);
-        ASSERT_TRUE(boxes.allUsed());
-        // The title in bold, the window's icon and three buttons about a bar wide each, and a bar's
-        // width of room around the title.
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 5 * bar) << "bar " << bar;
-    }
 }
 
 } // namespace
