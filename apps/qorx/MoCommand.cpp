@@ -153,6 +153,15 @@ int saveObject(QStringList args, Io& io)
     const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
     if (!saved) {
         io.err << "qorx mo save: " << error << "\n";
+        const QString where = late::property(saver.get(), QStringLiteral("BadXMLPosition")).toString();
+        if (!where.isEmpty()) {
+            const QString kept = late::property(saver.get(), QStringLiteral("BadXMLPath")).toString();
+            io.err << "qorx mo save: " << args.first() << " is not well-formed XML: " << where
+                   << "; nothing was saved";
+            if (!kept.isEmpty())
+                io.err << "; the text is kept in " << kept;
+            io.err << "\n";
+        }
         return 1;
     }
     io.out << "Saved " << t.object << " in profile " << t.profile << "\n";

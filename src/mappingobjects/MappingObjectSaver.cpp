@@ -87,8 +87,12 @@ QString MappingObjectSaver::errorText() const
 void MappingObjectSaver::setMappingObject(const QString& xmlText)
 {
     m_document = std::make_unique<pugi::xml_document>();
-    if (xml::parse(*m_document, xmlText))
+    m_badXmlWhere.clear();
+    QString reason;
+    if (xml::parse(*m_document, xmlText, &reason, &m_badXmlWhere))
         return;
+    if (m_badXmlWhere.isEmpty())
+        m_badXmlWhere = reason; // well-formed, but not one root element
     // What a failed parse left is no document to save from.
     m_document.reset();
     try {

@@ -56,6 +56,9 @@ public:
 
     // Where the last text that did not load was kept.
     QString badXmlPath() const { return m_badXmlPath; }
+    // Where the parser stopped in that text ("line 3, column 7"), or why a well-formed text was
+    // refused.
+    QString badXmlWhere() const { return m_badXmlWhere; }
 
     // rate__2 -> rate(2): only a final "__" followed by digits is an array index.
     static QString originalFieldName(const QString& name);
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<pugi::xml_document> m_document;
     std::unique_ptr<QObject> m_parser;
     QString m_badXmlPath;
+    QString m_badXmlWhere;
     Replaced m_replaced;
 };
 

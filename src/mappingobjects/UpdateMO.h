@@ -18,6 +18,9 @@ class UpdateMO : public QObject
     Q_PROPERTY(int MigrationProfile READ migrationProfile WRITE setMigrationProfile)
     Q_PROPERTY(QString User READ user WRITE setUser)
     Q_PROPERTY(QString MappingObjectError READ mappingObjectError)
+    // For a text that did not load: the private copy kept of it and where the parser stopped.
+    Q_PROPERTY(QString BadXMLPath READ badXmlPath)
+    Q_PROPERTY(QString BadXMLPosition READ badXmlPosition)
 public:
     explicit UpdateMO(QObject* parent = nullptr)
         : QObject(parent), m_saver(std::make_unique<MappingObjectSaver>())
@@ -48,6 +51,8 @@ public:
     QString user() const { return m_saver->user(); }
     void setUser(const QString& user) { m_saver->setUser(user); }
     QString mappingObjectError() const { return m_saver->errorText(); }
+    QString badXmlPath() const { return m_saver->badXmlPath(); }
+    QString badXmlPosition() const { return m_saver->badXmlWhere(); }
 
     Q_INVOKABLE bool SaveMappingObject() { return m_saver->saveMappingObject(); }
     Q_INVOKABLE void SetError(int i_IntErrorNumber, const QString& i_StrErrorDescription,

@@ -206,6 +206,42 @@ TEST_P(MoCommandTest, EncodingsAreHonouredAndNothingIsReplaced)
     EXPECT_EQ(objectRows(), before);
 }
 
+// A document that is not well-formed is placed for the user to mend: the saver's own error stays
+// first, then the line and column the parser stopped at and the private copy kept of the text.
+TEST_P(MoCommandTest, ABrokenDocumentIsPlacedAndItsKeptCopyNamed)
+{
+    test::TempDir temp;
+    const QStringList before = objectRows();
+    const struct
+    {
+        const char* name;
+        QByteArray document;
+        QString where;
+    } cases[] = {
+        {"end tag that closes another element", "<tdsls400>\n  <PREC>a</PREC>\n  <X>b</Y>\n</tdsls400>",
+         "line 3, column 9"},
+        {"unclosed element after non-ASCII text", QString::fromUtf8("<tdsls400>\n<PREC>Gr\u00FC\u00DFe\n").toUtf8(),
+         "line 2, column 12"},
+        {"text after the root element", "<tdsls400></tdsls400>\nmore", "More than one root element"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(temp.file("temp")).removeRecursively();
+        QDir().mkpath(temp.file("temp"));
+        const HostRun r = save(c.document, temp);
+        EXPECT_EQ(r.rc, 1);
+        const QString component = QStringLiteral("Not a Valid XML");
+        EXPECT_TRUE(r.err.startsWith("qorx mo save: 2000:Assigning the XML")) << r.err.toStdString();
+        const qsizetype hint = r.err.indexOf("is not well-formed XML: " + c.where);
+        EXPECT_GT(hint, r.err.indexOf(component)) << r.err.toStdString();
+        const QStringList copies = QDir(temp.file("temp")).entryList({"bad_XML*"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(r.err.contains("the text is kept in " + temp.file("temp/" + copies.first())))
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(objectRows(), before);
+}
+
 // Elements are found by name and number as the builder's rules say, whichever way the rows reach
 // it: a dump number shared by two tables is one element named by the first, names differing only
 // in case are one element, names outside ASCII are put in capitals, and a value holding the
