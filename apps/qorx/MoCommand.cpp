@@ -149,6 +149,8 @@ int saveObject(QStringList args, Io& io)
     late::setProperty(saver.get(), QStringLiteral("User"), t.user);
     late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), build.objectCode(t.object));
     late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
+    // The generators place only the table's own fields: a rule for another would be dropped unseen.
+    late::setProperty(saver.get(), QStringLiteral("CheckRuleFields"), true);
     const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
     const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
     if (!saved) {

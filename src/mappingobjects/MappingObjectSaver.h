@@ -54,6 +54,11 @@ public:
 
     bool saveMappingObject();
 
+    // Refuse a rule for a field the object's target table lacks, where the dictionary of the
+    // profile's target application lists that table's fields. Off unless a host asks: rows saved
+    // by other means may name fields the dictionary does not list.
+    void setCheckRuleFields(bool check) { m_checkRuleFields = check; }
+
     // Where the last text that did not load was kept.
     QString badXmlPath() const { return m_badXmlPath; }
     // Where the parser stopped in that text ("line 3, column 7"), or why a well-formed text was
@@ -97,6 +102,7 @@ private:
     void getDevelopmentVRC(db::Connection& connection);
     void checkCheckedOut(db::Connection& connection);
     bool checkMscripts();
+    void checkRuleFields(db::Connection& connection);
     void clearMappingObject(db::Connection& connection);
     void rememberNulls(const QVariantList& key, const QString& ruleWhere, const QVariantList& ruleParams,
                        db::Connection& connection);
@@ -153,6 +159,7 @@ private:
     std::unique_ptr<QObject> m_parser;
     QString m_badXmlPath;
     QString m_badXmlWhere;
+    bool m_checkRuleFields = false;
     Replaced m_replaced;
 };
 

@@ -242,6 +242,43 @@ TEST_P(MoCommandTest, ABrokenDocumentIsPlacedAndItsKeptCopyNamed)
     EXPECT_EQ(objectRows(), before);
 }
 
+// The generators place only the target table's own fields, so a rule for any other field is
+// refused by name with nothing stored, while an array element counts as its field.
+TEST_P(MoCommandTest, ARuleForAFieldTheTargetTableLacksIsRefusedByName)
+{
+    test::TempDir temp;
+    const QString document = readObject();
+    const QString orno = QStringLiteral("<ORNO TYPE=\"0\" TEXT=\"\">  a.code</ORNO>");
+    ASSERT_TRUE(document.contains(orno));
+    const QStringList before = objectRows();
+    const struct
+    {
+        const char* name;
+        QString added;
+        QString refused; // empty: saved
+    } cases[] = {
+        {"field not in the table", "<ORNX TYPE=\"0\" TEXT=\"\">a.code</ORNX>",
+         "Rule for field ORNX in dump 1: the target table tdsls400 has no field ORNX"},
+        {"array element of a field not in the table", "<COST__2 TYPE=\"0\" TEXT=\"\">1</COST__2>",
+         "Rule for field COST__2 in dump 1"},
+        {"array element of a field of the table", "<RATE__3 TYPE=\"0\" TEXT=\"\">1</RATE__3>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString edited = document;
+        edited.replace(orno, orno + c.added);
+        const HostRun r = save(edited.toUtf8(), temp);
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_FALSE(r.out.contains("Saved")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.refused)) << r.err.toStdString();
+        EXPECT_EQ(objectRows(), before);
+    }
+}
+
 // Elements are found by name and number as the builder's rules say, whichever way the rows reach
 // it: a dump number shared by two tables is one element named by the first, names differing only
 // in case are one element, names outside ASCII are put in capitals, and a value holding the
