@@ -114,6 +114,13 @@ int runExportProfile(const QStringList& argsIn, Io& io)
         // The component's suggestion names its own setting; the command's is an option.
         if (exporter.errorNumber() == 3)
             io.err << "qorx export-profile: give --overwrite to export into the folder that exists\n";
+        // No command sets a profile's owner; say where it lives and in which form.
+        if (exporter.errorDescription().contains(QLatin1String("the owner (ownr) of Migration Profile")) &&
+            exporter.errorDescription().contains(QLatin1String("is NULL")))
+            io.err << "qorx export-profile: no command sets a profile's owner: store in zqmap100.ownr the "
+                      "owner's user name enciphered with the password cipher, one byte per character, for "
+                      "instance copied from a profile M that has one: update zqmap100 set ownr = (select ownr "
+                      "from zqmap100 where mprf = M) where mprf = N (see docs/export.md)\n";
         return 1;
     }
     io.out << exporter.path() << "\n";

@@ -149,10 +149,21 @@ int saveObject(QStringList args, Io& io)
     late::setProperty(saver.get(), QStringLiteral("User"), t.user);
     late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), build.objectCode(t.object));
     late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
+    // The generators place only the table's own fields: a rule for another would be dropped unseen.
+    late::setProperty(saver.get(), QStringLiteral("CheckRuleFields"), true);
     const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
     const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
     if (!saved) {
         io.err << "qorx mo save: " << error << "\n";
+        const QString where = late::property(saver.get(), QStringLiteral("BadXMLPosition")).toString();
+        if (!where.isEmpty()) {
+            const QString kept = late::property(saver.get(), QStringLiteral("BadXMLPath")).toString();
+            io.err << "qorx mo save: " << args.first() << " is not well-formed XML: " << where
+                   << "; nothing was saved";
+            if (!kept.isEmpty())
+                io.err << "; the text is kept in " << kept;
+            io.err << "\n";
+        }
         return 1;
     }
     io.out << "Saved " << t.object << " in profile " << t.profile << "\n";

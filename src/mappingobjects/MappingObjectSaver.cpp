@@ -87,8 +87,12 @@ QString MappingObjectSaver::errorText() const
 void MappingObjectSaver::setMappingObject(const QString& xmlText)
 {
     m_document = std::make_unique<pugi::xml_document>();
-    if (xml::parse(*m_document, xmlText))
+    m_badXmlWhere.clear();
+    QString reason;
+    if (xml::parse(*m_document, xmlText, &reason, &m_badXmlWhere))
         return;
+    if (m_badXmlWhere.isEmpty())
+        m_badXmlWhere = reason; // well-formed, but not one root element
     // What a failed parse left is no document to save from.
     m_document.reset();
     try {
@@ -245,6 +249,8 @@ bool MappingObjectSaver::saveMappingObject()
             throw QorxError(2020, QStringLiteral("SaveMapping Objects"),
                             QStringLiteral("User Cannot save Mapping Object"));
         m_mscript = checkMscripts();
+        if (m_checkRuleFields)
+            checkRuleFields(*connection);
         tx.emplace(*connection);
         // Two saves of one object, or a save and its check-in, must not interleave.
         connection->lock(schema::componentLockKey(m_profile, m_package, m_module, m_table));
@@ -432,6 +438,41 @@ bool MappingObjectSaver::checkMscripts()
             names << xml::name(child);
     m_targetTables = names.join(QLatin1Char(','));
     return true;
+}
+
+void MappingObjectSaver::checkRuleFields(db::Connection& connection)
+{
+    // An M-script's dumps name their own tables, and a legacy build's tables are the legacy
+    // application's; the generators place only rules of the table's own fields, so a rule for any
+    // other field would be stored and then dropped without a word.
+    if (m_mscript || m_options.anyLengthNames || !m_document || m_name.isEmpty())
+        return;
+    db::Rows fields = executeQuery(
+        QStringLiteral("select f.fdnm from zqddi150 f join zqmap100 p on p.tapp = f.appl "
+                       "where p.mprf = ? and f.cpac = ? and f.cmod = ? and f.flno = ?"),
+        {m_profile, m_package, m_module, m_table}, connection);
+    QSet<QString> known;
+    while (fields.next())
+        known.insert(vb::Trim(fields.value(0).toString()).toLower());
+    if (known.isEmpty())
+        return; // the dictionary does not list the table: nothing to check against
+    for (pugi::xml_node dump = m_document->document_element().child("DUMP"); dump;
+         dump = dump.next_sibling("DUMP")) {
+        for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
+            if (field.type() != pugi::node_element)
+                continue;
+            // An array element's rule is stored as field(N): the dictionary lists the field.
+            const QString stored = originalFieldName(xml::name(field).toLower());
+            if (known.contains(stored.section(QLatin1Char('('), 0, 0)))
+                continue;
+            const QString description =
+                QStringLiteral("Rule for field %1 in dump %2: the target table %3 has no field %1; "
+                               "remove the rule or name a field of the table")
+                    .arg(xml::name(field), getAttributeFromNode(dump, QStringLiteral("No")), m_name);
+            setError(2000, description, QStringLiteral("Check Rules"));
+            throw QorxError(2000, QStringLiteral("Check Rules"), description);
+        }
+    }
 }
 
 void MappingObjectSaver::clearMappingObject(db::Connection& connection)

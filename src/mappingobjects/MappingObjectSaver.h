@@ -54,8 +54,16 @@ public:
 
     bool saveMappingObject();
 
+    // Refuse a rule for a field the object's target table lacks, where the dictionary of the
+    // profile's target application lists that table's fields. Off unless a host asks: rows saved
+    // by other means may name fields the dictionary does not list.
+    void setCheckRuleFields(bool check) { m_checkRuleFields = check; }
+
     // Where the last text that did not load was kept.
     QString badXmlPath() const { return m_badXmlPath; }
+    // Where the parser stopped in that text ("line 3, column 7"), or why a well-formed text was
+    // refused.
+    QString badXmlWhere() const { return m_badXmlWhere; }
 
     // rate__2 -> rate(2): only a final "__" followed by digits is an array index.
     static QString originalFieldName(const QString& name);
@@ -94,6 +102,7 @@ private:
     void getDevelopmentVRC(db::Connection& connection);
     void checkCheckedOut(db::Connection& connection);
     bool checkMscripts();
+    void checkRuleFields(db::Connection& connection);
     void clearMappingObject(db::Connection& connection);
     void rememberNulls(const QVariantList& key, const QString& ruleWhere, const QVariantList& ruleParams,
                        db::Connection& connection);
@@ -149,6 +158,8 @@ private:
     std::unique_ptr<pugi::xml_document> m_document;
     std::unique_ptr<QObject> m_parser;
     QString m_badXmlPath;
+    QString m_badXmlWhere;
+    bool m_checkRuleFields = false;
     Replaced m_replaced;
 };
 

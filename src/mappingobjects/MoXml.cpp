@@ -59,7 +59,7 @@ QString serialise(const pugi::xml_document& document)
     return QString::fromUtf8(writer.out);
 }
 
-bool parse(pugi::xml_document& document, const QString& text, QString* reason)
+bool parse(pugi::xml_document& document, const QString& text, QString* reason, QString* where)
 {
     const QByteArray bytes = text.toUtf8();
     // Parsed as a fragment so that text outside the root element shows and is refused below.
@@ -70,6 +70,14 @@ bool parse(pugi::xml_document& document, const QString& text, QString* reason)
         if (reason)
             *reason = QString::fromUtf8(result.description()) + QStringLiteral(" at offset ") +
                       QString::number(result.offset);
+        if (where) {
+            // The parser counts bytes of UTF-8; a user counts characters on a line.
+            const QString before = QString::fromUtf8(bytes.constData(), qsizetype(result.offset));
+            const qsizetype lineStart = before.lastIndexOf(QLatin1Char('\n')) + 1;
+            *where = QStringLiteral("line %1, column %2")
+                         .arg(before.count(QLatin1Char('\n')) + 1)
+                         .arg(before.size() - lineStart + 1);
+        }
         return false;
     }
     int roots = 0;

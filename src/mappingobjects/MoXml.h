@@ -14,7 +14,9 @@ namespace qorx::mo::xml {
 QString serialise(const pugi::xml_document& document);
 
 // Parses a whole document; false (with a reason) unless it is well-formed with one root element.
-bool parse(pugi::xml_document& document, const QString& text, QString* reason = nullptr);
+// `where`, when given, gets the 1-based line and column the parser stopped at ("line 3, column 7").
+bool parse(pugi::xml_document& document, const QString& text, QString* reason = nullptr,
+           QString* where = nullptr);
 
 // The text of an element: its character data, directly under it, joined.
 QString text(const pugi::xml_node& element);

@@ -18,6 +18,11 @@ class UpdateMO : public QObject
     Q_PROPERTY(int MigrationProfile READ migrationProfile WRITE setMigrationProfile)
     Q_PROPERTY(QString User READ user WRITE setUser)
     Q_PROPERTY(QString MappingObjectError READ mappingObjectError)
+    // For a text that did not load: the private copy kept of it and where the parser stopped.
+    Q_PROPERTY(QString BadXMLPath READ badXmlPath)
+    Q_PROPERTY(QString BadXMLPosition READ badXmlPosition)
+    // On: a rule for a field the target table's dictionary entry lacks is refused.
+    Q_PROPERTY(bool CheckRuleFields READ checkRuleFields WRITE setCheckRuleFields)
 public:
     explicit UpdateMO(QObject* parent = nullptr)
         : QObject(parent), m_saver(std::make_unique<MappingObjectSaver>())
@@ -48,6 +53,10 @@ public:
     QString user() const { return m_saver->user(); }
     void setUser(const QString& user) { m_saver->setUser(user); }
     QString mappingObjectError() const { return m_saver->errorText(); }
+    QString badXmlPath() const { return m_saver->badXmlPath(); }
+    bool checkRuleFields() const { return false; }
+    void setCheckRuleFields(bool check) { m_saver->setCheckRuleFields(check); }
+    QString badXmlPosition() const { return m_saver->badXmlWhere(); }
 
     Q_INVOKABLE bool SaveMappingObject() { return m_saver->saveMappingObject(); }
     Q_INVOKABLE void SetError(int i_IntErrorNumber, const QString& i_StrErrorDescription,

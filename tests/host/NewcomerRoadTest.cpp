@@ -107,6 +107,7 @@ TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
     const QStringList exportArgs{"export-profile", "--repo", repoString(), "--profile", "4", "--root", root};
     // Profile 2 without its development VRC: never put under revision control.
     connection().exec("delete from zqmap105 where mprf = 2");
+    connection().exec("update zqmap100 set ownr = null where mprf = 2");
     const HostRun first = runQorx(exportArgs);
     ASSERT_EQ(first.rc, 0) << first.err.toStdString();
     const struct
@@ -118,6 +119,10 @@ TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
     } cases[] = {
         {"export into a folder that exists", exportArgs, "Suggession : Set Overwrite Option to True",
          "give --overwrite to export into the folder that exists"},
+        {"export of a profile without owner",
+         {"export-profile", "--repo", repoString(), "--profile", "2", "--root", root},
+         "Invalid use of Null: the owner (ownr) of Migration Profile",
+         "qorx export-profile: no command sets a profile's owner: store in zqmap100.ownr"},
         {"check-out in a profile without revision control",
          {"scm", "checkout", "--repo", repoString(), "--profile", "2", "--object", "tcibd001", "--user", "admin"},
          "Developement VRC doesnot exist.",

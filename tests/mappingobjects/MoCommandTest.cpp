@@ -206,6 +206,79 @@ TEST_P(MoCommandTest, EncodingsAreHonouredAndNothingIsReplaced)
     EXPECT_EQ(objectRows(), before);
 }
 
+// A document that is not well-formed is placed for the user to mend: the saver's own error stays
+// first, then the line and column the parser stopped at and the private copy kept of the text.
+TEST_P(MoCommandTest, ABrokenDocumentIsPlacedAndItsKeptCopyNamed)
+{
+    test::TempDir temp;
+    const QStringList before = objectRows();
+    const struct
+    {
+        const char* name;
+        QByteArray document;
+        QString where;
+    } cases[] = {
+        {"end tag that closes another element", "<tdsls400>\n  <PREC>a</PREC>\n  <X>b</Y>\n</tdsls400>",
+         "line 3, column 9"},
+        {"unclosed element after non-ASCII text", QString::fromUtf8("<tdsls400>\n<PREC>Gr\u00FC\u00DFe\n").toUtf8(),
+         "line 2, column 12"},
+        {"text after the root element", "<tdsls400></tdsls400>\nmore", "More than one root element"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(temp.file("temp")).removeRecursively();
+        QDir().mkpath(temp.file("temp"));
+        const HostRun r = save(c.document, temp);
+        EXPECT_EQ(r.rc, 1);
+        const QString component = QStringLiteral("Not a Valid XML");
+        EXPECT_TRUE(r.err.startsWith("qorx mo save: 2000:Assigning the XML")) << r.err.toStdString();
+        const qsizetype hint = r.err.indexOf("is not well-formed XML: " + c.where);
+        EXPECT_GT(hint, r.err.indexOf(component)) << r.err.toStdString();
+        const QStringList copies = QDir(temp.file("temp")).entryList({"bad_XML*"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(r.err.contains("the text is kept in " + temp.file("temp/" + copies.first())))
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(objectRows(), before);
+}
+
+// The generators place only the target table's own fields, so a rule for any other field is
+// refused by name with nothing stored, while an array element counts as its field.
+TEST_P(MoCommandTest, ARuleForAFieldTheTargetTableLacksIsRefusedByName)
+{
+    test::TempDir temp;
+    const QString document = readObject();
+    const QString orno = QStringLiteral("<ORNO TYPE=\"0\" TEXT=\"\">  a.code</ORNO>");
+    ASSERT_TRUE(document.contains(orno));
+    const QStringList before = objectRows();
+    const struct
+    {
+        const char* name;
+        QString added;
+        QString refused; // empty: saved
+    } cases[] = {
+        {"field not in the table", "<ORNX TYPE=\"0\" TEXT=\"\">a.code</ORNX>",
+         "Rule for field ORNX in dump 1: the target table tdsls400 has no field ORNX"},
+        {"array element of a field not in the table", "<COST__2 TYPE=\"0\" TEXT=\"\">1</COST__2>",
+         "Rule for field COST__2 in dump 1"},
+        {"array element of a field of the table", "<RATE__3 TYPE=\"0\" TEXT=\"\">1</RATE__3>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString edited = document;
+        edited.replace(orno, orno + c.added);
+        const HostRun r = save(edited.toUtf8(), temp);
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_FALSE(r.out.contains("Saved")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.refused)) << r.err.toStdString();
+        EXPECT_EQ(objectRows(), before);
+    }
+}
+
 // Elements are found by name and number as the builder's rules say, whichever way the rows reach
 // it: a dump number shared by two tables is one element named by the first, names differing only
 // in case are one element, names outside ASCII are put in capitals, and a value holding the
