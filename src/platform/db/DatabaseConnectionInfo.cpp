@@ -114,7 +114,7 @@ QString decoded(QStringView part)
 
 // A PostgreSQL address as libpq reads it:
 // postgresql://[user[:password]@][host][:port][/database][?key=value&...], each part
-// percent-encoded; "postgres://" alike. Keys of the query take the place of the parts (host,
+// percent-encoded; "postgres://" alike. Keys of the query take the place of its pieces (host,
 // port, dbname, user, password); the others are kept among the keys.
 ConnectionInfo fromAddress(const QString& text)
 {
@@ -490,7 +490,7 @@ ConnectionInfo ConnectionInfo::parse(const QString& connectionString)
     info.userId = pick({"user id", "uid", "user", "username"});
     info.password = pick({"password", "pwd"});
     if (isAddress(info.dataSource.trimmed())) {
-        // The parts of the address stand where the string gives no key of their own.
+        // What the address names stands where the string gives no key of their own.
         const ConnectionInfo address = fromAddress(info.dataSource.trimmed());
         if (!pick({"provider", "driver"}).isEmpty() && info.engine != Engine::PostgreSQL)
             fail(QStringLiteral(
