@@ -41,9 +41,9 @@ const char* const kUsage =
     "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                       else ./qorx.db)\n\n"
     "Progress goes to standard error, the summary to standard output. The exit code is 1 when the\n"
-    "run stops on an error, writes none of the documents it tries, or splitinfo.xml could not be\n"
-    "written, 2 for a wrong command line, 0 otherwise (objects that failed are counted in the\n"
-    "summary). LookupApplication.txt and splitinfo.xml hold passwords as the script runner needs\n"
+    "run stops on an error, an object is not written (the summary counts it), none of the\n"
+    "documents it tries is written, or splitinfo.xml could not be written, 2 for a wrong command\n"
+    "line, 0 otherwise. LookupApplication.txt and splitinfo.xml hold passwords as the script runner needs\n"
     "them: only their owner may read them.\n";
 
 const QString CommandName = QStringLiteral("qorx generate-legacy-xml");
@@ -202,8 +202,8 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
                    << ": splitinfo.xml was not written: " << generator.errorDescription().trimmed() << "\n";
             return 1;
         }
-        // Every document it tried failed: the run did not do its work, whatever the summary counts.
-        return generator.lastCounts().errors > 0 && generator.lastCounts().generated == 0 ? 1 : 0;
+        // An object left out, or every document failed: the run did not do all it was asked.
+        return generator.lastCounts().errors > 0 ? 1 : 0;
     } catch (const QorxError& e) {
         io.err << CommandName << ": " << e.description() << "\n";
         return 1;

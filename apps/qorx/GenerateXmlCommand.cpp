@@ -40,8 +40,8 @@ const char* const kUsage =
     "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                       else ./qorx.db)\n\n"
     "Progress goes to standard error, the summary to standard output. The exit code is 1 when\n"
-    "the run stops on an error or writes no document (each object asked for is then named with\n"
-    "why it was skipped), 0 otherwise (objects that failed are counted in the summary).\n";
+    "the run stops on an error, an object is not written (the summary counts it) or no document\n"
+    "is written (each object asked for is then named with why it was skipped), 0 otherwise.\n";
 
 // The single option that takes the objects of a status.
 QString optionTaking(const QString& status)
@@ -223,10 +223,11 @@ int runGenerateXml(const QStringList& arguments, Io& io)
             io.err << "qorx generate-xml: " << counts.errorsLogged << " error(s) logged; " << counts.errors
                    << " object(s) were not written; last error: " << generator.errorDescription().trimmed()
                    << "\n";
-        // A run that wrote no document did not do its work, even when it met no error.
+        // A run that wrote no document did not do its work, even when it met no error; nor did one
+        // that left an object out.
         if (counts.written == 0 && counts.errors == 0)
             explainNothingWritten(repo, mprf, objects, generator.statusList(), io);
-        return counts.written == 0 ? 1 : 0;
+        return counts.written == 0 || counts.errors > 0 ? 1 : 0;
     } catch (const QorxError& e) {
         io.err << "qorx generate-xml: " << e.description() << "\n";
         return 1;

@@ -325,6 +325,21 @@ TEST_F(GenerateXmlCommand, AFieldListedTwiceIsKeptOnceAndTheSecondRefusedIn457)
     EXPECT_EQ(text.count(QStringLiteral("<BB TYPE = ")), 1) << text.toStdString();
 }
 
+// A run that writes one object and leaves another out did not do all it was asked: it fails,
+// and the object it could write is written all the same.
+TEST_F(GenerateXmlCommand, ARunThatLeavesAnObjectOutFailsAndWritesTheOthers)
+{
+    RepositoryRows r;
+    addOrderedObject(r, QStringLiteral("tdgoo001"), {{"aa", 1}, {"bb", 2}}, {{1, "aa"}});
+    addOrderedObject(r, QStringLiteral("tdtwi001"), {{"aa", 1}, {"aa", 2}}, {{1, "aa"}});
+    insertRows(repo.connection(), r);
+    const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdgoo001,tdtwi001"));
+    EXPECT_EQ(run.rc, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Generated: tdgoo001,")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("1 object(s) were not written")) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("tdgoo/xtdgoo0010.XML"))));
+}
+
 TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
 {
     struct Case

@@ -198,14 +198,14 @@ TEST_P(LegacyCommands, ARunThatWritesNoneOfItsDocumentsFails)
 }
 
 // An object that fails without an error text of its own (its status is "E") is named by the
-// line its failure left in the log, with and without a log file.
+// line its failure left in the log, with and without a log file; the run, having left it out, fails.
 TEST_P(LegacyCommands, AFailureWithoutAnErrorTextGivesTheLoggedOne)
 {
     connection().exec(QStringLiteral("update zqmap120 set stat = 'E' where mprf = 4 and tflno = '001'"));
     for (const QStringList& log :
          {QStringList{}, QStringList{"--log", temp.file(QStringLiteral("run.log"))}}) {
         const HostRun r = generate(QStringList{"--objects", "tcibd001,tdsls400"} + log);
-        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral(
             "1 object(s) were not written; last error: Conversion Object tcibd001 in Profile No. 4 V-R-C - "
             "B61A-01-LGC1 Skipped as STATUS is ** ERROR **\n")))
@@ -214,12 +214,13 @@ TEST_P(LegacyCommands, AFailureWithoutAnErrorTextGivesTheLoggedOne)
 }
 
 // An object whose log holds an error line is never counted as written: an object without source
-// tables logs its ERROR line and counts under ERRORS, and standard error tells the errors logged.
+// tables logs its ERROR line and counts under ERRORS, standard error tells the errors logged, and
+// the run fails though it wrote the other object.
 TEST_P(LegacyCommands, AnObjectWhoseLogHoldsAnErrorCountsUnderErrors)
 {
     connection().exec(QStringLiteral("update zqmap120 set stbl = NULL where mprf = 4 and tflno = '001'"));
     const HostRun r = generate({"--objects", "tcibd001,tdsls400"});
-    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.rc, 1) << r.err.toStdString();
     EXPECT_TRUE(
         r.out.contains("\t\tTotal No. Of Mapping Objects for which XML Generation was successful  =  1\n"
                        "\t\tTotal No. Of Mapping Objects that Doesn't Have Mappings               =  0\n"
