@@ -38,6 +38,19 @@ using namespace qorx;
 
 namespace {
 
+// An external editor of the tests: a shell script that does BODY to the file it is given.
+QString editorScript(const test::TempDir& temp, const char* body)
+{
+    const QString path = temp.file(QStringLiteral("editor.sh"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write(body);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 class EditorEditsTest : public test::RepositoryTest
 {
 protected:
@@ -339,14 +352,8 @@ void expectPlainBox(const test::ModalBoxes::Seen& box, const QString& repo)
 TEST_P(EditorEditsTest, AMainQueryWithoutAMigrateLineIsNamedAndTheEditsAreKept)
 {
     test::TempDir temp;
-    const QString editor = temp.file(QStringLiteral("editor.sh"));
-    {
-        QFile script(editor);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf 'select tcibd001.*\\r\\nfrom tcibd001' > \"$1\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    const QString editor = editorScript(temp, "#!/bin/sh\nprintf 'select tcibd001.*\\r\\nfrom tcibd001' > \"$1\"\n");
+    ASSERT_FALSE(editor.isEmpty());
     const struct
     {
         const char* name;
@@ -616,16 +623,10 @@ TEST_P(EditorEditsTest, CloseCancelledLeavesTheRuleBeingTypedAsItWas)
 TEST_P(EditorEditsTest, TextBackFromTheExternalEditorIsSavedWithCrLfOnly)
 {
     test::TempDir temp;
-    const QString editor = temp.file(QStringLiteral("editor.sh"));
-    {
-        QFile script(editor);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        // As an editor that keeps a file's lines and writes its own ends: every line end a bare
-        // line feed, a line added.
-        script.write("#!/bin/sh\nsed -i 's/\\r$//' \"$1\" && printf '\\nadded\\n' >> \"$1\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    // As an editor that keeps a file's lines and writes its own ends: every line end a bare
+    // line feed, a line added.
+    const QString editor = editorScript(temp, "#!/bin/sh\nsed -i 's/\\r$//' \"$1\" && printf '\\nadded\\n' >> \"$1\"\n");
+    ASSERT_FALSE(editor.isEmpty());
     const QString object =
         QStringLiteral(" where mprf = 2 and tcpac = 'tc' and tcmod = 'ibd' and tflno = '001'");
     struct Case
