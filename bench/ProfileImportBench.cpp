@@ -9,7 +9,7 @@
 //     repository through the engine's own client in this program (target on PostgreSQL: the
 //     import at most 1.5 times the reload), the peak memory of this program, and the peak memory of
 //     one `qorx import-profile` of the folder in its own process, with its growth between the sizes
-//     (this program's own peak also holds the rows the floor reloads);
+//     (target: at most 1.1 times; this program's own peak also holds the rows the floor reloads);
 //   - the dictionary part: an import of the dictionary alone against db::bulkLoad of the same
 //     files into an empty repository (target: at most 1.5 times).
 //
@@ -291,11 +291,11 @@ bool run(db::Engine engine, const char* name, const QTemporaryDir& dir, const st
         const double ratio = results[b].seconds / results[a].seconds;
         const double allowed = 1.2 * b / a;
         std::printf("%-10s N=%d/N=%d: %.2fx time for %.0fx records (target at most %.1fx: %s); the command's "
-                    "peak memory %.2fx (target at most 1.2x: %s)\n",
+                    "peak memory %.2fx (target at most 1.1x: %s)\n",
                     name, b, a, ratio, double(b) / a, allowed, ratio <= allowed ? "met" : "NOT met",
                     results[b].commandMegabytes / results[a].commandMegabytes,
-                    results[b].commandMegabytes <= 1.2 * results[a].commandMegabytes ? "met" : "NOT met");
-        ok = ok && ratio <= allowed;
+                    results[b].commandMegabytes <= 1.1 * results[a].commandMegabytes ? "met" : "NOT met");
+        ok = ok && ratio <= allowed && results[b].commandMegabytes <= 1.1 * results[a].commandMegabytes;
     }
     const QString dictionary = dir.filePath(QStringLiteral("dictionary"));
     const double imported = best(3, [&] { return importOnce(engine, dictionary).seconds; });
