@@ -58,6 +58,13 @@ QString plainSaverError(const QString& chain)
     return controls::userText(sourcesEnd < 0 ? chain : chain.mid(sourcesEnd + 1)).text;
 }
 
+// Whether the saver refused a rule for a field the target table lacks. The rules grid lists only
+// the table's own fields, so such a rule has no row in the window to remove it from.
+bool refusedRuleOfNoField(const QString& chain)
+{
+    return chain.section(QLatin1Char(':'), 1, 1).section(QStringLiteral(";\r\n"), 0, 0) == QLatin1String("Check Rules");
+}
+
 } // namespace
 
 MappingEditorWindow::MappingEditorWindow(const EditorSession& session, const QString& object,
@@ -174,6 +181,8 @@ bool MappingEditorWindow::save()
         late::setProperty(saver.get(), QStringLiteral("User"), m_session.user);
         late::setProperty(saver.get(), QStringLiteral("MappingObjectName"), m_session.build.objectCode(m_object));
         late::setProperty(saver.get(), QStringLiteral("MappingObject"), xml);
+        // The generators place only the table's own fields: a rule for another would be dropped unseen.
+        late::setProperty(saver.get(), QStringLiteral("CheckRuleFields"), true);
         const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
         error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
         return saved;
@@ -189,7 +198,11 @@ bool MappingEditorWindow::save()
     if (!*saved) {
         m_err << "qorx-editor: " << error << "\n";
         m_err.flush();
-        refuseSave(plainSaverError(error), error);
+        refuseSave(plainSaverError(error), error,
+                   refusedRuleOfNoField(error)
+                       ? QStringLiteral("This window shows only the table's own fields; the rule can be removed "
+                                        "with qorx mo read and qorx mo save.")
+                       : QString());
         return false;
     }
     // A save can succeed with elements missing from the XML; say which.
@@ -204,10 +217,11 @@ bool MappingEditorWindow::save()
     return true;
 }
 
-void MappingEditorWindow::refuseSave(const QString& why, const QString& details)
+void MappingEditorWindow::refuseSave(const QString& why, const QString& details, const QString& remedy)
 {
     statusBar()->showMessage(QStringLiteral("Not saved: %1").arg(why));
-    controls::PromptMessage box{QStringLiteral("%1 was not saved: %2\n\nYour edits are kept.").arg(m_object, why),
+    const QString remedyPart = remedy.isEmpty() ? QString() : remedy + QStringLiteral("\n\n");
+    controls::PromptMessage box{QStringLiteral("%1 was not saved: %2\n\n%3Your edits are kept.").arg(m_object, why, remedyPart),
                                 QStringLiteral("Save"), PromptIcon::Critical};
     box.details = details;
     m_prompter.message(box);

@@ -52,8 +52,8 @@ private:
                        bool multiLine = true);
 
     // Tells why the edits were not saved, in the status bar and a box; `details` (an error chain)
-    // only in the box's details.
-    void refuseSave(const QString& why, const QString& details = {});
+    // only in the box's details, `remedy` (how to mend what the window cannot) only in its text.
+    void refuseSave(const QString& why, const QString& details = {}, const QString& remedy = {});
     // Asks before a save drops a main query that the repository holds; true to go on.
     bool dropsAgreed(const QString& xml);
 

@@ -419,6 +419,96 @@ TEST_P(EditorEditsTest, AMainQueryWithoutAMigrateLineIsNamedAndTheEditsAreKept)
     }
 }
 
+// The generators place only the target table's own fields: a rule the repository holds for a field
+// the dictionary does not list for the table would be stored again and then dropped without a word.
+// Save refuses it, naming the field and its dump in plain words, keeps the window's edits and
+// writes nothing. A rule for a field of the table, an array element's among them, is saved; so is
+// any rule where the dictionary does not list the table.
+TEST_P(EditorEditsTest, ARuleForAFieldTheTargetTableLacksIsNamedAndTheEditsAreKept)
+{
+    struct Case
+    {
+        const char* name;
+        const char* strayField; // a rule row the repository holds besides the fixture's, if any
+        bool tableListed;
+        const char* typedInto; // the rule cell the user types into
+        const char* refusal;   // what the box and the status bar name, if refused
+    };
+    const Case cases[] = {
+        {"a field the table lacks", "oldf", true, "tcibd001.cdat",
+         "Rule for field OLDF in dump 1: the target table tcibd001 has no field OLDF"},
+        {"a field of the table", nullptr, true, "tcibd001.cdat", nullptr},
+        {"an array element of a field of the table", nullptr, true, "tcibd001.pric(3)", nullptr},
+        {"a table the dictionary does not list", "oldf", false, nullptr, nullptr},
+    };
+    const QString typed = QStringLiteral("date.num()");
+    // Each case starts without the stray rule; the case without the table's dictionary comes last.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec(QStringLiteral("delete from zqmap140 where mprf = 2 and fdnm = 'oldf'"));
+        if (c.strayField)
+            connection().exec(QStringLiteral("insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, "
+                                             "dnum, fdnm, mrul, type, stat, txtn) select mprf, vers, rele, cust, "
+                                             "tcpac, tcmod, tflno, dnum, ?, mrul, type, stat, txtn from zqmap140 "
+                                             "where mprf = 2 and tflno = '001' and fdnm = 'item'"),
+                              {QString::fromLatin1(c.strayField)});
+        if (!c.tableListed)
+            connection().exec(QStringLiteral("delete from zqddi150 where cpac = 'tc' and cmod = 'ibd' and flno = '001'"));
+        const QStringList before = test::tableRows(connection(), {"zqmap120", "zqmap130", "zqmap140", "zqmap160"});
+        auto w = window("tcibd001");
+        auto* pre = find<textbox::Qorx21SyntTextBox>(*w, "txtPreCondition");
+        QWidget* typedIn = nullptr;
+        if (c.typedInto) {
+            typeRule(*w, QString::fromLatin1(c.typedInto), typed);
+            typedIn = find<QPlainTextEdit>(*w, "txtgrdline");
+        } else {
+            // No field to type a rule for: the pre-condition is the edit.
+            pre->rtb()->setFocus();
+            QTest::keyClick(pre->rtb(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(pre->rtb(), QStringLiteral(" |x"));
+            typedIn = pre->rtb();
+        }
+        test::ModalBoxes boxes;
+        if (c.refusal)
+            boxes.press(QMessageBox::Ok);
+        QTest::keyClick(typedIn, Qt::Key_S, Qt::ControlModifier);
+        if (!c.refusal) {
+            EXPECT_EQ(boxes.seen().size(), 0U) << boxes.seen().front().text.toStdString();
+            EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("Saved tcibd001")))
+                << w->statusBar()->currentMessage().toStdString() << errorText.toStdString();
+            EXPECT_FALSE(w->hasUnsavedEdits());
+            if (c.typedInto) {
+                const QString field = QString::fromLatin1(c.typedInto).section(QLatin1Char('.'), 1);
+                EXPECT_EQ(ruleOf(field.toLatin1().constData()), typed);
+            } else {
+                EXPECT_TRUE(preCondition().endsWith(QStringLiteral(" |x"))) << preCondition().toStdString();
+                EXPECT_EQ(ruleOf(c.strayField), QStringLiteral("tcibd001.item"));
+            }
+            continue;
+        }
+        const QString why = QString::fromLatin1(c.refusal);
+        // The window has no row for the rule: the box says how else to remove it.
+        EXPECT_LT(w->control()->GetRowNumber(QStringLiteral("tcibd001.") + QLatin1String(c.strayField)), 0);
+        ASSERT_EQ(boxes.seen().size(), 1U) << errorText.toStdString();
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Save"));
+        EXPECT_TRUE(boxes.seen()[0].text.startsWith(QStringLiteral("tcibd001 was not saved: ") + why))
+            << boxes.seen()[0].text.toStdString();
+        EXPECT_TRUE(boxes.seen()[0].text.endsWith(
+            QStringLiteral("\n\nThis window shows only the table's own fields; the rule can be removed with qorx mo "
+                           "read and qorx mo save.\n\nYour edits are kept.")))
+            << boxes.seen()[0].text.toStdString();
+        expectPlainBox(boxes.seen()[0], repoString());
+        EXPECT_TRUE(boxes.seen()[0].details.contains(why)) << "the saver's chain, in the details";
+        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("Not saved: ") + why))
+            << w->statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(test::tableRows(connection(), {"zqmap120", "zqmap130", "zqmap140", "zqmap160"}), before);
+        EXPECT_EQ(find<QPlainTextEdit>(*w, "txtgrdline")->toPlainText(), typed);
+        EXPECT_TRUE(w->hasUnsavedEdits());
+        boxes.press(QMessageBox::No);
+        EXPECT_TRUE(w->close());
+    }
+}
+
 // A migrate line mistyped drops the main query of its table at the save: the user is asked first,
 // and No keeps the window and the repository as they were, so that the line can be mended.
 TEST_P(EditorEditsTest, SavingWithoutTheMigrateLineOfAStoredQueryAsksFirst)
