@@ -351,7 +351,10 @@ Result runOne(db::Engine engine, int objects, int fields)
         QTemporaryDir generated, floor, tableFloor;
         bench::resetPeakMemory();
         const Measure m = runIn(repo, generated.path(), objects);
-        result.peakKb = std::max(result.peakKb, bench::peakMemoryKb());
+        // The peak of the first turn: in the later ones the per-table floor's session is open in
+        // this program, and its memory would count as the run's.
+        if (turn == 0)
+            result.peakKb = bench::peakMemoryKb();
         result.generator = std::min(result.generator, m.seconds);
         result.statements = double(m.statements) / objects;
         qint64 total = 0;
