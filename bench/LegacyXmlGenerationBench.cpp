@@ -4,9 +4,18 @@
 // the fields, and 40 against 400 fields; then times the translation of a rule text of 100 KB
 // against one of 200 KB. On SQLite and, when QORX_TEST_PG names a server, on PostgreSQL.
 //
-// Then sets a run beside its floor (the same per-object statements through the sqlite3 C API or
-// libpq, each prepared once, plus writing the same number of bytes) and prints the ratio and the
-// peak memory of the run, for OBJECTS and ten times as many, each in a process of its own.
+// Then sets a run beside two floors in the same program, both through the engine's own client
+// library (sqlite3 C API, libpq), each statement prepared once, every value read as text:
+// - per object: the six statements one object's document reads, sent object by object, plus
+//   writing files of the documents' mean size;
+// - per table: the rows the run reads with one SELECT per table for the whole run (parent
+//   profiles, profile, target application, table list, headers, rules, main-query parts,
+//   functions, target fields, indexes and domains, library functions, the legacy sources'
+//   tables, files and fields, conversion codes), plus enciphering the documents' own text (read
+//   from the run's output beforehand) as the generator does and writing every file the run wrote
+//   under its name. The generator reads its objects in batches, so this is the fair floor.
+// Prints time, both ratios, statements per object and the peak memory of the run, for OBJECTS and
+// ten times as many, each in a process of its own.
 //
 //   bench_legacy_xmlgenerator [OBJECTS [FIELDS]]      (default 200 objects of 40 fields)
 //   bench_legacy_xmlgenerator --one ENGINE OBJECTS FIELDS
@@ -15,6 +24,7 @@
 
 #include "ClsXMLLegacy.h"
 #include "EngineRuns.h"
+#include "FileCipher.h"
 #include "GenerationSettings.h"
 #include "LegacyContext.h"
 #include "QorxError.h"
@@ -26,13 +36,17 @@
 #include "TextStream.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace qorx;
 
@@ -179,21 +193,29 @@ double floorRun(const QString& connectionString, const QString& folder, int obje
     const db::Engine e = client.engine();
     const QString keyWhere = QStringLiteral(
         " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
-    const std::string headerSql = (QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") + keyWhere +
-                                 QStringLiteral(" and stat in (?, ?, ?, ?, ?, ?)")).toStdString();
-    const std::string fieldsSql = (QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from "
-                                            "zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by fdno")).toStdString();
-    const std::string indexesSql = (QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and cmod = ? and "
-                                             "flno = ? order by indn")).toStdString();
-    const std::string partsSql = (QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + keyWhere +
-                                QStringLiteral(" order by ") + db::Dialect::orderByText(e, QStringLiteral("scpac")) +
-                                QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("scmod")) +
-                                QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("sflno")) +
-                                QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("icod")) +
-                                QStringLiteral(" desc")).toStdString();
+    const std::string headerSql = (QStringLiteral("select stat, prtx, comt, stbl, isms, vari from zqmap120") +
+                                   keyWhere + QStringLiteral(" and stat in (?, ?, ?, ?, ?, ?)"))
+                                      .toStdString();
+    const std::string fieldsSql =
+        (QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from "
+                        "zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? order by fdno"))
+            .toStdString();
+    const std::string indexesSql =
+        (QStringLiteral("select * from zqddi200 where appl = ? and cpac = ? and cmod = ? and "
+                        "flno = ? order by indn"))
+            .toStdString();
+    const std::string partsSql =
+        (QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + keyWhere +
+         QStringLiteral(" order by ") + db::Dialect::orderByText(e, QStringLiteral("scpac")) +
+         QStringLiteral(", ") + db::Dialect::orderByText(e, QStringLiteral("scmod")) + QStringLiteral(", ") +
+         db::Dialect::orderByText(e, QStringLiteral("sflno")) + QStringLiteral(", ") +
+         db::Dialect::orderByText(e, QStringLiteral("icod")) + QStringLiteral(" desc"))
+            .toStdString();
     const std::string functionsSql = (QStringLiteral("select func from zqmap160") + keyWhere).toStdString();
-    const std::string rulesSql = (QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + keyWhere +
-                                QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(e, QStringLiteral("fdnm"))).toStdString();
+    const std::string rulesSql =
+        (QStringLiteral("select fdnm, mrul, type, dnum from zqmap140") + keyWhere +
+         QStringLiteral(" order by dnum, ") + db::Dialect::orderByText(e, QStringLiteral("fdnm")))
+            .toStdString();
     std::string bytes;
     for (int o = 0; o < objects; ++o) {
         const QString t = code(o);
@@ -213,28 +235,126 @@ double floorRun(const QString& connectionString, const QString& folder, int obje
     return timer.nsecsElapsed() / 1e9;
 }
 
+// A file a run wrote: its path under the run's folder and its text; an enciphered file (the
+// documents, the conversion-code file) holds the deciphered text, which the floor enciphers again.
+struct WrittenFile
+{
+    QString path;
+    QByteArray bytes;
+    bool enciphered = false;
+};
+
+// The files a run wrote, each document and the conversion-code file deciphered.
+std::vector<WrittenFile> filesIn(const QString& folder)
+{
+    std::vector<WrittenFile> files;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        QFile f(it.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + it.filePath().toStdString());
+        WrittenFile file{root.relativeFilePath(it.filePath()), f.readAll()};
+        file.enciphered =
+            file.path.contains(QLatin1Char('/')) || file.path == QLatin1String("xConversionCodes");
+        if (file.enciphered)
+            file.bytes = FileCipher().decipher(file.bytes);
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+// The fair floor: the rows the run reads, with one SELECT per table for the whole run, every
+// value read as text, in the order the engine finds cheapest (the run needs its rows in order;
+// the floor leaves that to the run); then every file the run wrote, under its name, the
+// documents and the conversion-code file enciphered as the generator enciphers them (a cipher
+// and a salt of its own each).
+double tableFloorRun(bench::RawEngine& client, const QString& folder, const std::vector<WrittenFile>& files)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString profileWhere = QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ?");
+    const std::vector<QByteArray> profile{"1", "B61U", "a7", "bnch"};
+    std::vector<QByteArray> headers = profile;
+    headers.insert(headers.end(), {"V", "G", "M", "E", "X", "D"});
+    const struct
+    {
+        QString sql;
+        std::vector<QByteArray> values;
+    } reads[] = {
+        {QStringLiteral("select pprf from zqmap101 where mprf = ?"), {"1"}},
+        {QStringLiteral("select * from zqmap100 where mprf = ?"), {"1"}},
+        {QStringLiteral("select appl from zqddi100 where appl = ? and extn = 1"), {"TGT"}},
+        {QStringLiteral(
+             "select cpac, cmod, flno from zqddi140 where appl = ? and cpac between ? and ? and cmod "
+             "between ? and ? and flno between ? and ?"),
+         {"TGT", "tb", "tb", "000", "999", "000", "999"}},
+        {QStringLiteral("select tcpac, tcmod, tflno, stat, prtx, comt, stbl, isms, vari from zqmap120") +
+             profileWhere + QStringLiteral(" and stat in (?, ?, ?, ?, ?, ?)"),
+         headers},
+        {QStringLiteral("select tcpac, tcmod, tflno, dnum, fdnm, mrul, type from zqmap140") + profileWhere,
+         profile},
+        {QStringLiteral("select tcpac, tcmod, tflno, scpac, scmod, sflno, icod, qury from zqmap130") +
+             profileWhere,
+         profile},
+        {QStringLiteral("select tcpac, tcmod, tflno, func from zqmap160") + profileWhere, profile},
+        {QStringLiteral("select cpac, cmod, flno, fdnm, fdno, comb, cdom, dept, mand, iniv from zqddi150 "
+                        "where appl = ?"),
+         {"TGT"}},
+        {QStringLiteral("select * from zqddi200 where appl = ?"), {"TGT"}},
+        {QStringLiteral("select * from zqddi220 where appl = ?"), {"TGT"}},
+        {QStringLiteral("select * from zqlib100 where mprf = ?"), {"1"}},
+        {QStringLiteral("select * from zqlgy140 where appl = ?"), {"SRC"}},
+        {QStringLiteral("select * from zqlgy141 where appl = ?"), {"SRC"}},
+        {QStringLiteral("select * from zqlgy150 where appl = ?"), {"SRC"}},
+        {QStringLiteral("select code, ival, oval from zqlgy115"), {}},
+    };
+    std::string rows;
+    for (const auto& read : reads)
+        client.run(read.sql.toStdString(), read.values, &rows);
+    for (const WrittenFile& file : files) {
+        const QString path = folder + QLatin1Char('/') + file.path;
+        QDir().mkpath(QFileInfo(path).path());
+        const QByteArray bytes = file.enciphered ? FileCipher().encipher(file.bytes) : file.bytes;
+        std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+        if (!f || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()))
+            throw std::runtime_error("cannot write " + path.toStdString());
+        std::fclose(f);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 struct Result
 {
-    double generator = 1e9, floor = 1e9, statements = 0;
+    double generator = 1e9, floor = 1e9, tableFloor = 1e9, statements = 0;
     long peakKb = 0;
 };
 
-// One size in this process: turns of generator and floor taking turns, the fastest of each. The
-// floor sends six statements per object and waits for each: on a machine shared with other work
-// its round trips to a PostgreSQL server swing between about 20 and 100 microseconds for seconds
-// at a time (the server process waiting for a core), so the floor of one or two turns could be
-// three times another run's. Five turns give each a better chance of meeting a quiet moment.
+// One size in this process: turns of generator and floors taking turns, the fastest of each. The
+// per-object floor sends six statements per object and waits for each: on a machine shared with
+// other work its round trips to a PostgreSQL server swing between about 20 and 100 microseconds
+// for seconds at a time (the server process waiting for a core), so the floor of one or two turns
+// could be three times another run's. Five turns give each a better chance of meeting a quiet
+// moment. The per-table floor keeps its session from turn to turn, as the generator's gateway
+// keeps its own: a new PostgreSQL session reads its first rows several times slower than a warm
+// one.
 Result runOne(db::Engine engine, int objects, int fields)
 {
     test::TestRepository repo(engine);
     generate(repo.connection(), objects, fields);
     Result result;
+    // Opened after the first turn's peak is read: the floor's session is no part of the run.
+    std::optional<bench::RawEngine> perTable;
     constexpr int Turns = 5;
     for (int turn = 0; turn < Turns; ++turn) {
-        QTemporaryDir generated, floor;
+        QTemporaryDir generated, floor, tableFloor;
         bench::resetPeakMemory();
         const Measure m = runIn(repo, generated.path(), objects);
-        result.peakKb = std::max(result.peakKb, bench::peakMemoryKb());
+        // The peak of the first turn: in the later ones the per-table floor's session is open in
+        // this program, and its memory would count as the run's.
+        if (turn == 0)
+            result.peakKb = bench::peakMemoryKb();
         result.generator = std::min(result.generator, m.seconds);
         result.statements = double(m.statements) / objects;
         qint64 total = 0;
@@ -243,7 +363,13 @@ Result runOne(db::Engine engine, int objects, int fields)
             it.next();
             total += it.fileInfo().size();
         }
-        result.floor = std::min(result.floor, floorRun(repo.connectionString(), floor.path(), objects, total / objects));
+        if (turn == 0)
+            perTable.emplace(repo.connectionString());
+        // Read once the run's peak is taken, and let go before the next run: they are no part of it.
+        result.tableFloor = std::min(result.tableFloor,
+                                     tableFloorRun(*perTable, tableFloor.path(), filesIn(generated.path())));
+        result.floor =
+            std::min(result.floor, floorRun(repo.connectionString(), floor.path(), objects, total / objects));
     }
     return result;
 }
@@ -256,19 +382,25 @@ void runFloors(const char* name, int objects, int fields)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--one"), QLatin1String(name), QString::number(sizes[k]), QString::number(fields)});
+                    {QStringLiteral("--one"), QLatin1String(name), QString::number(sizes[k]),
+                     QString::number(fields)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
-            throw std::runtime_error(std::string(name) + ": the run of " + std::to_string(sizes[k]) + " objects failed");
-        const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        results[k] = Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(), v.value(3).toLong()};
+            throw std::runtime_error(std::string(name) + ": the run of " + std::to_string(sizes[k]) +
+                                     " objects failed");
+        const QStringList v =
+            QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        results[k] = Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(),
+                            v.value(3).toDouble(), v.value(4).toLong()};
         const Result& r = results[k];
-        std::printf("%-10s generate-legacy-xml %5d objects x %d fields: %7.2f s, floor %6.2f s, ratio %5.2f (target "
-                    "<= 3), %.2f statements per object, peak %6.1f MB\n",
-                    name, sizes[k], fields, r.generator, r.floor, r.generator / r.floor, r.statements,
-                    r.peakKb / 1024.0);
+        std::printf(
+            "%-10s generate-legacy-xml %5d objects x %d fields: %7.2f s; per-object floor %6.2f s, ratio "
+            "%5.2f; per-table floor %6.2f s, ratio %5.2f (target <= 2); %.2f statements per object, "
+            "peak %6.1f MB\n",
+            name, sizes[k], fields, r.generator, r.floor, r.generator / r.floor, r.tableFloor,
+            r.generator / r.tableFloor, r.statements, r.peakKb / 1024.0);
     }
-    std::printf("%-10s generate-legacy-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name, sizes[1],
-                sizes[0], double(results[1].peakKb) / double(results[0].peakKb));
+    std::printf("%-10s generate-legacy-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name,
+                sizes[1], sizes[0], double(results[1].peakKb) / double(results[0].peakKb));
 }
 
 void report(const char* name, int objects, int fields, const Measure& m)
@@ -345,10 +477,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 5 && QByteArray(argv[1]) == "--one") {
-        const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
+        const db::Engine engine =
+            QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
         return bench::exitCodeOf([&] {
             const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]));
-            std::printf("%.4f %.4f %.2f %ld\n", r.generator, r.floor, r.statements, r.peakKb);
+            std::printf("%.4f %.4f %.4f %.2f %ld\n", r.generator, r.floor, r.tableFloor, r.statements,
+                        r.peakKb);
             return 0;
         });
     }

@@ -203,8 +203,10 @@ bool LegacyRun::writeSideFiles(const Profile& profile)
     QByteArray enciphered;
     if (!LegacyDocument::encipher(m_ctx, codes, enciphered))
         return false;
-    fs::writeFileReplacing(paths::join(m_ctx.xmlPath, QStringLiteral("xConversionCodes")), enciphered);
-    fs::writeFileReplacing(paths::join(m_ctx.xmlPath, QStringLiteral("xConversionCodes.XML")),
+    // Like the documents, the run's side files are replaced whole but not flushed to disk one by one:
+    // a rerun makes them again.
+    fs::writeFileReplacingNoSync(paths::join(m_ctx.xmlPath, QStringLiteral("xConversionCodes")), enciphered);
+    fs::writeFileReplacingNoSync(paths::join(m_ctx.xmlPath, QStringLiteral("xConversionCodes.XML")),
                            FileCipher::latin1Bytes(codes));
     m_ctx.logLine(QStringLiteral("\t\tConversion Code XML Createad Successfully."));
 

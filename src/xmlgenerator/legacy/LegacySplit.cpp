@@ -125,7 +125,7 @@ bool LegacySplit::writeSplitInfo(qint64 mprf, const QString& fileName)
         const QFileInfo info(fileName);
         if (info.isFile() && !(info.permissions() & QFileDevice::WriteOwner))
             QFile::setPermissions(fileName, info.permissions() | QFileDevice::WriteOwner);
-        fs::writeFileReplacing(fileName, FileCipher::latin1Bytes(content), true);
+        fs::writeFileReplacingNoSync(fileName, FileCipher::latin1Bytes(content), true);
         return true;
     });
 }

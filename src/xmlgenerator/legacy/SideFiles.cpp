@@ -173,7 +173,7 @@ bool SideFiles::buildSchemaIni(const QString& sourceAppl)
             content += s + CrLf;
         }
         const QString folder = m_ctx.schemaIniPath.isEmpty() ? m_ctx.xmlPath : m_ctx.schemaIniPath;
-        fs::writeFileReplacing(paths::join(folder, QStringLiteral("Schema.ini")),
+        fs::writeFileReplacingNoSync(paths::join(folder, QStringLiteral("Schema.ini")),
                                FileCipher::latin1Bytes(content));
         return true;
     });
@@ -187,7 +187,7 @@ bool SideFiles::buildLookupApplicationFile(const QString& lookupAppl)
     const QString content = required(*row, "sour", "Build_LookupApplication_File") + CrLf +
                             required(*row, "logn", "Build_LookupApplication_File") + CrLf +
                             required(*row, "pswd", "Build_LookupApplication_File") + CrLf;
-    fs::writeFileReplacing(paths::join(m_ctx.xmlPath, QStringLiteral("LookupApplication.txt")),
+    fs::writeFileReplacingNoSync(paths::join(m_ctx.xmlPath, QStringLiteral("LookupApplication.txt")),
                            FileCipher::latin1Bytes(content), true);
     return true;
 }

@@ -95,7 +95,7 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
             if (isNull(row, "fdnm") || isNull(row, "dept"))
                 throw QorxError::runtime(94, QStringLiteral("Construct_TFLD_Tag"));
             const bool mandatory = text(row, "mand").toUpper() == QLatin1String("Y");
-            storeLegacyFieldDetails(m_ctx, toInt32(row.find(QLatin1StringView("dept"))->toLongLong()), name,
+            storeLegacyFieldDetails(m_ctx, toInt32(row.value(QLatin1StringView("dept")).toLongLong()), name,
                                     domainCode, initialValue(details.type, mandatory, row), details.type,
                                     details.length, domain->align, domain->fieldCase, code, &domain->values);
         }
