@@ -1,14 +1,17 @@
-// qorx-editor on a small screen at a larger resolution (the screens of the test's CTest names,
-// 1280x720 at 96, 120 and 144 dots per inch), under a window manager: the browser and the editor
-// it opens lie wholly on the screen's available area, as opened and maximised, and every control
-// of the editor's pages is shown whole within the window; each state pictured in
-// build/screenshots.
+// The desktop programs on a small screen at a larger resolution (the screens of the test's CTest
+// names, 1280x720 at 96, 120 and 144 dots per inch), under a window manager: the browser and the
+// editor it opens lie wholly on the screen's available area, as opened and maximised, and every
+// control of the editor's pages is shown whole within the window, each state pictured in
+// build/screenshots; the programs' boxes are wide enough for the window manager to show their
+// whole titles.
 
 #include "BrowserWindow.h"
 #include "EditorSession.h"
 #include "MappingEditorWindow.h"
+#include "MapPresenter.h"
 #include "ModalBoxes.h"
 #include "Prompter.h"
+#include "RecodingProgram.h"
 #include "XDisplay.h"
 
 #include "RepositoryFixture.h"
@@ -20,11 +23,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 using namespace qorx;
 
@@ -157,6 +164,93 @@ TEST(SmallScreen, TheBrowserAndTheEditorFitWithEveryControlShown)
     test::ModalBoxes boxes;
     boxes.press(QMessageBox::No);
     editor.close();
+}
+
+// The frame the window manager has put around a top-level window, as it states it on the window
+// (_NET_FRAME_EXTENTS, which it must set; in the display's pixels), read from the X server each
+// time; nothing while the window manager has not framed the window, or when it cannot be read
+// (`why` says why). Not the widget's frameGeometry(): Qt keeps the frame it read when the window
+// system last moved or resized the window and reads it again only after the next such change, so
+// a box framed after Qt last heard of it moving keeps no frame however long one waits.
+std::optional<QMargins> frameExtents(const QWidget& window, QString& why)
+{
+    const std::optional<QByteArray> out =
+        test::testDisplay()->run(QStringLiteral("xprop"),
+                                 {QStringLiteral("-id"), QString::number(window.winId()),
+                                  QStringLiteral("_NET_FRAME_EXTENTS")},
+                                 &why);
+    if (!out)
+        return std::nullopt;
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 26, 5": left, right, top, bottom.
+    static const QRegularExpression form(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
+    const QRegularExpressionMatch m = form.match(QString::fromLatin1(*out));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
+}
+
+struct TitledBox
+{
+    const char* name;
+    std::function<void(controls::Prompter&)> open;
+};
+
+// The editor's "Copying rules to dump : N" input box and the recoding's "Changes Are Updated" box,
+// titled by the program's name.
+const TitledBox kTitledBoxes[] = {
+    {"copy-dump",
+     [](controls::Prompter& p) {
+         p.input({QStringLiteral("Please enter the dump number to be copied from: "),
+                  QStringLiteral("Copying rules to dump : 1"), QString(), false});
+     }},
+    {"changes-updated",
+     [](controls::Prompter& p) {
+         const QString name = QCoreApplication::applicationName();
+         recoding::nameRecodingApplication();
+         p.notify(recoding::kApplyDone);
+         QCoreApplication::setApplicationName(name);
+     }},
+};
+
+TEST(SmallScreen, BoxesAreAsWideAsTheirTitles)
+{
+    QORX_REQUIRE_X_DISPLAY();
+    QString why;
+    ASSERT_TRUE(test::testDisplay()->startWindowManager(why)) << why.toStdString();
+    for (const TitledBox& c : kTitledBoxes) {
+        SCOPED_TRACE(c.name);
+        test::ModalBoxes boxes;
+        QString title;
+        qreal width = 0;
+        qreal bar = 0;
+        boxes.then([&](QWidget* box) {
+            title = box->windowTitle();
+            // The window manager states the frame as it takes the box in, before it maps it; the
+            // wait is for a box shown but not yet taken in.
+            std::optional<QMargins> frame;
+            QString unread;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return (frame = frameExtents(*box, unread)) || !unread.isEmpty(); },
+                                        WaitMilliseconds) &&
+                        frame)
+                << "no frame around " << title.toStdString() << " " << unread.toStdString();
+            if (frame) {
+                const qreal ratio = box->devicePixelRatioF();
+                width = box->width() + (frame->left() + frame->right()) / ratio;
+                bar = frame->top() / ratio;
+            }
+            box->close();
+        });
+        controls::WidgetPrompter prompter;
+        c.open(prompter);
+        ASSERT_TRUE(boxes.allUsed());
+        ASSERT_GT(bar, 0) << "the box was not shown framed";
+        // The title in bold, the window's icon and three buttons about a bar wide each, and a bar's
+        // width of room around the title.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GE(width, QFontMetricsF(bold).horizontalAdvance(title) + 5 * bar)
+            << title.toStdString() << ": bar " << bar;
+    }
 }
 
 } // namespace

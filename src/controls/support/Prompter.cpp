@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -116,6 +117,15 @@ PromptAnswer WidgetPrompter::message(const PromptMessage& message)
         box.setDefaultButton(buttonOf(*message.defaultAnswer));
     if (!message.details.isEmpty())
         box.setDetailedText(message.details);
+    // A message box sizes itself as it is shown, allowing its title less room than a window
+    // manager's bar takes ("Changes Are Updated" under "qorx20recoding"): a row as wide as the
+    // title needs keeps it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(titleBarWidth(box) - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return PromptAnswer::Ok;

@@ -76,14 +76,24 @@ void fitIntoScreen(QWidget& window)
         window.move(outer.topLeft());
 }
 
-void fitToTitle(QWidget& window)
+int titleBarWidth(const QWidget& window)
 {
-    // Qt's own estimate of a title bar's font; the icon and the buttons that share the bar are
-    // about a line high each.
-    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-    int wanted = title.horizontalAdvance(window.windowTitle()) + 4 * title.height();
+    // Qt's own estimate of a title bar's font, in bold as window managers draw titles. The icon and
+    // the three buttons that share the bar are about a bar high each, a line and its padding, and
+    // about as much again goes to the room kept around the title.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics title(font);
+    const int bar = title.height() + 4;
+    int wanted = title.horizontalAdvance(window.windowTitle()) + 6 * bar;
     if (const QScreen* screen = window.screen())
         wanted = std::min(wanted, screen->availableGeometry().width());
+    return wanted;
+}
+
+void fitToTitle(QWidget& window)
+{
+    const int wanted = titleBarWidth(window);
     window.adjustSize();
     if (window.width() < wanted)
         window.resize(std::min(wanted, window.maximumWidth()), window.height());

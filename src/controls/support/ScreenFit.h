@@ -12,6 +12,10 @@ namespace qorx::controls {
 // fitted again once the window manager has framed it.
 void fitIntoScreen(QWidget& window);
 
+// How wide a window must be for the window manager to show its whole title next to its icon and
+// buttons, no wider than the available area of its screen.
+int titleBarWidth(const QWidget& window);
+
 // Sizes a box not yet shown to its content and widens it so that its title fits in the title bar
 // next to the window manager's buttons, no wider than the available area of its screen: a window
 // manager shortens a title longer than its window ("Copying rules to … : 2").
