@@ -64,9 +64,14 @@ void expectOnTheScreen(QWidget& window)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().top() < window.geometry().top(); },
                                 WaitMilliseconds))
         << "no frame around " << window.windowTitle().toStdString();
-    QTest::qWait(200);
+    // The window manager maximises, and the window fits itself again once framed, in steps whose
+    // end no event marks (a loaded machine showed the window's half-maximised geometry 200 ms
+    // after showMaximized()): wait for it to come to rest on the screen, and fail only if it
+    // never does.
     const QRect available = window.screen()->availableGeometry();
-    const QRect shown = window.isMaximized() ? window.geometry() : window.frameGeometry();
+    const auto shownNow = [&] { return window.isMaximized() ? window.geometry() : window.frameGeometry(); };
+    QTest::qWaitFor([&] { return available.contains(shownNow()); }, WaitMilliseconds);
+    const QRect shown = shownNow();
     EXPECT_TRUE(available.contains(shown)) << window.windowTitle().toStdString() << ": " << rectText(shown).toStdString()
                                            << ", available " << rectText(available).toStdString();
 }
