@@ -62,7 +62,7 @@ LookupSource LookupSource::read(const QString& path)
     return s;
 }
 
-LookupObject::LookupObject(LookupSource source) : m_source(std::move(source)) {}
+LookupObject::LookupObject(LookupSource source, bool snapshot) : m_source(std::move(source)), m_snapshot(snapshot) {}
 
 LookupObject::~LookupObject() = default;
 
@@ -85,9 +85,52 @@ Value LookupObject::lookup(const QString& function, const ArgList& args)
         if (!condition.isEmpty())
             sql += QStringLiteral(" where ") + condition;
     }
-    if (!m_db)
+    if (!m_db) {
         m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
-    db::Rows rows = querySource(*m_db, sql);
+        if (m_snapshot)
+            beginSnapshot();
+    }
+    if (!m_snapshot)
+        return ask(sql);
+    if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
+        return *it;
+    Value answer;
+    try {
+        answer = ask(sql);
+    } catch (const QorxError&) {
+        m_memo.clear();
+        m_memoChars = 0;
+        try {
+            m_db->rollback();
+            beginSnapshot();
+        } catch (const QorxError&) {
+            m_db.reset(); // opened again at the next lookup
+        }
+        throw;
+    }
+    // Bounded, so that a run whose lookups are all different keeps its memory flat: when full,
+    // the memo starts again (the snapshot stays, so its answers stay the same).
+    constexpr qsizetype kMaxEntries = 4096, kMaxChars = 1 << 20;
+    const qsizetype chars = sql.size() + (answer.isString() ? answer.string().size() : 0);
+    if (m_memo.size() >= kMaxEntries || m_memoChars + chars > kMaxChars) {
+        m_memo.clear();
+        m_memoChars = 0;
+    }
+    if (chars <= kMaxChars) {
+        m_memo.insert(sql, answer);
+        m_memoChars += chars;
+    }
+    return answer;
+}
+
+void LookupObject::beginSnapshot()
+{
+    beginSourceSnapshot(*m_db);
+}
+
+Value LookupObject::ask(const QString& sql)
+{
+    db::Rows rows = m_snapshot ? m_db->query(sql) : querySource(*m_db, sql);
     if (!rows.next())
         return Value();
     const QVariant v = rows.value(0);
