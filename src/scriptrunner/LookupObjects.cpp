@@ -66,20 +66,32 @@ LookupObject::LookupObject(LookupSource source, bool snapshot) : m_source(std::m
 
 LookupObject::~LookupObject() = default;
 
-Value LookupObject::lookup(const QString& function, const ArgList& args)
+Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
 {
     const bool count = function == QLatin1String("count");
-    const QString table = plainName(args[0], "table");
-    QString select;
-    int conditionArg = 2;
-    if (count) {
-        select = QStringLiteral("count(*)");
-        conditionArg = 1;
-    } else {
-        const QString column = plainName(args[1], "column");
-        select = function == QLatin1String("value") ? column : function + QLatin1Char('(') + column + QLatin1Char(')');
+    const int conditionArg = count ? 1 : 2;
+    // A script asks the same table and column row after row: their statement's head is made and
+    // its names checked once for them.
+    const bool same = function == m_head.function && args[0].isString() && args[0].string() == m_head.table &&
+                      (count || (args[1].isString() && args[1].string() == m_head.column));
+    if (!same) {
+        const QString table = plainName(args[0], "table");
+        QString select;
+        if (count) {
+            select = QStringLiteral("count(*)");
+        } else {
+            const QString column = plainName(args[1], "column");
+            select = function == QLatin1String("value") ? column : function + QLatin1Char('(') + column + QLatin1Char(')');
+        }
+        m_head = {};
+        m_head.text = QStringLiteral("select %1 from %2").arg(select, table);
+        if (args[0].isString() && (count || args[1].isString())) {
+            m_head.function = function;
+            m_head.table = args[0].string();
+            m_head.column = count ? QString() : args[1].string();
+        }
     }
-    QString sql = QStringLiteral("select %1 from %2").arg(select, table);
+    QString sql = m_head.text;
     if (args.has(conditionArg)) {
         const QString condition = ops::toString(args[conditionArg]).trimmed();
         if (!condition.isEmpty())
@@ -151,7 +163,7 @@ const std::vector<LookupObject::Member>& LookupObject::members()
         return Member{name, [function, min, max](LookupObject& o, Access, const ArgList& a, const Value*) {
                           if (a.count < min || a.count > max)
                               throw QorxError::runtime(450);
-                          return o.lookup(QLatin1String(function), a);
+                          return o.lookup(QLatin1StringView(function), a);
                       }};
     };
     static const std::vector<Member> table = {

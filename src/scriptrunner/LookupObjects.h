@@ -46,7 +46,7 @@ public:
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("Lookup"); }
 
-    Value lookup(const QString& function, const ArgList& args);
+    Value lookup(QLatin1StringView function, const ArgList& args);
 
 private:
     Value ask(const QString& sql);
@@ -55,6 +55,12 @@ private:
     LookupSource m_source;
     bool m_snapshot;
     std::shared_ptr<db::Connection> m_db;
+    struct Head
+    {
+        QLatin1StringView function; // "value", "sum" ... as the members name it
+        QString table, column;      // the arguments as the script gave them
+        QString text;               // "select column from table"
+    } m_head;                       // the statement head of the last lookup
     QHash<QString, Value> m_memo; // a query's text -> its answer within the snapshot
     qsizetype m_memoChars = 0;    // the characters the memo's texts hold
 };
