@@ -745,6 +745,28 @@ TEST_P(TargetRunTest, ATargetWithoutATableOfTheScriptStopsBeforeTheFirstRecord)
     }
 }
 
+// A lookup application that is the run's own target is read afresh at each lookup: it sees the
+// records the run committed there (and on SQLite the run's commits are not held up by its reads).
+TEST_P(TargetRunTest, ALookupInTheTargetSeesTheRecordsTheRunCommitted)
+{
+    const QString db = target();
+    writeLatin1File(path(QStringLiteral("LookupApplication.txt")), db + QStringLiteral("\r\n\r\n\r\n"));
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("'TargetTables:tccom010\r\n"
+                       "Sub t()\r\n"
+                       " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
+                       " x = Objtccom010Tarvo.AddRecord(\"C1|n|c|2004-01-01|5|\", Asc(\"|\"))\r\n"
+                       " x = Objtccom010Tarvo.ExecDbCmd(1)\r\n"
+                       " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
+                       "End Sub\r\n"));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db,
+                            QStringLiteral("--lookup"), path(QStringLiteral("LookupApplication.txt"))});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QStringLiteral("count 0\r\ncount 1\r\n"));
+    EXPECT_EQ(targetRows(), QStringList{QStringLiteral("C1")});
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(TargetRunTest);
 
 TEST_F(RunScriptTest, AMissingTargetFileIsReportedAsTheTargetNotAsARepository)
