@@ -4,21 +4,22 @@
 // table tcibd001 of the sample dictionary. Its seven fields take text (aligned, upper-cased),
 // numbers, a date, a lookup in the profile's lookup application (GetValue), a conversion code
 // (get.code) and a condition (a rule of its own that chooses the price). The source is a CSV file
-// read through the text driver, then an SQLite table; each runs against a floor in the same
-// program: a /usr/bin/python3 script (its csv and sqlite3 modules) that reads the same rows, looks
-// each one up as the script does, and writes the same lines, byte for byte. Then the same at ten
+// read through the text driver, then an SQLite table; each runs against two floors in the same
+// program: a /usr/bin/python3 script (its csv and sqlite3 modules) that reads the same rows and
+// writes the same lines, byte for byte, once looking each row up with a query as the script does,
+// once with the lookup table read into a dict first. Then the same at ten
 // times the rows, so that growth in time and memory shows. Each program runs as a child process;
 // its peak memory is the child's maximum resident set.
 //
 //   bench_script_runner [ROWS]        (default 100000)
 //
-// QORX_BENCH_RUNS=N runs each side N times (default 3), script and floor taking turns, and reports
+// QORX_BENCH_RUNS=N runs each side N times (default 3), script and floors taking turns, and reports
 // the median of each, in elapsed and in processor time (user and system): other work on the
 // machine comes and goes, and a side whose runs all met a busy moment would decide the ratio.
 // QORX_BENCH_KEEP=DIR keeps the repository, the documents, the scripts, the sources and the
 // outputs under DIR.
 //
-// Targets: the CSV run within 1.5 x its floor at 10 x ROWS; the script's peak memory at 10 x ROWS
+// Targets: the run within 1.5 x the lookup-once floor at 10 x ROWS on both sources; the script's peak memory at 10 x ROWS
 // within 1.2 x its peak at ROWS, on both sources.
 
 #include "ChildRun.h"
@@ -241,11 +242,22 @@ Road buildRoad(const QString& qorx, const QString& root)
     return road;
 }
 
-// The floor: the same rows, lookups and lines in Python. Numbers are written as the script's CStr
+// The floors: the same rows, lookups and lines in Python, one sending the lookup as a query per row
+// as the script does, the other reading the lookup table into a dict once, as a programmer would. Numbers are written as the script's CStr
 // writes the values of these rows (15 significant digits, no exponent in their range), dates in
 // the run time's general date form.
 const char* const kFloorHead = R"(import csv, sqlite3, sys
 lookup = sqlite3.connect('file:' + sys.argv[3] + '?mode=ro', uri=True)
+if sys.argv[4] == 'once':
+    names = {}
+    for code, name in lookup.execute('select code, name from countries'):
+        names.setdefault(code, name)
+    def find(country):
+        return names.get(country, '')
+else:
+    def find(country):
+        found = lookup.execute("select name from countries where code = '" + country + "'").fetchone()
+        return '' if found is None else found[0]
 codes = {'PCS': 'pcs', 'KG': 'kg', 'BOX': 'box'}
 def field(v):
     if '|' in v:
@@ -259,8 +271,7 @@ def convert(rows, o):
         weight = float(weight)
         price = float(price)
         y, m, d = created.split('-')
-        found = lookup.execute("select name from countries where code = '" + country + "'").fetchone()
-        name = '' if found is None else found[0]
+        name = find(country)
         cprc = price if weight > 5 else price * 2
         w(field(item.upper().strip(' ')[:16].rjust(16)) + '|' + field((desc + ' ' + name)[:35] or ' ') + '|' +
           field(codes.get(unit, '').upper()[:3] or ' ') + '|' + number(weight) + '|10|' +
@@ -312,7 +323,7 @@ double median(std::vector<double> v)
 
 struct Measured
 {
-    Child script, floor;
+    Child script, floor, once; // floor: a lookup query per row; once: the lookup table read once
 };
 
 Measured measure(const QString& qorx, const Road& road, const QString& root, bool flatFile, int rows,
@@ -326,7 +337,11 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
                                      QString::fromLatin1(flatFile ? kCsvFloorTail : kDbFloorTail));
     const QStringList floorArgs = {QStringLiteral("/usr/bin/python3"), floorScript,
                                    flatFile ? road.csvFolder + QStringLiteral("/bench.csv") : road.sourceDb,
-                                   floorOut, road.sourceDb};
+                                   floorOut, road.sourceDb, QStringLiteral("per-row")};
+    const QString onceOut = root + QStringLiteral("/once_%1.dat").arg(kind);
+    QStringList onceArgs = floorArgs;
+    onceArgs[3] = onceOut;
+    onceArgs[5] = QStringLiteral("once");
     QStringList scriptArgs = {qorx,
                               QStringLiteral("run-script"),
                               flatFile ? road.csvScript : road.dbScript,
@@ -338,29 +353,34 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
                               root + QStringLiteral("/never.cancel")};
     if (flatFile)
         scriptArgs << QStringLiteral("--data") << road.csvFolder;
-    std::vector<double> scriptMs, floorMs, scriptCpu, floorCpu;
+    // Each side in turn, and each run's times kept, so that every side meets the same moments.
+    struct Side
+    {
+        const QStringList& argv;
+        Child& result;
+        std::vector<double> ms, cpuMs;
+    };
     Measured m;
-    for (int i = 0; i < runs; ++i) {
-        const Child f = run(floorArgs);
-        const Child s = run(scriptArgs);
-        floorMs.push_back(f.ms);
-        scriptMs.push_back(s.ms);
-        floorCpu.push_back(f.cpuMs);
-        scriptCpu.push_back(s.cpuMs);
-        m.floor.peakMb = std::max(m.floor.peakMb, f.peakMb);
-        m.script.peakMb = std::max(m.script.peakMb, s.peakMb);
+    Side sides[] = {{floorArgs, m.floor, {}, {}}, {onceArgs, m.once, {}, {}}, {scriptArgs, m.script, {}, {}}};
+    for (int i = 0; i < runs; ++i)
+        for (Side& side : sides) {
+            const Child c = run(side.argv);
+            side.ms.push_back(c.ms);
+            side.cpuMs.push_back(c.cpuMs);
+            side.result.peakMb = std::max(side.result.peakMb, c.peakMb);
+        }
+    for (Side& side : sides) {
+        side.result.ms = median(side.ms);
+        side.result.cpuMs = median(side.cpuMs);
     }
-    m.floor.ms = median(floorMs);
-    m.script.ms = median(scriptMs);
-    m.floor.cpuMs = median(floorCpu);
-    m.script.cpuMs = median(scriptCpu);
-    if (!sameBytes(out + QStringLiteral("/tcibd001.dat"), floorOut))
-        fail(QStringLiteral("the script's lines differ from the floor's (%1)").arg(kind));
-    std::printf(
-        "%9d rows %-6s script %9.1f ms (cpu %9.1f) %6.1f MB   python floor %9.1f ms (cpu %9.1f) %6.1f MB   "
-        "ratio %5.2f x (cpu %5.2f x)\n",
-        rows, flatFile ? "CSV" : "SQLite", m.script.ms, m.script.cpuMs, m.script.peakMb, m.floor.ms,
-        m.floor.cpuMs, m.floor.peakMb, m.script.ms / m.floor.ms, m.script.cpuMs / m.floor.cpuMs);
+    if (!sameBytes(out + QStringLiteral("/tcibd001.dat"), floorOut) || !sameBytes(onceOut, floorOut))
+        fail(QStringLiteral("the script's lines differ from the floors' (%1)").arg(kind));
+    std::printf("%9d rows %-6s script %9.1f ms (cpu %9.1f) %6.1f MB\n"
+                "                 python, lookup per row %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n"
+                "                 python, lookup once    %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n",
+                rows, flatFile ? "CSV" : "SQLite", m.script.ms, m.script.cpuMs, m.script.peakMb, m.floor.ms,
+                m.floor.cpuMs, m.floor.peakMb, m.script.ms / m.floor.ms, m.script.cpuMs / m.floor.cpuMs,
+                m.once.ms, m.once.cpuMs, m.once.peakMb, m.script.ms / m.once.ms, m.script.cpuMs / m.once.cpuMs);
     std::fflush(stdout);
     return m;
 }
@@ -400,10 +420,11 @@ int main(int argc, char** argv)
         std::printf("%-6s at %d rows: time %.2f x, peak memory %.2f x the run at %d rows\n", flat ? "CSV" : "SQLite",
                     10 * rows, large[flat].script.ms / small[flat].script.ms,
                     large[flat].script.peakMb / small[flat].script.peakMb, rows);
-    const bool met = large[1].script.ms <= 1.5 * large[1].floor.ms &&
+    const bool met = large[1].script.ms <= 1.5 * large[1].once.ms && large[0].script.ms <= 1.5 * large[0].once.ms &&
                      large[0].script.peakMb <= 1.2 * small[0].script.peakMb &&
                      large[1].script.peakMb <= 1.2 * small[1].script.peakMb;
-    std::printf("target (CSV script <= 1.5 x floor at %d rows, peak memory(10n) <= 1.2 x peak memory(n)): %s\n",
+    std::printf("target (script <= 1.5 x the lookup-once floor at %d rows on both sources, peak memory(10n) <= "
+                "1.2 x peak memory(n)): %s\n",
                 10 * rows, met ? "met" : "missed");
     return 0;
 }

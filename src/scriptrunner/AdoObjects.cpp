@@ -187,6 +187,27 @@ void readColumn(const db::Rows& rows, int column, ColumnKind kind, Value& to)
             putAscii(to, text);
             return;
         }
+        // The common date text, YYYY-MM-DD alone, read as storedDateTime reads it without the
+        // detour through a variant and the full pattern.
+        if (kind == ColumnKind::Date && text.size() == 10 && text[4] == '-' && text[7] == '-') {
+            auto digits = [&](int from, int count) {
+                int n = 0;
+                for (int i = from; i < from + count; ++i) {
+                    if (text[i] < '0' || text[i] > '9')
+                        return -1;
+                    n = n * 10 + (text[i] - '0');
+                }
+                return n;
+            };
+            const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+            if (y >= 100 && m >= 0 && d >= 0) {
+                const QDate date(y, m, d);
+                if (date.isValid()) {
+                    to = Value(ops::dateFrom(date, QTime(0, 0)));
+                    return;
+                }
+            }
+        }
         break;
     case db::Rows::Cell::Other:
         break;

@@ -191,13 +191,15 @@ struct DimStmt : Stmt
 };
 
 // How "x = x & a & b" may append to x's own text instead of copying it: worked out at the
-// statement's first run. Only when the right-hand operands call no procedure of the script (which
-// could read or change x); `reads` are the variables they read, each checked at run time not to
-// be x under another name (a ByRef parameter).
+// statement's first run. `reads` are the variables the right-hand operands read, each checked at
+// run time not to be x under another name (a ByRef parameter). When they call a procedure of the
+// script (`callsProcedures`), which could read or change x, x keeps its text until all of them
+// are evaluated, and is appended to only when none of them changed it.
 struct AppendPlan
 {
     enum class State { Unknown, No, Yes };
     State state = State::Unknown;
+    bool callsProcedures = false;
     std::vector<const BinaryExpr*> chain; // innermost "&" first
     std::vector<const NameExpr*> reads;
     std::vector<Slot> withSlots;

@@ -46,6 +46,18 @@ bool isSeparatorTest(const Expr* e)
            isLocal(text->left.get(), 0) && isEmptyText(text->right.get()) && isLocal(call->args[2].get(), 1);
 }
 
+// Whether every character of the text could stand in the text of a scalar that is no text.
+bool writableInScalarText(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool letterOrDigit = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+        if (!letterOrDigit && u != ' ' && u != '.' && u != ',' && u != ':' && u != '/' && u != '+' && u != '-')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool isColumnCheck(const Procedure& p)
@@ -85,6 +97,10 @@ std::optional<Value> checkedColumn(const ArgList& args)
     case Value::Kind::Long:
     case Value::Kind::Double:
     case Value::Kind::Date:
+        // The text of a number, a date or a truth value is made of letters, digits, blanks and
+        // ".,:/+-" only: a separator with another character in it cannot be found there.
+        if (!separator.string().isEmpty() && !writableInScalarText(separator.string()))
+            return value;
         made = ops::toString(value);
         break;
     case Value::Kind::Object:

@@ -58,6 +58,26 @@ void allowOnlyReads(db::Connection& connection, const bool* ownWrites)
         throw QorxError(db::DatabaseError, kSource, QStringLiteral("The SQLite connection cannot be made read-only"));
 }
 
+void beginSourceSnapshot(db::Connection& source)
+{
+    source.rollback();
+    sqlite3* h = source.sqliteHandle();
+    if (!h) {
+        source.beginSnapshot();
+        return;
+    }
+    // The authorizer refuses BEGIN as a script's statement; this one is ours, and nothing else
+    // runs on the connection meanwhile.
+    sqlite3_set_authorizer(h, nullptr, nullptr);
+    try {
+        source.beginSnapshot();
+    } catch (...) {
+        allowOnlyReads(source);
+        throw;
+    }
+    allowOnlyReads(source);
+}
+
 db::Rows querySource(db::Connection& source, const QString& sql)
 {
     try {
@@ -71,7 +91,7 @@ db::Rows querySource(db::Connection& source, const QString& sql)
     }
 }
 
-std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString& login, const QString& password)
+db::ConnectionInfo dataSourceInfo(const QString& dsn, const QString& login, const QString& password)
 {
     const QString name = dsn.trimmed();
     db::ConnectionInfo info;
@@ -100,7 +120,12 @@ std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString
         info.userId = login;
         info.password = password;
     }
-    std::shared_ptr<db::Connection> c = db::Connection::openReadOnly(info);
+    return info;
+}
+
+std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString& login, const QString& password)
+{
+    std::shared_ptr<db::Connection> c = db::Connection::openReadOnly(dataSourceInfo(dsn, login, password));
     if (c->engine() == db::Engine::SQLite)
         allowOnlyReads(*c);
     else

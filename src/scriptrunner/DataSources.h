@@ -6,6 +6,7 @@
 
 namespace qorx::db {
 class Connection;
+struct ConnectionInfo;
 class Rows;
 } // namespace qorx::db
 
@@ -19,6 +20,8 @@ namespace qorx::script {
 // An SQLite source is opened with the engine's read-only flag and an authorizer that lets only
 // reading statements through (no ATTACH, VACUUM INTO, temporary tables or writing pragma); a
 // PostgreSQL source runs inside one read-only transaction that no query can turn read-write.
+// The connection the data source names, as openDataSource reads it; throws as it does.
+db::ConnectionInfo dataSourceInfo(const QString& dsn, const QString& login, const QString& password);
 std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString& login, const QString& password);
 
 // A script's query on a source opened above; its rows follow the gateway's reading rules (an
@@ -26,6 +29,11 @@ std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString
 // fails the reading). On PostgreSQL a failed statement ends the source's read-only transaction; a
 // new one is begun, so that the next query runs read-only again.
 db::Rows querySource(db::Connection& source, const QString& sql);
+
+// Ends the transaction a source opened above runs in, if any, and begins one that sees a single
+// state of the source throughout (REPEATABLE READ, read-only, on PostgreSQL; on SQLite the state
+// of its first read, whose read lock it holds until it ends).
+void beginSourceSnapshot(db::Connection& source);
 
 // Lets only reading statements of an SQLite connection through. While `*ownWrites` is true (when
 // given), the owner's own statements pass: the text driver loads its tables that way.

@@ -309,8 +309,10 @@ void planAppend(const AssignStmt& a)
         switch (e.kind) {
         case ExprKind::Name: {
             const auto& n = static_cast<const NameExpr&>(e);
-            if (n.role == NameRole::Procedure || n.role == NameRole::Unresolved)
+            if (n.role == NameRole::Unresolved)
                 return;
+            if (n.role == NameRole::Procedure)
+                plan.callsProcedures = true;
             if (n.role == NameRole::Variable)
                 plan.reads.push_back(&n);
             break;
@@ -365,6 +367,8 @@ bool Interpreter::appendInPlace(const AssignStmt& a)
     for (const Slot& s : a.append.withSlots)
         if (slot(s) == target)
             return false;
+    if (a.append.callsProcedures)
+        return appendAfterCalls(a);
     const qsizetype before = target->string().size();
     try {
         for (const BinaryExpr* b : a.append.chain) {
@@ -379,6 +383,47 @@ bool Interpreter::appendInPlace(const AssignStmt& a)
         target->string().truncate(before);
         throw;
     }
+    return true;
+}
+
+// The same where the operands call procedures of the script. As the run time does, x's text is
+// taken before them and the statement assigns that text with the operands after it: the operands
+// are joined in a room of their own while x stays as it is for the procedures, and then appended
+// to x, unless one of them gave x another text (x's text, held here too, cannot change in place).
+bool Interpreter::appendAfterCalls(const AssignStmt& a)
+{
+    const Slot& targetSlot = static_cast<const NameExpr&>(*a.target).slot;
+    QString before = slot(targetSlot)->string();
+    if (m_appendDepth == m_appendRooms.size())
+        m_appendRooms.emplace_back();
+    QString& tail = m_appendRooms[m_appendDepth];
+    tail.resize(0);
+    struct Nested
+    {
+        size_t& depth;
+        ~Nested() { --depth; }
+    } nested{++m_appendDepth};
+    for (const BinaryExpr* b : a.append.chain) {
+        const Value right = eval(*b->right);
+        try {
+            ops::appendText(tail, right);
+            ops::checkStringLength(qint64(before.size()) + tail.size());
+        } catch (const QorxError& e) {
+            located(e, b->pos);
+        }
+    }
+    Value* target = slot(targetSlot);
+    if (target->isString() && target->string().constData() == before.constData() &&
+        target->string().size() == before.size()) {
+        before = QString();
+        target->string().append(tail);
+    } else {
+        before.append(tail);
+        *target = Value(std::move(before));
+    }
+    // A room much larger than usual is let go, so that one long text is not kept for good.
+    if (tail.capacity() > 4096)
+        tail = QString();
     return true;
 }
 

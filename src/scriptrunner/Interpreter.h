@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,6 +68,10 @@ private:
     ObjectFactory m_factory;
     int m_depth = 0;
     StackGuard m_stack;
+    // The rooms of appendAfterCalls, one per statement under way (a procedure it calls may run
+    // another); a deque, so that those under way stay where they are.
+    std::deque<QString> m_appendRooms;
+    size_t m_appendDepth = 0;
 
     Value* slot(const Slot& s);
 
@@ -74,6 +79,7 @@ private:
     Flow exec(const Stmt& s);
     void execAssign(const AssignStmt& a);
     bool appendInPlace(const AssignStmt& a);
+    bool appendAfterCalls(const AssignStmt& a);
     void execCall(const CallStmt& c);
     Flow execFor(const ForStmt& f);
     Flow execDo(const DoStmt& d);

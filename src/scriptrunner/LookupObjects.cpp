@@ -62,32 +62,87 @@ LookupSource LookupSource::read(const QString& path)
     return s;
 }
 
-LookupObject::LookupObject(LookupSource source) : m_source(std::move(source)) {}
+LookupObject::LookupObject(LookupSource source, bool snapshot) : m_source(std::move(source)), m_snapshot(snapshot) {}
 
 LookupObject::~LookupObject() = default;
 
-Value LookupObject::lookup(const QString& function, const ArgList& args)
+Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
 {
     const bool count = function == QLatin1String("count");
-    const QString table = plainName(args[0], "table");
-    QString select;
-    int conditionArg = 2;
-    if (count) {
-        select = QStringLiteral("count(*)");
-        conditionArg = 1;
-    } else {
-        const QString column = plainName(args[1], "column");
-        select = function == QLatin1String("value") ? column : function + QLatin1Char('(') + column + QLatin1Char(')');
+    const int conditionArg = count ? 1 : 2;
+    // A script asks the same table and column row after row: their statement's head is made and
+    // its names checked once for them.
+    const bool same = function == m_head.function && args[0].isString() && args[0].string() == m_head.table &&
+                      (count || (args[1].isString() && args[1].string() == m_head.column));
+    if (!same) {
+        const QString table = plainName(args[0], "table");
+        QString select;
+        if (count) {
+            select = QStringLiteral("count(*)");
+        } else {
+            const QString column = plainName(args[1], "column");
+            select = function == QLatin1String("value") ? column : function + QLatin1Char('(') + column + QLatin1Char(')');
+        }
+        m_head = {};
+        m_head.text = QStringLiteral("select %1 from %2").arg(select, table);
+        if (args[0].isString() && (count || args[1].isString())) {
+            m_head.function = function;
+            m_head.table = args[0].string();
+            m_head.column = count ? QString() : args[1].string();
+        }
     }
-    QString sql = QStringLiteral("select %1 from %2").arg(select, table);
+    QString sql = m_head.text;
     if (args.has(conditionArg)) {
         const QString condition = ops::toString(args[conditionArg]).trimmed();
         if (!condition.isEmpty())
             sql += QStringLiteral(" where ") + condition;
     }
-    if (!m_db)
+    if (!m_db) {
         m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
-    db::Rows rows = querySource(*m_db, sql);
+        if (m_snapshot)
+            beginSnapshot();
+    }
+    if (!m_snapshot)
+        return ask(sql);
+    if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
+        return *it;
+    Value answer;
+    try {
+        answer = ask(sql);
+    } catch (const QorxError&) {
+        m_memo.clear();
+        m_memoChars = 0;
+        try {
+            m_db->rollback();
+            beginSnapshot();
+        } catch (const QorxError&) {
+            m_db.reset(); // opened again at the next lookup
+        }
+        throw;
+    }
+    // Bounded, so that a run whose lookups are all different keeps its memory flat: when full,
+    // the memo starts again (the snapshot stays, so its answers stay the same).
+    constexpr qsizetype kMaxEntries = 4096, kMaxChars = 1 << 20;
+    const qsizetype chars = sql.size() + (answer.isString() ? answer.string().size() : 0);
+    if (m_memo.size() >= kMaxEntries || m_memoChars + chars > kMaxChars) {
+        m_memo.clear();
+        m_memoChars = 0;
+    }
+    if (chars <= kMaxChars) {
+        m_memo.insert(sql, answer);
+        m_memoChars += chars;
+    }
+    return answer;
+}
+
+void LookupObject::beginSnapshot()
+{
+    beginSourceSnapshot(*m_db);
+}
+
+Value LookupObject::ask(const QString& sql)
+{
+    db::Rows rows = m_snapshot ? m_db->query(sql) : querySource(*m_db, sql);
     if (!rows.next())
         return Value();
     const QVariant v = rows.value(0);
@@ -108,7 +163,7 @@ const std::vector<LookupObject::Member>& LookupObject::members()
         return Member{name, [function, min, max](LookupObject& o, Access, const ArgList& a, const Value*) {
                           if (a.count < min || a.count > max)
                               throw QorxError::runtime(450);
-                          return o.lookup(QLatin1String(function), a);
+                          return o.lookup(QLatin1StringView(function), a);
                       }};
     };
     static const std::vector<Member> table = {

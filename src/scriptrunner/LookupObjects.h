@@ -30,19 +30,39 @@ struct LookupSource
 // GetCount(table[, condition]) read "select ... from table [where condition]" from the lookup
 // application, opened read-only at the first call. Table and column must be plain names; no row
 // gives Empty.
+//
+// The lookup application is only read, so the run reads it inside one read transaction, one
+// snapshot of it from the first lookup to the end (REPEATABLE READ on PostgreSQL), and answers a
+// query it already ran within that snapshot from a memo of bounded size instead of asking the
+// engine again: the answer could not differ. A failed query ends the snapshot (a PostgreSQL
+// transaction cannot go on after one) and empties the memo; the next lookup begins a new one.
+// `snapshot` false reads each lookup afresh, for a lookup application that is the run's own
+// target: its lookups see the records the run committed there.
 class LookupObject : public NativeObject<LookupObject>
 {
 public:
-    explicit LookupObject(LookupSource source);
+    explicit LookupObject(LookupSource source, bool snapshot = true);
     ~LookupObject() override;
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("Lookup"); }
 
-    Value lookup(const QString& function, const ArgList& args);
+    Value lookup(QLatin1StringView function, const ArgList& args);
 
 private:
+    Value ask(const QString& sql);
+    void beginSnapshot();
+
     LookupSource m_source;
+    bool m_snapshot;
     std::shared_ptr<db::Connection> m_db;
+    struct Head
+    {
+        QLatin1StringView function; // "value", "sum" ... as the members name it
+        QString table, column;      // the arguments as the script gave them
+        QString text;               // "select column from table"
+    } m_head;                       // the statement head of the last lookup
+    QHash<QString, Value> m_memo; // a query's text -> its answer within the snapshot
+    qsizetype m_memoChars = 0;    // the characters the memo's texts hold
 };
 
 // objsplitdict: item(source table) = the from values of that source's split fields joined by

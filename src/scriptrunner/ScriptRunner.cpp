@@ -4,6 +4,7 @@
 #include "Compile.h"
 #include "ComponentObject.h"
 #include "ComponentRegistry.h"
+#include "DataSources.h"
 #include "ErrObject.h"
 #include "FileSystem.h"
 #include "HashKeys.h"
@@ -26,6 +27,29 @@
 namespace qorx::script {
 
 namespace {
+
+// Whether the lookup application is the database the run writes as its target: the run's own
+// commits must show in its lookups there (and on SQLite a read transaction held for the run would
+// hold them up).
+bool lookupIsTarget(const LookupSource& lookup, const QString& target)
+{
+    if (target.isEmpty())
+        return false;
+    db::ConnectionInfo a, b;
+    try {
+        a = dataSourceInfo(lookup.dsn, lookup.login, lookup.password);
+        b = db::ConnectionInfo::parse(target);
+    } catch (const QorxError&) {
+        return false; // the lookup reports it where it opens the source
+    }
+    if (a.engine != b.engine)
+        return false;
+    if (a.engine == db::Engine::PostgreSQL)
+        return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port() &&
+               a.initialCatalog == b.initialCatalog;
+    const QString file = QFileInfo(a.dataSource).canonicalFilePath();
+    return !file.isEmpty() && file == QFileInfo(b.dataSource).canonicalFilePath();
+}
 
 const QString kConvClass = QStringLiteral("Qorx20Convdll.ClsConvdll");
 
@@ -393,10 +417,13 @@ RunReport runScript(const RunOptions& optionsIn)
     try {
         if (!o.splitFile.isEmpty())
             split = SplitDictionary::read(o.splitFile, tables);
-        if (!o.lookupFile.isEmpty())
-            lookup = std::make_shared<LookupObject>(LookupSource::read(o.lookupFile));
         if (!o.target.isEmpty())
             db::ConnectionInfo::parse(o.target);
+        if (!o.lookupFile.isEmpty()) {
+            LookupSource source = LookupSource::read(o.lookupFile);
+            const bool snapshot = !lookupIsTarget(source, o.target);
+            lookup = std::make_shared<LookupObject>(std::move(source), snapshot);
+        }
     } catch (const QorxError& e) {
         report.refusals << e.description();
         return report;

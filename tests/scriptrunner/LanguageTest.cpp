@@ -111,6 +111,23 @@ const LanguageCase kCases[] = {
     {"AppendingReadsTheTextBeforeAProcedureChangesIt",
      "Function f\n s = \"z\"\n f = \"!\"\nEnd Function\ns = \"a\"\ns = s & f() & s\nOut.Write s",
      "String:a!z"},
+    // ... also where the right side calls procedures that read or change it.
+    {"AppendingWhileAProcedureReadsTheText",
+     "Function f\n f = s & \"!\"\nEnd Function\ns = \"a\"\ns = s & f() & f()\nOut.Write s", "String:aa!a!"},
+    {"AppendingWhileAProcedureAssignsTheText",
+     "Function g\n s = \"z\"\n g = \"!\"\nEnd Function\ns = \"a\"\ns = s & g() & \"b\"\nOut.Write s",
+     "String:a!b"},
+    {"AppendingWhileAProcedureAppendsToTheText",
+     "Function h\n s = s & \"q\"\n h = \"!\"\nEnd Function\ns = \"a\"\ns = s & h() & h()\nOut.Write s",
+     "String:a!!"},
+    {"AppendingWithinAProcedureTheAppendingStatementCalls",
+     "Function w(v)\n w = v\nEnd Function\nFunction k\n t = \"x\"\n t = t & w(\"1\") & \"y\"\n k = t\nEnd "
+     "Function\ns = \"a\"\ns = s & k() & w(\"2\")\nOut.Write s",
+     "String:ax1y2"},
+    {"AppendingWithAProcedureThatFailsLeavesTheText",
+     "Function w(v)\n w = v\nEnd Function\nOn Error Resume Next\ns = \"a\"\ns = s & w(\"b\") & (1 / 0)\nOut.Write s, "
+     "Err.Number",
+     "String:a,Long:11"},
     {"AppendingThroughAByRefAliasUsesTheOldValue",
      "Sub add(t, u)\n t = t & \"b\" & u\nEnd Sub\ns = \"a\"\nadd s, s\nOut.Write s", "String:aba"},
     {"AppendingThatFailsLeavesTheText",

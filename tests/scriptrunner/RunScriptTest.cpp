@@ -16,8 +16,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -318,6 +322,63 @@ TEST_P(SourceRunTest, DateTimeTextsOfTheSourceAreReadAsDates)
     QFile::remove(path(QStringLiteral("tccom010.dat")));
     ASSERT_EQ(runQorx({QStringLiteral("run-script"), script}).rc, 0);
     EXPECT_EQ(dataFile(), data);
+}
+
+// The run reads its lookup application in one snapshot: rows another session writes there
+// during the run do not show, and a lookup asked again gives the answer it gave. A lookup that
+// fails still fails each time it is asked, and the run.
+TEST_P(SourceRunTest, TheRunSeesOneSnapshotOfItsLookupApplication)
+{
+    LegacyScriptSpec spec;
+    pointAtSource(spec);
+    db::Connection& c = connection();
+    if (engine() == db::Engine::SQLite)
+        c.exec(QStringLiteral("pragma journal_mode=wal")); // so that a writer need not wait for the run
+    c.exec(QStringLiteral("drop table if exists rates"));
+    c.exec(QStringLiteral("create table rates (code varchar(3), rate integer)"));
+    c.exec(QStringLiteral("insert into rates values ('A', 1)"));
+    writeLatin1File(path(QStringLiteral("LookupApplication.txt")),
+                    spec.source.dsn + QStringLiteral("\r\n") + spec.source.login + QStringLiteral("\r\n") +
+                        spec.source.password + QStringLiteral("\r\n"));
+    const QString flag = path(QStringLiteral("written"));
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("Sub t()\r\n"
+                       " Set fso = CreateObject(\"Scripting.FileSystemObject\")\r\n"
+                       " ObjLog.WriteLine \"A \" & ObjLF.GetValue(\"rates\", \"rate\", \"code = 'A'\")\r\n"
+                       " Do While Not fso.FileExists(\"%1\")\r\n"
+                       " Loop\r\n"
+                       " ObjLog.WriteLine \"A \" & ObjLF.GetValue(\"rates\", \"rate\", \"code = 'A'\")\r\n"
+                       " ObjLog.WriteLine \"B \" & IsEmpty(ObjLF.GetValue(\"rates\", \"rate\", \"code = 'B'\"))\r\n"
+                       " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"rates\")\r\n"
+                       " On Error Resume Next\r\n"
+                       " x = ObjLF.GetValue(\"rates\", \"nosuch\")\r\n"
+                       " ObjLog.WriteLine \"failed \" & (Err.Number <> 0)\r\n"
+                       " Err.Clear\r\n"
+                       " x = ObjLF.GetValue(\"rates\", \"nosuch\")\r\n"
+                       " ObjLog.WriteLine \"failed \" & (Err.Number <> 0)\r\n"
+                       " On Error GoTo 0\r\n"
+                       " x = ObjLF.GetValue(\"rates\", \"nosuch\")\r\n"
+                       " ObjLog.WriteLine \"not reached\"\r\n"
+                       "End Sub\r\n")
+            .arg(flag));
+    const QString log = path(QStringLiteral("t.log"));
+    std::atomic<bool> ended = false;
+    test::HostRun r{};
+    std::thread run([&] {
+        r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--lookup"),
+                     path(QStringLiteral("LookupApplication.txt")), QStringLiteral("--log"), log});
+        ended = true;
+    });
+    // Written once the run has made its first lookup.
+    while (!ended && !readText(log).contains(QStringLiteral("A ")))
+        QThread::msleep(5);
+    c.exec(QStringLiteral("update rates set rate = 2 where code = 'A'"));
+    c.exec(QStringLiteral("insert into rates values ('B', 3)"));
+    writeLatin1File(flag, QString());
+    run.join();
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(readText(log), QStringLiteral("A 1\r\nA 1\r\nB True\r\ncount 1\r\nfailed True\r\nfailed True\r\n"));
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceRunTest);
@@ -682,6 +743,28 @@ TEST_P(TargetRunTest, ATargetWithoutATableOfTheScriptStopsBeforeTheFirstRecord)
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.log")))) << tables.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tccom010.bad")))) << tables.toStdString();
     }
+}
+
+// A lookup application that is the run's own target is read afresh at each lookup: it sees the
+// records the run committed there (and on SQLite the run's commits are not held up by its reads).
+TEST_P(TargetRunTest, ALookupInTheTargetSeesTheRecordsTheRunCommitted)
+{
+    const QString db = target();
+    writeLatin1File(path(QStringLiteral("LookupApplication.txt")), db + QStringLiteral("\r\n\r\n\r\n"));
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("'TargetTables:tccom010\r\n"
+                       "Sub t()\r\n"
+                       " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
+                       " x = Objtccom010Tarvo.AddRecord(\"C1|n|c|2004-01-01|5|\", Asc(\"|\"))\r\n"
+                       " x = Objtccom010Tarvo.ExecDbCmd(1)\r\n"
+                       " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
+                       "End Sub\r\n"));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db,
+                            QStringLiteral("--lookup"), path(QStringLiteral("LookupApplication.txt"))});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QStringLiteral("count 0\r\ncount 1\r\n"));
+    EXPECT_EQ(targetRows(), QStringList{QStringLiteral("C1")});
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(TargetRunTest);
