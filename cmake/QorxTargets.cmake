@@ -33,7 +33,9 @@ function(qorx_test name)
   qorx_warnings(${name})
   set(environment "QT_QPA_PLATFORM=offscreen;QORX_LIB_PATH=${CMAKE_BINARY_DIR}/lib")
   if(NOT ARG_SCREENS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    # Each test case is labelled with its program, so that a stage may run one program's tests
+    # (`ctest -L`). The label comes first: the environment's list runs to the end.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} ENVIRONMENT "${environment}")
   endif()
   foreach(screen IN LISTS ARG_SCREENS)
     # One variable only: the discovery passes a property's first list element alone. The X test

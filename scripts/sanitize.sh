@@ -5,6 +5,8 @@
 # 2. runs the whole suite on SQLite, widget tests on the offscreen platform;
 # 3. runs each fuzz target (tests/fuzz) for QORX_FUZZ_SECONDS (default 25) on a seed corpus made
 #    from samples/, and prints the edges it covered (libFuzzer's "cov:").
+# 4. runs the threaded tests under ThreadSanitizer (scripts/sanitize-thread.sh), on SQLite and,
+#    when QORX_TEST_PG names a server (scripts/test.sh's own), on PostgreSQL.
 # Any report fails the stage, leaks included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,8 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # identical copies of their objects; that is how the build is laid out, not a fault to report.
 export ASAN_OPTIONS=detect_odr_violation=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The ASan run is on SQLite alone; the PostgreSQL server is kept for the ThreadSanitizer run.
+test_pg=${QORX_TEST_PG:-}
 unset QORX_TEST_PG
 
 started=$(date +%s)
@@ -44,13 +48,19 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repea
 }
 tested=$(date +%s)
 
+# The ThreadSanitizer build runs meanwhile on the cores that the fuzzing (one process at a time)
+# leaves idle.
+tsan_log=build-asan/tsan-build.log
+bash scripts/sanitize-thread.sh build > "$tsan_log" 2>&1 &
+tsan_build=$!
+
 # Seed corpora from the samples.
 corpus=build-asan/fuzz-corpus
 rm -rf "$corpus"
 mkdir -p "$corpus/mapping_object_xml" "$corpus/conversion_object_xml" "$corpus/dictionary_folder" \
   "$corpus/script_check" "$corpus/export_folder"
 seedrepo=$(mktemp -d)
-trap 'rm -rf "$seedrepo"' EXIT
+trap 'kill "$tsan_build" 2>/dev/null || true; rm -rf "$seedrepo"' EXIT
 build-asan/bin/qorx init --repo "$seedrepo/repo.db" >/dev/null
 sqlite3 "$seedrepo/repo.db" < samples/mappingobjects/demo.sql
 build-asan/bin/qorx mo read --repo "$seedrepo/repo.db" --profile 1 --object tdsls400 --user demo \
@@ -125,3 +135,9 @@ for target in "${fuzzers[@]}"; do
 done
 finished=$(date +%s)
 echo "sanitize: build $((built - started))s, tests $((tested - built))s, fuzzing $((finished - tested))s"
+
+wait "$tsan_build" || { tail -n 60 "$tsan_log"; echo "sanitize: the ThreadSanitizer build failed"; exit 1; }
+tsan_built=$(date +%s)
+tail -n 1 "$tsan_log"
+QORX_TEST_PG=$test_pg bash scripts/sanitize-thread.sh test
+echo "sanitize: ThreadSanitizer build waited for $((tsan_built - finished))s after the fuzzing, tests $(($(date +%s) - tsan_built))s"
