@@ -7,9 +7,11 @@
 // row once and writes it as text. Reports for each size, over alternated rounds:
 //   - the median time of each export and of the floor, and the median of the rounds' ratios of
 //     export to floor (a round's runs meet the same load on a shared machine); target for the
-//     profile set, one statement per file as the dump: at most 1.5. The flattened export reads
+//     profile set, one statement per file as the dump: at most 1.3. The flattened export reads
 //     each object by its own statements (11 per table), which a dump has no counterpart for: its
 //     ratio is shown beside;
+//   - the median processor time of each export and of the floor (the client's own work, less swayed
+//     by a shared machine than the time);
 //   - the peak memory of each export and of the floor, to show it does not grow with N;
 //   - the statements the flattened export runs per table (at most 11 with revisions);
 // and the ratio of the times at 4N to N (target: at most 4.4, linear).
@@ -247,14 +249,17 @@ double median(std::vector<double> values)
 struct Times
 {
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     long peakKb = 0;
 
     void add(const bench::ChildRun& run)
     {
         seconds.push_back(run.seconds);
+        cpuSeconds.push_back(run.cpuSeconds);
         peakKb = std::max(peakKb, run.peakKb);
     }
     double median() const { return ::median(seconds); }
+    double cpuMedian() const { return ::median(cpuSeconds); }
     // The median of each round's time over the floor's time in the same round.
     double ratioTo(const Times& floor) const
     {
@@ -309,7 +314,11 @@ bool run(db::Engine engine, const char* name, const std::vector<int>& sizes)
             name, n, s->floor.median() * 1000, s->floor.peakKb, s->multi.median() * 1000, multiRatio,
             s->multi.peakKb, s->single.median() * 1000, s->single.ratioTo(s->floor), s->single.peakKb,
             s->floor.seconds.size());
-        ok = ok && multiRatio <= 1.5;
+        std::printf("%-10s N=%5d  processor time: floor %7.1f ms | -M %7.1f ms (%.2fx) | -S %7.1f ms (%.2fx)\n",
+                    name, n, s->floor.cpuMedian() * 1000, s->multi.cpuMedian() * 1000,
+                    s->multi.cpuMedian() / s->floor.cpuMedian(), s->single.cpuMedian() * 1000,
+                    s->single.cpuMedian() / s->floor.cpuMedian());
+        ok = ok && multiRatio <= 1.3;
     }
     const Subject& small = *subjects.at(1000);
     const Subject& large = *subjects.at(4000);
@@ -318,7 +327,7 @@ bool run(db::Engine engine, const char* name, const std::vector<int>& sizes)
     const double perTable = double(large.singleStatements - small.singleStatements) / 3000.0;
     std::printf(
         "%-10s 4000/1000 tables: -S %.2fx, -M %.2fx (target at most 4.4x: %s); peak memory -S %.2fx, -M "
-        "%.2fx; -S %.1f statements per table (at most 11: %s); -M within 1.5x of the floor: %s\n",
+        "%.2fx; -S %.1f statements per table (at most 11: %s); -M within 1.3x of the floor: %s\n",
         name, singleRatio, multiRatio, singleRatio <= 4.4 && multiRatio <= 4.4 ? "met" : "NOT met",
         double(large.single.peakKb) / double(small.single.peakKb),
         double(large.multi.peakKb) / double(small.multi.peakKb), perTable, perTable <= 11 ? "met" : "NOT met",

@@ -1,14 +1,14 @@
 // The reading contract of the repository gateway: rows end only at their end. One table of cases,
 // each run on both engines, through the gateway itself and through the programs that read the
-// repository (generate-xml, mo read, run-script over a source, import-profile): an engine failure
-// while rows are read (a damaged page, a value that fails to compute, a session the server ends)
-// fails the run clearly with the engine's message, leaves no document in place of a good one and
-// says nothing of success; rows overtaken by another statement on their connection fail their next
-// read (a script's nested query, which ADO runs on a connection of its own, reads every row); a
-// kept statement whose run failed after another program changed a column's type is prepared
-// again; a NULL text stores as NULL on every write path. The rows of a long read in batches
-// (Connection::queryInBatches) keep the same contract, and give every row whatever the batches'
-// bounds.
+// repository (generate-xml, mo read, run-script over a source, import-profile, export-profile): an
+// engine failure while rows are read (a damaged page, a value that fails to compute, a session the
+// server ends) fails the run clearly with the engine's message, leaves no document in place of a
+// good one (an export folder stays as the last good export left it) and says nothing of success;
+// rows overtaken by another statement on their connection fail their next read (a script's nested
+// query, which ADO runs on a connection of its own, reads every row); a kept statement whose run
+// failed after another program changed a column's type is prepared again; a NULL text stores as
+// NULL on every write path. The rows of a long read in batches (Connection::queryInBatches) keep
+// the same contract, and give every row whatever the batches' bounds.
 //
 // Where an engine has no fault of the kind the nearest one stands in (ContractFaults.h): a damaged
 // page on PostgreSQL is a row whose read fails with the engine's "data corrupted" error; a session
@@ -113,7 +113,7 @@ std::map<QString, QByteArray> filesUnder(const QString& folder)
     return files;
 }
 
-enum class Path { Gateway, GatewayInBatches, GenerateXml, MoRead, RunScript, ImportProfile };
+enum class Path { Gateway, GatewayInBatches, GenerateXml, MoRead, RunScript, ImportProfile, ExportProfile };
 
 enum class Case {
     DamagedPage,
@@ -216,6 +216,7 @@ protected:
     void moRead();
     void runScript();
     void importProfile();
+    void exportProfile();
 
     qorx::test::TempDir m_temp;
     std::unique_ptr<qorx::test::TestRepository> m_repo;
@@ -239,6 +240,9 @@ TEST_P(ReadingContractTest, FailsClearlyAndNothingSaysSuccess)
         break;
     case Path::ImportProfile:
         importProfile();
+        break;
+    case Path::ExportProfile:
+        exportProfile();
         break;
     }
 }
@@ -544,22 +548,50 @@ void ReadingContractTest::importProfile()
     EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from zqmap120 where mprf >= 10")).toInt(), 0);
 }
 
+void ReadingContractTest::exportProfile()
+{
+    // The export fixture's profile 12 and its parents, in a repository of their own, exported once
+    // whole; then a rules row of profile 12, read after its parents' rules, fails the next export.
+    qorx::test::TestRepository from(engine());
+    qorx::test::exportfixture::buildExportFixture(from.connection());
+    const QString root = m_temp.file(QStringLiteral("export"));
+    QDir().mkpath(root);
+    const QStringList args = {QStringLiteral("export-profile"), QStringLiteral("--repo"), from.connectionString(),
+                              QStringLiteral("--profile"),      QStringLiteral("12"),
+                              QStringLiteral("--revisions"),    QStringLiteral("--overwrite"),
+                              QStringLiteral("--root"),         root};
+    const ProgramRun good = runProgram(args);
+    ASSERT_EQ(good.rc, 0) << good.all().toStdString();
+    const auto written = filesUnder(root);
+    ASSERT_FALSE(written.empty());
+    qorx::db::releaseIdleConnections();
+    faults::breakRows(from.connectionString(), QStringLiteral("zqmap140"), QStringLiteral("fdnm"), false,
+                      QStringLiteral("mprf = 12 and vers = 'B70A' and fdnm = 'orno'"), faultOf(row().fault),
+                      QStringLiteral("mrul"));
+    expectClearFailure(runProgram(args), "12-LEG-ERPA-M");
+    // The earlier export is still there whole, and nothing beside it.
+    EXPECT_EQ(filesUnder(root), written);
+}
+
 const ContractCase kCases[] = {
     {"DamagedPage_Gateway", Case::DamagedPage, Path::Gateway},
     {"DamagedPage_GenerateXml", Case::DamagedPage, Path::GenerateXml},
     {"DamagedPage_MoRead", Case::DamagedPage, Path::MoRead},
     {"DamagedPage_RunScript", Case::DamagedPage, Path::RunScript},
     {"DamagedPage_ImportProfile", Case::DamagedPage, Path::ImportProfile},
+    {"DamagedPage_ExportProfile", Case::DamagedPage, Path::ExportProfile},
     {"RowFunctionError_Gateway", Case::RowFunctionError, Path::Gateway},
     {"RowFunctionError_GenerateXml", Case::RowFunctionError, Path::GenerateXml},
     {"RowFunctionError_MoRead", Case::RowFunctionError, Path::MoRead},
     {"RowFunctionError_RunScript", Case::RowFunctionError, Path::RunScript},
     {"RowFunctionError_ImportProfile", Case::RowFunctionError, Path::ImportProfile},
+    {"RowFunctionError_ExportProfile", Case::RowFunctionError, Path::ExportProfile},
     {"SessionEnded_Gateway", Case::SessionEnded, Path::Gateway},
     {"SessionEnded_GenerateXml", Case::SessionEnded, Path::GenerateXml},
     {"SessionEnded_MoRead", Case::SessionEnded, Path::MoRead},
     {"SessionEnded_RunScript", Case::SessionEnded, Path::RunScript},
     {"SessionEnded_ImportProfile", Case::SessionEnded, Path::ImportProfile},
+    {"SessionEnded_ExportProfile", Case::SessionEnded, Path::ExportProfile},
     {"ColumnTypeChanged_Gateway", Case::ColumnTypeChanged, Path::Gateway},
     {"ColumnTypeChanged_GenerateXml", Case::ColumnTypeChanged, Path::GenerateXml},
     {"ColumnTypeChanged_MoRead", Case::ColumnTypeChanged, Path::MoRead},

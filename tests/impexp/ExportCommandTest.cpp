@@ -4,8 +4,10 @@
 #include "ExportTestSupport.h"
 #include "HostRun.h"
 #include "QtPrinters.h"
+#include "RepositoryFixture.h"
 #include "StatementFaults.h"
 
+#include <QFile>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,45 @@ TEST_P(ExportCommand, AFailedOverwriteLeavesTheEarlierExportWhole)
         EXPECT_EQ(run.rc, 1) << run.out.toStdString();
         EXPECT_TRUE(run.err.startsWith("qorx export-profile: error ")) << run.err.toStdString();
         EXPECT_EQ(exportedFiles(m_root), before);
+    }
+}
+
+// Texts with what a reader of the engine's rows must take apart (tabs, backslashes, a text that
+// reads \N, CR LF, characters beyond ASCII and below blank, an empty text beside a NULL one) and
+// whole numbers at their bounds travel as they are stored, on both engines alike.
+TEST_P(ExportCommand, AwkwardValuesTravelAsTheyAreStored)
+{
+    const QVariantList orders = {12, "B70A", "01", "CUST", "td", "sls", "400"};
+    const struct
+    {
+        const char* field;
+        QString rule;
+        qlonglong type;
+        QVariant stat;
+        QString text;
+        const char* statLine;
+    } cases[] = {
+        {"awk1", QStringLiteral("tab\there back\\slash \\N \\t \\\\ \u00e9 \u00ff \u00a0 \x01\x02 x\r\nsecond  "), -5,
+         QStringLiteral("A"), QStringLiteral("a\\b"), "A"},
+        {"awk2", QStringLiteral("\\N"), 2147483647, QStringLiteral(""), QStringLiteral(""), ""},
+        {"awk3", QStringLiteral(""), -2147483647, QVariant(), QStringLiteral("\\"), ""},
+    };
+    for (const auto& c : cases)
+        fixture::insertRow(shared(), QStringLiteral("zqmap140"),
+                           orders + QVariantList{1, QLatin1String(c.field), c.rule, c.type, c.stat, c.text});
+    ASSERT_EQ(runQorx(args({"--profile", "12"})).rc, 0);
+    QFile file(folderOf("12-LEG-ERPA-M") + QStringLiteral("/Zqmap140.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString record = QStringLiteral("DMP\r\n:MPRF:12\r\n:VERS:B70A\r\n:RELE:01\r\n:CUST:CUST\r\n"
+                                              ":TCPAC:td\r\n:TCMOD:sls\r\n:TFLNO:400\r\n:DNUM:1\r\n:FDNM:") +
+                               QLatin1String(c.field) + QStringLiteral("\r\n:MRUL:START\r\n") + c.rule +
+                               QStringLiteral("\r\n:MRUL:END\r\n:TYPE:") + QString::number(c.type) +
+                               QStringLiteral("\r\n:STAT:") + QLatin1String(c.statLine) +
+                               QStringLiteral("\r\n:TEXT:\r\n") + c.text + QStringLiteral("\r\n:TEXT:END\r\n");
+        EXPECT_TRUE(written.contains(record.toLatin1())) << written.toStdString();
     }
 }
 
