@@ -138,7 +138,7 @@ protected:
     }
 
     // Runs the generator over `out` and sends `signal` as soon as the `point`-th file (counted
-    // from 1) is touched in it; whether the signal was sent.
+    // from 1) is touched in it; whether the signal ended the run.
     bool interrupt(const Generator& g, const QString& out, int point, int signal)
     {
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -173,10 +173,12 @@ protected:
         }
         ::close(watch);
         EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(60000));
-        if (sent) {
-            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "signal " << signal << " at file " << point;
+        // The last file touched may be the run's last act: the process can be gone before the
+        // signal reaches it, and then it must have ended as a whole run does.
+        if (sent && p.exitStatus() == QProcess::NormalExit) {
+            EXPECT_EQ(p.exitCode(), 0) << "signal " << signal << " at file " << point;
         }
-        return sent;
+        return sent && p.exitStatus() == QProcess::CrashExit;
     }
 };
 
