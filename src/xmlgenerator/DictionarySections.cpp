@@ -97,7 +97,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
     m_fieldsSure = true;
     const bool ok = runGuarded(m_ctx, [&] {
         const QString code = pac + mod + tbl;
-        const std::vector<Record>& rows = m_ctx.repo().fields(appl, code);
+        const std::vector<Record>& rows = m_ctx.fields(appl, code);
         if (rows.empty())
             throw QorxError(112, QStringLiteral(" XMLGeneration "),
                             QStringLiteral(" No DDI Information present in the Appplication ") + appl +
@@ -168,7 +168,7 @@ bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, 
 {
     return runGuarded(m_ctx, [&] {
         QString body;
-        for (const Record& row : m_ctx.repo().indexes(appl, pac + mod + tbl)) {
+        for (const Record& row : m_ctx.indexes(appl, pac + mod + tbl)) {
             body += indIndexElement(text(row, "indn"), indexParts(row), text(row, "dupl"), text(row, "acti"));
         }
         out += QStringLiteral("<IND>") + body + QStringLiteral("</IND>");
@@ -186,7 +186,7 @@ QString DictionarySections::sourceFields(const QString& appl, const QString& sou
             continue; // no dictionary table has such a code
         const void* layout = nullptr;
         qsizetype atComb = -1, atPac = -1, atMod = -1, atTbl = -1, atName = -1;
-        for (const Record& row : m_ctx.repo().fields(appl, code)) {
+        for (const Record& row : m_ctx.fields(appl, code)) {
             if (!layout || row.layout() != layout) {
                 layout = row.layout();
                 atComb = row.indexOf(QLatin1StringView("comb"));
@@ -212,13 +212,13 @@ bool DictionarySections::sourceIndexes(const QString& appl, const QString& sourc
         for (const QString& code : sourceTableCodes(sourceTables)) {
             if (code.size() != 8)
                 continue;
-            for (const Record& row : m_ctx.repo().indexes(appl, code)) {
+            for (const Record& row : m_ctx.indexes(appl, code)) {
                 const QString pac = text(row, "cpac"), mod = text(row, "cmod"), tbl = text(row, "flno");
                 const QString t = pac + mod + tbl;
                 const QString indn = text(row, "indn");
                 body += QStringLiteral(" <") + t + QStringLiteral("._index") + indn + QStringLiteral(">");
                 for (const QString& part : indexParts(row)) {
-                    const std::optional<Record> field = m_ctx.repo().field(appl, code, part);
+                    const std::optional<Record> field = m_ctx.field(appl, code, part);
                     if (!field)
                         continue;
                     if (text(*field, "comb") == QLatin1String("Y")) {

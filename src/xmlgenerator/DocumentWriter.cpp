@@ -390,7 +390,7 @@ bool DocumentWriter::varSection(const ObjectKey& key, const QString& targetAppl,
     return runGuarded(m_ctx, [&] {
         QString vari;
         // A NULL Variables text (older saves, other tools) declares nothing, as an empty one.
-        if (const std::optional<Record> header = m_ctx.repo().header(key, {}))
+        if (const std::optional<Record> header = m_ctx.header(key, {}))
             vari = text(*header, "vari");
         QString t = vari + CrLf + m_ctx.splitDeclarations;
         t.replace(QStringLiteral("~^~"), CrLf);
@@ -409,7 +409,7 @@ bool DocumentWriter::varSection(const ObjectKey& key, const QString& targetAppl,
         }
         if (m_ctx.include2GBCheck) {
             for (const QString& code : vb::Split(targetTables, QStringLiteral(","))) {
-                const qint32 size = rowSizeOfTable(m_ctx.repo(), targetAppl, code);
+                const qint32 size = rowSizeOfTable(m_ctx.repo(), targetAppl, m_ctx.fields(targetAppl, code));
                 includes += CrLf + QStringLiteral("#define ") + code + QStringLiteral("RowSize ") + QString::number(size) +
                             CrLf + Tab + QStringLiteral("long ") + code + QStringLiteral(".dump.rec") + CrLf + Tab +
                             QStringLiteral("long ") + code + QStringLiteral("rep.count");
@@ -447,7 +447,7 @@ bool DocumentWriter::functionSection(const ObjectKey& key, const QString& source
                                      QString& out)
 {
     return runGuarded(m_ctx, [&] {
-        const std::optional<Record> row = m_ctx.repo().functions(key);
+        const std::optional<Record> row = m_ctx.functions(key);
         if (!row || text(*row, "func").isEmpty())
             return true;
         QString rewritten;

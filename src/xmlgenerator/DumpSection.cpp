@@ -185,7 +185,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
     m_surelyWellFormed = surelyPlainXmlValue(code);
     try {
         {
-            const std::vector<Record>& rows = m_ctx.repo().rules(key);
+            const std::vector<Record>& rows = m_ctx.rules(key);
             if (rows.empty())
                 throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                                 QStringLiteral("Field level Mappings are not maintained for the table:") + code);

@@ -111,10 +111,10 @@ std::optional<GenerationRun::Found> GenerationRun::searchHeader(const Profile& s
         ObjectKey key{current.mprf, current.vers, current.rele, current.cust, pac, mod, tbl};
         if (!vb::Trim(current.dver).isEmpty()) {
             ObjectKey dev{current.mprf, current.dver, current.drel, current.dcus, pac, mod, tbl};
-            if (std::optional<Record> h = m_ctx.repo().header(dev, m_statuses))
+            if (std::optional<Record> h = m_ctx.header(dev, m_statuses))
                 return Found{*h, dev};
         }
-        if (std::optional<Record> h = m_ctx.repo().header(key, m_statuses))
+        if (std::optional<Record> h = m_ctx.header(key, m_statuses))
             return Found{*h, key};
         if (!m_settings.traverse)
             return std::nullopt;
@@ -143,7 +143,10 @@ bool GenerationRun::run()
     const qint64 errorsAtStart = m_ctx.errorsLogged;
     DomainDetailsByKey domains;
     m_ctx.runDomains = &domains;
-    const auto forget = qScopeGuard([&] { m_ctx.runDomains = nullptr; });
+    const auto forget = qScopeGuard([&] {
+        m_ctx.runDomains = nullptr;
+        m_ctx.batch = nullptr;
+    });
     try {
         m_ctx.repo().runStarts();
         const qint64 mprf = m_settings.migrationProfile;
@@ -178,7 +181,11 @@ bool GenerationRun::run()
                                 QStringLiteral(" Please select a valid range."));
         forEachInBatches(m_ctx.repo(),
                          {profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false},
-                         tables, [&](const TableCode& table) { handleTable(profile, table); });
+                         tables, [&](const TableCode& table, const Batch& batch) {
+                             m_ctx.batch = &batch;
+                             handleTable(profile, table);
+                             m_ctx.batch = nullptr;
+                         });
         m_counts.errorsLogged = m_ctx.errorsLogged - errorsAtStart;
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);

@@ -4,6 +4,7 @@
 #include "QorxError.h"
 #include "TextHash.h"
 #include "ValueRewriter.h"
+#include "XmlRepository.h"
 
 #include <QHash>
 #include <QString>
@@ -37,6 +38,9 @@ struct GeneratorContext
 {
     XmlRepository* repository = nullptr;
     TextStream* log = nullptr; // owned by the host
+    // The batch the run writes its current object from, set by the run for that object's
+    // length; null outside a run.
+    const Batch* batch = nullptr;
 
     QString xmlPath;
     bool splitProcvms = false;
@@ -92,6 +96,20 @@ struct GeneratorContext
     qint64 errorsLogged = 0;
 
     XmlRepository& repo() const;
+
+    // An object's rows and a table's dictionary rows as the documents read them: from the batch
+    // when it holds them, else from the repository. What a batch holds lives as long as the batch;
+    // the repository's answers as its own methods say.
+    std::optional<Record> header(const ObjectKey& key, const QStringList& statuses);
+    const std::vector<Record>& rules(const ObjectKey& key);
+    std::vector<Record> queryParts(const ObjectKey& key);
+    std::vector<Record> legacyQueryParts(const ObjectKey& key);
+    std::optional<Record> functions(const ObjectKey& key);
+    const std::vector<Record>& fields(const QString& appl, const QString& tableCode);
+    const std::vector<Record>& indexes(const QString& appl, const QString& tableCode);
+    std::optional<Record> field(const QString& appl, const QString& tableCode, const QString& name);
+    // The field row of a "tablecode.field" reference, when the dictionary has it.
+    std::optional<Record> fieldByReference(const QString& appl, const QString& reference);
 };
 
 // Runs a step under the usual handler: any error becomes the text that `format` makes of it, set

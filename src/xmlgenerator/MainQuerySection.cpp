@@ -53,7 +53,7 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
             return true;
         const qint64 n = m_ctx.migrateWordCount;
         std::vector<std::array<QString, 7>> table(static_cast<size_t>(n));
-        const std::vector<Record> rows = m_ctx.repo().queryParts(key);
+        const std::vector<Record> rows = m_ctx.queryParts(key);
         if (rows.empty())
             throw QorxError(120, QStringLiteral("XML Generation"),
                             QStringLiteral("No Mainquery for the Table ") + key.code());

@@ -20,9 +20,14 @@ qint64 number(const Record& r, const char* column)
 
 qint32 rowSizeOfTable(XmlRepository& repository, const QString& appl, const QString& tableCode)
 {
+    return rowSizeOfTable(repository, appl, repository.fields(appl, tableCode));
+}
+
+qint32 rowSizeOfTable(XmlRepository& repository, const QString& appl, const std::vector<Record>& fields)
+{
     bool any = false;
     qint32 sum = 0;
-    for (const Record& field : repository.fields(appl, tableCode)) {
+    for (const Record& field : fields) {
         if (isNull(field, "cdom"))
             continue;
         const std::optional<Record> domain = repository.domain(appl, text(field, "cdom"));

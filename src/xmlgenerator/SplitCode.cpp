@@ -52,7 +52,7 @@ qint16 SplitCode::indexNumber(const QString& text)
 
 bool SplitCode::isCombinedField(const QString& appl, const QString& tableCode, const QString& field)
 {
-    const std::optional<Record> row = m_ctx.repo().field(appl, tableCode, field);
+    const std::optional<Record> row = m_ctx.field(appl, tableCode, field);
     return row && text(*row, "comb") == QLatin1String("Y");
 }
 
@@ -67,7 +67,7 @@ QString SplitCode::combinedChildFields(const QString& appl, const QString& table
 
 QString SplitCode::indexKeyFields(const QString& appl, const QString& tableCode, qint16 index)
 {
-    for (const Record& row : m_ctx.repo().indexes(appl, tableCode)) {
+    for (const Record& row : m_ctx.indexes(appl, tableCode)) {
         if (row.value(QStringLiteral("indn")).toLongLong() != index)
             continue;
         QString list;
@@ -141,7 +141,7 @@ SplitCode::RangeCode SplitCode::buildRangeCode(const QString& appl, const QStrin
     for (const QString& f : fields)
         wanted << vb::Trim(f);
     std::vector<Record> rows;
-    for (const Record& r : m_ctx.repo().fields(appl, sourceCode))
+    for (const Record& r : m_ctx.fields(appl, sourceCode))
         if (wanted.contains(text(r, "fdnm")))
             rows.push_back(r);
     if (rows.empty())

@@ -16,14 +16,6 @@ namespace {
 constexpr size_t KeptTables = 32;
 } // namespace
 
-// A batch is read while the one before it is written (see readAheadLater): 32 objects keep the two
-// in step on either engine, and the rows being written from in the processor's caches; a
-// larger batch only makes the run wait longer for its first and after its last reading.
-qsizetype SqlXmlRepository::objectsPerBatch()
-{
-    return 32;
-}
-
 void SqlXmlRepository::objectDone()
 {
     m_lastFields = nullptr;
@@ -40,6 +32,7 @@ void SqlXmlRepository::runStarts()
 {
     // A host that keeps this repository for several runs starts each in a state of its own.
     runEnds();
+    m_runThread = std::this_thread::get_id();
     m_snapshotWanted = true;
     m_lastFields = nullptr;
     m_fields = {};
@@ -51,8 +44,6 @@ void SqlXmlRepository::runStarts()
     m_legacyTables = {};
     m_legacyFiles.clear();
     m_legacyFields = {};
-    m_lastAheadAsked = false;
-    m_ahead.reset();
     m_profiles.clear();
     m_profilesByVrc.clear();
     m_developmentVrcs.clear();
@@ -63,7 +54,7 @@ void SqlXmlRepository::runStarts()
 }
 void SqlXmlRepository::runEnds()
 {
-    stopReadingAside();
+    endGenericPlans();
     m_snapshotWanted = false;
     endSnapshot();
 }
@@ -79,7 +70,7 @@ db::Connection& SqlXmlRepository::session()
 {
     db::Connection& c = connection();
     if (m_snapshotWanted) {
-        // A run reads its objects' rows over many statements, a batch's rows on another thread
+        // A run reads its objects' rows over many statements, a batch's rows on a second thread
         // while earlier objects' documents are written, and domains, constants, split definitions
         // and legacy rows where a document first needs them: in one state of the repository, an
         // object saved during the run is written whole as one save, and nothing read around it

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -80,9 +81,10 @@ public:
     void objectDone() override;
     void runStarts() override;
     void runEnds() override;
-    void readAhead(const ReadAhead& next) override;
-    void readAheadLater(const ReadAhead& next) override;
-    qsizetype objectsPerBatch() override;
+    // Reads on the run's session, under m_session: from the run's thread, or from a second one
+    // while the run's thread waits for the session for its own reads.
+    Batch readBatch(const ReadAhead& next) override;
+    bool readsBatchesAside() override;
 
     std::optional<Record> profile(qint64 mprf) override;
     std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;
@@ -124,8 +126,8 @@ public:
 
     // Statements sent so far (for the tests that hold the number of statements per document).
     qint64 statementCount() const { return m_statements; }
-    // Batches a run took from the reader of its next batch so far (for the tests that hold that
-    // a run reads aside while it writes).
+    // Batches read on a thread other than the one that started the run, so far (for the tests that
+    // hold that a run reads aside while it writes).
     qint64 batchesReadAside() const { return m_batchesReadAside; }
 
 private:
@@ -135,8 +137,8 @@ private:
     db::Connection& session();
     // Ends the run's read of one state, when this repository began it.
     void endSnapshot();
-    // Ends the reading of later batches on another thread, and the planning it asked for.
-    void stopReadingAside();
+    // Ends the planning that reading batches aside asked for.
+    void endGenericPlans();
     const std::vector<Record>& splitRows(const QString& targetCode);
     std::vector<Record> select(const QString& sql, const QVariantList& params);
     // The first three columns of each row (package, module, table).
@@ -159,39 +161,14 @@ private:
     ObjectScopedCache<std::vector<Record>> m_legacyTables;          // appl + name -> zqlgy140 rows
     QHash<QString, std::vector<Record>> m_legacyFiles;              // appl -> zqlgy141 rows
     ObjectScopedCache<std::vector<Record>> m_legacyFields;          // appl + name -> zqlgy150 rows
-    // The rows of the objects a run takes next, by table (package, module, table, blank-trimmed).
-    struct Ahead
-    {
-        qint64 mprf = 0;
-        QString vers, rele, cust, appl;
-        QStringList statuses;
-        bool legacyParts = false;
-        std::unordered_set<QString, TextHash, std::equal_to<>> tables;
-        std::unordered_map<QString, Record, TextHash, std::equal_to<>> headers, functions;
-        std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>> rules, parts, fields,
-            indexes;
-    };
-    std::optional<Ahead> m_ahead;
     // The table whose fields were asked for last and where its rows are: a document asks for one
     // source table's fields once per field. Forgotten whenever rows may be dropped or moved.
     QString m_lastFieldsAppl, m_lastFieldsCode;
     const std::vector<Record>* m_lastFields = nullptr;
-    // The table of the key when the rows read ahead hold its object, else null.
-    const QString* aheadTable(const ObjectKey& key) const;
-    mutable bool m_lastAheadAsked = false, m_lastAheadHeld = false;
-    mutable ObjectKey m_lastAheadKey;
-    mutable QString m_lastAheadTable;
-    using AheadRows = std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>;
-    const std::vector<Record>* aheadDictionary(const AheadRows Ahead::*rows, const QString& appl,
-                                               const QString& tableCode) const;
     // The rows of a batch read on `connection`; `statements` counts the statements sent.
-    static Ahead readBatch(db::Connection& connection, const ReadAhead& next, qint64& statements);
-    // Reads the next batch on a thread of its own while the run writes the documents of the
-    // batch before it.
-    class AheadReader;
-    std::unique_ptr<AheadReader> m_reader;
-    // Held by whoever sends a statement on the session and reads its rows: the run, or the reader
-    // of its next batch.
+    static Batch readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements);
+    // Held by whoever sends a statement on the session and reads its rows: the run's thread, or the
+    // second thread reading its next batch. The counts of statements and batches are kept under it.
     std::mutex m_session;
     // Whether the session plans the run's statements once, until the run ends.
     bool m_genericPlans = false;
@@ -200,8 +177,8 @@ private:
     bool m_snapshotWanted = false;
     bool m_ownSnapshot = false;
     qint64 m_batchesReadAside = 0;
-    // Whether the rows of later batches may be read on another thread.
-    bool mayReadOnTheSide();
+    // The thread that started the run.
+    std::thread::id m_runThread;
     // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.
     QHash<QString, std::optional<Record>> m_profiles, m_profilesByVrc, m_developmentVrcs;
     // Function-library rows by the arguments of their read: the library is read once per run.

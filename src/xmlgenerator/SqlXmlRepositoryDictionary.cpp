@@ -43,8 +43,6 @@ const std::vector<Record>& SqlXmlRepository::fields(const QString& appl, const Q
     m_lastFieldsAppl = appl;
     m_lastFieldsCode = tableCode;
     m_lastFields = nullptr;
-    if (const std::vector<Record>* rows = aheadDictionary(&Ahead::fields, appl, tableCode))
-        return *(m_lastFields = rows);
     const QString key = tableKey(appl, tableCode);
     if (const std::vector<Record>* rows = m_fields.find(key))
         return *(m_lastFields = rows);
@@ -71,8 +69,6 @@ std::vector<Record> SqlXmlRepository::childFields(const QString& appl, const QSt
 
 const std::vector<Record>& SqlXmlRepository::indexes(const QString& appl, const QString& tableCode)
 {
-    if (const std::vector<Record>* rows = aheadDictionary(&Ahead::indexes, appl, tableCode))
-        return *rows;
     const QString key = tableKey(appl, tableCode);
     if (const std::vector<Record>* rows = m_indexes.find(key))
         return *rows;

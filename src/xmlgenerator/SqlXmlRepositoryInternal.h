@@ -36,12 +36,7 @@ inline QVariantList tableParams(const QString& appl, const QString& tableCode)
 
 inline QString tableOf(const QString& pac, const QString& mod, const QString& tbl)
 {
-    return vb::RTrim(pac) + QChar(0x1f) + vb::RTrim(mod) + QChar(0x1f) + vb::RTrim(tbl);
-}
-
-inline QString tableOf(const ObjectKey& key)
-{
-    return tableOf(key.pac, key.mod, key.tbl);
+    return Batch::tableOf(pac, mod, tbl);
 }
 
 // The lower-case names of a statement's columns from `from` on, each once, and the place of each
@@ -67,12 +62,6 @@ struct ColumnSlots
         }
     }
 };
-
-template <typename Map> std::vector<Record> rowsOf(const Map& byTable, const QString& table)
-{
-    const auto it = byTable.find(table);
-    return it == byTable.end() ? std::vector<Record>() : it->second;
-}
 
 inline const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");

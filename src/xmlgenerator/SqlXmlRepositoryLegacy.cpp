@@ -9,7 +9,6 @@ namespace qorx::xmlgen {
 
 using detail::code;
 using detail::KeyWhere;
-using detail::rowsOf;
 
 namespace {
 QString nameKey(const QString& appl, const QString& name)
@@ -148,8 +147,6 @@ std::optional<Record> SqlXmlRepository::libraryFunction(qint64 mprf, const QStri
 
 std::vector<Record> SqlXmlRepository::legacyQueryParts(const ObjectKey& key)
 {
-    if (const QString* table = aheadTable(key); table && m_ahead->legacyParts)
-        return rowsOf(m_ahead->parts, *table);
     return select(QStringLiteral("select scpac, scmod, sflno, icod, qury from zqmap130") + KeyWhere +
                       ordered({QStringLiteral("scpac"), QStringLiteral("scmod"), QStringLiteral("sflno")}) +
                       QStringLiteral(", ") + db::Dialect::orderByText(connection().engine(), QStringLiteral("icod")) +

@@ -1,15 +1,14 @@
 // The rows of a run's next objects, one statement per table for the whole batch (headers, rules,
-// main-query parts, functions, the target tables' fields and indexes), and where a read finds them.
+// main-query parts, functions, the target tables' fields and indexes), read in turn or on a
+// second thread.
 
 #include "SqlXmlRepositoryInternal.h"
 
 #include "QorxError.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <initializer_list>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace qorx::xmlgen {
@@ -275,179 +274,52 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
 
 } // namespace
 
-// One batch at a time: asked for with start(), given with take(). The batch is read on the
-// repository's own session, which the run meanwhile uses only for its rare reads of other rows
-// (each waits for the batch, under the session's lock): a session of its own would cost its
-// opening and the planning of the batch's statements anew on every run. A read that fails here is
-// given as nothing, and the run reads the batch itself, where a failure is reported as it always
-// was; no later batch is read here.
-class SqlXmlRepository::AheadReader
-{
-public:
-    explicit AheadReader(SqlXmlRepository& repository) : m_repository(repository), m_thread([this] { loop(); }) {}
-
-    ~AheadReader()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    // Rows the run is done with, freed on the reader's thread, which made them (a thread that
-    // frees another's memory contends for that thread's heap), once it has given its next batch.
-    void letGo(std::optional<Ahead>&& rows)
-    {
-        if (!rows)
-            return;
-        std::lock_guard lock(m_mutex);
-        m_done.push_back(std::move(*rows));
-        rows.reset();
-    }
-
-    // Asks for `next` in place of whatever was asked for before.
-    void start(const ReadAhead& next)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_usable)
-                return;
-            m_asked = next;
-            m_answered = false;
-            m_rows.reset();
-        }
-        m_wake.notify_all();
-    }
-
-    // The rows of `next` once read, when they are what was asked for; `statements` grows by the
-    // statements sent here so far. Nothing is asked for afterwards.
-    std::optional<Ahead> take(const ReadAhead& next, qint64& statements)
-    {
-        std::unique_lock lock(m_mutex);
-        const bool asked = m_asked && *m_asked == next;
-        if (asked)
-            m_wake.wait(lock, [this] { return m_answered; });
-        m_asked.reset();
-        m_answered = false;
-        std::optional<Ahead> rows = std::move(m_rows);
-        m_rows.reset();
-        statements += m_statements;
-        m_statements = 0;
-        if (!asked)
-            return std::nullopt;
-        return rows;
-    }
-
-private:
-    void loop()
-    {
-        for (;;) {
-            ReadAhead next;
-            std::vector<Ahead> done;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || (m_asked && !m_answered); });
-                if (m_stop)
-                    return;
-                next = *m_asked;
-                done.swap(m_done);
-            }
-            std::optional<Ahead> rows;
-            qint64 statements = 0;
-            try {
-                std::lock_guard session(m_repository.m_session);
-                rows = readBatch(m_repository.connection(), next, statements);
-            } catch (...) {
-                rows.reset();
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                if (!rows)
-                    m_usable = false;
-                m_statements += statements;
-                // Only the batch still asked for: another asked for meanwhile is read next.
-                if (m_asked && *m_asked == next) {
-                    m_rows = std::move(rows);
-                    m_answered = true;
-                }
-            }
-            m_wake.notify_all();
-            done.clear();
-        }
-    }
-
-    SqlXmlRepository& m_repository;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<ReadAhead> m_asked;
-    bool m_answered = false, m_stop = false, m_usable = true;
-    std::optional<Ahead> m_rows;
-    std::vector<Ahead> m_done;
-    qint64 m_statements = 0; // sent since the last take
-    std::thread m_thread; // last: it starts once everything it reads is made
-};
-
-// Here, where the reader's type is whole.
 SqlXmlRepository::SqlXmlRepository(QString connectionString) : m_connectionString(std::move(connectionString)) {}
 
 SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection) : m_connection(std::move(connection)) {}
 
 SqlXmlRepository::~SqlXmlRepository()
 {
-    m_reader.reset(); // before the session it reads on
     endSnapshot();
 }
 
-bool SqlXmlRepository::mayReadOnTheSide()
+bool SqlXmlRepository::readsBatchesAside()
 {
     // Only a session this repository opened itself: a lent one may be used by its owner while a
     // batch is read, or have its statements watched by a hook that expects one thread. The batch
     // is read in the run's snapshot, begun here at the latest.
     if (m_connectionString.isEmpty())
         return false;
-    std::lock_guard lock(m_session);
-    const db::Connection& c = session();
-    return !c.hasStatementHook() && (m_ownSnapshot || !c.inTransaction());
-}
-
-void SqlXmlRepository::readAheadLater(const ReadAhead& next)
-{
-    if (!m_reader) {
-        if (!mayReadOnTheSide())
-            return;
-        // The batch statements are planned once for the run rather than again for every batch
-        // (on PostgreSQL a prepared statement is planned anew for its values five times, and then
-        // as long as that seems cheaper): their plan does not depend on the values bound, a list
-        // of tables and a profile's key. Only the plans change, never a row; the session has its
-        // own setting back when the run ends.
-        if (connection().engine() == db::Engine::PostgreSQL) {
-            try {
-                // Set only where the server has the setting: a refused SET would end the run's
-                // snapshot with an error. A server without it plans as it always did.
-                std::lock_guard session(m_session);
-                m_genericPlans =
-                    connection()
-                        .scalar(QStringLiteral("select set_config(name, 'force_generic_plan', false) from pg_settings "
-                                               "where name = 'plan_cache_mode'"))
-                        .isValid();
-            } catch (const QorxError&) {
-                // Planned as it always was.
-            }
-        }
+    {
+        std::lock_guard lock(m_session);
+        const db::Connection& c = session();
+        if (c.hasStatementHook() || (!m_ownSnapshot && c.inTransaction()))
+            return false;
+    }
+    // The batch statements are planned once for the run rather than again for every batch (on
+    // PostgreSQL a prepared statement is planned anew for its values five times, and then as long
+    // as that seems cheaper): their plan does not depend on the values bound, a list of tables and
+    // a profile's key. Only the plans change, never a row; the session has its own setting back
+    // when the run ends.
+    if (!m_genericPlans && connection().engine() == db::Engine::PostgreSQL) {
         try {
-            m_reader = std::make_unique<AheadReader>(*this);
-        } catch (const std::system_error&) {
-            return; // no thread to be had: the run reads each batch itself
+            // Set only where the server has the setting: a refused SET would end the run's
+            // snapshot with an error. A server without it plans as it always did.
+            std::lock_guard session(m_session);
+            m_genericPlans =
+                connection()
+                    .scalar(QStringLiteral("select set_config(name, 'force_generic_plan', false) from pg_settings "
+                                           "where name = 'plan_cache_mode'"))
+                    .isValid();
+        } catch (const QorxError&) {
+            // Planned as it always was.
         }
     }
-    m_reader->start(next);
+    return true;
 }
 
-void SqlXmlRepository::stopReadingAside()
+void SqlXmlRepository::endGenericPlans()
 {
-    m_reader.reset();
     if (!m_genericPlans)
         return;
     m_genericPlans = false;
@@ -460,29 +332,17 @@ void SqlXmlRepository::stopReadingAside()
     }
 }
 
-void SqlXmlRepository::readAhead(const ReadAhead& next)
+Batch SqlXmlRepository::readBatch(const ReadAhead& next)
 {
-    m_lastFields = nullptr;
-    m_lastAheadAsked = false;
-    if (m_reader)
-        m_reader->letGo(std::move(m_ahead));
-    m_ahead.reset();
-    if (next.tables.empty()) {
-        stopReadingAside();
-        return;
-    }
-    if (m_reader && (m_ahead = m_reader->take(next, m_statements)))
+    std::lock_guard lock(m_session);
+    if (std::this_thread::get_id() != m_runThread)
         ++m_batchesReadAside;
-    if (!m_ahead) {
-        std::lock_guard lock(m_session);
-        m_ahead = readBatch(session(), next, m_statements);
-    }
+    return readBatchOn(session(), next, m_statements);
 }
 
-SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, const ReadAhead& next,
-                                                    qint64& statements)
+Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements)
 {
-    Ahead a;
+    Batch a;
     a.mprf = next.mprf;
     a.vers = vb::RTrim(next.vers);
     a.rele = vb::RTrim(next.rele);
@@ -552,7 +412,7 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
     // Rows come table by table: the table's list is looked up when the table changes, not per row.
     // A table's list starts with the room the previous table's rows took: tables of a batch
     // mostly have alike numbers of rows.
-    auto into = [](AheadRows& byTable) {
+    auto into = [](Batch::ByTable& byTable) {
         return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record r,
                                                                              bool newTable) mutable {
             if (newTable || !rows) {
@@ -568,7 +428,7 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
     // (table by table, most in order from the index) and put in order here, table by table. Where
     // the order cannot be told for certain (equal or uncommon order values), the batch is read
     // again with the engine's sort.
-    auto inOrder = [&](AheadRows& rows, const QString& sql, const QVariantList& params, const Elements* byElement,
+    auto inOrder = [&](Batch::ByTable& rows, const QString& sql, const QVariantList& params, const Elements* byElement,
                        const QString& order, std::initializer_list<OrderColumn> columns) {
         selectByTable(connection, statements, sql, params, byElement, into(rows));
         if (putInOrder(rows, columns))
@@ -615,40 +475,6 @@ SqlXmlRepository::Ahead SqlXmlRepository::readBatch(db::Connection& connection, 
             {json, a.appl}, nullptr, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
             {{QLatin1StringView("indn"), false}});
     return a;
-}
-
-const QString* SqlXmlRepository::aheadTable(const ObjectKey& key) const
-{
-    if (!m_ahead)
-        return nullptr;
-    // A document asks for its object's rows several times in a row: the answer for the last key
-    // is kept until the rows read ahead change.
-    if (m_lastAheadAsked && key.mprf == m_lastAheadKey.mprf && key.tbl == m_lastAheadKey.tbl &&
-        key.mod == m_lastAheadKey.mod && key.pac == m_lastAheadKey.pac && key.cust == m_lastAheadKey.cust &&
-        key.rele == m_lastAheadKey.rele && key.vers == m_lastAheadKey.vers)
-        return m_lastAheadHeld ? &m_lastAheadTable : nullptr;
-    m_lastAheadAsked = true;
-    m_lastAheadKey = key;
-    m_lastAheadTable = tableOf(key);
-    m_lastAheadHeld = key.mprf == m_ahead->mprf && vb::RTrim(key.vers) == m_ahead->vers &&
-                      vb::RTrim(key.rele) == m_ahead->rele && vb::RTrim(key.cust) == m_ahead->cust &&
-                      m_ahead->tables.find(m_lastAheadTable) != m_ahead->tables.end();
-    return m_lastAheadHeld ? &m_lastAheadTable : nullptr;
-}
-
-const std::vector<Record>* SqlXmlRepository::aheadDictionary(const AheadRows Ahead::*rows,
-                                                             const QString& appl,
-                                                             const QString& tableCode) const
-{
-    if (!m_ahead || vb::RTrim(appl) != m_ahead->appl)
-        return nullptr;
-    const CodeParts p = splitCode(tableCode);
-    const QString t = tableOf(p.pac, p.mod, p.tbl);
-    if (m_ahead->tables.find(t) == m_ahead->tables.end())
-        return nullptr;
-    static const std::vector<Record> none;
-    const auto it = ((*m_ahead).*rows).find(t);
-    return it == ((*m_ahead).*rows).end() ? &none : &it->second;
 }
 
 } // namespace qorx::xmlgen

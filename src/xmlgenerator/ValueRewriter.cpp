@@ -236,7 +236,7 @@ bool ValueRewriter::fieldDomainDetails(const QString& reference, const QString& 
         ref.remove(CrLf).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(Tab);
         out.fieldCase.clear();
         out.align.clear();
-        const std::optional<Record> field = m_ctx.repo().fieldByReference(appl, ref);
+        const std::optional<Record> field = m_ctx.fieldByReference(appl, ref);
         if (!field || isNull(*field, "cdom"))
             return true;
         const std::optional<Record> domain = m_ctx.repo().domain(appl, text(*field, "cdom"));

@@ -86,13 +86,52 @@ CodeParts splitCode(const QString& code)
     return {vb::RTrim(code.left(2)), vb::RTrim(code.mid(2, 3)), vb::RTrim(code.mid(5))};
 }
 
-std::optional<Record> XmlRepository::field(const QString& appl, const QString& tableCode, const QString& name)
+QString Batch::tableOf(QStringView pac, QStringView mod, QStringView tbl)
+{
+    pac = withoutTrailingBlanks(pac);
+    mod = withoutTrailingBlanks(mod);
+    tbl = withoutTrailingBlanks(tbl);
+    QString key;
+    key.reserve(pac.size() + mod.size() + tbl.size() + 2);
+    key.append(pac).append(QChar(0x1f)).append(mod).append(QChar(0x1f)).append(tbl);
+    return key;
+}
+
+QString Batch::objectTable(const ObjectKey& key) const
+{
+    if (tables.empty() || key.mprf != mprf || withoutTrailingBlanks(key.vers) != vers ||
+        withoutTrailingBlanks(key.rele) != rele || withoutTrailingBlanks(key.cust) != cust)
+        return {};
+    QString table = tableOf(key.pac, key.mod, key.tbl);
+    return tables.contains(table) ? table : QString();
+}
+
+const std::vector<Record>* Batch::dictionary(const ByTable& byTable, const QString& appl,
+                                             const QString& tableCode) const
+{
+    if (tables.empty() || withoutTrailingBlanks(appl) != this->appl)
+        return nullptr;
+    const QString table = tableOf(QStringView(tableCode).left(2), QStringView(tableCode).mid(2, 3),
+                                  QStringView(tableCode).mid(5));
+    if (!tables.contains(table))
+        return nullptr;
+    static const std::vector<Record> none;
+    const auto it = byTable.find(table);
+    return it == byTable.end() ? &none : &it->second;
+}
+
+Batch XmlRepository::readBatch(const ReadAhead&)
+{
+    return {};
+}
+
+std::optional<Record> fieldNamed(const std::vector<Record>& rows, const QString& name)
 {
     // Compared where the name is held: a lookup passes over every field before its own. The
     // name's place is looked up once for the rows of one layout.
     const void* layout = nullptr;
     qsizetype slot = -1;
-    for (const Record& r : fields(appl, tableCode)) {
+    for (const Record& r : rows) {
         if (r.layout() != layout || !layout) {
             layout = r.layout();
             slot = r.indexOf(QLatin1StringView("fdnm"));
@@ -101,14 +140,6 @@ std::optional<Record> XmlRepository::field(const QString& appl, const QString& t
             return r;
     }
     return std::nullopt;
-}
-
-std::optional<Record> XmlRepository::fieldByReference(const QString& appl, const QString& reference)
-{
-    // Table codes are 8 characters, so the reference's point stands at 9.
-    if (reference.size() < 10 || reference[8] != QLatin1Char('.'))
-        return std::nullopt;
-    return field(appl, reference.left(8), reference.mid(9));
 }
 
 } // namespace qorx::xmlgen

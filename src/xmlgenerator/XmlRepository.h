@@ -5,10 +5,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "TextHash.h"
+
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qorx::xmlgen {
@@ -315,7 +321,30 @@ struct ReadAhead
     QString targetAppl;
     std::vector<TableCode> tables; // package cut to 2 characters, module to 3, as the run binds them
     bool legacyParts = false;      // main-query parts in the order of legacyQueryParts, not queryParts
-    bool operator==(const ReadAhead&) const = default;
+};
+
+// The rows of the objects a ReadAhead names, read together, by table (package, module and table,
+// blank-trimmed). A value: made whole by the read and never changed afterwards, held by the run
+// while it writes the batch's documents and dropped with them. The look-ups say whether the batch
+// holds what is asked for; what it does not hold is read from the repository.
+struct Batch
+{
+    using ByTable = std::unordered_map<QString, std::vector<Record>, TextHash, std::equal_to<>>;
+
+    qint64 mprf = 0;
+    QString vers, rele, cust, appl; // blank-trimmed
+    QStringList statuses;
+    bool legacyParts = false;
+    std::unordered_set<QString, TextHash, std::equal_to<>> tables;
+    std::unordered_map<QString, Record, TextHash, std::equal_to<>> headers, functions;
+    ByTable rules, parts, fields, indexes;
+
+    // The key a batch files a table's rows under: package, module and table, blank-trimmed.
+    static QString tableOf(QStringView pac, QStringView mod, QStringView tbl);
+    // The table of the key when the batch holds its object (profile, VRC and table), else empty.
+    QString objectTable(const ObjectKey& key) const;
+    // The rows of `byTable` (fields or indexes) of a table of the batch's application, else null.
+    const std::vector<Record>* dictionary(const ByTable& byTable, const QString& appl, const QString& tableCode) const;
 };
 
 // Table-range bounds of a run, already cut to their widths.
@@ -343,13 +372,12 @@ public:
     // Told when the operation that started a run has ended, whichever way: whatever the repository
     // holds open for the run (its read of one state of the repository) ends here.
     virtual void runEnds() {}
-    // Told by a run which objects it takes next; rows read for them earlier go.
-    virtual void readAhead(const ReadAhead&) {}
-    // Told by a run, once it has the rows of its next objects, which objects follow them: a
-    // repository may read those meanwhile, for the readAhead that names them.
-    virtual void readAheadLater(const ReadAhead&) {}
-    // How many objects one read ahead takes.
-    virtual qsizetype objectsPerBatch() { return 32; }
+    // The rows of the objects `next` names, read together (a few statements for many objects). Nothing
+    // by default: every read then goes to the methods below.
+    virtual Batch readBatch(const ReadAhead& next);
+    // Whether readBatch may run on a second thread while the run's thread reads through the other
+    // methods (the repository orders the two on its session itself).
+    virtual bool readsBatchesAside() { return false; }
 
     // zqmap100 / zqmap105
     virtual std::optional<Record> profile(qint64 mprf) = 0;
@@ -415,11 +443,10 @@ public:
     // zqmap300: the target tables that have split definitions, and the definitions of one.
     virtual QStringList splitTargets() = 0;
     virtual std::vector<Record> splitDefinitions(const QString& targetCode) = 0;
-
-    // The field row of a "tablecode.field" reference, when the dictionary has it.
-    std::optional<Record> fieldByReference(const QString& appl, const QString& reference);
-    std::optional<Record> field(const QString& appl, const QString& tableCode, const QString& name);
 };
+
+// The row of `rows` (a table's fields) whose field name is `name`.
+std::optional<Record> fieldNamed(const std::vector<Record>& rows, const QString& name);
 
 // The tables of a selection, each once, in the order of its first row: a table code names one
 // table of an application, so a second row of the same code (package, module and table without
@@ -427,41 +454,61 @@ public:
 // when no table is listed twice.
 std::optional<TableCodeList> eachTableOnce(const TableCodeList& tables);
 
-// Runs `handle` on each of `tables` in turn with the objects' rows read a batch ahead: a few
-// statements for many objects, and no more of them held than one batch. `ahead` names what every
-// batch shares; its tables are filled here. A table listed twice is handled once.
+// The most objects one batch takes. A batch is read while the one before it is written: 32 objects
+// keep the two in step on either engine, and the rows being written from in the processor's caches;
+// a larger batch only makes the run wait longer for its first and after its last reading.
+inline constexpr qsizetype ObjectsPerBatch = 32;
+
+// Runs `handle(table, batch)` on each of `tables` in turn, `batch` holding the rows of the objects
+// taken with it: a few statements for many objects. `ahead` names what every batch shares; its
+// tables are filled here. A table listed twice is handled once. The run holds two batches at
+// most: the one it writes from and the future of the next. The first batches are small and each
+// twice the one before, so the first documents are written as soon as a few objects are read.
+// The first batch is read in turn; each later one on a second thread while the batch before it
+// is written, when the repository allows it, else in turn when it is needed. A read that fails
+// on the second thread fails the run where it takes that batch, with the error of the read.
 template <typename Handle>
 void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList& selection, Handle handle)
 {
-    const qsizetype most = std::max<qsizetype>(1, repo.objectsPerBatch());
     const std::optional<TableCodeList> once = eachTableOnce(selection);
     const TableCodeList& tables = once ? *once : selection;
     auto batchOf = [&](qsizetype first, qsizetype size) {
-        ahead.tables.clear();
+        ReadAhead next = ahead;
         for (qsizetype k = first; k < std::min(first + size, tables.size()); ++k)
-            ahead.tables.push_back(tables[k]);
-        return ahead;
+            next.tables.push_back(tables[k]);
+        return next;
     };
-    // Whatever way the run ends, nothing is read for it any more.
-    struct Done
-    {
-        XmlRepository& repo;
-        ~Done() { repo.readAhead({}); }
-    } done{repo};
-    // The first batches are small and each twice the one before: the first documents are written
-    // as soon as a few objects are read, while the next, larger batch is read meanwhile.
-    qsizetype size = std::max<qsizetype>(1, most / 4);
+    std::optional<bool> aside; // asked once a second batch is wanted
+    auto read = [&repo](ReadAhead next, bool onSecondThread) {
+        auto readIt = [&repo, next = std::move(next)] { return repo.readBatch(next); };
+        if (onSecondThread) {
+            try {
+                return std::async(std::launch::async, readIt);
+            } catch (const std::system_error&) {
+                // No thread to be had: read in turn.
+            }
+        }
+        return std::async(std::launch::deferred, std::move(readIt));
+    };
+    // Declared before the batch being written from: whatever way the run ends, a read still under
+    // way on the second thread is waited for before the repository may end the run's read.
+    std::future<Batch> next;
+    qsizetype size = std::max<qsizetype>(1, ObjectsPerBatch / 4);
+    next = read(batchOf(0, size), false);
     for (qsizetype first = 0; first < tables.size();) {
-        const qsizetype next = std::min(most, size * 2);
-        repo.readAhead(batchOf(first, size));
-        if (first + size < tables.size())
-            repo.readAheadLater(batchOf(first + size, next));
+        const Batch batch = next.get();
+        const qsizetype following = std::min(ObjectsPerBatch, size * 2);
+        if (first + size < tables.size()) {
+            if (!aside)
+                aside = repo.readsBatchesAside();
+            next = read(batchOf(first + size, following), *aside);
+        }
         for (qsizetype i = first; i < std::min(first + size, tables.size()); ++i) {
-            handle(tables[i]);
+            handle(tables[i], batch);
             repo.objectDone();
         }
         first += size;
-        size = next;
+        size = following;
     }
 }
 

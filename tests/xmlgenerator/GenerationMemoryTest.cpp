@@ -266,8 +266,8 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
     };
     std::map<QString, QByteArray> expected = files(inTurn), got = files(aside);
     if (command == QLatin1String("generate-xml")) {
-        // The same run through the generator itself, which tells how many batches it took from
-        // its reader: all but the first (8, 16, 32, 32, 32 and 30 objects).
+        // The same run through the generator itself, which tells how many batches it read on
+        // its second thread: all but the first (8, 16, 32, 32, 32 and 30 objects).
         test::TempDir own;
         auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
         auto log = TextStream::open(own.file(QStringLiteral("run.log")), TextStream::Mode::Write);

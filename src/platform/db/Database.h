@@ -4,6 +4,13 @@
 // bound; SQL text holds only our own identifiers. Errors are QorxError with the engine's message
 // (never a password). Rows end only at their end: an engine error while they are read throws, and
 // so do rows overtaken by another statement on their connection, on both engines alike.
+//
+// Threads: a Connection and the Rows it gave serve one thread at a time. A caller that hands them
+// to another thread orders every use with a mutex of its own (one statement and the reading of its
+// rows under one holding), as the XML generators do when they read a run's next batch on a second
+// thread. What belongs to a thread stays with it: a LockWait bounds the statements of the thread
+// that made it, each thread has its own pool of idle connections and its own hook for new
+// connections, and begin, commit and rollback are sent from the thread that opened the connection.
 
 #include <QByteArrayView>
 #include <QMap>

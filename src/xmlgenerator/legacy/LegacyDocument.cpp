@@ -159,7 +159,7 @@ bool LegacyDocument::varTag(const ObjectKey& key, const QString& sourceAppl, QSt
     out.clear();
     return guarded(m_ctx, Handler::Standard, [&] {
         QString variables;
-        if (const std::optional<Record> header = m_ctx.repo().header(key, {}))
+        if (const std::optional<Record> header = m_ctx.header(key, {}))
             variables = text(*header, "vari");
         const bool any = !vb::Trim(variables).isEmpty();
         if (any)

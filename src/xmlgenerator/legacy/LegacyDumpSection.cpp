@@ -352,7 +352,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
     out.clear();
     return guarded(m_ctx, Handler::DumpTag, [&] {
         const QString code = key.pac + key.mod + key.tbl;
-        const std::vector<Record> rows = m_ctx.repo().rules(key);
+        const std::vector<Record> rows = m_ctx.rules(key);
         if (rows.empty())
             throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                             QStringLiteral("Field level Mappings are not maintained for the table:") + code);
@@ -446,7 +446,7 @@ bool LegacyDumpSection::functions(const ObjectKey& key, const QString& sourceApp
 {
     out.clear();
     return guarded(m_ctx, Handler::FunctionTag, [&] {
-        if (const std::optional<Record> row = m_ctx.repo().functions(key)) {
+        if (const std::optional<Record> row = m_ctx.functions(key)) {
             const QString func = text(*row, "func");
             if (!func.isEmpty())
                 m_ctx.includedFunctionsText += CrLf + func;

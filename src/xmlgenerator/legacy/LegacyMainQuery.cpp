@@ -21,7 +21,7 @@ bool LegacyMainQuery::build(const ObjectKey& key, const QString& sourceAppl, con
 {
     out.clear();
     return guarded(m_ctx, Handler::Standard, [&] {
-        const std::vector<Record> rows = m_ctx.repo().legacyQueryParts(key);
+        const std::vector<Record> rows = m_ctx.legacyQueryParts(key);
         if (rows.empty())
             return true;
         QString pac = QStringLiteral("  "), mod = QStringLiteral("   "), name;

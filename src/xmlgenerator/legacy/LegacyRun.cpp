@@ -134,6 +134,7 @@ bool LegacyRun::run()
         }
         ~KeptForTheRun()
         {
+            ctx.batch = nullptr;
             ctx.keepTranslations = false;
             ctx.forgetTranslations();
         }
@@ -181,7 +182,11 @@ bool LegacyRun::run()
         const Vrc first = profile.dev.isBlank() ? profile.vrc : profile.dev;
         forEachInBatches(m_ctx.repo(),
                          {profile.mprf, first.vers, first.rele, first.cust, m_statuses, profile.tapp, {}, true},
-                         tables, [&](const TableCode& table) { handleTable(profile, table); });
+                         tables, [&](const TableCode& table, const Batch& batch) {
+                             m_ctx.batch = &batch;
+                             handleTable(profile, table);
+                             m_ctx.batch = nullptr;
+                         });
         m_counts.errorsLogged = m_ctx.errorsLogged - errorsAtStart;
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);
@@ -248,7 +253,7 @@ std::optional<LegacyRun::Found> LegacyRun::lookUp(const Profile& p, const QStrin
     qint64 level = 1;
     while (level <= p.depth) {
         const ObjectKey key{mprf, search.vers, search.rele, search.cust, pac, mod, tbl};
-        if (const std::optional<Record> header = m_ctx.repo().header(key, m_statuses))
+        if (const std::optional<Record> header = m_ctx.header(key, m_statuses))
             return Found{*header, key};
         // Under the development VRC nothing: the profile's own VRC of the same level, once.
         if (search == dev && !fellBack) {

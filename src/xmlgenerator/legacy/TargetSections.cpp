@@ -48,7 +48,7 @@ bool TargetSections::tfld(const QString& appl, const QString& pac, const QString
     // The elements are written straight into `out`, which a failure leaves empty.
     const bool ok = guarded(m_ctx, Handler::Standard, [&] {
         const QString code = pac + mod + tbl;
-        const std::vector<Record>& rows = m_ctx.repo().fields(appl, code);
+        const std::vector<Record>& rows = m_ctx.fields(appl, code);
         if (rows.empty())
             throw noFields(appl, code);
         DictionarySections dictionary(m_ctx);
@@ -145,7 +145,7 @@ bool TargetSections::ind(const QString& appl, const QString& pac, const QString&
     out.clear();
     return guarded(m_ctx, Handler::Standard, [&] {
         QString body;
-        for (const Record& row : m_ctx.repo().indexes(appl, pac + mod + tbl)) {
+        for (const Record& row : m_ctx.indexes(appl, pac + mod + tbl)) {
             QStringList parts = indexParts(row);
             for (QString& p : parts)
                 p = p.toUpper();
