@@ -316,11 +316,7 @@ double tableFloorRun(bench::RawEngine& client, const QString& folder, const std:
     for (const WrittenFile& file : files) {
         const QString path = folder + QLatin1Char('/') + file.path;
         QDir().mkpath(QFileInfo(path).path());
-        const QByteArray bytes = file.enciphered ? FileCipher().encipher(file.bytes) : file.bytes;
-        std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
-        if (!f || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()))
-            throw std::runtime_error("cannot write " + path.toStdString());
-        std::fclose(f);
+        bench::writeWhole(path, file.enciphered ? FileCipher().encipher(file.bytes) : file.bytes);
     }
     return timer.nsecsElapsed() / 1e9;
 }

@@ -33,6 +33,18 @@ inline void writeBytes(const QString& path, const std::string& content, qint64 b
     std::fclose(f);
 }
 
+// Writes `bytes` as the whole file at `path`, as a floor writes a document: plain stdio, no checks
+// beyond the write itself.
+inline void writeWhole(const QString& path, const QByteArray& bytes)
+{
+    std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+    const bool written = f && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
+    if (f)
+        std::fclose(f);
+    if (!written)
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
 // Peak resident memory of the process from the last reset, in KB.
 inline void resetPeakMemory()
 {

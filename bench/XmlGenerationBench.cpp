@@ -228,18 +228,12 @@ double tableFloorRun(bench::RawEngine& client, const QString& folder,
     std::string rows;
     for (const auto& read : reads)
         client.run(read.sql.toStdString(), read.values, &rows);
-    auto write = [](const QString& path, const QByteArray& bytes) {
-        std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
-        if (!f || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()))
-            throw std::runtime_error("cannot write " + path.toStdString());
-        std::fclose(f);
-    };
     for (const auto& [code, bytes] : documents) {
         const QString dir = folder + QLatin1Char('/') + code.left(5);
         QDir().mkpath(dir);
-        write(dir + QStringLiteral("/x") + code + QStringLiteral("0.XML"), bytes);
+        bench::writeWhole(dir + QStringLiteral("/x") + code + QStringLiteral("0.XML"), bytes);
     }
-    write(folder + QStringLiteral("/run.log"), log);
+    bench::writeWhole(folder + QStringLiteral("/run.log"), log);
     return timer.nsecsElapsed() / 1e9;
 }
 
