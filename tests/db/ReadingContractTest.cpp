@@ -723,7 +723,9 @@ TEST_P(BatchedReadingTest, GivesEveryRowAndEndsOnlyAtTheEnd)
         c.commit();
 }
 
-constexpr int kBatch = qorx::db::RowsPerBatch;
+// A count of rows around which a reader that took them in batches would split them; a COPY's rows
+// arrive in the session's reads of a few kilobytes, which such counts cross many times.
+constexpr int kBatch = 500;
 
 const BatchCase kBatchCases[] = {
     {"NoRow", 0, true},

@@ -388,6 +388,23 @@ TEST_P(ExportGolden, ProfileSetWithRevisionsMatchesTheLayouts)
     expectFolder(run.folder, golden, files);
 }
 
+// A development VRC with a NULL part names no rows: the profile's own rows travel all the same,
+// while the checked-out copies under the whole VRCs of the chain still stay behind.
+TEST_P(ExportGolden, DevelopmentVrcWithANullPartLeavesOutNothingMore)
+{
+    shared().exec(QStringLiteral("insert into zqmap105 (mprf, vers, rele, cust, dver, drel, dcus) values "
+                                 "(10, 'B70A', '01', 'BASE', 'B70A', null, 'BASE')"));
+    const ExportRun run = runExport({.single = false});
+    ASSERT_TRUE(run.ok) << run.errorDescription.toStdString();
+    const QDir folder(run.folder);
+    EXPECT_EQ(readBytes(folder.filePath(QStringLiteral("Zqmap120.dat"))),
+              itemsHeader("10", "BASE") + ordersHeader());
+    EXPECT_EQ(readBytes(folder.filePath(QStringLiteral("Zqmap130.dat"))),
+              itemsQuery("10", "BASE") + ordersQuery());
+    EXPECT_EQ(readBytes(folder.filePath(QStringLiteral("Zqmap140.dat"))),
+              itemsRules("10", "BASE") + ordersRules());
+}
+
 // A dictionary row with an empty part sorts before the rows that have one, as SQLite orders
 // them; PostgreSQL must give the same files.
 TEST_P(ExportGolden, DictionaryRowsWithEmptyPartsComeFirstOnEveryEngine)

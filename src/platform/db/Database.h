@@ -124,11 +124,6 @@ void releaseIdleConnections();
 // an empty file behind and answer as if the database held nothing.
 enum class OpenMode { Existing, CreateIfMissing };
 
-// The rows of a batch of Connection::queryInBatches on PostgreSQL: a few hundred rows cost one
-// result and one round trip, and two batches (the one read and the one asked for meanwhile) stay
-// well under a megabyte for the repository's rows.
-inline constexpr int RowsPerBatch = 500;
-
 class Connection
 {
 public:
@@ -167,11 +162,13 @@ public:
     // the rows reached their end makes their next read throw, unless no row was left to read.
     Rows query(const QString& sql, const QVariantList& params = {});
     // The same rows for a long read inside a transaction, such as the export's reads of whole
-    // tables: PostgreSQL sends them in batches of RowsPerBatch through a cursor of the
-    // transaction, asking for the next batch while one is read, so that a row costs neither a
-    // result of its own nor a wait. A failure while the rows are read throws as query's rows do,
-    // without the rows of the batch it ended. Outside a transaction, and on SQLite, the same as
-    // query.
+    // tables: PostgreSQL sends them all at once as a COPY of the query to the client (as pg_dump
+    // reads a table), without waiting to be asked, and each row is read where the session received
+    // it, so that a row costs neither a result of its own nor a round trip, and only the row read
+    // is held. The values go into the query as literals that libpq quotes (a COPY takes none beside
+    // it); each row's texts are what the query's own result would hold. A failure while the rows
+    // are read throws as query's rows do, after the rows before it. Outside a transaction, and on
+    // SQLite, the same as query.
     Rows queryInBatches(const QString& sql, const QVariantList& params = {});
     // The same for a result the caller knows to be small (bounded by what it asked for): PostgreSQL
     // sends its rows in one answer, which costs the client far less than an answer per row; the

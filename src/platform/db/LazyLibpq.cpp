@@ -102,6 +102,9 @@ char* PQerrorMessage(const PGconn* conn) QORX_FORWARD(PQerrorMessage, conn) PGre
 
     // clang-format off
 int PQntuples(const PGresult* res) QORX_FORWARD(PQntuples, res)
+int PQgetCopyData(PGconn* conn, char** buffer, int async) QORX_FORWARD(PQgetCopyData, conn, buffer, async)
+PGresult* PQdescribePrepared(PGconn* conn, const char* stmt) QORX_FORWARD(PQdescribePrepared, conn, stmt)
+char* PQescapeLiteral(PGconn* conn, const char* str, size_t len) QORX_FORWARD(PQescapeLiteral, conn, str, len)
 // clang-format on
 
 } // extern "C"

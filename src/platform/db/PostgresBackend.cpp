@@ -18,7 +18,8 @@ namespace qorx::db {
 // mode (BEGIN and COMMIT included). Values travel as texts beside the statement, never written
 // into it; rows come one at a time, so a long result never sits in memory whole. A statement with
 // values is prepared once per session under a name of its own and kept under its text. A long
-// read inside a transaction may come in batches instead, through a cursor of the transaction.
+// read inside a transaction comes whole instead, as pg_dump reads a table: one COPY of the query to
+// the client, its rows read one by one where they arrive.
 
 namespace {
 
@@ -64,30 +65,31 @@ class PgCursor final : public Cursor
 {
 public:
     PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, bool kept);
-    // Rows of the engine's cursor `portal`, whose first row (or end) is `first`.
-    PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, const QByteArray& portal);
+    // Rows of a COPY ... TO STDOUT that the session is sending, with the columns of `shape` (the
+    // query's description, which the cursor takes).
+    PgCursor(PostgresBackend& backend, const QString& sql, PGresult* shape);
     ~PgCursor() override;
 
-    int columnCount() const override { return m_row ? PQnfields(m_row) : 0; }
-    QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_row, column)); }
+    int columnCount() const override { return columns() ? PQnfields(columns()) : 0; }
+    QString columnName(int column) const override { return QString::fromUtf8(PQfname(columns(), column)); }
     QString declaredType(int) const override { return {}; }
     QVariant value(int column) const override
     {
-        return m_atRow ? pgValue(m_row, m_index, column) : QVariant();
+        return m_atRow ? pgValue(PQftype(columns(), column), field(column)) : QVariant();
     }
-    bool isNull(int column) const override { return !m_atRow || PQgetisnull(m_row, m_index, column); }
+    bool isNull(int column) const override { return !m_atRow || field(column).null; }
     QString text(int column) const override
     {
-        return m_atRow ? pgCellText(m_row, m_index, column) : QString();
+        return m_atRow ? pgCellText(PQftype(columns(), column), field(column)) : QString();
     }
     bool appendText(int column, QString& out) const override
     {
-        return m_atRow && pgAppendText(m_row, m_index, column, out);
+        return m_atRow && pgAppendText(PQftype(columns(), column), field(column), out);
     }
     using Cursor::cell;
     Rows::Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const override
     {
-        return m_atRow ? pgCell(m_row, m_index, column, utf8, number) : Rows::Cell::Null;
+        return m_atRow ? pgCell(PQftype(columns(), column), field(column), utf8, number) : Rows::Cell::Null;
     }
     void cells(int from, std::span<Rows::CellValue> out) const override
     {
@@ -96,12 +98,18 @@ public:
                 v.kind = Rows::Cell::Null;
             return;
         }
-        pgCells(m_row, m_index, from, out, m_columns);
+        if (m_copy)
+            pgCells(m_fields, m_shape, from, out, m_columns);
+        else
+            pgCells(m_row, m_index, from, out, m_columns);
     }
 
     // Reads out what the session still sends for these rows: another statement is about to go.
     void drain();
     bool active() const { return m_active; }
+    bool copying() const { return m_copy; }
+    // The first row of the copy read: false, with `error` set, when it failed.
+    bool readFirstRow(QSqlError& error);
     // What drain() found when the rows failed.
     std::optional<QSqlError> drainFailure() const
     {
@@ -115,20 +123,33 @@ protected:
 
 private:
     PostgresBackend& session() const;
-    // The next batch is asked for; false when the session could not send the request.
-    bool askForBatch();
-    bool batchRowsLeft() const { return m_atRow && m_index + 1 < PQntuples(m_row); }
-    // The current row's result (one row of single-row mode, or a batch), or the result that ended
+    // The copy's next row made the current one; once the copy ends, how it ended.
+    Step copyRow(QSqlError& error);
+    // Rows of a whole answer after the current one.
+    bool batchRowsLeft() const { return m_atRow && !m_copy && m_index + 1 < PQntuples(m_row); }
+    // What names and types the columns.
+    const PGresult* columns() const { return m_copy ? m_shape : m_row; }
+    // A value of the current row.
+    PgField field(int column) const
+    {
+        return m_copy ? m_fields.at(size_t(column)) : pgField(m_row, m_index, column);
+    }
+    // The current row's result (one row of single-row mode, or a whole answer), or the result that ended
     // the rows, which still names their columns.
     PGresult* m_row;
     int m_index = 0;
     int m_wholeRows = 0; // the rows of a whole answer
-    // The engine's cursor the batches come from; empty in single-row mode.
-    QByteArray m_portal;
     bool m_atRow = false;
     bool m_firstWaiting;
     bool m_active; // the session still sends answers for these rows
     bool m_kept;
+    // A COPY's rows: their columns, the current row as the session gave it and its values in it
+    // (or, unescaped, in room of their own).
+    bool m_copy = false;
+    PGresult* m_shape = nullptr;
+    char* m_line = nullptr;
+    std::vector<PgField> m_fields;
+    QByteArray m_unescaped;
     // What drain() found: rows left, the end, or a failure.
     std::optional<Step> m_drained;
     QSqlError m_drainError;
@@ -193,52 +214,61 @@ public:
         return std::make_unique<PgCursor>(*this, sql, first, keep);
     }
 
-    // A cursor of the transaction, asked for one row first so that a statement that fails at once
-    // reads as it does in single-row mode; then for batches. The statement goes unnamed: DECLARE
-    // takes only a query, as one statement, so a read-only session stays read-only.
+    // The rows of the query as one COPY ... TO STDOUT in the text format: the server sends every
+    // row without waiting to be asked, as it does for pg_dump, and each row's texts are what a
+    // result would hold. COPY takes no values beside it: each goes into the query as a literal
+    // quoted by libpq, typed by the query as a value sent beside it would be. The query is described
+    // first, for its columns' names and types. One row is read at once, so that a statement that
+    // fails at once reads as it does in single-row mode; then the others. Sent by the extended
+    // protocol, which takes one statement only, so a read-only session stays read-only.
     std::unique_ptr<Cursor> queryInBatches(const QString& sql, const QVariantList& params, bool keep) override
     {
-        // Without a transaction the engine's cursor would end with the DECLARE's own.
+        // Outside a transaction the rows are the statement's own, as every other query's.
         if (!m_inTransaction)
             return query(sql, params, keep, false);
         readyToSend();
         PgParameters values;
         parameters(sql, params, values);
-        const QByteArray portal = "qorx_rows_" + QByteArray::number(++g_statementNames);
-        const QByteArray text = "DECLARE " + portal + " NO SCROLL CURSOR FOR " +
-                                (params.isEmpty() ? sql.toUtf8() : numberedMarks(sql));
-        PGresult* declared = nullptr;
-        if (PQsendQueryParams(m_session, text.constData(), int(values.pointers.size()), nullptr,
-                              values.pointers.data(), nullptr, nullptr, 0))
-            declared = PQgetResult(m_session);
-        PGresult* first = nullptr;
-        if (!failed(declared)) {
-            discardAnswers();
-            PQclear(std::exchange(declared, nullptr));
-            first = simple("FETCH FORWARD 1 FROM " + portal);
+        std::optional<QSqlError> unquoted;
+        const QByteArray text = params.isEmpty() ? sql.toUtf8() : replacedMarks(sql, [&](int number) {
+            const char* value = values.pointers[number - 1];
+            if (!value)
+                return QStringLiteral("NULL");
+            char* quoted = PQescapeLiteral(m_session, value, qstrlen(value));
+            if (!quoted) {
+                unquoted = pgError("Unable to create query", m_session, nullptr);
+                return QString();
+            }
+            const QString literal = QString::fromUtf8(quoted);
+            PQfreemem(quoted);
+            return literal;
+        });
+        if (unquoted)
+            failWith(failedStatement(sql), *unquoted);
+        PGresult* shape = PQprepare(m_session, "", text.constData(), 0, nullptr);
+        if (!failed(shape)) {
+            PQclear(shape);
+            shape = PQdescribePrepared(m_session, "");
         }
-        if (PGresult* refusal = declared ? declared : first; failed(refusal)) {
-            const QSqlError e = statementError("Unable to create query", refusal);
-            PQclear(refusal);
+        PGresult* started = nullptr;
+        if (!failed(shape) && PQsendQueryParams(m_session, ("COPY (" + text + ") TO STDOUT").constData(), 0,
+                                                nullptr, nullptr, nullptr, nullptr, 0))
+            started = PQgetResult(m_session);
+        if (failed(shape) || !started || PQresultStatus(started) != PGRES_COPY_OUT) {
+            const QSqlError e = statementError("Unable to create query", failed(shape) ? shape : started);
+            PQclear(shape);
+            PQclear(started);
             discardAnswers();
             failWith(failedStatement(sql), e);
         }
-        auto cursor = std::make_unique<PgCursor>(*this, sql, first, portal);
-        if (cursor->active())
-            m_active = cursor.get();
+        PQclear(started);
+        auto cursor = std::make_unique<PgCursor>(*this, sql, shape);
+        m_active = cursor.get();
+        QSqlError error;
+        if (!cursor->readFirstRow(error))
+            failWith(failedStatement(sql), error);
         return cursor;
     }
-
-    // The engine's cursor of rows read to their end is closed without a wait; its answer is read
-    // before the next statement goes.
-    void closeRows(const QByteArray& portal)
-    {
-        if (PQsendQueryParams(m_session, ("CLOSE " + portal).constData(), 0, nullptr, nullptr, nullptr,
-                              nullptr, 0))
-            m_unread = true;
-    }
-
-    void sendingFor(PgCursor& cursor) { m_active = &cursor; }
 
     std::unique_ptr<PreparedRun> prepare(const QString& sql) override
     {
@@ -361,11 +391,16 @@ public:
     }
 
     // Rows given up while the session still sends them: their answers are read before the next
-    // statement goes.
+    // statement goes. A COPY's rest is read out now (its answers cannot be read as a statement's).
     void givenUp(PgCursor& cursor)
     {
-        if (m_active == &cursor) {
-            m_active = nullptr;
+        if (m_active != &cursor)
+            return;
+        m_active = nullptr;
+        if (cursor.copying()) {
+            cursor.drain();
+            noteUnseenFailure(cursor.drainFailure());
+        } else {
             m_unread = true;
         }
     }
@@ -614,29 +649,62 @@ PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first
     }
 }
 
-PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, const QByteArray& portal)
-    : Cursor(backend, sql), m_row(first), m_portal(portal), m_firstWaiting(PQntuples(first) > 0),
-      m_active(false), m_kept(false)
+PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* shape)
+    : Cursor(backend, sql), m_row(nullptr), m_firstWaiting(false), m_active(true), m_kept(false),
+      m_copy(true), m_shape(shape), m_fields(size_t(PQnfields(shape)))
 {
-    if (m_firstWaiting)
-        askForBatch();
-    else
-        backend.closeRows(m_portal);
 }
 
-bool PgCursor::askForBatch()
+bool PgCursor::readFirstRow(QSqlError& error)
 {
-    PGconn* s = session().handle();
-    const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(RowsPerBatch) + " FROM " + m_portal;
-    if (!PQsendQueryParams(s, fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
-        // Told as the failure of the rows that were to come.
-        m_drainError = pgError("Unable to get result", s, nullptr);
-        m_drained = Step::Failed;
+    switch (copyRow(error)) {
+    case Step::Row:
+        // Given by the first next().
+        m_atRow = false;
+        m_firstWaiting = true;
+        return true;
+    case Step::End:
+        return true;
+    case Step::Failed:
+        // Told as a statement that fails at once is told in single-row mode.
+        error = QSqlError(QStringLiteral("QPSQL: Unable to create query"), error.databaseText(), error.type(),
+                          error.nativeErrorCode());
         return false;
     }
-    m_active = true;
-    session().sendingFor(*this);
-    return true;
+    return false;
+}
+
+Step PgCursor::copyRow(QSqlError& error)
+{
+    PGconn* s = session().handle();
+    PQfreemem(std::exchange(m_line, nullptr));
+    m_atRow = false;
+    int got = PQgetCopyData(s, &m_line, 0);
+    const bool fits = got < 0 || pgCopyRow(m_line, got, m_fields, m_unescaped);
+    if (got >= 0 && fits) {
+        m_atRow = true;
+        return Step::Row;
+    }
+    PQfreemem(std::exchange(m_line, nullptr));
+    m_active = false;
+    session().ended(*this);
+    // A row that does not fit leaves the rest of the copy to read out before its end.
+    for (char* line = nullptr; !fits && got >= 0; PQfreemem(std::exchange(line, nullptr)))
+        got = PQgetCopyData(s, &line, 0);
+    // The copy's own end tells how it went: a row the server could not give (a value it failed to
+    // compute, a session it ended) fails the rows, not ends them.
+    PGresult* last = PQgetResult(s);
+    Step step = Step::End;
+    if (!fits || got == -2 || failed(last)) {
+        error = fits ? pgError("Unable to get result", s, last)
+                     : QSqlError(QStringLiteral("QPSQL: Unable to get result"),
+                                 QStringLiteral("a row of the copy does not match its columns"),
+                                 QSqlError::StatementError);
+        step = Step::Failed;
+    }
+    PQclear(last);
+    session().discardAnswers();
+    return step;
 }
 
 PgCursor::~PgCursor()
@@ -644,6 +712,8 @@ PgCursor::~PgCursor()
     if (m_active && backend())
         session().givenUp(*this);
     PQclear(m_row);
+    PQclear(m_shape);
+    PQfreemem(m_line);
 }
 
 PostgresBackend& PgCursor::session() const
@@ -676,24 +746,9 @@ Step PgCursor::fetch(QSqlError& error)
         }
         return Step::End;
     }
+    if (m_copy)
+        return copyRow(error);
     PGresult* next = PQgetResult(static_cast<PGconn*>(session().handle()));
-    if (!m_portal.isEmpty() && !failed(next)) {
-        session().discardAnswers();
-        m_active = false;
-        session().ended(*this);
-        PQclear(m_row);
-        m_row = next;
-        m_index = 0;
-        // A full batch may have rows after it: the next is asked for while this one is read.
-        if (PQntuples(next) == RowsPerBatch)
-            askForBatch();
-        else
-            session().closeRows(m_portal);
-        if (PQntuples(next) == 0)
-            return Step::End;
-        m_atRow = true;
-        return Step::Row;
-    }
     if (next && PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
         PQclear(m_row);
         m_row = next;
@@ -723,6 +778,18 @@ void PgCursor::drain()
     m_active = false;
     Step found = m_firstWaiting ? Step::Row : Step::End;
     PGconn* s = session().handle();
+    if (m_copy) {
+        char* line = nullptr;
+        int got = 0;
+        while ((got = PQgetCopyData(s, &line, 0)) >= 0) {
+            PQfreemem(line);
+            found = Step::Row;
+        }
+        if (got == -2) {
+            m_drainError = pgError("Unable to get result", s, nullptr);
+            found = Step::Failed;
+        }
+    }
     while (PGresult* r = PQgetResult(s)) {
         if (!failed(r) && PQntuples(r) > 0) {
             found = Step::Row;

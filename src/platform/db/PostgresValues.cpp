@@ -125,14 +125,14 @@ QVariant pgBytes(const char* bytes)
 
 } // namespace
 
-QVariant pgValue(const pg_result* rows, int row, int column)
+QVariant pgValue(unsigned type, const PgField& field)
 {
-    if (PQgetisnull(rows, row, column))
+    if (field.null)
         return QVariant();
-    const char* bytes = PQgetvalue(rows, row, column);
-    const int size = PQgetlength(rows, row, column);
+    const char* bytes = field.bytes;
+    const int size = field.size;
     qlonglong number = 0;
-    switch (PQftype(rows, column)) {
+    switch (type) {
     case kBoolOid:
         return QVariant(bytes[0] == 't');
     case kInt8Oid:
@@ -169,67 +169,95 @@ QVariant pgValue(const pg_result* rows, int row, int column)
     }
 }
 
-QString pgCellText(const pg_result* rows, int row, int column)
+QString pgCellText(unsigned type, const PgField& field)
 {
-    const Oid type = PQftype(rows, column);
     if (isTextType(type) || isWholeNumberType(type)) {
-        if (PQgetisnull(rows, row, column))
+        if (field.null)
             return QString();
         // The server writes a whole number as its shortest digits, as QString::number would.
-        return pgText(PQgetvalue(rows, row, column), PQgetlength(rows, row, column));
+        return pgText(field.bytes, field.size);
     }
-    QVariant v = pgValue(rows, row, column);
+    QVariant v = pgValue(type, field);
     if (v.typeId() == QMetaType::QString)
         return std::move(*static_cast<QString*>(v.data()));
     return v.toString();
 }
 
-bool pgAppendText(const pg_result* rows, int row, int column, QString& out)
+bool pgAppendText(unsigned type, const PgField& field, QString& out)
 {
-    if (PQgetisnull(rows, row, column))
+    if (field.null)
         return false;
-    const Oid type = PQftype(rows, column);
     if (isTextType(type) || isWholeNumberType(type)) {
-        const char* bytes = PQgetvalue(rows, row, column);
-        const int size = PQgetlength(rows, row, column);
-        if (isAsciiText(bytes, size))
-            out.append(QLatin1StringView(bytes, size));
+        if (isAsciiText(field.bytes, field.size))
+            out.append(QLatin1StringView(field.bytes, field.size));
         else
-            out.append(pgText(bytes, size));
+            out.append(pgText(field.bytes, field.size));
         return true;
     }
-    out.append(pgValue(rows, row, column).toString());
+    out.append(pgValue(type, field).toString());
     return true;
 }
 
-Rows::Cell pgCell(const pg_result* rows, int row, int column, QByteArrayView& utf8, qlonglong& number)
+Rows::Cell pgCell(unsigned type, const PgField& field, QByteArrayView& utf8, qlonglong& number)
 {
-    if (PQgetisnull(rows, row, column))
+    if (field.null)
         return Rows::Cell::Null;
-    const Oid type = PQftype(rows, column);
-    const char* bytes = PQgetvalue(rows, row, column);
-    const int size = PQgetlength(rows, row, column);
-    if (isWholeNumberType(type) && pgWholeNumber(bytes, size, number))
+    if (isWholeNumberType(type) && pgWholeNumber(field.bytes, field.size, number))
         return Rows::Cell::Integer;
     if (!isTextType(type))
         return Rows::Cell::Other;
-    utf8 = QByteArrayView(bytes, size);
+    utf8 = QByteArrayView(field.bytes, field.size);
     return Rows::Cell::Text;
 }
+
+PgField pgField(const pg_result* rows, int row, int column)
+{
+    return {PQgetvalue(rows, row, column), PQgetlength(rows, row, column),
+            PQgetisnull(rows, row, column) != 0};
+}
+
+namespace {
+
+void columnsOf(const pg_result* shape, std::vector<PgColumn>& columns)
+{
+    if (!columns.empty())
+        return;
+    const int count = PQnfields(shape);
+    columns.reserve(size_t(count));
+    for (int c = 0; c < count; ++c) {
+        const Oid type = PQftype(shape, c);
+        columns.push_back(isTextType(type)          ? PgColumn::Text
+                          : isWholeNumberType(type) ? PgColumn::WholeNumber
+                                                    : PgColumn::Other);
+    }
+}
+
+// One column's cell of a value that is not NULL.
+void fillCell(Rows::CellValue& v, PgColumn column, const char* bytes, size_t size)
+{
+    switch (column) {
+    case PgColumn::Text: {
+        const QByteArrayView text(bytes, qsizetype(size));
+        if (!takeAsciiText(text, v.text))
+            keepOrTake(v.text, pgText(text.data(), int(text.size())));
+        v.kind = Rows::Cell::Text;
+        break;
+    }
+    case PgColumn::WholeNumber:
+        v.kind = pgWholeNumber(bytes, int(size), v.number) ? Rows::Cell::Integer : Rows::Cell::Other;
+        break;
+    case PgColumn::Other:
+        v.kind = Rows::Cell::Other;
+        break;
+    }
+}
+
+} // namespace
 
 void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue> out,
              std::vector<PgColumn>& columns)
 {
-    if (columns.empty()) {
-        const int count = PQnfields(rows);
-        columns.reserve(size_t(count));
-        for (int c = 0; c < count; ++c) {
-            const Oid type = PQftype(rows, c);
-            columns.push_back(isTextType(type)          ? PgColumn::Text
-                              : isWholeNumberType(type) ? PgColumn::WholeNumber
-                                                        : PgColumn::Other);
-        }
-    }
+    columnsOf(rows, columns);
     for (Rows::CellValue& v : out) {
         const int column = from++;
         // A NULL reads as an empty text: only an empty one is asked which it is.
@@ -238,23 +266,22 @@ void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue
             v.kind = Rows::Cell::Null;
             continue;
         }
-        switch (columns[size_t(column)]) {
-        case PgColumn::Text: {
-            // A value in text format is as long as its characters up to the terminating zero.
-            const QByteArrayView text(bytes, qsizetype(std::strlen(bytes)));
-            if (!takeAsciiText(text, v.text))
-                keepOrTake(v.text, pgText(text.data(), int(text.size())));
-            v.kind = Rows::Cell::Text;
-            break;
-        }
-        case PgColumn::WholeNumber:
-            v.kind = pgWholeNumber(bytes, int(std::strlen(bytes)), v.number) ? Rows::Cell::Integer
-                                                                             : Rows::Cell::Other;
-            break;
-        case PgColumn::Other:
-            v.kind = Rows::Cell::Other;
-            break;
-        }
+        // A value in text format is as long as its characters up to the terminating zero.
+        fillCell(v, columns[size_t(column)], bytes, std::strlen(bytes));
+    }
+}
+
+void pgCells(std::span<const PgField> fields, const pg_result* shape, int from,
+             std::span<Rows::CellValue> out, std::vector<PgColumn>& columns)
+{
+    columnsOf(shape, columns);
+    for (Rows::CellValue& v : out) {
+        const PgField& f = fields[size_t(from)];
+        if (f.null)
+            v.kind = Rows::Cell::Null;
+        else
+            fillCell(v, columns[size_t(from)], f.bytes, size_t(f.size));
+        ++from;
     }
 }
 
@@ -350,7 +377,7 @@ bool pgParameters(const QVariantList& params, PgParameters& out, QString& refuse
     return true;
 }
 
-QByteArray numberedMarks(const QString& sql)
+QByteArray replacedMarks(const QString& sql, const std::function<QString(int)>& mark)
 {
     QString out;
     out.reserve(sql.size() + 16);
@@ -363,7 +390,7 @@ QByteArray numberedMarks(const QString& sql)
             if (ch == closingQuote)
                 closingQuote = QChar();
         } else if (ch == u'?') {
-            out += QLatin1Char('$') + QString::number(++count);
+            out += mark(++count);
             continue;
         } else if (ch == u'\'' || ch == u'"') {
             closingQuote = ch;
@@ -371,6 +398,128 @@ QByteArray numberedMarks(const QString& sql)
         out += ch;
     }
     return out.toUtf8();
+}
+
+QByteArray numberedMarks(const QString& sql)
+{
+    return replacedMarks(sql, [](int number) { return QLatin1Char('$') + QString::number(number); });
+}
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+namespace {
+
+// The escaped text from `from` to `to` written unescaped at `room`, with a NUL after it; `room`
+// moves past the NUL.
+PgField unescapeInto(const char* from, const char* to, char*& room)
+{
+    char* value = room;
+    for (const char* q = from; q < to; ++q) {
+        // The bytes up to the next backslash go at once.
+        const char* escape = static_cast<const char*>(memchr(q, '\\', size_t(to - q)));
+        if (!escape) {
+            memcpy(room, q, size_t(to - q));
+            room += to - q;
+            break;
+        }
+        memcpy(room, q, size_t(escape - q));
+        room += escape - q;
+        q = escape;
+        if (q + 1 == to) {
+            *room++ = *q;
+            break;
+        }
+        const char c = *++q;
+        switch (c) {
+        case 'b':
+            *room++ = '\b';
+            break;
+        case 'f':
+            *room++ = '\f';
+            break;
+        case 'n':
+            *room++ = '\n';
+            break;
+        case 'r':
+            *room++ = '\r';
+            break;
+        case 't':
+            *room++ = '\t';
+            break;
+        case 'v':
+            *room++ = '\v';
+            break;
+        case 'x':
+            if (q + 1 < to && hexDigit(q[1]) >= 0) {
+                int byte = hexDigit(*++q);
+                if (q + 1 < to && hexDigit(q[1]) >= 0)
+                    byte = byte * 16 + hexDigit(*++q);
+                *room++ = char(byte);
+            } else {
+                *room++ = c;
+            }
+            break;
+        default:
+            if (c >= '0' && c <= '7') {
+                int byte = c - '0';
+                for (int k = 0; k < 2 && q + 1 < to && q[1] >= '0' && q[1] <= '7'; ++k)
+                    byte = byte * 8 + (*++q - '0');
+                *room++ = char(byte & 0xFF);
+            } else {
+                *room++ = c;
+            }
+        }
+    }
+    const PgField field{value, int(room - value), false};
+    *room++ = '\0';
+    return field;
+}
+
+} // namespace
+
+bool pgCopyRow(char* line, int size, std::vector<PgField>& fields, QByteArray& unescaped)
+{
+    if (size > 0 && line[size - 1] == '\n')
+        --size;
+    char* const end = line + size;
+    // An unescaped value is never longer than its escaped text: room for all of them, each with
+    // its terminating zero, is as long as the line and one more.
+    if (unescaped.size() < size + 1)
+        unescaped.resize(size + 1);
+    char* room = unescaped.data();
+    char* p = line;
+    const size_t columns = fields.size();
+    for (size_t column = 0; column < columns; ++column) {
+        char* tab = p < end ? static_cast<char*>(memchr(p, '\t', size_t(end - p))) : nullptr;
+        // Every value but the last ends at a separator, the last at the end of the line.
+        if ((tab != nullptr) != (column + 1 < columns))
+            return false;
+        char* const stop = tab ? tab : end;
+        if (stop - p == 2 && p[0] == '\\' && p[1] == 'N')
+            fields[column] = {"", 0, true};
+        else if (!memchr(p, '\\', size_t(stop - p)))
+            // Most values need no unescaping: their bytes stay where they are.
+            fields[column] = {p, int(stop - p), false};
+        else
+            fields[column] = unescapeInto(p, stop, room);
+        // The separator, or the end of the line, ends the value once it is read.
+        *stop = '\0';
+        p = stop + 1;
+    }
+    return columns > 0 || size == 0;
 }
 
 } // namespace qorx::db
