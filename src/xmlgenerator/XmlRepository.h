@@ -466,8 +466,8 @@ inline constexpr qsizetype ObjectsPerBatch = 32;
 // The second thread of a run, kept for the whole run: it runs the reads it is given in turn, each
 // answered through its future (a read's failure with it), and frees the batches the run is done
 // with. A thread started for every batch reads each batch a fifth slower than one that keeps its
-// stack and heap; and a batch freed by the run's thread, its thousands of rows made on this one,
-// costs the run's thread the freeing and this thread's heap the waits for it. Constructing it
+// stack and heap, and its making costs the run's thread; a batch freed by the run's thread, its
+// thousands of rows made on this one, costs the run's thread the freeing. Constructing it
 // throws std::system_error when no thread is to be had; destroying it waits for what it was given.
 class BatchThread
 {
