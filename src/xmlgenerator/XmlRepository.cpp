@@ -52,6 +52,61 @@ QStringView withoutTrailingBlanks(QStringView s)
 
 } // namespace
 
+BatchThread::BatchThread() : m_thread([this] { loop(); }) {}
+
+BatchThread::~BatchThread()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+std::future<Batch> BatchThread::read(std::function<Batch()> readIt)
+{
+    std::packaged_task<Batch()> task(std::move(readIt));
+    std::future<Batch> answer = task.get_future();
+    {
+        std::lock_guard lock(m_mutex);
+        m_read = std::move(task);
+    }
+    m_wake.notify_one();
+    return answer;
+}
+
+void BatchThread::letGo(Batch&& spent)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_spent.push_back(std::move(spent));
+    }
+    m_wake.notify_one();
+}
+
+void BatchThread::loop()
+{
+    for (;;) {
+        std::vector<Batch> spent;
+        std::packaged_task<Batch()> task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || m_read.valid() || !m_spent.empty(); });
+            if (!m_spent.empty())
+                spent.swap(m_spent);
+            else if (m_read.valid())
+                task = std::move(m_read);
+            else
+                return;
+        }
+        // Freed outside the lock, and before the next read, whose rows take the room they leave.
+        spent.clear();
+        if (task.valid())
+            task();
+    }
+}
+
 std::optional<TableCodeList> eachTableOnce(const TableCodeList& tables)
 {
     // A table listed twice is rare: the codes' hashes, sorted, tell whether any two may be the

@@ -8,11 +8,15 @@
 #include "TextHash.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -459,14 +463,46 @@ std::optional<TableCodeList> eachTableOnce(const TableCodeList& tables);
 // a larger batch only makes the run wait longer for its first and after its last reading.
 inline constexpr qsizetype ObjectsPerBatch = 32;
 
+// The second thread of a run, kept for the whole run: it runs the reads it is given in turn, each
+// answered through its future (a read's failure with it), and frees the batches the run is done
+// with. A thread started for every batch reads each batch a fifth slower than one that keeps its
+// stack and heap, and its making costs the run's thread; a batch freed by the run's thread, its
+// thousands of rows made on this one, costs the run's thread the freeing. Constructing it
+// throws std::system_error when no thread is to be had; destroying it waits for what it was given.
+class BatchThread
+{
+public:
+    BatchThread();
+    ~BatchThread();
+    BatchThread(const BatchThread&) = delete;
+    BatchThread& operator=(const BatchThread&) = delete;
+
+    // One read at a time: the run asks for the next batch once it holds the one before.
+    std::future<Batch> read(std::function<Batch()> readIt);
+    // Frees `spent` on this thread, before the next read it is given.
+    void letGo(Batch&& spent);
+
+private:
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::packaged_task<Batch()> m_read;
+    std::vector<Batch> m_spent;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once everything it uses is made
+};
+
 // Runs `handle(table, batch)` on each of `tables` in turn, `batch` holding the rows of the objects
 // taken with it: a few statements for many objects. `ahead` names what every batch shares; its
 // tables are filled here. A table listed twice is handled once. The run holds two batches at
 // most: the one it writes from and the future of the next. The first batches are small and each
 // twice the one before, so the first documents are written as soon as a few objects are read.
-// The first batch is read in turn; each later one on a second thread while the batch before it
-// is written, when the repository allows it, else in turn when it is needed. A read that fails
-// on the second thread fails the run where it takes that batch, with the error of the read.
+// The first batch is read in turn; when the repository allows it, each later one is read while
+// the batch before it is written, on one second thread kept for the run (BatchThread), which
+// also frees each batch once its documents are written; else each is read in turn when it is
+// needed. A read that fails on the second thread fails the run where it takes that batch, with
+// the error of the read; the second thread has ended before the run returns or throws.
 template <typename Handle>
 void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList& selection, Handle handle)
 {
@@ -479,24 +515,28 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
         return next;
     };
     std::optional<bool> aside; // asked once a second batch is wanted
-    auto read = [&repo](ReadAhead next, bool onSecondThread) {
+    // Declared before the future of the next batch: whatever way the run ends, a read still under
+    // way on the second thread is waited for before the repository may end the run's read.
+    std::optional<BatchThread> second;
+    auto read = [&repo, &second](ReadAhead next, bool onSecondThread) {
         auto readIt = [&repo, next = std::move(next)] { return repo.readBatch(next); };
         if (onSecondThread) {
             try {
-                return std::async(std::launch::async, readIt);
+                if (!second)
+                    second.emplace();
+                return second->read(readIt);
             } catch (const std::system_error&) {
                 // No thread to be had: read in turn.
             }
         }
         return std::async(std::launch::deferred, std::move(readIt));
     };
-    // Declared before the batch being written from: whatever way the run ends, a read still under
-    // way on the second thread is waited for before the repository may end the run's read.
     std::future<Batch> next;
     qsizetype size = std::max<qsizetype>(1, ObjectsPerBatch / 4);
     next = read(batchOf(0, size), false);
     for (qsizetype first = 0; first < tables.size();) {
-        const Batch batch = next.get();
+        Batch taken = next.get();
+        const Batch& batch = taken;
         const qsizetype following = std::min(ObjectsPerBatch, size * 2);
         if (first + size < tables.size()) {
             if (!aside)
@@ -507,6 +547,8 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
             handle(tables[i], batch);
             repo.objectDone();
         }
+        if (second)
+            second->letGo(std::move(taken));
         first += size;
         size = following;
     }

@@ -292,6 +292,40 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
     }
 }
 
+// A batch whose read fails on the run's second thread fails the run with the read's own error:
+// the documents of the batches before it are written, none of that batch or after it, and the
+// run ends as any failed run does. Here one object's function fails to be read, in the third
+// batch (objects 24 to 55; the first is read in turn on the run's own thread).
+TEST_P(GenerationMemory, ABatchThatFailsOnTheSecondThreadFailsTheRunWithItsError)
+{
+    if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    const int objects = 100;
+    const int failing = 30;
+    test::TestRepository repo(std::get<0>(GetParam()));
+    fillProfile(repo.connection(), objects, 3);
+    const bool postgres = std::get<0>(GetParam()) == db::Engine::PostgreSQL;
+    // The value is worked out as the row is read, so that only a statement that reads the row
+    // fails: a division by zero on PostgreSQL, a text that is no JSON on SQLite.
+    const QString failure = postgres ? QStringLiteral("cast(1 / (length(tflno) - 3) as varchar)")
+                                     : QStringLiteral("json('x' || tflno)");
+    repo.connection().exec(QStringLiteral("alter table zqmap160 rename to zqmap160_rows"));
+    repo.connection().exec(QStringLiteral("create view zqmap160 as select mprf, vers, rele, cust, tcpac, tcmod, tflno, "
+                                          "case when tflno = '%1' then %2 else func end as func from zqmap160_rows")
+                               .arg(tableCode(failing).mid(5), failure));
+    test::TempDir out;
+    const QString command = QLatin1String(std::get<1>(GetParam()).command);
+    const test::HostRun r = test::runQorx(runArguments(command, repo.connectionString(), out));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(postgres ? QStringLiteral("division by zero") : QStringLiteral("malformed JSON")))
+        << r.err.toStdString();
+    for (int o = 0; o < objects; ++o) {
+        QDirIterator it(out.path(), {QStringLiteral("*") + tableCode(o) + QStringLiteral("*")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        EXPECT_EQ(it.hasNext(), o < 24) << tableCode(o).toStdString();
+    }
+}
+
 // Objects saved again and again while runs read them (the editor open beside a generation, a
 // second user): each document holds one save of its object whole, its pre-condition, rules,
 // main query and function all from the same save, never some from one save and some from another.
