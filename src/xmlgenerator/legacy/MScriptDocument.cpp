@@ -9,7 +9,6 @@
 #include "TargetSections.h"
 #include "Vb.h"
 
-
 namespace qorx::xmlgen::legacy {
 
 namespace {

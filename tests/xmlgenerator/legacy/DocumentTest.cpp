@@ -308,8 +308,8 @@ TEST_P(Document, AFolderThatGoesAwayMidRun)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     writeFile(folder, "a file where the folder was");
     EXPECT_FALSE(LegacyDocument(h.ctx).create(object(QStringLiteral("cust"))));
-    EXPECT_EQ(h.ctx.errorDescription,
-              QStringLiteral("\t\tERROR in Create_XML:-  76 - Path not found: ") + folder + QStringLiteral("\r\n"));
+    EXPECT_EQ(h.ctx.errorDescription, QStringLiteral("\t\tERROR in Create_XML:-  76 - Path not found: ") +
+                                          folder + QStringLiteral("\r\n"));
     EXPECT_EQ(readFile(folder), QByteArray("a file where the folder was"));
 }
 
