@@ -48,6 +48,10 @@
 #include <cstdio>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace qorx;
 
 namespace {
@@ -470,6 +474,13 @@ void runTranslation()
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // The generator runs here with the memory setting the qorx program gives it: the cells of a
+    // batch read on the second thread are freed when its documents are written, and handed back
+    // to the system each time they would come back as fresh pages to be faulted in by the next
+    // batch's read.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 5 && QByteArray(argv[1]) == "--one") {

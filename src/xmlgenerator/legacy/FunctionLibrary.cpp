@@ -6,6 +6,7 @@
 #include "XmlRepository.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 using qorx::vb::Compare;
 
@@ -33,11 +34,17 @@ qint64 skipBlanks(const QString& text, qint64 p)
     return p;
 }
 
-// The host's window stays responsive during a long scan.
+// The host's window stays responsive during a long scan. A run scans every document's
+// variables: handing over at most every 50 ms keeps the window as responsive to the eye as
+// handing over per directive, at a fraction of its cost.
 void yieldToHost()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    constexpr qint64 YieldIntervalMs = 50;
+    thread_local QElapsedTimer sinceLast;
+    if (!QCoreApplication::instance() || (sinceLast.isValid() && sinceLast.elapsed() < YieldIntervalMs))
+        return;
+    QCoreApplication::processEvents();
+    sinceLast.start();
 }
 
 QList<qint64> profileNumbers(const QString& list)

@@ -3,6 +3,7 @@
 #include "GeneratorContext.h"
 #include "TextHash.h"
 
+#include <QSet>
 #include <QString>
 
 #include <unordered_map>
@@ -66,6 +67,9 @@ struct LegacyContext : GeneratorContext
         keptRuleTranslations.clear();
         keptSelectTranslations.clear();
     }
+
+    // The document folders a run has made or found, so that it looks for each only once.
+    QSet<QString> foldersMade;
 
     // Per document.
     QString includedFunctionsText;

@@ -24,14 +24,34 @@ QString entryElement(const QString& entry)
     return entry.toUpper().replace(QLatin1Char('.'), QLatin1Char('_'));
 }
 
-void createFolder(const QString& folder)
+} // namespace
+
+void LegacyDocument::makeFolder(LegacyContext& ctx, const QString& folder, const QString& procedure)
 {
+    if (ctx.foldersMade.contains(folder))
+        return;
     if (!QDir(folder).exists() && !QDir().mkdir(folder))
-        throw QorxError(err::PathNotFound, QStringLiteral("Create_XML"),
+        throw QorxError(err::PathNotFound, procedure,
                         runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + folder);
+    ctx.foldersMade.insert(folder);
 }
 
-} // namespace
+void LegacyDocument::writeDocumentIn(LegacyContext& ctx, const QString& folder, const QString& path,
+                                     const QByteArray& bytes, const QString& procedure)
+{
+    try {
+        writeDocument(path, bytes);
+        return;
+    } catch (const QorxError&) {
+        if (QDir(folder).exists())
+            throw;
+    }
+    // The folder went away after the run made or found it: it is made again, as before the
+    // first document written into it.
+    ctx.foldersMade.remove(folder);
+    makeFolder(ctx, folder, procedure);
+    writeDocument(path, bytes);
+}
 
 QString LegacyDocument::folderFor(const QString& xmlPath, const QString& pac, const QString& mod)
 {
@@ -94,7 +114,8 @@ bool LegacyDocument::create(const LegacyObject& o)
                 return false;
             precondition = split;
         }
-        createFolder(folderFor(m_ctx.xmlPath, key.pac, key.mod));
+        const QString folder = folderFor(m_ctx.xmlPath, key.pac, key.mod);
+        makeFolder(m_ctx, folder, QStringLiteral("Create_XML"));
 
         QString doc = QLatin1Char('<') + code.toUpper() + QStringLiteral(" TYPE = \"M\" TARGETTABLES = \"") +
                       code + QStringLiteral("\">") + CrLf;
@@ -123,7 +144,8 @@ bool LegacyDocument::create(const LegacyObject& o)
         QByteArray bytes;
         if (!encipher(m_ctx, finished, bytes))
             return false;
-        writeDocument(fileFor(m_ctx.xmlPath, key.pac, key.mod, key.tbl), bytes);
+        writeDocumentIn(m_ctx, folder, fileFor(m_ctx.xmlPath, key.pac, key.mod, key.tbl), bytes,
+                        QStringLiteral("Create_XML"));
         return true;
     });
 }

@@ -52,6 +52,12 @@ public:
     static bool encipher(LegacyContext& ctx, const QString& text, QByteArray& out);
     // Writes a document that is complete and enciphered; throws QorxError.
     static void writeDocument(const QString& path, const QByteArray& bytes);
+    // A run writes many documents into each package-module folder: it looks for the folder (and
+    // makes it when missing, else 76 naming the procedure) once, and again only when a write into
+    // it fails because it went away meanwhile.
+    static void makeFolder(LegacyContext& ctx, const QString& folder, const QString& procedure);
+    static void writeDocumentIn(LegacyContext& ctx, const QString& folder, const QString& path,
+                                const QByteArray& bytes, const QString& procedure);
     // The section checks: a text that is not one well-formed XML element fails naming the section.
     static void checkWellFormed(const QString& text, const QString& what);
 

@@ -352,7 +352,8 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
     out.clear();
     return guarded(m_ctx, Handler::DumpTag, [&] {
         const QString code = key.pac + key.mod + key.tbl;
-        const std::vector<Record> rows = m_ctx.rules(key);
+        // Read where they are held: nothing in the loop asks for another object's rules.
+        const std::vector<Record>& rows = m_ctx.rules(key);
         if (rows.empty())
             throw QorxError(522, QStringLiteral("XMLGeneration:Construct_Dump_tag"),
                             QStringLiteral("Field level Mappings are not maintained for the table:") + code);
@@ -365,8 +366,8 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
             if (isNull(row, "dnum") || isNull(row, "type"))
                 throw QorxError::runtime(94, QStringLiteral("Construct_Dump_Tag"));
             CDumpInfo info;
-            info.IntDumpNo = toInt16(row.value(QStringLiteral("dnum")).toLongLong());
-            info.IntFieldType = toInt16(row.value(QStringLiteral("type")).toLongLong());
+            info.IntDumpNo = toInt16(row.value(QLatin1StringView("dnum")).toLongLong());
+            info.IntFieldType = toInt16(row.value(QLatin1StringView("type")).toLongLong());
             info.StrFieldName = text(row, "fdnm");
             info.StrTargetTableName = code;
             const QString mrul = text(row, "mrul");

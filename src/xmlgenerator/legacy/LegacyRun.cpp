@@ -131,12 +131,14 @@ bool LegacyRun::run()
         {
             ctx.forgetTranslations();
             ctx.keepTranslations = true;
+            ctx.foldersMade.clear();
         }
         ~KeptForTheRun()
         {
             ctx.batch = nullptr;
             ctx.keepTranslations = false;
             ctx.forgetTranslations();
+            ctx.foldersMade.clear();
         }
     } kept(m_ctx);
     try {

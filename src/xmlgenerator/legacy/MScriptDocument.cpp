@@ -9,8 +9,6 @@
 #include "TargetSections.h"
 #include "Vb.h"
 
-#include <QDir>
-
 namespace qorx::xmlgen::legacy {
 
 namespace {
@@ -84,17 +82,16 @@ bool MScriptDocument::create(const LegacyObject& component)
         appendChecked(doc, s, "All_Dumps", QStringLiteral("The dump sections") + of);
 
         const QString folder = LegacyDocument::folderFor(m_ctx.xmlPath, base.key.pac, base.key.mod);
-        if (!QDir(folder).exists() && !QDir().mkdir(folder))
-            throw QorxError(err::PathNotFound, QStringLiteral("Create_MScript_XML"),
-                            runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + folder);
+        LegacyDocument::makeFolder(m_ctx, folder, QStringLiteral("Create_MScript_XML"));
         doc += QStringLiteral("</") + code.toUpper() + QLatin1Char('>');
         const QString finished = vb::Trim(doc);
         LegacyDocument::checkWellFormed(finished, QStringLiteral("The document") + of);
         QByteArray bytes;
         if (!LegacyDocument::encipher(m_ctx, finished, bytes))
             return false;
-        LegacyDocument::writeDocument(
-            LegacyDocument::fileFor(m_ctx.xmlPath, base.key.pac, base.key.mod, base.key.tbl), bytes);
+        LegacyDocument::writeDocumentIn(
+            m_ctx, folder, LegacyDocument::fileFor(m_ctx.xmlPath, base.key.pac, base.key.mod, base.key.tbl),
+            bytes, QStringLiteral("Create_MScript_XML"));
         return true;
     });
 }

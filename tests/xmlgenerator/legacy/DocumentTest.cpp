@@ -292,6 +292,27 @@ TEST_P(Document, AFailingObjectLeavesTheOldFile)
     EXPECT_EQ(readFile(path), before);
 }
 
+// A run looks for a document folder once; one that goes away after its first document is made
+// again for the next, and one that can no longer be made fails that document naming it.
+TEST_P(Document, AFolderThatGoesAwayMidRun)
+{
+    LegacyHarness h(repositoryWith(documentRows()));
+    const QString folder = h.file(QStringLiteral("tdcus"));
+    ASSERT_TRUE(LegacyDocument(h.ctx).create(object(QStringLiteral("cust")))) << h.log().toStdString();
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(LegacyDocument(h.ctx).create(object(QStringLiteral("cust")))) << h.log().toStdString();
+    EXPECT_TRUE(
+        decipheredDocument(h, QStringLiteral("tdcus/xtdcus0010")).startsWith(QStringLiteral("<TDCUS001 ")));
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(folder, "a file where the folder was");
+    EXPECT_FALSE(LegacyDocument(h.ctx).create(object(QStringLiteral("cust"))));
+    EXPECT_EQ(h.ctx.errorDescription, QStringLiteral("\t\tERROR in Create_XML:-  76 - Path not found: ") +
+                                          folder + QStringLiteral("\r\n"));
+    EXPECT_EQ(readFile(folder), QByteArray("a file where the folder was"));
+}
+
 TEST_P(Document, ATableNameWithASlashCannotNameAFile)
 {
     RepositoryRows rows = documentRows();
