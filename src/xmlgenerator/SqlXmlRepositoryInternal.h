@@ -34,11 +34,6 @@ inline QVariantList tableParams(const QString& appl, const QString& tableCode)
     return {code(appl), p.pac, p.mod, p.tbl};
 }
 
-inline QString tableOf(const QString& pac, const QString& mod, const QString& tbl)
-{
-    return Batch::tableOf(pac, mod, tbl);
-}
-
 // The lower-case names of a statement's columns from `from` on, each once, and the place of each
 // column's value in a row: the rows of the statement share the names. A column named twice
 // ("t.cpac, ..., t.*") keeps one place, filled by its last reading.

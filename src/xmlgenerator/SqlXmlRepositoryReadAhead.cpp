@@ -14,7 +14,6 @@
 namespace qorx::xmlgen {
 
 using detail::ColumnSlots;
-using detail::tableOf;
 
 namespace {
 
@@ -230,7 +229,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
                     keys[c] = Record::Cell();
                     keysPlain = plainCell(row[size_t(1 + c)], keys[c]) && keysPlain;
                 }
-                table = tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
+                table = Batch::tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
             } else {
                 table = elements->table(e);
             }
@@ -261,7 +260,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             QVariant v[3];
             for (int c = 0; c < 3; ++c)
                 v[c] = rows.value(1 + c);
-            table = tableOf(v[0].toString(), v[1].toString(), v[2].toString());
+            table = Batch::tableOf(v[0].toString(), v[1].toString(), v[2].toString());
         }
         QVariantList values(layout.names.size());
         for (int c = from; c < columns; ++c) {
@@ -363,7 +362,7 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
     for (const TableCode& t : next.tables) {
         // A table asked for twice travels once: each element's rows are filed under its table,
         // so a second element of the same table would add its rows a second time.
-        QString table = tableOf(t.pac.left(2), t.mod.left(3), t.tbl);
+        QString table = Batch::tableOf(t.pac.left(2), t.mod.left(3), t.tbl);
         if (!a.tables.insert(table).second)
             continue;
         elements.tables.push_back(std::move(table));

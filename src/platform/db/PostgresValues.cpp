@@ -418,10 +418,6 @@ int hexDigit(char c)
     return -1;
 }
 
-} // namespace
-
-namespace {
-
 // The escaped text from `from` to `to` written unescaped at `room`, with a NUL after it; `room`
 // moves past the NUL.
 PgField unescapeInto(const char* from, const char* to, char*& room)
