@@ -1,63 +1,164 @@
 #!/usr/bin/python3
 """Runs the shell blocks of docs/getting-started.md one after the other, as a newcomer would.
 
-    /usr/bin/python3 getting_started_road.py PAGE BIN_DIR SAMPLES_DIR
+    /usr/bin/python3 getting_started_road.py PAGE BIN_DIR SAMPLES_DIR [--engine sqlite|postgresql]
 
-The blocks run in one bash (errexit, pipefail) in a fresh folder that holds the project's layout
-the page expects: build/bin and samples. Exit 0 when every block ran and the legacy run wrote the
-items the sample database holds; else the failing output and 1.
+A block fenced as "```sh" runs on both engines; one fenced as "```sh sqlite" or "```sh postgresql"
+is its engine's twin of a step and runs on that engine only. The blocks run in one bash (errexit,
+pipefail) in a fresh folder that holds the project's layout the page expects: build/bin and
+samples.
+
+On PostgreSQL the run gets a database of its own on the server $QORX_TEST_PG names, dropped at the
+end: its address takes the place of the example address of the page's PostgreSQL block, and its
+password reaches qorx and psql through PGPASSWORD, as the page tells a reader to give it. Without
+$QORX_TEST_PG the PostgreSQL run is skipped (exit 77).
+
+Exit 0 when every block ran and the legacy run wrote the items the sample database holds; else the
+failing output and 1.
 """
 
+import argparse
 import os
+import random
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
+
+SKIPPED = 77
+ENGINES = ("sqlite", "postgresql")
 
 
 def shell_blocks(text):
-    blocks, current = [], None
+    """The page's shell blocks in page order, each as (engine or None for both, text)."""
+    blocks, current, tag = [], None, None
     for line in text.splitlines():
-        if current is None and line.strip() == "```sh":
-            current = []
+        words = line.strip().split()
+        if current is None and words[:1] == ["```sh"]:
+            current, tag = [], (words[1] if len(words) > 1 else None)
         elif current is not None and line.strip() == "```":
-            blocks.append("\n".join(current))
+            blocks.append((tag, "\n".join(current)))
             current = None
         elif current is not None:
             current.append(line)
     return blocks
 
 
-def main():
-    page, bin_dir, samples = sys.argv[1:4]
-    with open(page, encoding="utf-8") as f:
-        blocks = shell_blocks(f.read())
+class PostgresDatabase:
+    """A database of the run's own on the test server, made with psql and dropped again."""
+
+    def __init__(self, connection_string):
+        keys = {}
+        for part in connection_string.split(";"):
+            if "=" in part:
+                k, _, v = part.partition("=")
+                keys[k.strip().lower()] = v.strip()
+        host, _, port = keys.get("data source", "").partition(":")
+        self.host = host or "localhost"
+        self.port = port or "5432"
+        self.user = keys.get("user id", "")
+        self.password = keys.get("password", "")
+        self.admin_db = keys.get("initial catalog", "postgres")
+        self.name = f"qorx_gs_{os.getpid()}_{random.randrange(1000000)}"
+
+    def passwordEnv(self):
+        return {"PGPASSWORD": self.password} if self.password else {}
+
+    def admin(self, statement):
+        args = ["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", self.host, "-p", self.port,
+                "-d", self.admin_db, "-c", statement]
+        if self.user:
+            args[1:1] = ["-U", self.user]
+        env = {k: v for k, v in os.environ.items() if not k.startswith("PG")}
+        env.update(self.passwordEnv())
+        p = subprocess.run(args, env=env, capture_output=True, text=True, timeout=120)
+        if p.returncode != 0:
+            raise RuntimeError(f"{statement}: {p.stderr.strip()}")
+
+    def address(self):
+        user = urllib.parse.quote(self.user, safe="")
+        host = f"[{self.host}]" if ":" in self.host else self.host
+        return f"postgresql://{user}@{host}:{self.port}/{self.name}"
+
+    def __enter__(self):
+        self.admin(f"CREATE DATABASE {self.name}")
+        return self
+
+    def __exit__(self, *exc):
+        self.admin(f"DROP DATABASE IF EXISTS {self.name} WITH (FORCE)")
+
+
+def run_page(blocks, top, env):
+    script = "set -euo pipefail\n" + "\n".join(blocks) + "\n"
+    p = subprocess.run(["bash", "-c", script], cwd=top, env=env, capture_output=True, text=True,
+                       timeout=300)
+    if p.returncode != 0:
+        print(p.stdout)
+        print(p.stderr)
+        print(f"the page's blocks stopped with exit {p.returncode}")
+        return False
+    return True
+
+
+def check_results(top):
+    with open(os.path.join(top, "work", "run", "tcibd001.dat"), encoding="latin-1") as f:
+        items = [line.split("|")[0].strip() for line in f.read().splitlines()]
+    if sorted(items) != ["BOLT-M8-40", "DRILL-HSS-8", "NUT-M8"]:
+        print(f"the legacy run wrote {items}")
+        return False
+    if not os.path.exists(os.path.join(top, "work", "servers", "erp1", "u", "conv", "1", "pdllftcibd0010")):
+        print("the compiled script is not on the target server")
+        return False
+    return True
+
+
+def road(page_text, bin_dir, samples, engine, database=None):
+    blocks = [(tag, b) for tag, b in shell_blocks(page_text) if tag in (None, engine)]
     if len(blocks) < 5:
-        print(f"{page}: only {len(blocks)} shell blocks found")
+        print(f"only {len(blocks)} shell blocks found for {engine}")
         return 1
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("QORX_", "PG"))}
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    if database is not None:
+        # The page's example address stands for the reader's own database: the run's takes its place.
+        example = re.compile(r"postgresql://[^\s\"']+")
+        if not any(example.search(b) for tag, b in blocks if tag == engine):
+            print("the page's PostgreSQL blocks name no postgresql:// address")
+            return 1
+        blocks = [(tag, example.sub(database.address(), b) if tag == engine else b) for tag, b in blocks]
+        env.update(database.passwordEnv())
     with tempfile.TemporaryDirectory(prefix="qorx-getting-started.") as top:
         os.makedirs(os.path.join(top, "build"))
         os.symlink(os.path.abspath(bin_dir), os.path.join(top, "build", "bin"))
         os.symlink(os.path.abspath(samples), os.path.join(top, "samples"))
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QORX_")}
-        env["QT_QPA_PLATFORM"] = "offscreen"
-        script = "set -euo pipefail\n" + "\n".join(blocks) + "\n"
-        p = subprocess.run(["bash", "-c", script], cwd=top, env=env, capture_output=True, text=True,
-                           timeout=300)
-        if p.returncode != 0:
-            print(p.stdout)
-            print(p.stderr)
-            print(f"the page's blocks stopped with exit {p.returncode}")
+        if not run_page([b for _, b in blocks], top, env) or not check_results(top):
             return 1
-        with open(os.path.join(top, "work", "run", "tcibd001.dat"), encoding="latin-1") as f:
-            items = [line.split("|")[0].strip() for line in f.read().splitlines()]
-        if sorted(items) != ["BOLT-M8-40", "DRILL-HSS-8", "NUT-M8"]:
-            print(f"the legacy run wrote {items}")
-            return 1
-        if not os.path.exists(os.path.join(top, "work", "servers", "erp1", "u", "conv", "1", "pdllftcibd0010")):
-            print("the compiled script is not on the target server")
-            return 1
-    print("getting started: every block ran")
+    print(f"getting started on {engine}: every block ran")
     return 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("page")
+    ap.add_argument("bin_dir")
+    ap.add_argument("samples")
+    ap.add_argument("--engine", choices=ENGINES, default="sqlite")
+    a = ap.parse_args()
+    with open(a.page, encoding="utf-8") as f:
+        text = f.read()
+    if a.engine == "sqlite":
+        return road(text, a.bin_dir, a.samples, "sqlite")
+    server = os.environ.get("QORX_TEST_PG", "").strip()
+    if not server:
+        print("QORX_TEST_PG is not set: the PostgreSQL run is skipped")
+        return SKIPPED
+    if shutil.which("psql") is None:
+        print("psql is missing (Debian package postgresql-client)")
+        return 1 if os.environ.get("QORX_REQUIRE_TOOLS") == "1" else SKIPPED
+    with PostgresDatabase(server) as database:
+        return road(text, a.bin_dir, a.samples, "postgresql", database)
 
 
 if __name__ == "__main__":
