@@ -114,13 +114,15 @@ int runExportProfile(const QStringList& argsIn, Io& io)
         // The component's suggestion names its own setting; the command's is an option.
         if (exporter.errorNumber() == 3)
             io.err << "qorx export-profile: give --overwrite to export into the folder that exists\n";
-        // No command sets a profile's owner; say where it lives and in which form.
+        // No command sets a profile's owner; say where it lives, in which form, and how a fresh
+        // repository, with no owner to copy, comes by one.
         if (exporter.errorDescription().contains(QLatin1String("the owner (ownr) of Migration Profile")) &&
             exporter.errorDescription().contains(QLatin1String("is NULL")))
             io.err << "qorx export-profile: no command sets a profile's owner: store in zqmap100.ownr the "
-                      "owner's user name enciphered with the password cipher, one byte per character, for "
-                      "instance copied from a profile M that has one: update zqmap100 set ownr = (select ownr "
-                      "from zqmap100 where mprf = M) where mprf = N (see docs/export.md)\n";
+                      "owner's user name enciphered with the password cipher, as qorx user add enciphers a "
+                      "password: add a user for the moment whose password is the owner's name, copy its "
+                      "zqusr100.pswd into zqmap100.ownr and remove that user (see docs/getting-started.md, "
+                      "step 3)\n";
         return 1;
     }
     io.out << exporter.path() << "\n";

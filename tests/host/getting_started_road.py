@@ -13,8 +13,9 @@ end: its address takes the place of the example address of the page's PostgreSQL
 password reaches qorx and psql through PGPASSWORD, as the page tells a reader to give it. Without
 $QORX_TEST_PG the PostgreSQL run is skipped (exit 77).
 
-Exit 0 when every block ran and the legacy run wrote the items the sample database holds; else the
-failing output and 1.
+Exit 0 when every block ran, the legacy run wrote the items the sample database holds, and the
+profiles the page moved into its second repository read there as in the first and export from it
+again; else the failing output and 1.
 """
 
 import argparse
@@ -114,6 +115,33 @@ def check_results(top):
     return True
 
 
+def check_imported(top, bin_dir, first_repo, env):
+    """The profiles the page moved into second.db hold what the first repository holds, and their
+    owners, enciphered again by the import, let the second repository export them too."""
+    work = os.path.join(top, "work")
+    qorx = os.path.join(os.path.abspath(bin_dir), "qorx")
+
+    def run(*args):
+        return subprocess.run([qorx, *args], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+
+    second = os.path.join(work, "second.db")
+    for profile in ("1", "2"):
+        read = ["mo", "read", "--profile", profile, "--object", "tcibd001", "--user", "jane"]
+        first, imported = run(*read, "--repo", first_repo), run(*read, "--repo", second)
+        if first.returncode != 0 or imported.returncode != 0 or first.stdout != imported.stdout:
+            print(f"profile {profile} in the second repository differs from the first:")
+            print(first.stdout, first.stderr, imported.stdout, imported.stderr)
+            return False
+        root = os.path.join(work, "second-exports")
+        os.makedirs(root, exist_ok=True)
+        again = run("export-profile", "--repo", second, "--profile", profile, "--root", root)
+        if again.returncode != 0:
+            print(f"profile {profile} does not export from the second repository:")
+            print(again.stdout, again.stderr)
+            return False
+    return True
+
+
 def road(page_text, bin_dir, samples, engine, database=None):
     blocks = [(tag, b) for tag, b in shell_blocks(page_text) if tag in (None, engine)]
     if len(blocks) < 5:
@@ -133,7 +161,9 @@ def road(page_text, bin_dir, samples, engine, database=None):
         os.makedirs(os.path.join(top, "build"))
         os.symlink(os.path.abspath(bin_dir), os.path.join(top, "build", "bin"))
         os.symlink(os.path.abspath(samples), os.path.join(top, "samples"))
-        if not run_page([b for _, b in blocks], top, env) or not check_results(top):
+        first_repo = database.address() if database else os.path.join(top, "work", "qorx.db")
+        if (not run_page([b for _, b in blocks], top, env) or not check_results(top)
+                or not check_imported(top, bin_dir, first_repo, env)):
             return 1
     print(f"getting started on {engine}: every block ran")
     return 0
