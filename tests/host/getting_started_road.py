@@ -13,7 +13,8 @@ end: its address takes the place of the example address of the page's PostgreSQL
 password reaches qorx and psql through PGPASSWORD, as the page tells a reader to give it. Without
 $QORX_TEST_PG the PostgreSQL run is skipped (exit 77).
 
-Exit 0 when every block ran, the legacy run wrote the items the sample database holds, and the
+Exit 0 when every block ran, the legacy runs wrote the items the sample database holds with the
+prices the page's lookup finds, into a data file and into the target database, and the
 profiles the page moved into its second repository read there as in the first and export from it
 again; else the failing output and 1.
 """
@@ -23,6 +24,7 @@ import os
 import random
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -103,11 +105,30 @@ def run_page(blocks, top, env):
     return True
 
 
+# The items of the sample database with the highest price each was sold at, which the page's rule
+# looks up in the order lines.
+ITEM_PRICES = {"BOLT-M8-40": 0.18, "DRILL-HSS-8": 3.95, "NUT-M8": 0.05}
+
+
 def check_results(top):
     with open(os.path.join(top, "work", "run", "tcibd001.dat"), encoding="latin-1") as f:
-        items = [line.split("|")[0].strip() for line in f.read().splitlines()]
-    if sorted(items) != ["BOLT-M8-40", "DRILL-HSS-8", "NUT-M8"]:
-        print(f"the legacy run wrote {items}")
+        lines = [line.split("|") for line in f.read().splitlines()]
+    # The fields of tcibd001 in order: item, dsca, cuni, wght, stat, cdat, cprc.
+    written = {fields[0].strip(): float(fields[6]) for fields in lines if len(fields) > 6}
+    if written != ITEM_PRICES or len(lines) != len(ITEM_PRICES):
+        print(f"the legacy run wrote {lines}")
+        return False
+    target_file = os.path.join(top, "work", "target.db")
+    if not os.path.exists(target_file):
+        print("the page made no target database")
+        return False
+    target = sqlite3.connect(target_file)
+    try:
+        loaded = {item.strip(): price for item, price in target.execute("select item, cprc from tcibd001")}
+    finally:
+        target.close()
+    if loaded != ITEM_PRICES:
+        print(f"the target loader stored {loaded}")
         return False
     if not os.path.exists(os.path.join(top, "work", "servers", "erp1", "u", "conv", "1", "pdllftcibd0010")):
         print("the compiled script is not on the target server")
