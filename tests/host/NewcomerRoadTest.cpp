@@ -122,7 +122,8 @@ TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
         {"export of a profile without owner",
          {"export-profile", "--repo", repoString(), "--profile", "2", "--root", root},
          "Invalid use of Null: the owner (ownr) of Migration Profile",
-         "qorx export-profile: no command sets a profile's owner: store in zqmap100.ownr"},
+         "qorx export-profile: no command sets a profile's owner: store in zqmap100.ownr the owner's user name "
+         "enciphered with the password cipher, as qorx user add enciphers a password"},
         {"check-out in a profile without revision control",
          {"scm", "checkout", "--repo", repoString(), "--profile", "2", "--object", "tcibd001", "--user", "admin"},
          "Developement VRC doesnot exist.",
