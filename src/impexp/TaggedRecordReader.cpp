@@ -122,12 +122,27 @@ bool TaggedRecordReader::next()
             break;
         }
         }
-        if (p.required && vb::Trim(v).isEmpty())
-            throw QorxError(InvalidFileFormat, m_file.name(),
-                            QStringLiteral("Invalid file format: the record's %1 is empty")
-                                .arg(QLatin1String(p.line->column)));
+        if (p.required)
+            refuseNoName(v, p.line->column);
     }
     return true;
+}
+
+void TaggedRecordReader::refuseNoName(const QString& v, const char* column) const
+{
+    // A tab, a non-breaking space or a line feed alone names no field either, and a control
+    // character inside a name makes one that no rule or dictionary can match.
+    if (v.trimmed().isEmpty())
+        throw QorxError(
+            InvalidFileFormat, m_file.name(),
+            QStringLiteral("Invalid file format: the record's %1 is empty").arg(QLatin1String(column)));
+    for (const QChar c : v)
+        if (c.category() == QChar::Other_Control)
+            throw QorxError(
+                InvalidFileFormat, m_file.name(),
+                QStringLiteral("Invalid file format: the record's %1 holds a control character (code %2)")
+                    .arg(QLatin1String(column))
+                    .arg(c.unicode()));
 }
 
 void TaggedRecordReader::block(const Prepared& p, QString& v)

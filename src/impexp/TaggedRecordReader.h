@@ -43,8 +43,9 @@ struct ReadRules
     bool taggedIsms = false;
     // Each block's start line must be its start line (records without a header word).
     bool checkBlockStarts = false;
-    // Values that may be neither empty nor blanks alone: a record without one is refused (a rule
-    // without its field name would be stored as a rule of no field).
+    // Names that may be neither empty nor white space alone, nor hold a control character: a
+    // record without one is refused (a rule without its field name would be stored as a rule of
+    // no field).
     QStringList required = {};
 };
 
@@ -55,7 +56,8 @@ public:
 
     // Reads the next record; false at the end of the file. A line where a header word (or a
     // checked block start) is due that is not one raises 321 naming file and line; a file that
-    // ends inside a record raises 62; a required value that is empty raises 321 naming it.
+    // ends inside a record raises 62; a required name that is empty or white space alone, or holds
+    // a control character, raises 321 naming it.
     bool next();
 
     // The value of a layout line of the current record.
@@ -81,6 +83,8 @@ private:
         bool runOn = false;
         bool required = false;
     };
+    // Raises 321 for a required name that names nothing.
+    void refuseNoName(const QString& v, const char* column) const;
     // Reads a block into `v`.
     void block(const Prepared& p, QString& v);
     QString runOn(const Prepared& p, const QString& first);

@@ -249,6 +249,7 @@ bool MappingObjectSaver::saveMappingObject()
             throw QorxError(2020, QStringLiteral("SaveMapping Objects"),
                             QStringLiteral("User Cannot save Mapping Object"));
         m_mscript = checkMscripts();
+        m_spellings.clear();
         if (m_checkRuleFields)
             checkRuleFields(*connection);
         tx.emplace(*connection);
@@ -445,12 +446,18 @@ void MappingObjectSaver::checkRuleFields(db::Connection& connection)
     // An M-script's dumps name their own tables, and a legacy build's tables are the legacy
     // application's; the generators place only rules of the table's own fields, so a rule for any
     // other field would be stored and then dropped without a word.
-    if (m_mscript || m_options.anyLengthNames || !m_document || m_name.isEmpty())
+    if (!m_document || m_name.isEmpty())
         return;
-    db::Rows fields = executeQuery(
-        QStringLiteral("select f.fdnm from zqddi150 f join zqmap100 p on p.tapp = f.appl "
-                       "where p.mprf = ? and f.cpac = ? and f.cmod = ? and f.flno = ?"),
-        {m_profile, m_package, m_module, m_table}, connection);
+    if (m_options.keepCase) {
+        checkLegacyRuleFields(connection);
+        return;
+    }
+    if (m_mscript || m_options.anyLengthNames)
+        return;
+    db::Rows fields =
+        executeQuery(QStringLiteral("select f.fdnm from zqddi150 f join zqmap100 p on p.tapp = f.appl "
+                                    "where p.mprf = ? and f.cpac = ? and f.cmod = ? and f.flno = ?"),
+                     {m_profile, m_package, m_module, m_table}, connection);
     QSet<QString> known;
     while (fields.next())
         known.insert(vb::Trim(fields.value(0).toString()).toLower());
@@ -465,14 +472,104 @@ void MappingObjectSaver::checkRuleFields(db::Connection& connection)
             const QString stored = originalFieldName(xml::name(field).toLower());
             if (known.contains(stored.section(QLatin1Char('('), 0, 0)))
                 continue;
-            const QString description =
+            refuseRuleField(
                 QStringLiteral("Rule for field %1 in dump %2: the target table %3 has no field %1; "
                                "remove the rule or name a field of the table")
-                    .arg(xml::name(field), getAttributeFromNode(dump, QStringLiteral("No")), m_name);
-            setError(2000, description, QStringLiteral("Check Rules"));
-            throw QorxError(2000, QStringLiteral("Check Rules"), description);
+                    .arg(xml::name(field), getAttributeFromNode(dump, QStringLiteral("No")), m_name));
         }
     }
+}
+
+void MappingObjectSaver::refuseRuleField(const QString& description)
+{
+    setError(2000, description, QStringLiteral("Check Rules"));
+    throw QorxError(2000, QStringLiteral("Check Rules"), description);
+}
+
+void MappingObjectSaver::checkLegacyRuleFields(db::Connection& connection)
+{
+    // The legacy build stores names in the case they are written, while the generators look a
+    // field's rule up under the field's exact spelling: a rule written in other letters would be
+    // saved and its field given its empty value. It takes the dictionary's spelling instead.
+    QString application;
+    {
+        db::Rows rows =
+            executeQuery(QStringLiteral("select tapp from zqmap100 where mprf = ?"), {m_profile}, connection);
+        if (!rows.next() || rows.isNull(0))
+            return;
+        application = rows.value(0).toString();
+    }
+    QHash<QString, QStringList> fieldsOf;
+    for (pugi::xml_node dump = m_document->document_element().child("DUMP"); dump;
+         dump = dump.next_sibling("DUMP")) {
+        // An M-script's dump names its table; one that names none writes no rows.
+        std::optional<TableCode> table = TableCode{m_package, m_module, m_table};
+        if (m_mscript)
+            table = splitCode(storedCase(getAttributeFromNode(dump, QStringLiteral("TT"))));
+        if (!table)
+            continue;
+        const QString code = rowKey({table->package, table->module, table->table});
+        auto known = fieldsOf.find(code);
+        if (known == fieldsOf.end())
+            known = fieldsOf.insert(code, targetFields(connection, application, *table));
+        if (known->isEmpty())
+            continue; // the dictionary does not list the table: nothing to check against
+        for (pugi::xml_node field = dump.first_child(); field; field = field.next_sibling()) {
+            if (field.type() != pugi::node_element)
+                continue;
+            // An array element's rule is stored as field(N): the dictionary lists the field.
+            const QString stored = originalFieldName(xml::name(field));
+            const QString name = stored.section(QLatin1Char('('), 0, 0);
+            if (known->contains(name))
+                continue;
+            QStringList answering;
+            for (const QString& spelled : *known)
+                if (spelled.compare(name, Qt::CaseInsensitive) == 0)
+                    answering << spelled;
+            const QString where = QStringLiteral("Rule for field %1 in dump %2: the target table %3")
+                                      .arg(xml::name(field), getAttributeFromNode(dump, QStringLiteral("No")),
+                                           table->package + table->module + table->table);
+            if (answering.size() == 1)
+                m_spellings[code].insert(stored, answering.first() + stored.mid(name.size()));
+            else if (answering.size() > 1)
+                refuseRuleField(where +
+                                QStringLiteral(" has the fields %1, which differ in letter case only; "
+                                               "name the field as the table spells it")
+                                    .arg(answering.join(QStringLiteral(" and "))));
+            else if (!m_mscript)
+                refuseRuleField(where + QStringLiteral(" has no field %1; remove the rule or name a field of "
+                                                       "the table")
+                                            .arg(xml::name(field)));
+        }
+    }
+}
+
+QStringList MappingObjectSaver::targetFields(db::Connection& connection, const QString& application,
+                                             const TableCode& table)
+{
+    const QVariantList key = {application, table.package, table.module, table.table};
+    QStringList fields;
+    for (const char* sql : {"select fdnm from zqddi150 where appl = ? and cpac = ? and cmod = ? and flno = ? "
+                            "order by fdno, fdnm",
+                            "select flna from zqlgy150 where appl = ? and cpac = ? and cmod = ? and flno = ? "
+                            "order by seqn, flna"}) {
+        db::Rows rows = executeQuery(QString::fromLatin1(sql), key, connection);
+        while (rows.next())
+            if (!rows.isNull(0) && !rows.value(0).toString().isEmpty())
+                fields << rows.value(0).toString();
+        if (!fields.isEmpty())
+            break;
+    }
+    return fields;
+}
+
+QString MappingObjectSaver::dictionarySpelling(const QVariantList& key, const QString& fieldName) const
+{
+    if (m_spellings.isEmpty())
+        return fieldName;
+    const auto table =
+        m_spellings.constFind(rowKey({key[4].toString(), key[5].toString(), key[6].toString()}));
+    return table == m_spellings.constEnd() ? fieldName : table->value(fieldName, fieldName);
 }
 
 void MappingObjectSaver::clearMappingObject(db::Connection& connection)

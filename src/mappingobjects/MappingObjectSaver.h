@@ -2,6 +2,7 @@
 
 #include "QorxError.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -56,7 +57,9 @@ public:
 
     // Refuse a rule for a field the object's target table lacks, where the dictionary of the
     // profile's target application lists that table's fields. Off unless a host asks: rows saved
-    // by other means may name fields the dictionary does not list.
+    // by other means may name fields the dictionary does not list. In the legacy build, which keeps
+    // the case of names, a field element in other letters is stored under the dictionary's
+    // spelling of its field, and one that two fields answer to is refused.
     void setCheckRuleFields(bool check) { m_checkRuleFields = check; }
 
     // Where the last text that did not load was kept.
@@ -103,6 +106,14 @@ private:
     void checkCheckedOut(db::Connection& connection);
     bool checkMscripts();
     void checkRuleFields(db::Connection& connection);
+    void checkLegacyRuleFields(db::Connection& connection);
+    // The fields of a target table as the profile's target application spells them: its target-ERP
+    // dictionary's, else the legacy table's own; none when neither lists the table.
+    QStringList targetFields(db::Connection& connection, const QString& application, const TableCode& table);
+    // The name a rule row takes for a field element's stored name: the dictionary's spelling where
+    // the legacy build's check found one in other letters, else the name itself.
+    QString dictionarySpelling(const QVariantList& key, const QString& fieldName) const;
+    [[noreturn]] void refuseRuleField(const QString& description);
     void clearMappingObject(db::Connection& connection);
     void rememberNulls(const QVariantList& key, const QString& ruleWhere, const QVariantList& ruleParams,
                        db::Connection& connection);
@@ -160,6 +171,10 @@ private:
     QString m_badXmlPath;
     QString m_badXmlWhere;
     bool m_checkRuleFields = false;
+    // Legacy build: per table code (package, module and table part joined by rowKey), the stored
+    // names of field elements written in other letters than their field, with that field's
+    // spelling.
+    QHash<QString, QHash<QString, QString>> m_spellings;
     Replaced m_replaced;
 };
 

@@ -256,7 +256,7 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
         }
         double typeValue = 0;
         const qint16 ruleType = numericValue(type, typeValue) ? vb::CInt(typeValue) : qint16(1);
-        const QString fieldName = originalFieldName(storedCase(fieldElement));
+        const QString fieldName = dictionarySpelling(key, originalFieldName(storedCase(fieldElement)));
         // Most saves replace no NULL rule texts: then no row key is needed.
         bool textWasNull = false, numberWasNull = false;
         if (!m_replaced.ruleTextNull.isEmpty() || !m_replaced.ruleNumberNull.isEmpty()) {

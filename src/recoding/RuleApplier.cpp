@@ -58,7 +58,7 @@ std::vector<ApplyRow> RuleApplier::rowsOf(const RuleGrid& grid)
 {
     std::vector<ApplyRow> rows;
     for (const GridRow& r : grid.rows())
-        rows.push_back({r.fieldKey, r.dumpNo, r.proposedRule, r.applyText()});
+        rows.push_back({r.fieldKey, r.dumpNo, r.proposedRule, r.applyText(), r.stored});
     return rows;
 }
 
@@ -94,7 +94,7 @@ void RuleApplier::UpdateRules(db::Connection& db, const std::vector<ApplyRow>& r
             recorded = readRevision(db, tableCode, revision);
             lastObject = tableCode;
         }
-        ruleStep(db, tableCode, fieldNameOfKey(row.fieldKey), dump, row.proposedRule,
+        ruleStep(db, tableCode, fieldNameOfKey(row.fieldKey), dump, row.proposedRule, row.from,
                  keepsRevisions() ? &*recorded : nullptr);
     }
     if (recorded)
@@ -137,39 +137,41 @@ QString RuleApplier::GetMScriptChildTables(db::Connection& db, qint16 profile, c
                                            QString& base)
 {
     const QVariantList member = QVariantList{profile} + TableParts::cut(tableCode).bound();
-    const QString memberWhere = QStringLiteral(" where mprf = ? and cpac = ? and cmod = ? and cflno = ?");
-    // The group is found through the one structure row that lists the table as a child; both
-    // engines must refuse a table listed in several, whose group would be ambiguous.
-    const qlonglong parents =
-        db.scalar(QStringLiteral("select count(*) from zqmap170") + memberWhere, member).toLongLong();
-    if (parents == 0)
-        return {};
-    if (parents > 1)
-        throw QorxError(db::DatabaseError, kSource,
-                        QStringLiteral("The table %1 is a child in more than one M-script structure row of "
-                                       "profile %2")
-                            .arg(tableCode)
-                            .arg(profile));
+    // The group is the base table of the structure rows that list the table as a child. A
+    // checked-out M-script has those rows under its development VRC too, naming the same base; only
+    // a table listed under two different bases leaves the group unknown.
+    QStringList bases;
     QVariantList group;
     {
         db::Rows rows =
-            db.query(QStringLiteral("select bpac, bmod, bflno from zqmap170") + memberWhere, member);
-        rows.next();
-        group = {rows.value(0), rows.value(1), rows.value(2)};
+            db.query(QStringLiteral("select distinct bpac, bmod, bflno from zqmap170 where mprf = ? "
+                                    "and cpac = ? and cmod = ? and cflno = ? "
+                                    "order by bpac, bmod, bflno"),
+                     member);
+        while (rows.next()) {
+            if (bases.isEmpty())
+                group = {rows.value(0), rows.value(1), rows.value(2)};
+            bases << text(rows.value(0)) + text(rows.value(1)) + text(rows.value(2));
+        }
     }
+    if (bases.isEmpty())
+        return {};
+    if (bases.size() > 1)
+        throw QorxError(
+            ApplyRefused, kSource,
+            QStringLiteral("The table %1 belongs to more than one M-script of profile %2 (%3), so it "
+                           "is not known which group to record a revision of; no rule was changed")
+                .arg(tableCode)
+                .arg(profile)
+                .arg(bases.join(QStringLiteral(", "))));
     db::Rows rows =
-        db.query(QStringLiteral("select cpac, cmod, cflno, bpac, bmod, bflno from zqmap170 where mprf = ? "
-                                "and bpac = ? and bmod = ? and bflno = ? "
-                                "order by cpac, cmod, cflno, vers, rele, cust"),
+        db.query(QStringLiteral("select distinct cpac, cmod, cflno from zqmap170 where mprf = ? "
+                                "and bpac = ? and bmod = ? and bflno = ? order by cpac, cmod, cflno"),
                  QVariantList{profile} + group);
     QStringList children;
-    bool first = true;
-    while (rows.next()) {
+    while (rows.next())
         children << text(rows.value(0)) + text(rows.value(1)) + text(rows.value(2));
-        if (first)
-            base = text(rows.value(3)) + text(rows.value(4)) + text(rows.value(5));
-        first = false;
-    }
+    base = bases.first();
     return children.join(QLatin1Char(','));
 }
 
@@ -242,19 +244,34 @@ RuleApplier::ObjectRevision RuleApplier::readRevision(db::Connection& db, const 
 }
 
 void RuleApplier::ruleStep(db::Connection& db, const QString& tableCode, const QString& fieldName,
-                           qint16 dump, const QString& rule, ObjectRevision* recorded) const
+                           qint16 dump, const QString& rule, const std::optional<StoredRule>& from,
+                           ObjectRevision* recorded) const
 {
-    // The rule under every VRC of the profile takes the new text.
+    // The rule under every VRC of the profile that holds the text the proposal was made from takes
+    // the new text; a checked-out copy whose own edit differs has a row of its own.
     const QVariantList code = TableParts::cut(tableCode).bound();
     const QVariantList ruleKeyParams =
         QVariantList{m_session.SelProfile} + code + QVariantList{dump, fieldName};
-    const qint64 rewritten = db.exec(QStringLiteral("update zqmap140 set mrul = ?") + kObjectCode +
-                                         QStringLiteral(" and dnum = ? and fdnm = ?"),
-                                     QVariantList{rule} + ruleKeyParams);
-    if (!recorded || rewritten == 0)
+    const QString ruleWhere = kObjectCode + QStringLiteral(" and dnum = ? and fdnm = ?");
+    const QString holdsText = from ? QStringLiteral(" and mrul = ? and type = ?") : QString();
+    const QVariantList textParams = from ? QVariantList{from->rule, from->type} : QVariantList{};
+    const QVariantList vrc = scm::vrcParams({m_session.SelVers, m_session.SelRele, m_session.SelCust});
+    // The revision records the profile's own rows: a rule whose own row holds another text is
+    // recorded by the row of that text.
+    bool ownRowHoldsAnother = false;
+    if (recorded && from) {
+        db::Rows own = db.query(QStringLiteral("select mrul, type from zqmap140") + ruleWhere +
+                                    QStringLiteral(" and vers = ? and rele = ? and cust = ?"),
+                                ruleKeyParams + vrc);
+        ownRowHoldsAnother = own.next() && !(text(own.value(0)) == from->rule && !own.isNull(1) &&
+                                             own.value(1).toLongLong() == from->type);
+    }
+    const qint64 rewritten = db.exec(QStringLiteral("update zqmap140 set mrul = ?") + ruleWhere + holdsText,
+                                     QVariantList{rule} + ruleKeyParams + textParams);
+    if (!recorded || rewritten == 0 || ownRowHoldsAnother)
         return;
     // Its row in the revision, whatever its VRC, is marked as changed; one that is missing is added
-    // under the profile's VRC from the rule's first row.
+    // under the profile's VRC from the first row rewritten.
     const QString key = ruleKey(dump, fieldName);
     if (const auto found = recorded->firstVrc.constFind(key); found != recorded->firstVrc.constEnd()) {
         db.exec(QStringLiteral(
@@ -267,13 +284,13 @@ void RuleApplier::ruleStep(db::Connection& db, const QString& tableCode, const Q
     }
     QVariantList first;
     {
-        db::Rows rows = db.query(QStringLiteral("select type, stat from zqmap140") + kObjectCode +
-                                     QStringLiteral(" and dnum = ? and fdnm = ? order by vers, rele, cust"),
-                                 ruleKeyParams);
+        db::Rows rows = db.query(QStringLiteral("select type, stat from zqmap140") + ruleWhere +
+                                     (from ? QStringLiteral(" and mrul = ?") : QString()) +
+                                     QStringLiteral(" order by vers, rele, cust"),
+                                 ruleKeyParams + (from ? QVariantList{rule} : QVariantList{}));
         rows.next();
         first = {rows.value(0), rows.value(1)};
     }
-    const QVariantList vrc = scm::vrcParams({m_session.SelVers, m_session.SelRele, m_session.SelCust});
     scm::insertRows(db, QStringLiteral("zqmap145"), kRevisionRuleColumns,
                     {QVariantList{m_session.SelProfile} + vrc + code +
                      QVariantList{dump, fieldName, recorded->revision, rule, first[0], first[1],

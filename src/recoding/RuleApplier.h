@@ -1,11 +1,12 @@
 #pragma once
 
 // "Apply" of the field mapping window: writes the proposed rule of every row marked "yes" into its
-// field rule (zqmap140, under every VRC of the profile), and for a profile under revision control
-// first records each changed object as a new revision (an M-script with its whole group) and then
-// the new rules in that revision.
+// field rule (zqmap140, under every VRC of the profile that holds the rule the proposal was made
+// from), and for a profile under revision control first records each changed object as a new
+// revision (an M-script with its whole group) and then the new rules in that revision.
 
 #include "RecodingSession.h"
+#include "RuleGrid.h"
 
 #include <QHash>
 #include <QString>
@@ -20,7 +21,8 @@ class Connection;
 
 namespace qorx::recoding {
 
-class RuleGrid;
+// The number of an apply refused for what the repository holds (no internal failure).
+inline constexpr long ApplyRefused = 1;
 
 // The grid cells an apply reads: columns 1, 2, 4 and 5.
 struct ApplyRow
@@ -29,6 +31,9 @@ struct ApplyRow
     QString dumpNo;
     QString proposedRule;
     QString applyText;
+    // The rule the proposal was made from: only the rows that hold it take the proposal. Without
+    // it every row of the field key and dump number does.
+    std::optional<StoredRule> from = {};
 };
 
 class RuleApplier
@@ -48,8 +53,10 @@ public:
     // True when the profile's first header of the table (in VRC order) marks an M-script.
     static bool IsMScriptObject(db::Connection& db, const QString& profile, const QString& tableCode);
     // The child tables ("tdsls400,tdsls401") of the M-script group in which the table is a child,
-    // with `base` set to the group's base table; nothing, and `base` unchanged, when the table is
-    // nowhere a child. A table that is a child in more than one structure row of the profile fails.
+    // each once, with `base` set to the group's base table; nothing, and `base` unchanged, when the
+    // table is nowhere a child. The structure rows of a checked-out M-script stand under two VRCs
+    // and name one group; a table that is a child of two different base tables is refused
+    // (ApplyRefused).
     static QString GetMScriptChildTables(db::Connection& db, qint16 profile, const QString& tableCode,
                                          QString& base);
 
@@ -70,7 +77,7 @@ private:
     void copyToRevision(db::Connection& db, const QString& tableCode, qint16 revision) const;
     ObjectRevision readRevision(db::Connection& db, const QString& tableCode, qint16 revision) const;
     void ruleStep(db::Connection& db, const QString& tableCode, const QString& fieldName, qint16 dump,
-                  const QString& rule, ObjectRevision* recorded) const;
+                  const QString& rule, const std::optional<StoredRule>& from, ObjectRevision* recorded) const;
     void completionStep(db::Connection& db, const ObjectRevision& recorded) const;
 
     const RecodingSession& m_session;

@@ -6,6 +6,8 @@
 #include "db/ApplicationKinds.h"
 #include "db/Database.h"
 
+#include <algorithm>
+
 namespace qorx::recoding {
 
 namespace {
@@ -56,6 +58,10 @@ void RuleGrid::FillFieldsGrid(const RecodingSession& session, const std::functio
     const bool legacy = db::hasLegacySource(db, session.SelProfile);
     std::vector<GridRow> rows;
     QString domainType;
+    // The texts and types listed so far for the field key and dump number in hand; the query
+    // gives a key's rows one after another.
+    QString listedKey;
+    std::vector<StoredRule> listed;
     for (const DomainEntry& domain : session.SelDomainList) {
         const qint32 length = RecodingRule::GetDomainLength(db, session.SelProfile, domain);
         // A domain without a type row keeps the type of the one before it.
@@ -72,6 +78,16 @@ void RuleGrid::FillFieldsGrid(const RecodingSession& session, const std::functio
             if (result.isNull(5))
                 throw QorxError::runtime(err::InvalidUseOfNull, kSource);
             const qint16 type = toInt16(result.value(5).toLongLong(), kSource);
+            const QString key = row.fieldKey + QChar(1) + row.dumpNo;
+            if (key != listedKey) {
+                listedKey = key;
+                listed.clear();
+            }
+            if (std::any_of(listed.begin(), listed.end(),
+                            [&](const StoredRule& r) { return r.rule == row.actualRule && r.type == type; }))
+                continue;
+            listed.push_back({row.actualRule, type});
+            row.stored = listed.back();
             row.proposedRule =
                 legacy ? RecodingRule::legacyGetcode(row.fieldKey, row.actualRule, type, session.SelCode)
                        : RecodingRule::applygetcode(row.fieldKey, row.actualRule, type, domainType,

@@ -16,6 +16,13 @@
 
 namespace qorx::recoding {
 
+// A rule as the grid read it: the text and type its proposal was made from.
+struct StoredRule
+{
+    QString rule;
+    qint16 type = 0;
+};
+
 struct GridRow
 {
     QString fieldKey;     // column 1
@@ -24,6 +31,9 @@ struct GridRow
     QString proposedRule; // column 4
     // Column 5: "yes" or "no"; the empty last row has no value there and cannot take one.
     std::optional<bool> apply;
+    // The rule behind columns 3 and 4 as read: an edit of column 3 changes what the row shows,
+    // not which rows the apply rewrites.
+    std::optional<StoredRule> stored;
 
     QString applyText() const
     {
@@ -47,8 +57,10 @@ public:
 
     // Reads the rules afresh on a connection of its own (RepositoryConnString): domain after
     // domain in the session's order, within a domain by table code, field name, dump number and
-    // VRC; rules that are empty or NULL are left out. `progress` runs after each row and after
-    // each domain. Throws QorxError (the rows are then those of before).
+    // VRC; rules that are empty or NULL are left out. A rule stored alike under several VRCs of the
+    // profile (a checked-out object's copy beside its own rows) is one row; a copy whose text or
+    // type differs is a row of its own, with the proposal made from its own text. `progress` runs after each
+    // row and after each domain. Throws QorxError (the rows are then those of before).
     void FillFieldsGrid(const RecodingSession& session, const std::function<void()>& progress = {});
 
     // The data rows and the empty last row.

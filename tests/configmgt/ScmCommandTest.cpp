@@ -69,6 +69,47 @@ TEST_P(ScmCommandTest, CheckOutEditAndCheckInThroughTheHost)
               QStringList{"upper case|ISS-3"});
 }
 
+// A legacy profile's object keeps the case of its names, and its rule for the field dsca saved
+// from an element written DSCA used to be stored under DSCA: the check-in then recorded dsca as
+// removed and DSCA as added. The rule is saved under the field's spelling and checked in as a
+// change of dsca.
+TEST_P(ScmCommandTest, ALegacyRuleWrittenInCapitalsIsCheckedInAsAChangeOfItsField)
+{
+    fixture::addLegacyProfile(connection());
+    // The reader places the source fields as elements, which PRICE$ cannot name.
+    exec(QStringLiteral("update zqlgy150 set flna = 'PRICE' where flna = 'PRICE$'"));
+    exec(QStringLiteral("update zqusr100 set defa = ? where usrn = ?"),
+         {QByteArray::fromHex("00000004"), QByteArray("admin")});
+    const QStringList target = {QStringLiteral("--profile"), QStringLiteral("4"),
+                                QStringLiteral("--object"),  QStringLiteral("tcibd001"),
+                                QStringLiteral("--user"),    QStringLiteral("admin")};
+    HostRun r = scmCommand(QStringLiteral("checkout"), target);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    r = qorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString rule = QStringLiteral("<dsca TYPE=\"0\" TEXT=\"\">\"Item \" &amp; prices.ITEM</dsca>");
+    ASSERT_TRUE(r.out.contains(rule)) << r.out.toStdString();
+    const QString file = temp.file(QStringLiteral("tcibd001.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QString(r.out)
+                .replace(rule, QStringLiteral("<DSCA TYPE=\"0\" TEXT=\"\">prices.ITEM</DSCA>"))
+                .toUtf8());
+    f.close();
+    r = qorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + target + QStringList{file});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    r = scmCommand(QStringLiteral("checkin"),
+                   target + QStringList{QStringLiteral("--comment"), QStringLiteral("plain item")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select fdnm, mrul from zqmap140 where mprf = 4 and tflno = '001' and "
+                                  "lower(fdnm) = 'dsca'")),
+              QStringList{"dsca|prices.ITEM"});
+    EXPECT_EQ(
+        rows(QStringLiteral("select revi, fdnm, csta from zqmap145 where mprf = 4 and lower(fdnm) = 'dsca' "
+                            "order by revi, fdnm")),
+        (QStringList{"1|dsca|C", "2|dsca|C"}));
+}
+
 // A revision mark in lower case or with blanks around it is a mark like "Y" for every command of
 // the road: the save writes the checked-out copy, the check-in keeps the edit, the export takes
 // the revisions along and the import keeps the profile under revision control.

@@ -40,8 +40,8 @@ std::function<void(const QString&)> cut(const char* file, int n)
     };
 }
 
-// Replaces the first match of `pattern` in a file.
-std::function<void(const QString&)> change(const char* file, const char* pattern, const char* to)
+// Replaces the first match of `pattern` in a file; the replacement may hold a NUL character.
+std::function<void(const QString&)> change(const char* file, const char* pattern, const QByteArray& to)
 {
     return [=](const QString& folder) {
         QString text = QString::fromLatin1(fileBytes(pathIn(folder, file)));
@@ -50,9 +50,14 @@ std::function<void(const QString&)> change(const char* file, const char* pattern
             ADD_FAILURE() << file << " holds no " << pattern;
             return;
         }
-        text.replace(m.capturedStart(), m.capturedLength(), QLatin1String(to));
+        text.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(to));
         writeBytes(pathIn(folder, file), text.toLatin1());
     };
+}
+
+std::function<void(const QString&)> change(const char* file, const char* pattern, const char* to)
+{
+    return change(file, pattern, QByteArray(to));
 }
 
 // Puts something other than a regular file in a file's place.
@@ -145,6 +150,24 @@ const Hostile Cases[] = {
      "Zqmap140.dat line 1: Invalid file format: the record's fdnm is empty"},
     {"RuleRevisionWithoutAFieldName", change("Zqmap145.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:\r\n"),
      "Zqmap145.dat line 1: Invalid file format: the record's fdnm is empty"},
+    {"RuleWhoseFieldNameIsATab", change("Zqmap140.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:\t\r\n"),
+     "Zqmap140.dat line 1: Invalid file format: the record's fdnm is empty"},
+    {"RuleWhoseFieldNameIsANonBreakingSpace", change("Zqmap140.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:\xA0\r\n"),
+     "Zqmap140.dat line 1: Invalid file format: the record's fdnm is empty"},
+    {"RuleWhoseFieldNameIsWhiteSpaceOfSeveralKinds",
+     change("Zqmap140.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:\t \xA0\x0B\x0C\r\n"),
+     "Zqmap140.dat line 1: Invalid file format: the record's fdnm is empty"},
+    {"RuleWhoseFieldNameHoldsANul",
+     change("Zqmap140.dat", ":FDNM:item\\r\\n", QByteArray(":FDNM:it\0em\r\n", 13)),
+     "Zqmap140.dat line 19: Invalid file format: the record's fdnm holds a control character (code 0)"},
+    {"RuleWhoseFieldNameEndsInAControlCharacter",
+     change("Zqmap140.dat", ":FDNM:item\\r\\n", ":FDNM:item\x7F\r\n"),
+     "Zqmap140.dat line 19: Invalid file format: the record's fdnm holds a control character (code 127)"},
+    {"RuleRevisionWhoseFieldNameIsATab", change("Zqmap145.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:\t\r\n"),
+     "Zqmap145.dat line 1: Invalid file format: the record's fdnm is empty"},
+    {"RuleRevisionWhoseFieldNameHoldsATab",
+     change("Zqmap145.dat", ":FDNM:[^\\r]*\\r\\n", ":FDNM:or\tno\r\n"),
+     "Zqmap145.dat line 1: Invalid file format: the record's fdnm holds a control character (code 9)"},
     {"RuleOfNoObjectOfTheFolder", change("Zqmap140.dat", ":TFLNO:001\\r\\n", ":TFLNO:009\r\n"),
      "Zqmap140.dat line 1: the record's object tcibd009 of profile key 10_B70A_01_BASE has no header in "
      "Zqmap120.dat"},

@@ -747,4 +747,143 @@ TEST_P(MoCommandTest, AnObjectOfALegacyTargetTableIsReadAndSavedUnderItsWholeNam
     EXPECT_EQ(savedRows(connection()), before);
 }
 
+// The legacy build keeps the case of names, and the generators find a rule only under its
+// field's exact spelling: a field element written in other letters used to be saved under them,
+// and the field then got its empty value. It is stored under the spelling the dictionary of the
+// target table gives the field (the target-ERP dictionary's, or the legacy table's own), or
+// refused by name where the letters leave the field unknown.
+TEST_P(MoCommandTest, ALegacyObjectsFieldElementInOtherLettersTakesTheDictionarysSpelling)
+{
+    connection().exec(QStringLiteral("update zqmap100 set apln = 'SRC' where mprf = 7"));
+    test::mo::insert(connection(), "zqmap100", "mprf sapp tapp vers rele cust scme deph",
+                     {17, QStringLiteral("LGY"), QStringLiteral("LGY"), QStringLiteral("B61U"),
+                      QStringLiteral("a7"), QStringLiteral("lgy1"), QStringLiteral("N"), 1});
+    test::mo::insert(connection(), "zqddi100", "appl extn", {QStringLiteral("LGY"), 0});
+    test::mo::insert(connection(), "zqusr100", "usrn name defa",
+                     {QByteArray("erin"), QStringLiteral("erin"), QByteArray::fromHex("00000011")});
+    int seqn = 0;
+    for (const char* name : {"CustNo", "Name", "NAME", "City"})
+        test::mo::insert(connection(), "zqlgy150", "appl cpac cmod flno seqn flna dsca dtyp",
+                         {QStringLiteral("LGY"), QStringLiteral("zq"), QStringLiteral("tbl"),
+                          QStringLiteral("CUSTOMER_MASTER"), ++seqn, QString::fromLatin1(name),
+                          QString::fromLatin1(name), QStringLiteral("S")});
+    addLegacyObject(connection(), 17, QStringLiteral("B61Ua7lgy1"), QStringLiteral("zq"),
+                    QStringLiteral("tbl"), QStringLiteral("CUSTOMER_MASTER"));
+    const struct
+    {
+        const char* name;
+        int profile;
+        const char* object;
+        const char* user;
+        const char* rule;   // the rule element the case writes in its place
+        QStringList added;  // field elements added to its dump
+        QStringList stored; // the object's rule fields after the save; empty: refused
+        const char* refused;
+    } cases[] = {
+        {"target-ERP table, a field in capitals",
+         7,
+         "tdsls400",
+         "alice",
+         "<orno TYPE=\"0\" TEXT=\"\">  a.code</orno>",
+         {"<ORNO TYPE=\"0\" TEXT=\"\">  a.code</ORNO>"},
+         {"date", "orno", "rate(2)"},
+         ""},
+        {"target-ERP table, an array element in capitals",
+         7,
+         "tdsls400",
+         "alice",
+         "<rate__2 TYPE=\"1\" TEXT=\"7\">a.r * 2</rate__2>",
+         {"<RATE__3 TYPE=\"0\" TEXT=\"\">1</RATE__3>"},
+         {"date", "orno", "rate(3)"},
+         ""},
+        {"target-ERP table, a field it lacks",
+         7,
+         "tdsls400",
+         "alice",
+         "<orno TYPE=\"0\" TEXT=\"\">  a.code</orno>",
+         {"<ORNX TYPE=\"0\" TEXT=\"\">a.code</ORNX>"},
+         {},
+         "Rule for field ORNX in dump 1: the target table tdsls400 has no field ORNX"},
+        {"legacy table, fields in other letters",
+         17,
+         "zqtblCUSTOMER_MASTER",
+         "erin",
+         "<CustNo TYPE=\"0\" TEXT=\"\">clients.code</CustNo>",
+         {"<CUSTNO TYPE=\"0\" TEXT=\"\">clients.code</CUSTNO>",
+          "<city TYPE=\"0\" TEXT=\"\">clients.town</city>"},
+         {"City", "CustNo"},
+         ""},
+        {"legacy table, fields spelled as the table spells them",
+         17,
+         "zqtblCUSTOMER_MASTER",
+         "erin",
+         "<City TYPE=\"0\" TEXT=\"\">clients.town</City>",
+         {"<NAME TYPE=\"0\" TEXT=\"\">clients.name</NAME>", "<Name TYPE=\"0\" TEXT=\"\">clients.name</Name>"},
+         {"CustNo", "NAME", "Name"},
+         ""},
+        {"legacy table, a name two of its fields answer to",
+         17,
+         "zqtblCUSTOMER_MASTER",
+         "erin",
+         "<CustNo TYPE=\"0\" TEXT=\"\">clients.code</CustNo>",
+         {"<name TYPE=\"0\" TEXT=\"\">clients.name</name>"},
+         {},
+         "Rule for field name in dump 1: the target table zqtblCUSTOMER_MASTER has the fields Name and NAME, "
+         "which differ in letter case only; name the field as the table spells it"},
+        {"legacy table, a field it lacks",
+         17,
+         "zqtblCUSTOMER_MASTER",
+         "erin",
+         "<CustNo TYPE=\"0\" TEXT=\"\">clients.code</CustNo>",
+         {"<CustNr TYPE=\"0\" TEXT=\"\">clients.code</CustNr>"},
+         {},
+         "Rule for field CustNr in dump 1: the target table zqtblCUSTOMER_MASTER has no field CustNr"},
+    };
+    test::TempDir temp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList object = {QStringLiteral("--repo"),    repoString(),
+                                    QStringLiteral("--profile"), QString::number(c.profile),
+                                    QStringLiteral("--object"),  QString::fromLatin1(c.object),
+                                    QStringLiteral("--user"),    QString::fromLatin1(c.user)};
+        const HostRun read = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + object);
+        ASSERT_EQ(read.rc, 0) << read.err.toStdString();
+        QString document = read.out;
+        ASSERT_TRUE(document.contains(QLatin1String(c.rule))) << document.toStdString();
+        document.replace(QLatin1String(c.rule), c.added.join(QString()));
+        const QString before = test::tableRows(connection(), {"zqmap140"}).join(QLatin1Char('\n'));
+        const QString file = temp.file(QStringLiteral("object.xml"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(document.toUtf8());
+        f.close();
+        const HostRun saved =
+            runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + object + QStringList{file});
+        if (c.stored.isEmpty()) {
+            EXPECT_EQ(saved.rc, 1);
+            EXPECT_EQ(saved.out, QString());
+            EXPECT_TRUE(saved.err.contains(QLatin1String(c.refused))) << saved.err.toStdString();
+            EXPECT_EQ(test::tableRows(connection(), {"zqmap140"}).join(QLatin1Char('\n')), before);
+            continue;
+        }
+        EXPECT_EQ(saved.rc, 0) << saved.err.toStdString();
+        EXPECT_EQ(saved.err, QString());
+        QStringList fields;
+        db::Rows rows = connection().query(
+            QStringLiteral("select fdnm from zqmap140 where mprf = ? and tflno = ? order by fdnm"),
+            {c.profile, QString::fromLatin1(c.object).mid(5)});
+        while (rows.next())
+            fields << rows.value(0).toString();
+        EXPECT_EQ(fields, c.stored);
+        // Saved back unchanged, the object keeps them.
+        const HostRun again = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + object);
+        for (const QString& field : c.stored)
+            EXPECT_TRUE(again.out.contains(
+                QLatin1Char('<') +
+                QString(field).replace(QStringLiteral("("), QStringLiteral("__")).remove(QLatin1Char(')')) +
+                QStringLiteral(" TYPE=")))
+                << again.out.toStdString();
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(MoCommandTest);

@@ -176,6 +176,61 @@ TEST_P(RecodeCommandTest, ARepositoryWithoutTheTablesWritesNothing)
     EXPECT_EQ(dump(), before);
 }
 
+// A checked-out M-script has its rules and structure rows twice, under the profile's VRC and
+// under its development VRC: the recoding used to list each rule twice and its apply stopped at
+// the structure rows with an internal error number. The copy keeps its own edit of a rule, and
+// that rule's proposal is made from the copy's text.
+TEST_P(RecodeCommandTest, ACheckedOutMScriptIsListedOnceAndApplied)
+{
+    const HostRun checkout = runQorx({"scm", "checkout", "--repo", repoString(), "--profile", "2", "--object",
+                                      "tdsls400", "--user", "admin"});
+    ASSERT_EQ(checkout.rc, 0) << checkout.err.toStdString();
+    exec(QStringLiteral("update zqmap140 set mrul = 'edited.pono' where vers = 'DEV1' and fdnm = 'pono'"));
+    const HostRun run = recode({"--profile", "2", "--code", "KITM", "--domains", "tdorno;tcpono", "--apply"});
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, QString());
+    EXPECT_EQ(run.out.split(QLatin1Char('\n')),
+              (QStringList{"tdsls400.orno\t1\tyes\ttdsls400.orno\tGetCode(\"KITM\" ,tdsls400.orno,9 )",
+                           "tdsls401.orno\t2\tyes\ttdsls400.orno\tGetCode(\"KITM\" ,tdsls400.orno,9 )",
+                           "tdsls401.pono\t2\tyes\t1\tval(GetCode(\"KITM\" ,1,0 ))",
+                           "tdsls401.pono\t2\tyes\tedited.pono\tval(GetCode(\"KITM\" ,edited.pono,0 ))",
+                           "Changes Are Updated", ""}));
+    EXPECT_EQ(
+        rows(QStringLiteral("select vers, tflno, fdnm, mrul from zqmap140 where fdnm in ('orno', 'pono') "
+                            "order by vers, tflno, fdnm")),
+        (QStringList{"B61A|400|orno|GetCode(\"KITM\" ,tdsls400.orno,9 )",
+                     "B61A|401|orno|GetCode(\"KITM\" ,tdsls400.orno,9 )",
+                     "B61A|401|pono|val(GetCode(\"KITM\" ,1,0 ))",
+                     "DEV1|400|orno|GetCode(\"KITM\" ,tdsls400.orno,9 )",
+                     "DEV1|401|orno|GetCode(\"KITM\" ,tdsls400.orno,9 )",
+                     "DEV1|401|pono|val(GetCode(\"KITM\" ,edited.pono,0 ))"}));
+    // The group is versioned once, and its revision records the profile's own rules.
+    EXPECT_EQ(rows(QStringLiteral("select tflno, revi from zqmap110 order by tflno, revi")),
+              (QStringList{"400|1", "400|2", "401|1", "401|2"}));
+    EXPECT_EQ(rows(QStringLiteral("select tflno, fdnm, mrul, csta from zqmap145 where revi = 2 and fdnm in "
+                                  "('orno', 'pono') order by tflno, fdnm")),
+              (QStringList{"400|orno|GetCode(\"KITM\" ,tdsls400.orno,9 )|C",
+                           "401|orno|GetCode(\"KITM\" ,tdsls400.orno,9 )|C",
+                           "401|pono|val(GetCode(\"KITM\" ,1,0 ))|C"}));
+}
+
+// A table that two different M-scripts of the profile list as a child (here one of them under
+// the development VRC) has no group to version.
+TEST_P(RecodeCommandTest, ATableOfTwoMScriptsIsRefusedInPlainWords)
+{
+    exec(QStringLiteral(
+        "insert into zqmap170 values (2, 'DEV1', '01', 'CUS1', 'td', 'sls', '402', 'td', 'sls', "
+        "'401')"));
+    const QStringList before = dump();
+    const HostRun run = recode({"--profile", "2", "--code", "KITM", "--domains", "tcpono", "--apply"});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.err,
+              QStringLiteral("qorx recode: The table tdsls401 belongs to more than one M-script of "
+                             "profile 2 (tdsls400, tdsls402), so it is not known which group to record "
+                             "a revision of; no rule was changed\n"));
+    EXPECT_EQ(dump(), before);
+}
+
 TEST(RecodeCommandHelp, TellsTheOptions)
 {
     const HostRun run = runQorx({QStringLiteral("recode"), QStringLiteral("--help")});

@@ -133,21 +133,24 @@ TEST_P(RuleApplierTest, AnMScriptThatIsNowhereAChildIsVersionedAsAnOrdinaryObjec
     EXPECT_EQ(revisionRules(2), (QStringList{"401|2|orno|tdsls400.orno|U", "401|2|pono|L2|C"}));
 }
 
-TEST_P(RuleApplierTest, ARuleUnderTwoVrcsIsRewrittenInBoth)
+// Each VRC's rule takes the proposal made from its own text: the copy's rule used to be written
+// over the profile's own one (or the other way round, whichever the grid listed last).
+TEST_P(RuleApplierTest, ARuleUnderTwoVrcsIsRewrittenInEachFromItsOwnText)
 {
     addRule(fx::CustomerProfile, fx::Customer, QStringLiteral("tcibd001"), 1, QStringLiteral("dsca"),
             QStringLiteral("dev.dsca"), 0, fx::DevelopmentVersion);
     addRule(fx::CustomerProfile, fx::Customer, QStringLiteral("tcibd001"), 1, QStringLiteral("extra"),
             QStringLiteral("dev.extra"), 0, fx::DevelopmentVersion);
     applyAll();
-    const QString last = QStringLiteral("GetCode(\"KITM\" ,dev.dsca,30 )");
-    EXPECT_EQ(rule(QStringLiteral("dsca")), last);
-    EXPECT_EQ(rule(QStringLiteral("dsca"), QStringLiteral("DEV1")), last);
-    // The rule only the other VRC has is recorded in the revision, under the profile's VRC.
+    EXPECT_EQ(rule(QStringLiteral("dsca")), kNewDsca);
+    EXPECT_EQ(rule(QStringLiteral("dsca"), QStringLiteral("DEV1")),
+              QStringLiteral("GetCode(\"KITM\" ,dev.dsca,30 )"));
+    // The revision records the profile's own rule; the rule only the other VRC has is recorded
+    // under the profile's VRC.
     EXPECT_EQ(
         rows(QStringLiteral("select vers, fdnm, mrul, csta from zqmap145 where revi = 2 and fdnm in ('dsca', "
                             "'extra') order by fdnm")),
-        (QStringList{"B61A|dsca|" + last + "|C", "B61A|extra|dev.extra|U"}));
+        (QStringList{"B61A|dsca|" + kNewDsca + "|C", "B61A|extra|dev.extra|U"}));
 }
 
 struct ApplyTextCase
@@ -201,9 +204,9 @@ TEST_P(RuleApplierTest, AFailingApplyLeavesEverythingAsItWas)
          "insert into zqmap110 (mprf, vers, rele, cust, tcpac, tcmod, tflno, revi) values "
          "(2, 'B61A', '01', 'CUS1', 'tc', 'ibd', '001', 32767)",
          row("tcibd001.dsca", "1", QStringLiteral("new")), err::Overflow},
-        {"TableChildOfTwoStructureRows",
-         "insert into zqmap170 values (2, 'DEV1', '01', 'CUS1', 'td', 'sls', '400', 'td', 'sls', '401')",
-         row("tdsls401.pono", "2", QStringLiteral("new")), db::DatabaseError},
+        {"TableChildOfTwoMScripts",
+         "insert into zqmap170 values (2, 'DEV1', '01', 'CUS1', 'td', 'sls', '402', 'td', 'sls', '401')",
+         row("tdsls401.pono", "2", QStringLiteral("new")), recoding::ApplyRefused},
         {"DumpNumberNotANumber", "", row("tcibd001.dsca", "one", QStringLiteral("new")), err::TypeMismatch},
         {"DumpNumberAbove16Bits", "", row("tcibd001.dsca", "40000", QStringLiteral("new")), err::Overflow},
     };
@@ -238,6 +241,13 @@ TEST_P(RuleApplierTest, ChildTablesOfAGroupAndItsBase)
     EXPECT_TRUE(RuleApplier::IsMScriptObject(connection(), QStringLiteral("2"), QStringLiteral("tdsls401")));
     EXPECT_FALSE(RuleApplier::IsMScriptObject(connection(), QStringLiteral("2"), QStringLiteral("tcibd001")));
     EXPECT_FALSE(RuleApplier::IsMScriptObject(connection(), QStringLiteral("2"), QStringLiteral("tcxxx999")));
+    // Checked out, the group's structure rows stand under the development VRC too: one group still.
+    exec(
+        QStringLiteral("insert into zqmap170 select mprf, 'DEV1', rele, cust, bpac, bmod, bflno, cpac, cmod, "
+                       "cflno from zqmap170 where mprf = 2"));
+    EXPECT_EQ(RuleApplier::GetMScriptChildTables(connection(), 2, QStringLiteral("tdsls401"), base),
+              QStringLiteral("tdsls400,tdsls401"));
+    EXPECT_EQ(base, QStringLiteral("tdsls400"));
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(RuleApplierTest);

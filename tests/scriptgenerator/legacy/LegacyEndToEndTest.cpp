@@ -334,6 +334,37 @@ TEST_F(SampleRoad, AnEnumeratedIndexFieldRunsUnderEveryDriver)
     }
 }
 
+// A legacy profile's object saved with a field element in capitals (as a target-ERP object is
+// written): the legacy build keeps names in their case and the generators find a rule only under
+// its field's spelling, so the rule used to be saved under the capitals and the field written with
+// its empty value. It is saved under the field's own spelling and its rule reaches the data.
+TEST_F(SampleRoad, AFieldElementInCapitalsReachesTheDataOfItsField)
+{
+    sql(QStringLiteral("insert into zqusr100 (usrn, name, defa) values (?, ?, ?)"),
+        {qorx::db::varbinary::fromText(QStringLiteral("demo")), "Demo", qorx::db::varbinary::fromInt(2)});
+    const QStringList object = {"--repo", repo, "--profile", "2", "--object", "tcibd001", "--user", "demo"};
+    const HostRun read = runQorx(QStringList{"mo", "read"} + object);
+    ASSERT_EQ(read.rc, 0) << read.err.toStdString();
+    const QString rule = QStringLiteral("<wght TYPE=\"0\" TEXT=\"\">items.weight</wght>");
+    ASSERT_TRUE(read.out.contains(rule)) << read.out.toStdString();
+    const QString file = temp.file(QStringLiteral("tcibd001.xml"));
+    writeLatin1(file, QString(read.out).replace(
+                          rule, QStringLiteral("<WGHT TYPE=\"0\" TEXT=\"\">items.weight * 1000</WGHT>")));
+    const HostRun saved = runQorx(QStringList{"mo", "save"} + object + QStringList{file});
+    ASSERT_EQ(saved.rc, 0) << saved.err.toStdString();
+    EXPECT_EQ(saved.err, QString());
+
+    const HostRun written = documents({}, QStringLiteral("tcibd001"));
+    ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+    ASSERT_EQ(scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2")).rc, 0);
+    const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    QStringList weights;
+    for (const QString& line : rows(QStringLiteral("tcibd001")))
+        weights << line.section(QLatin1Char(';'), 3, 3);
+    EXPECT_EQ(weights, (QStringList{"21", "5", "30"}));
+}
+
 // The recoding utility on a legacy profile writes the lookup in the legacy spelling: the
 // description (an expression) and the price (a statement, whose own lines compute the value
 // looked up) come through the conversion code into the data files.
