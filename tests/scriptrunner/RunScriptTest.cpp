@@ -196,6 +196,26 @@ TEST_P(SourceRunTest, AMissingTableRaisesInTheScriptWhichLogsIt)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Error: "))) << r.out.toStdString();
 }
 
+// A line break in a source value would split its record over two lines of the data file: the run
+// stops at that record, naming it, and the records before it stay, one line each. (The last
+// customer is changed: PostgreSQL gives an updated row last.)
+TEST_P(SourceRunTest, ALineBreakInASourceValueStopsTheRunAtItsRecord)
+{
+    LegacyScriptSpec spec = customersSpec(8);
+    pointAtSource(spec);
+    connection().exec(QStringLiteral("update customers set city = ? where cust_no = ?"),
+                      {QStringLiteral("Kiel\r\nDE"), QStringLiteral("C00030")});
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("A line break would split record 3 of tccom010.dat: C00030|")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("|Kiel<CR><LF>DE "))) << r.err.toStdString();
+    EXPECT_EQ(dataFile(), kCustomerRecords[0] + QStringLiteral("0|0\r\n") + kCustomerRecords[1] +
+                              QStringLiteral("0|0\r\n"));
+}
+
 // A source is opened read-only: no statement a script sends through it writes the source or any
 // file. Each row's statements run in order; the last one must be refused.
 TEST_P(SourceRunTest, ASourceConnectionRefusesEveryWritingStatement)
@@ -950,6 +970,79 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Input, RefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+// A data file holds one record per line: a second record holding a line break is refused, named
+// as closely as the script's column checks allow, and nothing of it is written. The DB2 form of
+// a byte frames its character between two characters 255, a line feed too: the loader reads it as
+// the byte.
+struct DataLineCase
+{
+    const char* name;
+    const char* record; // the script's expression of the second record
+    int rc;
+    const char* expected; // the run's error, or the data file's second line
+};
+
+void PrintTo(const DataLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DataLineTest : public ::testing::TestWithParam<DataLineCase>, protected RunFixture
+{
+};
+
+TEST_P(DataLineTest, ARecordIsOneLineOfItsDataFile)
+{
+    const DataLineCase& c = GetParam();
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral(
+            "'TargetTables:t1\r\nSub t()\r\n\tObjt1DatFile.WriteLine \"first\"\r\n"
+            "\tObjt1DatFile.WriteLine %1\r\nEnd Sub\r\n"
+            "Function RecordColumnValue(varValue, strSeparator, strColumn)\r\n"
+            "\tIf InStr(1, varValue & \"\", strSeparator) > 0 Then\r\n"
+            "\t\tErr.Raise 999,, \"The value of \" & strColumn & \" holds the column separator \" & "
+            "strSeparator & \": \" & varValue\r\n"
+            "\tEnd If\r\n\tRecordColumnValue = varValue\r\nEnd Function\r\n")
+            .arg(QString::fromLatin1(c.record)));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, c.rc) << r.out.toStdString() << r.err.toStdString();
+    if (c.rc == 0) {
+        EXPECT_EQ(dataFile(QStringLiteral("t1")),
+                  QStringLiteral("first\r\n") + QString::fromLatin1(c.expected) + QStringLiteral("\r\n"));
+        return;
+    }
+    EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.expected))) << r.err.toStdString();
+    EXPECT_EQ(dataFile(QStringLiteral("t1")), QStringLiteral("first\r\n"));
+}
+
+const DataLineCase kDataLines[] = {
+    {"AFieldTheColumnChecksNameIsNamed",
+     "RecordColumnValue(\"a\", \";\", \"t1.f\") & \";\" & RecordColumnValue(\"x\" & vbCrLf & \"y\", \";\", "
+     "\"t1.g\") & \";\"",
+     1, "The value of t1.g holds a line break, which would split record 2 of t1.dat: x<CR><LF>y"},
+    {"ALineFeedAlone", "RecordColumnValue(\"x\" & vbLf & \"y\", \";\", \"t1.f\") & \";\"", 1,
+     "The value of t1.f holds a line break, which would split record 2 of t1.dat: x<LF>y"},
+    {"ACarriageReturnAlone", "RecordColumnValue(\"x\" & vbCr, \";\", \"t1.f\") & \";\"", 1,
+     "The value of t1.f holds a line break, which would split record 2 of t1.dat: x<CR>"},
+    {"AColumnAfterTheNamedOnesIsNumbered",
+     "RecordColumnValue(\"a\", \";\", \"t1.f\") & \";k\" & vbLf & \";\"", 1,
+     "Column 2 holds a line break, which would split record 2 of t1.dat: k<LF>"},
+    {"WithoutColumnChecksTheRecordIsShown", "\"a;\" & vbCrLf & \"b\"", 1,
+     "A line break would split record 2 of t1.dat: a;<CR><LF>b"},
+    {"TwoCharactersInTheFrameAreNoByte", "Chr(255) & vbCrLf & Chr(255)", 1,
+     "A line break would split record 2 of t1.dat: \xFF<CR><LF>\xFF"},
+    {"TheDb2FormOfByteTen", "RecordColumnValue(ObjCnv.to_byte_DB2(10), \";\", \"t1.f\") & \";\"", 0,
+     "\xFF\n\xFF;"},
+    {"TheDb2FormOfEnumerationThirteen", "ObjCnv.to_enum_db2(13) & \";\" & ObjCnv.to_enum_db2(10)", 0,
+     "\xFF\r\xFF;\xFF\n\xFF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, DataLineTest, ::testing::ValuesIn(kDataLines),
+                         [](const ::testing::TestParamInfo<DataLineCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(RunScriptTest, CheckOnlyParsesAndWritesNothing)
 {
