@@ -78,6 +78,24 @@ void beginSourceSnapshot(db::Connection& source)
     allowOnlyReads(source);
 }
 
+QString declaredColumnType(db::Connection& source, const QString& table, const QString& column)
+{
+    sqlite3* h = source.sqliteHandle();
+    if (!h)
+        return {};
+    const qsizetype dot = table.indexOf(QLatin1Char('.'));
+    const QByteArray schema = dot < 0 ? QByteArray() : table.left(dot).toUtf8();
+    const QByteArray name = (dot < 0 ? table : table.mid(dot + 1)).toUtf8();
+    const QByteArray field = column.section(QLatin1Char('.'), -1).toUtf8();
+    const char* type = nullptr;
+    if (sqlite3_table_column_metadata(h, schema.isEmpty() ? nullptr : schema.constData(), name.constData(),
+                                      field.constData(), &type, nullptr, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK ||
+        !type)
+        return {};
+    return QString::fromUtf8(type).toUpper();
+}
+
 db::Rows querySource(db::Connection& source, const QString& sql)
 {
     try {

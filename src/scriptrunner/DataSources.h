@@ -35,6 +35,12 @@ db::Rows querySource(db::Connection& source, const QString& sql);
 // of its first read, whose read lock it holds until it ends).
 void beginSourceSnapshot(db::Connection& source);
 
+// The type a column of an SQLite source was declared with, upper-cased, as a recordset reading the
+// column itself would see it; empty on PostgreSQL (whose values come typed), for a column declared
+// without one, or for names the source does not have. `table` is "table" or "schema.table",
+// `column` is "column" or "table.column".
+QString declaredColumnType(db::Connection& source, const QString& table, const QString& column);
+
 // Lets only reading statements of an SQLite connection through. While `*ownWrites` is true (when
 // given), the owner's own statements pass: the text driver loads its tables that way.
 void allowOnlyReads(db::Connection& connection, const bool* ownWrites = nullptr);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace qorx::db {
 class Connection;
@@ -29,7 +30,8 @@ struct LookupSource
 // ObjLF: GetValue, GetSum, GetAvg, GetMax, GetMin(table, column[, condition]) and
 // GetCount(table[, condition]) read "select ... from table [where condition]" from the lookup
 // application, opened read-only at the first call. Table and column must be plain names; no row
-// gives Empty.
+// gives Empty. The answer is read as a recordset reads the column (sourceValue): a date-time
+// text of a column declared with DATE or TIME is a date, on SQLite as on PostgreSQL.
 //
 // The lookup application is only read, so the run reads it inside one read transaction, one
 // snapshot of it from the first lookup to the end (REPEATABLE READ on PostgreSQL), and answers a
@@ -49,7 +51,7 @@ public:
     Value lookup(QLatin1StringView function, const ArgList& args);
 
 private:
-    Value ask(const QString& sql);
+    Value ask(const QString& sql, bool aggregateOfColumn);
     void beginSnapshot();
 
     LookupSource m_source;
@@ -60,6 +62,10 @@ private:
         QLatin1StringView function; // "value", "sum" ... as the members name it
         QString table, column;      // the arguments as the script gave them
         QString text;               // "select column from table"
+        QString plainTable, plainColumn;
+        // The declared type of the column itself, for GetMax and GetMin on SQLite (whose
+        // aggregate has none of its own); found at the head's first need of it.
+        std::optional<QString> columnType;
     } m_head;                       // the statement head of the last lookup
     QHash<QString, Value> m_memo; // a query's text -> its answer within the snapshot
     qsizetype m_memoChars = 0;    // the characters the memo's texts hold

@@ -153,6 +153,16 @@ protected:
             spec.source.password = info.password;
         }
     }
+
+    // The source as the run's lookup application; its LookupApplication.txt.
+    QString lookupOnSource(LegacyScriptSpec& spec)
+    {
+        pointAtSource(spec);
+        writeLatin1File(path(QStringLiteral("LookupApplication.txt")),
+                        spec.source.dsn + QStringLiteral("\r\n") + spec.source.login +
+                            QStringLiteral("\r\n") + spec.source.password + QStringLiteral("\r\n"));
+        return path(QStringLiteral("LookupApplication.txt"));
+    }
 };
 
 TEST_P(SourceRunTest, L2DriverWritesTheRecordsAndTheLog)
@@ -399,6 +409,54 @@ TEST_P(SourceRunTest, TheRunSeesOneSnapshotOfItsLookupApplication)
     run.join();
     EXPECT_EQ(r.rc, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(readText(log), QStringLiteral("A 1\r\nA 1\r\nB True\r\ncount 1\r\nfailed True\r\nfailed True\r\n"));
+}
+
+// A lookup reads its column as a recordset does: a date-time text of a column SQLite keeps
+// declared as a date is the date-time it writes, as PostgreSQL's timestamp of the same rows is, so
+// both engines give the same data file (to the nearest second: 23:59:59.600 is the next day).
+TEST_P(SourceRunTest, ALookupOfADateColumnGivesTheSameDataFileOnBothEngines)
+{
+    LegacyScriptSpec spec;
+    const QString lookup = lookupOnSource(spec);
+    db::Connection& c = connection();
+    c.exec(QStringLiteral("create table price_dates (code varchar(3), valid %1)")
+               .arg(engine() == db::Engine::SQLite ? QStringLiteral("date") : QStringLiteral("timestamp")));
+    c.exec(QStringLiteral("insert into price_dates values (?, ?), (?, ?)"),
+           {QStringLiteral("A"), QStringLiteral("2024-02-29 23:59:59.600"), QStringLiteral("B"),
+            QStringLiteral("2003-01-01")});
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("'TargetTables:t1\r\nSub t()\r\n"
+                       " a = ObjLF.GetValue(\"price_dates\", \"valid\", \"code = 'A'\")\r\n"
+                       " Objt1DatFile.WriteLine a & \"|\" & ObjCnv.to_date(a) & \"|\" & "
+                       "ObjLF.GetValue(\"price_dates\", \"valid\", \"code = 'B'\")\r\n"
+                       " Objt1DatFile.WriteLine ObjLF.GetMax(\"price_dates\", \"valid\") & \"|\" & "
+                       "ObjLF.GetMin(\"price_dates\", \"valid\")\r\n"
+                       "End Sub\r\n"));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--lookup"), lookup});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(dataFile(QStringLiteral("t1")),
+              QStringLiteral("3/1/2024|2024-03-01 00:00:00|1/1/2003\r\n3/1/2024|1/1/2003\r\n"));
+}
+
+// A lookup asked again in a run is answered as it was the first time: a NULL is Null, and no row
+// Empty, each time.
+TEST_P(SourceRunTest, ALookupAskedTwiceGivesNullOrEmptyBothTimes)
+{
+    LegacyScriptSpec spec;
+    const QString lookup = lookupOnSource(spec);
+    connection().exec(QStringLiteral("create table rates (code varchar(3), rate integer)"));
+    connection().exec(QStringLiteral("insert into rates values ('N', null), ('A', 1)"));
+    const QString ask = QStringLiteral("ObjLF.GetValue(\"rates\", \"rate\", \"code = '%1'\")");
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("Sub t()\r\n For i = 1 To 2\r\n"
+                       "  ObjLog.WriteLine IsNull(%1) & \" \" & IsEmpty(%2) & \" \" & %3\r\n"
+                       " Next\r\nEnd Sub\r\n")
+            .arg(ask.arg(QLatin1Char('N')), ask.arg(QLatin1Char('X')), ask.arg(QLatin1Char('A'))));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--lookup"), lookup});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QStringLiteral("True True 1\r\nTrue True 1\r\n"));
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceRunTest);
