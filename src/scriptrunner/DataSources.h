@@ -41,6 +41,13 @@ void beginSourceSnapshot(db::Connection& source);
 // `column` is "column" or "table.column".
 QString declaredColumnType(db::Connection& source, const QString& table, const QString& column);
 
+// What the database of a connection is, whatever its address was spelled like: on SQLite the
+// device and inode of its file (empty for a database in memory), on PostgreSQL the database's
+// name on the server that answers, named by its port and the moment it started. Two connections
+// with the same identity read and write the same data. Throws QorxError when the server cannot
+// be asked.
+QString databaseIdentity(db::Connection& connection);
+
 // Lets only reading statements of an SQLite connection through. While `*ownWrites` is true (when
 // given), the owner's own statements pass: the text driver loads its tables that way.
 void allowOnlyReads(db::Connection& connection, const bool* ownWrites = nullptr);

@@ -62,7 +62,7 @@ LookupSource LookupSource::read(const QString& path)
     return s;
 }
 
-LookupObject::LookupObject(LookupSource source, bool snapshot) : m_source(std::move(source)), m_snapshot(snapshot) {}
+LookupObject::LookupObject(LookupSource source) : m_source(std::move(source)) {}
 
 LookupObject::~LookupObject() = default;
 
@@ -101,8 +101,14 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
     }
     if (!m_db) {
         m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
-        if (m_snapshot)
-            beginSnapshot();
+        try {
+            m_snapshot = m_targetIdentity.isEmpty() || databaseIdentity(*m_db) != m_targetIdentity;
+            if (m_snapshot)
+                beginSnapshot();
+        } catch (const QorxError&) {
+            m_db.reset(); // opened again at the next lookup
+            throw;
+        }
     }
     const bool aggregateOfColumn = function == QLatin1String("max") || function == QLatin1String("min");
     if (!m_snapshot)

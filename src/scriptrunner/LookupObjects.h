@@ -38,24 +38,28 @@ struct LookupSource
 // query it already ran within that snapshot from a memo of bounded size instead of asking the
 // engine again: the answer could not differ. A failed query ends the snapshot (a PostgreSQL
 // transaction cannot go on after one) and empties the memo; the next lookup begins a new one.
-// `snapshot` false reads each lookup afresh, for a lookup application that is the run's own
-// target: its lookups see the records the run committed there.
+// A lookup application that is the run's own target (the same database, by what it is, not by
+// how its address is spelled: databaseIdentity) is read afresh at each lookup instead: its
+// lookups see the records the run committed there.
 class LookupObject : public NativeObject<LookupObject>
 {
 public:
-    explicit LookupObject(LookupSource source, bool snapshot = true);
+    explicit LookupObject(LookupSource source);
     ~LookupObject() override;
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("Lookup"); }
 
     Value lookup(QLatin1StringView function, const ArgList& args);
+    // The databaseIdentity of the run's target; set before the first lookup.
+    void setTargetIdentity(QString identity) { m_targetIdentity = std::move(identity); }
 
 private:
     Value ask(const QString& sql, bool aggregateOfColumn);
     void beginSnapshot();
 
     LookupSource m_source;
-    bool m_snapshot;
+    QString m_targetIdentity;
+    bool m_snapshot = true; // whether the open source is read in one snapshot
     std::shared_ptr<db::Connection> m_db;
     struct Head
     {

@@ -29,29 +29,6 @@ namespace qorx::script {
 
 namespace {
 
-// Whether the lookup application is the database the run writes as its target: the run's own
-// commits must show in its lookups there (and on SQLite a read transaction held for the run would
-// hold them up).
-bool lookupIsTarget(const LookupSource& lookup, const QString& target)
-{
-    if (target.isEmpty())
-        return false;
-    db::ConnectionInfo a, b;
-    try {
-        a = dataSourceInfo(lookup.dsn, lookup.login, lookup.password);
-        b = db::ConnectionInfo::parse(target);
-    } catch (const QorxError&) {
-        return false; // the lookup reports it where it opens the source
-    }
-    if (a.engine != b.engine)
-        return false;
-    if (a.engine == db::Engine::PostgreSQL)
-        return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port() &&
-               a.initialCatalog == b.initialCatalog;
-    const QString file = QFileInfo(a.dataSource).canonicalFilePath();
-    return !file.isEmpty() && file == QFileInfo(b.dataSource).canonicalFilePath();
-}
-
 const QString kConvClass = QStringLiteral("Qorx20Convdll.ClsConvdll");
 
 // The tables of the script's first line "'TargetTables:a,b".
@@ -450,9 +427,7 @@ RunReport runScript(const RunOptions& optionsIn)
         if (!o.target.isEmpty())
             db::ConnectionInfo::parse(o.target);
         if (!o.lookupFile.isEmpty()) {
-            LookupSource source = LookupSource::read(o.lookupFile);
-            const bool snapshot = !lookupIsTarget(source, o.target);
-            lookup = std::make_shared<LookupObject>(std::move(source), snapshot);
+            lookup = std::make_shared<LookupObject>(LookupSource::read(o.lookupFile));
         }
     } catch (const QorxError& e) {
         report.refusals << e.description();
@@ -471,6 +446,10 @@ RunReport runScript(const RunOptions& optionsIn)
             target = TargetDatabase::open(o.target);
             for (const QString& t : tables)
                 target->requireTable(objectName(t));
+            // The run's own commits must show in its lookups there (and on SQLite a read
+            // transaction held for the run would hold them up).
+            if (lookup)
+                lookup->setTargetIdentity(target->identity());
         } catch (const QorxError& e) {
             report.errorMessage = e.description();
             report.logFile.clear();

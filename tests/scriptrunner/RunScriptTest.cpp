@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -825,24 +826,54 @@ TEST_P(TargetRunTest, ATargetWithoutATableOfTheScriptStopsBeforeTheFirstRecord)
 
 // A lookup application that is the run's own target is read afresh at each lookup: it sees the
 // records the run committed there (and on SQLite the run's commits are not held up by its reads).
+// It is the same database however the two name it: a hard link to the file, or the server under
+// another name of its host.
 TEST_P(TargetRunTest, ALookupInTheTargetSeesTheRecordsTheRunCommitted)
 {
     const QString db = target();
-    writeLatin1File(path(QStringLiteral("LookupApplication.txt")), db + QStringLiteral("\r\n\r\n\r\n"));
+    QStringList spellings = {db};
+    if (engine() == db::Engine::SQLite) {
+        const QString link = path(QStringLiteral("same.db"));
+        ASSERT_EQ(::link(QFile::encodeName(db::ConnectionInfo::parse(db).dataSource).constData(),
+                         QFile::encodeName(link).constData()),
+                  0);
+        spellings << link;
+    } else {
+        db::ConnectionInfo other = db::ConnectionInfo::parse(db);
+        const QString host = other.host();
+        const QString renamed = host == QLatin1String("127.0.0.1")   ? QStringLiteral("localhost")
+                                : host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1")
+                                                                     : QString();
+        if (renamed.isEmpty())
+            GTEST_SKIP() << "the server's host " << host.toStdString() << " has no second name known here";
+        other.dataSource = renamed + QLatin1Char(':') + QString::number(other.port());
+        spellings << other.toString();
+    }
     const QString script = writeScript(
         QStringLiteral("t.vbs"),
         QStringLiteral("'TargetTables:tccom010\r\n"
                        "Sub t()\r\n"
-                       " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
-                       " x = Objtccom010Tarvo.AddRecord(\"C1|n|c|2004-01-01|5|\", Asc(\"|\"))\r\n"
-                       " x = Objtccom010Tarvo.ExecDbCmd(1)\r\n"
+                       " For i = 1 To 3\r\n"
+                       "  ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
+                       "  x = Objtccom010Tarvo.AddRecord(\"C\" & i & \"|n|c|2004-01-01|5|\", Asc(\"|\"))\r\n"
+                       "  x = Objtccom010Tarvo.ExecDbCmd(1)\r\n"
+                       " Next\r\n"
                        " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
                        "End Sub\r\n"));
-    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db,
-                            QStringLiteral("--lookup"), path(QStringLiteral("LookupApplication.txt"))});
-    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QStringLiteral("count 0\r\ncount 1\r\n"));
-    EXPECT_EQ(targetRows(), QStringList{QStringLiteral("C1")});
+    for (const QString& lookup : spellings) {
+        SCOPED_TRACE(db::maskPasswords(lookup).toStdString());
+        connection().exec(QStringLiteral("delete from tccom010"));
+        QFile::remove(path(QStringLiteral("t.log")));
+        writeLatin1File(path(QStringLiteral("LookupApplication.txt")),
+                        lookup + QStringLiteral("\r\n\r\n\r\n"));
+        const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db,
+                                QStringLiteral("--lookup"), path(QStringLiteral("LookupApplication.txt"))});
+        EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(readText(path(QStringLiteral("t.log"))),
+                  QStringLiteral("count 0\r\ncount 1\r\ncount 2\r\ncount 3\r\n"));
+        EXPECT_EQ(targetRows(),
+                  (QStringList{QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3")}));
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(TargetRunTest);
