@@ -574,6 +574,35 @@ TEST_F(RunScriptTest, ADateIsWrittenToTheNearestSecondWithinItsYears)
     }
 }
 
+// UCase and LCase change a letter only into a letter of the data file's character set: one whose
+// capital lies outside Latin-1 stays as it is, and is written as itself, never as "?".
+TEST_F(RunScriptTest, ACaseChangeWritesOnlyCharactersOfTheDataFile)
+{
+    const struct
+    {
+        const char* expression;
+        QByteArray bytes;
+    } cases[] = {
+        {"UCase(Chr(255))", QByteArray("\xFF")},
+        {"UCase(\"m\" & Chr(181) & \"m\")", QByteArray("M\xB5M")},
+        {"UCase(\"stra\" & Chr(223) & Chr(233) & Chr(255) & \"x\")", QByteArray("STRA\xDF\xC9\xFFX")},
+        {"LCase(Chr(192) & Chr(222) & \"A\")", QByteArray("\xE0\xFE"
+                                                          "a")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const QString script = writeScript(
+            QStringLiteral("t.vbs"), QStringLiteral("'TargetTables:t1\r\nSub t()\r\n\tObjt1DatFile.WriteLine "
+                                                    "%1\r\nEnd Sub\r\n")
+                                         .arg(QString::fromLatin1(c.expression)));
+        const auto r = runQorx({QStringLiteral("run-script"), script});
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QFile data(path(QStringLiteral("t1.dat")));
+        ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+        EXPECT_EQ(data.readAll(), c.bytes + QByteArrayLiteral("\r\n"));
+    }
+}
+
 // Two objects per table of the script's first line are bound by name: a run over 120,000
 // tables ends in seconds, where a search of the names per table would take a quarter of an hour.
 TEST_F(RunScriptTest, ALongTableListIsBoundInTimeLinearInItsLength)
