@@ -218,6 +218,12 @@ void readColumn(const db::Rows& rows, int column, ColumnKind kind, Value& to)
 
 } // namespace
 
+Value sourceValue(const db::Rows& rows, int column, const QString& declaredType)
+{
+    QVariant v = rows.value(column);
+    return valueOf(v, kindOf(declaredType));
+}
+
 // The state that a recordset and its fields share.
 struct RecordsetState
 {

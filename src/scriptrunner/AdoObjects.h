@@ -13,7 +13,8 @@ class ProgressMeter;
 
 namespace qorx::db {
 class Connection;
-}
+class Rows;
+} // namespace qorx::db
 
 namespace qorx::script {
 
@@ -64,6 +65,12 @@ private:
     std::vector<std::weak_ptr<RecordsetState>> m_recordsets;
     ProgressMeter* m_meter = nullptr;
 };
+
+// The value of a column of the current row as a recordset gives it: the type the column was
+// declared with (as SQLite keeps it: empty for an expression, and on PostgreSQL, whose values come
+// typed) decides whether a text is read as a date-time or a truth value, so that the same rows
+// give the same values from either engine.
+Value sourceValue(const db::Rows& rows, int column, const QString& declaredType);
 
 // The recordset of a query: BOF, EOF, Fields(index or name), MoveNext, Close. Rows are read one
 // at a time; the current row's values are held until MoveNext. Dates come back as Dates.

@@ -73,6 +73,19 @@ Value textOrNull(const ArgList& args, QString (*f)(const QString&))
     return Value(f(toString(v)));
 }
 
+// A letter of the data files' character set (Latin-1) whose capital lies outside it (ÿ, µ) stays
+// as it is, as ß does: the capital could only be written there as "?".
+QString upperCaseBeyondAscii(const QString& s)
+{
+    QString r = vb::UCase(s);
+    const auto* from = reinterpret_cast<const char16_t*>(s.utf16());
+    auto* to = reinterpret_cast<char16_t*>(r.data());
+    for (qsizetype i = 0; i < r.size(); ++i)
+        if (from[i] <= 0xFF && to[i] > 0xFF)
+            to[i] = from[i];
+    return r;
+}
+
 // UCase without the Unicode tables for plain ASCII text, the common case of source data; any
 // other text goes through the full conversion.
 QString upperCase(const QString& s)
@@ -88,7 +101,7 @@ QString upperCase(const QString& s)
         lower |= char16_t(char16_t(from[i] - u'a') < 26);
     }
     if (bits >= 0x80)
-        return vb::UCase(s);
+        return upperCaseBeyondAscii(s);
     // Nothing to change: the same text, no copy.
     if (!lower)
         return s;

@@ -77,6 +77,21 @@ bool isColumnCheck(const Procedure& p)
     return !result.isSet && isLocal(result.target.get(), p.resultSlot) && isLocal(result.value.get(), 0);
 }
 
+std::optional<CheckedColumn> checkedColumnOf(const Expr& e, const Program& program)
+{
+    const auto* call = as<CallExpr>(&e, ExprKind::Call);
+    const auto* callee = call ? as<NameExpr>(call->callee.get(), ExprKind::Name) : nullptr;
+    if (!callee || callee->role != NameRole::Procedure || callee->index < 0 ||
+        size_t(callee->index) >= program.procedures.size() || call->args.size() != 3 ||
+        !isColumnCheck(*program.procedures[size_t(callee->index)]))
+        return std::nullopt;
+    const auto* separator = as<LiteralExpr>(call->args[1].get(), ExprKind::Literal);
+    const auto* column = as<LiteralExpr>(call->args[2].get(), ExprKind::Literal);
+    if (!separator || !column || !separator->value.isString() || !column->value.isString())
+        return std::nullopt;
+    return CheckedColumn{separator->value.string(), column->value.string()};
+}
+
 std::optional<Value> checkedColumn(const ArgList& args)
 {
     const Value& value = args[0];

@@ -21,6 +21,16 @@ namespace qorx::script {
 // here without a walk of its statements, where a look at a text decides it.
 bool isColumnCheck(const Procedure& p);
 
+// A call of a column-check function whose separator and column are written in the call as texts
+// (`RecordColumnValue(value, "|", "tcibd001.dsca")`, as the generator writes every field of a
+// record): the separator and the column's name. Nothing for any other expression.
+struct CheckedColumn
+{
+    QString separator;
+    QString column;
+};
+std::optional<CheckedColumn> checkedColumnOf(const Expr& e, const Program& program);
+
 // The function's value for these arguments when its text holds no separator; nothing when this
 // does not decide it (the separator is found or is not a plain text, the value is an object or an
 // array): the function's statements then run as written and raise the script's own error.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace qorx::script {
 
@@ -76,6 +77,49 @@ void beginSourceSnapshot(db::Connection& source)
         throw;
     }
     allowOnlyReads(source);
+}
+
+QString declaredColumnType(db::Connection& source, const QString& table, const QString& column)
+{
+    sqlite3* h = source.sqliteHandle();
+    if (!h)
+        return {};
+    const qsizetype dot = table.indexOf(QLatin1Char('.'));
+    const QByteArray schema = dot < 0 ? QByteArray() : table.left(dot).toUtf8();
+    const QByteArray name = (dot < 0 ? table : table.mid(dot + 1)).toUtf8();
+    const QByteArray field = column.section(QLatin1Char('.'), -1).toUtf8();
+    const char* type = nullptr;
+    if (sqlite3_table_column_metadata(h, schema.isEmpty() ? nullptr : schema.constData(), name.constData(),
+                                      field.constData(), &type, nullptr, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK ||
+        !type)
+        return {};
+    return QString::fromUtf8(type).toUpper();
+}
+
+QString databaseIdentity(db::Connection& connection)
+{
+    if (sqlite3* h = connection.sqliteHandle()) {
+        const char* file = sqlite3_db_filename(h, "main");
+        struct stat st;
+        if (!file || !*file || ::stat(file, &st) != 0)
+            return {};
+        return QStringLiteral("sqlite:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    }
+    // The address a client gives names a route to a server, not the server: "localhost" and
+    // "127.0.0.1" reach the same one. What the server says of itself does not depend on the route;
+    // a standby or a second cluster on the machine has a start moment or port of its own.
+    db::Rows rows = connection.query(
+        QStringLiteral("select current_database(), current_setting('port'), "
+                       "to_char(pg_postmaster_start_time() at time zone 'UTC', 'YYYY-MM-DD HH24:MI:SS.US')"));
+    if (!rows.next())
+        return {};
+    const QString identity =
+        QStringLiteral("postgresql:%1:%2:%3")
+            .arg(rows.value(1).toString(), rows.value(2).toString(), rows.value(0).toString());
+    while (rows.next()) {
+    }
+    return identity;
 }
 
 db::Rows querySource(db::Connection& source, const QString& sql)

@@ -35,6 +35,19 @@ db::Rows querySource(db::Connection& source, const QString& sql);
 // of its first read, whose read lock it holds until it ends).
 void beginSourceSnapshot(db::Connection& source);
 
+// The type a column of an SQLite source was declared with, upper-cased, as a recordset reading the
+// column itself would see it; empty on PostgreSQL (whose values come typed), for a column declared
+// without one, or for names the source does not have. `table` is "table" or "schema.table",
+// `column` is "column" or "table.column".
+QString declaredColumnType(db::Connection& source, const QString& table, const QString& column);
+
+// What the database of a connection is, whatever its address was spelled like: on SQLite the
+// device and inode of its file (empty for a database in memory), on PostgreSQL the database's
+// name on the server that answers, named by its port and the moment it started. Two connections
+// with the same identity read and write the same data. Throws QorxError when the server cannot
+// be asked.
+QString databaseIdentity(db::Connection& connection);
+
 // Lets only reading statements of an SQLite connection through. While `*ownWrites` is true (when
 // given), the owner's own statements pass: the text driver loads its tables that way.
 void allowOnlyReads(db::Connection& connection, const bool* ownWrites = nullptr);

@@ -62,7 +62,7 @@ LookupSource LookupSource::read(const QString& path)
     return s;
 }
 
-LookupObject::LookupObject(LookupSource source, bool snapshot) : m_source(std::move(source)), m_snapshot(snapshot) {}
+LookupObject::LookupObject(LookupSource source) : m_source(std::move(source)) {}
 
 LookupObject::~LookupObject() = default;
 
@@ -76,15 +76,17 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
                       (count || (args[1].isString() && args[1].string() == m_head.column));
     if (!same) {
         const QString table = plainName(args[0], "table");
-        QString select;
+        QString select, column;
         if (count) {
             select = QStringLiteral("count(*)");
         } else {
-            const QString column = plainName(args[1], "column");
+            column = plainName(args[1], "column");
             select = function == QLatin1String("value") ? column : function + QLatin1Char('(') + column + QLatin1Char(')');
         }
         m_head = {};
         m_head.text = QStringLiteral("select %1 from %2").arg(select, table);
+        m_head.plainTable = table;
+        m_head.plainColumn = column;
         if (args[0].isString() && (count || args[1].isString())) {
             m_head.function = function;
             m_head.table = args[0].string();
@@ -99,16 +101,23 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
     }
     if (!m_db) {
         m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
-        if (m_snapshot)
-            beginSnapshot();
+        try {
+            m_snapshot = m_targetIdentity.isEmpty() || databaseIdentity(*m_db) != m_targetIdentity;
+            if (m_snapshot)
+                beginSnapshot();
+        } catch (const QorxError&) {
+            m_db.reset(); // opened again at the next lookup
+            throw;
+        }
     }
+    const bool aggregateOfColumn = function == QLatin1String("max") || function == QLatin1String("min");
     if (!m_snapshot)
-        return ask(sql);
+        return ask(sql, aggregateOfColumn);
     if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
         return *it;
     Value answer;
     try {
-        answer = ask(sql);
+        answer = ask(sql, aggregateOfColumn);
     } catch (const QorxError&) {
         m_memo.clear();
         m_memoChars = 0;
@@ -140,21 +149,19 @@ void LookupObject::beginSnapshot()
     beginSourceSnapshot(*m_db);
 }
 
-Value LookupObject::ask(const QString& sql)
+Value LookupObject::ask(const QString& sql, bool aggregateOfColumn)
 {
     db::Rows rows = m_snapshot ? m_db->query(sql) : querySource(*m_db, sql);
     if (!rows.next())
         return Value();
-    const QVariant v = rows.value(0);
-    if (v.isNull())
-        return Value::null();
-    switch (v.typeId()) {
-    case QMetaType::LongLong: return Value::number(v.toLongLong());
-    case QMetaType::Double: return Value(v.toDouble());
-    case QMetaType::QDate:
-    case QMetaType::QDateTime: return Value(ops::dateFrom(v.toDateTime()));
-    default: return Value(v.toString());
+    QString declared = rows.declaredType(0);
+    // The largest or smallest value of a column is a value of that column: read as the column.
+    if (declared.isEmpty() && aggregateOfColumn && m_db->engine() == db::Engine::SQLite) {
+        if (!m_head.columnType)
+            m_head.columnType = declaredColumnType(*m_db, m_head.plainTable, m_head.plainColumn);
+        declared = *m_head.columnType;
     }
+    return sourceValue(rows, 0, declared);
 }
 
 const std::vector<LookupObject::Member>& LookupObject::members()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace qorx::db {
 class Connection;
@@ -29,37 +30,46 @@ struct LookupSource
 // ObjLF: GetValue, GetSum, GetAvg, GetMax, GetMin(table, column[, condition]) and
 // GetCount(table[, condition]) read "select ... from table [where condition]" from the lookup
 // application, opened read-only at the first call. Table and column must be plain names; no row
-// gives Empty.
+// gives Empty. The answer is read as a recordset reads the column (sourceValue): a date-time
+// text of a column declared with DATE or TIME is a date, on SQLite as on PostgreSQL.
 //
 // The lookup application is only read, so the run reads it inside one read transaction, one
 // snapshot of it from the first lookup to the end (REPEATABLE READ on PostgreSQL), and answers a
 // query it already ran within that snapshot from a memo of bounded size instead of asking the
 // engine again: the answer could not differ. A failed query ends the snapshot (a PostgreSQL
 // transaction cannot go on after one) and empties the memo; the next lookup begins a new one.
-// `snapshot` false reads each lookup afresh, for a lookup application that is the run's own
-// target: its lookups see the records the run committed there.
+// A lookup application that is the run's own target (the same database, by what it is, not by
+// how its address is spelled: databaseIdentity) is read afresh at each lookup instead: its
+// lookups see the records the run committed there.
 class LookupObject : public NativeObject<LookupObject>
 {
 public:
-    explicit LookupObject(LookupSource source, bool snapshot = true);
+    explicit LookupObject(LookupSource source);
     ~LookupObject() override;
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("Lookup"); }
 
     Value lookup(QLatin1StringView function, const ArgList& args);
+    // The databaseIdentity of the run's target; set before the first lookup.
+    void setTargetIdentity(QString identity) { m_targetIdentity = std::move(identity); }
 
 private:
-    Value ask(const QString& sql);
+    Value ask(const QString& sql, bool aggregateOfColumn);
     void beginSnapshot();
 
     LookupSource m_source;
-    bool m_snapshot;
+    QString m_targetIdentity;
+    bool m_snapshot = true; // whether the open source is read in one snapshot
     std::shared_ptr<db::Connection> m_db;
     struct Head
     {
         QLatin1StringView function; // "value", "sum" ... as the members name it
         QString table, column;      // the arguments as the script gave them
         QString text;               // "select column from table"
+        QString plainTable, plainColumn;
+        // The declared type of the column itself, for GetMax and GetMin on SQLite (whose
+        // aggregate has none of its own); found at the head's first need of it.
+        std::optional<QString> columnType;
     } m_head;                       // the statement head of the last lookup
     QHash<QString, Value> m_memo; // a query's text -> its answer within the snapshot
     qsizetype m_memoChars = 0;    // the characters the memo's texts hold

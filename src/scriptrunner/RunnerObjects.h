@@ -3,8 +3,10 @@
 #include "HostObject.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace qorx {
 class ProgressMeter;
@@ -21,6 +23,15 @@ public:
     QString typeName() const override { return QStringLiteral("FileSystemObject"); }
 };
 
+// The columns of the records of a data file as the script's column checks name them: the
+// separator between them and the fields ("table.field") in record order; empty when the script
+// names none.
+struct RecordColumns
+{
+    QString separator;
+    QStringList fields;
+};
+
 // A text file the script writes line by line (ObjLog, ObjBadFile, Obj<table>DatFile):
 // WriteLine(text), Close. Latin-1, every line ended by CR LF. The file is opened when the
 // writer is made, or at the first line. A log is handed to the system line by line, so that a
@@ -35,6 +46,11 @@ public:
 
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("TextStream"); }
+
+    // Makes this a data file, which holds one record per line: a record holding a CR or LF would
+    // be read back as two, so it is refused (error 5, naming the field where `columns` knows it,
+    // and the record) and nothing of it is written.
+    void holdRecords(RecordColumns columns);
 
     void writeLine(const QString& text);
     void close();
@@ -54,6 +70,7 @@ private:
     qint64 m_lines = 0;
     bool m_closed = false;
     ProgressMeter* m_meter = nullptr;
+    std::optional<RecordColumns> m_records;
 };
 
 // Objerr: the error text the script leaves for the runner (ErrorMessage).

@@ -1,6 +1,7 @@
 #include "ScriptRunner.h"
 
 #include "AdoObjects.h"
+#include "ColumnCheck.h"
 #include "Compile.h"
 #include "ComponentObject.h"
 #include "ComponentRegistry.h"
@@ -27,29 +28,6 @@
 namespace qorx::script {
 
 namespace {
-
-// Whether the lookup application is the database the run writes as its target: the run's own
-// commits must show in its lookups there (and on SQLite a read transaction held for the run would
-// hold them up).
-bool lookupIsTarget(const LookupSource& lookup, const QString& target)
-{
-    if (target.isEmpty())
-        return false;
-    db::ConnectionInfo a, b;
-    try {
-        a = dataSourceInfo(lookup.dsn, lookup.login, lookup.password);
-        b = db::ConnectionInfo::parse(target);
-    } catch (const QorxError&) {
-        return false; // the lookup reports it where it opens the source
-    }
-    if (a.engine != b.engine)
-        return false;
-    if (a.engine == db::Engine::PostgreSQL)
-        return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port() == b.port() &&
-               a.initialCatalog == b.initialCatalog;
-    const QString file = QFileInfo(a.dataSource).canonicalFilePath();
-    return !file.isEmpty() && file == QFileInfo(b.dataSource).canonicalFilePath();
-}
 
 const QString kConvClass = QStringLiteral("Qorx20Convdll.ClsConvdll");
 
@@ -178,6 +156,33 @@ void visitProgram(const Program& p, const std::function<void(const Expr&)>& f)
         visit(proc->body, f);
 }
 
+// The record columns of each table's data file (by the table's object name, lower case), as the
+// column checks of the program name them "table.field", in the order of the text. Every dump of a
+// table lists the same fields in the same order, so a field named again is no new column.
+QHash<QString, RecordColumns> recordColumnsOf(const Program& p)
+{
+    std::vector<std::pair<SourcePos, CheckedColumn>> checks;
+    visitProgram(p, [&](const Expr& e) {
+        if (std::optional<CheckedColumn> c = checkedColumnOf(e, p))
+            checks.emplace_back(e.pos, std::move(*c));
+    });
+    std::stable_sort(checks.begin(), checks.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.line, a.first.column) < std::pair(b.first.line, b.first.column);
+    });
+    QHash<QString, RecordColumns> tables;
+    for (const auto& [pos, check] : checks) {
+        const qsizetype dot = check.column.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            continue;
+        RecordColumns& columns = tables[objectName(check.column.left(dot)).toLower()];
+        if (columns.fields.isEmpty())
+            columns.separator = check.separator;
+        if (columns.separator == check.separator && !columns.fields.contains(check.column))
+            columns.fields << check.column;
+    }
+    return tables;
+}
+
 // The index of the global variable that `e` names, or -1.
 int globalIndex(const Expr& e)
 {
@@ -220,11 +225,13 @@ public:
         if (lookup)
             set(in, QStringLiteral("ObjLF"), lookup);
         set(in, QStringLiteral("objsplitdict"), split ? split : std::make_shared<SplitDictionary>());
+        const QHash<QString, RecordColumns> columns = recordColumnsOf(compiled.program);
         for (const QString& t : tables) {
             const QString name = objectName(t);
             auto writer = std::make_shared<LineWriter>(QDir(m_options.outFolder).filePath(name + QStringLiteral(".dat")),
                                                        LineWriter::Open::CreateAtFirstLine);
             writer->setMeter(&m_meter);
+            writer->holdRecords(columns.value(name.toLower()));
             m_dataFiles.push_back(writer);
             set(in, QStringLiteral("Obj") + name + QStringLiteral("DatFile"), writer);
             set(in, QStringLiteral("Obj") + name + QStringLiteral("Tarvo"),
@@ -420,9 +427,7 @@ RunReport runScript(const RunOptions& optionsIn)
         if (!o.target.isEmpty())
             db::ConnectionInfo::parse(o.target);
         if (!o.lookupFile.isEmpty()) {
-            LookupSource source = LookupSource::read(o.lookupFile);
-            const bool snapshot = !lookupIsTarget(source, o.target);
-            lookup = std::make_shared<LookupObject>(std::move(source), snapshot);
+            lookup = std::make_shared<LookupObject>(LookupSource::read(o.lookupFile));
         }
     } catch (const QorxError& e) {
         report.refusals << e.description();
@@ -441,6 +446,10 @@ RunReport runScript(const RunOptions& optionsIn)
             target = TargetDatabase::open(o.target);
             for (const QString& t : tables)
                 target->requireTable(objectName(t));
+            // The run's own commits must show in its lookups there (and on SQLite a read
+            // transaction held for the run would hold them up).
+            if (lookup)
+                lookup->setTargetIdentity(target->identity());
         } catch (const QorxError& e) {
             report.errorMessage = e.description();
             report.logFile.clear();

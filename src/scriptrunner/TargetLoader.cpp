@@ -1,5 +1,6 @@
 #include "TargetLoader.h"
 
+#include "DataSources.h"
 #include "ProgressMeter.h"
 #include "QorxError.h"
 #include "ValueOps.h"
@@ -36,6 +37,11 @@ std::unique_ptr<TargetDatabase> TargetDatabase::open(const QString& connection)
         text.replace(QLatin1String(" repository "), QLatin1String(" database "));
         throw QorxError(e.number(), QStringLiteral("Target"), QStringLiteral("Cannot open the target database: ") + text);
     }
+}
+
+QString TargetDatabase::identity()
+{
+    return databaseIdentity(*m_db);
 }
 
 int TargetDatabase::columnCount(const QString& table)

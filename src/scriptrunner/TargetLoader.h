@@ -34,6 +34,8 @@ public:
     // Throws QorxError naming the table when the target has no table of that name, so that a run
     // stops before its first record instead of refusing every one.
     void requireTable(const QString& table) { columnCount(table); }
+    // What the target database is (databaseIdentity); throws QorxError.
+    QString identity();
 
     // Inserts the values into `table` by position; 0 on success, else the error number (the
     // description is kept in lastError()). Throws QorxError only when a refused record could not

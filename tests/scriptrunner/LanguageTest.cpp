@@ -95,6 +95,10 @@ const LanguageCase kCases[] = {
      "Out.Write UCase(\"`az{@AZ09\"), UCase(\"ABC\"), UCase(\"\"), UCase(\"a\" & Chr(233) & \"z\"), "
      "UCase(Chr(233)), UCase(12), IsNull(UCase(Null))",
      "String:`AZ{@AZ09,String:ABC,String:,String:A\xC9Z,String:\xC9,String:12,Boolean:True"},
+    // Their capitals (U+0178, U+039C) are no Latin-1 characters; ß has no capital of one letter.
+    {"UCaseKeepsALetterWhoseCapitalIsNoLatinOneCharacter",
+     "Out.Write UCase(Chr(255)), UCase(\"a\" & Chr(181) & Chr(255) & Chr(223) & Chr(254))",
+     "String:\xFF,String:A\xB5\xFF\xDF\xDE"},
     {"SplitUBoundAndJoin",
      "a = Split(\"x|y|z\", \"|\")\nOut.Write UBound(a), LBound(a), a(1), Join(a, \",\"), UBound(Split(\"\", "
      "\"|\"))",
@@ -125,7 +129,8 @@ const LanguageCase kCases[] = {
      "Function\ns = \"a\"\ns = s & k() & w(\"2\")\nOut.Write s",
      "String:ax1y2"},
     {"AppendingWithAProcedureThatFailsLeavesTheText",
-     "Function w(v)\n w = v\nEnd Function\nOn Error Resume Next\ns = \"a\"\ns = s & w(\"b\") & (1 / 0)\nOut.Write s, "
+     "Function w(v)\n w = v\nEnd Function\nOn Error Resume Next\ns = \"a\"\ns = s & w(\"b\") & (1 / "
+     "0)\nOut.Write s, "
      "Err.Number",
      "String:a,Long:11"},
     {"AppendingThroughAByRefAliasUsesTheOldValue",

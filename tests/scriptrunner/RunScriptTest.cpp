@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +154,16 @@ protected:
             spec.source.password = info.password;
         }
     }
+
+    // The source as the run's lookup application; its LookupApplication.txt.
+    QString lookupOnSource(LegacyScriptSpec& spec)
+    {
+        pointAtSource(spec);
+        writeLatin1File(path(QStringLiteral("LookupApplication.txt")),
+                        spec.source.dsn + QStringLiteral("\r\n") + spec.source.login +
+                            QStringLiteral("\r\n") + spec.source.password + QStringLiteral("\r\n"));
+        return path(QStringLiteral("LookupApplication.txt"));
+    }
 };
 
 TEST_P(SourceRunTest, L2DriverWritesTheRecordsAndTheLog)
@@ -194,6 +205,26 @@ TEST_P(SourceRunTest, AMissingTableRaisesInTheScriptWhichLogsIt)
     EXPECT_TRUE(log.contains(QStringLiteral("ERROR: -2147467259 - "))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("clients"))) << log.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Error: "))) << r.out.toStdString();
+}
+
+// A line break in a source value would split its record over two lines of the data file: the run
+// stops at that record, naming it, and the records before it stay, one line each. (The last
+// customer is changed: PostgreSQL gives an updated row last.)
+TEST_P(SourceRunTest, ALineBreakInASourceValueStopsTheRunAtItsRecord)
+{
+    LegacyScriptSpec spec = customersSpec(8);
+    pointAtSource(spec);
+    connection().exec(QStringLiteral("update customers set city = ? where cust_no = ?"),
+                      {QStringLiteral("Kiel\r\nDE"), QStringLiteral("C00030")});
+    const QString script = writeScript(QStringLiteral("tccom010.vbs"), buildLegacyScript(spec));
+
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("A line break would split record 3 of tccom010.dat: C00030|")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("|Kiel<CR><LF>DE "))) << r.err.toStdString();
+    EXPECT_EQ(dataFile(), kCustomerRecords[0] + QStringLiteral("0|0\r\n") + kCustomerRecords[1] +
+                              QStringLiteral("0|0\r\n"));
 }
 
 // A source is opened read-only: no statement a script sends through it writes the source or any
@@ -381,6 +412,54 @@ TEST_P(SourceRunTest, TheRunSeesOneSnapshotOfItsLookupApplication)
     EXPECT_EQ(readText(log), QStringLiteral("A 1\r\nA 1\r\nB True\r\ncount 1\r\nfailed True\r\nfailed True\r\n"));
 }
 
+// A lookup reads its column as a recordset does: a date-time text of a column SQLite keeps
+// declared as a date is the date-time it writes, as PostgreSQL's timestamp of the same rows is, so
+// both engines give the same data file (to the nearest second: 23:59:59.600 is the next day).
+TEST_P(SourceRunTest, ALookupOfADateColumnGivesTheSameDataFileOnBothEngines)
+{
+    LegacyScriptSpec spec;
+    const QString lookup = lookupOnSource(spec);
+    db::Connection& c = connection();
+    c.exec(QStringLiteral("create table price_dates (code varchar(3), valid %1)")
+               .arg(engine() == db::Engine::SQLite ? QStringLiteral("date") : QStringLiteral("timestamp")));
+    c.exec(QStringLiteral("insert into price_dates values (?, ?), (?, ?)"),
+           {QStringLiteral("A"), QStringLiteral("2024-02-29 23:59:59.600"), QStringLiteral("B"),
+            QStringLiteral("2003-01-01")});
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("'TargetTables:t1\r\nSub t()\r\n"
+                       " a = ObjLF.GetValue(\"price_dates\", \"valid\", \"code = 'A'\")\r\n"
+                       " Objt1DatFile.WriteLine a & \"|\" & ObjCnv.to_date(a) & \"|\" & "
+                       "ObjLF.GetValue(\"price_dates\", \"valid\", \"code = 'B'\")\r\n"
+                       " Objt1DatFile.WriteLine ObjLF.GetMax(\"price_dates\", \"valid\") & \"|\" & "
+                       "ObjLF.GetMin(\"price_dates\", \"valid\")\r\n"
+                       "End Sub\r\n"));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--lookup"), lookup});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(dataFile(QStringLiteral("t1")),
+              QStringLiteral("3/1/2024|2024-03-01 00:00:00|1/1/2003\r\n3/1/2024|1/1/2003\r\n"));
+}
+
+// A lookup asked again in a run is answered as it was the first time: a NULL is Null, and no row
+// Empty, each time.
+TEST_P(SourceRunTest, ALookupAskedTwiceGivesNullOrEmptyBothTimes)
+{
+    LegacyScriptSpec spec;
+    const QString lookup = lookupOnSource(spec);
+    connection().exec(QStringLiteral("create table rates (code varchar(3), rate integer)"));
+    connection().exec(QStringLiteral("insert into rates values ('N', null), ('A', 1)"));
+    const QString ask = QStringLiteral("ObjLF.GetValue(\"rates\", \"rate\", \"code = '%1'\")");
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral("Sub t()\r\n For i = 1 To 2\r\n"
+                       "  ObjLog.WriteLine IsNull(%1) & \" \" & IsEmpty(%2) & \" \" & %3\r\n"
+                       " Next\r\nEnd Sub\r\n")
+            .arg(ask.arg(QLatin1Char('N')), ask.arg(QLatin1Char('X')), ask.arg(QLatin1Char('A'))));
+    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--lookup"), lookup});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QStringLiteral("True True 1\r\nTrue True 1\r\n"));
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(SourceRunTest);
 
 // ---------------------------------------------------------------------------------------------
@@ -492,6 +571,35 @@ TEST_F(RunScriptTest, ADateIsWrittenToTheNearestSecondWithinItsYears)
             EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Overflow"))) << r.out.toStdString();
             EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QString());
         }
+    }
+}
+
+// UCase and LCase change a letter only into a letter of the data file's character set: one whose
+// capital lies outside Latin-1 stays as it is, and is written as itself, never as "?".
+TEST_F(RunScriptTest, ACaseChangeWritesOnlyCharactersOfTheDataFile)
+{
+    const struct
+    {
+        const char* expression;
+        QByteArray bytes;
+    } cases[] = {
+        {"UCase(Chr(255))", QByteArray("\xFF")},
+        {"UCase(\"m\" & Chr(181) & \"m\")", QByteArray("M\xB5M")},
+        {"UCase(\"stra\" & Chr(223) & Chr(233) & Chr(255) & \"x\")", QByteArray("STRA\xDF\xC9\xFFX")},
+        {"LCase(Chr(192) & Chr(222) & \"A\")", QByteArray("\xE0\xFE"
+                                                          "a")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const QString script = writeScript(
+            QStringLiteral("t.vbs"), QStringLiteral("'TargetTables:t1\r\nSub t()\r\n\tObjt1DatFile.WriteLine "
+                                                    "%1\r\nEnd Sub\r\n")
+                                         .arg(QString::fromLatin1(c.expression)));
+        const auto r = runQorx({QStringLiteral("run-script"), script});
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QFile data(path(QStringLiteral("t1.dat")));
+        ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+        EXPECT_EQ(data.readAll(), c.bytes + QByteArrayLiteral("\r\n"));
     }
 }
 
@@ -747,24 +855,54 @@ TEST_P(TargetRunTest, ATargetWithoutATableOfTheScriptStopsBeforeTheFirstRecord)
 
 // A lookup application that is the run's own target is read afresh at each lookup: it sees the
 // records the run committed there (and on SQLite the run's commits are not held up by its reads).
+// It is the same database however the two name it: a hard link to the file, or the server under
+// another name of its host.
 TEST_P(TargetRunTest, ALookupInTheTargetSeesTheRecordsTheRunCommitted)
 {
     const QString db = target();
-    writeLatin1File(path(QStringLiteral("LookupApplication.txt")), db + QStringLiteral("\r\n\r\n\r\n"));
+    QStringList spellings = {db};
+    if (engine() == db::Engine::SQLite) {
+        const QString link = path(QStringLiteral("same.db"));
+        ASSERT_EQ(::link(QFile::encodeName(db::ConnectionInfo::parse(db).dataSource).constData(),
+                         QFile::encodeName(link).constData()),
+                  0);
+        spellings << link;
+    } else {
+        db::ConnectionInfo other = db::ConnectionInfo::parse(db);
+        const QString host = other.host();
+        const QString renamed = host == QLatin1String("127.0.0.1")   ? QStringLiteral("localhost")
+                                : host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1")
+                                                                     : QString();
+        if (renamed.isEmpty())
+            GTEST_SKIP() << "the server's host " << host.toStdString() << " has no second name known here";
+        other.dataSource = renamed + QLatin1Char(':') + QString::number(other.port());
+        spellings << other.toString();
+    }
     const QString script = writeScript(
         QStringLiteral("t.vbs"),
         QStringLiteral("'TargetTables:tccom010\r\n"
                        "Sub t()\r\n"
-                       " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
-                       " x = Objtccom010Tarvo.AddRecord(\"C1|n|c|2004-01-01|5|\", Asc(\"|\"))\r\n"
-                       " x = Objtccom010Tarvo.ExecDbCmd(1)\r\n"
+                       " For i = 1 To 3\r\n"
+                       "  ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
+                       "  x = Objtccom010Tarvo.AddRecord(\"C\" & i & \"|n|c|2004-01-01|5|\", Asc(\"|\"))\r\n"
+                       "  x = Objtccom010Tarvo.ExecDbCmd(1)\r\n"
+                       " Next\r\n"
                        " ObjLog.WriteLine \"count \" & ObjLF.GetCount(\"tccom010\")\r\n"
                        "End Sub\r\n"));
-    const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db,
-                            QStringLiteral("--lookup"), path(QStringLiteral("LookupApplication.txt"))});
-    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(readText(path(QStringLiteral("t.log"))), QStringLiteral("count 0\r\ncount 1\r\n"));
-    EXPECT_EQ(targetRows(), QStringList{QStringLiteral("C1")});
+    for (const QString& lookup : spellings) {
+        SCOPED_TRACE(db::maskPasswords(lookup).toStdString());
+        connection().exec(QStringLiteral("delete from tccom010"));
+        QFile::remove(path(QStringLiteral("t.log")));
+        writeLatin1File(path(QStringLiteral("LookupApplication.txt")),
+                        lookup + QStringLiteral("\r\n\r\n\r\n"));
+        const auto r = runQorx({QStringLiteral("run-script"), script, QStringLiteral("--target"), db,
+                                QStringLiteral("--lookup"), path(QStringLiteral("LookupApplication.txt"))});
+        EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(readText(path(QStringLiteral("t.log"))),
+                  QStringLiteral("count 0\r\ncount 1\r\ncount 2\r\ncount 3\r\n"));
+        EXPECT_EQ(targetRows(),
+                  (QStringList{QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3")}));
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(TargetRunTest);
@@ -950,6 +1088,79 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Input, RefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+// A data file holds one record per line: a second record holding a line break is refused, named
+// as closely as the script's column checks allow, and nothing of it is written. The DB2 form of
+// a byte frames its character between two characters 255, a line feed too: the loader reads it as
+// the byte.
+struct DataLineCase
+{
+    const char* name;
+    const char* record; // the script's expression of the second record
+    int rc;
+    const char* expected; // the run's error, or the data file's second line
+};
+
+void PrintTo(const DataLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DataLineTest : public ::testing::TestWithParam<DataLineCase>, protected RunFixture
+{
+};
+
+TEST_P(DataLineTest, ARecordIsOneLineOfItsDataFile)
+{
+    const DataLineCase& c = GetParam();
+    const QString script = writeScript(
+        QStringLiteral("t.vbs"),
+        QStringLiteral(
+            "'TargetTables:t1\r\nSub t()\r\n\tObjt1DatFile.WriteLine \"first\"\r\n"
+            "\tObjt1DatFile.WriteLine %1\r\nEnd Sub\r\n"
+            "Function RecordColumnValue(varValue, strSeparator, strColumn)\r\n"
+            "\tIf InStr(1, varValue & \"\", strSeparator) > 0 Then\r\n"
+            "\t\tErr.Raise 999,, \"The value of \" & strColumn & \" holds the column separator \" & "
+            "strSeparator & \": \" & varValue\r\n"
+            "\tEnd If\r\n\tRecordColumnValue = varValue\r\nEnd Function\r\n")
+            .arg(QString::fromLatin1(c.record)));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    EXPECT_EQ(r.rc, c.rc) << r.out.toStdString() << r.err.toStdString();
+    if (c.rc == 0) {
+        EXPECT_EQ(dataFile(QStringLiteral("t1")),
+                  QStringLiteral("first\r\n") + QString::fromLatin1(c.expected) + QStringLiteral("\r\n"));
+        return;
+    }
+    EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.expected))) << r.err.toStdString();
+    EXPECT_EQ(dataFile(QStringLiteral("t1")), QStringLiteral("first\r\n"));
+}
+
+const DataLineCase kDataLines[] = {
+    {"AFieldTheColumnChecksNameIsNamed",
+     "RecordColumnValue(\"a\", \";\", \"t1.f\") & \";\" & RecordColumnValue(\"x\" & vbCrLf & \"y\", \";\", "
+     "\"t1.g\") & \";\"",
+     1, "The value of t1.g holds a line break, which would split record 2 of t1.dat: x<CR><LF>y"},
+    {"ALineFeedAlone", "RecordColumnValue(\"x\" & vbLf & \"y\", \";\", \"t1.f\") & \";\"", 1,
+     "The value of t1.f holds a line break, which would split record 2 of t1.dat: x<LF>y"},
+    {"ACarriageReturnAlone", "RecordColumnValue(\"x\" & vbCr, \";\", \"t1.f\") & \";\"", 1,
+     "The value of t1.f holds a line break, which would split record 2 of t1.dat: x<CR>"},
+    {"AColumnAfterTheNamedOnesIsNumbered",
+     "RecordColumnValue(\"a\", \";\", \"t1.f\") & \";k\" & vbLf & \";\"", 1,
+     "Column 2 holds a line break, which would split record 2 of t1.dat: k<LF>"},
+    {"WithoutColumnChecksTheRecordIsShown", "\"a;\" & vbCrLf & \"b\"", 1,
+     "A line break would split record 2 of t1.dat: a;<CR><LF>b"},
+    {"TwoCharactersInTheFrameAreNoByte", "Chr(255) & vbCrLf & Chr(255)", 1,
+     "A line break would split record 2 of t1.dat: \xFF<CR><LF>\xFF"},
+    {"TheDb2FormOfByteTen", "RecordColumnValue(ObjCnv.to_byte_DB2(10), \";\", \"t1.f\") & \";\"", 0,
+     "\xFF\n\xFF;"},
+    {"TheDb2FormOfEnumerationThirteen", "ObjCnv.to_enum_db2(13) & \";\" & ObjCnv.to_enum_db2(10)", 0,
+     "\xFF\r\xFF;\xFF\n\xFF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, DataLineTest, ::testing::ValuesIn(kDataLines),
+                         [](const ::testing::TestParamInfo<DataLineCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(RunScriptTest, CheckOnlyParsesAndWritesNothing)
 {

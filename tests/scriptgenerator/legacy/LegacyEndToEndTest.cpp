@@ -615,4 +615,47 @@ TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)
         0);
 }
 
+// A line break inside a source value would split its record over two lines of a data file: under
+// every file driver the run refuses the record, naming the field and the record, and writes
+// nothing of it; the records before it stay, one line each. The target loader takes the value as
+// it stands: a column of the target holds a line break.
+TEST_F(SampleRoad, ALineBreakInASourceValueIsRefusedByEveryDataFileDriver)
+{
+    const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")};
+    ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+    for (int driver = 0; driver <= 8; ++driver) {
+        const QString lineBreak = breaks[driver % 3];
+        SCOPED_TRACE(QStringLiteral("driver %1, break %2").arg(driver).arg(lineBreak.size()).toStdString());
+        qorx::db::Connection::open(source)->exec(
+            QStringLiteral("update items set description = ? where item_no = ?"),
+            {QStringLiteral("Hex nut") + lineBreak + QStringLiteral("M8"), "NUT-M8"});
+        const QString out = QStringLiteral("scripts-%1").arg(driver);
+        const HostRun generated = scripts(out, QString::number(driver));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        const QString data = temp.file(QStringLiteral("run-%1").arg(driver));
+        const HostRun r =
+            runUnder(driver, QDir(temp.file(out)).filePath(QStringLiteral("tcibd001.vbs")), data);
+        if (driver == 0) {
+            ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+            const QString stored = qorx::db::Connection::open(target)
+                                       ->scalar(QStringLiteral("select dsca from tcibd001 where item like ?"),
+                                                {QStringLiteral("%NUT-M8")})
+                                       .toString();
+            EXPECT_EQ(stored, QStringLiteral("Hex nut") + lineBreak + QStringLiteral("M8"));
+            continue;
+        }
+        EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Completed"))) << r.out.toStdString();
+        EXPECT_TRUE(
+            r.err.contains(QStringLiteral("The value of tcibd001.dsca holds a line break, which would "
+                                          "split record 2 of tcibd001.dat")))
+            << r.err.toStdString();
+        // The DB2 drivers frame the status byte 10 between two characters 255: a line feed there is
+        // the byte's value, not a line end.
+        const QStringList written = dataLines(QDir(data).filePath(QStringLiteral("tcibd001.dat")));
+        ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(written[0].startsWith(QStringLiteral("      BOLT-M8-40;"))) << written[0].toStdString();
+    }
+}
+
 } // namespace
