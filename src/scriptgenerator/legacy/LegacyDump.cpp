@@ -47,20 +47,27 @@ QString fieldOfElement(const QString& element)
            QLatin1Char(')');
 }
 
-// The text without line feeds, carriage returns and tabs, moved up in place.
+// The text without line feeds, carriage returns and tabs, moved up in place. A tab inside a string
+// literal is data and stays; a literal runs from a double quote to the next one or to the end of
+// its line.
 QString withoutBreaksAndTabs(QString text)
 {
-    auto dropped = [](QChar c) {
-        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
-    };
+    auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    auto dropped = [&isBreak](QChar c) { return isBreak(c) || c == QLatin1Char('\t'); };
     const qsizetype first = std::find_if(text.cbegin(), text.cend(), dropped) - text.cbegin();
     if (first == text.size())
         return text;
     QChar* begin = text.data();
+    bool literal = std::count(text.cbegin(), text.cbegin() + first, QLatin1Char('"')) % 2 != 0;
     QChar* out = begin + first;
-    for (const QChar* c = out, *end = begin + text.size(); c != end; ++c)
-        if (!dropped(*c))
+    for (const QChar* c = out, *end = begin + text.size(); c != end; ++c) {
+        if (*c == QLatin1Char('"'))
+            literal = !literal;
+        else if (isBreak(*c))
+            literal = false;
+        if (!dropped(*c) || (literal && *c == QLatin1Char('\t')))
             *out++ = *c;
+    }
     text.truncate(out - begin);
     return text;
 }

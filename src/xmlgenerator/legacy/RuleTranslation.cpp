@@ -113,9 +113,10 @@ bool isLegacyOperatorChar(QChar c)
 
 namespace {
 
-// "|" becomes " | " outside string literals; a literal opens and closes with a double quote,
-// written as such or as its entity, and ends with its line.
-QString padPipesOutsideLiterals(const QString& t)
+// "|" and TAB get a blank on each side outside string literals; inside one they are data and stay
+// as written. A literal opens and closes with a double quote, written as such or as its entity,
+// and ends with its line.
+QString padBarsAndTabsOutsideLiterals(const QString& t)
 {
     QString out;
     out.reserve(t.size() + t.size() / 8);
@@ -126,10 +127,13 @@ QString padPipesOutsideLiterals(const QString& t)
             literal = !literal;
         else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             literal = false;
-        if (c == QLatin1Char('|') && !literal)
-            out += QStringLiteral(" | ");
-        else
+        if ((c == QLatin1Char('|') || c == Tab) && !literal) {
+            out += Blank;
             out += c;
+            out += Blank;
+        } else {
+            out += c;
+        }
     }
     return out;
 }
@@ -353,11 +357,9 @@ QString normaliseWithSignsHidden(const QString& text)
             if (c)
                 *w++ = c;
     }
-    // Without a bar the padding pass would copy the text unchanged.
-    if (t.contains(QLatin1Char('|')))
-        t = padPipesOutsideLiterals(t);
-    if (t.contains(Tab))
-        t.replace(Tab, QStringLiteral(" \t "));
+    // Without a bar or a tab the padding pass would copy the text unchanged.
+    if (t.contains(QLatin1Char('|')) || t.contains(Tab))
+        t = padBarsAndTabsOutsideLiterals(t);
     if (!t.contains(QLatin1Char('!')) && !t.contains(QLatin1Char('&'))) {
         // Without a marker or an entity in the text, each run of line-break characters becomes
         // one marked break: the same text in one pass.

@@ -28,6 +28,7 @@ const char* const Document = R"X(<TCIBD001 TYPE="M" TARGETTABLES="tcibd001"><INF
 <DUMP-7 TARGET="tcibd002"><A TYPE="0">a</A></DUMP-7>
 <DUMP-8 TARGET="tcibd003"><A TYPE="0">a</A></DUMP-8>
 <DUMP-9 TARGET="tcibd001"><C TYPE="1" TVAR="v">get_code("NOSUCH", v)</C></DUMP-9>
+<DUMP-10 TARGET="tcibd001"><A TYPE="0">Replace(a,&#9;"&#9;",&#9;"_")</A></DUMP-10>
 </TCIBD001>)X";
 
 const char* const Codes =
@@ -157,6 +158,12 @@ TEST_F(Dump, GetCodeOfAnArrayElementEmptyCodesAndSeveralHyphens)
         << five.toStdString();
     // Another letter case is no get_code: the rule is translated as code.
     EXPECT_TRUE(five.contains(QStringLiteral("Get_Code")));
+}
+
+TEST_F(Dump, AnExpressionKeepsTheTabsOfItsLiteralsAndLosesTheOthers)
+{
+    EXPECT_TRUE(dump(10, SQLL2).contains(V(QStringLiteral("Replace(a,\"\t\",\"_\")"), "a")))
+        << dump(10, SQLL2).toStdString();
 }
 
 TEST_F(Dump, L1DriversHashTheKeyFieldsAndAppendTheComposedKeys)

@@ -548,6 +548,35 @@ TEST_F(SampleRoad, ABarInsideARuleLiteralReachesTheDataAsWritten)
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 1, 1), QStringLiteral("a|bPCS")) << items[0].toStdString();
 }
 
+// A tab inside a rule's string literal is data, in an expression rule and in a statement rule: the
+// tab the rule replaces is found.
+TEST_F(SampleRoad, ATabInsideARuleLiteralReachesTheScriptAsWritten)
+{
+    const struct
+    {
+        const char* rule;
+        int type;
+    } cases[] = {
+        {"Replace(items.unit & Chr(9), \"\t\", \"_\")", 0},
+        {"var.tcibd001_dsca = Replace(items.unit & Chr(9), \"\t\", \"_\")", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        sql(QStringLiteral("update zqmap140 set mrul = ?, type = ? where tflno = ? and fdnm = ?"),
+            {QString::fromLatin1(c.rule), c.type, "001", "dsca"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList descriptions;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            descriptions << line.section(QLatin1Char(';'), 1, 1);
+        EXPECT_EQ(descriptions, (QStringList{"PCS_", "PCS_", "PCS_"}));
+    }
+}
+
 // A value that holds the column separator itself would shift the later columns of its line: the
 // run refuses the record, naming the column, and writes nothing of it.
 TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)
