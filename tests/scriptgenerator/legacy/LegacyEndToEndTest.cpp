@@ -577,6 +577,48 @@ TEST_F(SampleRoad, ATabInsideARuleLiteralReachesTheScriptAsWritten)
     }
 }
 
+// A lookup that is part of a rule gives the field the whole rule: the expression around it, the
+// lines after it and the other lookups of the rule all reach the data.
+TEST_F(SampleRoad, ALookupInsideARuleKeepsTheRestOfTheRule)
+{
+    const struct
+    {
+        const char* rule;
+        int type;
+        QStringList descriptions;
+    } cases[] = {
+        {"items.item_no & \"#\" & get.code(\"UNIT\", items.unit)",
+         0,
+         {"BOLT-M8-40#pcs", "NUT-M8#pcs", "DRILL-HSS-8#pcs"}},
+        {"var.tcibd001_dsca = items.item_no & \"#\" & get.code(\"UNIT\", items.unit)",
+         1,
+         {"BOLT-M8-40#pcs", "NUT-M8#pcs", "DRILL-HSS-8#pcs"}},
+        {"var.tcibd001_dsca = get.code(\"UNIT\", items.unit)\r\n"
+         "var.tcibd001_dsca = items.item_no & \"#\" & var.tcibd001_dsca",
+         1,
+         {"BOLT-M8-40#pcs", "NUT-M8#pcs", "DRILL-HSS-8#pcs"}},
+        {"get.code(\"UNIT\", items.unit) & \"/\" & get.code(\"UNIT\", \"KG\")",
+         0,
+         {"pcs/kg", "pcs/kg", "pcs/kg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        sql(QStringLiteral("update zqmap140 set mrul = ?, type = ? where tflno = ? and fdnm = ?"),
+            {QString::fromLatin1(c.rule), c.type, "001", "dsca"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList descriptions;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            descriptions << line.section(QLatin1Char(';'), 1, 1);
+        EXPECT_EQ(descriptions.join(QLatin1Char(',')).toStdString(),
+                  c.descriptions.join(QLatin1Char(',')).toStdString());
+    }
+}
+
 // A value that holds the column separator itself would shift the later columns of its line: the
 // run refuses the record, naming the column, and writes nothing of it.
 TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)
