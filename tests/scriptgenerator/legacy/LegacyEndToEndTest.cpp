@@ -619,6 +619,43 @@ TEST_F(SampleRoad, ALookupInsideARuleKeepsTheRestOfTheRule)
     }
 }
 
+// A string literal in a main query is data: written between apostrophes, as SQL writes it, or
+// between double quotes, as the rules write literals, it reaches the source whole, and only the
+// items it lets through are converted. An apostrophe without a partner on its line still starts
+// a comment.
+TEST_F(SampleRoad, AStringLiteralInAMainQueryReachesTheSourceWhole)
+{
+    const struct
+    {
+        const char* query;
+        QStringList items;
+    } cases[] = {
+        {"select * from items where items.item_no <> 'NUT-M8'", {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"select * from items where items.item_no <> \"NUT-M8\"", {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"select * from items where items.description = 'Hex nut M8, zinc'", {"NUT-M8"}},
+        {"select * from items where items.item_no <> 'O''Brien' and items.unit = 'PCS'\r\n"
+         "and items.item_no <> 'BOLT-M8-40'",
+         {"NUT-M8", "DRILL-HSS-8"}},
+        {"select * from items where items.item_no <> 'NUT-M8' ' all but the nut",
+         {"BOLT-M8-40", "DRILL-HSS-8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+            {QString::fromLatin1(c.query), "001", "items", "S"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList items;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            items << line.section(QLatin1Char(';'), 0, 0).trimmed();
+        EXPECT_EQ(items.join(QLatin1Char(',')).toStdString(), c.items.join(QLatin1Char(',')).toStdString());
+    }
+}
+
 // A value that holds the column separator itself would shift the later columns of its line: the
 // run refuses the record, naming the column, and writes nothing of it.
 TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)

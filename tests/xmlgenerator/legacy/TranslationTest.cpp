@@ -208,6 +208,32 @@ TEST(TranslateSelectCases, NamesNumbersAndCase)
               QStringLiteral(" select cust_name,cust_id from [cust#txt] where cust_name = @@@x.y@@@ "));
 }
 
+// An SQL literal between apostrophes is data: its operators, blanks, tabs, points and stars stay
+// as written (escaped as the rest of the statement), over tables and files alike.
+TEST(TranslateSelectCases, AnSqlLiteralKeepsItsText)
+{
+    LegacyHarness h;
+    const struct
+    {
+        const char* statement;
+        const char* literal;
+    } cases[] = {
+        {"select a from cust where b <> 'NUT-M8'", "'NUT-M8'"},
+        {"select * from cust.txt where cust.name = 'a  b.c'", "'a  b.c'"},
+        {"select a from cust where b = 'x\ty*z'", "'x\ty*z'"},
+        {"select a from cust where b = 'x<y' and c = 'O''Brien'", "'x&lt;y'"},
+        {"select a from cust where b = 'x<y' and c = 'O''Brien'", "'O''Brien'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        QString out;
+        ASSERT_TRUE(
+            RuleTranslation(h.ctx).translateSelectText(QString::fromLatin1(c.statement), SourceAppl, out))
+            << h.log().toStdString();
+        EXPECT_TRUE(out.contains(QString::fromLatin1(c.literal))) << out.toStdString();
+    }
+}
+
 TEST(TranslateSelectCases, StatementsThatCannotBeTranslatedFailWithTheirText)
 {
     const struct
