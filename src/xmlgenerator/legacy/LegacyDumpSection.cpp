@@ -200,8 +200,8 @@ QString fieldVariable(const QString& pac, const QString& mod, const QString& tbl
                : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + field);
 }
 
-// Whether a translated rule is a get_code call and nothing more (its literals delimited by the
-// quote's entity).
+// Whether a translated rule is a get_code call and nothing more but a comment (its literals
+// delimited by the quote's entity).
 bool isLoneLookup(QStringView rule)
 {
     auto blank = [](QChar c) {
@@ -231,7 +231,8 @@ bool isLoneLookup(QStringView rule)
         } else if (rule[i] == QLatin1Char('(')) {
             ++depth;
         } else if (rule[i] == QLatin1Char(')') && --depth == 0) {
-            return i == rule.size() - 1;
+            const QStringView rest = rule.mid(i + 1).trimmed();
+            return rest.isEmpty() || rest.front() == QLatin1Char('\'');
         }
     }
     return false;

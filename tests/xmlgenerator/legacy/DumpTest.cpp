@@ -201,6 +201,8 @@ TEST_P(Dumps, ALookupInsideAnExpressionGivesTheFieldTheWholeExpression)
         {"(get.code(\"KITM\", cust.kind))",
          "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> var_tdcus001_code =  ( get_code ( "},
         {"get.code(\"KITM\", cust.kind)", "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> get_code ( "},
+        {"get.code(\"KITM\", cust.kind) ' the kind",
+         "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> get_code ( "},
     };
     RepositoryRows rows = legacySourceRows();
     qint16 dump = 0;
