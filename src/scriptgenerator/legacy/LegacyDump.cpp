@@ -2,6 +2,7 @@
 
 #include "LegacyFragments.h"
 #include "LegacyStatements.h"
+#include "LookupRule.h"
 #include "QorxError.h"
 #include "Vb.h"
 
@@ -47,62 +48,32 @@ QString fieldOfElement(const QString& element)
            QLatin1Char(')');
 }
 
-// The text without line feeds, carriage returns and tabs, moved up in place.
+// The text without line feeds, carriage returns and tabs, moved up in place. A tab inside a string
+// literal is data and stays; a literal runs from a double quote to the next one or to the end of
+// its line.
 QString withoutBreaksAndTabs(QString text)
 {
-    auto dropped = [](QChar c) {
-        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
-    };
+    auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    auto dropped = [&isBreak](QChar c) { return isBreak(c) || c == QLatin1Char('\t'); };
     const qsizetype first = std::find_if(text.cbegin(), text.cend(), dropped) - text.cbegin();
     if (first == text.size())
         return text;
     QChar* begin = text.data();
+    bool literal = std::count(text.cbegin(), text.cbegin() + first, QLatin1Char('"')) % 2 != 0;
     QChar* out = begin + first;
-    for (const QChar* c = out, *end = begin + text.size(); c != end; ++c)
-        if (!dropped(*c))
+    for (const QChar* c = out, *end = begin + text.size(); c != end; ++c) {
+        if (*c == QLatin1Char('"'))
+            literal = !literal;
+        else if (isBreak(*c))
+            literal = false;
+        if (!dropped(*c) || (literal && *c == QLatin1Char('\t')))
             *out++ = *c;
+    }
     text.truncate(out - begin);
     return text;
 }
 
 } // namespace
-
-// The get_code rule becomes a Select Case over the code's pairs that sets the field's variable.
-// A value without a pair (a NULL reads as an empty text) gives the variable its empty value, the
-// one it has before the first record: the variable lives as long as the script, and without the
-// Case Else a record would be written with the code of the record before it.
-QString LegacyDump::selectCase(const QString& rule, const QString& table, const QString& field) const
-{
-    const qsizetype call = rule.indexOf(QLatin1String("get_code"));
-    const qsizetype open = rule.indexOf(QLatin1Char('('), call);
-    const qsizetype comma = open < 0 ? -1 : rule.indexOf(QLatin1Char(','), open);
-    const qsizetype close = rule.lastIndexOf(QLatin1Char(')'));
-    if (open < 0 || comma < 0 || close < comma)
-        throw QorxError(err::InvalidCall, ScriptGeneration,
-                        runtimeErrorText(err::InvalidCall) +
-                            QStringLiteral(": get_code needs a conversion code and a value in parentheses"));
-    const QString code = vb::Trim(rule.mid(open + 1, comma - open - 1)).remove(QLatin1Char('"'));
-    const QString subject = vb::Trim(rule.mid(comma + 1, close - comma - 1));
-    const pugi::xml_node pairs = childElement(m_state.conversionRoot, code);
-    if (!pairs)
-        throw QorxError(217, ScriptGeneration,
-                        QStringLiteral("Conversion code ") + code +
-                            QStringLiteral(" not present in Conversion code XML. Cannot proceed."));
-    const QString tail =
-        ((table.startsWith(QLatin1String("zqtbl")) ? table.mid(5).replace(QLatin1Char('.'), QLatin1Char('_'))
-                                                   : table) +
-         QLatin1Char('_') + fieldOfElement(field))
-            .toLower();
-    const QString variable = QStringLiteral("var_") + tail;
-    const QString assign =
-        QUOTE + QStringLiteral(":") + CRLF + TAB + variable + QStringLiteral(" = ") + QUOTE;
-    QString block = QStringLiteral("Select Case ") + subject + CRLF;
-    for (const QString& pair : vb::Split(elementText(pairs), QStringLiteral("~|~")))
-        block += QStringLiteral("Case ") + QUOTE + quotedValue(pair).replace(QLatin1Char('-'), assign) +
-                 QUOTE + CRLF;
-    return block + QStringLiteral("Case Else") + CRLF + TAB + variable + QStringLiteral(" = Empty") + CRLF +
-           QStringLiteral("End Select");
-}
 
 // The hash fields are keyed by table and field name joined; those of the table are the keys that
 // begin with its name. Sorted and searched by halves: cheaper than hashing a name for every field.
@@ -255,17 +226,11 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 if (statement) {
                     fieldCode += CRLF + CRLF + i + QStringLiteral("'For Field - ") + name;
                     QString rule = XmlUnescape(elementText(field));
-                    if (const qsizetype call = rule.indexOf(QLatin1String("get_code")); call >= 0) {
-                        // The lines in front of the lookup's line compute what it looks up (a
-                        // recoded statement rule keeps its own lines): they stay, in front of the
-                        // Select Case that takes the place of the rest.
-                        const qsizetype line = rule.lastIndexOf(QLatin1Char('\n'), call) + 1;
-                        QString before;
-                        if (line > 0 && !vb::Trim(withoutBreaksAndTabs(rule.left(line))).isEmpty() &&
-                            !LegacyStatements(s).Process_Migrate_Dump_keywords(rule.left(line), kind, before))
+                    if (rule.contains(QLatin1String("get_code"))) {
+                        QString code;
+                        if (!LookupRule(s, table, fieldOfElement(name)).translate(rule, kind, code))
                             return false;
-                        rule = (before.isEmpty() ? QString() : before + CRLF) +
-                               selectCase(rule.mid(line), table, name);
+                        rule = code;
                     } else {
                         QString translated;
                         if (!LegacyStatements(s).Process_Migrate_Dump_keywords(rule, kind, translated))

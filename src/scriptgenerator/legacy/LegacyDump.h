@@ -20,7 +20,6 @@ public:
     bool ProcessDump(qint32 number, const QString& kind, QString& out);
 
 private:
-    QString selectCase(const QString& rule, const QString& table, const QString& field) const;
     // The key fields of one table: each field's name in upper case and the name that holds its
     // key part, sorted by field name.
     using KeyFields = std::vector<std::pair<QString, QString>>;

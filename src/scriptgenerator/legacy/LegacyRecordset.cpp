@@ -40,6 +40,63 @@ QString sourceName(QString source)
         source.remove(QLatin1Char('[')).remove(QLatin1Char(']')).replace(QLatin1Char('#'), QLatin1Char('.')));
 }
 
+// The literals of a select statement are data: an SQL literal between two apostrophes on one
+// line, and a literal of the rule language, which the document writes between "@@@" marks. The
+// query parser would space their operators and blanks and take an apostrophe for a comment; they
+// are kept from it behind a mark and their number and come back into the SQL text as written.
+// An apostrophe without a partner on its line still starts a comment.
+const QChar LiteralMark = QChar(2);
+const QString RuleLiteralMark = QStringLiteral("@@@");
+
+QString literalMark(qsizetype k)
+{
+    return LiteralMark + QString::number(k) + LiteralMark;
+}
+
+QString hideLiterals(const QString& statement, QStringList& literals)
+{
+    if (!statement.contains(QLatin1Char('\'')) && !statement.contains(RuleLiteralMark))
+        return statement;
+    QString out;
+    out.reserve(statement.size());
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        qsizetype end = -1;
+        if (QStringView(statement).mid(i).startsWith(RuleLiteralMark)) {
+            const qsizetype close = statement.indexOf(RuleLiteralMark, i + RuleLiteralMark.size());
+            end = close < 0 ? -1 : close + RuleLiteralMark.size();
+        } else if (statement[i] == QLatin1Char('\'')) {
+            qsizetype close = i + 1;
+            while (close < statement.size() && statement[close] != QLatin1Char('\'') &&
+                   statement[close] != QLatin1Char('\r') && statement[close] != QLatin1Char('\n'))
+                ++close;
+            end = close < statement.size() && statement[close] == QLatin1Char('\'') ? close + 1 : -1;
+        }
+        if (end < 0) {
+            out += statement[i];
+            continue;
+        }
+        out += literalMark(literals.size());
+        literals << statement.mid(i, end - i);
+        i = end - 1;
+    }
+    return out;
+}
+
+// The literals back into the SQL text, which stands in a literal of the script: a rule-language
+// literal as an SQL literal with its apostrophes doubled, and every double quote doubled.
+void restoreLiterals(QString& sql, const QStringList& literals)
+{
+    for (qsizetype k = literals.size() - 1; k >= 0; --k) {
+        QString literal = literals[k];
+        if (literal.startsWith(RuleLiteralMark))
+            literal = QLatin1Char('\'') +
+                      literal.mid(RuleLiteralMark.size(), literal.size() - 2 * RuleLiteralMark.size())
+                          .replace(QLatin1Char('\''), QStringLiteral("''")) +
+                      QLatin1Char('\'');
+        sql.replace(literalMark(k), literal.replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+    }
+}
+
 // The text without the blanks at either end, as vb::Trim cuts them, without a copy.
 QStringView blankTrimmed(QStringView text)
 {
@@ -160,7 +217,8 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
         [&] {
             code.clear();
             ParserInstance parser;
-            if (!parser->ParseQuery(statement))
+            QStringList literals;
+            if (!parser->ParseQuery(hideLiterals(statement, literals)))
                 throw noSelect();
             const QString selectPart = parser->SelectPart();
             const qsizetype selectAt = selectPart.indexOf(QLatin1String("select"), 0, Qt::CaseInsensitive);
@@ -246,6 +304,7 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             const QString order = withQuotes(parser->SelectORDERPart());
             if (!vb::Trim(order).isEmpty())
                 sql += next + QStringLiteral(" Order by ") + order + QUOTE;
+            restoreLiterals(sql, literals);
             sql.replace(QStringLiteral("@@@"), QStringLiteral("'"));
 
             QString name = from;

@@ -191,17 +191,60 @@ void appendEmptyElement(QString& out, const CFieldInfo& f, const QString& name)
     }
 }
 
+// The script variable that the statements of a field's rule set.
+QString fieldVariable(const QString& pac, const QString& mod, const QString& tbl, const QString& field)
+{
+    return QString(pac + mod) == QLatin1String("zqtbl")
+               ? QString(QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
+                         QLatin1Char('_') + field)
+               : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + field);
+}
+
+// Whether a translated rule is a get_code call and nothing more but a comment (its literals
+// delimited by the quote's entity).
+bool isLoneLookup(QStringView rule)
+{
+    auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+               c == QLatin1Char('\n');
+    };
+    while (!rule.isEmpty() && blank(rule.front()))
+        rule = rule.mid(1);
+    while (!rule.isEmpty() && blank(rule.back()))
+        rule.chop(1);
+    if (!rule.startsWith(QLatin1String("get_code"), Qt::CaseInsensitive))
+        return false;
+    qsizetype i = 8;
+    while (i < rule.size() && blank(rule[i]))
+        ++i;
+    if (i == rule.size() || rule[i] != QLatin1Char('('))
+        return false;
+    const QLatin1String quote("&quot;");
+    int depth = 0;
+    bool literal = false;
+    for (; i < rule.size(); ++i) {
+        if (rule.mid(i).startsWith(quote)) {
+            literal = !literal;
+            i += quote.size() - 1;
+        } else if (literal) {
+            continue;
+        } else if (rule[i] == QLatin1Char('(')) {
+            ++depth;
+        } else if (rule[i] == QLatin1Char(')') && --depth == 0) {
+            const QStringView rest = rule.mid(i + 1).trimmed();
+            return rest.isEmpty() || rest.front() == QLatin1Char('\'');
+        }
+    }
+    return false;
+}
+
 // The element of a field with a rule of the dump.
 void appendRuleElement(QString& out, const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
                        const QString& mod, const QString& tbl, const QString& name)
 {
     const char16_t type = typeLetter(f.StrFieldType);
     if (r.IntFieldType == 1) {
-        const QString variable =
-            QString(pac + mod) == QLatin1String("zqtbl")
-                ? QString(QStringLiteral("var_") + QString(tbl).replace(QLatin1Char('.'), QLatin1Char('_')) +
-                          QLatin1Char('_') + r.StrFieldName)
-                : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + r.StrFieldName);
+        const QString variable = fieldVariable(pac, mod, tbl, r.StrFieldName);
         out += u'<' + name + u" TYPE = \"1\" TVAR = \"";
         if (type == u'K')
             out += wrap("ObjCnv.to_utc", variable);
@@ -389,8 +432,18 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
             QString translated;
             if (!translation.translateRuleText(replaced, sourceAppl, translated))
                 throw ruleError();
-            if (lowerContains(translated, QLatin1StringView("get_code")))
+            if (lowerContains(translated, QLatin1StringView("get_code"))) {
+                // The script computes a lookup in statements; an expression of which the lookup
+                // is only a part becomes the statement that gives the field the whole expression
+                // (its line breaks mean nothing in an expression), so that nothing of the rule
+                // is lost.
+                if (info.IntFieldType == 0 && !isLoneLookup(translated))
+                    translated = QLatin1Char(' ') +
+                                 fieldVariable(key.pac, key.mod, key.tbl, info.StrFieldName) +
+                                 QStringLiteral(" =") +
+                                 QString(translated).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
                 info.IntFieldType = 1;
+            }
             // Escaping leaves blanks as they are: the trimmed text is escaped in one copy.
             {
                 QStringView trimmed(translated);

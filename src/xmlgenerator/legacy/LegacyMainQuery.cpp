@@ -60,7 +60,7 @@ bool LegacyMainQuery::build(const ObjectKey& key, const QString& sourceAppl, con
                     const QString statement =
                         condition.isEmpty()
                             ? part
-                            : MainQuerySection::mergeCondition(normaliseLegacyText(part), condition);
+                            : MainQuerySection::mergeCondition(normaliseSelectText(part), condition);
                     if (!translation.translateSelectText(statement, sourceAppl, translated))
                         throw QorxError::runtime(125, QStringLiteral("Construct_MainQuery_Tag"));
                 }

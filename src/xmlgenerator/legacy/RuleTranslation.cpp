@@ -113,9 +113,10 @@ bool isLegacyOperatorChar(QChar c)
 
 namespace {
 
-// "|" becomes " | " outside string literals; a literal opens and closes with a double quote,
-// written as such or as its entity, and ends with its line.
-QString padPipesOutsideLiterals(const QString& t)
+// "|" and TAB get a blank on each side outside string literals; inside one they are data and stay
+// as written. A literal opens and closes with a double quote, written as such or as its entity,
+// and ends with its line.
+QString padBarsAndTabsOutsideLiterals(const QString& t)
 {
     QString out;
     out.reserve(t.size() + t.size() / 8);
@@ -126,10 +127,13 @@ QString padPipesOutsideLiterals(const QString& t)
             literal = !literal;
         else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             literal = false;
-        if (c == QLatin1Char('|') && !literal)
-            out += QStringLiteral(" | ");
-        else
+        if ((c == QLatin1Char('|') || c == Tab) && !literal) {
+            out += Blank;
             out += c;
+            out += Blank;
+        } else {
+            out += c;
+        }
     }
     return out;
 }
@@ -353,11 +357,9 @@ QString normaliseWithSignsHidden(const QString& text)
             if (c)
                 *w++ = c;
     }
-    // Without a bar the padding pass would copy the text unchanged.
-    if (t.contains(QLatin1Char('|')))
-        t = padPipesOutsideLiterals(t);
-    if (t.contains(Tab))
-        t.replace(Tab, QStringLiteral(" \t "));
+    // Without a bar or a tab the padding pass would copy the text unchanged.
+    if (t.contains(QLatin1Char('|')) || t.contains(Tab))
+        t = padBarsAndTabsOutsideLiterals(t);
     if (!t.contains(QLatin1Char('!')) && !t.contains(QLatin1Char('&'))) {
         // Without a marker or an entity in the text, each run of line-break characters becomes
         // one marked break: the same text in one pass.
@@ -588,9 +590,71 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
     return out;
 }
 
+namespace {
+
+// An SQL literal of a select statement, between two apostrophes on one line, is data: it is kept
+// from the spacing of operators and from the rewriting of names behind a private character and
+// its number, and comes back as written (escaped as the rest of the statement). An apostrophe
+// without a partner on its line, or inside a double-quoted literal, is left where it is.
+constexpr char16_t SqlLiteralMark = u'\uE002';
+
+QString hideSqlLiterals(const QString& text, QStringList& literals)
+{
+    if (!text.contains(QLatin1Char('\'')) || text.contains(QChar(SqlLiteralMark)))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == DoubleQuote || (c == QLatin1Char('&') && QStringView(text).mid(i).startsWith(Quot))) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            quoted = false;
+        } else if (c == QLatin1Char('\'') && !quoted) {
+            qsizetype close = i + 1;
+            while (close < text.size() && text[close] != QLatin1Char('\'') &&
+                   text[close] != QLatin1Char('\r') && text[close] != QLatin1Char('\n'))
+                ++close;
+            if (close < text.size() && text[close] == QLatin1Char('\'')) {
+                out += QChar(SqlLiteralMark) + QString::number(literals.size()) + QChar(SqlLiteralMark);
+                literals << text.mid(i, close - i + 1);
+                i = close;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The literals back in place of their marks, with the entities decoded and the text escaped as
+// the normalisation does with the rest.
+QString restoreSqlLiterals(QString text, const QStringList& literals)
+{
+    for (qsizetype k = literals.size() - 1; k >= 0; --k) {
+        QString literal = literals[k];
+        replaceFound(literal, QStringLiteral("&quot;"), QStringLiteral("\""));
+        replaceFound(literal, QStringLiteral("&amp;"), QStringLiteral("&"));
+        replaceFound(literal, QStringLiteral("&lt;"), QStringLiteral("<"));
+        replaceFound(literal, QStringLiteral("&gt;"), QStringLiteral(">"));
+        text.replace(QChar(SqlLiteralMark) + QString::number(k) + QChar(SqlLiteralMark), escapeXml(literal));
+    }
+    return text;
+}
+
+} // namespace
+
+QString normaliseSelectText(const QString& statement)
+{
+    QStringList literals;
+    return restoreSqlLiterals(normaliseLegacyText(hideSqlLiterals(statement, literals)), literals);
+}
+
 QString RuleTranslation::select(const QString& statement, const QString& appl)
 {
-    QString t = normaliseLegacyText(statement);
+    QStringList literals;
+    QString t = normaliseLegacyText(hideSqlLiterals(statement, literals));
     if (t.contains(Quot))
         t.replace(Quot, QStringLiteral("@@@"));
     // A text without a quoted or an SQL literal is its own single piece.
@@ -695,7 +759,7 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
         out = QStringLiteral("select ") + items.join(QLatin1Char(',')) + Blank + out.mid(f - 1);
     }
     out.replace(QStringLiteral("~~~"), QStringLiteral("."));
-    return out;
+    return restoreSqlLiterals(out, literals);
 }
 
 } // namespace qorx::xmlgen::legacy

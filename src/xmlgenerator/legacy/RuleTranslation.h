@@ -14,6 +14,8 @@ bool isLegacyOperatorChar(QChar c);
 // quotes passed over), line breaks made uniform with blanks around them, the four entities
 // decoded first and the result escaped again. Linear in the length of the text.
 QString normaliseLegacyText(const QString& text);
+// The same for a select statement, whose SQL literals between apostrophes keep their text.
+QString normaliseSelectText(const QString& statement);
 
 // Translation of rule and select text into the names of the generated script and the SQL of its
 // data access (Translate_Rule_Text, Translate_Select_Text). The results are XML-escaped. Field

@@ -28,6 +28,12 @@ const char* const Document = R"X(<TCIBD001 TYPE="M" TARGETTABLES="tcibd001"><INF
 <DUMP-7 TARGET="tcibd002"><A TYPE="0">a</A></DUMP-7>
 <DUMP-8 TARGET="tcibd003"><A TYPE="0">a</A></DUMP-8>
 <DUMP-9 TARGET="tcibd001"><C TYPE="1" TVAR="v">get_code("NOSUCH", v)</C></DUMP-9>
+<DUMP-10 TARGET="tcibd001"><A TYPE="0">Replace(a,&#9;"&#9;",&#9;"_")</A></DUMP-10>
+<DUMP-11 TARGET="tcibd001"><C TYPE="1" TVAR="v">var_tcibd001_c = a &amp;amp; get_code("SEX", src.sex)</C></DUMP-11>
+<DUMP-12 TARGET="tcibd001"><C TYPE="1" TVAR="v">var_tcibd001_c = get_code("SEX", get_code("EMPTY", v))</C></DUMP-12>
+<DUMP-13 TARGET="tcibd001"><C TYPE="1" TVAR="v">var_tcibd001_c = get_code("SEX", v)
+var_tcibd001_c = var_tcibd001_c &amp;amp; "!"</C></DUMP-13>
+<DUMP-14 TARGET="tcibd001"><C TYPE="1" TVAR="v">var_tcibd001_c = "get_code(1, 2)"</C></DUMP-14>
 </TCIBD001>)X";
 
 const char* const Codes =
@@ -157,6 +163,61 @@ TEST_F(Dump, GetCodeOfAnArrayElementEmptyCodesAndSeveralHyphens)
         << five.toStdString();
     // Another letter case is no get_code: the rule is translated as code.
     EXPECT_TRUE(five.contains(QStringLiteral("Get_Code")));
+}
+
+TEST_F(Dump, AnExpressionKeepsTheTabsOfItsLiteralsAndLosesTheOthers)
+{
+    EXPECT_TRUE(dump(10, SQLL2).contains(V(QStringLiteral("Replace(a,\"\t\",\"_\")"), "a")))
+        << dump(10, SQLL2).toStdString();
+}
+
+// The Select Case of a lookup, indented by `i`, that gives `variable` the code SEX of `subject`.
+QString sexCase(const QString& i, const QString& subject, const QString& variable)
+{
+    return "Select Case " + subject + CRLF + i + "Case " + Q + "M" + Q + ":" + CRLF + i + T + variable +
+           " = " + Q + "1" + Q + CRLF + i + "Case " + Q + "F" + Q + ":" + CRLF + i + T + variable + " = " +
+           Q + "2" + Q + CRLF + i + "Case Else" + CRLF + i + T + variable + " = Empty" + CRLF + i +
+           "End Select";
+}
+
+TEST_F(Dump, ALookupInsideAnExpressionIsComputedInFrontOfItsLine)
+{
+    const QString out = dump(11, DIRECTTARVO);
+    const qsizetype block =
+        out.indexOf(sexCase(In(2), QStringLiteral("src.sex"), QStringLiteral("lookup1_tcibd001_c")));
+    ASSERT_GE(block, 0) << out.toStdString();
+    EXPECT_GT(out.indexOf(QStringLiteral("var_tcibd001_c  =  a  &  lookup1_tcibd001_c"), block), block)
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("get_code")));
+}
+
+TEST_F(Dump, ALookupInsideAnotherOnesValueIsComputedFirst)
+{
+    const QString out = dump(12, DIRECTTARVO);
+    // The inner lookup fills a variable of its own, which the outer one then looks up into the
+    // field's variable.
+    const qsizetype inner = out.indexOf("lookup1_tcibd001_c = Empty" + CRLF);
+    ASSERT_GE(inner, 0) << out.toStdString();
+    const qsizetype outer = out.indexOf("Select Case lookup1_tcibd001_c" + CRLF, inner);
+    ASSERT_GT(outer, inner) << out.toStdString();
+    EXPECT_GT(out.indexOf("var_tcibd001_c = " + Q + "1" + Q + CRLF, outer), outer) << out.toStdString();
+}
+
+TEST_F(Dump, TheLinesAfterALookupStay)
+{
+    const QString out = dump(13, DIRECTTARVO);
+    const qsizetype block =
+        out.indexOf(sexCase(In(2), QStringLiteral("v"), QStringLiteral("var_tcibd001_c")));
+    ASSERT_GE(block, 0) << out.toStdString();
+    EXPECT_GT(out.indexOf(QStringLiteral("var_tcibd001_c  =  var_tcibd001_c  &  \"!\""), block), block)
+        << out.toStdString();
+}
+
+TEST_F(Dump, AGetCodeInsideALiteralIsNoLookup)
+{
+    const QString out = dump(14, DIRECTTARVO);
+    EXPECT_FALSE(out.contains(QStringLiteral("Select Case"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\"get_code(1, 2)\""))) << out.toStdString();
 }
 
 TEST_F(Dump, L1DriversHashTheKeyFieldsAndAppendTheComposedKeys)

@@ -579,6 +579,114 @@ TEST_F(SampleRoad, ABarInsideARuleLiteralReachesTheDataAsWritten)
     EXPECT_EQ(items[0].section(QLatin1Char(';'), 1, 1), QStringLiteral("a|bPCS")) << items[0].toStdString();
 }
 
+// A tab inside a rule's string literal is data, in an expression rule and in a statement rule: the
+// tab the rule replaces is found.
+TEST_F(SampleRoad, ATabInsideARuleLiteralReachesTheScriptAsWritten)
+{
+    const struct
+    {
+        const char* rule;
+        int type;
+    } cases[] = {
+        {"Replace(items.unit & Chr(9), \"\t\", \"_\")", 0},
+        {"var.tcibd001_dsca = Replace(items.unit & Chr(9), \"\t\", \"_\")", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        sql(QStringLiteral("update zqmap140 set mrul = ?, type = ? where tflno = ? and fdnm = ?"),
+            {QString::fromLatin1(c.rule), c.type, "001", "dsca"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList descriptions;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            descriptions << line.section(QLatin1Char(';'), 1, 1);
+        EXPECT_EQ(descriptions, (QStringList{"PCS_", "PCS_", "PCS_"}));
+    }
+}
+
+// A lookup that is part of a rule gives the field the whole rule: the expression around it, the
+// lines after it and the other lookups of the rule all reach the data.
+TEST_F(SampleRoad, ALookupInsideARuleKeepsTheRestOfTheRule)
+{
+    const struct
+    {
+        const char* rule;
+        int type;
+        QStringList descriptions;
+    } cases[] = {
+        {"items.item_no & \"#\" & get.code(\"UNIT\", items.unit)",
+         0,
+         {"BOLT-M8-40#pcs", "NUT-M8#pcs", "DRILL-HSS-8#pcs"}},
+        {"var.tcibd001_dsca = items.item_no & \"#\" & get.code(\"UNIT\", items.unit)",
+         1,
+         {"BOLT-M8-40#pcs", "NUT-M8#pcs", "DRILL-HSS-8#pcs"}},
+        {"var.tcibd001_dsca = get.code(\"UNIT\", items.unit)\r\n"
+         "var.tcibd001_dsca = items.item_no & \"#\" & var.tcibd001_dsca",
+         1,
+         {"BOLT-M8-40#pcs", "NUT-M8#pcs", "DRILL-HSS-8#pcs"}},
+        {"get.code(\"UNIT\", items.unit) & \"/\" & get.code(\"UNIT\", \"KG\")",
+         0,
+         {"pcs/kg", "pcs/kg", "pcs/kg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        sql(QStringLiteral("update zqmap140 set mrul = ?, type = ? where tflno = ? and fdnm = ?"),
+            {QString::fromLatin1(c.rule), c.type, "001", "dsca"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList descriptions;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            descriptions << line.section(QLatin1Char(';'), 1, 1);
+        EXPECT_EQ(descriptions.join(QLatin1Char(',')).toStdString(),
+                  c.descriptions.join(QLatin1Char(',')).toStdString());
+    }
+}
+
+// A string literal in a main query is data: written between apostrophes, as SQL writes it, or
+// between double quotes, as the rules write literals, it reaches the source whole, and only the
+// items it lets through are converted. An apostrophe without a partner on its line still starts
+// a comment.
+TEST_F(SampleRoad, AStringLiteralInAMainQueryReachesTheSourceWhole)
+{
+    const struct
+    {
+        const char* query;
+        QStringList items;
+    } cases[] = {
+        {"select * from items where items.item_no <> 'NUT-M8'", {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"select * from items where items.item_no <> \"NUT-M8\"", {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"select * from items where items.description = 'Hex nut M8, zinc'", {"NUT-M8"}},
+        {"select * from items where items.item_no <> 'O''Brien' and items.unit = 'PCS'\r\n"
+         "and items.item_no <> 'BOLT-M8-40'",
+         {"NUT-M8", "DRILL-HSS-8"}},
+        {"select * from items where items.item_no <> 'NUT-M8' ' all but the nut",
+         {"BOLT-M8-40", "DRILL-HSS-8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+            {QString::fromLatin1(c.query), "001", "items", "S"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList items;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            items << line.section(QLatin1Char(';'), 0, 0).trimmed();
+        EXPECT_EQ(items.join(QLatin1Char(',')).toStdString(), c.items.join(QLatin1Char(',')).toStdString());
+    }
+}
+
 // A value that holds the column separator itself would shift the later columns of its line: the
 // run refuses the record, naming the column, and writes nothing of it.
 TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)

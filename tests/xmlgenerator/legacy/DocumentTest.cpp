@@ -91,6 +91,20 @@ TEST_P(MainQuery, SplitConditionsJoinTheWhereClause)
     EXPECT_TRUE(text.contains(QStringLiteral("from [cust#txt] where k &amp;gt; 6 "))) << text.toStdString();
 }
 
+TEST_P(MainQuery, ASplitConditionLeavesTheSqlLiteralsOfTheQueryWhole)
+{
+    RepositoryRows rows = legacySourceRows();
+    addPart(rows, Key, "zq", "tbl", "cust", "S",
+            QStringLiteral("select name from cust where a = 'x-1  y' order by a"));
+    LegacyHarness h(repositoryWith(rows));
+    h.ctx.splitConditions.insert(QStringLiteral("CUST"), QStringLiteral("k > 5"));
+    QString out;
+    ASSERT_TRUE(LegacyMainQuery(h.ctx).build(Key, SourceAppl, TargetAppl, out)) << h.log().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("'x-1  y'"))) << out.toStdString();
+    EXPECT_TRUE(singleBlanks(out).contains(QStringLiteral("and k &amp;gt; 5 order by a")))
+        << out.toStdString();
+}
+
 TEST_P(MainQuery, NoPartsAndFailingParts)
 {
     LegacyHarness h(repositoryWith(legacySourceRows()));

@@ -187,6 +187,35 @@ TEST_P(Dumps, EveryFieldOfTheTableInEveryDump)
                        "</DUMP-2>\r\n");
 }
 
+// The script computes a lookup in statements: an expression of which it is only a part becomes
+// the statement that gives the field's variable the whole expression; the lookup alone stays.
+TEST_P(Dumps, ALookupInsideAnExpressionGivesTheFieldTheWholeExpression)
+{
+    const struct
+    {
+        const char* rule;
+        const char* element;
+    } cases[] = {
+        {"cust.name$ & get.code(\"KITM\", cust.kind)", "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> "
+                                                       "var_tdcus001_code = cust_name &amp;amp; get_code ( "},
+        {"(get.code(\"KITM\", cust.kind))",
+         "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> var_tdcus001_code =  ( get_code ( "},
+        {"get.code(\"KITM\", cust.kind)", "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> get_code ( "},
+        {"get.code(\"KITM\", cust.kind) ' the kind",
+         "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> get_code ( "},
+    };
+    RepositoryRows rows = legacySourceRows();
+    qint16 dump = 0;
+    for (const auto& c : cases)
+        addRule(rows, ++dump, "code", QString::fromLatin1(c.rule));
+    LegacyHarness h(repositoryWith(rows));
+    fillFields(h.ctx);
+    QString out;
+    ASSERT_TRUE(LegacyDumpSection(h.ctx).dumps(Key, TargetAppl, SourceAppl, out)) << h.log().toStdString();
+    for (const auto& c : cases)
+        EXPECT_TRUE(out.contains(QString::fromLatin1(c.element))) << c.rule << "\n" << out.toStdString();
+}
+
 TEST_P(Dumps, RulesOfDumpZeroAloneMakeADump)
 {
     RepositoryRows rows;

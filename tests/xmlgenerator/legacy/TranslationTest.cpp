@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{"BarInsideAnEscapedLiteralIsNotSpaced", "x=&quot;a|b&quot;|y",
                    " x = &quot;a|b&quot; | y  \r\n    "},
         NormalCase{"ALiteralEndsWithItsLine", "x=\"a\r\nb|c", " x =&quot;a  \r\n b | c  \r\n    "},
+        NormalCase{"TabInsideALiteralIsNotSpaced", "x=\"a\tb\"\ty", " x = &quot;a\tb&quot; \t y  \r\n    "},
+        NormalCase{"TabInsideAnEscapedLiteralIsNotSpaced", "x=&quot;\t&quot;\ty",
+                   " x = &quot;\t&quot; \t y  \r\n    "},
         NormalCase{"ASignedExponentStaysInItsNumber", "1E-7*2", " 1E-7 * 2  \r\n    "},
         NormalCase{"ADecimalWithASignedExponent", "x=0.5E-2", " x = 0.5E-2  \r\n    "},
         NormalCase{"SignedExponentsBesideABar", "1e+2|1.5E+15-x", " 1e+2 | 1.5E+15 - x  \r\n    "},
@@ -203,6 +206,32 @@ TEST(TranslateSelectCases, NamesNumbersAndCase)
     // Inside quotes nothing is rewritten.
     EXPECT_EQ(selectOf(h, QStringLiteral("select * from cust.txt where cust.name = \"x.y\"")),
               QStringLiteral(" select cust_name,cust_id from [cust#txt] where cust_name = @@@x.y@@@ "));
+}
+
+// An SQL literal between apostrophes is data: its operators, blanks, tabs, points and stars stay
+// as written (escaped as the rest of the statement), over tables and files alike.
+TEST(TranslateSelectCases, AnSqlLiteralKeepsItsText)
+{
+    LegacyHarness h;
+    const struct
+    {
+        const char* statement;
+        const char* literal;
+    } cases[] = {
+        {"select a from cust where b <> 'NUT-M8'", "'NUT-M8'"},
+        {"select * from cust.txt where cust.name = 'a  b.c'", "'a  b.c'"},
+        {"select a from cust where b = 'x\ty*z'", "'x\ty*z'"},
+        {"select a from cust where b = 'x<y' and c = 'O''Brien'", "'x&lt;y'"},
+        {"select a from cust where b = 'x<y' and c = 'O''Brien'", "'O''Brien'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        QString out;
+        ASSERT_TRUE(
+            RuleTranslation(h.ctx).translateSelectText(QString::fromLatin1(c.statement), SourceAppl, out))
+            << h.log().toStdString();
+        EXPECT_TRUE(out.contains(QString::fromLatin1(c.literal))) << out.toStdString();
+    }
 }
 
 TEST(TranslateSelectCases, StatementsThatCannotBeTranslatedFailWithTheirText)
