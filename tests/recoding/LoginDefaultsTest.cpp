@@ -86,9 +86,9 @@ TEST(WindowsUser, IsTheAccountRunningTheProgram)
     QProcess id;
     id.start(QStringLiteral("id"), {QStringLiteral("-un")});
     ASSERT_TRUE(id.waitForFinished(30000));
-    ASSERT_EQ(id.exitCode(), 0);
     const QString account = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
-    ASSERT_FALSE(account.isEmpty());
+    if (id.exitCode() != 0 || account.isEmpty())
+        GTEST_SKIP() << "the account running the tests has no name in the user database";
 
     const QByteArray user = qgetenv("USER");
     const bool hadUser = qEnvironmentVariableIsSet("USER");
