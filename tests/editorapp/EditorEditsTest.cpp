@@ -311,7 +311,10 @@ TEST_P(EditorEditsTest, BadMigrateTableIsShownOncePerActionAndTheSaveQuestionDef
     {
         test::ModalBoxes boxes;
         QTest::mouseClick(find(*w, "lstSourceTables"), Qt::LeftButton);
-        QTest::qWait(50);
+        // The box comes as the focus leaves the pane; what the move posted runs before the count.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !boxes.seen().empty() && !QApplication::activeModalWidget(); }, 30000));
+        QCoreApplication::processEvents();
         EXPECT_EQ(countOf(boxes, fault), 1) << "leaving the pane";
         EXPECT_EQ(boxes.seen().size(), 1U);
     }

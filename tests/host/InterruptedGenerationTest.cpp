@@ -1,7 +1,8 @@
-// `qorx generate-xml` and `qorx generate-legacy-xml` killed for real (SIGKILL, SIGTERM, SIGINT,
-// SIGHUP) while they replace the documents of an earlier run, at each file they write in turn:
-// every document is the earlier one or the new one, whole, and a signal the program can catch
-// leaves no temporary file beside them.
+// `qorx generate-xml` and `qorx generate-legacy-xml` killed for real while they replace the
+// documents of an earlier run, at each file they write in turn: every document is the earlier one or
+// the new one, whole, and a signal the program can catch leaves no temporary file beside them. Each
+// file is reached twice: by SIGKILL, and by one of SIGTERM, SIGINT and SIGHUP in turn, which the
+// program handles alike; every signal at every file would take four runs a file.
 
 #include "FileCipher.h"
 #include "RepositoryFixture.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
 #include <map>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -81,7 +83,8 @@ struct Stop
     int signal;
 };
 
-const Stop Stops[] = {{"Kill", SIGKILL}, {"Term", SIGTERM}, {"Int", SIGINT}, {"Hup", SIGHUP}};
+const Stop Kill = {"Kill", SIGKILL};
+const Stop Caught[] = {{"Term", SIGTERM}, {"Int", SIGINT}, {"Hup", SIGHUP}};
 
 class InterruptedGeneration : public qorx::test::RepositoryTest
 {
@@ -180,13 +183,12 @@ protected:
         }
         return sent && p.exitStatus() == QProcess::CrashExit;
     }
-};
 
-TEST_P(InterruptedGeneration, LeavesEachDocumentWholeAndNoTemporaryFile)
-{
-    qorx::test::TempDir temp;
-    for (const Generator& g : Generators) {
-        SCOPED_TRACE(g.name);
+    // Runs the generator over the earlier run's documents, stopped at each file it touches in
+    // turn, and checks what each stop left.
+    void interruptAtEachFile(const Generator& g)
+    {
+        qorx::test::TempDir temp;
         const QString folder = temp.file(QLatin1String(g.name));
         setFunctions(g, 2);
         const Files before = generate(g, folder + QStringLiteral("/before"));
@@ -208,8 +210,8 @@ TEST_P(InterruptedGeneration, LeavesEachDocumentWholeAndNoTemporaryFile)
 
         const QString out = folder + QStringLiteral("/interrupted");
         int interrupted = 0;
-        for (const Stop& stop : Stops) {
-            for (int point = 1; point <= int(after.size()) + 1; ++point) {
+        for (int point = 1; point <= int(after.size()) + 1; ++point) {
+            for (const Stop& stop : {Kill, Caught[point % std::size(Caught)]}) {
                 SCOPED_TRACE(std::string(stop.name) + " at file " + std::to_string(point));
                 writeFiles(out, before);
                 interrupted += interrupt(g, out, point, stop.signal);
@@ -228,8 +230,18 @@ TEST_P(InterruptedGeneration, LeavesEachDocumentWholeAndNoTemporaryFile)
                     EXPECT_TRUE(before.count(name) || after.count(name)) << name.toStdString() << " was left behind";
             }
         }
-        EXPECT_GE(interrupted, 4 * int(documents.size())) << "too few runs were interrupted";
+        EXPECT_GE(interrupted, 2 * int(documents.size())) << "too few runs were interrupted";
     }
+};
+
+TEST_P(InterruptedGeneration, GenerateXmlLeavesEachDocumentWholeAndNoTemporaryFile)
+{
+    interruptAtEachFile(Generators[0]);
+}
+
+TEST_P(InterruptedGeneration, GenerateLegacyXmlLeavesEachDocumentWholeAndNoTemporaryFile)
+{
+    interruptAtEachFile(Generators[1]);
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(InterruptedGeneration);

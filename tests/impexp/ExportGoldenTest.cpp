@@ -3,6 +3,7 @@
 
 #include "ExportTestSupport.h"
 #include "QtPrinters.h"
+#include "RepositoryFixture.h"
 
 #include <QDir>
 
@@ -403,6 +404,63 @@ TEST_P(ExportGolden, DevelopmentVrcWithANullPartLeavesOutNothingMore)
               itemsQuery("10", "BASE") + ordersQuery());
     EXPECT_EQ(readBytes(folder.filePath(QStringLiteral("Zqmap140.dat"))),
               itemsRules("10", "BASE") + ordersRules());
+}
+
+// The rows of a VRC with an empty part travel beside a development VRC that has NULL in that part:
+// a NULL part names no rows, not the rows whose part is empty, whichever of the three parts it is.
+TEST_P(ExportGolden, RowsUnderAVrcWithAnEmptyPartStayBesideADevelopmentVrcWithANullPart)
+{
+    const QStringList baseVrc = {QStringLiteral("B70A"), QStringLiteral("01"), QStringLiteral("BASE")};
+    const QStringList mappingTables = {QStringLiteral("zqmap120"), QStringLiteral("zqmap130"),
+                                       QStringLiteral("zqmap140")};
+    const char* const parts[] = {"VERS", "RELE", "CUST"};
+    for (int part = 0; part < 3; ++part) {
+        SCOPED_TRACE(parts[part]);
+        // The base profile's object once more, under its VRC with that part empty.
+        QStringList emptyPart = baseVrc;
+        emptyPart[part] = QStringLiteral("");
+        for (const QString& table : mappingTables) {
+            std::vector<QVariantList> copies;
+            db::Rows rows =
+                shared().query(QStringLiteral("select * from ") + table +
+                                   QStringLiteral(" where mprf = 10 and vers = ? and rele = ? and cust = ?"),
+                               {baseVrc[0], baseVrc[1], baseVrc[2]});
+            while (rows.next()) {
+                QVariantList values;
+                for (int i = 0; i < rows.columnCount(); ++i)
+                    values << (i >= 1 && i <= 3 ? QVariant(emptyPart[i - 1]) : rows.value(i));
+                copies.push_back(values);
+            }
+            for (const QVariantList& values : copies)
+                fixture::insertRow(shared(), table, values);
+        }
+        QVariantList development = {10,         baseVrc[0], baseVrc[1], baseVrc[2],
+                                    baseVrc[0], baseVrc[1], baseVrc[2]};
+        development[4 + part] = QVariant();
+        fixture::insertRow(shared(), QStringLiteral("zqmap105"), development);
+
+        // The empty part sorts first: its records come before those of the whole VRC.
+        const auto withEmptyPart = [&](QString records) {
+            const QString tag = QLatin1Char(':') + QLatin1String(parts[part]) + QLatin1Char(':');
+            return records.replace(tag + baseVrc[part] + QStringLiteral("\r\n"),
+                                   tag + QStringLiteral("\r\n"));
+        };
+        const ExportRun run = runExport({.single = false, .overWrite = true});
+        ASSERT_TRUE(run.ok) << run.errorDescription.toStdString();
+        const QDir folder(run.folder);
+        EXPECT_EQ(readBytes(folder.filePath(QStringLiteral("Zqmap120.dat"))),
+                  withEmptyPart(itemsHeader("10", "BASE")) + itemsHeader("10", "BASE") + ordersHeader());
+        EXPECT_EQ(readBytes(folder.filePath(QStringLiteral("Zqmap130.dat"))),
+                  withEmptyPart(itemsQuery("10", "BASE")) + itemsQuery("10", "BASE") + ordersQuery());
+        EXPECT_EQ(readBytes(folder.filePath(QStringLiteral("Zqmap140.dat"))),
+                  withEmptyPart(itemsRules("10", "BASE")) + itemsRules("10", "BASE") + ordersRules());
+
+        shared().exec(QStringLiteral("delete from zqmap105 where mprf = 10"));
+        for (const QString& table : mappingTables)
+            shared().exec(QStringLiteral("delete from ") + table +
+                              QStringLiteral(" where mprf = 10 and vers = ? and rele = ? and cust = ?"),
+                          {emptyPart[0], emptyPart[1], emptyPart[2]});
+    }
 }
 
 // A dictionary row with an empty part sorts before the rows that have one, as SQLite orders

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -78,9 +79,26 @@ TEST(RegistryDefaults, AMissingRegistryFileEndsTheProgram)
         LoginDefaults::ReadRegistryDefaults(RegistryReader(dir.path() + QStringLiteral("/none.ini")), s));
 }
 
+// The name of the account the program runs under, as the system names it, whatever the environment
+// claims.
 TEST(WindowsUser, IsTheAccountRunningTheProgram)
 {
-    EXPECT_FALSE(LoginDefaults::WindowsUser().isEmpty());
+    QProcess id;
+    id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+    ASSERT_TRUE(id.waitForFinished(30000));
+    const QString account = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+    if (id.exitCode() != 0 || account.isEmpty())
+        GTEST_SKIP() << "the account running the tests has no name in the user database";
+
+    const QByteArray user = qgetenv("USER");
+    const bool hadUser = qEnvironmentVariableIsSet("USER");
+    qputenv("USER", "someone.else");
+    const QString found = LoginDefaults::WindowsUser();
+    if (hadUser)
+        qputenv("USER", user);
+    else
+        qunsetenv("USER");
+    EXPECT_EQ(found, account);
 }
 
 struct StringCase

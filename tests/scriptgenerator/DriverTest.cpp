@@ -220,11 +220,27 @@ TEST(ListMode, FailsWhenAnyDocumentFailedAndListsOnlyWrittenScripts)
               folder.scriptRoot + QStringLiteral("/7/acord"));
 }
 
+// Every listed table code gets its script, an empty element between two codes is passed over, and
+// the run lists and logs each script it wrote.
 TEST(ListMode, SucceedsWhenEveryDocumentWasWritten)
 {
     ListFolder folder;
-    folder.run.settings().ListOfXMLFiles = QStringLiteral("acord400");
+    writeXml(folder.xmlRoot + QStringLiteral("/7/acord/xacord5000.xml"), MScriptXml);
+    folder.run.settings().ListOfXMLFiles = QStringLiteral("acord400,,acord500");
     EXPECT_TRUE(folder.run.generator().GenerateScriptWithListOfXML(folder.xmlRoot, folder.scriptRoot, 7));
+    EXPECT_EQ(folder.run.generator().state().ListOfScriptsGenerated, QStringLiteral("acord400,acord500,"));
+    EXPECT_EQ(QDir(folder.scriptRoot + QStringLiteral("/7/acord")).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("pdllfacord4000"), QStringLiteral("pdllmacord5000")}));
+    // The log names every kind of script with "pdllf".
+    const QString log = folder.run.log();
+    for (const char* code : {"acord400", "acord500"}) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(log.contains(T + QStringLiteral(" Script pdllf") + QLatin1String(code) +
+                                 QStringLiteral("0 : Successfully GENERATED.") + CRLF));
+    }
+    EXPECT_TRUE(log.contains(CRLF + QStringLiteral("(2.)") + T + QStringLiteral(" Start -pdllfacord5000")));
+    EXPECT_EQ(folder.run.generator().state().settings.ScriptDirectory,
+              folder.scriptRoot + QStringLiteral("/7/acord"));
 }
 
 TEST(ListMode, EmptyDirectoryIsError110BeforeAnyDocument)

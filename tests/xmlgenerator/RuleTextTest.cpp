@@ -1,4 +1,5 @@
 #include "RuleText.h"
+#include "QtPrinters.h"
 #include "XmlCheck.h"
 
 #include "QorxError.h"
@@ -51,9 +52,13 @@ TEST(NormaliseRuleText, UnpairedQuoteOnFirstLineFailsWith124)
     }
 }
 
-TEST(NormaliseRuleText, UnpairedQuoteOnLaterLineIsAccepted)
+// The backward pass looks for an opening quote only back to the line break before it: a quote
+// left open on a later line is taken as it stands, and the operators the search passed over get no
+// blank after them.
+TEST(NormaliseRuleText, UnpairedQuoteOnLaterLineIsTakenAsItStands)
 {
-    EXPECT_NO_THROW(normaliseRuleText(QStringLiteral("select a\r\nwhere b = \"open")));
+    EXPECT_EQ(normaliseRuleText(QStringLiteral("select a\r\nwhere b = \"open")),
+              QStringLiteral("select a  \r\n where b  = \"open   "));
 }
 
 TEST(IsOperatorChar, ExactlyTheFifteenOperators)
