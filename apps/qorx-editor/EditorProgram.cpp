@@ -70,15 +70,11 @@ private:
     QTextStream& m_err;
 };
 
-bool wantsHelp(const QStringList& args)
-{
-    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
-}
-
 // The command line checked as far as it can be without the repository: the window it asks for and
 // its options. Throws QorxError 5 for a usage error.
 struct CommandLine
 {
+    bool help = false;
     bool editObject = false; // --object: the editor; else the browser
     QString object;
     bool view = false;
@@ -88,24 +84,40 @@ struct CommandLine
     SessionOptions session;
 };
 
-CommandLine parseCommandLine(QStringList args)
+CommandLine parseCommandLine(const QStringList& args)
 {
     const QString command = QStringLiteral("qorx-editor");
+    const host::CommandLine line = host::CommandLine::read(args,
+                                                           {host::kRepoOptionSpec,
+                                                            {"--profile"},
+                                                            {"--user"},
+                                                            {"--object"},
+                                                            {"--view", 0},
+                                                            {"--page"},
+                                                            {"--includes", 0},
+                                                            {"--screenshot"}},
+                                                           command);
     CommandLine c;
-    c.editObject = args.contains(QStringLiteral("--object"));
+    if (line.helpWanted()) {
+        c.help = true;
+        return c;
+    }
+    c.editObject = line.has("--object");
     if (c.editObject) {
-        c.object = host::takeOptionValue(args, QStringLiteral("--object"), command);
-        c.view = host::takeFlag(args, QStringLiteral("--view"));
-        c.page = host::takeOptionValue(args, QStringLiteral("--page"), command);
+        c.object = line.value("--object");
+        c.view = line.has("--view");
+        c.page = line.value("--page");
         if (!c.page.isEmpty() && c.page != QLatin1String("condition") && c.page != QLatin1String("rules"))
             throw QorxError(err::InvalidCall, command, QStringLiteral("--page is condition or rules"));
     } else {
-        c.includes = host::takeFlag(args, QStringLiteral("--includes"));
+        c.includes = line.has("--includes");
     }
-    c.screenshot = host::takeOptionValue(args, QStringLiteral("--screenshot"), command);
-    c.session = takeSessionOptions(args);
-    if (!args.isEmpty())
-        throw QorxError(err::InvalidCall, command, QStringLiteral("unexpected argument '%1'").arg(args.first()));
+    c.screenshot = line.value("--screenshot");
+    c.session = sessionOptions(line);
+    // The editor's options without --object, the browser's with it.
+    const QStringList left = line.unread() + line.operands();
+    if (!left.isEmpty())
+        throw QorxError(err::InvalidCall, command, QStringLiteral("unexpected argument '%1'").arg(left.first()));
     return c;
 }
 
@@ -188,12 +200,12 @@ int browse(const CommandLine& c, QTextStream& out, QTextStream& err, controls::P
 
 int runEditorProgram(const QStringList& args, QTextStream& out, QTextStream& err, controls::Prompter* prompter)
 {
-    if (wantsHelp(args)) {
-        out << kUsage;
-        return 0;
-    }
     try {
         const CommandLine c = parseCommandLine(args);
+        if (c.help) {
+            out << kUsage;
+            return 0;
+        }
         return c.editObject ? editObject(c, out, err, prompter) : browse(c, out, err, prompter);
     } catch (const QorxError& e) {
         err << "qorx-editor: " << e.description() << "\n";
@@ -203,17 +215,16 @@ int runEditorProgram(const QStringList& args, QTextStream& out, QTextStream& err
 
 std::optional<int> answerWithoutDisplay(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    if (wantsHelp(args)) {
-        out << kUsage;
-        return 0;
-    }
     // A single-dash option other than -h is the GUI application's own (-platform, -style ...);
     // such a command line is read once the application has taken its options.
     for (const QString& a : args)
-        if (a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--")))
+        if (a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--")) && !host::isHelp(a))
             return std::nullopt;
     try {
-        parseCommandLine(args);
+        if (parseCommandLine(args).help) {
+            out << kUsage;
+            return 0;
+        }
     } catch (const QorxError& e) {
         err << "qorx-editor: " << e.description() << "\n";
         err << "Try qorx-editor --help.\n";

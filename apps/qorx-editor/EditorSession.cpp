@@ -85,13 +85,13 @@ QString rootName(const QString& xml)
 
 } // namespace
 
-SessionOptions takeSessionOptions(QStringList& args)
+SessionOptions sessionOptions(const host::CommandLine& line)
 {
     const QString command = QStringLiteral("qorx-editor");
     SessionOptions o;
-    o.repo = host::takeRepoOption(args);
-    o.profile = host::takeOptionValue(args, QStringLiteral("--profile"), command);
-    o.user = host::takeOptionValue(args, QStringLiteral("--user"), command);
+    o.repo = host::repoConnection(line);
+    o.profile = line.value("--profile");
+    o.user = line.value("--user");
     if (o.user.isEmpty())
         throw QorxError(err::InvalidCall, command, QStringLiteral("--user is required"));
     bool ok = true;
@@ -102,9 +102,13 @@ SessionOptions takeSessionOptions(QStringList& args)
     return o;
 }
 
-EditorSession openSession(QStringList& args)
+EditorSession openSession(const QStringList& args)
 {
-    return openSession(takeSessionOptions(args));
+    const QString command = QStringLiteral("qorx-editor");
+    const host::CommandLine line = host::CommandLine::read(args, {host::kRepoOptionSpec, {"--profile"}, {"--user"}}, command);
+    if (!line.operands().isEmpty())
+        throw QorxError(err::InvalidCall, command, QStringLiteral("unexpected argument '%1'").arg(line.operands().first()));
+    return openSession(sessionOptions(line));
 }
 
 EditorSession openSession(const SessionOptions& options)

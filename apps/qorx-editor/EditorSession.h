@@ -2,6 +2,8 @@
 
 #include "MappingObjectBuild.h"
 
+#include "CommandOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,25 +27,25 @@ struct EditorSession
 };
 
 // The session options as given: --repo (else $QORX_REPO, else ./qorx.db), --profile (may be
-// empty) and --user. Takes them out of args; throws QorxError 5 for a missing or malformed one.
-// Touches no repository, so that a usage error is told before anything starts.
+// empty) and --user, from a command line that knows them; throws QorxError 5 for a missing or
+// malformed one. Touches no repository, so that a usage error is told before anything starts.
 struct SessionOptions
 {
     QString repo;
     QString profile;
     QString user;
 };
-SessionOptions takeSessionOptions(QStringList& args);
+SessionOptions sessionOptions(const host::CommandLine& line);
 
 // Opens the session the options name: the user's row and editor, the profile. Throws QorxError 1
 // with the reason when the user or the profile has no row.
 EditorSession openSession(const SessionOptions& options);
 
-// Takes --repo, --profile and --user out of args and checks them. Without --profile the user's
-// working profile is taken; with it, the working profile is still the user's. Throws QorxError 5
-// for a missing or malformed option and QorxError 1 with the reason when the user or the profile
-// has no row.
-EditorSession openSession(QStringList& args);
+// Reads --repo, --profile and --user, the only options args may hold, and checks them. Without
+// --profile the user's working profile is taken; with it, the working profile is still the user's.
+// Throws QorxError 5 for a missing or malformed option and QorxError 1 with the reason when the
+// user or the profile has no row.
+EditorSession openSession(const QStringList& args);
 
 // The XML of one standard mapping object of the session's profile, read for editing or, with
 // `view`, for reading. An object whose target table the dictionary does not know opens without

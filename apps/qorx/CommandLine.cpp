@@ -1,22 +1,13 @@
-// What the host reads from a command line before any command library is loaded; command
-// libraries share the help test.
+// What the host reads from a command line before any command library is loaded: which command
+// may need a GUI application object. The command's options are its library's to read.
 
 #include "Commands.h"
 
 namespace qorx::host {
 
-bool wantsHelp(const QStringList& args)
+bool mayNeedGuiApplication(const QStringList& args)
 {
-    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
-}
-
-bool needsGuiApplication(const QStringList& args)
-{
-    if (args.value(0) != QLatin1String("print-rules"))
-        return false;
-    const qsizetype format = args.indexOf(QStringLiteral("--format"));
-    return (format >= 0 && args.value(format + 1) == QLatin1String("pdf")) ||
-           args.contains(QStringLiteral("--format=pdf"));
+    return args.value(0) == QLatin1String("print-rules");
 }
 
 } // namespace qorx::host

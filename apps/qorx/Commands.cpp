@@ -86,7 +86,7 @@ QCoreApplication* createGuiApplication(const QStringList& args, int& argc, char*
         return nullptr;
     QString error;
     const auto create = reinterpret_cast<CreateGuiApplication>(commandLibraryExport(*c, kGuiApplicationEntry, error));
-    return create ? create(argc, argv) : nullptr;
+    return create ? create(args.mid(1), argc, argv) : nullptr;
 }
 
 static void printUsage(QTextStream& out)

@@ -36,13 +36,14 @@ int runHost(const QStringList& args, Io& io);
 
 // The entry point of a command library, looked up by this name.
 inline constexpr char kCommandEntry[] = "qorxRunCommand";
-// The export of a command library that creates the GUI application object its command needs.
+// The export of a command library that creates the GUI application object its command needs, when
+// its command line (after the command's name) asks for what needs one; null otherwise.
 inline constexpr char kGuiApplicationEntry[] = "qorxCreateGuiApplication";
-using CreateGuiApplication = QCoreApplication* (*)(int& argc, char** argv);
+using CreateGuiApplication = QCoreApplication* (*)(const QStringList& args, int& argc, char** argv);
 
-// The GUI application object of a command line that needs one (needsGuiApplication), created by
-// the command's library, so that the host itself never loads Qt Gui; null when the library
-// cannot be loaded (runHost then says why).
+// The GUI application object of a command line that needs one, created by the command's library,
+// which reads the line as its command does, so that the host itself never loads Qt Gui; null when
+// the line needs none or the library cannot be loaded (runHost then says why).
 QCoreApplication* createGuiApplication(const QStringList& args, int& argc, char** argv);
 
 // Subcommands, each run by its command library (CommandLibrary.cpp).
@@ -68,11 +69,8 @@ int runScm(const QStringList& args, Io& io);
 int runGenerateLegacyScripts(const QStringList& args, Io& io);
 int runRecode(const QStringList& args, Io& io);
 
-// True when the command line (without the program name) writes a PDF, which needs a GUI
-// application object.
-bool needsGuiApplication(const QStringList& args);
-
-// True when args ask for help ("--help" or "-h").
-bool wantsHelp(const QStringList& args);
+// True when the command of the line (without the program name) can write what needs a GUI
+// application object (print-rules: a PDF); its library tells whether this line does.
+bool mayNeedGuiApplication(const QStringList& args);
 
 } // namespace qorx::host

@@ -58,19 +58,19 @@ struct Options
 };
 
 // Reads the options; an empty result with `error` set is a usage error.
-bool readOptions(QStringList args, Options& o, QString& error)
+bool readOptions(const CommandLine& line, Options& o, QString& error)
 {
     try {
-        o.repo = takeRepoOption(args);
-        o.source = takeOptionValue(args, QStringLiteral("--source"), kCommand);
-        o.target = takeOptionValue(args, QStringLiteral("--target"), kCommand);
-        o.folder = takeOptionValue(args, QStringLiteral("--folder"), kCommand);
-        if (args.contains(QStringLiteral("--separator")))
-            o.separator = takeOptionValue(args, QStringLiteral("--separator"), kCommand);
-        const QString type = takeOptionValue(args, QStringLiteral("--database-type"), kCommand);
+        o.repo = repoConnection(line);
+        o.source = line.value("--source");
+        o.target = line.value("--target");
+        o.folder = line.value("--folder");
+        if (line.has("--separator"))
+            o.separator = line.value("--separator");
+        const QString type = line.value("--database-type");
         if (!type.isEmpty())
             o.type = type;
-        const QString run = takeOptionValue(args, QStringLiteral("--run"), kCommand);
+        const QString run = line.value("--run");
         if (!run.isEmpty()) {
             bool ok = false;
             o.run = run.toDouble(&ok);
@@ -79,18 +79,18 @@ bool readOptions(QStringList args, Options& o, QString& error)
                 return false;
             }
         }
-        o.recover = takeFlag(args, QStringLiteral("--recover"));
-        o.overwrite = takeFlag(args, QStringLiteral("--overwrite"));
-        o.ignoreFieldNumbers = takeFlag(args, QStringLiteral("--ignore-field-numbers"));
-        o.ignoreCombined = takeFlag(args, QStringLiteral("--ignore-combined-fields"));
-        o.ignoreReferenceModes = takeFlag(args, QStringLiteral("--ignore-reference-modes"));
-        o.legacy = takeFlag(args, QStringLiteral("--legacy"));
+        o.recover = line.has("--recover");
+        o.overwrite = line.has("--overwrite");
+        o.ignoreFieldNumbers = line.has("--ignore-field-numbers");
+        o.ignoreCombined = line.has("--ignore-combined-fields");
+        o.ignoreReferenceModes = line.has("--ignore-reference-modes");
+        o.legacy = line.has("--legacy");
     } catch (const QorxError& e) {
         error = e.description();
         return false;
     }
-    if (!args.isEmpty())
-        error = QStringLiteral("unexpected argument '") + args.first() + QLatin1Char('\'');
+    if (!line.operands().isEmpty())
+        error = QStringLiteral("unexpected argument '") + line.operands().first() + QLatin1Char('\'');
     else if (o.recover && (o.source.isEmpty() || o.target.isEmpty()))
         error = QStringLiteral("--recover needs --source and --target");
     else if (!o.recover && (o.source.isEmpty() || o.target.isEmpty() || o.folder.isEmpty()))
@@ -159,12 +159,7 @@ int recover(const Options& o, Io& io)
 
 int runCompareDictionaries(const QStringList& args, Io& io)
 {
-    if (wantsHelp(args)) {
-        printHelp(io.out);
-        return 0;
-    }
-    QStringList read = args;
-    if (!readOptions(read,
+    const std::optional<CommandLine> line = readCommandLine(args,
                      {kRepoOptionSpec,
                       {"--source"},
                       {"--target"},
@@ -178,11 +173,16 @@ int runCompareDictionaries(const QStringList& args, Io& io)
                       {"--ignore-combined-fields", 0},
                       {"--ignore-reference-modes", 0},
                       {"--legacy", 0}},
-                     kCommand, io.err))
+                     kCommand, io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
     Options o;
     QString usage;
-    if (!readOptions(read, o, usage)) {
+    if (!readOptions(*line, o, usage)) {
         io.err << kCommand << ": " << usage << "\n";
         printHelp(io.err);
         return 2;

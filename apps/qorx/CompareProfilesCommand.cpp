@@ -50,12 +50,7 @@ bool toNumber(const QString& text, int& value)
 
 int runCompareProfiles(const QStringList& argsIn, Io& io)
 {
-    if (wantsHelp(argsIn)) {
-        printHelp(io.out);
-        return 0;
-    }
-    QStringList args = argsIn;
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(argsIn,
                      {kRepoOptionSpec,
                       {"--standard"},
                       {"--customised"},
@@ -63,19 +58,25 @@ int runCompareProfiles(const QStringList& argsIn, Io& io)
                       {"--run"},
                       {"--separator"},
                       {"--overwrite", 0}},
-                     kCommand, io.err))
+                     kCommand, io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
+    const QStringList& args = line->operands();
     QString repo, standard, customised, folder, run, separator = QStringLiteral("|");
     bool overwrite = false;
     try {
-        repo = takeRepoOption(args);
-        standard = takeOptionValue(args, QStringLiteral("--standard"), kCommand);
-        customised = takeOptionValue(args, QStringLiteral("--customised"), kCommand);
-        folder = takeOptionValue(args, QStringLiteral("--folder"), kCommand);
-        run = takeOptionValue(args, QStringLiteral("--run"), kCommand);
-        if (args.contains(QStringLiteral("--separator")))
-            separator = takeOptionValue(args, QStringLiteral("--separator"), kCommand);
-        overwrite = takeFlag(args, QStringLiteral("--overwrite"));
+        repo = repoConnection(*line);
+        standard = line->value("--standard");
+        customised = line->value("--customised");
+        folder = line->value("--folder");
+        run = line->value("--run");
+        if (line->has("--separator"))
+            separator = line->value("--separator");
+        overwrite = line->has("--overwrite");
     } catch (const QorxError& e) {
         io.err << kCommand << ": " << e.description() << "\n";
         return 2;

@@ -58,12 +58,7 @@ int number(const QString& text, const char* option)
 
 int runExportProfile(const QStringList& argsIn, Io& io)
 {
-    if (wantsHelp(argsIn)) {
-        printHelp(io.out);
-        return 0;
-    }
-    QStringList args = argsIn;
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(argsIn,
                      {kRepoOptionSpec,
                       {"--profile"},
                       {"--new-number"},
@@ -72,22 +67,27 @@ int runExportProfile(const QStringList& argsIn, Io& io)
                       {"--traverse", 0},
                       {"--revisions", 0},
                       {"--overwrite", 0}},
-                     kCommand, io.err))
+                     kCommand, io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
     impexp::clsExport exporter;
     QString repo;
     try {
-        repo = takeRepoOption(args);
-        const QString profile = takeOptionValue(args, QStringLiteral("--profile"), kCommand);
-        const QString newNumber = takeOptionValue(args, QStringLiteral("--new-number"), kCommand);
-        const QString root = takeOptionValue(args, QStringLiteral("--root"), kCommand);
-        const bool single = takeFlag(args, QStringLiteral("--single"));
-        exporter.settraveseparent(takeFlag(args, QStringLiteral("--traverse")));
-        exporter.setExportRevisionInformation(takeFlag(args, QStringLiteral("--revisions")));
-        exporter.setOverWrite(takeFlag(args, QStringLiteral("--overwrite")));
-        if (!args.isEmpty())
+        repo = repoConnection(*line);
+        const QString profile = line->value("--profile");
+        const QString newNumber = line->value("--new-number");
+        const QString root = line->value("--root");
+        const bool single = line->has("--single");
+        exporter.settraveseparent(line->has("--traverse"));
+        exporter.setExportRevisionInformation(line->has("--revisions"));
+        exporter.setOverWrite(line->has("--overwrite"));
+        if (!line->operands().isEmpty())
             throw QorxError(err::InvalidCall, kCommand,
-                            QStringLiteral("unexpected argument '%1'").arg(args.first()));
+                            QStringLiteral("unexpected argument '%1'").arg(line->operands().first()));
         if (profile.isEmpty())
             throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--profile is required"));
         if (!newNumber.isEmpty() && !single)

@@ -60,12 +60,7 @@ int answer(bool result, serverinfo::ClsFTP& ftp, Io& io)
 
 int runFtp(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(arguments)) {
-        printHelp(io.out);
-        return 0;
-    }
-    QStringList args = arguments;
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(arguments,
                      {{"--password-stdin", 0},
                       {"--passive", 0},
                       {"--replace", 0},
@@ -76,23 +71,28 @@ int runFtp(const QStringList& arguments, Io& io)
                       {"--proxy"},
                       {"--login-dir"},
                       {"--stall-timeout"}},
-                     CommandName, io.err))
+                     CommandName, io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
     try {
         serverinfo::ClsFTP ftp;
-        const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
-        ftp.setPassivemode(takeFlag(args, QStringLiteral("--passive")));
-        ftp.setReplaceDirectoryIfExists(takeFlag(args, QStringLiteral("--replace")));
-        ftp.setIgnoreDotOldExtensions(takeFlag(args, QStringLiteral("--ignore-old")));
-        const int mode = takeFlag(args, QStringLiteral("--binary")) ? serverinfo::ClsFTP::FTPBINARY
-                                                                    : serverinfo::ClsFTP::FTPASCII;
-        ftp.setRemoteHost(takeOptionValue(args, QStringLiteral("--host"), CommandName));
-        ftp.setUserName(takeOptionValue(args, QStringLiteral("--user"), CommandName));
-        ftp.setProxy(takeOptionValue(args, QStringLiteral("--proxy"), CommandName));
-        ftp.setSetDirectoryAtLogin(takeOptionValue(args, QStringLiteral("--login-dir"), CommandName));
-        const QString stall = takeOptionValue(args, QStringLiteral("--stall-timeout"), CommandName);
+        const bool fromStdin = line->has("--password-stdin");
+        ftp.setPassivemode(line->has("--passive"));
+        ftp.setReplaceDirectoryIfExists(line->has("--replace"));
+        ftp.setIgnoreDotOldExtensions(line->has("--ignore-old"));
+        const int mode = line->has("--binary") ? serverinfo::ClsFTP::FTPBINARY : serverinfo::ClsFTP::FTPASCII;
+        ftp.setRemoteHost(line->value("--host"));
+        ftp.setUserName(line->value("--user"));
+        ftp.setProxy(line->value("--proxy"));
+        ftp.setSetDirectoryAtLogin(line->value("--login-dir"));
+        const QString stall = line->value("--stall-timeout");
         if (!stall.isEmpty())
             ftp.session().settings.stallSeconds = stallSeconds(stall);
+        QStringList args = line->operands();
         if (args.isEmpty())
             throw usage(QStringLiteral("an action is needed; see qorx ftp --help"));
         const QString action = args.takeFirst();
@@ -103,9 +103,6 @@ int runFtp(const QStringList& arguments, Io& io)
                                            {QStringLiteral("copy-dir"), 2}};
         if (!arity.contains(action))
             throw usage(QStringLiteral("unknown action ") + action);
-        for (const QString& a : args)
-            if (a.startsWith(QLatin1String("--")))
-                throw usage(QStringLiteral("unexpected ") + a);
         if (args.size() != arity.value(action))
             throw usage(action + QStringLiteral(" takes %1 arguments").arg(arity.value(action)));
         if (action == QLatin1String("copy-dir"))

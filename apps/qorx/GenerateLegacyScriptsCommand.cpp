@@ -94,9 +94,9 @@ QString documentOf(const QString& folder, const QString& code)
     return found.isEmpty() ? QDir(inFolder).filePath(name) : found;
 }
 
-int generate(QStringList args, Io& io)
+int generate(const QStringList& arguments, Io& io)
 {
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(arguments,
                      {{"--xml"},
                       {"--out"},
                       {"--driver"},
@@ -105,18 +105,23 @@ int generate(QStringList args, Io& io)
                       {"--data"},
                       {"--objects"},
                       {"--log"}},
-                     CommandName, io.err))
+                     CommandName, io.err);
+    if (!line)
         return 2;
-    const QString xmlDir = takeOptionValue(args, QStringLiteral("--xml"), CommandName);
-    const QString outDir = takeOptionValue(args, QStringLiteral("--out"), CommandName);
-    const QString driver = takeOptionValue(args, QStringLiteral("--driver"), CommandName);
-    const QStringList separator = takeOptionValues(args, QStringLiteral("--separator"), 1, CommandName);
-    const QString rate = takeOptionValue(args, QStringLiteral("--commit-rate"), CommandName);
-    const QString dataDir = takeOptionValue(args, QStringLiteral("--data"), CommandName);
-    const QString objects = takeOptionValue(args, QStringLiteral("--objects"), CommandName);
-    const QString logPath = takeOptionValue(args, QStringLiteral("--log"), CommandName);
-    if (!args.isEmpty())
-        throw usage(QStringLiteral("unexpected ") + args.first());
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
+    const QString xmlDir = line->value("--xml");
+    const QString outDir = line->value("--out");
+    const QString driver = line->value("--driver");
+    const QStringList separator = line->values("--separator");
+    const QString rate = line->value("--commit-rate");
+    const QString dataDir = line->value("--data");
+    const QString objects = line->value("--objects");
+    const QString logPath = line->value("--log");
+    if (!line->operands().isEmpty())
+        throw usage(QStringLiteral("unexpected ") + line->operands().first());
     if (xmlDir.isEmpty() || outDir.isEmpty())
         throw usage(QStringLiteral("--xml and --out are needed"));
 
@@ -214,10 +219,6 @@ int generate(QStringList args, Io& io)
 
 int runGenerateLegacyScripts(const QStringList& args, Io& io)
 {
-    if (wantsHelp(args)) {
-        printHelp(io.out);
-        return 0;
-    }
     try {
         return generate(args, io);
     } catch (const QorxError& e) {

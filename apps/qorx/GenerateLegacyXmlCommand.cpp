@@ -70,17 +70,12 @@ struct Usage
 
 int runGenerateLegacyXml(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(arguments)) {
-        io.out << kUsage;
-        return 0;
-    }
     QString repo, profile, objects, out, schemaDir, checkedOut, logFile;
     QStringList range;
     bool traverse = false, split = false, clear = false;
     qint32 mprf = 0;
     try {
-        QStringList args = arguments;
-        if (!readOptions(args,
+        const std::optional<CommandLine> line = readCommandLine(arguments,
                          {kRepoOptionSpec,
                           {"--traverse", 0},
                           {"--split", 0},
@@ -92,21 +87,26 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
                           {"--schema-dir"},
                           {"--checked-out"},
                           {"--log"}},
-                         CommandName, io.err))
+                         CommandName, io.err);
+        if (!line)
             return 2;
-        repo = takeRepoOption(args);
-        traverse = takeFlag(args, QStringLiteral("--traverse"));
-        split = takeFlag(args, QStringLiteral("--split"));
-        clear = takeFlag(args, QStringLiteral("--clear"));
-        profile = takeOptionValue(args, QStringLiteral("--profile"), CommandName);
-        range = takeOptionValues(args, QStringLiteral("--range"), 6, CommandName);
-        objects = takeOptionValue(args, QStringLiteral("--objects"), CommandName);
-        out = takeOptionValue(args, QStringLiteral("--out"), CommandName);
-        schemaDir = takeOptionValue(args, QStringLiteral("--schema-dir"), CommandName);
-        checkedOut = takeOptionValue(args, QStringLiteral("--checked-out"), CommandName);
-        logFile = takeOptionValue(args, QStringLiteral("--log"), CommandName);
-        if (!args.isEmpty())
-            throw Usage{QStringLiteral("unexpected argument '") + args.first() + QStringLiteral("'")};
+        if (line->helpWanted()) {
+            io.out << kUsage;
+            return 0;
+        }
+        repo = repoConnection(*line);
+        traverse = line->has("--traverse");
+        split = line->has("--split");
+        clear = line->has("--clear");
+        profile = line->value("--profile");
+        range = line->values("--range");
+        objects = line->value("--objects");
+        out = line->value("--out");
+        schemaDir = line->value("--schema-dir");
+        checkedOut = line->value("--checked-out");
+        logFile = line->value("--log");
+        if (!line->operands().isEmpty())
+            throw Usage{QStringLiteral("unexpected argument '") + line->operands().first() + QStringLiteral("'")};
         bool ok = false;
         mprf = profile.toInt(&ok);
         if (!ok)

@@ -80,9 +80,9 @@ QStringList findDocuments(const QString& folder)
     return found;
 }
 
-int generate(QStringList args, Io& io)
+int generate(const QStringList& arguments, Io& io)
 {
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(arguments,
                      {{"--xml"},
                       {"--out"},
                       {"--objects"},
@@ -94,25 +94,30 @@ int generate(QStringList args, Io& io)
                       {"--l1-driver", 0},
                       {"--replace-select-star", 0},
                       {"--split-2gb", 0}},
-                     QStringLiteral("qorx generate-scripts"), io.err))
+                     QStringLiteral("qorx generate-scripts"), io.err);
+    if (!line)
         return 2;
-    const QString xmlDir = takeOptionValue(args, QStringLiteral("--xml"));
-    const QString outDir = takeOptionValue(args, QStringLiteral("--out"));
-    const QString objects = takeOptionValue(args, QStringLiteral("--objects"));
-    const QString profileText = takeOptionValue(args, QStringLiteral("--profile"));
-    const QString driver = takeOptionValue(args, QStringLiteral("--driver"));
-    const QString logPath = takeOptionValue(args, QStringLiteral("--log"));
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
+    const QString xmlDir = line->value("--xml");
+    const QString outDir = line->value("--out");
+    const QString objects = line->value("--objects");
+    const QString profileText = line->value("--profile");
+    const QString driver = line->value("--driver");
+    const QString logPath = line->value("--log");
     scriptgen::QorxClsScriptGen generator;
-    generator.setSimulate(takeFlag(args, QStringLiteral("--simulate")));
-    generator.setRecCounting(takeFlag(args, QStringLiteral("--count")));
-    generator.setL1Driver(takeFlag(args, QStringLiteral("--l1-driver")));
-    generator.setReplaceSelectStar(takeFlag(args, QStringLiteral("--replace-select-star")));
-    generator.setInclude2GBCheck(takeFlag(args, QStringLiteral("--split-2gb")));
+    generator.setSimulate(line->has("--simulate"));
+    generator.setRecCounting(line->has("--count"));
+    generator.setL1Driver(line->has("--l1-driver"));
+    generator.setReplaceSelectStar(line->has("--replace-select-star"));
+    generator.setInclude2GBCheck(line->has("--split-2gb"));
     if (!driver.isEmpty())
         generator.setDatabaseDriver(driverNumber(driver));
-    if (!args.isEmpty())
+    if (!line->operands().isEmpty())
         throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
-                        QStringLiteral("unexpected ") + args.first());
+                        QStringLiteral("unexpected ") + line->operands().first());
     if (xmlDir.isEmpty() || outDir.isEmpty())
         throw QorxError(err::InvalidCall, QStringLiteral("qorx generate-scripts"),
                         QStringLiteral("--xml and --out are needed"));
@@ -182,10 +187,6 @@ int generate(QStringList args, Io& io)
 
 int runGenerateScripts(const QStringList& args, Io& io)
 {
-    if (wantsHelp(args)) {
-        printHelp(io.out);
-        return 0;
-    }
     try {
         return generate(args, io);
     } catch (const QorxError& e) {

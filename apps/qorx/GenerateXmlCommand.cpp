@@ -95,42 +95,42 @@ void explainNothingWritten(const QString& repo, int mprf, const QString& objects
 
 int runGenerateXml(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(arguments)) {
+    const std::optional<CommandLine> line = readCommandLine(arguments,
+                                                            {kRepoOptionSpec,
+                                                             {"--traverse", 0},
+                                                             {"--split", 0},
+                                                             {"--include-2gb-check", 0},
+                                                             {"--clear", 0},
+                                                             {"--profile"},
+                                                             {"--range", 6},
+                                                             {"--objects"},
+                                                             {"--out"},
+                                                             {"--option"},
+                                                             {"--checked-out"},
+                                                             {"--log"}},
+                                                            QStringLiteral("qorx generate-xml"), io.err);
+    if (!line)
+        return 2;
+    if (line->helpWanted()) {
         io.out << kUsage;
         return 0;
     }
     try {
-        QStringList args = arguments;
-        if (!readOptions(args,
-                         {kRepoOptionSpec,
-                          {"--traverse", 0},
-                          {"--split", 0},
-                          {"--include-2gb-check", 0},
-                          {"--clear", 0},
-                          {"--profile"},
-                          {"--range", 6},
-                          {"--objects"},
-                          {"--out"},
-                          {"--option"},
-                          {"--checked-out"},
-                          {"--log"}},
-                         QStringLiteral("qorx generate-xml"), io.err))
-            return 2;
-        const QString repo = takeRepoOption(args);
-        const bool traverse = takeFlag(args, QStringLiteral("--traverse"));
-        const bool split = takeFlag(args, QStringLiteral("--split"));
-        const bool check2gb = takeFlag(args, QStringLiteral("--include-2gb-check"));
-        const bool clear = takeFlag(args, QStringLiteral("--clear"));
-        const QString profile = takeOptionValue(args, QStringLiteral("--profile"));
-        const QStringList range =
-            takeOptionValues(args, QStringLiteral("--range"), 6, QStringLiteral("qorx generate-xml"));
-        const QString objects = takeOptionValue(args, QStringLiteral("--objects"));
-        const QString out = takeOptionValue(args, QStringLiteral("--out"));
-        const QString option = takeOptionValue(args, QStringLiteral("--option"));
-        const QString checkedOut = takeOptionValue(args, QStringLiteral("--checked-out"));
-        const QString logFile = takeOptionValue(args, QStringLiteral("--log"));
-        if (!args.isEmpty()) {
-            io.err << "qorx generate-xml: unexpected argument '" << args.first() << "'; see qorx generate-xml --help\n";
+        const QString repo = repoConnection(*line);
+        const bool traverse = line->has("--traverse");
+        const bool split = line->has("--split");
+        const bool check2gb = line->has("--include-2gb-check");
+        const bool clear = line->has("--clear");
+        const QString profile = line->value("--profile");
+        const QStringList range = line->values("--range");
+        const QString objects = line->value("--objects");
+        const QString out = line->value("--out");
+        const QString option = line->value("--option");
+        const QString checkedOut = line->value("--checked-out");
+        const QString logFile = line->value("--log");
+        if (!line->operands().isEmpty()) {
+            io.err << "qorx generate-xml: unexpected argument '" << line->operands().first()
+                   << "'; see qorx generate-xml --help\n";
             return 2;
         }
         bool ok = false;

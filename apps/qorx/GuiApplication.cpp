@@ -3,11 +3,14 @@
 // It needs no display.
 
 #include "Commands.h"
+#include "PrintRulesOptions.h"
 
 #include <QGuiApplication>
 
-extern "C" Q_DECL_EXPORT QCoreApplication* qorxCreateGuiApplication(int& argc, char** argv)
+extern "C" Q_DECL_EXPORT QCoreApplication* qorxCreateGuiApplication(const QStringList& args, int& argc, char** argv)
 {
+    if (!qorx::host::printRulesWritesPdf(args))
+        return nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return new QGuiApplication(argc, argv);

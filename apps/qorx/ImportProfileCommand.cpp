@@ -122,12 +122,7 @@ int failed(Io& io, const impexp::clsImport& importer)
 
 int runImportProfile(const QStringList& argsIn, Io& io)
 {
-    if (wantsHelp(argsIn)) {
-        printHelp(io.out);
-        return 0;
-    }
-    QStringList args = argsIn;
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(argsIn,
                      {kRepoOptionSpec,
                       {"--folder"},
                       {"--under-profile"},
@@ -136,25 +131,30 @@ int runImportProfile(const QStringList& argsIn, Io& io)
                       {"--overwrite", 0},
                       {"--global-functions-only", 0},
                       {"--accept-new-keys", 0}},
-                     kCommand, io.err))
+                     kCommand, io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
     impexp::clsImport importer;
     QString repo;
     bool functionsOnly = false;
     bool accept = false;
     QStringList newKeys;
     try {
-        repo = takeRepoOption(args);
-        const QString folder = takeOptionValue(args, QStringLiteral("--folder"), kCommand);
-        const QString parent = takeOptionValue(args, QStringLiteral("--under-profile"), kCommand);
-        const QString user = takeOptionValue(args, QStringLiteral("--user"), kCommand);
-        const QString keys = takeOptionValue(args, QStringLiteral("--new-keys"), kCommand);
-        const bool overwrite = takeFlag(args, QStringLiteral("--overwrite"));
-        functionsOnly = takeFlag(args, QStringLiteral("--global-functions-only"));
-        accept = takeFlag(args, QStringLiteral("--accept-new-keys"));
-        if (!args.isEmpty())
+        repo = repoConnection(*line);
+        const QString folder = line->value("--folder");
+        const QString parent = line->value("--under-profile");
+        const QString user = line->value("--user");
+        const QString keys = line->value("--new-keys");
+        const bool overwrite = line->has("--overwrite");
+        functionsOnly = line->has("--global-functions-only");
+        accept = line->has("--accept-new-keys");
+        if (!line->operands().isEmpty())
             throw QorxError(err::InvalidCall, kCommand,
-                            QStringLiteral("unexpected argument '%1'").arg(args.first()));
+                            QStringLiteral("unexpected argument '%1'").arg(line->operands().first()));
         if (folder.isEmpty())
             throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--folder is required"));
         if (functionsOnly && (overwrite || !parent.isEmpty() || !user.isEmpty() || accept || !keys.isEmpty()))

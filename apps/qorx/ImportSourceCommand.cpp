@@ -70,12 +70,7 @@ int recoverApplication(const QString& repo, const QString& application, Io& io)
 
 int runImportSource(const QStringList& argsIn, Io& io)
 {
-    if (wantsHelp(argsIn)) {
-        printHelp(io.out);
-        return 0;
-    }
-    QStringList args = argsIn;
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(argsIn,
                      {kRepoOptionSpec,
                       {"--recover"},
                       {"--application"},
@@ -84,22 +79,28 @@ int runImportSource(const QStringList& argsIn, Io& io)
                       {"--legacy-type"},
                       {"--files"},
                       {"--all", 0}},
-                     QStringLiteral("qorx import-source"), io.err))
+                     QStringLiteral("qorx import-source"), io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
+    const QStringList& args = line->operands();
     QString repo, application, source, tables, legacyType, files, recover;
     bool all = false;
     try {
-        repo = takeRepoOption(args);
-        recover = takeOptionValue(args, QStringLiteral("--recover"));
-        application = takeOptionValue(args, QStringLiteral("--application"));
-        source = takeOptionValue(args, QStringLiteral("--source"));
+        repo = repoConnection(*line);
+        recover = line->value("--recover");
+        application = line->value("--application");
+        source = line->value("--source");
         if (source.isEmpty() && recover.isEmpty())
             source = qEnvironmentVariable("QORX_SOURCE");
         source = db::ConnectionInfo::withDefaultPassword(source, qEnvironmentVariable("QORX_SOURCE_PASSWORD"));
-        tables = takeOptionValue(args, QStringLiteral("--tables"));
-        legacyType = takeOptionValue(args, QStringLiteral("--legacy-type"));
-        files = takeOptionValue(args, QStringLiteral("--files"));
-        all = takeFlag(args, QStringLiteral("--all"));
+        tables = line->value("--tables");
+        legacyType = line->value("--legacy-type");
+        files = line->value("--files");
+        all = line->has("--all");
     } catch (const QorxError& e) {
         io.err << "qorx import-source: " << e.description() << "\n";
         return 2;

@@ -10,7 +10,11 @@ namespace qorx::host {
 
 int runInit(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(arguments)) {
+    const std::optional<CommandLine> line =
+        readCommandLine(arguments, {kRepoOptionSpec, {"--add-missing", 0}}, QStringLiteral("qorx init"), io.err);
+    if (!line)
+        return 2;
+    if (line->helpWanted()) {
         io.out << "Usage: qorx init [--repo CONNECTION] [--add-missing]\n\n"
                << "Creates the repository tables (and, on PostgreSQL, its stored procedure).\n"
                << "Refuses a database that already holds repository tables unless --add-missing is\n"
@@ -22,13 +26,10 @@ int runInit(const QStringList& arguments, Io& io)
         return 0;
     }
     try {
-        QStringList args = arguments;
-        if (!readOptions(args, {kRepoOptionSpec, {"--add-missing", 0}}, QStringLiteral("qorx init"), io.err))
-            return 2;
-        const QString repo = takeRepoOption(args);
-        const bool addMissing = takeFlag(args, QStringLiteral("--add-missing"));
-        if (!args.isEmpty()) {
-            io.err << "qorx init: unexpected argument '" << args.first() << "'; see qorx init --help\n";
+        const QString repo = repoConnection(*line);
+        const bool addMissing = line->has("--add-missing");
+        if (!line->operands().isEmpty()) {
+            io.err << "qorx init: unexpected argument '" << line->operands().first() << "'; see qorx init --help\n";
             return 2;
         }
         auto connection = db::Connection::open(repo, db::OpenMode::CreateIfMissing);

@@ -1,3 +1,4 @@
+#include "CommandOptions.h"
 #include "Commands.h"
 
 #include "ComponentRegistry.h"
@@ -5,6 +6,7 @@
 #include "QorxError.h"
 #include "TextStream.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qorx::host {
@@ -61,7 +63,12 @@ bool isErrorProperty(const QString& name)
 
 int runInvoke(const QStringList& args, Io& io)
 {
-    if (wantsHelp(args)) {
+    // The command's own grammar: help stands where the class or the operation would; every other
+    // argument is a value of the call.
+    const qsizetype operationAt = std::find_if(args.begin() + std::min<qsizetype>(1, args.size()), args.end(),
+                                               [](const QString& a) { return !a.contains(QLatin1Char('=')); }) -
+                                  args.begin();
+    if ((!args.isEmpty() && isHelp(args.first())) || isHelp(args.value(operationAt))) {
         printHelp(io.out);
         return 0;
     }

@@ -87,10 +87,11 @@ int decipher(const QStringList& args, Io& io)
     return 0;
 }
 
-int encipher(QStringList args, Io& io)
+int encipher(const CommandLine& line, Io& io)
 {
-    const QString out = takeOptionValue(args, QStringLiteral("--out"), CommandName);
-    const QString saltHex = takeOptionValue(args, QStringLiteral("--salt"), CommandName);
+    const QString out = line.value("--out");
+    const QString saltHex = line.value("--salt");
+    const QStringList& args = line.operands();
     if (args.size() != 1 || out.isEmpty()) {
         io.err << CommandName << ": encipher takes one file and --out FILE; see " << CommandName
                << " --help\n";
@@ -137,21 +138,32 @@ int check(const QStringList& files, Io& io)
 
 int runLegacyFile(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(arguments) || arguments.isEmpty()) {
+    if (arguments.isEmpty() || isHelp(arguments.first())) {
         io.out << kUsage;
         return arguments.isEmpty() ? 2 : 0;
     }
     const QString action = arguments.first();
-    QStringList args = arguments.mid(1);
-    if (!readOptions(args, {{"--out"}, {"--salt"}}, CommandName, io.err))
+    const std::optional<CommandLine> line = readCommandLine(arguments.mid(1), {{"--out"}, {"--salt"}}, CommandName, io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        io.out << kUsage;
+        return 0;
+    }
     try {
+        // Only encipher writes a file of its own.
+        const bool reads = action == QLatin1String("decipher") || action == QLatin1String("check");
+        if (reads && !line->unread().isEmpty()) {
+            io.err << CommandName << ": " << action << " takes no " << line->unread().first() << "; see "
+                   << CommandName << " --help\n";
+            return 2;
+        }
         if (action == QLatin1String("decipher"))
-            return decipher(args, io);
+            return decipher(line->operands(), io);
         if (action == QLatin1String("encipher"))
-            return encipher(args, io);
+            return encipher(*line, io);
         if (action == QLatin1String("check"))
-            return check(args, io);
+            return check(line->operands(), io);
     } catch (const QorxError& e) {
         io.err << CommandName << ": " << e.description() << "\n";
         return e.number() == err::InvalidCall && e.source() == CommandName ? 2 : 1;

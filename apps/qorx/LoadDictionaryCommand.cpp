@@ -64,12 +64,7 @@ int recoverApplication(const QString& repo, const QString& application, Io& io)
 
 int runLoadDictionary(const QStringList& argsIn, Io& io)
 {
-    if (wantsHelp(argsIn)) {
-        printHelp(io.out);
-        return 0;
-    }
-    QStringList args = argsIn;
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(argsIn,
                      {kRepoOptionSpec,
                       {"--recover"},
                       {"--application"},
@@ -79,20 +74,26 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
                       {"--remote-directory"},
                       {"--database-type"},
                       {"--overwrite", 0}},
-                     QStringLiteral("qorx load-dictionary"), io.err))
+                     QStringLiteral("qorx load-dictionary"), io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
+    const QStringList& args = line->operands();
     QString repo, application, folder, description, remoteServer, remoteDirectory, type, recover;
     bool overwrite = false;
     try {
-        repo = takeRepoOption(args);
-        recover = takeOptionValue(args, QStringLiteral("--recover"));
-        application = takeOptionValue(args, QStringLiteral("--application"));
-        folder = takeOptionValue(args, QStringLiteral("--folder"));
-        description = takeOptionValue(args, QStringLiteral("--description"));
-        remoteServer = takeOptionValue(args, QStringLiteral("--remote-server"));
-        remoteDirectory = takeOptionValue(args, QStringLiteral("--remote-directory"));
-        type = takeOptionValue(args, QStringLiteral("--database-type"));
-        overwrite = takeFlag(args, QStringLiteral("--overwrite"));
+        repo = repoConnection(*line);
+        recover = line->value("--recover");
+        application = line->value("--application");
+        folder = line->value("--folder");
+        description = line->value("--description");
+        remoteServer = line->value("--remote-server");
+        remoteDirectory = line->value("--remote-directory");
+        type = line->value("--database-type");
+        overwrite = line->has("--overwrite");
     } catch (const QorxError& e) {
         io.err << "qorx load-dictionary: " << e.description() << "\n";
         return 2;

@@ -49,13 +49,13 @@ MappingObjectBuild buildOf(const Target& t)
     return mappingObjectBuildOf(*db::Connection::open(t.repo), t.profile);
 }
 
-Target takeTarget(QStringList& args)
+Target takeTarget(const CommandLine& line)
 {
     Target t;
-    t.repo = takeRepoOption(args);
-    const QString profile = takeOptionValue(args, QStringLiteral("--profile"));
-    t.object = takeOptionValue(args, QStringLiteral("--object"));
-    t.user = takeOptionValue(args, QStringLiteral("--user"));
+    t.repo = repoConnection(line);
+    const QString profile = line.value("--profile");
+    t.object = line.value("--object");
+    t.user = line.value("--user");
     bool ok = false;
     t.profile = profile.toInt(&ok);
     if (!ok)
@@ -68,15 +68,21 @@ Target takeTarget(QStringList& args)
     return t;
 }
 
-int readObject(QStringList args, Io& io)
+int readObject(const QStringList& args, Io& io)
 {
-    if (!readOptions(args, {kRepoOptionSpec, {"--profile"}, {"--object"}, {"--user"}, {"--edit", 0}},
-                     QStringLiteral("qorx mo read"), io.err))
+    const std::optional<CommandLine> line = readCommandLine(
+        args, {kRepoOptionSpec, {"--profile"}, {"--object"}, {"--user"}, {"--edit", 0}}, QStringLiteral("qorx mo read"),
+        io.err);
+    if (!line)
         return 2;
-    const bool edit = takeFlag(args, QStringLiteral("--edit"));
-    const Target t = takeTarget(args);
-    if (!args.isEmpty()) {
-        io.err << "qorx mo read: unexpected argument '" << args.first() << "'; see qorx mo --help\n";
+    if (line->helpWanted()) {
+        io.out << kUsage;
+        return 0;
+    }
+    const bool edit = line->has("--edit");
+    const Target t = takeTarget(*line);
+    if (!line->operands().isEmpty()) {
+        io.err << "qorx mo read: unexpected argument '" << line->operands().first() << "'; see qorx mo --help\n";
         return 2;
     }
     // The standard reader keeps the first eight characters of a longer code and reads another
@@ -106,12 +112,18 @@ int readObject(QStringList args, Io& io)
     return 0;
 }
 
-int saveObject(QStringList args, Io& io)
+int saveObject(const QStringList& arguments, Io& io)
 {
-    if (!readOptions(args, {kRepoOptionSpec, {"--profile"}, {"--object"}, {"--user"}},
-                     QStringLiteral("qorx mo save"), io.err))
+    const std::optional<CommandLine> line = readCommandLine(
+        arguments, {kRepoOptionSpec, {"--profile"}, {"--object"}, {"--user"}}, QStringLiteral("qorx mo save"), io.err);
+    if (!line)
         return 2;
-    const Target t = takeTarget(args);
+    if (line->helpWanted()) {
+        io.out << kUsage;
+        return 0;
+    }
+    const Target t = takeTarget(*line);
+    const QStringList& args = line->operands();
     if (args.size() != 1) {
         io.err << "qorx mo save: give exactly one FILE; see qorx mo --help\n";
         return 2;
@@ -177,7 +189,7 @@ int saveObject(QStringList args, Io& io)
 
 int runMo(const QStringList& arguments, Io& io)
 {
-    if (arguments.isEmpty() || wantsHelp(arguments)) {
+    if (arguments.isEmpty() || isHelp(arguments.first())) {
         io.out << kUsage;
         return arguments.isEmpty() ? 2 : 0;
     }

@@ -1,6 +1,7 @@
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "MappingObjectBuild.h"
+#include "PrintRulesOptions.h"
 #include "ListingDocument.h"
 #include "RepoOption.h"
 #include "RulesListing.h"
@@ -52,26 +53,26 @@ struct Request
     QString out;
 };
 
-Request takeRequest(QStringList args)
+Request takeRequest(const CommandLine& line)
 {
     Request r;
-    r.rules.repo = takeRepoOption(args);
-    r.rules.legacy = takeFlag(args, QStringLiteral("--legacy"));
-    r.rules.docs = takeFlag(args, QStringLiteral("--docs"));
-    const bool mscript = takeFlag(args, QStringLiteral("--mscript"));
-    const bool noMscript = takeFlag(args, QStringLiteral("--no-mscript"));
+    r.rules.repo = repoConnection(line);
+    r.rules.legacy = line.has("--legacy");
+    r.rules.docs = line.has("--docs");
+    const bool mscript = line.has("--mscript");
+    const bool noMscript = line.has("--no-mscript");
     if (mscript && noMscript)
         throw usage(QStringLiteral("give --mscript or --no-mscript, not both"));
     if (mscript || noMscript)
         r.rules.mscript = mscript;
-    const QString profile = takeOptionValue(args, QStringLiteral("--profile"), kCommand);
-    r.rules.object = takeOptionValue(args, QStringLiteral("--object"), kCommand);
-    r.rules.revision = takeOptionValue(args, QStringLiteral("--revision"), kCommand);
-    r.rules.vrc = takeOptionValues(args, QStringLiteral("--vrc"), 3, kCommand);
-    const QString format = takeOptionValue(args, QStringLiteral("--format"), kCommand);
-    r.out = takeOptionValue(args, QStringLiteral("--out"), kCommand);
-    if (!args.isEmpty())
-        throw usage(QStringLiteral("unexpected argument '%1'").arg(args.first()));
+    const QString profile = line.value("--profile");
+    r.rules.object = line.value("--object");
+    r.rules.revision = line.value("--revision");
+    r.rules.vrc = line.values("--vrc");
+    const QString format = line.value("--format");
+    r.out = line.value("--out");
+    if (!line.operands().isEmpty())
+        throw usage(QStringLiteral("unexpected argument '%1'").arg(line.operands().first()));
 
     bool ok = false;
     r.rules.profile = profile.toInt(&ok);
@@ -125,27 +126,19 @@ int print(const Request& r, Io& io)
 
 int runPrintRules(const QStringList& args, Io& io)
 {
-    if (args.isEmpty() || wantsHelp(args)) {
+    std::optional<CommandLine> line;
+    try {
+        line = readPrintRulesLine(args);
+    } catch (const QorxError& e) {
+        io.err << kCommand << ": " << e.description() << "\n";
+        return 2;
+    }
+    if (args.isEmpty() || line->helpWanted()) {
         io.out << kUsage;
         return args.isEmpty() ? 2 : 0;
     }
-    QStringList read = args;
-    if (!readOptions(read,
-                     {kRepoOptionSpec,
-                      {"--legacy", 0},
-                      {"--docs", 0},
-                      {"--mscript", 0},
-                      {"--no-mscript", 0},
-                      {"--profile"},
-                      {"--object"},
-                      {"--revision"},
-                      {"--vrc", 3},
-                      {"--format"},
-                      {"--out"}},
-                     kCommand, io.err))
-        return 2;
     try {
-        return print(takeRequest(read), io);
+        return print(takeRequest(*line), io);
     } catch (const QorxError& e) {
         io.err << kCommand << ": " << e.description() << "\n";
         if (e.number() == err::InvalidCall && e.source() == kCommand)

@@ -82,30 +82,26 @@ struct Options
     bool apply = false;
 };
 
-Options readOptions(QStringList& args)
+Options readOptions(const CommandLine& line)
 {
     Options o;
-    auto value = [&](const QString& option) {
-        return args.contains(option) ? takeOptionValue(args, option, kCommand) : QString();
-    };
-    o.profile = value(QStringLiteral("--profile"));
+    o.profile = line.value("--profile");
     if (o.profile.isEmpty())
         usage(QStringLiteral("--profile is required"));
-    o.code = value(QStringLiteral("--code"));
-    o.domains = value(QStringLiteral("--domains"));
-    if (args.contains(QStringLiteral("--range")))
-        o.range = takeOptionValues(args, QStringLiteral("--range"), 6, kCommand);
-    while (args.contains(QStringLiteral("--skip"))) {
-        const QString skip = takeOptionValue(args, QStringLiteral("--skip"), kCommand);
+    o.code = line.value("--code");
+    o.domains = line.value("--domains");
+    if (line.has("--range"))
+        o.range = line.values("--range");
+    for (const QString& skip : line.values("--skip")) {
         const qsizetype colon = skip.lastIndexOf(QLatin1Char(':'));
         if (colon <= 0 || colon == skip.size() - 1)
             usage(QStringLiteral("--skip needs KEY:DUMP, not '%1'").arg(skip));
         o.skips.insert(skip);
     }
-    o.user = value(QStringLiteral("--user"));
-    o.apply = takeFlag(args, QStringLiteral("--apply"));
-    if (!args.isEmpty())
-        usage(QStringLiteral("unexpected argument '%1'").arg(args.first()));
+    o.user = line.value("--user");
+    o.apply = line.has("--apply");
+    if (!line.operands().isEmpty())
+        usage(QStringLiteral("unexpected argument '%1'").arg(line.operands().first()));
     return o;
 }
 
@@ -142,21 +138,26 @@ void choose(db::Connection& db, recoding::RecodingSession& s, const Options& o)
     }
 }
 
-int recode(QStringList args, Io& io)
+int recode(const QStringList& args, Io& io)
 {
-    if (!host::readOptions(args,
-                           {kRepoOptionSpec,
-                            {"--profile"},
-                            {"--code"},
-                            {"--domains"},
-                            {"--range", 6},
-                            {"--skip"},
-                            {"--user"},
-                            {"--apply", 0}},
-                           kCommand, io.err))
+    const std::optional<CommandLine> line = readCommandLine(args,
+                                                            {kRepoOptionSpec,
+                                                             {"--profile"},
+                                                             {"--code"},
+                                                             {"--domains"},
+                                                             {"--range", 6},
+                                                             {"--skip", 1, true},
+                                                             {"--user"},
+                                                             {"--apply", 0}},
+                                                            kCommand, io.err);
+    if (!line)
         return 2;
-    const QString repo = takeRepoOption(args);
-    const Options o = readOptions(args);
+    if (line->helpWanted()) {
+        io.out << kUsage;
+        return 0;
+    }
+    const QString repo = repoConnection(*line);
+    const Options o = readOptions(*line);
     recoding::RecodingSession s;
     s.RepositoryConnString = repo;
     s.WindowsUser = o.user.isEmpty() ? recoding::LoginDefaults::WindowsUser() : o.user;
@@ -202,10 +203,6 @@ int recode(QStringList args, Io& io)
 
 int runRecode(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(arguments)) {
-        io.out << kUsage;
-        return 0;
-    }
     try {
         return recode(arguments, io);
     } catch (const QorxError& e) {

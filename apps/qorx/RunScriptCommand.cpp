@@ -52,12 +52,7 @@ void printHelp(QTextStream& out)
 
 int runRunScript(const QStringList& argsIn, Io& io)
 {
-    if (wantsHelp(argsIn)) {
-        printHelp(io.out);
-        return 0;
-    }
-    QStringList args = argsIn;
-    if (!readOptions(args,
+    const std::optional<CommandLine> line = readCommandLine(argsIn,
                      {{"--data"},
                       {"--out"},
                       {"--log"},
@@ -69,8 +64,14 @@ int runRunScript(const QStringList& argsIn, Io& io)
                       {"--entry"},
                       {"--target-db"},
                       {"--check", 0}},
-                     kCommand, io.err))
+                     kCommand, io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
+    const QStringList& args = line->operands();
     script::RunOptions o;
     try {
         const std::pair<const char*, QString*> options[] = {
@@ -79,21 +80,18 @@ int runRunScript(const QStringList& argsIn, Io& io)
             {"--split", &o.splitFile}, {"--cancel", &o.cancelFile},   {"--entry", &o.entry},
         };
         for (const auto& [name, value] : options) {
-            const QString option = QLatin1String(name);
-            const bool given = args.contains(option);
-            *value = takeOptionValue(args, option, kCommand);
-            if (given && (value->trimmed().isEmpty() || value->startsWith(QLatin1String("--"))))
-                throw QorxError(err::InvalidCall, kCommand, option + QStringLiteral(" needs a value"));
+            *value = line->value(name);
+            if (line->has(name) && value->trimmed().isEmpty())
+                throw QorxError(err::InvalidCall, kCommand, QLatin1String(name) + QStringLiteral(" needs a value"));
         }
-        const bool targetDbGiven = args.contains(QStringLiteral("--target-db"));
-        const QString targetDb = takeOptionValue(args, QStringLiteral("--target-db"), kCommand);
-        if (targetDbGiven) {
+        const QString targetDb = line->value("--target-db");
+        if (line->has("--target-db")) {
             bool ok = false;
             o.targetDb = targetDb.toInt(&ok);
             if (!ok || o.targetDb < 0 || o.targetDb > 5)
                 throw QorxError(err::InvalidCall, kCommand, QStringLiteral("--target-db takes 0 to 5"));
         }
-        o.checkOnly = takeFlag(args, QStringLiteral("--check"));
+        o.checkOnly = line->has("--check");
         // The log is appended to and the bad file made empty: neither may be a database.
         for (const QString* file : {&o.logFile, &o.badFile})
             if (!file->isEmpty())
@@ -102,7 +100,7 @@ int runRunScript(const QStringList& argsIn, Io& io)
         io.err << kCommand << ": " << e.description() << "\n";
         return 2;
     }
-    if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
+    if (args.size() != 1) {
         io.err << kCommand << ": "
                << (args.isEmpty() ? QStringLiteral("the script to run is missing")
                                   : QStringLiteral("unexpected argument '%1'").arg(args.size() > 1 ? args.at(1) : args.first()))

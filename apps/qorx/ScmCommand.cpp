@@ -55,18 +55,18 @@ const QString kCommand = QStringLiteral("qorx scm");
     throw QorxError(err::InvalidCall, kCommand, message);
 }
 
-std::optional<QString> take(QStringList& args, const QString& option)
+std::optional<QString> take(const CommandLine& line, const char* option)
 {
-    if (!args.contains(option))
+    if (!line.has(option))
         return std::nullopt;
-    return takeOptionValue(args, option, kCommand);
+    return line.value(option);
 }
 
-QString required(QStringList& args, const QString& option)
+QString required(const CommandLine& line, const char* option)
 {
-    const std::optional<QString> value = take(args, option);
+    const std::optional<QString> value = take(line, option);
     if (!value || value->isEmpty())
-        usage(option + QStringLiteral(" is required"));
+        usage(QLatin1String(option) + QStringLiteral(" is required"));
     return *value;
 }
 
@@ -111,23 +111,24 @@ int report(bool done, const scm::QorxSConfigMgt& s, const QString& success, Io& 
     return 1;
 }
 
-void noMoreArguments(const QStringList& args)
+// Refuses an option of another action, or an operand after the first `taken`.
+void noMoreArguments(const CommandLine& line, qsizetype taken = 0)
 {
-    if (!args.isEmpty())
-        usage(QStringLiteral("unexpected argument '%1'; see qorx scm --help").arg(args.first()));
+    const QStringList left = line.unread() + line.operands().mid(taken);
+    if (!left.isEmpty())
+        usage(QStringLiteral("unexpected argument '%1'; see qorx scm --help").arg(left.first()));
 }
 
-int objectCommand(const QString& action, QStringList args, const QString& repo, Io& io)
+int objectCommand(const QString& action, const CommandLine& args, const QString& repo, Io& io)
 {
-    const int profileNumber =
-        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
-    const QString object = required(args, QStringLiteral("--object"));
-    const QString user = required(args, QStringLiteral("--user"));
-    const std::optional<QString> children = take(args, QStringLiteral("--children"));
-    const std::optional<QString> revision = take(args, QStringLiteral("--revision"));
-    const std::optional<QString> comment = take(args, QStringLiteral("--comment"));
-    const QString issue = take(args, QStringLiteral("--issue")).value_or(QString());
-    const bool createNew = takeFlag(args, QStringLiteral("--new"));
+    const int profileNumber = number(required(args, "--profile"), QStringLiteral("--profile"));
+    const QString object = required(args, "--object");
+    const QString user = required(args, "--user");
+    const std::optional<QString> children = take(args, "--children");
+    const std::optional<QString> revision = take(args, "--revision");
+    const std::optional<QString> comment = take(args, "--comment");
+    const QString issue = take(args, "--issue").value_or(QString());
+    const bool createNew = args.has("--new");
     noMoreArguments(args);
     if (revision && action != QLatin1String("checkout"))
         usage(QStringLiteral("--revision is for checkout only"));
@@ -167,14 +168,13 @@ int objectCommand(const QString& action, QStringList args, const QString& repo, 
         *s, QStringLiteral("Check-out of %1 in profile %2 undone").arg(object).arg(p.number), io);
 }
 
-int profileCommand(const QString& action, QStringList args, const QString& repo, Io& io)
+int profileCommand(const QString& action, const CommandLine& args, const QString& repo, Io& io)
 {
-    const int profileNumber =
-        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
-    const QString user = required(args, QStringLiteral("--user"));
-    const QString logs = required(args, QStringLiteral("--log-dir"));
-    const QString comment = take(args, QStringLiteral("--comment")).value_or(QString());
-    const QString issue = take(args, QStringLiteral("--issue")).value_or(QString());
+    const int profileNumber = number(required(args, "--profile"), QStringLiteral("--profile"));
+    const QString user = required(args, "--user");
+    const QString logs = required(args, "--log-dir");
+    const QString comment = take(args, "--comment").value_or(QString());
+    const QString issue = take(args, "--issue").value_or(QString());
     noMoreArguments(args);
     auto db = db::Connection::open(repo);
     const ProfileVrc p = profileVrcOf(*db, profileNumber, kCommand);
@@ -191,10 +191,10 @@ int profileCommand(const QString& action, QStringList args, const QString& repo,
                   QStringLiteral("Deleted the revisions of profile %1").arg(p.number), io);
 }
 
-int statusCommand(QStringList args, const QString& repo, Io& io)
+int statusCommand(const CommandLine& args, const QString& repo, Io& io)
 {
-    const std::optional<QString> profile = take(args, QStringLiteral("--profile"));
-    const std::optional<QString> user = take(args, QStringLiteral("--user"));
+    const std::optional<QString> profile = take(args, "--profile");
+    const std::optional<QString> user = take(args, "--user");
     noMoreArguments(args);
     if (profile.has_value() == user.has_value() || (user && user->isEmpty()))
         usage(QStringLiteral("give either --profile or --user"));
@@ -207,19 +207,18 @@ int statusCommand(QStringList args, const QString& repo, Io& io)
                   io);
 }
 
-int functionCommand(QStringList args, const QString& repo, Io& io)
+int functionCommand(const CommandLine& args, const QString& repo, Io& io)
 {
-    if (args.isEmpty())
+    if (args.operands().isEmpty())
         usage(QStringLiteral("function needs checkout, undo or checkin"));
-    const QString action = args.takeFirst();
-    const int profileNumber =
-        number(required(args, QStringLiteral("--profile")), QStringLiteral("--profile"));
-    const QString name = required(args, QStringLiteral("--name"));
-    const QString user = required(args, QStringLiteral("--user"));
-    const std::optional<QString> revision = take(args, QStringLiteral("--revision"));
-    const QString comment = take(args, QStringLiteral("--comment")).value_or(QString());
-    const QString issue = take(args, QStringLiteral("--issue")).value_or(QString());
-    noMoreArguments(args);
+    const QString action = args.operands().first();
+    const int profileNumber = number(required(args, "--profile"), QStringLiteral("--profile"));
+    const QString name = required(args, "--name");
+    const QString user = required(args, "--user");
+    const std::optional<QString> revision = take(args, "--revision");
+    const QString comment = take(args, "--comment").value_or(QString());
+    const QString issue = take(args, "--issue").value_or(QString());
+    noMoreArguments(args, 1);
     if (revision && action != QLatin1String("checkout"))
         usage(QStringLiteral("--revision is for checkout only"));
     auto db = db::Connection::open(repo);
@@ -244,13 +243,12 @@ int functionCommand(QStringList args, const QString& repo, Io& io)
 
 int runScm(const QStringList& arguments, Io& io)
 {
-    if (arguments.isEmpty() || wantsHelp(arguments)) {
+    if (arguments.isEmpty() || isHelp(arguments.first())) {
         io.out << kUsage;
         return arguments.isEmpty() ? 2 : 0;
     }
     try {
-        QStringList args = arguments.mid(1);
-        if (!readOptions(args,
+        const std::optional<CommandLine> args = readCommandLine(arguments.mid(1),
                          {kRepoOptionSpec,
                           {"--profile"},
                           {"--object"},
@@ -262,20 +260,25 @@ int runScm(const QStringList& arguments, Io& io)
                           {"--new", 0},
                           {"--log-dir"},
                           {"--name"}},
-                         kCommand, io.err))
+                         kCommand, io.err);
+        if (!args)
             return 2;
-        const QString repo = takeRepoOption(args);
+        if (args->helpWanted()) {
+            io.out << kUsage;
+            return 0;
+        }
+        const QString repo = repoConnection(*args);
         const QString action = arguments.first();
         if (action == QLatin1String("checkout") || action == QLatin1String("checkin") ||
             action == QLatin1String("undo"))
-            return objectCommand(action, args, repo, io);
+            return objectCommand(action, *args, repo, io);
         if (action == QLatin1String("checkin-all") || action == QLatin1String("undo-all") ||
             action == QLatin1String("delete-revisions"))
-            return profileCommand(action, args, repo, io);
+            return profileCommand(action, *args, repo, io);
         if (action == QLatin1String("status"))
-            return statusCommand(args, repo, io);
+            return statusCommand(*args, repo, io);
         if (action == QLatin1String("function"))
-            return functionCommand(args, repo, io);
+            return functionCommand(*args, repo, io);
         usage(QStringLiteral("unknown action '%1'; see qorx scm --help").arg(action));
     } catch (const QorxError& e) {
         io.err << "qorx scm: " << e.description() << "\n";

@@ -52,9 +52,8 @@ QorxError usage(const QString& text)
     return QorxError(err::InvalidCall, CommandName, text);
 }
 
-qint16 takeNumber(QStringList& args, const QString& option, qint16 fallback)
+qint16 number(const QString& option, const QString& text, qint16 fallback)
 {
-    const QString text = takeOptionValue(args, option);
     if (text.isEmpty())
         return fallback;
     bool ok = false;
@@ -64,10 +63,18 @@ qint16 takeNumber(QStringList& args, const QString& option, qint16 fallback)
     return static_cast<qint16>(n);
 }
 
-void noneLeft(const QStringList& args)
+qint16 takeNumber(const CommandLine& line, const char* option, qint16 fallback)
 {
-    if (!args.isEmpty())
-        throw usage(QStringLiteral("unexpected ") + args.first());
+    return number(QLatin1String(option), line.value(option), fallback);
+}
+
+// Refuses what the action did not take: an option of another action, or an operand after the
+// first `taken`.
+void noneLeft(const CommandLine& line, qsizetype taken = 0)
+{
+    const QStringList left = line.unread() + line.operands().mid(taken);
+    if (!left.isEmpty())
+        throw usage(QStringLiteral("unexpected ") + left.first());
 }
 
 // One record of the environment listing: label -> value (the first of a label wins), with the
@@ -121,7 +128,7 @@ const Record* findFile(const std::vector<Record>& records, const QString& file)
 }
 
 // The settings string of a configuration file: the listed values, changed by the options given.
-QString settingsString(const Record& base, const QString& file, const QString& env, QStringList& args,
+QString settingsString(const Record& base, const QString& file, const QString& env, const CommandLine& line,
                        const QString& password)
 {
     QStringList fields{file, env, value(base, QStringLiteral("KQCFILEPATH:")), value(base, QStringLiteral("RQVERSION:")),
@@ -140,8 +147,7 @@ QString settingsString(const Record& base, const QString& file, const QString& e
             fields << (o.label ? value(base, QLatin1String(o.label)) : password);
             continue;
         }
-        const QStringList given = takeOptionValues(args, QLatin1String(o.option), 1, CommandName);
-        fields << (given.isEmpty() ? value(base, QLatin1String(o.label)) : given.first());
+        fields << (line.has(o.option) ? line.value(o.option) : value(base, QLatin1String(o.label)));
     }
     bool numeric = false;
     if (!fields[13].isEmpty() && (fields[13].toInt(&numeric), !numeric))
@@ -170,10 +176,10 @@ int fail(serverinfo::TarvoServerFyloInfo& info, Io& io)
     return 1;
 }
 
-int list(QStringList args, Io& io)
+int list(const CommandLine& line, Io& io)
 {
-    const bool raw = takeFlag(args, QStringLiteral("--raw"));
-    noneLeft(args);
+    const bool raw = line.has("--raw");
+    noneLeft(line);
     serverinfo::TarvoServerFyloInfo info;
     const QString listing = info.GetAllFYLOinfo();
     if (listing.isEmpty())
@@ -192,21 +198,21 @@ int list(QStringList args, Io& io)
     return 0;
 }
 
-int kqc(QStringList args, Io& io)
+int kqc(const CommandLine& line, Io& io)
 {
-    if (args.isEmpty())
+    if (line.operands().isEmpty())
         throw usage(QStringLiteral("kqc needs create, modify or delete"));
-    const QString action = args.takeFirst();
-    const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
-    const QString env = takeOptionValue(args, QStringLiteral("--env"));
-    const QString file = takeOptionValue(args, QStringLiteral("--file"));
+    const QString action = line.operands().first();
+    const bool fromStdin = line.has("--password-stdin");
+    const QString env = line.value("--env");
+    const QString file = line.value("--file");
     if (env.isEmpty() || file.isEmpty())
         throw usage(QStringLiteral("--env and --file are needed"));
     serverinfo::TarvoServerFyloInfo info;
     const std::vector<Record> records = environmentRecords(info, env);
     const Record* existing = findFile(records, file);
     if (action == QLatin1String("delete")) {
-        noneLeft(args);
+        noneLeft(line, 1);
         if (!existing)
             throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
         const QString settings =
@@ -233,11 +239,10 @@ int kqc(QStringList args, Io& io)
                 base = own.front() + base; // the first of a label wins: the template's own values
         }
     }
-    QStringList rest = args;
-    QString settings = settingsString(base, file, env, rest, QString()); // checks the options first
-    noneLeft(rest);
+    QString settings = settingsString(base, file, env, line, QString()); // checks the options first
+    noneLeft(line, 1);
     const QString password = PasswordReader(fromStdin, io.err, CommandName).read(QStringLiteral("Target-server password: "));
-    settings = settingsString(base, file, env, args, password);
+    settings = settingsString(base, file, env, line, password);
     const bool ok = create ? info.CreateNewKQC(settings) : info.ModifyExisitingKQC(settings);
     if (!ok)
         return fail(info, io);
@@ -274,35 +279,34 @@ void printRun(const serverinfo::TarvoServerFyloInfo& info, Io& io)
         io.err << run.standardError;
 }
 
-int compile(QStringList args, Io& io)
+int compile(const CommandLine& line, Io& io)
 {
-    const QString repo = takeRepoOption(args);
-    const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
-    const bool fromProfile = takeFlag(args, QStringLiteral("--profile-password"));
-    const QString env = takeOptionValue(args, QStringLiteral("--env"));
-    const QString file = takeOptionValue(args, QStringLiteral("--kqc"));
+    const QString repo = repoConnection(line);
+    const bool fromStdin = line.has("--password-stdin");
+    const bool fromProfile = line.has("--profile-password");
+    const QString env = line.value("--env");
+    const QString file = line.value("--kqc");
     // The compile program runs in the server's folder: the script folder goes to it absolute.
-    const QString scriptsGiven = takeOptionValue(args, QStringLiteral("--scripts"));
+    const QString scriptsGiven = line.value("--scripts");
     const QString scripts = scriptsGiven.isEmpty() ? QString() : QFileInfo(scriptsGiven).absoluteFilePath();
-    const QString target = takeOptionValue(args, QStringLiteral("--target"));
-    const QString objects = takeOptionValue(args, QStringLiteral("--objects"));
-    const QStringList range = takeOptionValues(args, QStringLiteral("--range"), 2, CommandName);
-    const QString packageComb = takeOptionValue(args, QStringLiteral("--package-comb"));
-    const QString flag = takeOptionValue(args, QStringLiteral("--flag"));
-    const bool windows = takeFlag(args, QStringLiteral("--windows-target"));
-    const bool counting = takeFlag(args, QStringLiteral("--count"));
-    const bool splitInfo = takeFlag(args, QStringLiteral("--split-info"));
-    const qint16 option = takeNumber(args, QStringLiteral("--option"), 0);
-    const QString profileText = takeOptionValue(args, QStringLiteral("--profile"));
-    noneLeft(args);
+    const QString target = line.value("--target");
+    const QString objects = line.value("--objects");
+    const QStringList range = line.values("--range");
+    const QString packageComb = line.value("--package-comb");
+    const QString flag = line.value("--flag");
+    const bool windows = line.has("--windows-target");
+    const bool counting = line.has("--count");
+    const bool splitInfo = line.has("--split-info");
+    const qint16 option = takeNumber(line, "--option", 0);
+    const QString profileText = line.value("--profile");
+    noneLeft(line);
     if (env.isEmpty() || file.isEmpty() || scripts.isEmpty() || target.isEmpty() || profileText.isEmpty())
         throw usage(QStringLiteral("--env, --kqc, --scripts, --target and --profile are needed"));
     if (!objects.isEmpty() && !range.isEmpty())
         throw usage(QStringLiteral("--objects and --range exclude each other"));
     if (fromStdin && fromProfile)
         throw usage(QStringLiteral("--password-stdin and --profile-password exclude each other"));
-    QStringList profileArgs{QStringLiteral("--profile"), profileText};
-    const qint16 profile = takeNumber(profileArgs, QStringLiteral("--profile"), 0);
+    const qint16 profile = number(QStringLiteral("--profile"), profileText, 0);
     if (!QFileInfo(scripts).isDir())
         throw usage(QStringLiteral("no script folder ") + scripts);
 
@@ -331,15 +335,15 @@ int compile(QStringList args, Io& io)
     return 0;
 }
 
-int run(QStringList args, Io& io)
+int run(const CommandLine& line, Io& io)
 {
-    const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
-    const QString env = takeOptionValue(args, QStringLiteral("--env"));
-    const QString file = takeOptionValue(args, QStringLiteral("--kqc"));
-    const QString command = takeOptionValue(args, QStringLiteral("--command"));
-    const QString parameters = takeOptionValue(args, QStringLiteral("--parameters"));
-    const QString packageComb = takeOptionValue(args, QStringLiteral("--package-comb"));
-    noneLeft(args);
+    const bool fromStdin = line.has("--password-stdin");
+    const QString env = line.value("--env");
+    const QString file = line.value("--kqc");
+    const QString command = line.value("--command");
+    const QString parameters = line.value("--parameters");
+    const QString packageComb = line.value("--package-comb");
+    noneLeft(line);
     if (env.isEmpty() || file.isEmpty() || command.isEmpty())
         throw usage(QStringLiteral("--env, --kqc and --command are needed"));
     serverinfo::TarvoServerFyloInfo info;
@@ -358,12 +362,12 @@ int run(QStringList args, Io& io)
     return 0;
 }
 
-int splitInfo(QStringList args, Io& io)
+int splitInfo(const CommandLine& line, Io& io)
 {
-    const QString repo = takeRepoOption(args);
-    const qint16 profile = takeNumber(args, QStringLiteral("--profile"), -1);
-    const QString out = takeOptionValue(args, QStringLiteral("--out"));
-    noneLeft(args);
+    const QString repo = repoConnection(line);
+    const qint16 profile = takeNumber(line, "--profile", -1);
+    const QString out = line.value("--out");
+    noneLeft(line);
     if (profile < 0 || out.isEmpty())
         throw usage(QStringLiteral("--profile and --out are needed"));
     serverinfo::TarvoServerFyloInfo info;
@@ -378,7 +382,7 @@ int splitInfo(QStringList args, Io& io)
 
 int runTarget(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(arguments)) {
+    if (!arguments.isEmpty() && isHelp(arguments.first())) {
         printHelp(io.out);
         return 0;
     }
@@ -386,9 +390,8 @@ int runTarget(const QStringList& arguments, Io& io)
         printHelp(io.err);
         return 2;
     }
-    QStringList args = arguments;
-    const QString action = args.takeFirst();
-    if (!readOptions(args,
+    const QString action = arguments.first();
+    const std::optional<CommandLine> line = readCommandLine(arguments.mid(1),
                      {kRepoOptionSpec,
                       {"--raw", 0},
                       {"--password-stdin", 0},
@@ -416,19 +419,24 @@ int runTarget(const QStringList& arguments, Io& io)
                       {"--profile"},
                       {"--parameters"},
                       {"--out"}},
-                     CommandName, io.err))
+                     CommandName, io.err);
+    if (!line)
         return 2;
+    if (line->helpWanted()) {
+        printHelp(io.out);
+        return 0;
+    }
     try {
         if (action == QLatin1String("list"))
-            return list(args, io);
+            return list(*line, io);
         if (action == QLatin1String("kqc"))
-            return kqc(args, io);
+            return kqc(*line, io);
         if (action == QLatin1String("compile"))
-            return compile(args, io);
+            return compile(*line, io);
         if (action == QLatin1String("run"))
-            return run(args, io);
+            return run(*line, io);
         if (action == QLatin1String("split-info"))
-            return splitInfo(args, io);
+            return splitInfo(*line, io);
         io.err << "qorx target: unknown action '" << action << "'; see qorx target --help\n";
         return 2;
     } catch (const QorxError& e) {

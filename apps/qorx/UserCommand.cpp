@@ -26,15 +26,15 @@ void printHelp(QTextStream& out)
         << "Options: --repo CONNECTION (default $QORX_REPO, else ./qorx.db)\n";
 }
 
-int add(const QString& repo, const QString& user, QStringList& args, PasswordReader& reader, Io& io)
+int add(const QString& repo, const QString& user, const CommandLine& line, PasswordReader& reader, Io& io)
 {
-    const bool hasProfile = args.contains(QStringLiteral("--profile"));
-    const QString profileText = takeOptionValue(args, QStringLiteral("--profile"));
-    const QString fullName = takeOptionValue(args, QStringLiteral("--name"));
-    const QString editor = takeOptionValue(args, QStringLiteral("--editor"));
-    if (!args.isEmpty())
+    const bool hasProfile = line.has("--profile");
+    const QString profileText = line.value("--profile");
+    const QString fullName = line.value("--name");
+    const QString editor = line.value("--editor");
+    if (line.operands().size() > 2)
         throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
-                        QStringLiteral("unexpected ") + args.first());
+                        QStringLiteral("unexpected ") + line.operands().at(2));
     bool numeric = false;
     const int profile = profileText.toInt(&numeric);
     if (!hasProfile || !numeric)
@@ -89,30 +89,33 @@ int check(const QString& repo, const QString& user, PasswordReader& reader, Io& 
 
 int runUser(const QStringList& arguments, Io& io)
 {
-    if (wantsHelp(arguments)) {
+    const std::optional<CommandLine> line =
+        readCommandLine(arguments, {kRepoOptionSpec, {"--password-stdin", 0}, {"--profile"}, {"--name"}, {"--editor"}},
+                        QStringLiteral("qorx user"), io.err);
+    if (!line)
+        return 2;
+    if (line->helpWanted()) {
         printHelp(io.out);
         return 0;
     }
-    QStringList args = arguments;
-    if (!readOptions(args,
-                     {kRepoOptionSpec, {"--password-stdin", 0}, {"--profile"}, {"--name"}, {"--editor"}},
-                     QStringLiteral("qorx user"), io.err))
-        return 2;
     try {
-        const QString repo = takeRepoOption(args);
-        const bool fromStdin = takeFlag(args, QStringLiteral("--password-stdin"));
+        const QString repo = repoConnection(*line);
+        const bool fromStdin = line->has("--password-stdin");
+        const QStringList& args = line->operands();
         if (args.size() < 2) {
             printHelp(io.err);
             return 2;
         }
-        const QString action = args.takeFirst();
-        const QString user = args.takeFirst();
+        const QString action = args.at(0);
+        const QString user = args.at(1);
         PasswordReader reader(fromStdin, io.err, QStringLiteral("qorx user"));
         if (action == QStringLiteral("add"))
-            return add(repo, user, args, reader, io);
-        if (!args.isEmpty())
+            return add(repo, user, *line, reader, io);
+        // Only add takes the options of the user's record.
+        const QStringList unexpected = line->unread() + args.mid(2);
+        if (!unexpected.isEmpty())
             throw QorxError(err::InvalidCall, QStringLiteral("qorx user"),
-                            QStringLiteral("unexpected ") + args.first());
+                            QStringLiteral("unexpected ") + unexpected.first());
         if (action == QStringLiteral("passwd"))
             return passwd(repo, user, reader, io);
         if (action == QStringLiteral("check"))

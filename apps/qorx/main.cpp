@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     // PDF output lays text out with fonts, which only a GUI application provides; the command's
     // library creates one, so that no other command loads Qt Gui.
     std::unique_ptr<QCoreApplication> app;
-    if (qorx::host::needsGuiApplication(args))
+    if (qorx::host::mayNeedGuiApplication(args))
         app.reset(qorx::host::createGuiApplication(args, argc, argv));
     if (!app)
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace qorx::host {
@@ -67,21 +68,31 @@ QString nearestOption(const QString& given, std::initializer_list<OptionSpec> kn
     return !best.isEmpty() && bestDistance <= std::max<qsizetype>(2, words / 3) ? best : QString();
 }
 
-QStringList readOptions(const QStringList& args, std::initializer_list<OptionSpec> known,
-                        const QString& command)
+CommandLine CommandLine::read(const QStringList& args, std::initializer_list<OptionSpec> known,
+                              const QString& command)
 {
-    QStringList read;
+    CommandLine line;
+    for (const OptionSpec& s : known)
+        line.m_known << QLatin1String(s.name);
+    // The first fault is the one named; help is answered whatever the line holds, so the reading
+    // goes on after a fault to see whether it was asked for.
+    std::optional<QorxError> fault;
+    const auto refuse = [&](const QString& why) {
+        if (!fault)
+            fault.emplace(err::InvalidCall, command, why);
+    };
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--")) {
-            // Operands only from here on; one that looks like an option stays one for the command
-            // to refuse, as no option reads it.
-            for (++i; i < args.size(); ++i)
-                read << args.at(i);
+            line.m_operands << args.mid(i + 1);
             break;
         }
+        if (isHelp(a)) {
+            line.m_help = true;
+            continue;
+        }
         if (!a.startsWith(QLatin1String("--"))) {
-            read << a;
+            line.m_operands << a;
             continue;
         }
         const qsizetype eq = a.indexOf(QLatin1Char('='));
@@ -89,42 +100,106 @@ QStringList readOptions(const QStringList& args, std::initializer_list<OptionSpe
         const OptionSpec* spec = findSpec(name, known);
         if (!spec) {
             const QString nearest = nearestOption(name, known);
-            throw QorxError(
-                err::InvalidCall, command,
-                QStringLiteral("unknown option %1").arg(name) +
-                    (nearest.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(nearest)));
-        }
-        read << name;
-        if (eq >= 0) {
-            if (spec->values == 0)
-                throw QorxError(err::InvalidCall, command, QStringLiteral("%1 takes no value").arg(name));
-            if (spec->values > 1)
-                throw QorxError(err::InvalidCall, command,
-                                QStringLiteral("%1 takes its %2 values after it, not after \"=\"")
-                                    .arg(name)
-                                    .arg(spec->values));
-            read << a.mid(eq + 1);
+            refuse(QStringLiteral("unknown option %1").arg(name) +
+                   (nearest.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(nearest)));
             continue;
         }
-        if (i + spec->values >= args.size())
-            throw QorxError(err::InvalidCall, command, needsValues(*spec));
-        for (int v = 0; v < spec->values; ++v)
-            read << args.at(++i);
+        QStringList values;
+        if (eq >= 0) {
+            if (spec->values != 1) {
+                refuse(spec->values == 0 ? QStringLiteral("%1 takes no value").arg(name)
+                                         : QStringLiteral("%1 takes its %2 values after it, not after \"=\"")
+                                               .arg(name)
+                                               .arg(spec->values));
+                continue;
+            }
+            values << a.mid(eq + 1);
+        } else {
+            for (int v = 0; v < spec->values; ++v) {
+                if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1String("--")))
+                    break;
+                values << args.at(++i);
+            }
+            if (values.size() < spec->values) {
+                const QString next = args.value(i + 1);
+                // A value of its own that begins with "--" can only be given after "=".
+                const bool valueMeant = next.size() > 2 && !findSpec(next.section(QLatin1Char('='), 0, 0), known) &&
+                                        !isHelp(next);
+                refuse(needsValues(*spec) +
+                       (valueMeant && spec->values == 1
+                            ? QStringLiteral("; a value that begins with \"--\" is given as %1=VALUE").arg(name)
+                            : QString()));
+                continue;
+            }
+        }
+        auto earlier = std::find_if(line.m_given.begin(), line.m_given.end(),
+                                    [&](const Given& g) { return g.name == name; });
+        if (earlier == line.m_given.end())
+            line.m_given.push_back({name, values});
+        else if (spec->repeatable)
+            earlier->values << values;
+        else
+            refuse(QStringLiteral("%1 is given twice").arg(name));
     }
-    return read;
+    if (fault && !line.m_help)
+        throw *fault;
+    return line;
 }
 
-bool readOptions(QStringList& args, std::initializer_list<OptionSpec> known, const QString& command,
-                 QTextStream& err)
+const CommandLine::Given* CommandLine::find(QAnyStringView option) const
+{
+    const QString name = option.toString();
+    // Asking for an option the command does not know is the command's own fault, never the user's.
+    if (!m_known.contains(name))
+        throw std::logic_error("the command asks for an option it does not declare: " + name.toStdString());
+    m_asked.insert(name);
+    for (const Given& g : m_given)
+        if (g.name == name)
+            return &g;
+    return nullptr;
+}
+
+bool CommandLine::has(QAnyStringView option) const
+{
+    return find(option) != nullptr;
+}
+
+QString CommandLine::value(QAnyStringView option) const
+{
+    const Given* g = find(option);
+    return g ? g->values.value(0) : QString();
+}
+
+QStringList CommandLine::values(QAnyStringView option) const
+{
+    const Given* g = find(option);
+    return g ? g->values : QStringList();
+}
+
+QStringList CommandLine::unread() const
+{
+    QStringList names;
+    for (const Given& g : m_given)
+        if (!m_asked.contains(g.name))
+            names << g.name;
+    return names;
+}
+
+std::optional<CommandLine> readCommandLine(const QStringList& args, std::initializer_list<OptionSpec> known,
+                                           const QString& command, QTextStream& err)
 {
     try {
-        args = readOptions(args, known, command);
-        return true;
+        return CommandLine::read(args, known, command);
     } catch (const QorxError& e) {
         err << command << ": " << e.description() << "\n";
         err.flush();
-        return false;
+        return std::nullopt;
     }
+}
+
+bool isHelp(const QString& argument)
+{
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
 }
 
 } // namespace qorx::host

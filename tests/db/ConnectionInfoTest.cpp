@@ -50,6 +50,12 @@ const ParseCase kParseCases[] = {
      Engine::PostgreSQL, "h2:7001", "r", "u2", "p2", "h2", 7001},
     {"AddressWithBracketedIpv6", "postgresql://u@[::1]:7000/r", Engine::PostgreSQL, "[::1]:7000", "r", "u",
      "", "::1", 7000},
+    // libpq ends the user name and password at the first "@" before any "/": what an address
+    // reads elsewhere as a query, a fragment or a separator stands in them as it is.
+    {"AddressWithRawCharactersInThePassword", "postgresql://u1:p?1#2' ;3:4&5=6@db.example:6543/rep",
+     Engine::PostgreSQL, "db.example:6543", "rep", "u1", "p?1#2' ;3:4&5=6", "db.example", 6543},
+    {"AddressWithAQuestionMarkInTheUserAndAQuery", "postgresql://u?1@h/r?port=7003", Engine::PostgreSQL,
+     "h:7003", "r", "u?1", "", "h", 7003},
     {"AddressAsTheDataSourceUnderKeysOfItsOwn",
      "Data Source=postgresql://u@h:7002/fromaddress;Initial Catalog=r;Password=own", Engine::PostgreSQL,
      "h:7002", "r", "u", "own", "h", 7002},
@@ -98,6 +104,8 @@ const BadCase kBadCases[] = {
     {"AddressWithoutDatabase", "postgresql://u@h:5432", "names no database"},
     {"AddressWithTwoHosts", "postgresql://h1,h2/x", "more than one host"},
     {"AddressWithAPortThatIsNoNumber", "postgresql://h:5x/x", "port"},
+    {"AddressWithARawAtInThePassword", "postgresql://u:p@w@h/x", "%40"},
+    {"AddressWithARawSlashInThePassword", "postgresql://u:p/w@h/x", "%2F"},
     {"SqliteProviderWithAnAddress", "Provider=SQLite;Data Source=postgresql://h/x", "Provider=SQLite"},
 };
 
@@ -153,6 +161,10 @@ TEST(ConnectionInfoTest, APasswordFromElsewhereIsAddedOnlyWhenNoneIsGiven)
          QStringLiteral("env"), QStringLiteral("env")},
         {"an address that gives one", QStringLiteral("postgresql://u:own@h/r"), QStringLiteral("env"),
          QStringLiteral("own")},
+        {"an address whose user name holds a question mark", QStringLiteral("postgresql://u?1@h/r"),
+         QStringLiteral("env"), QStringLiteral("env")},
+        {"an address with a query left empty", QStringLiteral("postgresql://u@h/r?"), QStringLiteral("env"),
+         QStringLiteral("env")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +192,8 @@ TEST(ConnectionInfoTest, TheMaskHidesThePasswordAndKeepsTheRest)
         {"an address", "open 'postgresql://u:S%40k@ret@h:1/db?sslmode=require' failed",
          "open 'postgresql://u:****@h:1/db?sslmode=require' failed"},
         {"an address without a password", "postgres://u@h/db", "postgres://u@h/db"},
+        {"an address with raw characters in its password", "open 'postgresql://u:S?k r't;#@x@h:1/db' failed",
+         "open 'postgresql://u:****@h:1/db' failed"},
         {"a user name with its password", "User ID=u:Sekret;Password=x", "User ID=u:****;Password=****"},
         {"a user name alone", "User ID=u;Data Source=h:5432", "User ID=u;Data Source=h:5432"},
     };

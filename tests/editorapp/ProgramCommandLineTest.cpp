@@ -52,7 +52,7 @@ const CommandLineCase commandLineCases[] = {
      {QStringLiteral("--user"), QStringLiteral("ann"), QStringLiteral("--bogus")},
      2,
      "",
-     "qorx-editor: unexpected argument '--bogus'"},
+     "qorx-editor: unknown option --bogus"},
     {"EditorWithoutUser", kEditor, {}, 2, "", "qorx-editor: --user is required"},
     {"EditorProfileNotANumber",
      kEditor,

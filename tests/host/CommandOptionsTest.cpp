@@ -5,6 +5,8 @@
 #include "HostRun.h"
 #include "TempDir.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -220,6 +222,82 @@ TEST(CommandOptions, AnUnknownOptionIsNamedBeforeTheOptionsLeftOut)
         if (!c.expected.contains("did you mean"))
             EXPECT_FALSE(r.err.contains("did you mean")) << r.err.toStdString();
     }
+}
+
+// Once read, the command line is one value that every command takes its options from: "--" ends
+// the options, an option given twice is refused whichever it is, and a value after "=" is the
+// option's whole value even when it begins with "--". Which repository a run opened shows in its
+// error: a missing file is named, while the empty repository has no profile 1.
+TEST(CommandOptions, TheLineIsReadOnceAndNothingReadsItAgain)
+{
+    qorx::test::TempDir dir;
+    const QString repo = dir.file("repo.db");
+    const QString missing = dir.file("missing.db");
+    ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
+    const QString opened = QStringLiteral("Migration profile 1 Not found");
+    const struct
+    {
+        const char* name;
+        QStringList args; // after "mo read --profile 1 --object tdsls400"
+        int rc;
+        QString err; // found in standard error
+        QString out; // found in standard output
+    } cases[] = {
+        {"AnOperandAfterTheEndIsNoUser", {"--repo", repo, "--", "--user", "demo"}, 2, "--user is required", ""},
+        {"AnOperandAfterTheEndIsNoRepository", {"--user", "u", "--", "--repo", missing}, 2,
+         "unexpected argument '--repo'", ""},
+        {"HelpAfterTheEndIsAnOperand", {"--user", "u", "--repo", repo, "--", "--help"}, 2,
+         "unexpected argument '--help'", ""},
+        {"ARepeatedRepositoryIsRefused", {"--user", "u", "--repo", missing, "--repo", repo}, 2,
+         "--repo is given twice", ""},
+        {"ARepeatedRepositoryIsRefusedInEitherForm", {"--user", "u", "--repo=" + repo, "--repo", repo}, 2,
+         "--repo is given twice", ""},
+        {"ARepeatedOptionIsRefusedAlike", {"--user", "u", "--user", "v", "--repo", repo}, 2,
+         "--user is given twice", ""},
+        {"ARepeatedFlagIsRefusedAlike", {"--edit", "--user", "u", "--edit", "--repo", repo}, 2,
+         "--edit is given twice", ""},
+        {"AValueAfterEqualsThatBeginsWithDashesIsTheValue", {"--user=--repo", "--repo", repo}, 1, opened, ""},
+        {"AnOptionIsNoValueOfTheOneBeforeIt", {"--user", "--repo", repo}, 2, "--user needs a value", ""},
+        {"AValueThatBeginsWithDashesIsGivenAfterEquals", {"--user", "--demo", "--repo", repo}, 2,
+         "a value that begins with \"--\" is given as --user=VALUE", ""},
+        {"HelpIsAnsweredWhateverElseTheLineHolds", {"--bogus", "--user", "--help"}, 0, "",
+         "Usage: qorx mo read"},
+        {"ValuesAndOperandsInAnyOrder", {"--repo", repo, "--user", "u"}, 1, opened, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r =
+            runQorx(QStringList{"mo", "read", "--profile", "1", "--object", "tdsls400"} + c.args);
+        EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+        EXPECT_FALSE(r.err.contains("does not exist")) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// Every command refuses an option given twice, --repo as much as any other, before it opens or
+// writes anything; only recode's --skip is given once per rule it leaves alone.
+TEST(CommandOptions, EveryCommandRefusesAnOptionGivenTwice)
+{
+    qorx::test::TempDir dir;
+    for (const CommandOptions& c : everyCommandsOptions())
+        for (const auto& [option, values] : c.options) {
+            QStringList given{option};
+            for (int v = 0; v < values; ++v)
+                given << dir.file(QStringLiteral("v%1").arg(v));
+            SCOPED_TRACE((lineOf(c) + QLatin1Char(' ') + given.join(QLatin1Char(' '))).toStdString());
+            const HostRun r = runQorx(QStringList(c.command) + given + given);
+            const bool repeatable = c.command.first() == QLatin1String("recode") && option == QLatin1String("--skip");
+            EXPECT_EQ(r.err.contains(QStringLiteral("%1 is given twice").arg(option)), !repeatable)
+                << r.err.toStdString();
+            if (!repeatable) {
+                EXPECT_EQ(r.rc, 2);
+            }
+        }
+    // The folder holds only its own empty temporary folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"temp"});
+    EXPECT_EQ(QDir(dir.file("temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

@@ -65,6 +65,22 @@ const Spelling Spellings[] = {
     {"QuotedWithAnEscapedQuote",
      "host=127.0.0.1 port=1 dbname=x user=u password='Sek\\'ret99'",
      {"Sek'ret99", "Sek\\'ret99", "ret99"}},
+    // An address's password as libpq reads it, up to the first "@" before any "/": characters an
+    // address gives a meaning elsewhere stand in it as they are. Where it does not open, its error
+    // names no part of it.
+    {"AddressWithARawQuestionMark", "postgresql://u:Sek?ret9G@127.0.0.1:1/x", {"Sek?ret9G", "ret9G"}},
+    {"AddressWithARawHashAndNoDatabase", "postgresql://u:Sek#ret9H@127.0.0.1:1", {"Sek#ret9H", "ret9H"}},
+    {"AddressWithARawQuoteAndAPortOutOfRange", "postgres://u:Sek'ret9J@127.0.0.1:99999/x",
+     {"Sek'ret9J", "ret9J"}},
+    {"AddressWithARawSemicolonAsTheDataSource",
+     "Provider=PostgreSQL;Data Source=postgresql://u:Sek;ret9K@127.0.0.1:1/x;Initial Catalog=x",
+     {"Sek;ret9K", "ret9K"}},
+    {"AddressWithARawBlankAndTwoHosts", "postgresql://u:Sek ret9L@h1,h2/x", {"Sek ret9L", "ret9L"}},
+    {"AddressWithARawAt", "postgresql://u:Sek@ret9M@127.0.0.1:1/x", {"Sek@ret9M", "ret9M"}},
+    {"AddressWithARawSlash", "postgresql://u:Sek/ret9N@127.0.0.1:1/x", {"Sek/ret9N", "ret9N"}},
+    {"AddressOfAnotherEngineWithARawBlank", "mysql://u:Sek ret9P@127.0.0.1:1/x", {"Sek ret9P", "ret9P"}},
+    {"UserIdWithItsPasswordCutByASemicolon",
+     "Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=u:Sek;ret9Q", {"Sek;ret9Q", "ret9Q"}},
 };
 
 class PasswordInAnyKeySpelling : public ::testing::TestWithParam<Spelling>
@@ -155,6 +171,8 @@ struct AddressCase
     const char* address;
     bool fromEnvironment = false;         // $QORX_REPO rather than --repo
     bool passwordFromEnvironment = false; // $QORX_REPO_PASSWORD
+    // Found in the error of an address refused, which opens nothing; none: the address opens.
+    const char* refusal = nullptr;
 };
 
 class PostgresAddress : public ::testing::TestWithParam<AddressCase>
@@ -195,9 +213,16 @@ TEST_P(PostgresAddress, OpensTheRepositoryItNames)
         else
             qputenv(name, before);
     }
+    EXPECT_FALSE((r.out + r.err).contains(info.password)) << r.out.toStdString() << r.err.toStdString();
+    if (c.refusal) {
+        EXPECT_NE(r.rc, 0);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.refusal))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("ret9R"))) << r.err.toStdString();
+        EXPECT_FALSE(repo.connection().tableExists(QStringLiteral("zqmap100")));
+        return;
+    }
     EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("tables created"))) << r.out.toStdString();
-    EXPECT_FALSE((r.out + r.err).contains(info.password)) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(repo.connection().tableExists(QStringLiteral("zqmap100")));
 }
 
@@ -210,6 +235,12 @@ const AddressCase Addresses[] = {
     {"PasswordFromTheEnvironment", "postgresql://{user}@{host}:{port}/{database}", true, true},
     {"AsTheDataSource",
      "Provider=PostgreSQL;Data Source=postgresql://{user}@{host}:{port}/{database};Password={password}"},
+    // libpq ends the password at its first "@" and reads the rest into the host: refused, by
+    // --repo and by $QORX_REPO alike, without a word of the password.
+    {"RawAtInThePassword", "postgresql://{user}:{password}@ret9R@{host}:{port}/{database}", false, false,
+     "write an \"@\" in them as %40"},
+    {"RawAtInThePasswordFromTheEnvironment", "postgresql://{user}:{password}@ret9R@{host}:{port}/{database}", true,
+     false, "write an \"@\" in them as %40"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Addresses, PostgresAddress, ::testing::ValuesIn(Addresses),

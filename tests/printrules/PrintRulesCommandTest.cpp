@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "HostRun.h"
 #include "ListingDocument.h"
+#include "PrintRulesOptions.h"
 #include "QorxPrintMORules.h"
 #include "TempDir.h"
 #include "TestRepository.h"
@@ -246,10 +247,15 @@ TEST(ListingDocument, PassesListingTagsAndEscapesTheRest)
 
 TEST(ListingDocument, OnlyPdfOutputNeedsAGuiApplication)
 {
-    using host::needsGuiApplication;
+    // The host asks print-rules' library, which reads the line as its command does.
+    const auto needsGuiApplication = [](const QStringList& line) {
+        return host::mayNeedGuiApplication(line) && host::printRulesWritesPdf(line.mid(1));
+    };
     EXPECT_TRUE(needsGuiApplication({"print-rules", "--profile", "2", "--format", "pdf", "--out", "x.pdf"}));
+    EXPECT_TRUE(needsGuiApplication({"print-rules", "--profile", "2", "--format=pdf", "--out", "x.pdf"}));
     EXPECT_FALSE(needsGuiApplication({"print-rules", "--format", "html"}));
     EXPECT_FALSE(needsGuiApplication({"print-rules", "--profile", "2"}));
+    EXPECT_FALSE(needsGuiApplication({"print-rules", "--profile", "2", "--", "--format", "pdf"}));
     EXPECT_FALSE(needsGuiApplication({"mo", "--format", "pdf"}));
 }
 

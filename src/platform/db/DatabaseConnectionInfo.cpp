@@ -18,6 +18,13 @@ bool namesPassword(QStringView key)
            key.endsWith(QLatin1String("pwd"), Qt::CaseInsensitive);
 }
 
+// "scheme://" at the start of a text: an address rather than a path or a connection string.
+bool isAddress(const QString& text)
+{
+    static const QRegularExpression scheme(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.-]*://)"));
+    return scheme.match(text).hasMatch();
+}
+
 // Splits "a=1;b='x;y'" into key/value pairs. Values may be quoted with ' or " so that they can
 // hold a ';'; a doubled quote inside a quoted value stands for one quote.
 QList<QPair<QString, QString>> splitPairs(const QString& text)
@@ -30,10 +37,13 @@ QList<QPair<QString, QString>> splitPairs(const QString& text)
         const int semi = text.indexOf(QLatin1Char(';'), i);
         if (eq < 0 || (semi >= 0 && semi < eq)) {
             const QString rest = text.mid(i, semi < 0 ? -1 : semi - i).trimmed();
-            // After a password the piece is likely the rest of it, cut at a ';' left unquoted.
-            if (!rest.isEmpty() && !pairs.isEmpty() &&
-                (namesPassword(pairs.last().first) ||
-                 maskPasswords(pairs.last().second) != pairs.last().second))
+            // After a password (of its own key, of a user name "user:password" or of an address)
+            // the piece is likely the rest of it, cut at a ';' left unquoted.
+            const auto holdsPassword = [](const QString& key, const QString& value) {
+                const QString pair = key + QLatin1Char('=') + value;
+                return namesPassword(key) || maskPasswords(pair) != pair || isAddress(value.trimmed());
+            };
+            if (!rest.isEmpty() && !pairs.isEmpty() && holdsPassword(pairs.last().first, pairs.last().second))
                 fail(QStringLiteral("Malformed connection string: the text after the value of '%1' is not a "
                                     "key=value pair (a value that holds ';' is written between quotes)")
                          .arg(pairs.last().first));
@@ -100,61 +110,90 @@ Engine engineOfProvider(const QString& provider)
     fail(QStringLiteral("Unknown provider '%1': use Provider=SQLite or Provider=PostgreSQL").arg(provider));
 }
 
-// "scheme://" at the start of a text: an address rather than a path or a connection string.
-bool isAddress(const QString& text)
-{
-    static const QRegularExpression scheme(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.-]*://)"));
-    return scheme.match(text).hasMatch();
-}
-
 QString decoded(QStringView part)
 {
     return QUrl::fromPercentEncoding(part.toUtf8());
 }
 
+// The pieces of a PostgreSQL address as libpq finds them in what follows "scheme://": the user
+// name and password end at the first "@" before any "/" (so that "?", "#", quotes, ";" and blanks
+// stand in a password as they are), the host part at "/" or "?", the database at "?".
+struct AddressParts
+{
+    bool hasUserInfo = false;
+    QStringView userInfo;
+    QStringView hostPart;
+    QStringView database;
+    bool hasQuery = false;
+    QStringView query;
+};
+
+AddressParts splitAddress(QStringView rest)
+{
+    AddressParts parts;
+    qsizetype end = 0;
+    while (end < rest.size() && rest.at(end) != QLatin1Char('@') && rest.at(end) != QLatin1Char('/'))
+        ++end;
+    if (end < rest.size() && rest.at(end) == QLatin1Char('@')) {
+        parts.hasUserInfo = true;
+        parts.userInfo = rest.first(end);
+        rest = rest.sliced(end + 1);
+    }
+    if (const qsizetype q = rest.indexOf(QLatin1Char('?')); q >= 0) {
+        parts.hasQuery = true;
+        parts.query = rest.sliced(q + 1);
+        rest = rest.first(q);
+    }
+    if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
+        parts.database = rest.sliced(slash + 1);
+        rest = rest.first(slash);
+    }
+    parts.hostPart = rest;
+    return parts;
+}
+
 // A PostgreSQL address as libpq reads it:
 // postgresql://[user[:password]@][host][:port][/database][?key=value&...], each part
 // percent-encoded; "postgres://" alike. Keys of the query take the place of its pieces (host,
-// port, dbname, user, password); the others are kept among the keys.
+// port, dbname, user, password); the others are kept among the keys. No error names any part of
+// the address: where libpq's reading splits a password, what the error shows would hold a piece of
+// it.
 ConnectionInfo fromAddress(const QString& text)
 {
     const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
     const QString scheme = text.left(schemeEnd).toLower();
     if (scheme != QLatin1String("postgresql") && scheme != QLatin1String("postgres"))
-        fail(QStringLiteral("The address '%1' is not one of a PostgreSQL database "
+        fail(QStringLiteral("An address of the scheme '%1' is not one of a PostgreSQL database "
                             "(postgresql://user@host:port/database); "
                             "an SQLite repository is named by its file path")
-                 .arg(text));
-    QStringView rest = QStringView(text).sliced(schemeEnd + 3);
-    QStringView query;
-    if (const qsizetype q = rest.indexOf(QLatin1Char('?')); q >= 0) {
-        query = rest.sliced(q + 1);
-        rest = rest.first(q);
-    }
+                 .arg(text.left(schemeEnd)));
+    const AddressParts parts = splitAddress(QStringView(text).sliced(schemeEnd + 3));
+    // An "@" beyond the user name and password is one libpq reads into the host or the database,
+    // where it was surely meant to end them (or stand in them): refused rather than guessed.
+    if (parts.hostPart.contains(QLatin1Char('@')) || parts.database.contains(QLatin1Char('@')))
+        fail(QStringLiteral("The PostgreSQL address holds an \"@\" that libpq does not read as the end of its "
+                            "user name and password, which end at the first \"@\" before any \"/\": write an "
+                            "\"@\" in them as %40 and a \"/\" as %2F"));
     QString user, password;
     bool passwordGiven = false;
-    if (const qsizetype at = rest.lastIndexOf(QLatin1Char('@')); at >= 0) {
-        const QStringView userInfo = rest.first(at);
-        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-        user = decoded(colon < 0 ? userInfo : userInfo.first(colon));
+    if (parts.hasUserInfo) {
+        const qsizetype colon = parts.userInfo.indexOf(QLatin1Char(':'));
+        user = decoded(colon < 0 ? parts.userInfo : parts.userInfo.first(colon));
         if (colon >= 0) {
-            password = decoded(userInfo.sliced(colon + 1));
+            password = decoded(parts.userInfo.sliced(colon + 1));
             passwordGiven = true;
         }
-        rest = rest.sliced(at + 1);
     }
-    QString database;
-    if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
-        database = decoded(rest.sliced(slash + 1));
-        rest = rest.first(slash);
-    }
+    QString database = decoded(parts.database);
+    const QStringView query = parts.query;
+    QStringView rest = parts.hostPart;
     if (rest.contains(QLatin1Char(',')))
-        fail(QStringLiteral("The address '%1' names more than one host; name one").arg(text));
+        fail(QStringLiteral("The PostgreSQL address names more than one host; name one"));
     QString host, port;
     if (rest.startsWith(QLatin1Char('['))) {
         const qsizetype close = rest.indexOf(QLatin1Char(']'));
         if (close < 0 || (close + 1 < rest.size() && rest.at(close + 1) != QLatin1Char(':')))
-            fail(QStringLiteral("The address '%1' has a malformed host").arg(text));
+            fail(QStringLiteral("The PostgreSQL address has a malformed host"));
         host = rest.first(close + 1).toString();
         port = rest.sliced(std::min(rest.size(), close + 2)).toString();
     } else {
@@ -168,7 +207,7 @@ ConnectionInfo fromAddress(const QString& text)
     for (const QStringView pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            fail(QStringLiteral("The address '%1' has a query part that is not key=value").arg(text));
+            fail(QStringLiteral("The PostgreSQL address has a query part that is not key=value"));
         const QString key = decoded(pair.first(eq)).toLower();
         const QString value = decoded(pair.sliced(eq + 1));
         if (key == QLatin1String("host"))
@@ -188,12 +227,14 @@ ConnectionInfo fromAddress(const QString& text)
         bool ok = false;
         const int number = port.toInt(&ok);
         if (!ok || number <= 0 || number > 65535)
-            fail(QStringLiteral("The address '%1' gives a port that is not a number from 1 to 65535")
-                     .arg(text));
+            fail(QStringLiteral("The PostgreSQL address gives a port that is not a number from 1 to 65535"));
     }
     if (database.isEmpty())
-        fail(QStringLiteral("The address '%1' names no database (postgresql://user@host:port/database)")
-                 .arg(text));
+        fail(QStringLiteral("The PostgreSQL address names no database (postgresql://user@host:port/database)") +
+             (parts.userInfo.contains(QLatin1Char('?'))
+                  ? QStringLiteral("; libpq reads all before its first \"@\" as the user name and password, "
+                                   "so an \"@\" in its query is written %40")
+                  : QString()));
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
     info.dataSource = port.isEmpty() ? host : host + QLatin1Char(':') + port;
@@ -345,8 +386,10 @@ void passwordsOfUsers(const QString& text, QList<Span>& spans)
     }
 }
 
-// The password of every address, "scheme://user:password@host...": up to the last '@' before
-// the address's query, so that an '@' in the password hides the whole of it.
+// The password of every address, "scheme://user:password@host...": from the first ':' of the
+// user name and password, which libpq ends at the first '@' before any '/', up to the last '@'
+// before that '/' (or the end of the line), so that an '@', '?', '#', quote, ';' or blank in the
+// password hides the whole of it.
 void passwordsOfAddresses(const QString& text, QList<Span>& spans)
 {
     static const QRegularExpression scheme(
@@ -356,18 +399,18 @@ void passwordsOfAddresses(const QString& text, QList<Span>& spans)
         const QRegularExpressionMatch m = it.next();
         const qsizetype start = m.capturedEnd();
         qsizetype end = start;
-        while (end < text.size() && !text.at(end).isSpace() && text.at(end) != QLatin1Char('\'') &&
-               text.at(end) != QLatin1Char('"') && text.at(end) != QLatin1Char(';') &&
-               text.at(end) != QLatin1Char('?') && text.at(end) != QLatin1Char('#'))
+        while (end < text.size() && text.at(end) != QLatin1Char('/') && text.at(end) != QLatin1Char('\n') &&
+               text.at(end) != QLatin1Char('\r'))
             ++end;
-        const qsizetype at = text.lastIndexOf(QLatin1Char('@'), end - 1);
-        if (at < start)
+        const qsizetype firstAt = text.indexOf(QLatin1Char('@'), start);
+        if (firstAt < 0 || firstAt >= end)
             continue;
         const qsizetype colon = text.indexOf(QLatin1Char(':'), start);
-        if (colon < 0 || colon >= at || colon + 1 == at ||
-            QStringView(text).sliced(colon + 1, at - colon - 1) == kMasked)
+        const qsizetype lastAt = text.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (colon < 0 || colon > firstAt || colon + 1 == lastAt ||
+            QStringView(text).sliced(colon + 1, lastAt - colon - 1) == kMasked)
             continue;
-        spans.append({colon + 1, at});
+        spans.append({colon + 1, lastAt});
     }
 }
 
@@ -524,8 +567,10 @@ QString ConnectionInfo::withDefaultPassword(const QString& connectionString, con
         if (parse(connectionString).keys.contains(QStringLiteral("password")))
             return connectionString;
         const QString text = connectionString.trimmed();
-        return text + (text.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
-               QStringLiteral("password=") + QString::fromLatin1(QUrl::toPercentEncoding(password));
+        // A '?' of the user name is no query's.
+        const AddressParts parts = splitAddress(QStringView(text).sliced(text.indexOf(QLatin1String("://")) + 3));
+        const QString joint = !parts.hasQuery ? QStringLiteral("?") : parts.query.isEmpty() ? QString() : QStringLiteral("&");
+        return text + joint + QStringLiteral("password=") + QString::fromLatin1(QUrl::toPercentEncoding(password));
     }
     if (!connectionString.contains(QLatin1Char('=')))
         return connectionString;
