@@ -271,17 +271,14 @@ bool TarvoServerFyloInfo::CompileScripts(qint16 IntOs, const QString& /*StrHostN
         const QString target = compileTarget(IntOs, StrTargetDirectory, IntMPRF);
 
         const QString listPath = QDir(StrSourceDirectory).filePath(QStringLiteral("ListOfScripts"));
-        if (QFileInfo::exists(listPath))
-            fs::deleteFile(listPath);
         {
-            std::unique_ptr<TextStream> list = TextStream::open(listPath, TextStream::Mode::Write);
+            std::unique_ptr<TextStream> list = TextStream::memory();
             m_listed = 0;
-            // A list cut short by an error must not be compiled.
-            const bool listed = WriteListOfScripts(IntOs, StrSourceDirectory, target, StrScriptFrom, StrScriptTo,
-                                                   StrListofScripts, *list);
-            list->close();
-            if (!listed)
+            // A list cut short by an error must not be compiled, nor take the place of the last one.
+            if (!WriteListOfScripts(IntOs, StrSourceDirectory, target, StrScriptFrom, StrScriptTo, StrListofScripts,
+                                    *list))
                 throw AlreadyRecorded{};
+            replaceListFile(listPath, *list);
         }
         if (m_listed == 0)
             throw fault(110, QStringLiteral("No Scripts to be Compiled."), QStringLiteral("CompileScripts"));
