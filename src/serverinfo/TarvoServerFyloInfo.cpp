@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <unistd.h>
@@ -36,25 +35,13 @@ struct AlreadyRecorded
 {
 };
 
-void writeFileBytes(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QorxError(err::PermissionDenied, path, runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-    file.setPermissions(permissions);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw QorxError(err::PermissionDenied, path, runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-}
-
-const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 // Puts the sealed password into every password line of a saved configuration file.
 void sealPasswordLines(const QString& path, const QString& password)
 {
     QString seal;
     tarvo::tarvo_encrypt_redirect(qEnvironmentVariable("SystemRoot") + QStringLiteral("/system32"), password, seal);
     const QString text = rewritePasswordLines(readLatin1File(path), seal);
-    writeFileBytes(path, TextStream::toLatin1Bytes(text), OwnerOnly);
+    fs::writeFileReplacing(path, TextStream::toLatin1Bytes(text), true);
 }
 
 // Serialises the runs that change one configuration file (two runs would overwrite each other's
