@@ -147,7 +147,6 @@ void replaceListFile(const QString& path, const TextStream& lines)
 
 bool writeMScriptLines(db::Connection& c, qint64 mprf, TextStream& out)
 {
-
     // VRC parts are stored without padding blanks; values are trimmed before binding.
     Level level;
     qint64 depth = 0;

@@ -262,8 +262,8 @@ bool TarvoServerFyloInfo::CompileScripts(qint16 IntOs, const QString& /*StrHostN
             std::unique_ptr<TextStream> list = TextStream::memory();
             m_listed = 0;
             // A list cut short by an error must not be compiled, nor take the place of the last one.
-            if (!WriteListOfScripts(IntOs, StrSourceDirectory, target, StrScriptFrom, StrScriptTo, StrListofScripts,
-                                    *list))
+            if (!WriteListOfScripts(IntOs, StrSourceDirectory, target, StrScriptFrom, StrScriptTo,
+                                    StrListofScripts, *list))
                 throw AlreadyRecorded{};
             replaceListFile(listPath, *list);
         }

@@ -200,11 +200,11 @@ std::optional<QMargins> frameExtents(const QWidget& window, QString& why)
 // read (`why` says why).
 std::optional<QString> shownTitle(const QWidget& window, QString& why)
 {
-    const std::optional<QByteArray> out =
-        test::testDisplay()->run(QStringLiteral("xprop"),
-                                 {QStringLiteral("-id"), QString::number(window.winId()), QStringLiteral("-f"),
-                                  QStringLiteral("_NET_WM_NAME"), QStringLiteral("8x"), QStringLiteral("_NET_WM_NAME")},
-                                 &why);
+    const std::optional<QByteArray> out = test::testDisplay()->run(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window.winId()), QStringLiteral("-f"),
+         QStringLiteral("_NET_WM_NAME"), QStringLiteral("8x"), QStringLiteral("_NET_WM_NAME")},
+        &why);
     if (!out)
         return std::nullopt;
     // "_NET_WM_NAME(UTF8_STRING) = 0x43, 0x6f, ...".

@@ -100,13 +100,15 @@ TEST(OutputGuard, AnOutputNamedThroughALinkIsWrittenWhereTheLinkLeads)
         const HostRun r = runQorx({"legacy-file", "encipher", plain, "--out", out});
         ASSERT_EQ(r.rc, 0) << r.err.toStdString();
         for (const QString& link : c.links)
-            EXPECT_TRUE(QFileInfo(dir.file(link.section(QLatin1Char('='), 0, 0))).isSymLink()) << link.toStdString();
+            EXPECT_TRUE(QFileInfo(dir.file(link.section(QLatin1Char('='), 0, 0))).isSymLink())
+                << link.toStdString();
         EXPECT_EQ(bytesOf(out), bytesOf(file));
         const HostRun back = runQorx({"legacy-file", "decipher", file});
         EXPECT_EQ(back.rc, 0) << back.err.toStdString();
         EXPECT_EQ(back.out, QStringLiteral("<A>text</A>"));
         for (const char* folder : {"out", "keep", "keep/deep"})
-            for (const QString& name : QDir(dir.file(QLatin1String(folder))).entryList(QDir::Files | QDir::System))
+            for (const QString& name :
+                 QDir(dir.file(QLatin1String(folder))).entryList(QDir::Files | QDir::System))
                 EXPECT_FALSE(name.contains(QLatin1String(".~"))) << folder << "/" << name.toStdString();
     }
 }

@@ -222,7 +222,8 @@ TEST_P(MoCommandTest, AWarningLeadsWithItsSentence)
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Saved tdsls400"))) << r.out.toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("qorx mo save: warning: Precondition does not Exist\n")))
         << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("\nqorx mo save: 2014:GetPreCondition;"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\nqorx mo save: 2014:GetPreCondition;")))
+        << r.err.toStdString();
 }
 
 // A document that is not well-formed is placed for the user to mend: the saver's own error stays

@@ -117,8 +117,10 @@ TEST_P(ServerRepository, AListWhoseReadFailsLeavesTheEarlierOneAsItWas)
         const char* file;
         std::function<bool(TarvoServerFyloInfo&, const QString&)> write;
     } lists[] = {
-        {"mscripts", [](TarvoServerFyloInfo& i, const QString& path) { return i.WriteMScriptsFile(2, path); }},
-        {"splitinfo", [](TarvoServerFyloInfo& i, const QString& path) { return i.ConstructSplitInfoFile(2, path); }},
+        {"mscripts",
+         [](TarvoServerFyloInfo& i, const QString& path) { return i.WriteMScriptsFile(2, path); }},
+        {"splitinfo",
+         [](TarvoServerFyloInfo& i, const QString& path) { return i.ConstructSplitInfoFile(2, path); }},
     };
     const QString earlier = QStringLiteral("the list of the run before\r\n");
     for (const auto& list : lists) {

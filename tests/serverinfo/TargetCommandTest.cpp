@@ -282,13 +282,15 @@ TEST_P(CompileCommand, AListCutByAKillLeavesTheEarlierOneWhole)
     test::fixture::buildRepositoryFixture(connection());
     for (int n = 1; n <= 40; ++n)
         connection().exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"),
-                          {QStringLiteral("tcitm%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("tcibd001"),
-                           QStringLiteral("fld1")});
+                          {QStringLiteral("tcitm%1").arg(n, 3, 10, QLatin1Char('0')),
+                           QStringLiteral("tcibd001"), QStringLiteral("fld1")});
     test::TargetEnvironment env;
-    env.writeKqc(QStringLiteral("c.kqc"), {QStringLiteral("hostname=erp1"), QStringLiteral("username=erpuser")});
+    env.writeKqc(QStringLiteral("c.kqc"),
+                 {QStringLiteral("hostname=erp1"), QStringLiteral("username=erpuser")});
     const QString scripts = env.folder() + QStringLiteral("/scripts");
     for (int n = 1; n <= 12; ++n)
-        writeText(scripts + QStringLiteral("/tcibd/pdllftcibd%1").arg(n, 3, 10, QLatin1Char('0')) + QLatin1Char('0'),
+        writeText(scripts + QStringLiteral("/tcibd/pdllftcibd%1").arg(n, 3, 10, QLatin1Char('0')) +
+                      QLatin1Char('0'),
                   QStringLiteral("|* a script\r\n"));
     const struct
     {
@@ -304,8 +306,8 @@ TEST_P(CompileCommand, AListCutByAKillLeavesTheEarlierOneWhole)
           QStringLiteral("2"), QStringLiteral("--profile-password")}},
         {"split-info",
          env.folder() + QStringLiteral("/splitinfo"),
-         {QStringLiteral("split-info"), QStringLiteral("--profile"), QStringLiteral("2"), QStringLiteral("--out"),
-          env.folder() + QStringLiteral("/splitinfo")}},
+         {QStringLiteral("split-info"), QStringLiteral("--profile"), QStringLiteral("2"),
+          QStringLiteral("--out"), env.folder() + QStringLiteral("/splitinfo")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +325,8 @@ TEST_P(CompileCommand, AListCutByAKillLeavesTheEarlierOneWhole)
             std::signal(SIGXFSZ, SIG_DFL);
         });
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
-                QStringList{QStringLiteral("target")} + c.args + QStringList{QStringLiteral("--repo"), repoString()});
+                QStringList{QStringLiteral("target")} + c.args +
+                    QStringList{QStringLiteral("--repo"), repoString()});
         p.closeWriteChannel();
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();

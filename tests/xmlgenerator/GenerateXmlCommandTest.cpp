@@ -348,20 +348,41 @@ void addMScript(RepositoryRows& r)
         const QString code = QString::fromLatin1(member);
         addPlainTable(r, QStringLiteral("tapp"), code);
         addHeader(r, 1, v, rele, c, code, QStringLiteral("V"), QStringLiteral("migrate tsrcx010"), 1);
-        r.add(QStringLiteral("zqmap170"), {{"mprf", 1}, {"vers", v}, {"rele", rele}, {"cust", c},
-                                           {"bpac", QStringLiteral("td")}, {"bmod", QStringLiteral("ord")},
-                                           {"bflno", QStringLiteral("001")}, {"cpac", code.mid(0, 2)},
-                                           {"cmod", code.mid(2, 3)}, {"cflno", code.mid(5, 3)}});
-        r.add(QStringLiteral("zqmap140"),
-              {{"mprf", 1}, {"vers", v}, {"rele", rele}, {"cust", c}, {"tcpac", code.mid(0, 2)},
-               {"tcmod", code.mid(2, 3)}, {"tflno", code.mid(5, 3)}, {"dnum", 1}, {"fdnm", QStringLiteral("name")},
-               {"mrul", QStringLiteral("tsrcx010.cuno")}, {"type", 0}, {"stat", QStringLiteral("A")}});
+        r.add(QStringLiteral("zqmap170"), {{"mprf", 1},
+                                           {"vers", v},
+                                           {"rele", rele},
+                                           {"cust", c},
+                                           {"bpac", QStringLiteral("td")},
+                                           {"bmod", QStringLiteral("ord")},
+                                           {"bflno", QStringLiteral("001")},
+                                           {"cpac", code.mid(0, 2)},
+                                           {"cmod", code.mid(2, 3)},
+                                           {"cflno", code.mid(5, 3)}});
+        r.add(QStringLiteral("zqmap140"), {{"mprf", 1},
+                                           {"vers", v},
+                                           {"rele", rele},
+                                           {"cust", c},
+                                           {"tcpac", code.mid(0, 2)},
+                                           {"tcmod", code.mid(2, 3)},
+                                           {"tflno", code.mid(5, 3)},
+                                           {"dnum", 1},
+                                           {"fdnm", QStringLiteral("name")},
+                                           {"mrul", QStringLiteral("tsrcx010.cuno")},
+                                           {"type", 0},
+                                           {"stat", QStringLiteral("A")}});
     }
-    r.add(QStringLiteral("zqmap130"),
-          {{"mprf", 1}, {"vers", v}, {"rele", rele}, {"cust", c}, {"tcpac", QStringLiteral("td")},
-           {"tcmod", QStringLiteral("ord")}, {"tflno", QStringLiteral("001")}, {"scpac", QStringLiteral("ts")},
-           {"scmod", QStringLiteral("rcx")}, {"sflno", QStringLiteral("010")}, {"icod", QStringLiteral("S")},
-           {"qury", QStringLiteral("select tsrcx010.* from tsrcx010")}});
+    r.add(QStringLiteral("zqmap130"), {{"mprf", 1},
+                                       {"vers", v},
+                                       {"rele", rele},
+                                       {"cust", c},
+                                       {"tcpac", QStringLiteral("td")},
+                                       {"tcmod", QStringLiteral("ord")},
+                                       {"tflno", QStringLiteral("001")},
+                                       {"scpac", QStringLiteral("ts")},
+                                       {"scmod", QStringLiteral("rcx")},
+                                       {"sflno", QStringLiteral("010")},
+                                       {"icod", QStringLiteral("S")},
+                                       {"qury", QStringLiteral("select tsrcx010.* from tsrcx010")}});
 }
 
 // "Generated:" names the objects whose documents the run wrote, those the summary counts as
@@ -388,11 +409,13 @@ TEST_F(GenerateXmlCommand, GeneratedNamesOnlyTheObjectsWritten)
         SCOPED_TRACE(c.name);
         repo.connection().exec(QStringLiteral("update zqmap120 set vari = ? where tcmod = ?"),
                                {QString::fromLatin1(c.variables), QStringLiteral("ord")});
-        const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdord001,tdord002"));
+        const HostRun run =
+            runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdord001,tdord002"));
         EXPECT_EQ(run.rc, c.rc) << run.err.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("Total No. Of Mapping Objects for which XML Generation was "
-                                                    "successful  ") +
-                                     QLatin1String(c.successful)))
+        EXPECT_TRUE(
+            run.out.contains(QStringLiteral("Total No. Of Mapping Objects for which XML Generation was "
+                                            "successful  ") +
+                             QLatin1String(c.successful)))
             << run.out.toStdString();
         EXPECT_TRUE(run.out.endsWith(QLatin1String(c.generated))) << run.out.toStdString();
     }
