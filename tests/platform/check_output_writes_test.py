@@ -9,8 +9,8 @@ project is; the row holds when the check finds exactly the expected ways in it. 
 row holds.
 """
 
-import importlib.util
 import os
+import runpy
 import sys
 import tempfile
 
@@ -45,9 +45,7 @@ ROWS = [
 
 
 def main():
-    spec = importlib.util.spec_from_file_location("check_output_writes", sys.argv[1])
-    check = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(check)
+    places = runpy.run_path(sys.argv[1])["places"]
     failures = 0
     for name, line, expected in ROWS:
         with tempfile.TemporaryDirectory() as root:
@@ -55,7 +53,7 @@ def main():
             os.makedirs(os.path.join(root, "apps"))
             with open(os.path.join(root, "src", "part", "Row.cpp"), "w", encoding="utf-8") as f:
                 f.write("#include \"Row.h\"\n\nvoid row()\n{\n    " + line + "\n}\n")
-            found = [way for (_, _, way, _) in check.places(root)]
+            found = [way for (_, _, way, _) in places(root)]
         if sorted(found) != sorted(expected):
             print(f"{name}: found {found}, expected {expected}")
             failures += 1
