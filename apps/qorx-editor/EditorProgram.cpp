@@ -2,6 +2,7 @@
 
 #include "BrowserWindow.h"
 #include "EditorSession.h"
+#include "FileSystem.h"
 #include "MappingEditorWindow.h"
 #include "Prompter.h"
 #include "QorxError.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QTabWidget>
 #include <QTextStream>
 
@@ -144,8 +146,11 @@ int showOrPicture(QWidget& window, const QString& screenshot, QTextStream& out)
     if (screenshot.isEmpty())
         return QApplication::exec();
     QApplication::processEvents();
-    if (!window.grab().save(screenshot, "PNG"))
+    QBuffer picture;
+    picture.open(QBuffer::WriteOnly);
+    if (!window.grab().save(&picture, "PNG"))
         throw QorxError(err::PathFileAccess, QStringLiteral("qorx-editor"), QStringLiteral("cannot write %1").arg(screenshot));
+    fs::writeFileReplacing(screenshot, picture.data());
     out << "Wrote " << screenshot << "\n";
     return 0;
 }

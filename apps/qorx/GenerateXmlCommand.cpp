@@ -217,8 +217,8 @@ int runGenerateXml(const QStringList& arguments, Io& io)
         for (const QString& line : xmlgen::GenerationRun::summaryLines(generator.lastCounts()))
             io.out << line << "\n";
         io.out << "Mapping objects found: " << generator.noOfXMLGenerated() << "\n";
-        io.out << "Generated: " << generator.listOfXMLGenerated() << "\n";
         const xmlgen::RunCounts& counts = generator.lastCounts();
+        io.out << "Generated: " << counts.writtenList << "\n";
         if (counts.errors > 0)
             io.err << "qorx generate-xml: " << counts.errorsLogged << " error(s) logged; " << counts.errors
                    << " object(s) were not written; last error: " << generator.errorDescription().trimmed()

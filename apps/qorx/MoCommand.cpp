@@ -42,6 +42,15 @@ struct Target
     QString user;
 };
 
+// The first description of the saver's error chain ("number:sources:descriptions", the entries of
+// each joined by ";" and a line break): the plain sentence a user reads first, before the chain.
+QString plainSentence(const QString& chain)
+{
+    const qsizetype numberEnd = chain.indexOf(QLatin1Char(':'));
+    const qsizetype sourcesEnd = numberEnd < 0 ? -1 : chain.indexOf(QLatin1Char(':'), numberEnd + 1);
+    return sourcesEnd < 0 ? chain : chain.mid(sourcesEnd + 1).section(QStringLiteral(";\r\n"), 0, 0);
+}
+
 // The build of the classes that serves the profile's objects (a legacy profile needs the legacy
 // build), asked on a connection of its own that is given back before the component opens one.
 MappingObjectBuild buildOf(const Target& t)
@@ -166,7 +175,7 @@ int saveObject(const QStringList& arguments, Io& io)
     const bool saved = late::call(saver.get(), QStringLiteral("SaveMappingObject")).toBool();
     const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
     if (!saved) {
-        io.err << "qorx mo save: " << error << "\n";
+        io.err << "qorx mo save: " << plainSentence(error) << "\n";
         const QString where = late::property(saver.get(), QStringLiteral("BadXMLPosition")).toString();
         if (!where.isEmpty()) {
             const QString kept = late::property(saver.get(), QStringLiteral("BadXMLPath")).toString();
@@ -176,12 +185,13 @@ int saveObject(const QStringList& arguments, Io& io)
                 io.err << "; the text is kept in " << kept;
             io.err << "\n";
         }
+        io.err << "qorx mo save: " << error << "\n";
         return 1;
     }
     io.out << "Saved " << t.object << " in profile " << t.profile << "\n";
     // A save can succeed with elements missing from the XML; say which.
     if (!error.isEmpty())
-        io.err << "qorx mo save: warning: " << error << "\n";
+        io.err << "qorx mo save: warning: " << plainSentence(error) << "\nqorx mo save: " << error << "\n";
     return 0;
 }
 

@@ -1,14 +1,15 @@
 #include "ListingDocument.h"
 
+#include "FileSystem.h"
 #include "ListingMarkup.h"
 #include "QorxError.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -174,9 +175,9 @@ void ListingDocument::writePdf(const QString& path) const
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw QorxError(err::InvalidCall, QStringLiteral("print-rules"),
                         QStringLiteral("PDF output needs a GUI application object"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(path, file.errorString());
+    // Laid out in memory, then written whole: a failed or stopped run leaves an earlier file as it was.
+    QBuffer file;
+    file.open(QBuffer::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setPageSize(QPageSize(QPageSize::A4));
@@ -205,19 +206,16 @@ void ListingDocument::writePdf(const QString& path) const
         cursor.mergeBlockFormat(wrapping);
         document.print(&writer);
     }
-    if (!file.commit())
-        throw cannotWrite(path, file.errorString());
+    saveFile(path, file.data());
 }
 
 void saveFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(path, file.errorString());
-    if (file.write(bytes) != bytes.size())
-        throw cannotWrite(path, file.errorString());
-    if (!file.commit())
-        throw cannotWrite(path, file.errorString());
+    try {
+        fs::writeFileReplacing(path, bytes);
+    } catch (const QorxError& e) {
+        throw cannotWrite(path, e.description());
+    }
 }
 
 } // namespace qorx::host

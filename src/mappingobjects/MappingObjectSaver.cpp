@@ -98,11 +98,8 @@ void MappingObjectSaver::setMappingObject(const QString& xmlText)
     try {
         // A copy for the user to mend, readable only by its owner: the text may hold anything.
         m_badXmlPath = fs::createPrivateTempFile(QStringLiteral("bad_XML"), QString());
-        QFile file(m_badXmlPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw QorxError::runtime(err::PathFileAccess, QStringLiteral("WriteToFile"));
         // The bytes the text came as: in the encoding its declaration names, else UTF-8.
-        file.write(encodeXmlDocument(xmlText));
+        fs::writeFileReplacingNoSync(m_badXmlPath, encodeXmlDocument(xmlText), true);
     } catch (const QorxError& e) {
         setError(e.number(), e.description(), QStringLiteral("WriteToFile"));
     }

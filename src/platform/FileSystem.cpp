@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -397,10 +398,35 @@ bool writeNewFileUnnamedFirst(const QString& path, const QByteArray& target, con
 #endif
 }
 
+// The file a path names once its symbolic links are followed, as editors write it: the link stays
+// a link and the file it names is replaced, also one it names that is not there yet. A relative
+// link is read from the folder the link lies in; the system resolves "..", as it would open the
+// link. More links in a row than the system follows fail as opening them would.
+QString linkedFile(const QString& path)
+{
+    QByteArray current = QFile::encodeName(path);
+    for (int links = 0; links < 40; ++links) {
+        struct stat st
+        {
+        };
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return QFile::decodeName(current);
+        QByteArray named(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.constData(), named.data(), size_t(named.size()));
+        if (n <= 0 || n >= named.size())
+            throw writeFailed(path, n < 0 ? errno : ENAMETOOLONG);
+        named.truncate(n);
+        const qsizetype slash = current.lastIndexOf('/');
+        current = named.startsWith('/') || slash < 0 ? named : current.left(slash + 1) + named;
+    }
+    throw writeFailed(path, ELOOP);
+}
+
 // Both ways of replacing a file whole; `sync` waits until the disk holds the new file before it
 // takes the old one's place.
-void replaceFile(const QString& path, const QByteArray& bytes, bool ownerOnly, bool sync)
+void replaceFile(const QString& named, const QByteArray& bytes, bool ownerOnly, bool sync)
 {
+    const QString path = linkedFile(named);
     const QByteArray target = QFile::encodeName(path);
     const int existing = replaceableFile(path, target, false);
     // A new file gets the usual permissions unless it must stay private; a replaced one keeps its own.

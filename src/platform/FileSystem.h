@@ -67,7 +67,9 @@ QString findNoCase(const QString& folder, const QString& name);
 // it is complete, so that a failed write leaves an existing file as it was. An existing file that
 // may not be written is refused (QorxError 70), a missing folder gives 76. With `ownerOnly` the
 // file is readable and writable by its owner alone (files that carry plain passwords). The
-// temporary file ("NAME.~PID.N") is removed by a failure and by SIGINT, SIGTERM and SIGHUP.
+// temporary file ("NAME.~PID.N") is removed by a failure and by SIGINT, SIGTERM and SIGHUP. A
+// symbolic link stays a link: the file it names (through every link in a row) is the one replaced,
+// with the temporary file beside it, as editors write through a link.
 void writeFileReplacing(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 // The same replacement without waiting for the disk: readers see the old file or the whole new
 // one, but a power loss shortly after may lose the write. For files that a rerun makes again

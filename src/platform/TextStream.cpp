@@ -1,5 +1,6 @@
 #include "TextStream.h"
 
+#include "FileSystem.h"
 #include "QorxError.h"
 
 #include <QBuffer>
@@ -185,9 +186,7 @@ QString readLatin1File(const QString& path)
 
 void writeLatin1File(const QString& path, const QString& text)
 {
-    auto stream = TextStream::open(path, TextStream::Mode::Write);
-    stream->write(text);
-    stream->close();
+    fs::writeFileReplacingNoSync(path, TextStream::toLatin1Bytes(text));
 }
 
 } // namespace qorx

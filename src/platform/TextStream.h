@@ -62,7 +62,7 @@ private:
     int m_line = 1;
 };
 
-// Whole-file helpers in the same encoding.
+// Whole-file helpers in the same encoding; a file written is replaced whole (fs::writeFileReplacingNoSync).
 QString readLatin1File(const QString& path);
 void writeLatin1File(const QString& path, const QString& text);
 

@@ -298,9 +298,9 @@ void LibraryScriptWriter::WriteLibraryScript(const QString& preconditionCode, co
     try {
         const QString path = paths::join(m_state.settings.ScriptDirectory, scriptFileName());
         const QString text = scriptText(preconditionCode, functionCode, Clock::now());
-        std::unique_ptr<TextStream> file = TextStream::open(path, TextStream::Mode::Write);
-        file->write(text);
-        file->close();
+        // Replaced whole: a run that fails or is stopped while it writes leaves the script of the
+        // run before as it was, never a cut one that would compile.
+        fs::writeFileReplacingNoSync(path, TextStream::toLatin1Bytes(text));
         // Listed only once the file is complete, so that the list never names a broken script.
         m_state.ListOfScriptsGenerated +=
             vb::Mid(m_state.StrXMLFileName, 2, 8).toLower() + QStringLiteral(",");

@@ -131,21 +131,29 @@ QString joined(db::Rows& row, const char* a, const char* b, const char* c)
 
 bool writeMScripts(db::Connection& c, qint64 mprf, const QString& path)
 {
-    if (QFileInfo::exists(path)) {
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-        fs::deleteFile(path);
-    }
-    std::unique_ptr<TextStream> out = TextStream::open(path, TextStream::Mode::Write);
+    std::unique_ptr<TextStream> out = TextStream::memory();
+    const bool found = writeMScriptLines(c, mprf, *out);
+    replaceListFile(path, *out);
+    return found;
+}
 
+void replaceListFile(const QString& path, const TextStream& lines)
+{
+    // The compile program's lists are replaced even when marked read-only.
+    if (QFileInfo::exists(path))
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    fs::writeFileReplacing(path, TextStream::toLatin1Bytes(lines.text()));
+}
+
+bool writeMScriptLines(db::Connection& c, qint64 mprf, TextStream& out)
+{
     // VRC parts are stored without padding blanks; values are trimmed before binding.
     Level level;
     qint64 depth = 0;
     {
         db::Rows row = c.query(QStringLiteral("select * from zqmap100 where mprf = ?"), {mprf});
-        if (!row.next()) {
-            out->close();
+        if (!row.next())
             return false;
-        }
         level = levelOf(row);
         depth = row.value(QStringLiteral("deph")).toLongLong();
     }
@@ -204,10 +212,10 @@ bool writeMScripts(db::Connection& c, qint64 mprf, const QString& path)
                 if (!header || header->first > level.mprf || header->second == QLatin1String("X"))
                     continue;
                 if (ch.base != lastBase) {
-                    out->writeLine(QStringLiteral("Parent:") + ch.base);
+                    out.writeLine(QStringLiteral("Parent:") + ch.base);
                     lastBase = ch.base;
                 }
-                out->writeLine(ch.child);
+                out.writeLine(ch.child);
             }
         }
         {
@@ -219,7 +227,6 @@ bool writeMScripts(db::Connection& c, qint64 mprf, const QString& path)
         }
         excluded.unite(bases);
     }
-    out->close();
     return true;
 }
 

@@ -40,7 +40,14 @@ private:
 };
 
 // Writes "mscripts": for the profile and its parents, the children of each M-script base table
-// under a "Parent:" line. Returns false (file left empty) when the profile has no row.
+// under a "Parent:" line. Returns false (file left empty) when the profile has no row. The file is
+// replaced whole once every line is known: a run that fails leaves the earlier file as it was.
 bool writeMScripts(db::Connection& connection, qint64 mprf, const QString& path);
+// The lines of "mscripts" written to `out`; false when the profile has no row.
+bool writeMScriptLines(db::Connection& connection, qint64 mprf, TextStream& out);
+
+// Replaces a list file for the compile program whole by what was written to a memory stream, also
+// one marked read-only.
+void replaceListFile(const QString& path, const TextStream& lines);
 
 } // namespace qorx::serverinfo

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "GeneratorContext.h"
 #include "QorxError.h"
+#include "ScriptLists.h"
 #include "SplitCode.h"
 #include "SqlXmlRepository.h"
 #include "TextStream.h"
@@ -65,17 +66,14 @@ void SplitInfo::writeFile(qint64 mprf, const QString& path)
     QString appl;
     if (const std::optional<xmlgen::Record> profile = m_repo->profile(mprf))
         appl = xmlgen::text(*profile, "sapp");
-    if (QFileInfo::exists(path)) {
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-        fs::deleteFile(path);
-    }
-    std::unique_ptr<TextStream> out = TextStream::open(path, TextStream::Mode::Write);
+    std::unique_ptr<TextStream> out = TextStream::memory();
     for (const xmlgen::Record& r : m_repo->splitDefinitions()) {
         const QString target = xmlgen::text(r, "ttbl");
         const QString source = xmlgen::text(r, "stbl");
         out->writeLine(target + QLatin1Char(',') + source + QStringLiteral(",2,") + splitFields(appl, target, source));
     }
-    out->close();
+    // Whole once every line is known: a failed read leaves the earlier file as it was.
+    replaceListFile(path, *out);
 }
 
 } // namespace qorx::serverinfo

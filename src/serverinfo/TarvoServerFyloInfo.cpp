@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <unistd.h>
@@ -36,25 +35,13 @@ struct AlreadyRecorded
 {
 };
 
-void writeFileBytes(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QorxError(err::PermissionDenied, path, runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-    file.setPermissions(permissions);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw QorxError(err::PermissionDenied, path, runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
-}
-
-const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 // Puts the sealed password into every password line of a saved configuration file.
 void sealPasswordLines(const QString& path, const QString& password)
 {
     QString seal;
     tarvo::tarvo_encrypt_redirect(qEnvironmentVariable("SystemRoot") + QStringLiteral("/system32"), password, seal);
     const QString text = rewritePasswordLines(readLatin1File(path), seal);
-    writeFileBytes(path, TextStream::toLatin1Bytes(text), OwnerOnly);
+    fs::writeFileReplacing(path, TextStream::toLatin1Bytes(text), true);
 }
 
 // Serialises the runs that change one configuration file (two runs would overwrite each other's
@@ -271,17 +258,14 @@ bool TarvoServerFyloInfo::CompileScripts(qint16 IntOs, const QString& /*StrHostN
         const QString target = compileTarget(IntOs, StrTargetDirectory, IntMPRF);
 
         const QString listPath = QDir(StrSourceDirectory).filePath(QStringLiteral("ListOfScripts"));
-        if (QFileInfo::exists(listPath))
-            fs::deleteFile(listPath);
         {
-            std::unique_ptr<TextStream> list = TextStream::open(listPath, TextStream::Mode::Write);
+            std::unique_ptr<TextStream> list = TextStream::memory();
             m_listed = 0;
-            // A list cut short by an error must not be compiled.
-            const bool listed = WriteListOfScripts(IntOs, StrSourceDirectory, target, StrScriptFrom, StrScriptTo,
-                                                   StrListofScripts, *list);
-            list->close();
-            if (!listed)
+            // A list cut short by an error must not be compiled, nor take the place of the last one.
+            if (!WriteListOfScripts(IntOs, StrSourceDirectory, target, StrScriptFrom, StrScriptTo,
+                                    StrListofScripts, *list))
                 throw AlreadyRecorded{};
+            replaceListFile(listPath, *list);
         }
         if (m_listed == 0)
             throw fault(110, QStringLiteral("No Scripts to be Compiled."), QStringLiteral("CompileScripts"));

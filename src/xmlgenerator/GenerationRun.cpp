@@ -280,6 +280,7 @@ void GenerationRun::decide(const Profile& profile, const Found& found)
     // Appended piece by piece: a joined piece reserves the list's exact size, which copies the whole
     // list again for every object.
     m_ctx.listOfXMLGenerated.append(code).append(QLatin1Char(','));
+    m_counts.writtenList.append(code).append(QLatin1Char(','));
     m_ctx.logLine(Tab + now() + Tab + QStringLiteral("Completed exporting Mapping object: ") + code +
                   QStringLiteral(" as XML SUCCESSFULLY."));
     m_ctx.logLine();

@@ -40,6 +40,10 @@ struct RunCounts
     // Error lines the run logged for its objects (an object may log several, or none when it is
     // skipped for its status).
     qint64 errorsLogged = 0;
+    // The codes of the objects whose documents the run wrote, each followed by ",": unlike
+    // ListOfXMLGenerated, without the members an M-script's writer lists before its document is
+    // made, whether or not it is.
+    QString writtenList;
 };
 
 // GenerateXMLFile: takes the target tables of the range or list, finds each header through the

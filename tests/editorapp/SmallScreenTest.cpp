@@ -194,17 +194,57 @@ std::optional<QMargins> frameExtents(const QWidget& window, QString& why)
     return QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
 }
 
+// The title the window manager shows for a window, which may be longer than the widget's own (Qt
+// adds " — " and the program's display name to it): its _NET_WM_NAME as the X server holds
+// it, read as bytes (xprop's "8x" format) so that no locale changes it. Nothing when it cannot be
+// read (`why` says why).
+std::optional<QString> shownTitle(const QWidget& window, QString& why)
+{
+    const std::optional<QByteArray> out = test::testDisplay()->run(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window.winId()), QStringLiteral("-f"),
+         QStringLiteral("_NET_WM_NAME"), QStringLiteral("8x"), QStringLiteral("_NET_WM_NAME")},
+        &why);
+    if (!out)
+        return std::nullopt;
+    // "_NET_WM_NAME(UTF8_STRING) = 0x43, 0x6f, ...".
+    const qsizetype equals = out->indexOf('=');
+    if (equals < 0) {
+        why = QString::fromLatin1(*out);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    for (const QByteArray& value : out->mid(equals + 1).split(','))
+        bytes += char(value.trimmed().toInt(nullptr, 16));
+    return QString::fromUtf8(bytes);
+}
+
+// A program's display name for as long as it lives.
+class DisplayName
+{
+public:
+    explicit DisplayName(const QString& name) : m_before(QGuiApplication::applicationDisplayName())
+    {
+        QGuiApplication::setApplicationDisplayName(name);
+    }
+    ~DisplayName() { QGuiApplication::setApplicationDisplayName(m_before); }
+
+private:
+    QString m_before;
+};
+
 struct TitledBox
 {
     const char* name;
     std::function<void(controls::Prompter&)> open;
 };
 
-// The editor's "Copying rules to dump : N" input box and the recoding's "Changes Are Updated" box,
-// titled by the program's name.
+// The editor's "Copying rules to dump : N" input box, under the editor's display name as qorx-editor
+// sets it, and the recoding's "Changes Are Updated" box, titled by the program's name.
 const TitledBox kTitledBoxes[] = {
     {"copy-dump",
      [](controls::Prompter& p) {
+         const DisplayName editor(QStringLiteral("qorx-editor"));
          p.input({QStringLiteral("Please enter the dump number to be copied from: "),
                   QStringLiteral("Copying rules to dump : 1"), QString(), false});
      }},
@@ -229,7 +269,11 @@ TEST(SmallScreen, BoxesAreAsWideAsTheirTitles)
         qreal width = 0;
         qreal bar = 0;
         boxes.then([&](QWidget* box) {
-            title = box->windowTitle();
+            QString unreadTitle;
+            const std::optional<QString> shown = shownTitle(*box, unreadTitle);
+            EXPECT_TRUE(shown) << "no title shown for " << box->windowTitle().toStdString() << " "
+                               << unreadTitle.toStdString();
+            title = shown.value_or(box->windowTitle());
             // The window manager states the frame as it takes the box in, before it maps it; the
             // wait is for a box shown but not yet taken in.
             std::optional<QMargins> frame;

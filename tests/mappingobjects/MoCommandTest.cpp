@@ -83,12 +83,13 @@ TEST_P(MoCommandTest, ReadEditSaveRead)
         runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice"));
     EXPECT_EQ(again.out, edited);
 
-    // A refused save exits 1 and prints the whole chain.
+    // A refused save exits 1 and prints its plain sentence, then the whole chain.
     const HostRun refused = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} +
                                     target("zed") + QStringList{file});
     EXPECT_EQ(refused.rc, 1);
     EXPECT_EQ(refused.err,
-              QStringLiteral("qorx mo save: 2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\n"
+              QStringLiteral("qorx mo save: User does Not Exist\n"
+                             "qorx mo save: 2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\n"
                              "Error Saving Mapping Object\n"));
 }
 
@@ -206,8 +207,28 @@ TEST_P(MoCommandTest, EncodingsAreHonouredAndNothingIsReplaced)
     EXPECT_EQ(objectRows(), before);
 }
 
+// A save that succeeds with an element missing warns in the missing element's plain sentence first,
+// then gives the saver's chain with its number.
+TEST_P(MoCommandTest, AWarningLeadsWithItsSentence)
+{
+    test::TempDir temp;
+    QString document = readObject();
+    const qsizetype start = document.indexOf(QStringLiteral("<PREC"));
+    const qsizetype end = document.indexOf(QStringLiteral("</PREC>"));
+    ASSERT_TRUE(start >= 0 && end > start) << document.toStdString();
+    document.remove(start, end + 7 - start);
+    const HostRun r = save(document.toUtf8(), temp);
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Saved tdsls400"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("qorx mo save: warning: Precondition does not Exist\n")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\nqorx mo save: 2014:GetPreCondition;")))
+        << r.err.toStdString();
+}
+
 // A document that is not well-formed is placed for the user to mend: the saver's own error stays
-// first, then the line and column the parser stopped at and the private copy kept of the text.
+// first, then the line and column the parser stopped at and the private copy kept of the text,
+// and last the saver's error chain with its number.
 TEST_P(MoCommandTest, ABrokenDocumentIsPlacedAndItsKeptCopyNamed)
 {
     test::TempDir temp;
@@ -231,9 +252,10 @@ TEST_P(MoCommandTest, ABrokenDocumentIsPlacedAndItsKeptCopyNamed)
         const HostRun r = save(c.document, temp);
         EXPECT_EQ(r.rc, 1);
         const QString component = QStringLiteral("Not a Valid XML");
-        EXPECT_TRUE(r.err.startsWith("qorx mo save: 2000:Assigning the XML")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("qorx mo save: " + component + "\n")) << r.err.toStdString();
         const qsizetype hint = r.err.indexOf("is not well-formed XML: " + c.where);
         EXPECT_GT(hint, r.err.indexOf(component)) << r.err.toStdString();
+        EXPECT_GT(r.err.indexOf("qorx mo save: 2000:Assigning the XML;"), hint) << r.err.toStdString();
         const QStringList copies = QDir(temp.file("temp")).entryList({"bad_XML*"}, QDir::Files);
         ASSERT_EQ(copies.size(), 1);
         EXPECT_TRUE(r.err.contains("the text is kept in " + temp.file("temp/" + copies.first())))
@@ -381,7 +403,8 @@ TEST_P(MoCommandTest, RefusedRuleRowIsNamedAndNothingIsSaved)
 }
 
 // A main query whose rows zqmap130 cannot hold is refused before anything is written, and the
-// first entry of the error chain says which query and what is wrong with it, not the engine.
+// first entry of the error chain says which query and what is wrong with it, not the engine: that
+// sentence leads what the command prints, the chain with its number follows.
 TEST_P(MoCommandTest, AMainQueryTheRowsCannotHoldIsRefusedByName)
 {
     test::TempDir temp;
@@ -414,13 +437,14 @@ TEST_P(MoCommandTest, AMainQueryTheRowsCannotHoldIsRefusedByName)
         const HostRun r = save(c.document.toUtf8(), temp);
         EXPECT_EQ(r.rc, 1);
         EXPECT_FALSE(r.out.contains("Saved"));
-        // number:sources:descriptions, the descriptions' chain beginning with the plain one.
-        const QStringList parts = r.err.split(QLatin1Char(':'));
-        ASSERT_GE(parts.size(), 3) << r.err.toStdString();
-        EXPECT_EQ(parts[1].trimmed(), QStringLiteral("2007"));
-        const qsizetype chain = r.err.indexOf(QStringLiteral("SaveMapping Object:"));
-        ASSERT_GE(chain, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.err.mid(chain + 19).startsWith(QLatin1String(c.first))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("qorx mo save: ") + QLatin1String(c.first)))
+            << r.err.toStdString();
+        // Then number:sources:descriptions, the descriptions' chain beginning with the plain one.
+        const qsizetype chain = r.err.indexOf(QStringLiteral("\nqorx mo save: 2007:Check Main Queries;"));
+        ASSERT_GT(chain, 0) << r.err.toStdString();
+        const qsizetype first = r.err.indexOf(QStringLiteral("SaveMapping Object:"), chain);
+        ASSERT_GT(first, chain) << r.err.toStdString();
+        EXPECT_TRUE(r.err.mid(first + 19).startsWith(QLatin1String(c.first))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)) << r.err.toStdString();
         EXPECT_EQ(objectRows(), before);
     }

@@ -1,8 +1,15 @@
 #include "Commands.h"
+#include "QtPrinters.h"
 #include "ScriptGenTestSupport.h"
 #include "TestDocuments.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace qorx::scriptgen::test;
 
@@ -151,3 +158,89 @@ TEST(GenerateScriptsCommand, OneDocumentGivenAsAFile)
     EXPECT_TRUE(overDatabase.err.contains(QStringLiteral("Refusing to write"))) << overDatabase.err.toStdString();
     EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("repo.db"))).size(), 29);
 }
+
+namespace {
+
+// A run of the real program stopped at the moment it writes a script: its files may not grow past
+// 512 bytes, well inside the script, so the write that passes the limit either kills it (SIGXFSZ,
+// as a kill would at that moment) or fails (the signal ignored: EFBIG).
+struct StoppedWrite
+{
+    const char* name;
+    bool killed;
+    bool earlierScript;
+};
+
+void PrintTo(const StoppedWrite& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StoppedWrite kStoppedWrites[] = {
+    {"KilledOverAnEarlierScript", true, true},
+    {"KilledWithoutAnEarlierScript", true, false},
+    {"FailingOverAnEarlierScript", false, true},
+    {"FailingWithoutAnEarlierScript", false, false},
+};
+
+class GenerateScriptsStopped : public ::testing::TestWithParam<StoppedWrite>
+{
+};
+
+QString textOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+// The script in place is the earlier run's, whole, or none when there was none: never a cut one
+// that the target server would compile. A write that fails fails the run and leaves nothing beside
+// the script.
+TEST_P(GenerateScriptsStopped, LeavesTheEarlierScriptWhole)
+{
+    const StoppedWrite& c = GetParam();
+    qorx::test::TempDir dir;
+    writeXml(dir.file(QStringLiteral("xml/acord/xacord4000.XML")), OrdinaryXml);
+    const QString folder = dir.file(QStringLiteral("out/acord"));
+    const QString script = folder + QStringLiteral("/pdllfacord4000");
+    const QString earlier = QStringLiteral("|*** the script of an earlier run\r\n");
+    QDir().mkpath(folder);
+    if (c.earlierScript) {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier.toLatin1());
+    }
+
+    QProcess p;
+    p.setChildProcessModifier([killed = c.killed] {
+        const rlimit size{512, 512};
+        const rlimit core{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::setrlimit(RLIMIT_CORE, &core);
+        std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+    });
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
+            {QStringLiteral("generate-scripts"), QStringLiteral("--xml"), dir.file(QStringLiteral("xml")),
+             QStringLiteral("--out"), dir.file(QStringLiteral("out"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (c.killed) {
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << err.toStdString();
+    } else {
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Could not create the file to write the generated script.")))
+            << err.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  c.earlierScript ? QStringList{QStringLiteral("pdllfacord4000")} : QStringList());
+    }
+    if (c.earlierScript)
+        EXPECT_EQ(textOf(script), earlier);
+    else
+        EXPECT_FALSE(QFile::exists(script)) << textOf(script).size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, GenerateScriptsStopped, ::testing::ValuesIn(kStoppedWrites),
+                         [](const auto& info) { return std::string(info.param.name); });

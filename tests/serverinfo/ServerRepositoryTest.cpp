@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "RepositoryFixture.h"
 #include "SplitInfo.h"
+#include "StatementFaults.h"
 #include "TargetEnvironment.h"
 #include "TarvoServerFyloInfo.h"
 #include "TestRepository.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qorx;
 using serverinfo::TarvoServerFyloInfo;
@@ -101,6 +104,49 @@ TEST_P(ServerRepository, EmptySplitTableGivesAnEmptyFile)
     writeText(path, QStringLiteral("old"));
     ASSERT_TRUE(info.ConstructSplitInfoFile(2, path));
     EXPECT_EQ(readText(path), QString());
+}
+
+// The compile program's lists are written whole once every line is known: a read that fails at
+// any statement fails the operation and leaves the list of the run before as it was.
+TEST_P(ServerRepository, AListWhoseReadFailsLeavesTheEarlierOneAsItWas)
+{
+    connection().exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"),
+                      {QStringLiteral("a1"), QStringLiteral("tcibd001"), QStringLiteral("fld1,index1")});
+    const struct
+    {
+        const char* file;
+        std::function<bool(TarvoServerFyloInfo&, const QString&)> write;
+    } lists[] = {
+        {"mscripts",
+         [](TarvoServerFyloInfo& i, const QString& path) { return i.WriteMScriptsFile(2, path); }},
+        {"splitinfo",
+         [](TarvoServerFyloInfo& i, const QString& path) { return i.ConstructSplitInfoFile(2, path); }},
+    };
+    const QString earlier = QStringLiteral("the list of the run before\r\n");
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.file);
+        const QString path = repo().folder() + QLatin1Char('/') + QLatin1String(list.file);
+        quint64 statements = 0;
+        {
+            test::StatementFaults count;
+            count.coverNewConnections();
+            TarvoServerFyloInfo clean;
+            clean.setConnectionString(repoString());
+            ASSERT_TRUE(list.write(clean, path)) << clean.error().toStdString();
+            statements = count.count();
+        }
+        ASSERT_NE(readText(path), QString());
+        for (quint64 k = 1; k <= statements; ++k) {
+            writeText(path, earlier);
+            test::StatementFaults fault(k);
+            fault.coverNewConnections();
+            TarvoServerFyloInfo failing;
+            failing.setConnectionString(repoString());
+            EXPECT_FALSE(list.write(failing, path)) << "statement " << k;
+            EXPECT_NE(failing.error(), QString()) << "statement " << k;
+            EXPECT_EQ(readText(path), earlier) << "statement " << k;
+        }
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(ServerRepository);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace qorx;
 
@@ -271,6 +272,66 @@ TEST_P(CompileCommand, CompilesWithTheProfilesStoredPassword)
     EXPECT_EQ(readText(scripts + QStringLiteral("/ListOfScripts")),
               scripts + QStringLiteral("/tcibd/pdllftcibd0010|D:\\conv\\2\\tcibd\\pdllftcibd0010\r\n"));
     EXPECT_EQ(env.filesContaining(QStringLiteral("erppass")), QStringList());
+}
+
+// `qorx target compile` and `qorx target split-info` killed at the moment they write a list for
+// the compile program: their files may not grow past 512 bytes, well inside the list, and the write
+// that passes the limit kills them (SIGXFSZ). The list of the run before is there, whole.
+TEST_P(CompileCommand, AListCutByAKillLeavesTheEarlierOneWhole)
+{
+    test::fixture::buildRepositoryFixture(connection());
+    for (int n = 1; n <= 40; ++n)
+        connection().exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"),
+                          {QStringLiteral("tcitm%1").arg(n, 3, 10, QLatin1Char('0')),
+                           QStringLiteral("tcibd001"), QStringLiteral("fld1")});
+    test::TargetEnvironment env;
+    env.writeKqc(QStringLiteral("c.kqc"),
+                 {QStringLiteral("hostname=erp1"), QStringLiteral("username=erpuser")});
+    const QString scripts = env.folder() + QStringLiteral("/scripts");
+    for (int n = 1; n <= 12; ++n)
+        writeText(scripts + QStringLiteral("/tcibd/pdllftcibd%1").arg(n, 3, 10, QLatin1Char('0')) +
+                      QLatin1Char('0'),
+                  QStringLiteral("|* a script\r\n"));
+    const struct
+    {
+        const char* name;
+        QString list;
+        QStringList args;
+    } cases[] = {
+        {"compile",
+         scripts + QStringLiteral("/ListOfScripts"),
+         {QStringLiteral("compile"), QStringLiteral("--env"), QStringLiteral("prod"), QStringLiteral("--kqc"),
+          QStringLiteral("c.kqc"), QStringLiteral("--scripts"), scripts, QStringLiteral("--target"),
+          QStringLiteral("D:\\conv"), QStringLiteral("--windows-target"), QStringLiteral("--profile"),
+          QStringLiteral("2"), QStringLiteral("--profile-password")}},
+        {"split-info",
+         env.folder() + QStringLiteral("/splitinfo"),
+         {QStringLiteral("split-info"), QStringLiteral("--profile"), QStringLiteral("2"),
+          QStringLiteral("--out"), env.folder() + QStringLiteral("/splitinfo")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString earlier = QStringLiteral("the list of the run before\r\n");
+        writeText(c.list, earlier);
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QORX_REGISTRY"), env.registryFile());
+        p.setProcessEnvironment(e);
+        p.setChildProcessModifier([] {
+            const rlimit size{512, 512};
+            const rlimit core{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::setrlimit(RLIMIT_CORE, &core);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
+                QStringList{QStringLiteral("target")} + c.args +
+                    QStringList{QStringLiteral("--repo"), repoString()});
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(readText(c.list), earlier);
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(CompileCommand);

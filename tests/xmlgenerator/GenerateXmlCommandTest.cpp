@@ -340,6 +340,87 @@ TEST_F(GenerateXmlCommand, ARunThatLeavesAnObjectOutFailsAndWritesTheOthers)
     EXPECT_TRUE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("tdgoo/xtdgoo0010.XML"))));
 }
 
+// An M-script on the base table tdord001 with the members tdord001 and tdord002, in profile 1.
+void addMScript(RepositoryRows& r)
+{
+    const QString v = QStringLiteral("v001"), rele = QStringLiteral("01"), c = QStringLiteral("cust");
+    for (const char* member : {"tdord001", "tdord002"}) {
+        const QString code = QString::fromLatin1(member);
+        addPlainTable(r, QStringLiteral("tapp"), code);
+        addHeader(r, 1, v, rele, c, code, QStringLiteral("V"), QStringLiteral("migrate tsrcx010"), 1);
+        r.add(QStringLiteral("zqmap170"), {{"mprf", 1},
+                                           {"vers", v},
+                                           {"rele", rele},
+                                           {"cust", c},
+                                           {"bpac", QStringLiteral("td")},
+                                           {"bmod", QStringLiteral("ord")},
+                                           {"bflno", QStringLiteral("001")},
+                                           {"cpac", code.mid(0, 2)},
+                                           {"cmod", code.mid(2, 3)},
+                                           {"cflno", code.mid(5, 3)}});
+        r.add(QStringLiteral("zqmap140"), {{"mprf", 1},
+                                           {"vers", v},
+                                           {"rele", rele},
+                                           {"cust", c},
+                                           {"tcpac", code.mid(0, 2)},
+                                           {"tcmod", code.mid(2, 3)},
+                                           {"tflno", code.mid(5, 3)},
+                                           {"dnum", 1},
+                                           {"fdnm", QStringLiteral("name")},
+                                           {"mrul", QStringLiteral("tsrcx010.cuno")},
+                                           {"type", 0},
+                                           {"stat", QStringLiteral("A")}});
+    }
+    r.add(QStringLiteral("zqmap130"), {{"mprf", 1},
+                                       {"vers", v},
+                                       {"rele", rele},
+                                       {"cust", c},
+                                       {"tcpac", QStringLiteral("td")},
+                                       {"tcmod", QStringLiteral("ord")},
+                                       {"tflno", QStringLiteral("001")},
+                                       {"scpac", QStringLiteral("ts")},
+                                       {"scmod", QStringLiteral("rcx")},
+                                       {"sflno", QStringLiteral("010")},
+                                       {"icod", QStringLiteral("S")},
+                                       {"qury", QStringLiteral("select tsrcx010.* from tsrcx010")}});
+}
+
+// "Generated:" names the objects whose documents the run wrote, those the summary counts as
+// successful: an M-script by its object, once; nothing of an M-script whose document failed,
+// although its writer had listed its members by then.
+TEST_F(GenerateXmlCommand, GeneratedNamesOnlyTheObjectsWritten)
+{
+    RepositoryRows r;
+    addMScript(r);
+    insertRows(repo.connection(), r);
+    const struct
+    {
+        const char* name;
+        // The variables of the M-script: a line holding "<" is no XML, and the document fails.
+        const char* variables;
+        int rc;
+        const char* successful;
+        const char* generated;
+    } cases[] = {
+        {"an M-script written", "long var.n", 0, "=  1\n", "Generated: tdord001,\n"},
+        {"an M-script whose document fails", "long a < b", 1, "=  0\n", "Generated: \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.connection().exec(QStringLiteral("update zqmap120 set vari = ? where tcmod = ?"),
+                               {QString::fromLatin1(c.variables), QStringLiteral("ord")});
+        const HostRun run =
+            runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdord001,tdord002"));
+        EXPECT_EQ(run.rc, c.rc) << run.err.toStdString();
+        EXPECT_TRUE(
+            run.out.contains(QStringLiteral("Total No. Of Mapping Objects for which XML Generation was "
+                                            "successful  ") +
+                             QLatin1String(c.successful)))
+            << run.out.toStdString();
+        EXPECT_TRUE(run.out.endsWith(QLatin1String(c.generated))) << run.out.toStdString();
+    }
+}
+
 TEST_F(GenerateXmlCommand, BadArgumentsAreRefused)
 {
     struct Case

@@ -25,14 +25,12 @@ namespace {
 // Editors on this platform read and write UTF-8; a BOM an editor adds is dropped.
 void writeUtf8File(const QString& path, const QString& text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    try {
+        fs::writeFileReplacingNoSync(path, text.toUtf8());
+    } catch (const QorxError& e) {
         throw QorxError(err::PathFileAccess, QStringLiteral("WriteToFile"),
-                        QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (f.write(bytes) != bytes.size())
-        throw QorxError(err::PathFileAccess, QStringLiteral("WriteToFile"),
-                        QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+                        QStringLiteral("cannot write %1: %2").arg(path, e.description()));
+    }
 }
 
 // The file's text, or nothing when its bytes are not UTF-8.

@@ -76,6 +76,19 @@ void fitIntoScreen(QWidget& window)
         window.move(outer.topLeft());
 }
 
+// The title as the title bar shows it: Qt adds " — " and the program's display name to a window's
+// title that does not end in it, once the program has set one (qorx-editor does). Whether it has
+// cannot be asked, so the name is counted whenever the title lacks it: a box a little wider than
+// its title needs, rather than one that cuts it.
+static QString shownTitle(const QWidget& window)
+{
+    const QString title = window.windowTitle();
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty() || title.endsWith(name))
+        return title;
+    return title.isEmpty() ? name : title + QStringLiteral(" \u2014 ") + name;
+}
+
 int titleBarWidth(const QWidget& window)
 {
     // Qt's own estimate of a title bar's font, in bold as window managers draw titles. The icon and
@@ -85,7 +98,7 @@ int titleBarWidth(const QWidget& window)
     font.setBold(true);
     const QFontMetrics title(font);
     const int bar = title.height() + 4;
-    int wanted = title.horizontalAdvance(window.windowTitle()) + 6 * bar;
+    int wanted = title.horizontalAdvance(shownTitle(window)) + 6 * bar;
     if (const QScreen* screen = window.screen())
         wanted = std::min(wanted, screen->availableGeometry().width());
     return wanted;

@@ -13,7 +13,8 @@ namespace qorx::controls {
 void fitIntoScreen(QWidget& window);
 
 // How wide a window must be for the window manager to show its whole title next to its icon and
-// buttons, no wider than the available area of its screen.
+// buttons, no wider than the available area of its screen. The title counted is the one shown,
+// with the program's display name that Qt adds to it ("Copying rules to dump : 1 — qorx-editor").
 int titleBarWidth(const QWidget& window);
 
 // Sizes a box not yet shown to its content and widens it so that its title fits in the title bar

@@ -1,6 +1,7 @@
 #include "Configuration.h"
 
 #include "ComponentRegistry.h"
+#include "FileSystem.h"
 #include "KqcText.h"
 #include "PasswordSeal.h"
 #include "QorxError.h"
@@ -8,7 +9,6 @@
 #include "Vb.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace qorx::tarvo {
 
@@ -107,15 +107,9 @@ QString Configuration::savedText() const
 bool Configuration::Save(const QString& path)
 {
     try {
-        const QByteArray bytes = TextStream::toLatin1Bytes(savedText());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        // Owner-only before the first byte: the file carries the sealed password.
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (file.write(bytes) != bytes.size())
-            return false;
-        return file.commit();
+        // Owner-only from the first byte: the file carries the sealed password.
+        fs::writeFileReplacing(path, TextStream::toLatin1Bytes(savedText()), true);
+        return true;
     } catch (const QorxError&) {
         return false;
     }
