@@ -657,6 +657,34 @@ QString hideSqlLiterals(const QString& text, QStringList& literals)
     return out;
 }
 
+// What is left of an apostrophe once the literals are hidden starts a comment, which runs to the
+// end of its line. The translation joins the lines of a statement into one, so a comment kept
+// there would take in the rest of the statement (a from list, a clause, the part keyword of a
+// select in rule text) where the script generator reads it: it goes here, its line break stays.
+QString dropSqlComments(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\'')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == DoubleQuote || (c == QLatin1Char('&') && QStringView(text).mid(i).startsWith(Quot))) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            quoted = false;
+        } else if (c == QLatin1Char('\'') && !quoted) {
+            while (i + 1 < text.size() && text[i + 1] != QLatin1Char('\r') &&
+                   text[i + 1] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 // The literals back in place of their marks, with the entities decoded and the text escaped as
 // the normalisation does with the rest.
 QString restoreSqlLiterals(QString text, const QStringList& literals)
@@ -678,7 +706,7 @@ QString normaliseSelectText(const QString& statement)
 QString RuleTranslation::select(const QString& statement, const QString& appl)
 {
     QStringList literals;
-    QString t = normaliseLegacyText(hideSqlLiterals(statement, literals));
+    QString t = normaliseLegacyText(dropSqlComments(hideSqlLiterals(statement, literals)));
     if (t.contains(Quot))
         t.replace(Quot, QStringLiteral("@@@"));
     // A text without a quoted or an SQL literal is its own single piece.

@@ -723,6 +723,13 @@ TEST_F(SampleRoad, AStringLiteralInASelectOfRuleTextReachesTheSourceWhole)
          {},
          0,
          items},
+        {"UnpairedApostropheIsAComment",
+         nutless + "'NUT-M8' ' all but the nut" + dumped,
+         dumpItem,
+         {},
+         {},
+         0,
+         items},
         {"MainQueryBody",
          {},
          "nPrice = 0\r\nvarstr_item = items.item_no\r\n" + earlier +
@@ -780,6 +787,53 @@ TEST_F(SampleRoad, AStringLiteralInASelectOfRuleTextReachesTheSourceWhole)
         for (const QString& line : rows(QStringLiteral("tcibd001")))
             values << line.section(QLatin1Char(';'), c.column, c.column).trimmed();
         EXPECT_EQ(values.join(QLatin1Char(',')).toStdString(), c.values.join(QLatin1Char(',')).toStdString());
+    }
+}
+
+// A comment inside a select ends with its line, as everywhere in rule text, though the statement
+// reaches the document on one line: the from list after it, the clauses and the part keyword on
+// the lines below it stay in the statement, and a select of all fields lists the fields of every
+// table it names.
+TEST_F(SampleRoad, ACommentInASelectEndsWithItsLine)
+{
+    const struct
+    {
+        const char* name;
+        const char* query;        // of the items' main query
+        const char* precondition; // empty: the sample's (migrate items)
+        QStringList items;
+    } cases[] = {
+        {"FromListOfAMainQuery",
+         "select *\r\nfrom items ' all the items\r\nwhere items.weight > 0.01",
+         "",
+         {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"FromListOfTwoTables",
+         "select * from items, order_lines ' each line of the item\r\n"
+         "where items.item_no = order_lines.item_no and order_lines.quantity > 100",
+         "",
+         {"BOLT-M8-40", "NUT-M8"}},
+        {"FromListInRuleText",
+         "select * from items",
+         "select *\r\nfrom items ' all the items\r\nwhere items.weight > 0.01 selectdo\r\ndump "
+         "1\r\nendselect",
+         {"BOLT-M8-40", "DRILL-HSS-8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+            {QString::fromLatin1(c.query), "001", "items", "S"});
+        sql(QStringLiteral("update zqmap120 set prtx = ? where tflno = ?"),
+            {*c.precondition ? QString::fromLatin1(c.precondition) : QStringLiteral("migrate items"), "001"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList items;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            items << line.section(QLatin1Char(';'), 0, 0).trimmed();
+        EXPECT_EQ(items.join(QLatin1Char(',')).toStdString(), c.items.join(QLatin1Char(',')).toStdString());
     }
 }
 

@@ -244,6 +244,16 @@ TEST(TranslateSelectCases, AnApostropheInsideADoubleQuotedLiteralIsData)
                        "cust_id &gt; 10 "));
 }
 
+// A comment ends with its line, though the translation joins the statement's lines: what
+// follows it stays in the statement.
+TEST(TranslateSelectCases, ACommentEndsWithItsLine)
+{
+    LegacyHarness h;
+    EXPECT_EQ(
+        selectOf(h, QStringLiteral("select * from cust ' the customers\r\nwhere cust.id > 10")),
+        QStringLiteral("select cust.name as cust_name,cust.id$ as cust_id from cust where cust.id &gt; 10 "));
+}
+
 TEST(TranslateSelectCases, StatementsThatCannotBeTranslatedFailWithTheirText)
 {
     const struct
@@ -310,6 +320,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "select * from cust where cust.name <> 'a-b,c.d'\r\nselectdo\r\nx = cust.name\r\nendselect",
                  " select cust.name as cust_name,cust.id$ as cust_id from cust where cust.name &lt;&gt; "
                  "'a-b,c.d' selectdo x = cust_name endselect "},
+        RuleCase{
+            "ACommentOfAnEmbeddedSelectEndsWithItsLine", "",
+            "select * from cust ' all of them\r\nwhere cust.id > 10 selectdo\r\nx = 1\r\nendselect",
+            " select cust.name as cust_name,cust.id$ as cust_id from cust where cust.id &gt; 10 selectdo x "
+            "= 1 endselect "},
         RuleCase{"AWordAfterThePartKeywordStaysAWord", "", "select * from cust selectdo x = 1\r\nendselect",
                  " select cust.name as cust_name,cust.id$ as cust_id from cust selectdo x = 1 endselect "},
         RuleCase{"ApostrophesOutsideASelectStartAComment", "", "x = 1 ' it's 'a-b' c.d",
