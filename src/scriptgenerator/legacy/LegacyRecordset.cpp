@@ -4,6 +4,7 @@
 #include "ComponentRegistry.h"
 #include "LegacyFragments.h"
 #include "QorxError.h"
+#include "SelectLiterals.h"
 #include "Vb.h"
 
 #include <charconv>
@@ -218,7 +219,9 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             code.clear();
             ParserInstance parser;
             QStringList literals;
-            if (!parser->ParseQuery(hideLiterals(statement, literals)))
+            // A statement of rule text comes with its literals hidden as words of their own;
+            // back as written, they are hidden again with those of a main query.
+            if (!parser->ParseQuery(hideLiterals(literalsAsWritten(statement), literals)))
                 throw noSelect();
             const QString selectPart = parser->SelectPart();
             const qsizetype selectAt = selectPart.indexOf(QLatin1String("select"), 0, Qt::CaseInsensitive);
@@ -393,7 +396,7 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
         },
         [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in Construct_code_to_open_recordset :"), e) + CRLF +
-                   QStringLiteral("Hint : Query : ") + statement;
+                   QStringLiteral("Hint : Query : ") + literalsAsWritten(statement);
         });
 }
 

@@ -11,6 +11,7 @@
 #include "LegacyStatements.h"
 #include "LegacyText.h"
 #include "QorxError.h"
+#include "SelectLiterals.h"
 #include "TextStream.h"
 #include "Vb.h"
 #include "XmlCheck.h"
@@ -278,7 +279,9 @@ bool LegacyScriptGenerator::run(QString& script)
                 return false;
             variables.replace(CRLF, CRLF + TAB);
         }
-        script = layout(precondition, functions, variables);
+        // A literal that no statement took (a select the parser read otherwise) is written
+        // as it stood.
+        script = literalsAsWritten(layout(precondition, functions, variables));
     }
     // One pass for both lists: a name behind an object is never prefixed, so the order of the
     // lists does not matter. The lists are read once for every script of the program.

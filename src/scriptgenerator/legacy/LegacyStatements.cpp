@@ -6,6 +6,7 @@
 #include "LegacyText.h"
 #include "QorxError.h"
 #include "ScriptQueryParser.h"
+#include "SelectLiterals.h"
 #include "Vb.h"
 
 #include <QStringList>
@@ -225,7 +226,7 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
         },
         [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in Process_Migrate_Dump_keywords :"), e) + CRLF +
-                   QStringLiteral("Hint : ") + text;
+                   QStringLiteral("Hint : ") + literalsAsWritten(text);
         });
 }
 
@@ -248,7 +249,7 @@ bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const
             218, ScriptGeneration,
             QStringLiteral("XML File Corrupt. The select query has no selectdo, selecteos, selectempty, "
                            "selecterror or endselect: ") +
-                query.trimmed());
+                literalsAsWritten(query.trimmed()));
     QString opening, loop, nullCheck;
     if (!LegacyRecordset(s).Construct_code_to_open_recordset(query, kind, opening, loop, nullCheck))
         return false;
@@ -339,14 +340,16 @@ bool LegacyStatements::ProcessSelectStatement(const QString& text, const QString
     return s.handled(
         [&] {
             ParserInstance parser;
-            if (!parser->ParseQuery(text)) {
+            // The parser would take an SQL literal's apostrophe for a comment: the literals of
+            // the text's statements reach it hidden, as they leave Format_String.
+            if (!parser->ParseQuery(hideSelectLiterals(text, LegacyText::Syntax))) {
                 // The parser names its own error; the host gets it too, with the text.
                 const QString line =
                     QStringLiteral("ERROR: ") + (parser->ErrorMessage().isEmpty()
                                                      ? QStringLiteral("the text to translate is empty")
                                                      : parser->ErrorMessage());
                 s.logLine(line);
-                s.ErrorMessage = line + CRLF + QStringLiteral("Hint : Query : ") + text;
+                s.ErrorMessage = line + CRLF + QStringLiteral("Hint : Query : ") + literalsAsWritten(text);
                 return false;
             }
             const QString before = parser->StringBeforeSelect();
@@ -420,7 +423,8 @@ bool LegacyStatements::ProcessSelectStatement(const QString& text, const QString
             return true;
         },
         [&](const QorxError& e) -> QString {
-            return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Query : ") + text;
+            return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Query : ") +
+                   literalsAsWritten(text);
         });
 }
 

@@ -3,6 +3,7 @@
 #include "LegacyStatements.h"
 #include "OperatorSpacing.h"
 #include "QorxError.h"
+#include "SelectLiterals.h"
 #include "Vb.h"
 
 #include <QStringList>
@@ -103,9 +104,13 @@ bool LegacyText::isOperator(QChar c)
     }
 }
 
+const RuleTextSyntax LegacyText::Syntax{&LegacyText::isOperator, false, true};
+
 QString LegacyText::normalise(const QString& text)
 {
-    const QString spread = oneBreakPerRun(padPipes(text + CRLF));
+    // The literals of select statements stay whole words through the steps and the statement
+    // translation; the recordset code writes them into the query's SQL.
+    const QString spread = oneBreakPerRun(padPipes(hideSelectLiterals(text, Syntax) + CRLF));
     QString t = dropEmptyLines(blankAfterOperatorRuns(
         blankBeforeOperatorRuns(hideExponentSigns(dropComments(spread)), &LegacyText::isOperator),
         &LegacyText::isOperator));
@@ -122,7 +127,7 @@ bool LegacyText::Format_String(const QString& text, QString& normalised)
         return true;
     } catch (const QorxError& e) {
         m_state.ErrorMessage = errorText(QStringLiteral("ERROR in Format_String :"), e) + CRLF +
-                               QStringLiteral("Hint : Text : ") + text;
+                               QStringLiteral("Hint : Text : ") + literalsAsWritten(text);
         m_state.logLine(errorText(QStringLiteral("ERROR: "), e));
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LegacyState.h"
+#include "SelectLiterals.h"
 
 namespace qorx::scriptgen::legacy {
 
@@ -18,9 +19,12 @@ public:
     // hold a rule statement translated.
     bool ProcessFunctionTag(const pugi::xml_node& function, QString& script);
 
-    // The steps of Format_String, which cannot fail.
+    // The steps of Format_String, which cannot fail. The string literals of select statements
+    // come out hidden, each one word (SelectLiterals.h).
     static QString normalise(const QString& text);
     static bool isOperator(QChar c);
+    // How the script generator tells the words of rule text apart.
+    static const RuleTextSyntax Syntax;
 
 private:
     LegacyState& m_state;

@@ -3,6 +3,7 @@
 #include "LegacyContext.h"
 #include "OperatorSpacing.h"
 #include "RuleText.h"
+#include "SelectLiterals.h"
 #include "Vb.h"
 #include "XmlRepository.h"
 
@@ -454,6 +455,23 @@ void keep(const LegacyContext& ctx, LegacyContext::KeptTranslations& kept, const
 
 } // namespace
 
+namespace {
+
+const RuleTextSyntax RuleSyntax{&isLegacyOperatorChar, true, false};
+
+// A literal as the normalisation leaves the rest of the text: the four entities decoded, then
+// escaped once.
+QString escapedLiteral(QString literal)
+{
+    replaceFound(literal, QStringLiteral("&quot;"), QStringLiteral("\""));
+    replaceFound(literal, QStringLiteral("&amp;"), QStringLiteral("&"));
+    replaceFound(literal, QStringLiteral("&lt;"), QStringLiteral("<"));
+    replaceFound(literal, QStringLiteral("&gt;"), QStringLiteral(">"));
+    return escapeXml(literal);
+}
+
+} // namespace
+
 bool RuleTranslation::translateRuleText(const QString& text, const QString& sourceAppl, QString& out)
 {
     const QString& declared = m_ctx.declaredVariablesText;
@@ -491,9 +509,16 @@ bool RuleTranslation::translateSelectText(const QString& statement, const QStrin
 
 QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
 {
+    // The SQL literals of the select statements in the text are data: hidden from the
+    // normalisation and the rewriting of names, and back as written (escaped as the rest) once
+    // the text is translated. A text that already holds the mark keeps everything in view. A
+    // hidden literal is longer than the literal, so a text of the same length hid none.
+    const QString hidden =
+        text.contains(QChar(HiddenLiteralMark)) ? text : hideSelectLiterals(text, RuleSyntax);
+    const bool hides = hidden.size() != text.size();
     // The tokens are views into the normalised text: most pass unchanged, and only those that
     // change or are looked at closely are copied.
-    const QString normalised = normaliseLegacyText(text);
+    const QString normalised = normaliseLegacyText(hidden);
     // Split at every blank, empty tokens kept; a rule's tokens fit on the stack.
     QVarLengthArray<QStringView, 128> tokens;
     {
@@ -577,6 +602,10 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
             out += translated;
             out += Blank;
             out += tokens[end];
+            // The keyword takes no blank of its own: the empty token after it, where its line
+            // ends, brings one. A word on its line gets one here, or it would be glued to it.
+            if (end + 1 < n && !tokens[end + 1].isEmpty())
+                out += Blank;
             k = end + 1;
             continue;
         }
@@ -587,7 +616,7 @@ QString RuleTranslation::rule(const QString& text, const QString& sourceAppl)
         pass(token);
         ++k;
     }
-    return out;
+    return hides ? restoreHiddenLiterals(out, escapedLiteral) : out;
 }
 
 namespace {
@@ -628,18 +657,41 @@ QString hideSqlLiterals(const QString& text, QStringList& literals)
     return out;
 }
 
+// What is left of an apostrophe once the literals are hidden starts a comment, which runs to the
+// end of its line. The translation joins the lines of a statement into one, so a comment kept
+// there would take in the rest of the statement (a from list, a clause, the part keyword of a
+// select in rule text) where the script generator reads it: it goes here, its line break stays.
+QString dropSqlComments(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\'')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == DoubleQuote || (c == QLatin1Char('&') && QStringView(text).mid(i).startsWith(Quot))) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            quoted = false;
+        } else if (c == QLatin1Char('\'') && !quoted) {
+            while (i + 1 < text.size() && text[i + 1] != QLatin1Char('\r') &&
+                   text[i + 1] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 // The literals back in place of their marks, with the entities decoded and the text escaped as
 // the normalisation does with the rest.
 QString restoreSqlLiterals(QString text, const QStringList& literals)
 {
-    for (qsizetype k = literals.size() - 1; k >= 0; --k) {
-        QString literal = literals[k];
-        replaceFound(literal, QStringLiteral("&quot;"), QStringLiteral("\""));
-        replaceFound(literal, QStringLiteral("&amp;"), QStringLiteral("&"));
-        replaceFound(literal, QStringLiteral("&lt;"), QStringLiteral("<"));
-        replaceFound(literal, QStringLiteral("&gt;"), QStringLiteral(">"));
-        text.replace(QChar(SqlLiteralMark) + QString::number(k) + QChar(SqlLiteralMark), escapeXml(literal));
-    }
+    for (qsizetype k = literals.size() - 1; k >= 0; --k)
+        text.replace(QChar(SqlLiteralMark) + QString::number(k) + QChar(SqlLiteralMark),
+                     escapedLiteral(literals[k]));
     return text;
 }
 
@@ -654,7 +706,7 @@ QString normaliseSelectText(const QString& statement)
 QString RuleTranslation::select(const QString& statement, const QString& appl)
 {
     QStringList literals;
-    QString t = normaliseLegacyText(hideSqlLiterals(statement, literals));
+    QString t = normaliseLegacyText(dropSqlComments(hideSqlLiterals(statement, literals)));
     if (t.contains(Quot))
         t.replace(Quot, QStringLiteral("@@@"));
     // A text without a quoted or an SQL literal is its own single piece.
@@ -664,13 +716,6 @@ QString RuleTranslation::select(const QString& statement, const QString& appl)
         for (qsizetype p = 1; p < pieces.size(); p += 2)
             pieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
         marked = pieces.join(QStringLiteral("@@@"));
-    }
-    // The SQL literals between single quotes keep their dots too.
-    if (marked.contains(QLatin1Char('\''))) {
-        QStringList sqlPieces = marked.split(QLatin1Char('\''));
-        for (qsizetype p = 1; p < sqlPieces.size(); p += 2)
-            sqlPieces[p].replace(QLatin1Char('.'), QStringLiteral("~~~"));
-        marked = sqlPieces.join(QLatin1Char('\''));
     }
     QStringList tokens = marked.split(Blank);
 

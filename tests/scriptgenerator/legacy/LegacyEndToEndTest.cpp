@@ -687,6 +687,156 @@ TEST_F(SampleRoad, AStringLiteralInAMainQueryReachesTheSourceWhole)
     }
 }
 
+// A select written inside rule text (the pre-condition, the row body of a main query, a statement
+// rule, a function) reads its string literals as a main query does: between apostrophes on one
+// line, as SQL writes them, with the part keyword on the same line or a later one, or between
+// double quotes, as the rules write literals; an apostrophe without a partner on its line still
+// starts a comment. Each literal reaches the source whole, so only the rows it lets through give
+// records (column 0) or prices (column 6, the price before July 2003 of the record's item).
+TEST_F(SampleRoad, AStringLiteralInASelectOfRuleTextReachesTheSourceWhole)
+{
+    const QString nutless = QStringLiteral("select * from items where items.item_no <> ");
+    const QString dumped = QStringLiteral("\r\nselectdo\r\ndump 1\r\nendselect");
+    const QString earlier = QStringLiteral("select * from item_prices.csv where item_prices.item_no = "
+                                           "varstr_item and item_prices.valid_from < ");
+    const QString dumpItem = QStringLiteral("varstr_item = items.item_no\r\ndump 1");
+    const QStringList items = {"BOLT-M8-40", "DRILL-HSS-8"};
+    const QStringList prices = {"0.18", "0.05", "3.95"};
+    const struct
+    {
+        const char* name;
+        QString precondition; // empty: the sample's (migrate items)
+        QString body;         // of the items' main query
+        QString rule;         // of the price field, a statement rule
+        QString function;
+        int column;
+        QStringList values;
+    } cases[] = {
+        {"KeywordOnALaterLine", nutless + "'NUT-M8'" + dumped, dumpItem, {}, {}, 0, items},
+        {"KeywordOnTheLine", nutless + "'NUT-M8' selectdo dump 1\r\nendselect", dumpItem, {}, {}, 0, items},
+        {"DoubleQuoted", nutless + "\"NUT-M8\"" + dumped, dumpItem, {}, {}, 0, items},
+        {"ApostrophesInsideLiterals",
+         nutless + "\"O'Brien\" and items.description <> 'O''Brien''s nut' and items.item_no <> 'NUT-M8'" +
+             dumped,
+         dumpItem,
+         {},
+         {},
+         0,
+         items},
+        {"UnpairedApostropheIsAComment",
+         nutless + "'NUT-M8' ' all but the nut" + dumped,
+         dumpItem,
+         {},
+         {},
+         0,
+         items},
+        {"MainQueryBody",
+         {},
+         "nPrice = 0\r\nvarstr_item = items.item_no\r\n" + earlier +
+             "'2003-07-01'\r\nselectdo\r\nnPrice = item_prices.price\r\nendselect\r\ndump 1",
+         "var.tcibd001_cprc = nPrice",
+         {},
+         6,
+         prices},
+        {"MainQueryBodyDoubleQuoted",
+         {},
+         "nPrice = 0\r\nvarstr_item = items.item_no\r\n" + earlier +
+             "\"2003-07-01\"\r\nselectdo\r\nnPrice = item_prices.price\r\nendselect\r\ndump 1",
+         "var.tcibd001_cprc = nPrice",
+         {},
+         6,
+         prices},
+        {"StatementRule",
+         {},
+         dumpItem,
+         "var.tcibd001_cprc = 0\r\n" + earlier +
+             "'2003-07-01' selectdo\r\nvar.tcibd001_cprc = item_prices.price\r\nendselect",
+         {},
+         6,
+         prices},
+        {"Function",
+         {},
+         dumpItem,
+         "var.tcibd001_cprc = FirstPrice(varstr_item)",
+         "Function FirstPrice(varstr_p)\r\n\tFirstPrice = 0\r\n\tselect * from item_prices.csv where "
+         "item_prices.item_no = varstr_p and item_prices.valid_from < '2003-07-01'\r\n\tselectdo\r\n"
+         "\tFirstPrice = item_prices.price\r\n\tendselect\r\nEnd Function",
+         6,
+         prices},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql(QStringLiteral("update zqmap120 set prtx = ? where tflno = ?"),
+            {c.precondition.isEmpty() ? QStringLiteral("migrate items") : c.precondition, "001"});
+        sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+            {c.body, "001", "items", "D"});
+        sql(QStringLiteral("update zqmap140 set mrul = ? where tflno = ? and fdnm = ?"),
+            {c.rule.isEmpty() ? QStringLiteral("var.tcibd001_cprc = 0") : c.rule, "001", "cprc"});
+        sql(QStringLiteral("delete from zqmap160 where tflno = ?"), {"001"});
+        if (!c.function.isEmpty())
+            sql(QStringLiteral("insert into zqmap160 (mprf, vers, rele, cust, tcpac, tcmod, tflno, func) "
+                               "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {2, "B61U", "a7", "lgcy", "tc", "ibd", "001", c.function});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList values;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            values << line.section(QLatin1Char(';'), c.column, c.column).trimmed();
+        EXPECT_EQ(values.join(QLatin1Char(',')).toStdString(), c.values.join(QLatin1Char(',')).toStdString());
+    }
+}
+
+// A comment inside a select ends with its line, as everywhere in rule text, though the statement
+// reaches the document on one line: the from list after it, the clauses and the part keyword on
+// the lines below it stay in the statement, and a select of all fields lists the fields of every
+// table it names.
+TEST_F(SampleRoad, ACommentInASelectEndsWithItsLine)
+{
+    const struct
+    {
+        const char* name;
+        const char* query;        // of the items' main query
+        const char* precondition; // empty: the sample's (migrate items)
+        QStringList items;
+    } cases[] = {
+        {"FromListOfAMainQuery",
+         "select *\r\nfrom items ' all the items\r\nwhere items.weight > 0.01",
+         "",
+         {"BOLT-M8-40", "DRILL-HSS-8"}},
+        {"FromListOfTwoTables",
+         "select * from items, order_lines ' each line of the item\r\n"
+         "where items.item_no = order_lines.item_no and order_lines.quantity > 100",
+         "",
+         {"BOLT-M8-40", "NUT-M8"}},
+        {"FromListInRuleText",
+         "select * from items",
+         "select *\r\nfrom items ' all the items\r\nwhere items.weight > 0.01 selectdo\r\ndump "
+         "1\r\nendselect",
+         {"BOLT-M8-40", "DRILL-HSS-8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql(QStringLiteral("update zqmap130 set qury = ? where tflno = ? and sflno = ? and icod = ?"),
+            {QString::fromLatin1(c.query), "001", "items", "S"});
+        sql(QStringLiteral("update zqmap120 set prtx = ? where tflno = ?"),
+            {*c.precondition ? QString::fromLatin1(c.precondition) : QStringLiteral("migrate items"), "001"});
+        ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+        const HostRun generated = scripts(QStringLiteral("scripts"), QStringLiteral("SQLL2"));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        QFile::remove(temp.file(QStringLiteral("run/tcibd001.dat")));
+        const HostRun r = run(temp.file(QStringLiteral("scripts/tcibd001.vbs")));
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        QStringList items;
+        for (const QString& line : rows(QStringLiteral("tcibd001")))
+            items << line.section(QLatin1Char(';'), 0, 0).trimmed();
+        EXPECT_EQ(items.join(QLatin1Char(',')).toStdString(), c.items.join(QLatin1Char(',')).toStdString());
+    }
+}
+
 // A value that holds the column separator itself would shift the later columns of its line: the
 // run refuses the record, naming the column, and writes nothing of it.
 TEST_F(SampleRoad, AValueHoldingTheSeparatorIsRefusedNamingItsColumn)

@@ -139,6 +139,44 @@ TEST_F(Statements, NestedSelectsOverOneTableShareTheirRecordset)
     EXPECT_EQ(state.LngIndentLevel, 1);
 }
 
+// A string literal of a select is SQL data wherever the select stands: between apostrophes on
+// one line, or between the "@@@" marks of a translated double-quoted literal, it reaches the
+// statement's SQL text whole, as an SQL literal. A comment of a Select Case stays a comment.
+TEST_F(Statements, ALiteralOfASelectReachesItsSqlWhole)
+{
+    const struct
+    {
+        const char* text;
+        const char* sql;
+    } cases[] = {
+        {"select cust.a from cust where cust.a <> 'N-1, x.y'\r\nselectdo\r\ndump 1\r\nendselect",
+         "<> 'N-1, x.y' \""},
+        {"select cust.a from cust where cust.a <> 'N-1' selectdo dump 1 endselect", "<> 'N-1' \""},
+        {"select cust.a from cust where cust.a <> @@@N-1@@@ and cust.a <> @@@O'Brien@@@ selectdo\r\n"
+         "dump 1\r\nendselect",
+         "<> 'N-1' and cust.a <> 'O''Brien' \""},
+        {"select cust.a from cust where cust.a = 'it''s' ' the one\r\nselectdo\r\ndump 1\r\nendselect",
+         "= 'it''s' \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const bool words : {true, false}) {
+            load(QString::fromLatin1(Document));
+            QString out, loop;
+            ASSERT_TRUE(words ? translate(QString::fromLatin1(c.text), out)
+                              : LegacyStatements(state).ProcessSelectStatement(QString::fromLatin1(c.text),
+                                                                               SubKind, QString(), out, loop))
+                << state.ErrorMessage.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("Where  cust.a ") + QString::fromLatin1(c.sql)))
+                << out.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("Str_Record_Value = RecordColumnValue(one")));
+        }
+    }
+    QString out;
+    ASSERT_TRUE(translate(QStringLiteral("select case x ' it's 'a'\r\ncase 1\r\nend select"), out));
+    EXPECT_FALSE(out.contains(QLatin1Char('\''))) << out.toStdString();
+}
+
 TEST_F(Statements, TextWithSelectInsideAWordEnds)
 {
     QString out, loop;

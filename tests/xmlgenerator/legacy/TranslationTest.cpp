@@ -234,6 +234,26 @@ TEST(TranslateSelectCases, AnSqlLiteralKeepsItsText)
     }
 }
 
+// An apostrophe inside a double-quoted literal is data: the names after it are translated.
+TEST(TranslateSelectCases, AnApostropheInsideADoubleQuotedLiteralIsData)
+{
+    LegacyHarness h;
+    EXPECT_EQ(
+        selectOf(h, QStringLiteral("select * from cust.txt where cust.name = \"O'Brien\" and cust.id > 10")),
+        QStringLiteral(" select cust_name,cust_id from [cust#txt] where cust_name = @@@O'Brien@@@ and "
+                       "cust_id &gt; 10 "));
+}
+
+// A comment ends with its line, though the translation joins the statement's lines: what
+// follows it stays in the statement.
+TEST(TranslateSelectCases, ACommentEndsWithItsLine)
+{
+    LegacyHarness h;
+    EXPECT_EQ(
+        selectOf(h, QStringLiteral("select * from cust ' the customers\r\nwhere cust.id > 10")),
+        QStringLiteral("select cust.name as cust_name,cust.id$ as cust_id from cust where cust.id &gt; 10 "));
+}
+
 TEST(TranslateSelectCases, StatementsThatCannotBeTranslatedFailWithTheirText)
 {
     const struct
@@ -293,7 +313,22 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"EmbeddedSelectOfAFile", "", "select * from cust.txt selecteos",
                  " select cust_name,cust_id from [cust#txt] selecteos "},
         RuleCase{"SelectWithTwoBlanksBeforeCaseIsASelect", "", "select  case from cust selectdo",
-                 " select case as case from cust selectdo "}),
+                 " select case as case from cust selectdo "},
+        // A string literal of an embedded select is SQL data between two apostrophes on a line;
+        // an apostrophe without a partner starts a comment, which ends with its line.
+        RuleCase{"ALiteralOfAnEmbeddedSelectStaysWhole", "",
+                 "select * from cust where cust.name <> 'a-b,c.d'\r\nselectdo\r\nx = cust.name\r\nendselect",
+                 " select cust.name as cust_name,cust.id$ as cust_id from cust where cust.name &lt;&gt; "
+                 "'a-b,c.d' selectdo x = cust_name endselect "},
+        RuleCase{
+            "ACommentOfAnEmbeddedSelectEndsWithItsLine", "",
+            "select * from cust ' all of them\r\nwhere cust.id > 10 selectdo\r\nx = 1\r\nendselect",
+            " select cust.name as cust_name,cust.id$ as cust_id from cust where cust.id &gt; 10 selectdo x "
+            "= 1 endselect "},
+        RuleCase{"AWordAfterThePartKeywordStaysAWord", "", "select * from cust selectdo x = 1\r\nendselect",
+                 " select cust.name as cust_name,cust.id$ as cust_id from cust selectdo x = 1 endselect "},
+        RuleCase{"ApostrophesOutsideASelectStartAComment", "", "x = 1 ' it's 'a-b' c.d",
+                 " x = 1 ' it's 'a - b' c_d "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TranslateRuleErrors, AFailingEmbeddedSelectLogsItsLineAndError125)
