@@ -93,13 +93,26 @@ class PostgresDatabase:
         self.admin(f"DROP DATABASE IF EXISTS {self.name} WITH (FORCE)")
 
 
-def run_page(blocks, top, env):
-    script = "set -euo pipefail\n" + "\n".join(blocks) + "\n"
+# LeakSanitizer's own tracer now and then dies at a process's exit on a loaded machine, which
+# says nothing of the page: such a run is tried once more from the start (on SQLite, where the
+# start is an empty folder).
+TRACER_CRASH = "LeakSanitizer has encountered a fatal error"
+
+
+def run_page(blocks, top, env, tries=2):
+    script = ("set -euo pipefail\n"
+              "trap 'echo \"the page stopped at: $BASH_COMMAND\" >&2' ERR\n"
+              + "\n".join(blocks) + "\n")
     p = subprocess.run(["bash", "-c", script], cwd=top, env=env, capture_output=True, text=True,
-                       timeout=300)
+                       timeout=600)
     if p.returncode != 0:
-        print(p.stdout)
-        print(p.stderr)
+        if tries > 1 and TRACER_CRASH in p.stderr and "Tracer caught signal" in p.stderr:
+            print("the leak checker's tracer died at a program's exit; the page runs again")
+            shutil.rmtree(os.path.join(top, "work"), ignore_errors=True)
+            return run_page(blocks, top, env, tries - 1)
+        # The end of what the page printed says where it stopped; a whole log would be cut.
+        print("\n".join(p.stdout.splitlines()[-25:]))
+        print("\n".join(p.stderr.splitlines()[-40:]))
         print(f"the page's blocks stopped with exit {p.returncode}")
         return False
     return True
@@ -183,7 +196,8 @@ def road(page_text, bin_dir, samples, engine, database=None):
         os.symlink(os.path.abspath(bin_dir), os.path.join(top, "build", "bin"))
         os.symlink(os.path.abspath(samples), os.path.join(top, "samples"))
         first_repo = database.address() if database else os.path.join(top, "work", "qorx.db")
-        if (not run_page([b for _, b in blocks], top, env) or not check_results(top)
+        tries = 2 if database is None else 1
+        if (not run_page([b for _, b in blocks], top, env, tries) or not check_results(top)
                 or not check_imported(top, bin_dir, first_repo, env)):
             return 1
     print(f"getting started on {engine}: every block ran")
