@@ -1,5 +1,6 @@
 #include "CommandOptions.h"
 #include "Commands.h"
+#include "Hints.h"
 #include "MappingObjectBuild.h"
 #include "RepoOption.h"
 
@@ -98,8 +99,10 @@ int readObject(QStringList args, Io& io)
     late::setProperty(reader.get(), QStringLiteral("User"), t.user);
     late::setProperty(reader.get(), QStringLiteral("MOEditMode"), edit ? 1 : 0);
     if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool()) {
-        io.err << "qorx mo read: " << late::property(reader.get(), QStringLiteral("MOError")).toString()
-               << "\n";
+        const QString error = late::property(reader.get(), QStringLiteral("MOError")).toString();
+        io.err << "qorx mo read: " << error << "\n";
+        if (error.startsWith(QLatin1String("Error 1901 :")))
+            explainMissingProfile(QStringLiteral("mo read"), t.repo, io);
         return 1;
     }
     io.out << late::property(reader.get(), QStringLiteral("MOXML")).toString() << "\n";
@@ -155,6 +158,7 @@ int saveObject(QStringList args, Io& io)
     const QString error = late::property(saver.get(), QStringLiteral("MappingObjectError")).toString();
     if (!saved) {
         io.err << "qorx mo save: " << error << "\n";
+        explainSaveRefusal(error, t.repo, t.user, t.profile, io);
         const QString where = late::property(saver.get(), QStringLiteral("BadXMLPosition")).toString();
         if (!where.isEmpty()) {
             const QString kept = late::property(saver.get(), QStringLiteral("BadXMLPath")).toString();

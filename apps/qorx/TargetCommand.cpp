@@ -239,8 +239,16 @@ int kqc(QStringList args, Io& io)
     const QString password = PasswordReader(fromStdin, io.err, CommandName).read(QStringLiteral("Target-server password: "));
     settings = settingsString(base, file, env, args, password);
     const bool ok = create ? info.CreateNewKQC(settings) : info.ModifyExisitingKQC(settings);
-    if (!ok)
-        return fail(info, io);
+    if (!ok) {
+        const int rc = fail(info, io);
+        // The component names no file a new configuration could start from; say which it looks for.
+        if (info.error().contains(QLatin1String("No KQC Configuration File Exist")))
+            io.err << "qorx target: a new configuration file starts from one of the environment's .kqc files or "
+                      "from the template empty.txt, in "
+                   << value(base, QStringLiteral("KQCFILEPATH:")) << "/Lib/User: put an empty.txt of setting lines "
+                   << "there, such as service=NAME, protocol=EXEC and portnumber=512 (see docs/target-server.md)\n";
+        return rc;
+    }
     io.out << (create ? "Created " : "Changed ") << file << "\n";
     return 0;
 }

@@ -83,13 +83,17 @@ TEST_P(MoCommandTest, ReadEditSaveRead)
         runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice"));
     EXPECT_EQ(again.out, edited);
 
-    // A refused save exits 1 and prints the whole chain.
+    // A refused save exits 1 and prints the whole chain, then what to do.
     const HostRun refused = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} +
                                     target("zed") + QStringList{file});
     EXPECT_EQ(refused.rc, 1);
-    EXPECT_EQ(refused.err,
-              QStringLiteral("qorx mo save: 2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\n"
-                             "Error Saving Mapping Object\n"));
+    EXPECT_EQ(
+        refused.err,
+        QStringLiteral("qorx mo save: 2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\n"
+                       "Error Saving Mapping Object\n"
+                       "qorx mo save: the user zed is not in the repository: add it with qorx user add zed "
+                       "--profile 7, which makes profile 7 its working profile (docs/getting-started.md, "
+                       "section \"3. Migration profiles and a user\")\n"));
 }
 
 TEST_P(MoCommandTest, BadArgumentsExitTwo)

@@ -112,6 +112,26 @@ TEST_F(TargetCommand, ConfigurationFilesAreCreatedChangedAndDeleted)
     EXPECT_EQ(env.filesContaining(env.password()), QStringList());
 }
 
+// A new configuration file needs one to start from: the component's refusal is followed by the
+// template it looks for and where.
+TEST_F(TargetCommand, ACreateWithNothingToStartFromNamesTheTemplate)
+{
+    const CommandRun r = qorx({QStringLiteral("kqc"), QStringLiteral("create"), QStringLiteral("--env"),
+                               QStringLiteral("prod"), QStringLiteral("--file"), QStringLiteral("a.kqc"),
+                               QStringLiteral("--password-stdin")},
+                              password());
+    EXPECT_EQ(r.rc, 1);
+    const QString component =
+        QStringLiteral("120- KQC Configuration Object - No KQC Configuration File Exist.");
+    const QString hint =
+        QStringLiteral("qorx target: a new configuration file starts from one of the environment's "
+                       ".kqc files or from the template empty.txt, in %1: put an empty.txt")
+            .arg(env.userFolder());
+    EXPECT_TRUE(r.err.contains(component)) << r.err.toStdString();
+    EXPECT_GT(r.err.indexOf(hint), r.err.indexOf(component)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(env.userFolder() + QStringLiteral("/a.kqc")));
+}
+
 TEST_F(TargetCommand, RunPutsTheStoredCommandBack)
 {
     env.addAccount(QStringLiteral("jane"), env.password());

@@ -1,0 +1,102 @@
+#include "Hints.h"
+
+#include "ExportFormat.h"
+#include "FileSystem.h"
+#include "QorxError.h"
+#include "UserAccounts.h"
+#include "db/Database.h"
+
+#include <QFile>
+
+namespace qorx::host {
+
+namespace {
+
+constexpr int kProfilesNamed = 20;
+
+// Which profiles the repository holds, for one who gave a number it does not know.
+QString profilesHeld(const QString& repo)
+{
+    const QString query = QStringLiteral("list them with: select mprf, sapp, tapp, dsca from zqmap100");
+    try {
+        QStringList numbers;
+        qint64 more = 0;
+        const std::shared_ptr<db::Connection> c = db::Connection::open(repo);
+        db::Rows rows = c->query(QStringLiteral("select mprf from zqmap100 order by mprf"));
+        while (rows.next()) {
+            if (numbers.size() < kProfilesNamed)
+                numbers << rows.text(0);
+            else
+                ++more;
+        }
+        if (numbers.isEmpty())
+            return QStringLiteral("The repository holds no profile yet");
+        QString held = QStringLiteral("The repository holds profile") + (numbers.size() > 1 ? "s " : " ") +
+                       numbers.join(QStringLiteral(", "));
+        if (more > 0)
+            held += QStringLiteral(" and %1 more").arg(more);
+        return held + QStringLiteral(" (") + query + QLatin1Char(')');
+    } catch (const QorxError&) {
+        return QStringLiteral("To see the profiles there are, ") + query;
+    }
+}
+
+} // namespace
+
+void explainMissingProfile(const QString& command, const QString& repo, Io& io)
+{
+    io.err << "qorx " << command
+           << ": no command creates a migration profile: a profile is a row of zqmap100 with its own row in "
+              "zqmap101 ("
+           << kProfilesSection << "), or comes from an export folder through qorx import-profile. "
+           << profilesHeld(repo) << "\n";
+}
+
+void explainSaveRefusal(const QString& error, const QString& repo, const QString& user, int profile, Io& io)
+{
+    if (error.startsWith(QLatin1String("2001:")) && error.contains(QLatin1String("User does Not Exist"))) {
+        io.err << "qorx mo save: the user " << user << " is not in the repository: add it with qorx user add "
+               << user << " --profile " << profile << ", which makes profile " << profile
+               << " its working profile (" << kProfilesSection << ")\n";
+        return;
+    }
+    if (!error.startsWith(QLatin1String("2002:")))
+        return;
+    std::optional<qint32> working;
+    try {
+        working = usermgt::UserAccounts(*db::Connection::open(repo)).workingProfileOf(user);
+    } catch (const QorxError&) {
+    }
+    io.err << "qorx mo save: ";
+    if (working)
+        io.err << "the working profile of " << user << " is " << *working << ", not " << profile << ". ";
+    io.err << "Only a user whose working profile is " << profile << " saves the objects of profile "
+           << profile << ": save as such a user, or add one with qorx user add NAME --profile " << profile
+           << " (the option --profile of qorx user add sets a user's working profile)\n";
+}
+
+void explainExportFolderExists(const QString& repo, const QString& root, int profile, bool single, Io& io)
+{
+    QString folder;
+    try {
+        const std::shared_ptr<db::Connection> c = db::Connection::open(repo);
+        db::Rows rows = c->query(QStringLiteral("select sapp, tapp from zqmap100 where mprf = ?"), {profile});
+        if (rows.next())
+            folder = paths::join(paths::join(root, impexp::format::RulesFolder),
+                                 QString::number(profile) + QLatin1Char('-') + rows.text(0) +
+                                     QLatin1Char('-') + rows.text(1) +
+                                     (single ? impexp::format::SingleSuffix : impexp::format::MultiSuffix));
+    } catch (const QorxError&) {
+    }
+    QFile log(paths::join(folder, impexp::format::LogName));
+    if (!folder.isEmpty() && log.open(QIODevice::ReadOnly) &&
+        log.readLine().trimmed() == QByteArray(impexp::format::Errors.data(), impexp::format::Errors.size()))
+        io.err << "qorx export-profile: the earlier export into " << folder
+               << " failed: its ExportMR.log there begins with ERRORS and ends with that run's error, and an "
+                  "import refuses the folder. ";
+    else
+        io.err << "qorx export-profile: ";
+    io.err << "give --overwrite to export into the folder that exists\n";
+}
+
+} // namespace qorx::host

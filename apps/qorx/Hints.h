@@ -1,0 +1,28 @@
+#pragma once
+
+// The lines a command prints after a component's own words: what is missing and how to make it.
+// The component's error properties keep their text; these only follow it. None of them fails the
+// command on its own: a hint that cannot look something up is left out.
+
+#include "Commands.h"
+
+namespace qorx::host {
+
+// The getting-started section that shows how profiles and users are made, as a hint names it.
+inline constexpr char kProfilesSection[] =
+    "docs/getting-started.md, section \"3. Migration profiles and a user\"";
+
+// A migration profile the command was given is not in the repository: how profiles come to be,
+// where that is shown, and which profiles the repository holds.
+void explainMissingProfile(const QString& command, const QString& repo, Io& io);
+
+// After `qorx mo save` failed with `error` (the saver's MappingObjectError): for a user without a
+// row or with another working profile, how to make or find the user who may save.
+void explainSaveRefusal(const QString& error, const QString& repo, const QString& user, int profile, Io& io);
+
+// After an export refused with error 3 (its folder exists): when an earlier export into that
+// folder failed (its ExportMR.log begins with ERRORS), so that nothing usable was exported, says
+// so; and the option that exports into the folder all the same.
+void explainExportFolderExists(const QString& repo, const QString& root, int profile, bool single, Io& io);
+
+} // namespace qorx::host
