@@ -44,12 +44,26 @@ void printHelp(QTextStream& out)
         << "  run       runs one target-ERP command under a configuration file, then restores its command\n"
         << "  split-info writes the split information of the repository's split definitions\n\n"
         << "Passwords are asked for without echo, or read from standard input with --password-stdin.\n"
-        << "The client may run $QORX_CLIENT_TIMEOUT seconds (default 3600). Exits 0 on success, 1 on failure.\n";
+        << "The client may run $QORX_CLIENT_TIMEOUT seconds (default 3600). Exits 0 on success, 1 on failure\n"
+        << "(an environment, configuration file, folder, profile or stored password that is not there, or\n"
+        << "a configuration file that is there already, included), 2 for bad usage.\n";
 }
 
 QorxError usage(const QString& text)
 {
     return QorxError(err::InvalidCall, CommandName, text);
+}
+
+// Something the command was rightly told to use is not there: a failure (1), not bad usage (2).
+QorxError missing(const QString& text)
+{
+    return QorxError(err::FileNotFound, CommandName, text);
+}
+
+// Something the command would make is there already: a refusal (1), not bad usage either.
+QorxError alreadyThere(const QString& text)
+{
+    return QorxError(err::FileAlreadyExists, CommandName, text);
 }
 
 qint16 takeNumber(QStringList& args, const QString& option, qint16 fallback)
@@ -108,7 +122,7 @@ std::vector<Record> environmentRecords(serverinfo::TarvoServerFyloInfo& info, co
         if (value(r, QStringLiteral("ENVIRONMENT:")) == env)
             found.push_back(r);
     if (found.empty())
-        throw usage(QStringLiteral("no environment ") + env + QStringLiteral("; see qorx target list"));
+        throw missing(QStringLiteral("no environment ") + env + QStringLiteral("; see qorx target list"));
     return found;
 }
 
@@ -208,7 +222,7 @@ int kqc(QStringList args, Io& io)
     if (action == QLatin1String("delete")) {
         noneLeft(args);
         if (!existing)
-            throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+            throw missing(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
         const QString settings =
             QStringList{file, env, value(*existing, QStringLiteral("KQCFILEPATH:"))}.join(QStringLiteral("~|~"));
         if (!info.DeleteKQC(settings))
@@ -220,9 +234,9 @@ int kqc(QStringList args, Io& io)
         throw usage(QStringLiteral("unknown kqc action ") + action);
     const bool create = action == QLatin1String("create");
     if (create && existing)
-        throw usage(file + QStringLiteral(" exists already in ") + env + QStringLiteral("; use kqc modify"));
+        throw alreadyThere(file + QStringLiteral(" exists already in ") + env + QStringLiteral("; use kqc modify"));
     if (!create && !existing)
-        throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+        throw missing(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
     // A new file starts from the values of the file it is derived from.
     Record base = create ? records.front() : *existing;
     if (create) {
@@ -243,10 +257,13 @@ int kqc(QStringList args, Io& io)
         const int rc = fail(info, io);
         // The component names no file a new configuration could start from; say which it looks for.
         if (info.error().contains(QLatin1String("No KQC Configuration File Exist")))
-            io.err << "qorx target: a new configuration file starts from one of the environment's .kqc files or "
-                      "from the template empty.txt, in "
-                   << value(base, QStringLiteral("KQCFILEPATH:")) << "/Lib/User: put an empty.txt of setting lines "
-                   << "there, such as service=NAME, protocol=EXEC and portnumber=512 (see docs/target-server.md)\n";
+            io.err
+                << "qorx target: a new configuration file starts from one of the environment's .kqc files or "
+                   "from the template empty.txt, in "
+                << value(base, QStringLiteral("KQCFILEPATH:"))
+                << "/Lib/User: put an empty.txt of setting lines "
+                << "there, such as service=NAME, protocol=EXEC and portnumber=512 (see "
+                   "docs/target-server.md)\n";
         return rc;
     }
     io.out << (create ? "Created " : "Changed ") << file << "\n";
@@ -258,9 +275,9 @@ QString profilePassword(const QString& repo, qint16 profile)
     auto connection = db::Connection::open(repo);
     const QVariant stored = connection->scalar(QStringLiteral("select pswd from zqmap100 where mprf = ?"), {profile});
     if (!stored.isValid())
-        throw usage(QStringLiteral("no profile %1").arg(profile));
+        throw missing(QStringLiteral("no profile %1").arg(profile));
     if (stored.isNull() || stored.toString().isEmpty())
-        throw usage(QStringLiteral("profile %1 has no stored target-server password").arg(profile));
+        throw missing(QStringLiteral("profile %1 has no stored target-server password").arg(profile));
     return usermgt::PasswordCipher().CryptPassword(stored.toString(), false);
 }
 
@@ -269,7 +286,8 @@ QString settingsOf(serverinfo::TarvoServerFyloInfo& info, const QString& env, co
     const std::vector<Record> records = environmentRecords(info, env);
     const Record* r = findFile(records, file);
     if (!r)
-        throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+        throw missing(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env +
+                      QStringLiteral("; see qorx target list"));
     return QStringList{file, env, value(*r, QStringLiteral("KQCFILEPATH:"))}.join(QStringLiteral("~|~"));
 }
 
@@ -312,7 +330,7 @@ int compile(QStringList args, Io& io)
     QStringList profileArgs{QStringLiteral("--profile"), profileText};
     const qint16 profile = takeNumber(profileArgs, QStringLiteral("--profile"), 0);
     if (!QFileInfo(scripts).isDir())
-        throw usage(QStringLiteral("no script folder ") + scripts);
+        throw missing(QStringLiteral("no script folder ") + scripts);
 
     serverinfo::TarvoServerFyloInfo info;
     const QString settings = settingsOf(info, env, file);
