@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,17 @@ TEST_P(NewcomerRoad, AnExportTriedAgainAfterItFailedSaysTheFirstRunFailed)
         "exists";
     EXPECT_TRUE(again.err.contains(component)) << again.err.toStdString();
     EXPECT_GT(again.err.indexOf(hint), again.err.indexOf(component)) << again.err.toStdString();
+}
+
+// A comparison makes the folder it is given, as the commands that write files make theirs.
+TEST_P(NewcomerRoad, ACompareMakesTheFolderItIsGiven)
+{
+    fx::addDictionary(connection(), "ERP63");
+    const QString folder = temp.file("runs/ddc");
+    const HostRun r = runQorx({"compare-dictionaries", "--repo", repoString(), "--source", "ERP62",
+                               "--target", "ERP63", "--folder", folder});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/DDCRuns").isDir()) << r.out.toStdString();
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(NewcomerRoad);
