@@ -7,6 +7,7 @@
 #include "db/Database.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace qorx::host {
 
@@ -41,6 +42,28 @@ QString profilesHeld(const QString& repo)
     }
 }
 
+// Whether the root element's TARTAB element lists a table: the target fields the reader found in
+// the target application's dictionary.
+bool holdsTargetFields(const QString& xml)
+{
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    bool inTargets = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (inTargets)
+                return true;
+            inTargets = depth == 2 && reader.name() == QLatin1String("TARTAB");
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            inTargets = false;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void explainMissingProfile(const QString& command, const QString& repo, Io& io)
@@ -73,6 +96,33 @@ void explainSaveRefusal(const QString& error, const QString& repo, const QString
     io.err << "Only a user whose working profile is " << profile << " saves the objects of profile "
            << profile << ": save as such a user, or add one with qorx user add NAME --profile " << profile
            << " (the option --profile of qorx user add sets a user's working profile)\n";
+}
+
+void warnNothingToRead(const QString& xml, const QString& repo, int profile, const QString& code,
+                       const QStringList& vrc, const QString& targetApplication, bool legacyTarget, Io& io)
+{
+    if (holdsTargetFields(xml))
+        return;
+    bool objectExists = true;
+    try {
+        objectExists =
+            db::Connection::open(repo)
+                ->scalar(QStringLiteral("select count(*) from zqmap120 where mprf = ? and vers = ? and "
+                                        "rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
+                         {profile, vrc.value(0), vrc.value(1), vrc.value(2), code.mid(0, 2), code.mid(2, 3),
+                          code.mid(5)})
+                .toLongLong() > 0;
+    } catch (const QorxError&) {
+    }
+    io.err << "qorx mo read: ";
+    if (!objectExists)
+        io.err << "profile " << profile << " has no mapping object " << code << ", and ";
+    io.err << "the " << (legacyTarget ? "legacy dictionary" : "dictionary") << " of its target application "
+           << targetApplication << " has no table " << code
+           << (objectExists ? ": the XML holds the object's rules but no target fields"
+                            : ": the XML holds nothing to start from")
+           << (legacyTarget ? ". Check the code, or describe the application's tables with qorx import-source\n"
+                            : ". Check the code, or load the application's dictionary with qorx load-dictionary\n");
 }
 
 void explainExportFolderExists(const QString& repo, const QString& root, int profile, bool single, Io& io)

@@ -20,6 +20,13 @@ void explainMissingProfile(const QString& command, const QString& repo, Io& io);
 // row or with another working profile, how to make or find the user who may save.
 void explainSaveRefusal(const QString& error, const QString& repo, const QString& user, int profile, Io& io);
 
+// After `qorx mo read` printed `xml`: when the target application's dictionary gave the object's
+// table no field, whether an object or a table of that code exists at all. `vrc` is the version,
+// release and customer the reader read from; a legacy target's tables come from its legacy
+// dictionary.
+void warnNothingToRead(const QString& xml, const QString& repo, int profile, const QString& code,
+                       const QStringList& vrc, const QString& targetApplication, bool legacyTarget, Io& io);
+
 // After an export refused with error 3 (its folder exists): when an earlier export into that
 // folder failed (its ExportMR.log begins with ERRORS), so that nothing usable was exported, says
 // so; and the option that exports into the folder all the same.

@@ -105,7 +105,14 @@ int readObject(QStringList args, Io& io)
             explainMissingProfile(QStringLiteral("mo read"), t.repo, io);
         return 1;
     }
-    io.out << late::property(reader.get(), QStringLiteral("MOXML")).toString() << "\n";
+    const QString xml = late::property(reader.get(), QStringLiteral("MOXML")).toString();
+    io.out << xml << "\n";
+    const auto text = [&reader](const char* name) {
+        return late::property(reader.get(), QLatin1String(name)).toString();
+    };
+    warnNothingToRead(xml, t.repo, t.profile, build.objectCode(t.object),
+                      {text("Version"), text("Release"), text("Customer")}, text("TargetApplication"),
+                      build.legacyTarget, io);
     return 0;
 }
 

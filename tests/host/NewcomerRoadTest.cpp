@@ -251,6 +251,44 @@ TEST_P(NewcomerRoad, AnExportTriedAgainAfterItFailedSaysTheFirstRunFailed)
     EXPECT_GT(again.err.indexOf(hint), again.err.indexOf(component)) << again.err.toStdString();
 }
 
+// A read of a code that names neither an object nor a table prints what the reader gives, and says
+// on standard error what is not there; a read of what is there says nothing more.
+TEST_P(NewcomerRoad, AReadOfNothingSaysWhatIsNotThere)
+{
+    const struct
+    {
+        const char* name;
+        QString profile, object, user, setup;
+        QString said; // empty: nothing on standard error
+    } cases[] = {
+        {"object and table there", "2", "tcibd001", "admin", {}, {}},
+        {"table there, no object yet", "1", "tcibd001", "jdoe", {}, {}},
+        {"neither object nor table",
+         "1",
+         "tcxyz001",
+         "jdoe",
+         {},
+         "qorx mo read: profile 1 has no mapping object tcxyz001, and the dictionary of its target "
+         "application ERP62 has no table tcxyz001: the XML holds nothing to start from. Check the code, or "
+         "load the application's dictionary with qorx load-dictionary\n"},
+        {"object there, its table not in the dictionary", "2", "tcibd001", "admin",
+         "delete from zqddi150 where appl = 'ERP62' and cmod = 'ibd' and flno = '001'",
+         "qorx mo read: the dictionary of its target application ERP62 has no table tcibd001: the XML holds "
+         "the object's rules but no target fields. Check the code, or load the application's dictionary with "
+         "qorx load-dictionary\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.setup.isEmpty())
+            connection().exec(c.setup);
+        const HostRun r = runQorx({"mo", "read", "--repo", repoString(), "--profile", c.profile, "--object",
+                                   c.object, "--user", c.user});
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("<" + c.object + ">")) << r.out.toStdString();
+        EXPECT_EQ(r.err, c.said);
+    }
+}
+
 // A comparison makes the folder it is given, as the commands that write files make theirs.
 TEST_P(NewcomerRoad, ACompareMakesTheFolderItIsGiven)
 {

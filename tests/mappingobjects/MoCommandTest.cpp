@@ -749,6 +749,19 @@ TEST_P(MoCommandTest, AnObjectOfALegacyTargetTableIsReadAndSavedUnderItsWholeNam
         runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + object + QStringList{file});
     EXPECT_EQ(saved.rc, 0) << saved.err.toStdString();
     EXPECT_EQ(savedRows(connection()), before);
+    EXPECT_EQ(read.err, QString()) << "a table that is there needs no word";
+
+    // A legacy table the legacy dictionary does not hold is named, with where legacy tables come from.
+    QStringList unknown = object;
+    unknown[5] = QStringLiteral("zqtblNO_SUCH_TABLE");
+    const HostRun nothing = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + unknown);
+    EXPECT_EQ(nothing.rc, 0) << nothing.err.toStdString();
+    EXPECT_TRUE(nothing.out.startsWith(QStringLiteral("<zqtblNO_SUCH_TABLE>"))) << nothing.out.toStdString();
+    EXPECT_EQ(nothing.err,
+              QStringLiteral("qorx mo read: profile 17 has no mapping object zqtblNO_SUCH_TABLE, and the legacy "
+                             "dictionary of its target application LGY has no table zqtblNO_SUCH_TABLE: the XML "
+                             "holds nothing to start from. Check the code, or describe the application's tables "
+                             "with qorx import-source\n"));
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(MoCommandTest);
