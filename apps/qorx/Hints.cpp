@@ -14,6 +14,7 @@ namespace qorx::host {
 namespace {
 
 constexpr int kProfilesNamed = 20;
+constexpr int kComponentsNamed = 20;
 
 // Which profiles the repository holds, for one who gave a number it does not know.
 QString profilesHeld(const QString& repo)
@@ -147,6 +148,56 @@ void explainExportFolderExists(const QString& repo, const QString& root, int pro
     else
         io.err << "qorx export-profile: ";
     io.err << "give --overwrite to export into the folder that exists\n";
+}
+
+void listCheckedOut(const QString& repo, int profile, const QString& user, Io& io)
+{
+    QStringList held;
+    try {
+        const std::shared_ptr<db::Connection> c = db::Connection::open(repo);
+        if (!user.isEmpty()) {
+            // Holders are stored in lower case, as the status compares them.
+            // The check-out marks the object's own header and its copy alike: each object once.
+            db::Rows rows = c->query(QStringLiteral("select distinct tcpac, tcmod, tflno, mprf from zqmap120 "
+                                                    "where logn = ? order by mprf, tcpac, tcmod, tflno"),
+                                     {user.toLower()});
+            while (rows.next())
+                held << rows.text(0) + rows.text(1) + rows.text(2) + QStringLiteral(" in profile ") +
+                            rows.text(3);
+        } else {
+            db::Rows vrc = c->query(QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? "
+                                                   "order by vers, rele, cust"),
+                                    {profile});
+            if (vrc.next()) {
+                // As the status reads it: a NULL part of the VRC is an empty text.
+                const QVariantList development{profile, vrc.text(0), vrc.text(1), vrc.text(2)};
+                db::Rows rows =
+                    c->query(QStringLiteral("select tcpac, tcmod, tflno, logn from zqmap120 where mprf = ? "
+                                            "and vers = ? and rele = ? and cust = ? "
+                                            "order by tcpac, tcmod, tflno"),
+                             development);
+                while (rows.next())
+                    held << rows.text(0) + rows.text(1) + rows.text(2) + QStringLiteral(" by ") +
+                                (rows.isNull(3) || rows.text(3).isEmpty() ? QStringLiteral("nobody named")
+                                                                          : rows.text(3));
+            }
+        }
+    } catch (const QorxError&) {
+        return;
+    }
+    if (held.isEmpty())
+        return;
+    if (held.size() > kComponentsNamed) {
+        const qsizetype more = held.size() - kComponentsNamed;
+        held.resize(kComponentsNamed);
+        held << QStringLiteral("and %1 more").arg(more);
+    }
+    io.err << "qorx scm: checked out "
+           << (user.isEmpty() ? QStringLiteral("in profile %1").arg(profile)
+                              : QStringLiteral("by %1").arg(user))
+           << ": " << held.join(QStringLiteral(", "))
+           << ". Check each in or undo it with qorx scm checkin or undo, or all of a profile with "
+              "checkin-all or undo-all\n";
 }
 
 } // namespace qorx::host

@@ -289,6 +289,37 @@ TEST_P(NewcomerRoad, AReadOfNothingSaysWhatIsNotThere)
     }
 }
 
+// The status of a profile, or of a user, that has objects checked out names them and their holders.
+TEST_P(NewcomerRoad, StatusNamesWhatIsCheckedOutAndByWhom)
+{
+    const HostRun out = runQorx({"scm", "checkout", "--repo", repoString(), "--profile", "2", "--object",
+                                 "tcibd001", "--user", "admin"});
+    ASSERT_EQ(out.rc, 0) << out.err.toStdString();
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString component;
+        QString hint;
+    } cases[] = {
+        {"profile",
+         {"scm", "status", "--repo", repoString(), "--profile", "2"},
+         "Some components are checked out under this Profile.",
+         "qorx scm: checked out in profile 2: tcibd001 by admin. Check each in or undo it"},
+        {"user",
+         {"scm", "status", "--repo", repoString(), "--user", "Admin"},
+         "Some components are checked out under this User.",
+         "qorx scm: checked out by Admin: tcibd001 in profile 2. Check each in or undo it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(c.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(c.component)) << r.err.toStdString();
+        EXPECT_GT(r.err.indexOf(c.hint), r.err.indexOf(c.component)) << r.err.toStdString();
+    }
+}
+
 // A comparison makes the folder it is given, as the commands that write files make theirs.
 TEST_P(NewcomerRoad, ACompareMakesTheFolderItIsGiven)
 {
