@@ -116,6 +116,8 @@ int runExportProfile(const QStringList& argsIn, Io& io)
         if (exporter.errorNumber() == 3)
             explainExportFolderExists(repo, exporter.path(), exporter.migrationProfileTobeExported(),
                                       exporter.exportToSingleProfile(), io);
+        if (exporter.errorDescription().contains(QLatin1String("Migration Profile Not found")))
+            explainMissingProfile(QStringLiteral("export-profile"), repo, io);
         // No command sets a profile's owner; say where it lives and in which form.
         if (exporter.errorDescription().contains(QLatin1String("the owner (ownr) of Migration Profile")) &&
             exporter.errorDescription().contains(QLatin1String("is NULL")))

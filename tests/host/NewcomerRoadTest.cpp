@@ -183,6 +183,12 @@ TEST_P(NewcomerRoad, WhatIsMissingIsFollowedByHowToMakeIt)
          "qorx mo read: no command creates a migration profile: a profile is a row of zqmap100 with its own "
          "row in zqmap101 " +
              profiles},
+        {"export of a profile that does not exist",
+         {"export-profile", "--repo", repoString(), "--profile", "99", "--root", temp.path()},
+         "Migration Profile Not found PROFILE NUMBER = 99",
+         "qorx export-profile: no command creates a migration profile: a profile is a row of zqmap100 with "
+         "its own row in zqmap101 " +
+             profiles},
         {"dictionary of an application that is loaded",
          {"load-dictionary", "--repo", repoString(), "--application", "ERP62", "--folder",
           QStringLiteral(QORX_SAMPLES_DIR) + "/dictionary/erp6"},
