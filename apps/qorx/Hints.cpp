@@ -122,8 +122,9 @@ void warnNothingToRead(const QString& xml, const QString& repo, int profile, con
            << targetApplication << " has no table " << code
            << (objectExists ? ": the XML holds the object's rules but no target fields"
                             : ": the XML holds nothing to start from")
-           << (legacyTarget ? ". Check the code, or describe the application's tables with qorx import-source\n"
-                            : ". Check the code, or load the application's dictionary with qorx load-dictionary\n");
+           << (legacyTarget
+                   ? ". Check the code, or describe the application's tables with qorx import-source\n"
+                   : ". Check the code, or load the application's dictionary with qorx load-dictionary\n");
 }
 
 void explainExportFolderExists(const QString& repo, const QString& root, int profile, bool single, Io& io)
