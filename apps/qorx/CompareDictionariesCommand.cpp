@@ -3,6 +3,7 @@
 #include "CommandOptions.h"
 #include "CompareDDC.h"
 #include "ComparisonRun.h"
+#include "FileSystem.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "RunNumber.h"
@@ -28,9 +29,9 @@ void printHelp(QTextStream& out)
         << "tables (with --legacy: the legacy tables and fields, or flat-file definitions, of two legacy\n"
         << "applications). Every object of either dictionary gets one row in the run's result tables,\n"
         << "marked N (only in the target), R (only in the source), U (unchanged) or C (changed).\n"
-        << "The run's folder DIR/DDCRuns/RUN-SOURCE-TARGET holds its log (LogFileDDC.txt) and result\n"
-        << "files. Prints the run number, its status (S ended well, E ended with errors) and the count\n"
-        << "of rows per result table and change type.\n\n"
+        << "The run's folder DIR/DDCRuns/RUN-SOURCE-TARGET (DIR is made when missing) holds its log\n"
+        << "(LogFileDDC.txt) and result files. Prints the run number, its status (S ended well, E ended\n"
+        << "with errors) and the count of rows per result table and change type.\n\n"
         << "  --run N             the run's number (a new one when not given); a run that exists\n"
         << "                      already is refused unless --overwrite replaces it\n"
         << "  --overwrite         clear the run of that number first\n"
@@ -201,6 +202,8 @@ int runCompareDictionaries(const QStringList& args, Io& io)
         driver.setSourceApplication(o.source);
         driver.setTargetApplication(o.target);
         driver.setRunNumber(o.run);
+        // As other commands make the folder they write into; the run makes its own inside it.
+        fs::createFolder(QFileInfo(o.folder).absoluteFilePath());
         driver.setFilesPath(QFileInfo(o.folder).absoluteFilePath());
         driver.setSeparator(o.separator);
         driver.setIgnoreFldNum(o.ignoreFieldNumbers ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CommandOptions.h"
+#include "Hints.h"
 #include "QorxError.h"
 #include "RepoOption.h"
 #include "clsExport.h"
@@ -113,7 +114,10 @@ int runExportProfile(const QStringList& argsIn, Io& io)
                << exporter.errorDescription() << "\n";
         // The component's suggestion names its own setting; the command's is an option.
         if (exporter.errorNumber() == 3)
-            io.err << "qorx export-profile: give --overwrite to export into the folder that exists\n";
+            explainExportFolderExists(repo, exporter.path(), exporter.migrationProfileTobeExported(),
+                                      exporter.exportToSingleProfile(), io);
+        if (exporter.errorDescription().contains(QLatin1String("Migration Profile Not found")))
+            explainMissingProfile(QStringLiteral("export-profile"), repo, io);
         // No command sets a profile's owner; say where it lives, in which form, and how a fresh
         // repository, with no owner to copy, comes by one.
         if (exporter.errorDescription().contains(QLatin1String("the owner (ownr) of Migration Profile")) &&

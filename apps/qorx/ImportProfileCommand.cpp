@@ -115,6 +115,12 @@ int failed(Io& io, const impexp::clsImport& importer)
 {
     io.err << "qorx import-profile: error " << importer.errorNumber() << ": " << importer.errorDescription()
            << "\n";
+    // The component's words name properties; the command's are options.
+    if (importer.errorDescription().contains(
+            QLatin1String("Migration Profile already existing for this Source")))
+        io.err << "qorx import-profile: give --overwrite to replace the repository's profile of these "
+                  "applications with the folder's, or --under-profile N to import the folder's profiles anew "
+                  "under profile N\n";
     return 1;
 }
 

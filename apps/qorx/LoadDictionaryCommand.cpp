@@ -136,6 +136,10 @@ int runLoadDictionary(const QStringList& argsIn, Io& io)
     loader.loader().setLogObserver([&io](const QString& line) { printLogLine(io, line); });
     if (!loader.LoadToDB()) {
         io.err << "qorx load-dictionary: " << loader.error() << "\n";
+        // The component's suggestion names its own setting; the command's is an option.
+        if (loader.error().contains(QLatin1String("Application already Exists")))
+            io.err << "qorx load-dictionary: give --overwrite to load the dictionary of " << application
+                   << " again over the one the repository holds\n";
         return 1;
     }
     const dict::DictionaryLoader& l = loader.loader();

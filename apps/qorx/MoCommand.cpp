@@ -1,5 +1,6 @@
 #include "CommandOptions.h"
 #include "Commands.h"
+#include "Hints.h"
 #include "MappingObjectBuild.h"
 #include "RepoOption.h"
 
@@ -113,11 +114,20 @@ int readObject(const QStringList& args, Io& io)
     late::setProperty(reader.get(), QStringLiteral("User"), t.user);
     late::setProperty(reader.get(), QStringLiteral("MOEditMode"), edit ? 1 : 0);
     if (!late::call(reader.get(), QStringLiteral("GetMOXML")).toBool()) {
-        io.err << "qorx mo read: " << late::property(reader.get(), QStringLiteral("MOError")).toString()
-               << "\n";
+        const QString error = late::property(reader.get(), QStringLiteral("MOError")).toString();
+        io.err << "qorx mo read: " << error << "\n";
+        if (error.startsWith(QLatin1String("Error 1901 :")))
+            explainMissingProfile(QStringLiteral("mo read"), t.repo, io);
         return 1;
     }
-    io.out << late::property(reader.get(), QStringLiteral("MOXML")).toString() << "\n";
+    const QString xml = late::property(reader.get(), QStringLiteral("MOXML")).toString();
+    io.out << xml << "\n";
+    const auto text = [&reader](const char* name) {
+        return late::property(reader.get(), QLatin1String(name)).toString();
+    };
+    warnNothingToRead(xml, t.repo, t.profile, build.objectCode(t.object),
+                      {text("Version"), text("Release"), text("Customer")}, text("TargetApplication"),
+                      build.legacyTarget, io);
     return 0;
 }
 
@@ -186,6 +196,7 @@ int saveObject(const QStringList& arguments, Io& io)
             io.err << "\n";
         }
         io.err << "qorx mo save: " << error << "\n";
+        explainSaveRefusal(error, t.repo, t.user, t.profile, io);
         return 1;
     }
     io.out << "Saved " << t.object << " in profile " << t.profile << "\n";

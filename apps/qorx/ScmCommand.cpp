@@ -1,5 +1,6 @@
 #include "CommandOptions.h"
 #include "Commands.h"
+#include "Hints.h"
 #include "RepoOption.h"
 #include "ScmTarget.h"
 
@@ -36,7 +37,8 @@ const char* const kUsage =
     "                  its own transaction, stopping at the first that fails\n"
     "undo-all          throws every copy of the profile away\n"
     "delete-revisions  deletes every revision of the profile, after writing each row to a log\n"
-    "status            tells whether anything is checked out in the profile, or by the user\n"
+    "status            tells whether anything is checked out in the profile, or by the user, and\n"
+    "                  names each object checked out and its holder\n"
     "function ...      the same three for a library function\n\n"
     "  --profile N        the migration profile; its VRC comes from the profile\n"
     "  --object CODE      the object's table code (8 characters); an M-script's tables come from\n"
@@ -201,10 +203,13 @@ int statusCommand(const CommandLine& args, const QString& repo, Io& io)
     const int n = profile ? number(*profile, QStringLiteral("--profile")) : 0;
     scm::QorxSConfigMgt* s = nullptr;
     auto owner = component(repo, s);
-    return report(s->Check_Check_Out(n, user.value_or(QString())), *s,
-                  user ? QStringLiteral("Nothing is checked out by %1").arg(*user)
-                       : QStringLiteral("Nothing is checked out in profile %1").arg(n),
-                  io);
+    const int rc = report(s->Check_Check_Out(n, user.value_or(QString())), *s,
+                          user ? QStringLiteral("Nothing is checked out by %1").arg(*user)
+                               : QStringLiteral("Nothing is checked out in profile %1").arg(n),
+                          io);
+    if (rc != 0 && s->errDescription().startsWith(QLatin1String("Some components are checked out")))
+        listCheckedOut(repo, n, user.value_or(QString()), io);
+    return rc;
 }
 
 int functionCommand(const CommandLine& args, const QString& repo, Io& io)

@@ -44,12 +44,26 @@ void printHelp(QTextStream& out)
         << "  run       runs one target-ERP command under a configuration file, then restores its command\n"
         << "  split-info writes the split information of the repository's split definitions\n\n"
         << "Passwords are asked for without echo, or read from standard input with --password-stdin.\n"
-        << "The client may run $QORX_CLIENT_TIMEOUT seconds (default 3600). Exits 0 on success, 1 on failure.\n";
+        << "The client may run $QORX_CLIENT_TIMEOUT seconds (default 3600). Exits 0 on success, 1 on failure\n"
+        << "(an environment, configuration file, folder, profile or stored password that is not there, or\n"
+        << "a configuration file that is there already, included), 2 for bad usage.\n";
 }
 
 QorxError usage(const QString& text)
 {
     return QorxError(err::InvalidCall, CommandName, text);
+}
+
+// Something the command was rightly told to use is not there: a failure (1), not bad usage (2).
+QorxError missing(const QString& text)
+{
+    return QorxError(err::FileNotFound, CommandName, text);
+}
+
+// Something the command would make is there already: a refusal (1), not bad usage either.
+QorxError alreadyThere(const QString& text)
+{
+    return QorxError(err::FileAlreadyExists, CommandName, text);
 }
 
 qint16 number(const QString& option, const QString& text, qint16 fallback)
@@ -115,7 +129,7 @@ std::vector<Record> environmentRecords(serverinfo::TarvoServerFyloInfo& info, co
         if (value(r, QStringLiteral("ENVIRONMENT:")) == env)
             found.push_back(r);
     if (found.empty())
-        throw usage(QStringLiteral("no environment ") + env + QStringLiteral("; see qorx target list"));
+        throw missing(QStringLiteral("no environment ") + env + QStringLiteral("; see qorx target list"));
     return found;
 }
 
@@ -214,7 +228,7 @@ int kqc(const CommandLine& line, Io& io)
     if (action == QLatin1String("delete")) {
         noneLeft(line, 1);
         if (!existing)
-            throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+            throw missing(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
         const QString settings =
             QStringList{file, env, value(*existing, QStringLiteral("KQCFILEPATH:"))}.join(QStringLiteral("~|~"));
         if (!info.DeleteKQC(settings))
@@ -226,9 +240,9 @@ int kqc(const CommandLine& line, Io& io)
         throw usage(QStringLiteral("unknown kqc action ") + action);
     const bool create = action == QLatin1String("create");
     if (create && existing)
-        throw usage(file + QStringLiteral(" exists already in ") + env + QStringLiteral("; use kqc modify"));
+        throw alreadyThere(file + QStringLiteral(" exists already in ") + env + QStringLiteral("; use kqc modify"));
     if (!create && !existing)
-        throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+        throw missing(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
     // A new file starts from the values of the file it is derived from.
     Record base = create ? records.front() : *existing;
     if (create) {
@@ -244,8 +258,19 @@ int kqc(const CommandLine& line, Io& io)
     const QString password = PasswordReader(fromStdin, io.err, CommandName).read(QStringLiteral("Target-server password: "));
     settings = settingsString(base, file, env, line, password);
     const bool ok = create ? info.CreateNewKQC(settings) : info.ModifyExisitingKQC(settings);
-    if (!ok)
-        return fail(info, io);
+    if (!ok) {
+        const int rc = fail(info, io);
+        // The component names no file a new configuration could start from; say which it looks for.
+        if (info.error().contains(QLatin1String("No KQC Configuration File Exist")))
+            io.err
+                << "qorx target: a new configuration file starts from one of the environment's .kqc files or "
+                   "from the template empty.txt, in "
+                << value(base, QStringLiteral("KQCFILEPATH:"))
+                << "/Lib/User: put an empty.txt of setting lines "
+                << "there, such as service=NAME, protocol=EXEC and portnumber=512 (see "
+                   "docs/target-server.md)\n";
+        return rc;
+    }
     io.out << (create ? "Created " : "Changed ") << file << "\n";
     return 0;
 }
@@ -255,9 +280,9 @@ QString profilePassword(const QString& repo, qint16 profile)
     auto connection = db::Connection::open(repo);
     const QVariant stored = connection->scalar(QStringLiteral("select pswd from zqmap100 where mprf = ?"), {profile});
     if (!stored.isValid())
-        throw usage(QStringLiteral("no profile %1").arg(profile));
+        throw missing(QStringLiteral("no profile %1").arg(profile));
     if (stored.isNull() || stored.toString().isEmpty())
-        throw usage(QStringLiteral("profile %1 has no stored target-server password").arg(profile));
+        throw missing(QStringLiteral("profile %1 has no stored target-server password").arg(profile));
     return usermgt::PasswordCipher().CryptPassword(stored.toString(), false);
 }
 
@@ -266,7 +291,8 @@ QString settingsOf(serverinfo::TarvoServerFyloInfo& info, const QString& env, co
     const std::vector<Record> records = environmentRecords(info, env);
     const Record* r = findFile(records, file);
     if (!r)
-        throw usage(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env);
+        throw missing(QStringLiteral("no configuration file ") + file + QStringLiteral(" in ") + env +
+                      QStringLiteral("; see qorx target list"));
     return QStringList{file, env, value(*r, QStringLiteral("KQCFILEPATH:"))}.join(QStringLiteral("~|~"));
 }
 
@@ -308,7 +334,7 @@ int compile(const CommandLine& line, Io& io)
         throw usage(QStringLiteral("--password-stdin and --profile-password exclude each other"));
     const qint16 profile = number(QStringLiteral("--profile"), profileText, 0);
     if (!QFileInfo(scripts).isDir())
-        throw usage(QStringLiteral("no script folder ") + scripts);
+        throw missing(QStringLiteral("no script folder ") + scripts);
 
     serverinfo::TarvoServerFyloInfo info;
     const QString settings = settingsOf(info, env, file);

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CommandOptions.h"
+#include "Hints.h"
 #include "PasswordCipher.h"
 #include "PasswordReader.h"
 #include "QorxError.h"
@@ -50,9 +51,12 @@ int add(const QString& repo, const QString& user, const CommandLine& line, Passw
     auto connection = db::Connection::open(repo);
     // The working profile is where the user's reads and saves go: one that does not exist would
     // leave the user unable to work.
-    if (connection->scalar(QStringLiteral("select count(*) from zqmap100 where mprf = ?"), {profile}).toLongLong() == 0)
-        throw QorxError(err::InvalidCall, QStringLiteral("qorx user add"),
-                        QStringLiteral("the migration profile %1 does not exist").arg(profile));
+    if (connection->scalar(QStringLiteral("select count(*) from zqmap100 where mprf = ?"), {profile})
+            .toLongLong() == 0) {
+        io.err << "qorx user: the migration profile " << profile << " does not exist\n";
+        explainMissingProfile(QStringLiteral("user add"), repo, io);
+        return 1;
+    }
     usermgt::UserAccounts(*connection).addUser(user, fullName, profile, editor, enciphered);
     io.out << "User " << user << " added\n";
     return 0;

@@ -214,7 +214,9 @@ TEST_P(ScmCommandTest, RefusalsExitOneAndBadUsageTwo)
         {"CheckedOutInTheProfile",
          {"status", "--profile", "2"},
          1,
-         "qorx scm: Some components are checked out under this Profile.\n"},
+         "qorx scm: Some components are checked out under this Profile.\n"
+         "qorx scm: checked out in profile 2: tcibd001 by admin. Check each in or undo it with qorx scm "
+         "checkin or undo, or all of a profile with checkin-all or undo-all\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

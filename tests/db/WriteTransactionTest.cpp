@@ -83,9 +83,9 @@ TEST_P(WriteTransactionTest, AnotherWriterBetweenReadAndWriteDoesNotFailTheWrite
 }
 
 // A desktop program bounds its wait for another program's lock, keeps its window going and tries
-// again: a transaction begun under a LockWait waits that long (not SqliteBusyTimeoutMs, nor without
-// limit on PostgreSQL), the LockWait tells that its wait ran out, and the next transaction without
-// one waits as long as before.
+// again: a transaction begun under a LockWait waits that long (not DefaultLockWaitMs), the LockWait
+// tells that its wait ran out, and the next transaction without one waits as long as before, on
+// both engines.
 TEST_P(WriteTransactionTest, LockWaitBoundsTheWaitForAnotherWritersLock)
 {
     const QString waitSql = engine() == Engine::SQLite ? QStringLiteral("PRAGMA busy_timeout")
@@ -122,7 +122,7 @@ TEST_P(WriteTransactionTest, LockWaitBoundsTheWaitForAnotherWritersLock)
     {
         WriteTransaction tx(*writer);
         EXPECT_EQ(writer->scalar(waitSql).toString(),
-                  engine() == Engine::SQLite ? QStringLiteral("30000") : QStringLiteral("0"));
+                  engine() == Engine::SQLite ? QStringLiteral("30000") : QStringLiteral("30s"));
         writer->exec(kInsertProfile, profile(2));
         tx.commit();
     }

@@ -7,6 +7,8 @@
 #include "TestRepository.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,204 @@ TEST_P(NewcomerRoad, RefusalsSayWhatToDo)
         EXPECT_TRUE(r.err.contains(c.component)) << r.err.toStdString();
         EXPECT_GT(r.err.indexOf(c.hint), r.err.indexOf(c.component)) << r.err.toStdString();
     }
+}
+
+// A component that names what is missing keeps its words; the command's line after them says how
+// to make it.
+TEST_P(NewcomerRoad, WhatIsMissingIsFollowedByHowToMakeIt)
+{
+    const QString xml = temp.file("tcibd001.xml");
+    {
+        const HostRun read = runQorx({"mo", "read", "--repo", repoString(), "--profile", "1", "--object",
+                                      "tcibd001", "--user", "jdoe"});
+        ASSERT_EQ(read.rc, 0) << read.err.toStdString();
+        QFile file(xml);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(read.out.toUtf8());
+    }
+    const auto save = [&](const char* user) {
+        return QStringList{"mo",       "save",     "--repo", repoString(), "--profile", "1",
+                           "--object", "tcibd001", "--user", user,         xml};
+    };
+    const QString profiles =
+        "(docs/getting-started.md, section \"3. Migration profiles and a user\"), or comes from an export "
+        "folder through qorx import-profile. The repository holds profiles 1, 2, 3, 4 (list them with: "
+        "select mprf, sapp, tapp, dsca from zqmap100)";
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString component; // the component's own text, kept
+        QString hint;      // the command's line after it
+    } cases[] = {
+        {"save by a user without a row", save("nobody"),
+         "2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\nError Saving Mapping Object",
+         "qorx mo save: the user nobody is not in the repository: add it with qorx user add nobody --profile "
+         "1"},
+        {"save by a user of another working profile", save("admin"),
+         "2002:Check User;\r\nSaveMapping Object:User's Working Migration Profile differs from the current "
+         "Migration Profile Mapping Object Could not be Saved;\r\nError Saving Mapping Object",
+         "qorx mo save: the working profile of admin is 2, not 1. Only a user whose working profile is 1 "
+         "saves the objects of profile 1: save as such a user, or add one with qorx user add NAME --profile "
+         "1 (the option --profile of qorx user add sets a user's working profile)"},
+        {"read in a profile that does not exist",
+         {"mo", "read", "--repo", repoString(), "--profile", "99", "--object", "tcibd001", "--user", "jdoe"},
+         "Error 1901 : Migration profile 99 Not found ;\r\nVRC for the Migration Profile not Available",
+         "qorx mo read: no command creates a migration profile: a profile is a row of zqmap100 with its own "
+         "row in zqmap101 " +
+             profiles},
+        {"export of a profile that does not exist",
+         {"export-profile", "--repo", repoString(), "--profile", "99", "--root", temp.path()},
+         "Migration Profile Not found PROFILE NUMBER = 99",
+         "qorx export-profile: no command creates a migration profile: a profile is a row of zqmap100 with "
+         "its own row in zqmap101 " +
+             profiles},
+        {"dictionary of an application that is loaded",
+         {"load-dictionary", "--repo", repoString(), "--application", "ERP62", "--folder",
+          QStringLiteral(QORX_SAMPLES_DIR) + "/dictionary/erp6"},
+         "Error : Application already Exists\r\nSuggession: Check Overwrite Option to Rewrite the DD",
+         "qorx load-dictionary: give --overwrite to load the dictionary of ERP62 again over the one the "
+         "repository holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(c.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(c.component)) << r.err.toStdString();
+        EXPECT_GT(r.err.indexOf(c.hint), r.err.indexOf(c.component)) << r.err.toStdString();
+    }
+}
+
+// An import of profiles the repository holds for the same applications names the options that
+// take it all the same.
+TEST_P(NewcomerRoad, AnImportOfProfilesThatExistNamesTheOptions)
+{
+    const QString root = temp.file("exports");
+    QDir().mkpath(root);
+    const HostRun exported =
+        runQorx({"export-profile", "--repo", repoString(), "--profile", "4", "--root", root});
+    ASSERT_EQ(exported.rc, 0) << exported.err.toStdString();
+    const HostRun r = runQorx({"import-profile", "--repo", repoString(), "--folder", exported.out.trimmed()});
+    EXPECT_EQ(r.rc, 1);
+    const QString component =
+        "qorx import-profile: error 6: Import Migration Profile - Migration Profile already existing for "
+        "this Source and Target LEGACY1 - ERP62";
+    const QString hint =
+        "qorx import-profile: give --overwrite to replace the repository's profile of these applications "
+        "with the folder's, or --under-profile N to import the folder's profiles anew under profile N";
+    EXPECT_TRUE(r.err.contains(component)) << r.err.toStdString();
+    EXPECT_GT(r.err.indexOf(hint), r.err.indexOf(component)) << r.err.toStdString();
+}
+
+// The section the hints point a newcomer to is where they say.
+TEST(NewcomerRoadPages, TheGettingStartedSectionTheHintsNameExists)
+{
+    QFile page(QStringLiteral(QORX_SAMPLES_DIR) + "/../docs/getting-started.md");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains("\n## 3. Migration profiles and a user\n"));
+}
+
+// A retry of an export that failed is refused because the failed run left its folder: the line
+// after the refusal says that the first run failed and where its log is.
+TEST_P(NewcomerRoad, AnExportTriedAgainAfterItFailedSaysTheFirstRunFailed)
+{
+    const QString root = temp.file("exports");
+    QDir().mkpath(root);
+    connection().exec("update zqmap100 set ownr = null where mprf = 2");
+    const QStringList args{"export-profile", "--repo", repoString(), "--profile", "2", "--root", root};
+    const HostRun first = runQorx(args);
+    ASSERT_EQ(first.rc, 1) << "a profile without owner is not exported";
+    const HostRun again = runQorx(args);
+    EXPECT_EQ(again.rc, 1);
+    const QString component =
+        "Error : Migration Profile Already Exported\r\nSuggession : Set Overwrite Option to True";
+    const QString hint =
+        "qorx export-profile: the earlier export into " + root +
+        "/ExportedRules/2-ERP62-ERP62-M failed: its ExportMR.log there begins with ERRORS and ends with that "
+        "run's error, and an import refuses the folder. give --overwrite to export into the folder that "
+        "exists";
+    EXPECT_TRUE(again.err.contains(component)) << again.err.toStdString();
+    EXPECT_GT(again.err.indexOf(hint), again.err.indexOf(component)) << again.err.toStdString();
+}
+
+// A read of a code that names neither an object nor a table prints what the reader gives, and says
+// on standard error what is not there; a read of what is there says nothing more.
+TEST_P(NewcomerRoad, AReadOfNothingSaysWhatIsNotThere)
+{
+    const struct
+    {
+        const char* name;
+        QString profile, object, user, setup;
+        QString said; // empty: nothing on standard error
+    } cases[] = {
+        {"object and table there", "2", "tcibd001", "admin", {}, {}},
+        {"table there, no object yet", "1", "tcibd001", "jdoe", {}, {}},
+        {"neither object nor table",
+         "1",
+         "tcxyz001",
+         "jdoe",
+         {},
+         "qorx mo read: profile 1 has no mapping object tcxyz001, and the dictionary of its target "
+         "application ERP62 has no table tcxyz001: the XML holds nothing to start from. Check the code, or "
+         "load the application's dictionary with qorx load-dictionary\n"},
+        {"object there, its table not in the dictionary", "2", "tcibd001", "admin",
+         "delete from zqddi150 where appl = 'ERP62' and cmod = 'ibd' and flno = '001'",
+         "qorx mo read: the dictionary of its target application ERP62 has no table tcibd001: the XML holds "
+         "the object's rules but no target fields. Check the code, or load the application's dictionary with "
+         "qorx load-dictionary\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.setup.isEmpty())
+            connection().exec(c.setup);
+        const HostRun r = runQorx({"mo", "read", "--repo", repoString(), "--profile", c.profile, "--object",
+                                   c.object, "--user", c.user});
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("<" + c.object + ">")) << r.out.toStdString();
+        EXPECT_EQ(r.err, c.said);
+    }
+}
+
+// The status of a profile, or of a user, that has objects checked out names them and their holders.
+TEST_P(NewcomerRoad, StatusNamesWhatIsCheckedOutAndByWhom)
+{
+    const HostRun out = runQorx({"scm", "checkout", "--repo", repoString(), "--profile", "2", "--object",
+                                 "tcibd001", "--user", "admin"});
+    ASSERT_EQ(out.rc, 0) << out.err.toStdString();
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString component;
+        QString hint;
+    } cases[] = {
+        {"profile",
+         {"scm", "status", "--repo", repoString(), "--profile", "2"},
+         "Some components are checked out under this Profile.",
+         "qorx scm: checked out in profile 2: tcibd001 by admin. Check each in or undo it"},
+        {"user",
+         {"scm", "status", "--repo", repoString(), "--user", "Admin"},
+         "Some components are checked out under this User.",
+         "qorx scm: checked out by Admin: tcibd001 in profile 2. Check each in or undo it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(c.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(c.component)) << r.err.toStdString();
+        EXPECT_GT(r.err.indexOf(c.hint), r.err.indexOf(c.component)) << r.err.toStdString();
+    }
+}
+
+// A comparison makes the folder it is given, as the commands that write files make theirs.
+TEST_P(NewcomerRoad, ACompareMakesTheFolderItIsGiven)
+{
+    fx::addDictionary(connection(), "ERP63");
+    const QString folder = temp.file("runs/ddc");
+    const HostRun r = runQorx({"compare-dictionaries", "--repo", repoString(), "--source", "ERP62",
+                               "--target", "ERP63", "--folder", folder});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/DDCRuns").isDir()) << r.out.toStdString();
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(NewcomerRoad);

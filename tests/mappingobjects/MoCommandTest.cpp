@@ -83,14 +83,18 @@ TEST_P(MoCommandTest, ReadEditSaveRead)
         runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target("alice"));
     EXPECT_EQ(again.out, edited);
 
-    // A refused save exits 1 and prints its plain sentence, then the whole chain.
+    // A refused save exits 1 and prints its plain sentence, then the whole chain, then what to do.
     const HostRun refused = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} +
                                     target("zed") + QStringList{file});
     EXPECT_EQ(refused.rc, 1);
-    EXPECT_EQ(refused.err,
-              QStringLiteral("qorx mo save: User does Not Exist\n"
-                             "qorx mo save: 2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\n"
-                             "Error Saving Mapping Object\n"));
+    EXPECT_EQ(
+        refused.err,
+        QStringLiteral("qorx mo save: User does Not Exist\n"
+                       "qorx mo save: 2001:Check User;\r\nSaveMapping Object:User does Not Exist;\r\n"
+                       "Error Saving Mapping Object\n"
+                       "qorx mo save: the user zed is not in the repository: add it with qorx user add zed "
+                       "--profile 7, which makes profile 7 its working profile (docs/getting-started.md, "
+                       "section \"3. Migration profiles and a user\")\n"));
 }
 
 TEST_P(MoCommandTest, BadArgumentsExitTwo)
@@ -769,6 +773,19 @@ TEST_P(MoCommandTest, AnObjectOfALegacyTargetTableIsReadAndSavedUnderItsWholeNam
         runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("save")} + object + QStringList{file});
     EXPECT_EQ(saved.rc, 0) << saved.err.toStdString();
     EXPECT_EQ(savedRows(connection()), before);
+    EXPECT_EQ(read.err, QString()) << "a table that is there needs no word";
+
+    // A legacy table the legacy dictionary does not hold is named, with where legacy tables come from.
+    QStringList unknown = object;
+    unknown[5] = QStringLiteral("zqtblNO_SUCH_TABLE");
+    const HostRun nothing = runQorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + unknown);
+    EXPECT_EQ(nothing.rc, 0) << nothing.err.toStdString();
+    EXPECT_TRUE(nothing.out.startsWith(QStringLiteral("<zqtblNO_SUCH_TABLE>"))) << nothing.out.toStdString();
+    EXPECT_EQ(nothing.err,
+              QStringLiteral("qorx mo read: profile 17 has no mapping object zqtblNO_SUCH_TABLE, and the legacy "
+                             "dictionary of its target application LGY has no table zqtblNO_SUCH_TABLE: the XML "
+                             "holds nothing to start from. Check the code, or describe the application's tables "
+                             "with qorx import-source\n"));
 }
 
 // The legacy build keeps the case of names, and the generators find a rule only under its

@@ -79,7 +79,7 @@ TEST_F(TargetCommand, ConfigurationFilesAreCreatedChangedAndDeleted)
     const QString path = env.userFolder() + QStringLiteral("/a.kqc");
     EXPECT_TRUE(readText(path).startsWith(QStringLiteral("service=svc\r\nhostname=erp1\r\nusername=jane\r\n")))
         << readText(path).toStdString();
-    EXPECT_EQ(qorx(create, password()).rc, 2) << "create refuses an existing file";
+    EXPECT_EQ(qorx(create, password()).rc, 1) << "create refuses an existing file, which is no bad usage";
 
     r = qorx({QStringLiteral("kqc"), QStringLiteral("modify"), QStringLiteral("--env"), QStringLiteral("prod"),
               QStringLiteral("--file"), QStringLiteral("a.kqc"), QStringLiteral("--host"), QStringLiteral("erp2"),
@@ -92,18 +92,28 @@ TEST_F(TargetCommand, ConfigurationFilesAreCreatedChangedAndDeleted)
     r = qorx({QStringLiteral("list"), QStringLiteral("--raw")});
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("BOLD:False~|~KQCFILENAME:a.kqc~|~ENVIRONMENT:prod~|~")));
 
-    const QStringList bad[] = {
-        {QStringLiteral("kqc"), QStringLiteral("modify"), QStringLiteral("--env"), QStringLiteral("test"), QStringLiteral("--file"),
-         QStringLiteral("a.kqc"), QStringLiteral("--password-stdin")},
-        {QStringLiteral("kqc"), QStringLiteral("modify"), QStringLiteral("--env"), QStringLiteral("prod"), QStringLiteral("--file"),
-         QStringLiteral("a.kqc"), QStringLiteral("--port"), QStringLiteral("x1"), QStringLiteral("--password-stdin")},
-        {QStringLiteral("kqc"), QStringLiteral("modify"), QStringLiteral("--env"), QStringLiteral("prod"), QStringLiteral("--file"),
-         QStringLiteral("a.kqc"), QStringLiteral("--password"), QStringLiteral("x")},
+    // An environment that is not there fails (1); a command line wrong in itself is bad usage (2).
+    const struct
+    {
+        QStringList args;
+        int rc;
+    } bad[] = {
+        {{QStringLiteral("kqc"), QStringLiteral("modify"), QStringLiteral("--env"), QStringLiteral("test"),
+          QStringLiteral("--file"), QStringLiteral("a.kqc"), QStringLiteral("--password-stdin")},
+         1},
+        {{QStringLiteral("kqc"), QStringLiteral("modify"), QStringLiteral("--env"), QStringLiteral("prod"),
+          QStringLiteral("--file"), QStringLiteral("a.kqc"), QStringLiteral("--port"), QStringLiteral("x1"),
+          QStringLiteral("--password-stdin")},
+         2},
+        {{QStringLiteral("kqc"), QStringLiteral("modify"), QStringLiteral("--env"), QStringLiteral("prod"),
+          QStringLiteral("--file"), QStringLiteral("a.kqc"), QStringLiteral("--password"),
+          QStringLiteral("x")},
+         2},
     };
     const QString before = readText(path);
-    for (const QStringList& args : bad) {
-        r = qorx(args, password());
-        EXPECT_EQ(r.rc, 2) << args.join(' ').toStdString();
+    for (const auto& b : bad) {
+        r = qorx(b.args, password());
+        EXPECT_EQ(r.rc, b.rc) << b.args.join(' ').toStdString();
         EXPECT_EQ(readText(path), before);
     }
     r = qorx({QStringLiteral("kqc"), QStringLiteral("delete"), QStringLiteral("--env"), QStringLiteral("prod"),
@@ -111,6 +121,77 @@ TEST_F(TargetCommand, ConfigurationFilesAreCreatedChangedAndDeleted)
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(env.filesContaining(env.password()), QStringList());
+}
+
+// A new configuration file needs one to start from: the component's refusal is followed by the
+// template it looks for and where.
+TEST_F(TargetCommand, ACreateWithNothingToStartFromNamesTheTemplate)
+{
+    const CommandRun r = qorx({QStringLiteral("kqc"), QStringLiteral("create"), QStringLiteral("--env"),
+                               QStringLiteral("prod"), QStringLiteral("--file"), QStringLiteral("a.kqc"),
+                               QStringLiteral("--password-stdin")},
+                              password());
+    EXPECT_EQ(r.rc, 1);
+    const QString component =
+        QStringLiteral("120- KQC Configuration Object - No KQC Configuration File Exist.");
+    const QString hint =
+        QStringLiteral("qorx target: a new configuration file starts from one of the environment's "
+                       ".kqc files or from the template empty.txt, in %1: put an empty.txt")
+            .arg(env.userFolder());
+    EXPECT_TRUE(r.err.contains(component)) << r.err.toStdString();
+    EXPECT_GT(r.err.indexOf(hint), r.err.indexOf(component)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(env.userFolder() + QStringLiteral("/a.kqc")));
+}
+
+// What the command is told to use and is not there fails (1), as the help says; 2 stays for a
+// command line that is wrong in itself.
+TEST_F(TargetCommand, WhatIsNotThereFailsAndBadUsageIsTwo)
+{
+    env.writeKqc(QStringLiteral("c.kqc"), {QStringLiteral("hostname=erp1"), QStringLiteral("username=jane")});
+    const QString scripts = env.folder() + QStringLiteral("/scripts");
+    QDir().mkpath(scripts);
+    const auto compile = [&](const QString& environment, const QString& file, const QString& folder) {
+        return QStringList{QStringLiteral("compile"),
+                           QStringLiteral("--env"),
+                           environment,
+                           QStringLiteral("--kqc"),
+                           file,
+                           QStringLiteral("--scripts"),
+                           folder,
+                           QStringLiteral("--target"),
+                           QStringLiteral("/conv"),
+                           QStringLiteral("--profile"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--password-stdin")};
+    };
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        int rc;
+        QString message;
+    } cases[] = {
+        {"compile with a configuration file that is not there", compile("prod", "missing.kqc", scripts), 1,
+         "qorx target: no configuration file missing.kqc in prod; see qorx target list\n"},
+        {"compile in an environment that is not there", compile("test", "c.kqc", scripts), 1,
+         "qorx target: no environment test; see qorx target list\n"},
+        {"compile of a script folder that is not there", compile("prod", "c.kqc", scripts + "/none"), 1,
+         "qorx target: no script folder " + scripts + "/none\n"},
+        {"run with a configuration file that is not there",
+         {"run", "--env", "prod", "--kqc", "missing.kqc", "--command", "hello", "--password-stdin"},
+         1,
+         "qorx target: no configuration file missing.kqc in prod; see qorx target list\n"},
+        {"compile without a script folder",
+         {"compile", "--env", "prod", "--kqc", "c.kqc"},
+         2,
+         "qorx target: --env, --kqc, --scripts, --target and --profile are needed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun r = qorx(c.args, password());
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.err, c.message);
+    }
 }
 
 TEST_F(TargetCommand, RunPutsTheStoredCommandBack)

@@ -36,6 +36,14 @@ public:
             (against == Against::Reads ? QStringLiteral("ACCESS EXCLUSIVE MODE") : QStringLiteral("EXCLUSIVE MODE")));
     }
     void release() { m_holder.reset(); }
+    // The server process of the holding session (PostgreSQL), which a busy repository names; 0 on
+    // SQLite, which names none.
+    qint64 process() const
+    {
+        return m_holder->engine() == db::Engine::PostgreSQL
+                   ? m_holder->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong()
+                   : 0;
+    }
 
 private:
     std::shared_ptr<db::Connection> m_holder;

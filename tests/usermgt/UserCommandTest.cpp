@@ -119,6 +119,26 @@ TEST_P(UserCommand, RefusalsExitNonZeroWithTheReason)
     EXPECT_EQ(check(QStringLiteral("jane"), "pw").rc, 0) << "refusals change nothing";
 }
 
+// A working profile that does not exist is followed by how profiles come to be, where the
+// getting-started page shows it, and which profiles there are.
+TEST_P(UserCommand, AWorkingProfileThatDoesNotExistSaysHowProfilesAreMade)
+{
+    const HostRun r =
+        qorx({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("john"),
+              QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--password-stdin")},
+             "x\n");
+    EXPECT_EQ(r.rc, 1);
+    const QString refusal = QStringLiteral("qorx user: the migration profile 1 does not exist\n");
+    const QString hint = QStringLiteral("qorx user add: no command creates a migration profile: a profile is "
+                                        "a row of zqmap100 with its own row "
+                                        "in zqmap101 (docs/getting-started.md, section \"3. Migration "
+                                        "profiles and a user\"), or comes from an "
+                                        "export folder through qorx import-profile. The repository holds "
+                                        "profile 3 (list them with: select mprf, "
+                                        "sapp, tapp, dsca from zqmap100)\n");
+    EXPECT_EQ(r.err, refusal + hint);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(UserCommand);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DatabaseInternal.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -14,6 +15,18 @@ namespace {
 const QString kSource = QStringLiteral("qorx::db");
 
 QAtomicInteger<quint64> g_connectionCounter;
+
+// The program's name as a value of a libpq connection option: letters, digits, ".", "_" and "-".
+QString programName()
+{
+    QString name;
+    for (const QChar ch : QCoreApplication::applicationName())
+        if (ch.isLetterOrNumber() || ch == QLatin1Char('.') || ch == QLatin1Char('_') ||
+            ch == QLatin1Char('-'))
+            if (ch.unicode() < 128)
+                name += ch;
+    return name.isEmpty() ? QStringLiteral("qorx") : name;
+}
 
 thread_local StatementHook t_hookOfNewConnections;
 
@@ -60,14 +73,10 @@ bool isSqliteBusy(const QSqlError& e)
     return engineMessage(e).contains(QLatin1String("database is locked"));
 }
 
-void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e)
+void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e, int sessionProcess)
 {
-    noteLockNotGot(info.engine, e);
-    if (info.engine == Engine::SQLite && isSqliteBusy(e))
-        fail(QStringLiteral("The repository is busy: another connection is writing to it (a write waits for "
-                            "it at most %1 seconds); try again later (%2: %3) [%4]")
-                 .arg(SqliteBusyTimeoutMs / 1000)
-                 .arg(what, scrub(engineMessage(e), info), info.redacted()));
+    if (isLockNotGot(info.engine, e))
+        failBusy(info, what, scrub(engineMessage(e), info), sessionProcess);
     fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
 }
 
@@ -182,10 +191,14 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
     if (mustExist && !(found && S_ISREG(file.st_mode)))
         fail(QStringLiteral("The SQLite database '%1' does not exist (only 'qorx init' creates a repository)")
                  .arg(maskPasswords(info.dataSource)));
+    const int lockWait = defaultLockWaitMs();
     std::shared_ptr<Connection> c(new Connection());
     c->m_impl->info = info;
-    if (pooled && (found || info.engine != Engine::SQLite))
+    c->m_impl->ownLockWait = lockWait;
+    if (pooled && (found || info.engine != Engine::SQLite)) {
         c->m_impl->poolKey = db::poolKey(info, found ? &file : nullptr);
+        c->m_impl->poolKey.lockWait = lockWait;
+    }
     if (!c->m_impl->poolKey.isEmpty()) {
         std::shared_ptr<Backend> backend;
         const QString reused = takeIdle(c->m_impl->poolKey, backend);
@@ -210,7 +223,7 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
             closeIdleAtExit();
         if (info.engine == Engine::SQLite) {
             db.setDatabaseName(info.dataSource);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs) +
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWait) +
                                  (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         } else {
             db.setHostName(info.host());
@@ -218,7 +231,10 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
             db.setDatabaseName(info.initialCatalog);
             db.setUserName(info.userId);
             db.setPassword(info.password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+            // The program's name shows in the server's list of sessions (unless PGAPPNAME names
+            // another), so that one who finds the repository locked learns which program holds it.
+            db.setConnectOptions(
+                QStringLiteral("connect_timeout=10;fallback_application_name='%1'").arg(programName()));
         }
         ok = db.open();
         if (!ok)
@@ -244,7 +260,14 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
     }
     if (info.engine == Engine::PostgreSQL) {
         // Notices ("relation already exists, skipping") are not errors and must not reach stderr.
-        c->exec(QStringLiteral("SET client_min_messages = warning"));
+        // The wait for another's lock is set in the same round trip, the bound of this thread's
+        // LockWait where there is one; the text holds our own number.
+        const int bound = LockWait::current();
+        c->m_impl->backend->exec(QStringLiteral("select set_config('client_min_messages', 'warning', false), "
+                                                "set_config('lock_timeout', '%1', false)")
+                                     .arg(bound < 0 ? lockWait : bound),
+                                 {}, false);
+        c->m_impl->lockWait = bound;
         if (readOnly)
             c->exec(QStringLiteral("SET default_transaction_read_only = on"));
     }

@@ -33,13 +33,19 @@ enum class Engine { SQLite, PostgreSQL };
 // Advisory locks: many holders of a shared lock, or one holder of an exclusive one.
 enum class LockMode { Exclusive, Shared };
 
-// How long an SQLite connection waits for another's write lock before it reports the repository
-// as busy.
-inline constexpr int SqliteBusyTimeoutMs = 30000;
+// How long a statement waits for a lock that another connection holds before it gives up and
+// reports the repository as busy, unless $QORX_LOCK_TIMEOUT gives it in seconds.
+inline constexpr int DefaultLockWaitMs = 30000;
+
+// That wait in milliseconds, the same on both engines (SQLite's busy timeout, PostgreSQL's
+// lock_timeout), taken when a connection opens: $QORX_LOCK_TIMEOUT seconds (a decimal number; 0
+// gives up at once), else DefaultLockWaitMs. Throws QorxError (DatabaseError) for a value that is
+// no such number.
+int defaultLockWaitMs();
 
 // A bound, while it lives, on how long this thread's statements wait for a lock that another
 // connection holds: for a program that keeps its window going and tries again rather than wait
-// SqliteBusyTimeoutMs (SQLite) or without limit (PostgreSQL). It holds for each transaction begun
+// defaultLockWaitMs(). It holds for each transaction begun
 // and each statement run outside a transaction on this thread meanwhile, on any connection
 // (SQLite's busy timeout, PostgreSQL's lock_timeout);
 // a connection whose bound it changed is not kept for reuse. ranOut() tells whether a statement of
@@ -58,6 +64,25 @@ public:
 private:
     int m_previous;
     quint64 m_ranOutBefore;
+};
+
+// Tells, for a program that reports a failure, whether a statement of this thread gave up waiting
+// for a lock that another connection holds since the watch began: the repository was busy.
+class BusyWatch
+{
+public:
+    BusyWatch();
+    bool busy() const;
+    // Who held the lock at the last statement that gave up: on PostgreSQL the other sessions of the
+    // database that held locks a writer waits for, each with its process, application, user,
+    // client address and how long its transaction had been open; on SQLite, which cannot tell,
+    // words that say so.
+    QString holder() const;
+    // How long that statement waited, in milliseconds.
+    int waitedMs() const;
+
+private:
+    quint64 m_before;
 };
 
 // Called with the SQL text before a connection sends a statement (BEGIN and COMMIT included).
@@ -186,7 +211,7 @@ public:
     // connection committed since this one's first read. Writers use beginWrite (WriteTransaction).
     void begin();
     // A transaction that writes: BEGIN IMMEDIATE on SQLite, which takes the write lock at once
-    // (waiting up to SqliteBusyTimeoutMs for another writer), BEGIN on PostgreSQL.
+    // (waiting up to defaultLockWaitMs() for another writer), BEGIN on PostgreSQL.
     void beginWrite();
     // A transaction that only reads and sees one state of the repository throughout, whatever
     // others commit meanwhile: REPEATABLE READ on PostgreSQL; on SQLite (a write-ahead-log

@@ -37,13 +37,24 @@ QString engineMessage(const QSqlError& e);
 
 bool isSqliteBusy(const QSqlError& e);
 
-// "what: the engine's message [the connection, its password masked]"; on SQLite a lock held too
-// long by another connection is told as a busy repository.
-[[noreturn]] void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e);
+// "what: the engine's message [the connection, its password masked]"; a lock that another
+// connection held too long is told as a busy repository, with who held it where the engine tells
+// (`sessionProcess`: the failing PostgreSQL session's own process, which is not the holder).
+[[noreturn]] void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e,
+                           int sessionProcess = 0);
 
-// Counts, for LockWait, a statement of this thread that gave up waiting for another connection's
-// lock: SQLite's busy error, PostgreSQL's lock_not_available (55P03).
-void noteLockNotGot(Engine engine, const QSqlError& e);
+// Whether the engine's error is a statement that gave up waiting for another connection's lock:
+// SQLite's busy error, PostgreSQL's lock_not_available (55P03).
+bool isLockNotGot(Engine engine, const QSqlError& e);
+
+// Fails with the busy repository: who held the lock a statement of `info` gave up on (on
+// PostgreSQL asked on a session of its own), how long it waited, and what failed.
+[[noreturn]] void failBusy(const ConnectionInfo& info, const QString& what, const QString& engineText,
+                           int sessionProcess);
+
+// Counts, for LockWait and BusyWatch, a statement of this thread that gave up waiting for another
+// connection's lock, with who held it and how long the statement waited.
+void noteLockNotGot(const QString& holder, int waitedMs);
 
 // The values every write path stores as NULL (a single statement, a prepared one, a batch, a
 // COPY, a multi-row insert, a bulk insert): an empty variant and the null form of every type
@@ -201,8 +212,10 @@ public:
 
     [[noreturn]] void failWith(const QString& what, const QSqlError& e) const
     {
-        db::failWith(m_info, what, e);
+        db::failWith(m_info, what, e, sessionProcess());
     }
+    // The engine's process that serves the session (PostgreSQL); 0 where there is none.
+    virtual int sessionProcess() const { return 0; }
 
 protected:
     void attach(Cursor& cursor);
@@ -272,11 +285,13 @@ struct PoolKey
     QString text;
     quint64 device = 0;
     quint64 inode = 0;
+    int lockWait = 0; // the session's own wait for another's lock, set when it opened
 
     bool isEmpty() const { return text.isEmpty(); }
     bool operator==(const PoolKey& other) const
     {
-        return inode == other.inode && device == other.device && text == other.text;
+        return inode == other.inode && device == other.device && lockWait == other.lockWait &&
+               text == other.text;
     }
 };
 
@@ -308,6 +323,7 @@ struct Connection::Impl
     QString name;    // of Qt's connection, which owns the session
     PoolKey poolKey; // kept for reuse under this key when closed; empty: never kept
     int lockWait = -1; // the LockWait bound set on the engine's session; -1: its own wait
+    int ownLockWait = DefaultLockWaitMs; // the session's own wait, set when it opened
     bool readOnly = false;
     bool broken = false;  // a session lock could not be given back: close, never reuse
     int sessionLocks = 0; // PostgreSQL advisory locks held by the session

@@ -73,7 +73,7 @@ void Cursor::breakWith(const QString& why, const QSqlError* error)
     const ConnectionInfo& info = m_backend ? m_backend->info() : ConnectionInfo();
     if (error) {
         try {
-            failWith(info, unreadRows(m_sql), *error);
+            failWith(info, unreadRows(m_sql), *error, m_backend ? m_backend->sessionProcess() : 0);
         } catch (const QorxError& e) {
             m_broken = e;
         }

@@ -105,6 +105,7 @@ int PQntuples(const PGresult* res) QORX_FORWARD(PQntuples, res)
 int PQgetCopyData(PGconn* conn, char** buffer, int async) QORX_FORWARD(PQgetCopyData, conn, buffer, async)
 PGresult* PQdescribePrepared(PGconn* conn, const char* stmt) QORX_FORWARD(PQdescribePrepared, conn, stmt)
 char* PQescapeLiteral(PGconn* conn, const char* str, size_t len) QORX_FORWARD(PQescapeLiteral, conn, str, len)
+int PQbackendPID(const PGconn* conn) QORX_FORWARD(PQbackendPID, conn)
 // clang-format on
 
 } // extern "C"

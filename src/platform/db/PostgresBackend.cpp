@@ -180,6 +180,7 @@ public:
     ~PostgresBackend() override { detachAll(); }
 
     PGconn* handle() const { return m_session; }
+    int sessionProcess() const override { return PQbackendPID(m_session); }
 
     qint64 exec(const QString& sql, const QVariantList& params, bool keep) override
     {
