@@ -402,6 +402,8 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped, Obj
     if (stamped)
         names << QStringLiteral("lusr") << QStringLiteral("ldat");
     db::BatchInsert insert(c.db, p.table->name, names);
+    // Nothing else is sent on the connection while the file is read.
+    insert.sendAsAdded();
     RecordKeys keys(c, p);
     Stamp stamp;
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;
