@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <ctime>
 
 namespace qorx::impexp {
 
@@ -213,12 +214,20 @@ private:
 };
 
 // The lusr/ldat stamp of a stored header: the text of the time changes once a second, and is
-// made again only then.
+// made again only then. The system's clock is asked for its second first: the local time behind
+// the text reads the time zone anew each time it is made (a file-system call per header).
 class Stamp
 {
 public:
     const QString& text()
     {
+        if (!Clock::isSet()) {
+            timespec system{};
+            clock_gettime(CLOCK_REALTIME, &system);
+            if (!m_text.isNull() && system.tv_sec == m_systemSecond)
+                return m_text;
+            m_systemSecond = system.tv_sec;
+        }
         const QDateTime now = Clock::now();
         const QDate date = now.date();
         const QTime time = now.time();
@@ -235,6 +244,7 @@ private:
     QString m_text;
     QDate m_date;
     int m_second = -1;
+    time_t m_systemSecond = -1;
 };
 
 QVariant keyValue(const ProfileKey& k, int part)
