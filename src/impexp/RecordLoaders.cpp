@@ -388,13 +388,34 @@ public:
     }
 
 private:
-    static QString objectText(const ProfileKey& key, const TaggedRecordReader& r, const int code[3])
+    QString objectText(const ProfileKey& key, const TaggedRecordReader& r, const int code[3])
     {
+        // The records of a file come profile by profile: the key's text is made once for them.
+        if (!m_keyTextMade || !(key == m_textKey)) {
+            m_keyText = key.text();
+            m_textKey = key;
+            m_keyTextMade = true;
+        }
+        const QString& a = r.value(code[0]);
+        const QString& b = r.value(code[1]);
+        const QString& c = r.value(code[2]);
         const QChar sep = format::FieldSeparator;
-        return key.text() + sep + r.value(code[0]) + sep + r.value(code[1]) + sep + r.value(code[2]);
+        QString text;
+        text.reserve(m_keyText.size() + a.size() + b.size() + c.size() + 3);
+        text += m_keyText;
+        text += sep;
+        text += a;
+        text += sep;
+        text += b;
+        text += sep;
+        text += c;
+        return text;
     }
 
     QSet<QString> m_objects;
+    bool m_keyTextMade = false;
+    ProfileKey m_textKey;
+    QString m_keyText;
     bool m_found = false;
     ProfileKey m_lastKey;
     QString m_lastCode[3];
