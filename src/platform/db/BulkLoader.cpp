@@ -192,6 +192,17 @@ int splitFields(const Line& line, const QByteArray& sep, bool oracle, std::vecto
     }
     const qsizetype s = sep.size();
     qsizetype start = 0;
+    if (s == 1) {
+        // The common case, a separator of one character: each value's end found by memchr.
+        const char ch = sep[0];
+        while (const void* at = std::memchr(p + start, ch, size_t(len - start))) {
+            const qsizetype i = static_cast<const char*>(at) - p;
+            out.push_back({p + start, i - start});
+            start = i + 1;
+        }
+        out.push_back({p + start, len - start});
+        return int(out.size());
+    }
     for (qsizetype i = 0; i + s <= len;) {
         if (p[i] == sep[0] && (s == 1 || memcmp(p + i, sep.constData(), size_t(s)) == 0)) {
             out.push_back({p + start, i - start});
@@ -310,21 +321,29 @@ qint64 loadSqlite(Connection& connection, const QString& table, int columns, Fil
 // encoding is UTF-8, so the file's single-byte codes are sent as their UTF-8 characters.
 void appendCopyValue(std::string& out, const char* p, qsizetype n)
 {
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
+    qsizetype i = 0;
+    while (i < n) {
+        // The bytes that go as they are, appended as one run.
+        qsizetype j = i;
+        for (; j < n; ++j) {
+            const auto c = static_cast<unsigned char>(p[j]);
+            if (c >= 0x80 || c == '\\' || c == '\t' || c == '\n' || c == '\r')
+                break;
+        }
+        out.append(p + i, size_t(j - i));
+        if (j == n)
+            return;
+        const auto c = static_cast<unsigned char>(p[j]);
         switch (c) {
         case '\\': out.append("\\\\"); break;
         case '\t': out.append("\\t"); break;
         case '\n': out.append("\\n"); break;
         case '\r': out.append("\\r"); break;
         default:
-            if (c < 0x80) {
-                out.push_back(char(c));
-            } else {
-                out.push_back(char(0xC0 | (c >> 6)));
-                out.push_back(char(0x80 | (c & 0x3F)));
-            }
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
         }
+        i = j + 1;
     }
 }
 
