@@ -48,10 +48,9 @@ constexpr qsizetype BlockSize = 1 << 18;
 
 // The offset of the first CR LF at or after `from`, -1 when none. Lines are short: a scan for the
 // CR costs less per line than a search for the pair.
-qsizetype lineEnd(const QByteArray& buffer, qsizetype from)
+qsizetype lineEnd(const char* begin, qsizetype size, qsizetype from)
 {
-    const char* const begin = buffer.constData();
-    const char* const end = begin + buffer.size();
+    const char* const end = begin + size;
     for (const char* p = begin + from; p < end;) {
         const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
         if (!cr || cr + 1 == end)
@@ -69,18 +68,24 @@ bool ImportFile::fill()
 {
     if (m_eof)
         return false;
-    if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
-    }
-    const qsizetype kept = m_buffer.size();
-    m_buffer.resize(kept + BlockSize);
+    // The bytes not yet returned move to the front of the one buffer, which every block is read
+    // into: a buffer taken anew for each block comes from the system as fresh pages (the program
+    // keeps blocks this large out of the heap's reuse), and faulting them in while the file is
+    // copied into them cost more than the rest of the reading.
+    const qsizetype kept = m_end - m_pos;
+    if (m_pos > 0 && kept > 0)
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(kept));
+    m_pos = 0;
+    m_end = kept;
+    // Grows only for a line longer than a block.
+    if (m_buffer.size() < kept + BlockSize)
+        m_buffer.resize(kept + BlockSize);
     const qint64 got = m_file.read(m_buffer.data() + kept, BlockSize);
     if (got < 0)
         throw QorxError(err::PathFileAccess, m_name,
                         runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + m_file.fileName() +
                             QStringLiteral(": ") + m_file.errorString());
-    m_buffer.resize(kept + qsizetype(got));
+    m_end = kept + qsizetype(got);
     if (got == 0)
         m_eof = true;
     return got > 0;
@@ -90,7 +95,7 @@ bool ImportFile::atEnd()
 {
     if (m_pending)
         return false;
-    while (m_pos == m_buffer.size())
+    while (m_pos == m_end)
         if (!fill())
             return true;
     return false;
@@ -120,14 +125,14 @@ QByteArrayView ImportFile::nextBytes()
     // A lone CR or LF is text of the line: only CR LF ends one.
     qsizetype from = m_pos;
     for (;;) {
-        const qsizetype at = lineEnd(m_buffer, from);
+        const qsizetype at = lineEnd(m_buffer.constData(), m_end, from);
         if (at >= 0) {
             const QByteArrayView line(m_buffer.constData() + m_pos, at - m_pos);
             m_pos = at + 2;
             return line;
         }
         // Search again from the last byte, which may be the CR of a CR LF cut by the block.
-        const qsizetype searched = m_buffer.size() - m_pos;
+        const qsizetype searched = m_end - m_pos;
         if (!fill())
             break;
         from = m_pos + std::max<qsizetype>(0, searched - 1);
@@ -138,8 +143,8 @@ QByteArrayView ImportFile::nextBytes()
             QStringLiteral("Input past end of file: %1 line %2 has no line end: the file is cut short")
                 .arg(m_name)
                 .arg(m_line));
-    const QByteArrayView line(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-    m_pos = m_buffer.size();
+    const QByteArrayView line(m_buffer.constData() + m_pos, m_end - m_pos);
+    m_pos = m_end;
     return line;
 }
 

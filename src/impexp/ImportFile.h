@@ -88,7 +88,9 @@ private:
     // The file is read in blocks and split here: a line-by-line read of the device costs more
     // than the import does with the line.
     QByteArray m_buffer;
+    // The bytes read end at m_end (the buffer's size is its room); m_pos is the next not returned.
     qsizetype m_pos = 0;
+    qsizetype m_end = 0;
     bool m_eof = false;
     std::optional<QByteArray> m_pending;
     QByteArray m_held;

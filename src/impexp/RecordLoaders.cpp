@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <ctime>
 
 namespace qorx::impexp {
 
@@ -213,12 +214,20 @@ private:
 };
 
 // The lusr/ldat stamp of a stored header: the text of the time changes once a second, and is
-// made again only then.
+// made again only then. The system's clock is asked for its second first: the local time behind
+// the text reads the time zone anew each time it is made (a file-system call per header).
 class Stamp
 {
 public:
     const QString& text()
     {
+        if (!Clock::isSet()) {
+            timespec system{};
+            clock_gettime(CLOCK_REALTIME, &system);
+            if (!m_text.isNull() && system.tv_sec == m_systemSecond)
+                return m_text;
+            m_systemSecond = system.tv_sec;
+        }
         const QDateTime now = Clock::now();
         const QDate date = now.date();
         const QTime time = now.time();
@@ -235,6 +244,7 @@ private:
     QString m_text;
     QDate m_date;
     int m_second = -1;
+    time_t m_systemSecond = -1;
 };
 
 QVariant keyValue(const ProfileKey& k, int part)
@@ -378,13 +388,34 @@ public:
     }
 
 private:
-    static QString objectText(const ProfileKey& key, const TaggedRecordReader& r, const int code[3])
+    QString objectText(const ProfileKey& key, const TaggedRecordReader& r, const int code[3])
     {
+        // The records of a file come profile by profile: the key's text is made once for them.
+        if (!m_keyTextMade || !(key == m_textKey)) {
+            m_keyText = key.text();
+            m_textKey = key;
+            m_keyTextMade = true;
+        }
+        const QString& a = r.value(code[0]);
+        const QString& b = r.value(code[1]);
+        const QString& c = r.value(code[2]);
         const QChar sep = format::FieldSeparator;
-        return key.text() + sep + r.value(code[0]) + sep + r.value(code[1]) + sep + r.value(code[2]);
+        QString text;
+        text.reserve(m_keyText.size() + a.size() + b.size() + c.size() + 3);
+        text += m_keyText;
+        text += sep;
+        text += a;
+        text += sep;
+        text += b;
+        text += sep;
+        text += c;
+        return text;
     }
 
     QSet<QString> m_objects;
+    bool m_keyTextMade = false;
+    ProfileKey m_textKey;
+    QString m_keyText;
     bool m_found = false;
     ProfileKey m_lastKey;
     QString m_lastCode[3];
@@ -402,6 +433,8 @@ void loadTableFile(const LoaderContext& c, const TableFile& f, bool stamped, Obj
     if (stamped)
         names << QStringLiteral("lusr") << QStringLiteral("ldat");
     db::BatchInsert insert(c.db, p.table->name, names);
+    // Nothing else is sent on the connection while the file is read.
+    insert.sendAsAdded();
     RecordKeys keys(c, p);
     Stamp stamp;
     const QString user = c.lastModifiedUser.isNull() ? QStringLiteral("") : c.lastModifiedUser;

@@ -167,6 +167,79 @@ TEST_P(BulkLoaderTest, LoadsInsideTheCallersTransaction)
     EXPECT_EQ(count("zqddi140"), 1);
 }
 
+// The file is read in blocks: lines whose ends fall where a block ends (around the 256 KiB mark),
+// and lines longer than a block, load as written.
+TEST_P(BulkLoaderTest, LinesCutWhereTheFileIsReadInBlocksLoadAsWritten)
+{
+    struct Row
+    {
+        const char* name;
+        // The file offset of the first line's LF, or -1; then the length of the second line's
+        // definition, which ends the file without a line break when `lastUnended` is set.
+        qsizetype lf;
+        qsizetype second;
+        bool lastUnended;
+    };
+    const Row cases[] = {
+        {"LfIsTheLastByteOfTheFirstBlock", 262143, 10, false},
+        {"CrEndsTheFirstBlockAndLfBeginsTheNext", 262144, 10, false},
+        {"CrBeginsTheSecondBlock", 262145, 10, false},
+        {"LineLongerThanTwoBlocks", 700000, 10, false},
+        {"UnendedLastLineLongerThanABlock", 1000, 400000, true},
+    };
+    for (const Row& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec(QStringLiteral("delete from zqmap150"));
+        const QByteArray head = "f1|";
+        const QByteArray end = "|h\r\n";
+        QByteArray content = head + QByteArray(c.lf - head.size() - end.size() + 1, 'a') + end;
+        ASSERT_EQ(content.indexOf('\n'), c.lf);
+        content += "f2|" + QByteArray(c.second, 'b') + "|" + (c.lastUnended ? "" : "\r\n");
+        const auto r = bulkLoad(connection(), QStringLiteral("zqmap150"), write(QStringLiteral("zqmap150.dat"), content));
+        EXPECT_EQ(r.rowsLoaded, 2);
+        EXPECT_EQ(rows(QStringLiteral("select func, length(defn), help from zqmap150 order by func")),
+                  (QStringList{QStringLiteral("f1,%1,h").arg(c.lf - head.size() - end.size() + 1),
+                               QStringLiteral("f2,%1,<null>").arg(c.second)}));
+    }
+}
+
+// The process's peak resident memory so far, in KiB (VmHWM), and its present one (VmRSS).
+qint64 statusKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// A file much larger than the memory the load needs is not held whole: a dictionary file is read
+// once to count its values and once to load it, and neither reading keeps what it has read.
+TEST_P(BulkLoaderTest, ALargeFileIsNotHeldInMemoryWhileItLoads)
+{
+    const qsizetype lines = 192;
+    const qsizetype definition = 256 * 1024;
+    QByteArray content;
+    content.reserve(lines * (definition + 16));
+    for (qsizetype i = 0; i < lines; ++i)
+        content += "f" + QByteArray::number(i) + "|" + QByteArray(definition, char('a' + i % 26)) + "|h\r\n";
+    const QString file = write(QStringLiteral("large.dat"), content);
+    content = QByteArray();
+    // The peak from here on: writing 5 sets it back to the present size.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        GTEST_SKIP() << "the peak memory of this process cannot be set back here";
+    clear.close();
+    const qint64 before = statusKb("VmRSS:");
+    EXPECT_EQ(bulkLoad(connection(), QStringLiteral("zqmap150"), file).rowsLoaded, lines);
+    const qint64 grown = statusKb("VmHWM:") - before;
+    // The file is 48 MiB; a few blocks and a row or two of it are what the load may hold.
+    EXPECT_LT(grown, 16 * 1024) << "the load's peak grew by " << grown << " KiB";
+    EXPECT_EQ(count("zqmap150"), lines);
+}
+
 // Rows produced in memory: typed values as given, and nothing of the call when a row is refused or
 // the producer fails.
 TEST_P(BulkLoaderTest, InsertedRowsAreAllOrNothing)

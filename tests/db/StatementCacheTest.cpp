@@ -297,6 +297,80 @@ TEST_P(StatementCacheTest, ABatchWithARefusedRowLeavesNothingOnceRolledBack)
     EXPECT_EQ(descriptions(c), QStringList{QStringLiteral("there")});
 }
 
+// Rows sent as they are added (PostgreSQL sends a batch's COPY in pieces while the caller makes
+// the next rows): every row arrives as given, in one COPY for the batch; a row the engine refuses
+// is named by its place in the batch although pieces before it had gone (on SQLite the row being
+// added is the one refused); and a batch given up before its flush leaves the connection to the
+// caller's rollback, fit for the next statement.
+TEST_P(StatementCacheTest, RowsSentAsTheyAreAddedAreStoredWholeOrNotAtAll)
+{
+    struct Case
+    {
+        const char* name;
+        // The row (from 1) that repeats the key of a stored profile, 0 none.
+        int refused;
+        bool flushed;
+    };
+    const Case cases[] = {
+        {"EveryRowStored", 0, true},
+        {"ARefusedRowAfterPiecesWentIsNamed", 4321, true},
+        {"GivenUpBeforeItsFlush", 0, false},
+    };
+    const QStringList columns = {QStringLiteral("mprf"), QStringLiteral("sapp"), QStringLiteral("tapp"),
+                                 QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust"),
+                                 QStringLiteral("dsca"), QStringLiteral("deph")};
+    const int rows = 6000;
+    // About 600 KB of rows: several pieces.
+    const auto text = [](int n) {
+        return QString::number(n) + QString(90, QLatin1Char('x')) + QStringLiteral("\t\\");
+    };
+    Connection& c = connection();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.exec(QStringLiteral("delete from zqmap100"));
+        addProfile(c, 9999, QStringLiteral("there"));
+        QStringList seen;
+        c.setStatementHook([&](const QString& sql) { seen << sql; });
+        bool failed = false;
+        int refusedRow = -2;
+        {
+            WriteTransaction tx(c);
+            BatchInsert insert(c, QStringLiteral("zqmap100"), columns);
+            insert.sendAsAdded();
+            try {
+                for (int n = 1; n <= rows; ++n) {
+                    const bool again = n == k.refused;
+                    insert.add({again ? 9999 : n, "S", "T", "V", "R",
+                                again ? QStringLiteral("9999") : QString::number(n), text(n), 1});
+                }
+                if (k.flushed) {
+                    insert.flush();
+                    tx.commit();
+                }
+            } catch (const QorxError&) {
+                failed = true;
+                refusedRow = insert.refusedRow();
+            }
+        }
+        c.setStatementHook({});
+        EXPECT_EQ(failed, k.refused != 0);
+        if (k.refused != 0) {
+            EXPECT_EQ(refusedRow, engine() == Engine::PostgreSQL ? k.refused - 1 : -1);
+        }
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_EQ(seen.filter(QStringLiteral("COPY zqmap100 ")).size(), 1);
+        }
+        const int stored = k.refused || !k.flushed ? 0 : rows;
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from zqmap100 where mprf <> 9999")).toInt(), stored);
+        EXPECT_EQ(c.scalar(QStringLiteral("select dsca from zqmap100 where mprf = ?"), {9999}).toString(),
+                  QStringLiteral("there"));
+        if (stored) {
+            EXPECT_EQ(c.scalar(QStringLiteral("select dsca from zqmap100 where mprf = ?"), {4321}).toString(),
+                      text(4321));
+        }
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(StatementCacheTest);
 
 } // namespace

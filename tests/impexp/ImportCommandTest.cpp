@@ -9,6 +9,7 @@
 #include "db/RunLock.h"
 #include "db/Varbinary.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -84,8 +85,19 @@ TEST_P(ImportCommand, LoadsTheFixturesCustomerProfileWithItsParentIntoAnEmptyRep
             exportProfile(c, m_root, {.profile = fixture::CustomerProfile, .revisions = true});
         ASSERT_FALSE(folder.isEmpty());
 
+        // The system's clock, as a user's run has it; whole seconds: the stamp carries no fraction.
+        Clock::reset();
+        const QDateTime started = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         const HostRun run = runQorx(args(folder, {"--user", "demo"}));
+        const QDateTime ended = QDateTime::currentDateTime();
         ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+        // Each header carries the time of the moment it was stored, as the system's clock gave it.
+        auto stamps = receiving().query(QStringLiteral("select ldat from zqmap120"));
+        while (stamps.next()) {
+            const QDateTime stamp = QLocale(QLocale::English, QLocale::UnitedStates)
+                                        .toDateTime(stamps.text(0), QStringLiteral("M/d/yyyy h:mm:ss AP"));
+            EXPECT_TRUE(stamp >= started && stamp <= ended) << stamps.text(0).toStdString();
+        }
         EXPECT_EQ(run.out, QStringLiteral("Applications loaded: ERP62\n"
                                           "Profiles created (folder key -> new key):\n"
                                           "  1_B61A_01_STND -> 1_B61A_01_STND\n"

@@ -335,6 +335,15 @@ struct Broken
 
 const QStringList GoodRule = rule("5", "B61A_01_CUS1", "item", "x");
 
+// 1,000 rules, of some 100 KB of rows sent to the engine before the file's end, then `last`.
+QStringList manyRulesThen(const QStringList& last)
+{
+    QStringList lines;
+    for (int n = 0; n < 1000; ++n)
+        lines += rule("5", "B61A_01_CUS1", "item" + QString::number(n), QString(80, QLatin1Char('r')));
+    return lines + last;
+}
+
 const Broken BrokenFiles[] = {
     {"RecordCutShort", "Zqmap140.dat", GoodRule.mid(0, GoodRule.size() - 2), 62,
      "Input past end of file: Zqmap140.dat ends after line 16, inside the record that begins on line 1"},
@@ -344,6 +353,9 @@ const Broken BrokenFiles[] = {
      "Invalid file format: Zqmap140.dat line 19 is \"x\" where the header word \"DMP\" is due"},
     {"RuleNumberWithoutDigits", "Zqmap140.dat", QStringList(GoodRule).replaceInStrings(":DNUM:1", ":DNUM:"),
      13, "Zqmap140.dat line 1: Type mismatch: dnum \"\" is not a number"},
+    {"RuleNumberWithoutDigitsAfterRowsWereSent", "Zqmap140.dat",
+     manyRulesThen(QStringList(GoodRule).replaceInStrings(":DNUM:1", ":DNUM:")), 13,
+     "Zqmap140.dat line 18001: Type mismatch: dnum \"\" is not a number"},
     {"ProfileNumberBeyond16Bits", "Zqmap140.dat",
      QStringList(GoodRule).replaceInStrings(":MPRF:5", ":MPRF:32768"), 6,
      "Zqmap140.dat line 1: Overflow: mprf \"32768\" is beyond the 16-bit range"},

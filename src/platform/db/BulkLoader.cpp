@@ -9,6 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,61 +74,108 @@ struct Line
     qsizetype size;
 };
 
-// Calls f for every line of the content; a last line without a line break counts too.
-template<typename F>
-void forEachLine(const char* p, qsizetype n, F&& f)
-{
-    qsizetype start = 0;
-    qsizetype number = 0;
-    while (start < n) {
-        const void* nl = memchr(p + start, '\n', size_t(n - start));
-        const qsizetype end = nl ? static_cast<const char*>(nl) - p : n;
-        qsizetype len = end - start;
-        if (len > 0 && p[start + len - 1] == '\r')
-            --len;
-        f(Line{++number, p + start, len});
-        start = end + 1;
-    }
-}
-
-// The file's bytes, mapped into memory when the system allows it.
-class FileBytes
+// The lines of a bulk-load file, read in blocks into one buffer that the reading keeps: a file
+// mapped whole would count in the process's memory with every page read, so that loading a large
+// dictionary would take as much memory as its files hold.
+class FileLines
 {
 public:
-    explicit FileBytes(const QString& path) : m_file(path)
+    explicit FileLines(const QString& path) : m_file(path)
     {
-        if (!m_file.open(QIODevice::ReadOnly))
-            return;
-        m_open = true;
-        if (m_file.size() == 0)
-            return;
-        m_mapped = m_file.map(0, m_file.size());
-        if (m_mapped) {
-            m_data = reinterpret_cast<const char*>(m_mapped);
-            m_size = m_file.size();
-        } else {
-            m_copy = m_file.readAll();
-            m_data = m_copy.constData();
-            m_size = m_copy.size();
-        }
-    }
-    ~FileBytes()
-    {
-        if (m_mapped)
-            m_file.unmap(m_mapped);
+        m_open = m_file.open(QIODevice::ReadOnly);
+        // A pipe or a device cannot be read twice: what it gives is kept for the second reading.
+        if (m_open && m_file.isSequential())
+            m_whole = m_file.readAll();
     }
     bool isOpen() const { return m_open; }
     QString errorString() const { return m_file.errorString(); }
-    const char* data() const { return m_data; }
-    qsizetype size() const { return m_size; }
+
+    // Calls f for every line from the start of the file: a line ends at LF, a CR before the LF is
+    // dropped, and a last line without a line break counts too. Each line is valid during its
+    // call only.
+    template <typename F> void forEach(F&& f)
+    {
+        if (m_file.isSequential()) {
+            forEachIn(m_whole, f);
+            return;
+        }
+        if (!m_file.seek(0))
+            throw failed();
+        constexpr qsizetype Block = 1 << 18;
+        if (m_buffer.size() < Block)
+            m_buffer.resize(Block);
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype scanned = 0; // bytes from `begin` on known to hold no LF
+        qsizetype number = 0;
+        bool atEnd = false;
+        const auto line = [&](qsizetype from, qsizetype to) {
+            const char* p = m_buffer.constData();
+            qsizetype len = to - from;
+            if (len > 0 && p[from + len - 1] == '\r')
+                --len;
+            f(Line{++number, p + from, len});
+        };
+        for (;;) {
+            const char* p = m_buffer.constData();
+            if (const void* nl = std::memchr(p + begin + scanned, '\n', size_t(end - begin - scanned))) {
+                const qsizetype at = static_cast<const char*>(nl) - p;
+                line(begin, at);
+                begin = at + 1;
+                scanned = 0;
+                continue;
+            }
+            if (atEnd) {
+                if (begin < end)
+                    line(begin, end);
+                return;
+            }
+            // The line begun stays, moved to the front; a line longer than the room left grows it.
+            const qsizetype kept = end - begin;
+            if (begin > 0 && kept > 0)
+                std::memmove(m_buffer.data(), p + begin, size_t(kept));
+            begin = 0;
+            end = kept;
+            scanned = kept;
+            if (m_buffer.size() - end < Block / 2)
+                m_buffer.resize(std::max(m_buffer.size() * 2, end + Block));
+            const qint64 got = m_file.read(m_buffer.data() + end, m_buffer.size() - end);
+            if (got < 0)
+                throw failed();
+            atEnd = got == 0;
+            end += qsizetype(got);
+        }
+    }
 
 private:
+    template <typename F> static void forEachIn(const QByteArray& bytes, F& f)
+    {
+        const char* p = bytes.constData();
+        const qsizetype n = bytes.size();
+        qsizetype start = 0;
+        qsizetype number = 0;
+        while (start < n) {
+            const void* nl = std::memchr(p + start, '\n', size_t(n - start));
+            const qsizetype end = nl ? static_cast<const char*>(nl) - p : n;
+            qsizetype len = end - start;
+            if (len > 0 && p[start + len - 1] == '\r')
+                --len;
+            f(Line{++number, p + start, len});
+            start = end + 1;
+        }
+    }
+
+    QorxError failed() const
+    {
+        return QorxError(DatabaseError, kSource,
+                         QStringLiteral("Cannot read the bulk-load file '%1': %2").arg(m_file.fileName(),
+                                                                                       m_file.errorString()));
+    }
+
     QFile m_file;
     bool m_open = false;
-    uchar* m_mapped = nullptr;
-    QByteArray m_copy;
-    const char* m_data = "";
-    qsizetype m_size = 0;
+    QByteArray m_buffer;
+    QByteArray m_whole;
 };
 
 // Splits a line into `out`; returns the number of values.
@@ -142,6 +192,17 @@ int splitFields(const Line& line, const QByteArray& sep, bool oracle, std::vecto
     }
     const qsizetype s = sep.size();
     qsizetype start = 0;
+    if (s == 1) {
+        // The common case, a separator of one character: each value's end found by memchr.
+        const char ch = sep[0];
+        while (const void* at = std::memchr(p + start, ch, size_t(len - start))) {
+            const qsizetype i = static_cast<const char*>(at) - p;
+            out.push_back({p + start, i - start});
+            start = i + 1;
+        }
+        out.push_back({p + start, len - start});
+        return int(out.size());
+    }
     for (qsizetype i = 0; i + s <= len;) {
         if (p[i] == sep[0] && (s == 1 || memcmp(p + i, sep.constData(), size_t(s)) == 0)) {
             out.push_back({p + start, i - start});
@@ -155,6 +216,17 @@ int splitFields(const Line& line, const QByteArray& sep, bool oracle, std::vecto
     return int(out.size());
 }
 
+// A line whose values the first reading counted right and the load finds otherwise: the file was
+// written to while it was loaded.
+QorxError changedWhileLoading(const QString& file, qsizetype line)
+{
+    return QorxError(DatabaseError, kSource,
+                     QStringLiteral("The bulk-load file '%1' changed while it was loaded (line %2); nothing was "
+                                    "loaded")
+                         .arg(file)
+                         .arg(line));
+}
+
 // The connection's SQLite handle, for statements of the bulk paths' own: rows still being read
 // on the connection count them as statements sent after theirs.
 sqlite3* sqliteForBulk(Connection& connection)
@@ -163,7 +235,7 @@ sqlite3* sqliteForBulk(Connection& connection)
     return connection.sqliteHandle();
 }
 
-qint64 loadSqlite(Connection& connection, const QString& table, int columns, const FileBytes& bytes,
+qint64 loadSqlite(Connection& connection, const QString& table, int columns, FileLines& lines,
                   const QByteArray& sep, bool oracle, const QString& file)
 {
     sqlite3* db = sqliteForBulk(connection);
@@ -194,29 +266,42 @@ qint64 loadSqlite(Connection& connection, const QString& table, int columns, con
     std::string scratch;
     qint64 loaded = 0;
     qsizetype refused = 0;
-    forEachLine(bytes.data(), bytes.size(), [&](const Line& line) {
-        if (refused)
-            return;
-        splitFields(line, sep, oracle, fields);
-        for (int c = 0; c < columns; ++c) {
-            const Field& f = fields[size_t(c)];
-            if (f.size == 0) {
-                sqlite3_bind_null(stmt, c + 1);
-            } else if (isAsciiText(f.data, f.size)) {
-                sqlite3_bind_text(stmt, c + 1, f.data, int(f.size), SQLITE_STATIC);
-            } else {
-                scratch.clear();
-                appendUtf8(scratch, f.data, f.size);
-                sqlite3_bind_text(stmt, c + 1, scratch.data(), int(scratch.size()), SQLITE_TRANSIENT);
+    qsizetype changed = 0;
+    try {
+        lines.forEach([&](const Line& line) {
+            if (refused || changed)
+                return;
+            if (splitFields(line, sep, oracle, fields) != columns) {
+                changed = line.number;
+                return;
             }
-        }
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            refused = line.number;
-            return;
-        }
-        sqlite3_reset(stmt);
-        ++loaded;
-    });
+            for (int c = 0; c < columns; ++c) {
+                const Field& f = fields[size_t(c)];
+                if (f.size == 0) {
+                    sqlite3_bind_null(stmt, c + 1);
+                } else if (isAsciiText(f.data, f.size)) {
+                    sqlite3_bind_text(stmt, c + 1, f.data, int(f.size), SQLITE_STATIC);
+                } else {
+                    scratch.clear();
+                    appendUtf8(scratch, f.data, f.size);
+                    sqlite3_bind_text(stmt, c + 1, scratch.data(), int(scratch.size()), SQLITE_TRANSIENT);
+                }
+            }
+            if (sqlite3_step(stmt) != SQLITE_DONE) {
+                refused = line.number;
+                return;
+            }
+            sqlite3_reset(stmt);
+            ++loaded;
+        });
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    if (changed) {
+        abandon();
+        throw changedWhileLoading(file, changed);
+    }
     if (refused) {
         QorxError e = fail(QStringLiteral("Line %1 was refused").arg(refused));
         abandon();
@@ -236,25 +321,33 @@ qint64 loadSqlite(Connection& connection, const QString& table, int columns, con
 // encoding is UTF-8, so the file's single-byte codes are sent as their UTF-8 characters.
 void appendCopyValue(std::string& out, const char* p, qsizetype n)
 {
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
+    qsizetype i = 0;
+    while (i < n) {
+        // The bytes that go as they are, appended as one run.
+        qsizetype j = i;
+        for (; j < n; ++j) {
+            const auto c = static_cast<unsigned char>(p[j]);
+            if (c >= 0x80 || c == '\\' || c == '\t' || c == '\n' || c == '\r')
+                break;
+        }
+        out.append(p + i, size_t(j - i));
+        if (j == n)
+            return;
+        const auto c = static_cast<unsigned char>(p[j]);
         switch (c) {
         case '\\': out.append("\\\\"); break;
         case '\t': out.append("\\t"); break;
         case '\n': out.append("\\n"); break;
         case '\r': out.append("\\r"); break;
         default:
-            if (c < 0x80) {
-                out.push_back(char(c));
-            } else {
-                out.push_back(char(0xC0 | (c >> 6)));
-                out.push_back(char(0x80 | (c & 0x3F)));
-            }
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
         }
+        i = j + 1;
     }
 }
 
-qint64 loadPostgres(Connection& connection, const QString& table, int columns, const FileBytes& bytes,
+qint64 loadPostgres(Connection& connection, const QString& table, int columns, FileLines& lines,
                     const QByteArray& sep, bool oracle, const QString& file)
 {
     const bool nested = connection.inTransaction();
@@ -267,37 +360,57 @@ qint64 loadPostgres(Connection& connection, const QString& table, int columns, c
         return QorxError(DatabaseError, kSource,
                          QStringLiteral("Loading '%1' into %2 failed: %3").arg(file, table, message));
     };
-    PgCopyIn copy(backendOf(connection), QStringLiteral("COPY %1 FROM STDIN").arg(table));
+    std::optional<PgCopyIn> copy(std::in_place, backendOf(connection),
+                                 QStringLiteral("COPY %1 FROM STDIN").arg(table));
     std::vector<Field> fields;
     std::string buffer;
     buffer.reserve(1 << 20);
     bool sending = true;
-    forEachLine(bytes.data(), bytes.size(), [&](const Line& line) {
-        if (!sending)
-            return;
-        splitFields(line, sep, oracle, fields);
-        for (int c = 0; c < columns; ++c) {
-            if (c > 0)
-                buffer.push_back('\t');
-            const Field& f = fields[size_t(c)];
-            if (f.size == 0)
-                buffer.append("\\N");
-            else
-                appendCopyValue(buffer, f.data, f.size);
-        }
-        buffer.push_back('\n');
-        if (buffer.size() >= (1 << 20)) {
-            sending = copy.put(buffer.data(), qsizetype(buffer.size()));
-            buffer.clear();
-        }
-    });
+    qsizetype changed = 0;
+    try {
+        lines.forEach([&](const Line& line) {
+            if (!sending)
+                return;
+            if (splitFields(line, sep, oracle, fields) != columns) {
+                changed = line.number;
+                sending = false;
+                return;
+            }
+            for (int c = 0; c < columns; ++c) {
+                if (c > 0)
+                    buffer.push_back('\t');
+                const Field& f = fields[size_t(c)];
+                if (f.size == 0)
+                    buffer.append("\\N");
+                else
+                    appendCopyValue(buffer, f.data, f.size);
+            }
+            buffer.push_back('\n');
+            if (buffer.size() >= (1 << 20)) {
+                sending = copy->put(buffer.data(), qsizetype(buffer.size()));
+                buffer.clear();
+            }
+        });
+    } catch (...) {
+        // The copy is given up before the savepoint is rolled back to.
+        copy.reset();
+        if (nested)
+            connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qorx_bulk_load"));
+        throw;
+    }
+    if (changed) {
+        copy.reset();
+        if (nested)
+            connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qorx_bulk_load"));
+        throw changedWhileLoading(file, changed);
+    }
     if (sending && !buffer.empty())
-        copy.put(buffer.data(), qsizetype(buffer.size()));
-    if (!copy.end())
-        throw fail(copy.message);
+        copy->put(buffer.data(), qsizetype(buffer.size()));
+    if (!copy->end())
+        throw fail(copy->message);
     if (nested)
         connection.exec(QStringLiteral("RELEASE SAVEPOINT qorx_bulk_load"));
-    return copy.rows;
+    return copy->rows;
 }
 
 } // namespace
@@ -319,16 +432,16 @@ BulkLoadResult bulkLoad(Connection& connection, const QString& table, const QStr
     if (columns == 0)
         throw refuse(QStringLiteral("The table %1 does not exist in the repository").arg(table));
 
-    const FileBytes bytes(file);
-    if (!bytes.isOpen())
-        throw refuse(QStringLiteral("Cannot open the bulk-load file '%1': %2").arg(file, bytes.errorString()));
+    FileLines lines(file);
+    if (!lines.isOpen())
+        throw refuse(QStringLiteral("Cannot open the bulk-load file '%1': %2").arg(file, lines.errorString()));
 
     const QByteArray sep = options.separator.toLatin1();
     BulkLoadResult result;
     std::vector<Field> fields;
     qsizetype firstBad = 0;
     qsizetype lineCount = 0;
-    forEachLine(bytes.data(), bytes.size(), [&](const Line& line) {
+    lines.forEach([&](const Line& line) {
         ++lineCount;
         const int n = splitFields(line, sep, options.oracleTerminator, fields);
         if (n != columns) {
@@ -355,8 +468,8 @@ BulkLoadResult bulkLoad(Connection& connection, const QString& table, const QStr
                             .arg(firstBad));
     try {
         result.rowsLoaded = connection.engine() == Engine::SQLite
-                                ? loadSqlite(connection, table, columns, bytes, sep, options.oracleTerminator, file)
-                                : loadPostgres(connection, table, columns, bytes, sep, options.oracleTerminator, file);
+                                ? loadSqlite(connection, table, columns, lines, sep, options.oracleTerminator, file)
+                                : loadPostgres(connection, table, columns, lines, sep, options.oracleTerminator, file);
     } catch (const QorxError& e) {
         errors.write(e.description());
         throw;

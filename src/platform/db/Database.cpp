@@ -368,8 +368,16 @@ bool Connection::tableExists(const QString& table) const
     const QString sql = m_impl->info.engine == Engine::SQLite
                             ? QStringLiteral("select count(*) from sqlite_master where type in ('table', 'view') "
                                              "and lower(name) = lower(?)")
-                            : QStringLiteral("select count(*) from information_schema.tables "
-                                             "where table_schema = current_schema() and table_name = lower(?)");
+                            // What information_schema.tables lists, read from the catalogue it is a view
+                            // of: the view took tens of milliseconds to plan in every session.
+                            : QStringLiteral(
+                                  "select count(*) from pg_catalog.pg_class c join pg_catalog.pg_namespace n "
+                                  "on n.oid = c.relnamespace where n.nspname = current_schema() "
+                                  "and c.relname = lower(?) and c.relkind in ('r', 'v', 'f', 'p') "
+                                  "and (pg_catalog.pg_has_role(c.relowner, 'USAGE') "
+                                  "or pg_catalog.has_table_privilege(c.oid, "
+                                  "'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+                                  "or pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))");
     Rows rows = const_cast<Connection*>(this)->query(sql, {table});
     return rows.next() && rows.value(0).toLongLong() > 0;
 }
@@ -378,9 +386,17 @@ QStringList Connection::columns(const QString& table) const
 {
     const QString sql = m_impl->info.engine == Engine::SQLite
                             ? QStringLiteral("select name from pragma_table_info(?) order by cid")
-                            : QStringLiteral("select column_name from information_schema.columns "
-                                             "where table_schema = current_schema() and table_name = lower(?) "
-                                             "order by ordinal_position");
+                            // What information_schema.columns lists, from the catalogue (see tableExists).
+                            : QStringLiteral(
+                                  "select a.attname from pg_catalog.pg_attribute a "
+                                  "join pg_catalog.pg_class c on c.oid = a.attrelid "
+                                  "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                                  "where n.nspname = current_schema() and c.relname = lower(?) "
+                                  "and c.relkind in ('r', 'v', 'f', 'p') and a.attnum > 0 and not a.attisdropped "
+                                  "and (pg_catalog.pg_has_role(c.relowner, 'USAGE') "
+                                  "or pg_catalog.has_column_privilege(c.oid, a.attnum, "
+                                  "'SELECT, INSERT, UPDATE, REFERENCES')) "
+                                  "order by a.attnum");
     Connection& self = *const_cast<Connection*>(this);
     QStringList names;
     {

@@ -138,6 +138,7 @@ class Statement;
 class Backend;
 class Cursor;
 class PreparedRun;
+class PgCopyIn;
 
 // Closes the idle connections (PostgreSQL sessions, SQLite files) this thread keeps for reuse. A
 // database can only be renamed, dropped without force or used as a template when nobody is
@@ -377,10 +378,16 @@ public:
     // is tried again row by row, within a savepoint, to find it.
     int refusedRow() const { return m_refusedRow; }
     int rowsPerBatch() const { return m_rowsPerBatch; }
+    // PostgreSQL: a batch's COPY starts with its first rows and takes the others as they are
+    // added, so that the engine stores rows while the caller makes the next ones, instead of
+    // waiting for the whole batch. The caller then sends no other statement on the connection
+    // until flush() or the object's end, which gives up a copy not flushed.
+    void sendAsAdded();
 
 private:
     QString sqlFor(int rows) const;
     void flushCopy();
+    void sendPiece();
     void addOnSqlite(const QVariantList& values);
     Connection& m_connection;
     QString m_head; // "insert into t (a, b) values "
@@ -395,6 +402,9 @@ private:
     bool m_copy = false;
     QString m_copySql;
     QByteArray m_copyData;
+    // The batch's copy while its rows are sent as they are added.
+    bool m_sendAsAdded = false;
+    std::unique_ptr<PgCopyIn> m_openCopy;
     // SQLite: the one-row insert, held from the first row to the last.
     std::unique_ptr<PreparedRun> m_oneRow;
 };

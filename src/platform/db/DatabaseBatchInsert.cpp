@@ -18,28 +18,10 @@ constexpr int kMaxBatchRows = 500;
 constexpr int kMaxBatchValues = 20000;
 // A COPY is one round trip whatever its size; this bounds the memory of the rows held.
 constexpr int kMaxCopyRows = 2000;
-
-// Whether COPY's text format carries the value exactly as a bound parameter would store it.
-bool copyable(const QVariant& v)
-{
-    if (boundAsNull(v))
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
+// Rows sent as they are added go in pieces of about this size, and the memory held no longer
+// grows with the batch: a batch then only bounds what a caller keeps to name a refused row.
+constexpr qsizetype kCopyPiece = 64 * 1024;
+constexpr int kMaxSentCopyRows = 10000;
 
 // COPY's text format escapes backslash, tab, line feed and carriage return. These are ASCII, and
 // no byte of a UTF-8 multi-byte sequence is ASCII, so escaping byte by byte after encoding is
@@ -69,71 +51,95 @@ inline char* appendEscapedByte(char* out, char ch)
     return out;
 }
 
-// A text escaped into the end of `out` in one pass: the ASCII head straight from its UTF-16
-// units, the rest (from the first other character on) through Qt's UTF-8 encoder, so that
-// characters outside ASCII, unpaired surrogates included, come out as toUtf8() gives them.
-void appendCopyText(QByteArray& out, const QString& text)
+// A text escaped at `dst`, which has room for two bytes a unit, in one pass: the ASCII head
+// straight from its UTF-16 units, the rest (from the first other character on) through Qt's UTF-8
+// encoder, so that characters outside ASCII, unpaired surrogates included, come out as toUtf8()
+// gives them. The rest may take more room than the units: `out` then grows, and the returned
+// position is in its new storage.
+char* appendCopyText(QByteArray& out, char* dst, const QString& text)
 {
     const qsizetype units = text.size();
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
-    qsizetype start = out.size();
-    // Each ASCII unit takes at most two bytes, escaped.
-    out.resize(start + 2 * units);
-    char* dst = out.data() + start;
     qsizetype i = 0;
     for (; i < units && in[i] < 0x80; ++i)
         dst = appendEscapedByte(dst, char(in[i]));
-    out.resize(dst - out.constData());
     if (i == units)
-        return;
+        return dst;
     const QByteArray tail = QStringView(text).mid(i).toUtf8();
-    start = out.size();
-    out.resize(start + 2 * tail.size());
-    dst = out.data() + start;
+    const qsizetype at = dst - out.constData();
+    out.resize(out.size() + 2 * tail.size());
+    dst = out.data() + at;
     for (const char ch : tail)
         dst = appendEscapedByte(dst, ch);
-    out.resize(dst - out.constData());
+    return dst;
 }
 
 template <typename Number>
-void appendCopyNumber(QByteArray& out, Number n)
+char* appendCopyNumber(char* dst, Number n)
 {
-    char digits[24];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
-    out.append(digits, r.ptr - digits);
+    return std::to_chars(dst, dst + 24, n).ptr;
 }
 
-// One value in COPY's text format: \N for NULL, the text escaped, numbers in decimal, booleans
-// as 1 and 0.
-void appendCopyValue(QByteArray& out, const QVariant& v)
+// Room for any value but a text: a number of up to 20 digits and its sign, \N, 1 or 0.
+constexpr qsizetype kValueRoom = 24;
+
+// One row in COPY's text format at the end of `out`: \N for NULL, texts escaped, numbers in
+// decimal, booleans as 1 and 0, a tab between values and a line feed after them. False, with `out`
+// as it was, when a value is none that the format carries exactly as a bound parameter would store
+// it (a real, a date, bytes ...). The room the row may take is made once, not value by value.
+bool appendCopyRow(QByteArray& out, const QVariantList& values)
 {
-    if (boundAsNull(v)) {
-        out += "\\N";
-        return;
+    const qsizetype start = out.size();
+    qsizetype room = values.size();
+    for (const QVariant& v : values)
+        room += v.typeId() == QMetaType::QString ? 2 * static_cast<const QString*>(v.constData())->size()
+                                                 : kValueRoom;
+    out.resize(start + room);
+    char* dst = out.data() + start;
+    for (qsizetype c = 0; c < values.size(); ++c) {
+        if (c > 0)
+            *dst++ = '\t';
+        const QVariant& v = values[c];
+        const int type = v.typeId();
+        // A null text, and a null of any type (QVariant(QMetaType) included), is NULL.
+        const bool null = type == QMetaType::QString ? static_cast<const QString*>(v.constData())->isNull()
+                                                     : boundAsNull(v);
+        if (null) {
+            *dst++ = '\\';
+            *dst++ = 'N';
+            continue;
+        }
+        switch (type) {
+        case QMetaType::QString:
+            dst = appendCopyText(out, dst, *static_cast<const QString*>(v.constData()));
+            break;
+        case QMetaType::Bool:
+            *dst++ = v.toBool() ? '1' : '0';
+            break;
+        case QMetaType::Int:
+            dst = appendCopyNumber(dst, *static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            dst = appendCopyNumber(dst, *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+            dst = appendCopyNumber(dst, v.toULongLong());
+            break;
+        case QMetaType::Short:
+        case QMetaType::Long:
+            dst = appendCopyNumber(dst, v.toLongLong());
+            break;
+        default:
+            out.resize(start);
+            return false;
+        }
     }
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        appendCopyText(out, *static_cast<const QString*>(v.constData()));
-        return;
-    case QMetaType::Bool:
-        out += v.toBool() ? '1' : '0';
-        return;
-    case QMetaType::Int:
-        appendCopyNumber(out, *static_cast<const int*>(v.constData()));
-        return;
-    case QMetaType::LongLong:
-        appendCopyNumber(out, *static_cast<const qlonglong*>(v.constData()));
-        return;
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-        appendCopyNumber(out, v.toULongLong());
-        return;
-    default:
-        appendCopyNumber(out, v.toLongLong());
-        return;
-    }
+    *dst++ = '\n';
+    out.resize(dst - out.constData());
+    return true;
 }
 
 } // namespace
@@ -184,24 +190,42 @@ void BatchInsert::add(const QVariantList& values)
             m_connection.exec(m_single, values);
         return;
     }
-    if (m_copy && !std::all_of(values.begin(), values.end(), copyable)) {
+    if (m_copy && !appendCopyRow(m_copyData, values)) {
         // From here on multi-row inserts bind every value as the driver does.
         flush();
         m_copy = false;
+        m_sendAsAdded = false;
         m_rowsPerBatch = std::max(1, std::min(kMaxBatchRows, kMaxBatchValues / std::max(1, m_columns)));
     }
     if (m_copy) {
-        for (int c = 0; c < m_columns; ++c) {
-            if (c > 0)
-                m_copyData += '\t';
-            appendCopyValue(m_copyData, values[c]);
-        }
-        m_copyData += '\n';
+        if (m_sendAsAdded && m_copyData.size() >= kCopyPiece)
+            sendPiece();
     } else {
         m_values += values;
     }
     if (++m_pending == m_rowsPerBatch)
         flush();
+}
+
+void BatchInsert::sendAsAdded()
+{
+    if (!m_copy)
+        return;
+    m_sendAsAdded = true;
+    m_rowsPerBatch = kMaxSentCopyRows;
+}
+
+// Sends the rows made so far into the batch's copy, which the first piece starts.
+void BatchInsert::sendPiece()
+{
+    Connection::Impl& impl = *m_connection.m_impl;
+    if (!m_openCopy) {
+        impl.beforeStatement(m_copySql);
+        m_openCopy = std::make_unique<PgCopyIn>(*impl.backend, m_copySql);
+    }
+    // A copy that failed takes nothing more; its end tells why.
+    m_openCopy->put(m_copyData.constData(), m_copyData.size());
+    m_copyData.resize(0);
 }
 
 // What exec does with the one-row insert, without finding the statement under its text and
@@ -226,9 +250,14 @@ void BatchInsert::flushCopy()
         ~Emptied() { data.resize(0); }
     } emptied{m_copyData};
     const QByteArray& data = m_copyData;
-    impl.beforeStatement(m_copySql);
-    PgCopyIn copy(*impl.backend, m_copySql);
-    copy.put(data.constData(), data.size());
+    std::unique_ptr<PgCopyIn> open = std::move(m_openCopy);
+    if (!open) {
+        impl.beforeStatement(m_copySql);
+        open = std::make_unique<PgCopyIn>(*impl.backend, m_copySql);
+    }
+    PgCopyIn& copy = *open;
+    if (!data.isEmpty())
+        copy.put(data.constData(), data.size());
     if (copy.end())
         return;
     // "COPY t, line 3[, column c: ...]" names the refused row.
