@@ -192,9 +192,9 @@ struct DimStmt : Stmt
 
 // How "x = x & a & b" may append to x's own text instead of copying it: worked out at the
 // statement's first run. `reads` are the variables the right-hand operands read, each checked at
-// run time not to be x under another name (a ByRef parameter). When they call a procedure of the
-// script (`callsProcedures`), which could read or change x, x keeps its text until all of them
-// are evaluated, and is appended to only when none of them changed it.
+// run time for being x, under its name or another (a ByRef parameter). When they read x or call a
+// procedure of the script (`callsProcedures`), which could read or change x, x keeps its text
+// until all of them are evaluated, and is appended to only when none of them changed it.
 struct AppendPlan
 {
     enum class State { Unknown, No, Yes };

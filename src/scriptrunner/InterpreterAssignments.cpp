@@ -90,13 +90,14 @@ bool Interpreter::appendInPlace(const AssignStmt& a)
     Value* target = slot(static_cast<const NameExpr&>(*a.target).slot);
     if (!target->isString())
         return false;
+    // Operands that read x must see its text as it was before the statement: they are all
+    // evaluated before x grows.
+    bool readsTarget = a.append.callsProcedures;
     for (const NameExpr* n : a.append.reads)
-        if (slot(n->slot) == target)
-            return false;
+        readsTarget = readsTarget || slot(n->slot) == target;
     for (const Slot& s : a.append.withSlots)
-        if (slot(s) == target)
-            return false;
-    if (a.append.callsProcedures)
+        readsTarget = readsTarget || slot(s) == target;
+    if (readsTarget)
         return appendAfterCalls(a);
     const qsizetype before = target->string().size();
     try {
@@ -115,10 +116,12 @@ bool Interpreter::appendInPlace(const AssignStmt& a)
     return true;
 }
 
-// The same where the operands call procedures of the script. As the run time does, x's text is
-// taken before them and the statement assigns that text with the operands after it: the operands
-// are joined in a room of their own while x stays as it is for the procedures, and then appended
-// to x, unless one of them gave x another text (x's text, held here too, cannot change in place).
+// The same where the operands call procedures of the script or read x themselves (x = x &
+// Mid(x, 1, 1)). As the run time does, x's text is taken before them and the statement assigns
+// that text with the operands after it: the operands are joined in a room of their own while x
+// stays as it is for them, and then appended to x, unless one of them gave x another text (x's
+// text, held here too, cannot change in place). Appended, not copied: a loop that grows x by a
+// piece of itself takes time in proportion to its rounds.
 bool Interpreter::appendAfterCalls(const AssignStmt& a)
 {
     const Slot& targetSlot = static_cast<const NameExpr&>(*a.target).slot;

@@ -141,6 +141,16 @@ const LanguageCase kCases[] = {
      "s = \"abc\" & \"d\"\nt = s\ns = \"x\" & \"y\"\nu = s\ns = s & \"z\"\nOut.Write s, t, u",
      "String:xyz,String:abcd,String:xy"},
     {"AppendingANumberAndNullToAText", "s = \"a\"\ns = s & 1 & Null & 2.5\nOut.Write s", "String:a12.5"},
+    // ... and where the right side reads a piece of the text itself, which it sees as it was.
+    {"AppendingAPieceOfItselfUsesItsOldValue",
+     "s = \"ab\"\nFor i = 1 To 3\n s = s & Mid(s, Len(s), 1) & Len(s)\nNext\nOut.Write s", "String:abb22446"},
+    {"AppendingAPieceOfItselfKeepsAnotherHolderOfTheText",
+     "s = \"a\"\nt = s\ns = s & Mid(s, 1, 1)\nOut.Write s, t", "String:aa,String:a"},
+    {"AppendingAPieceOfItselfThroughAByRefAlias",
+     "Sub add(t, u)\n t = t & Mid(u, 1, 1) & u\nEnd Sub\ns = \"ab\"\nadd s, s\nOut.Write s", "String:abaab"},
+    {"AppendingAPieceOfItselfThatFailsLeavesTheText",
+     "On Error Resume Next\ns = \"a\"\ns = s & Mid(s, 1, 1) & (1 / 0)\nOut.Write s, Err.Number",
+     "String:a,Long:11"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
     {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},
