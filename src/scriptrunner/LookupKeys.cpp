@@ -4,6 +4,7 @@
 #include "db/Database.h"
 
 #include <QHashFunctions>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -94,25 +95,28 @@ std::optional<KeyCondition> keyCondition(QStringView condition)
     if (i >= n)
         return std::nullopt;
     if (condition[i] == QLatin1Char('\'')) {
-        QString text;
-        for (++i;; ++i) {
+        const qsizetype textFrom = ++i;
+        bool doubled = false;
+        for (;; ++i) {
             if (i >= n)
                 return std::nullopt;
             const QChar c = condition[i];
             if (c == QLatin1Char('\'')) {
                 if (i + 1 < n && condition[i + 1] == QLatin1Char('\'')) {
-                    text += c;
+                    doubled = true;
                     ++i;
                     continue;
                 }
-                ++i;
                 break;
             }
             if (c.isNull() || c.isSurrogate() || c == QLatin1Char('\\'))
                 return std::nullopt;
-            text += c;
         }
+        QString text = condition.sliced(textFrom, i - textFrom).toString();
+        if (doubled)
+            text.replace(QStringLiteral("''"), QStringLiteral("'"));
         k.key = text;
+        ++i;
     } else {
         const qsizetype digitsFrom = i;
         if (condition[i] == QLatin1Char('-'))
@@ -224,9 +228,24 @@ qsizetype KeyedTable::slotOf(QByteArrayView key) const
     }
 }
 
-KeyedTable::Found KeyedTable::find(const QByteArray& key, Value& answer) const
+KeyedTable::Found KeyedTable::find(QStringView key, Value& answer) const
 {
-    const quint32 entry = m_slots[size_t(slotOf(key))];
+    // The key's UTF-8 bytes, as the engine is given the text (keyCondition takes no surrogate).
+    QVarLengthArray<char, 64> utf8;
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            utf8.append(char(u));
+        } else if (u < 0x800) {
+            utf8.append(char(0xC0 | (u >> 6)));
+            utf8.append(char(0x80 | (u & 0x3F)));
+        } else {
+            utf8.append(char(0xE0 | (u >> 12)));
+            utf8.append(char(0x80 | ((u >> 6) & 0x3F)));
+            utf8.append(char(0x80 | (u & 0x3F)));
+        }
+    }
+    const quint32 entry = m_slots[size_t(slotOf(QByteArrayView(utf8.constData(), utf8.size())))];
     if (entry == 0)
         return Found::None;
     const Entry& e = m_entries[entry - 1];

@@ -64,7 +64,7 @@ public:
     static std::optional<KeyedTable> read(db::Connection& connection, const QString& table, const QString& column,
                                           const QString& keyColumn, qsizetype maxRows, qsizetype maxBytes);
 
-    Found find(const QByteArray& key, Value& answer) const;
+    Found find(QStringView key, Value& answer) const;
     // About what the table holds, in bytes.
     qsizetype bytes() const { return m_bytes; }
 

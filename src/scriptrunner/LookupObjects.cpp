@@ -135,26 +135,39 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
     if (args.has(conditionArg))
         condition = ops::toString(args[conditionArg]).trimmed();
     open();
+    // A key of a table read whole is answered from it; any other lookup asked before is answered
+    // from the memo, before its condition is looked at.
     std::optional<KeyCondition> key;
     Keyed* keyed = nullptr;
-    if (!condition.isEmpty() && (key = keyCondition(condition)))
-        keyed = keyedFor(head, *key);
-    const bool textKey = keyed && key->key.typeId() == QMetaType::QString;
-    if (keyed && m_snapshot && keyed->table && textKey) {
-        Value answer;
-        switch (keyed->table->find(key->key.toString().toUtf8(), answer)) {
-        case KeyedTable::Found::None: return Value();
-        case KeyedTable::Found::One: return answer;
-        case KeyedTable::Found::Several: break;
+    bool parsed = false;
+    auto parse = [&] {
+        parsed = true;
+        if (!condition.isEmpty() && (key = keyCondition(condition)))
+            keyed = keyedFor(head, *key);
+    };
+    if (m_snapshot && head.readWhole) {
+        parse();
+        if (keyed && keyed->table && key->key.typeId() == QMetaType::QString) {
+            Value answer;
+            switch (keyed->table->find(key->key.toString(), answer)) {
+            case KeyedTable::Found::None: return Value();
+            case KeyedTable::Found::One: return answer;
+            case KeyedTable::Found::Several: break;
+            }
         }
     }
     QString sql = head.text;
     if (!condition.isEmpty())
         sql += QStringLiteral(" where ") + condition;
+    if (m_snapshot) {
+        if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
+            return *it;
+    }
+    if (!parsed)
+        parse();
     if (!m_snapshot)
         return keyed ? askKeyed(head, *keyed, *key, sql) : ask(head, sql);
-    if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
-        return *it;
+    const bool textKey = keyed && key->key.typeId() == QMetaType::QString;
     Value answer;
     try {
         answer = keyed ? askKeyed(head, *keyed, *key, sql) : ask(head, sql);
@@ -208,9 +221,10 @@ void LookupObject::weighReadingWhole(Head& head, Keyed& keyed)
             return;
         keyed.table = KeyedTable::read(*m_db, head.plainTable, head.plainColumn, keyed.keyColumn, kMaxWholeRows,
                                        kMaxWholeBytes - m_wholeBytes);
-        if (keyed.table)
+        if (keyed.table) {
             m_wholeBytes += keyed.table->bytes();
-        else
+            head.readWhole = true;
+        } else
             keyed.wholeRefused = true;
     } catch (const QorxError&) {
         keyed.table.reset();
@@ -264,6 +278,7 @@ void LookupObject::forgetAnswers()
     m_memoChars = 0;
     m_wholeBytes = 0;
     for (const auto& head : m_heads) {
+        head->readWhole = false;
         for (Keyed& k : head->keyed) {
             k.table.reset();
             k.rows.reset();

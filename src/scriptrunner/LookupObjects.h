@@ -89,6 +89,7 @@ private:
         // aggregate has none of its own); found at the head's first need of it.
         std::optional<QString> columnType;
         std::vector<Keyed> keyed;
+        bool readWhole = false; // whether one of them holds its table read whole
     };
 
     Head& headFor(QLatin1StringView function, const ArgList& args);

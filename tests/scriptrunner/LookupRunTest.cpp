@@ -134,7 +134,9 @@ TEST_P(KeyLookupTest, AKeyGivesWhatTheStatementWithTheKeySplicedInGives)
              {QStringLiteral("O'Brien"), QStringLiteral("apostrophe")},
              {QStringLiteral("M\u00fcller"), QStringLiteral("umlaut")},
              {sqlite ? QVariant(5) : QVariant(QStringLiteral("5")), QStringLiteral("five")},
-             {QStringLiteral("a\\b"), QStringLiteral("backslash")}})
+             {QStringLiteral("a\\b"), QStringLiteral("backslash")},
+             {QStringLiteral("\u20ac"), QStringLiteral("euro")},
+             {QStringLiteral("\U0001F600"), QStringLiteral("smile")}})
         c.exec(insert, {k, v, none, none});
     c.exec(insert, {QStringLiteral("T"), QStringLiteral("date"), QStringLiteral("2024-02-29"), none});
     c.exec(insert, {QStringLiteral("I"), QStringLiteral("number"), none, 42});
@@ -166,6 +168,16 @@ TEST_P(KeyLookupTest, AKeyGivesWhatTheStatementWithTheKeySplicedInGives)
         const QString head = QLatin1String(k.table) + QLatin1Char('|') + QLatin1String(k.column);
         if (!heads.contains(head))
             heads << head;
+    }
+    // Keys beyond Latin-1, which a script gets from a source: three bytes of UTF-8, and a pair of
+    // surrogates.
+    for (const char* value : {"euro", "smile"}) {
+        const QString key = QStringLiteral("\"k = '\" & ObjLF.GetValue(\"lk\", \"k\", \"v = '%1'\") & \"'\"")
+                                .arg(QLatin1String(value));
+        asks += QStringLiteral(" ObjLog.WriteLine Shown(ObjLF.GetValue(\"lk\", \"v\", %1)) & \"|\" & "
+                               "Shown(ObjLF.GetValue(\"lk\", \"v\", \"(\" & %1 & \")\"))\r\n")
+                    .arg(key);
+        expected += QStringLiteral("False False %1 %1%1|False False %1 %1%1\r\n").arg(QLatin1String(value));
     }
     QString others;
     for (const QString& head : heads)
