@@ -11,8 +11,117 @@ using detail::fail;
 
 namespace {
 
+bool reachesOnlyItsOwn(const Procedure& p, const Program& program);
+
+// Whether the expressions reach no variable but the procedure's own (see Procedure::reach).
+bool ownVariablesOnly(std::vector<const Expr*> todo, const Program& program)
+{
+    while (!todo.empty()) {
+        const Expr& e = *todo.back();
+        todo.pop_back();
+        if (e.kind == ExprKind::Name) {
+            const auto& n = static_cast<const NameExpr&>(e);
+            if (n.role == NameRole::Unresolved || (n.role == NameRole::Variable && n.slot.frame != Slot::Frame::Local) ||
+                (n.role == NameRole::Procedure && !reachesOnlyItsOwn(*program.procedures[size_t(n.index)], program)))
+                return false;
+        } else if (e.kind == ExprKind::Member) {
+            if (const auto& m = static_cast<const MemberExpr&>(e); !m.object && m.withSlot.frame != Slot::Frame::Local)
+                return false;
+        }
+        pushSubexpressions(e, todo);
+    }
+    return true;
+}
+
+bool ownVariablesOnly(const Block& block, const Program& program)
+{
+    std::vector<const Expr*> exprs;
+    std::vector<const Block*> blocks{&block};
+    while (!blocks.empty()) {
+        const Block& b = *blocks.back();
+        blocks.pop_back();
+        for (const StmtPtr& stmt : b) {
+            switch (stmt->kind) {
+            case StmtKind::Dim:
+                for (const DimStmt::Item& item : static_cast<const DimStmt&>(*stmt).items)
+                    exprs.push_back(item.name.get());
+                break;
+            case StmtKind::Assign: {
+                const auto& a = static_cast<const AssignStmt&>(*stmt);
+                exprs.insert(exprs.end(), {a.target.get(), a.value.get()});
+                break;
+            }
+            case StmtKind::Call: {
+                const auto& c = static_cast<const CallStmt&>(*stmt);
+                exprs.push_back(c.callee.get());
+                for (const ExprPtr& arg : c.args)
+                    if (arg)
+                        exprs.push_back(arg.get());
+                break;
+            }
+            case StmtKind::If:
+                for (const IfStmt::Branch& branch : static_cast<const IfStmt&>(*stmt).branches) {
+                    exprs.push_back(branch.condition.get());
+                    blocks.push_back(&branch.body);
+                }
+                blocks.push_back(&static_cast<const IfStmt&>(*stmt).elseBody);
+                break;
+            case StmtKind::Select: {
+                const auto& sel = static_cast<const SelectStmt&>(*stmt);
+                exprs.push_back(sel.subject.get());
+                for (const SelectStmt::Case& c : sel.cases) {
+                    for (const ExprPtr& label : c.labels)
+                        exprs.push_back(label.get());
+                    blocks.push_back(&c.body);
+                }
+                blocks.push_back(&sel.elseBody);
+                break;
+            }
+            case StmtKind::Do: {
+                const auto& d = static_cast<const DoStmt&>(*stmt);
+                if (d.condition)
+                    exprs.push_back(d.condition.get());
+                blocks.push_back(&d.body);
+                break;
+            }
+            case StmtKind::For: {
+                const auto& f = static_cast<const ForStmt&>(*stmt);
+                exprs.insert(exprs.end(), {f.counter.get(), f.from.get(), f.to.get()});
+                if (f.step)
+                    exprs.push_back(f.step.get());
+                blocks.push_back(&f.body);
+                break;
+            }
+            case StmtKind::With: {
+                const auto& w = static_cast<const WithStmt&>(*stmt);
+                if (w.slot.frame != Slot::Frame::Local)
+                    return false;
+                exprs.push_back(w.object.get());
+                blocks.push_back(&w.body);
+                break;
+            }
+            case StmtKind::Exit:
+            case StmtKind::OnError: break;
+            }
+        }
+    }
+    return ownVariablesOnly(std::move(exprs), program);
+}
+
+// A procedure met again while its reach is being worked out (a recursion) counts as reaching
+// further: what it reaches is not known yet.
+bool reachesOnlyItsOwn(const Procedure& p, const Program& program)
+{
+    using Reach = Procedure::Reach;
+    if (p.reach == Reach::Unknown) {
+        p.reach = Reach::Looking;
+        p.reach = ownVariablesOnly(p.body, program) ? Reach::Own : Reach::Wider;
+    }
+    return p.reach == Reach::Own;
+}
+
 // Fills a plan for "x = x & ..." (see AppendPlan), or says that the statement has none.
-void planAppend(const AssignStmt& a)
+void planAppend(const AssignStmt& a, const Program& program)
 {
     AppendPlan& plan = a.append;
     plan.state = AppendPlan::State::No;
@@ -40,7 +149,7 @@ void planAppend(const AssignStmt& a)
             const auto& n = static_cast<const NameExpr&>(e);
             if (n.role == NameRole::Unresolved)
                 return;
-            if (n.role == NameRole::Procedure)
+            if (n.role == NameRole::Procedure && !reachesOnlyItsOwn(*program.procedures[size_t(n.index)], program))
                 plan.callsProcedures = true;
             if (n.role == NameRole::Variable)
                 plan.reads.push_back(&n);
@@ -84,7 +193,7 @@ bool reuseText(QString& room, const QString& text)
 bool Interpreter::appendInPlace(const AssignStmt& a)
 {
     if (a.append.state == AppendPlan::State::Unknown)
-        planAppend(a);
+        planAppend(a, m_program);
     if (a.append.state != AppendPlan::State::Yes)
         return false;
     Value* target = slot(static_cast<const NameExpr&>(*a.target).slot);

@@ -156,6 +156,22 @@ const LanguageCase kCases[] = {
     {"AppendingAPieceOfItselfThatFailsLeavesTheText",
      "On Error Resume Next\ns = \"a\"\ns = s & Mid(s, 1, 1) & (1 / 0)\nOut.Write s, Err.Number",
      "String:a,Long:11"},
+    // A procedure that reaches no variable but its own cannot see the text grow; one that reaches
+    // it through another procedure, also one that calls it back, sees it as it was.
+    {"AppendingWithAProcedureThatKeepsToItsOwnVariables",
+     "Function w(v)\n Dim t\n t = v & \"!\"\n w = t\nEnd Function\ns = \"a\"\ns = s & w(\"b\") & w(\"c\")\nOut.Write s",
+     "String:ab!c!"},
+    {"AppendingWithAProcedureThatReadsTheTextThroughAnother",
+     "Function r\n r = s\nEnd Function\nFunction w\n w = r()\nEnd Function\ns = \"x\"\ns = s & w() & w()\nOut.Write s",
+     "String:xxx"},
+    {"AppendingWithProceduresThatCallEachOtherAndReadTheText",
+     "Function a(n)\n If n > 0 Then a = b(n - 1) Else a = s\nEnd Function\nFunction b(n)\n b = a(n)\nEnd Function\n"
+     "s = \"x\"\ns = s & a(0)\ns = s & b(1) & b(1)\nOut.Write s",
+     "String:xxxxxx"},
+    {"AppendingWithAProcedureThatPassesTheTextOnByReference",
+     "Sub grow(t)\n t = t & \"!\"\nEnd Sub\nFunction w(v)\n grow v\n w = \"b\"\nEnd Function\ns = \"a\"\ns = s & w(s) & "
+     "s\nOut.Write s",
+     "String:aba!"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
     {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},
