@@ -51,7 +51,7 @@ Affinity affinityOf(const QString& declared)
 
 } // namespace
 
-bool isPlainName(const QString& name)
+bool isPlainName(QStringView name)
 {
     int parts = 0;
     qsizetype i = 0;
@@ -84,7 +84,7 @@ std::optional<KeyCondition> keyCondition(QStringView condition)
     while (i < n && (nameInside(condition[i]) || condition[i] == QLatin1Char('.')))
         ++i;
     KeyCondition k;
-    k.column = condition.sliced(nameFrom, i - nameFrom).toString();
+    k.column = condition.sliced(nameFrom, i - nameFrom);
     if (!isPlainName(k.column))
         return std::nullopt;
     skipBlanks();
@@ -96,14 +96,12 @@ std::optional<KeyCondition> keyCondition(QStringView condition)
         return std::nullopt;
     if (condition[i] == QLatin1Char('\'')) {
         const qsizetype textFrom = ++i;
-        bool doubled = false;
         for (;; ++i) {
             if (i >= n)
                 return std::nullopt;
             const QChar c = condition[i];
             if (c == QLatin1Char('\'')) {
                 if (i + 1 < n && condition[i + 1] == QLatin1Char('\'')) {
-                    doubled = true;
                     ++i;
                     continue;
                 }
@@ -112,10 +110,8 @@ std::optional<KeyCondition> keyCondition(QStringView condition)
             if (c.isNull() || c.isSurrogate() || c == QLatin1Char('\\'))
                 return std::nullopt;
         }
-        QString text = condition.sliced(textFrom, i - textFrom).toString();
-        if (doubled)
-            text.replace(QStringLiteral("''"), QStringLiteral("'"));
-        k.key = text;
+        k.isText = true;
+        k.text = condition.sliced(textFrom, i - textFrom);
         ++i;
     } else {
         const qsizetype digitsFrom = i;
@@ -127,12 +123,24 @@ std::optional<KeyCondition> keyCondition(QStringView condition)
         // Up to 18 digits always fit 64 bits; a longer number may be a real to the engine.
         if (i == firstDigit || i - firstDigit > 18)
             return std::nullopt;
-        k.key = condition.sliced(digitsFrom, i - digitsFrom).toLongLong();
+        k.number = condition.sliced(digitsFrom, i - digitsFrom).toLongLong();
     }
     skipBlanks();
     if (i != n)
         return std::nullopt;
     return k;
+}
+
+QString KeyCondition::keyText() const
+{
+    QString t = text.toString();
+    t.replace(QStringLiteral("''"), QStringLiteral("'"));
+    return t;
+}
+
+QVariant KeyCondition::key() const
+{
+    return isText ? QVariant(keyText()) : QVariant(number);
 }
 
 LookupTableKind lookupTableKind(db::Connection& connection, const QString& table, const QString& keyColumn)

@@ -22,16 +22,23 @@ class Connection;
 namespace qorx::script {
 
 // A name, or two joined by ".": a letter or "_" first, then letters, digits, "_", "$" and "#".
-bool isPlainName(const QString& name);
+bool isPlainName(QStringView name);
 
 // A lookup condition that compares one column with one literal by "=", as a rule builds it row
 // after row ("code = '" & x & "'"): a text between apostrophes (one doubled inside it) or a whole
 // number, with blanks around the parts and nothing else. A text holding a NUL, a backslash or half
 // of a surrogate pair is not taken (an engine may read those otherwise than the bound value).
+// Its parts are views of the condition's text, which must outlive it.
 struct KeyCondition
 {
-    QString column; // a plain name, as the condition gives it
-    QVariant key;   // a QString or a qlonglong
+    QStringView column; // a plain name, as the condition gives it
+    bool isText = false;
+    QStringView text;     // the text between the apostrophes, a doubled one still doubled
+    qlonglong number = 0; // the whole number
+    // The key's text, an apostrophe once.
+    QString keyText() const;
+    // The key as a statement binds it: its text or its number.
+    QVariant key() const;
 };
 std::optional<KeyCondition> keyCondition(QStringView condition);
 

@@ -111,13 +111,13 @@ LookupObject::Keyed* LookupObject::keyedFor(Head& head, const KeyCondition& key)
             keyed = &k;
     if (!keyed) {
         keyed = &head.keyed.emplace_back();
-        keyed->keyColumn = key.column;
-        keyed->sql = head.text + QStringLiteral(" where ") + key.column + QStringLiteral(" = ?");
+        keyed->keyColumn = key.column.toString();
+        keyed->sql = head.text + QStringLiteral(" where ") + keyed->keyColumn + QStringLiteral(" = ?");
         keyed->nextWeighing = kFirstWeighing;
     }
     if (!keyed->kind) {
         try {
-            keyed->kind = lookupTableKind(*m_db, head.plainTable, key.column);
+            keyed->kind = lookupTableKind(*m_db, head.plainTable, keyed->keyColumn);
         } catch (const QorxError&) {
             keyed->kind = LookupTableKind{};
             if (snapshotLost())
@@ -147,9 +147,10 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
     };
     if (m_snapshot && head.readWhole) {
         parse();
-        if (keyed && keyed->table && key->key.typeId() == QMetaType::QString) {
+        if (keyed && keyed->table && key->isText) {
             Value answer;
-            switch (keyed->table->find(key->key.toString(), answer)) {
+            const bool doubled = key->text.contains(QLatin1Char('\''));
+            switch (keyed->table->find(doubled ? QStringView(key->keyText()) : key->text, answer)) {
             case KeyedTable::Found::None: return Value();
             case KeyedTable::Found::One: return answer;
             case KeyedTable::Found::Several: break;
@@ -167,7 +168,7 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
         parse();
     if (!m_snapshot)
         return keyed ? askKeyed(head, *keyed, *key, sql) : ask(head, sql);
-    const bool textKey = keyed && key->key.typeId() == QMetaType::QString;
+    const bool textKey = keyed && key->isText;
     Value answer;
     try {
         answer = keyed ? askKeyed(head, *keyed, *key, sql) : ask(head, sql);
@@ -192,7 +193,7 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
 Value LookupObject::askKeyed(Head& head, Keyed& keyed, const KeyCondition& key, const QString& sql)
 {
     try {
-        return ask(head, keyed.sql, {key.key});
+        return ask(head, keyed.sql, {key.key()});
     } catch (const QorxError&) {
         // The statement with the literal spliced in fails as it would have, in the engine's words
         // for it, or answers where the bound one could not.
