@@ -108,6 +108,9 @@ const KeyCase kKeyCases[] = {
     // A key column compared without regard to case (SQLite).
     {"lnc", "v", "'abc'", "False False nocase nocasenocase", nullptr},
     {"lnc", "v", "'ABC'", "False False nocase nocasenocase", nullptr},
+    // A key two rows hold, which the statement finds by an index in another order than the table's
+    // (SQLite).
+    {"ld", "v", "'D'", "False False second secondsecond", nullptr},
     // A whole-number key column: a text is read as the number it writes.
     {"li", "v", "'42'", "False False answer answeranswer", "False False answer answeranswer"},
     {"li", "v", "42", "False False answer answeranswer", "False False answer answeranswer"},
@@ -149,6 +152,9 @@ TEST_P(KeyLookupTest, AKeyGivesWhatTheStatementWithTheKeySplicedInGives)
         c.exec(QStringLiteral("insert into ln values (7, 'seven'), ('8', 'eight'), (x'41', 'blob')"));
         c.exec(QStringLiteral("create table lnc (k varchar(10) collate nocase, v varchar(20))"));
         c.exec(QStringLiteral("insert into lnc values ('Abc', 'nocase')"));
+        c.exec(QStringLiteral("create table ld (k varchar(10), v varchar(20))"));
+        c.exec(QStringLiteral("create index ld_kv on ld (k, v desc)"));
+        c.exec(QStringLiteral("insert into ld values ('D', 'first'), ('D', 'second'), ('E', 'other')"));
     }
 
     QString asks, expected;
