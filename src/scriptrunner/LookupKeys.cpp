@@ -49,6 +49,31 @@ Affinity affinityOf(const QString& declared)
     return Affinity::Numeric;
 }
 
+// On PostgreSQL the key is always written in (a prepared statement may be planned once for all
+// keys). A table (plain or partitioned, found as the statement finds it) whose key column is text or
+// varchar with a deterministic collation, in a database and session that both speak UTF-8, compares
+// a text literal with it byte for byte, as the table read whole does.
+LookupTableKind postgresTableKind(db::Connection& connection, const QString& table, const QString& keyColumn)
+{
+    LookupTableKind kind;
+    if (connection.engine() != db::Engine::PostgreSQL)
+        return kind;
+    // A plain name is unquoted in the statement: PostgreSQL folds its letters to lower case.
+    const QString field = keyColumn.section(QLatin1Char('.'), -1).toLower();
+    db::Rows rows = connection.query(
+        QStringLiteral("select c.relkind in ('r', 'p') and a.atttypid in ('text'::regtype, 'varchar'::regtype) "
+                       "and coalesce((select l.collisdeterministic from pg_collation l where l.oid = a.attcollation), "
+                       "true) and getdatabaseencoding() = 'UTF8' and pg_client_encoding() = 'UTF8' "
+                       "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+                       "where c.oid = to_regclass(?) and a.attname = ? and a.attnum > 0 and not a.attisdropped"),
+        {table, field});
+    if (rows.next())
+        kind.comparesBytes = rows.value(0).toBool();
+    while (rows.next()) {
+    }
+    return kind;
+}
+
 } // namespace
 
 bool isPlainName(QStringView name)
@@ -148,7 +173,7 @@ LookupTableKind lookupTableKind(db::Connection& connection, const QString& table
     LookupTableKind kind;
     sqlite3* h = connection.sqliteHandle();
     if (!h)
-        return kind;
+        return postgresTableKind(connection, table, keyColumn);
     const qsizetype dot = table.indexOf(QLatin1Char('.'));
     const QString schema = dot < 0 ? QStringLiteral("main") : table.left(dot);
     const QString name = dot < 0 ? table : table.mid(dot + 1);

@@ -43,15 +43,16 @@ struct KeyCondition
 std::optional<KeyCondition> keyCondition(QStringView condition);
 
 // How the lookup application's table lets a key condition be answered, found once per table and
-// key column. Only SQLite tables are told apart; anything else (PostgreSQL, a view, a virtual
-// table, a name the database lacks) is Spliced.
+// key column. Anything else (a view, a virtual table, a name the database lacks) has neither.
 struct LookupTableKind
 {
-    // A plain table without a partial index: a statement with the key bound is planned as the one
-    // with the literal spliced in, so it reads the same rows in the same order.
+    // SQLite, a plain table without a partial index: a statement with the key bound is planned as
+    // the one with the literal spliced in, so it reads the same rows in the same order.
     bool bindsKey = false;
-    // Its key column has text affinity or none and the binary collation: "=" with a text is true
-    // exactly for the rows whose key is a text of the same bytes.
+    // "=" with a text is true exactly for the rows whose key is a text of the same bytes: on SQLite
+    // a key column of text affinity or none with the binary collation; on PostgreSQL a table whose
+    // key column is text or varchar with a deterministic collation, the database and the session
+    // in UTF-8.
     bool comparesBytes = false;
 };
 LookupTableKind lookupTableKind(db::Connection& connection, const QString& table, const QString& keyColumn);

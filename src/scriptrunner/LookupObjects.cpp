@@ -115,16 +115,19 @@ LookupObject::Keyed* LookupObject::keyedFor(Head& head, const KeyCondition& key)
         keyed->sql = head.text + QStringLiteral(" where ") + keyed->keyColumn + QStringLiteral(" = ?");
         keyed->nextWeighing = kFirstWeighing;
     }
+    // Outside a snapshot a PostgreSQL table is never read whole, and its key is written in.
+    if (!keyed->kind && !m_snapshot && !m_db->sqliteHandle())
+        keyed->kind = LookupTableKind{};
     if (!keyed->kind) {
         try {
             keyed->kind = lookupTableKind(*m_db, head.plainTable, keyed->keyColumn);
         } catch (const QorxError&) {
             keyed->kind = LookupTableKind{};
-            if (snapshotLost())
+            if (m_snapshot && snapshotLost())
                 restartSnapshot();
         }
     }
-    return keyed->kind->bindsKey && !keyed->refused ? keyed : nullptr;
+    return (keyed->kind->bindsKey || keyed->kind->comparesBytes) && !keyed->refused ? keyed : nullptr;
 }
 
 Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
@@ -192,6 +195,8 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
 
 Value LookupObject::askKeyed(Head& head, Keyed& keyed, const KeyCondition& key, const QString& sql)
 {
+    if (!keyed.kind->bindsKey)
+        return ask(head, sql);
     try {
         return ask(head, keyed.sql, {key.key()});
     } catch (const QorxError&) {
@@ -269,7 +274,12 @@ void LookupObject::restartSnapshot()
 
 bool LookupObject::snapshotLost() const
 {
-    sqlite3* h = m_db ? m_db->sqliteHandle() : nullptr;
+    if (!m_db)
+        return false;
+    // A failed statement ends a PostgreSQL transaction: nothing more can be read in it.
+    if (m_db->engine() == db::Engine::PostgreSQL)
+        return true;
+    sqlite3* h = m_db->sqliteHandle();
     return h && sqlite3_get_autocommit(h) != 0;
 }
 
