@@ -20,6 +20,11 @@
 //
 //   bench_script_runner [ROWS [CASES]]     (default 100000 few,many,append)
 //
+// With QORX_BENCH_PG (or QORX_TEST_PG) set to a PostgreSQL server's connection string, the many
+// case also runs the CSV source's script with its lookup table in a database of its own on that
+// server, against the same floors (which read the table from SQLite: the python3 here has no
+// PostgreSQL client); that database is dropped at the end.
+//
 // QORX_BENCH_RUNS=N runs each side N times (default 3), script and floors taking turns, and reports
 // the median of each, in elapsed and in processor time (user and system): other work on the
 // machine comes and goes, and a side whose runs all met a busy moment would decide the ratio.
@@ -33,6 +38,7 @@
 // the same lookup table in a dict (the run reads it whole too, within its bounds); append, 2 x ROWS
 // rounds within 5 x the time of ROWS / 2. Targets are judged on processor time.
 
+#include "BenchSupport.h"
 #include "ChildRun.h"
 #include "TextStream.h"
 #include "db/BulkLoader.h"
@@ -95,6 +101,19 @@ QByteArray manyKey(int k)
 
 // The source table and the lookup table in one SQLite file, which the CSV file mirrors. With
 // `keys`, the lookup table holds that many codes under a primary key; else the five countries.
+void fillManyKeys(db::Connection& c, int keys)
+{
+    c.exec(QStringLiteral("create table countries (code varchar(8) primary key, name varchar(30))"));
+    int k = 0;
+    db::insertRows(c, QStringLiteral("countries"), 2, [&](QVariantList& values) {
+        if (k == keys)
+            return false;
+        const QString code = QString::fromLatin1(manyKey(k++));
+        values << code << QStringLiteral("Country ") + code;
+        return true;
+    });
+}
+
 void createSourceTables(db::Connection& c, int keys = 0)
 {
     c.exec(QStringLiteral("drop table if exists bench"));
@@ -108,15 +127,7 @@ void createSourceTables(db::Connection& c, int keys = 0)
                    {QString::fromLatin1(code), QStringLiteral("Country ") + QString::fromLatin1(code)});
         return;
     }
-    c.exec(QStringLiteral("create table countries (code varchar(8) primary key, name varchar(30))"));
-    int k = 0;
-    db::insertRows(c, QStringLiteral("countries"), 2, [&](QVariantList& values) {
-        if (k == keys)
-            return false;
-        const QString code = QString::fromLatin1(manyKey(k++));
-        values << code << QStringLiteral("Country ") + code;
-        return true;
-    });
+    fillManyKeys(c, keys);
 }
 
 // Row i of the source: its values as the CSV file writes them.
@@ -357,8 +368,9 @@ struct Measured
     Child script, floor, once; // floor: a lookup query per row; once: the lookup table read once
 };
 
+// `lookup`: another lookup application file for the script than the one the generator wrote.
 Measured measure(const QString& qorx, const Road& road, const QString& root, bool flatFile, int rows, int keys,
-                 int runs)
+                 int runs, const QString& lookup = {})
 {
     const QString kind = flatFile ? QStringLiteral("csv") : QStringLiteral("db");
     const QString out = root + QStringLiteral("/out_") + kind;
@@ -379,7 +391,7 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
                               QStringLiteral("--out"),
                               out,
                               QStringLiteral("--lookup"),
-                              flatFile ? road.lookupCsv : road.lookupDb,
+                              !lookup.isEmpty() ? lookup : flatFile ? road.lookupCsv : road.lookupDb,
                               QStringLiteral("--cancel"),
                               root + QStringLiteral("/never.cancel")};
     if (flatFile)
@@ -409,7 +421,7 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
     std::printf("%9d rows %7d keys %-6s script %9.1f ms (cpu %9.1f) %6.1f MB\n"
                 "                              python, lookup per row %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n"
                 "                              python, lookup once    %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n",
-                rows, keys ? keys : 5, flatFile ? "CSV" : "SQLite", m.script.ms, m.script.cpuMs, m.script.peakMb, m.floor.ms,
+                rows, keys ? keys : 5, !lookup.isEmpty() ? "CSV+PG" : flatFile ? "CSV" : "SQLite", m.script.ms, m.script.cpuMs, m.script.peakMb, m.floor.ms,
                 m.floor.cpuMs, m.floor.peakMb, m.script.ms / m.floor.ms, m.script.cpuMs / m.floor.cpuMs,
                 m.once.ms, m.once.cpuMs, m.once.peakMb, m.script.ms / m.once.ms, m.script.cpuMs / m.once.cpuMs);
     std::fflush(stdout);
@@ -525,7 +537,14 @@ int main(int argc, char** argv)
     if (cases.contains(QStringLiteral("many"))) {
         const std::pair<int, int> sizes[] = {{3 * rows, std::max(1, rows / 2)}, {10 * rows, rows}};
         Measured at[2][2];
-        bool met = true;
+        bool met = true, pgMet = true;
+        const QString pgAdmin = bench::postgresAdmin();
+        std::optional<bench::Repository> pg;
+        const QString pgLookup = root + QStringLiteral("/LookupApplicationPG.txt");
+        if (!pgAdmin.isEmpty()) {
+            pg = bench::createRepository(db::Engine::PostgreSQL, root, pgAdmin);
+            writeLatin1File(pgLookup, pg->connectionString + QStringLiteral("\r\n\r\n\r\n"));
+        }
         for (int size = 0; size < 2; ++size) {
             const auto [n, keys] = sizes[size];
             makeSources(root + QStringLiteral("/data"), road->csvFolder, n, keys);
@@ -533,6 +552,20 @@ int main(int argc, char** argv)
                 at[size][flat] = measure(qorx, *road, root, flat == 1, n, keys, runs);
                 met = met && at[size][flat].script.cpuMs <= 1.5 * at[size][flat].once.cpuMs;
             }
+            if (pg) {
+                auto c = db::Connection::open(pg->connectionString);
+                c->exec(QStringLiteral("drop table if exists countries"));
+                fillManyKeys(*c, keys);
+                c->exec(QStringLiteral("analyze countries"));
+                const Measured m = measure(qorx, *road, root, true, n, keys, runs, pgLookup);
+                pgMet = pgMet && m.script.cpuMs <= 1.5 * m.once.cpuMs;
+            }
+        }
+        if (pg) {
+            std::printf("PostgreSQL lookup application (CSV source): script <= 1.5 x the lookup-once floor at both "
+                        "sizes: %s\n",
+                        pgMet ? "met" : "missed");
+            bench::dropRepository(*pg);
         }
         for (int flat = 1; flat >= 0; --flat) {
             const double grown = at[1][flat].script.peakMb / at[0][flat].script.peakMb;
