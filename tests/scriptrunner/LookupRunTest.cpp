@@ -105,9 +105,9 @@ const KeyCase kKeyCases[] = {
     {"ln", "v", "'8'", "False False eight eighteight", nullptr},
     {"ln", "v", "8", "False True  0", nullptr},
     {"ln", "v", "'A'", "False True  0", nullptr},
-    // A key column compared without regard to case (SQLite).
-    {"lnc", "v", "'abc'", "False False nocase nocasenocase", nullptr},
-    {"lnc", "v", "'ABC'", "False False nocase nocasenocase", nullptr},
+    // A key column compared without regard to case.
+    {"lnc", "v", "'abc'", "False False nocase nocasenocase", "False False nocase nocasenocase"},
+    {"lnc", "v", "'ABC'", "False False nocase nocasenocase", "False False nocase nocasenocase"},
     // A key two rows hold, which the statement finds by an index in another order than the table's
     // (SQLite).
     {"ld", "v", "'D'", "False False second secondsecond", nullptr},
@@ -155,6 +155,11 @@ TEST_P(KeyLookupTest, AKeyGivesWhatTheStatementWithTheKeySplicedInGives)
         c.exec(QStringLiteral("create table ld (k varchar(10), v varchar(20))"));
         c.exec(QStringLiteral("create index ld_kv on ld (k, v desc)"));
         c.exec(QStringLiteral("insert into ld values ('D', 'first'), ('D', 'second'), ('E', 'other')"));
+    } else {
+        c.exec(QStringLiteral("create collation nocase (provider = icu, locale = 'und-u-ks-level2', "
+                              "deterministic = false)"));
+        c.exec(QStringLiteral("create table lnc (k varchar(10) collate nocase, v varchar(20))"));
+        c.exec(QStringLiteral("insert into lnc values ('Abc', 'nocase')"));
     }
 
     QString asks, expected;
