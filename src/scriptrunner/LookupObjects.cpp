@@ -53,8 +53,9 @@ constexpr qsizetype kMaxMemoEntries = 4096, kMaxMemoChars = 1 << 20;
 constexpr qsizetype kMaxWholeRows = 1000000, kMaxWholeBytes = qsizetype(64) << 20;
 // A table is weighed for reading whole once this many of its keys were asked of the engine, and
 // again at each doubling; it is read when it has at most kRowsPerKey rows per key asked so far, so
-// that reading it costs about what the statements it saves would.
-constexpr qsizetype kFirstWeighing = 256, kRowsPerKey = 8;
+// that reading it costs about what the statements it saves would. A PostgreSQL statement is a round
+// trip to the server, which costs what reading many rows of one statement does.
+constexpr qsizetype kFirstWeighing = 256, kRowsPerKey = 8, kRowsPerKeyOnServer = 64;
 // The heads kept; more, and they start again.
 constexpr size_t kMaxHeads = 64;
 
@@ -223,7 +224,7 @@ void LookupObject::weighReadingWhole(Head& head, Keyed& keyed)
             keyed.wholeRefused = true;
             return;
         }
-        if (*keyed.rows > kRowsPerKey * keyed.misses)
+        if (*keyed.rows > (m_db->sqliteHandle() ? kRowsPerKey : kRowsPerKeyOnServer) * keyed.misses)
             return;
         keyed.table = KeyedTable::read(*m_db, head.plainTable, head.plainColumn, keyed.keyColumn, kMaxWholeRows,
                                        kMaxWholeBytes - m_wholeBytes);
