@@ -7,11 +7,23 @@
 // read through the text driver, then an SQLite table; each runs against two floors in the same
 // program: a /usr/bin/python3 script (its csv and sqlite3 modules) that reads the same rows and
 // writes the same lines, byte for byte, once looking each row up with a query as the script does,
-// once with the lookup table read into a dict first. Then the same at ten
-// times the rows, so that growth in time and memory shows. Each program runs as a child process;
-// its peak memory is the child's maximum resident set.
+// once with the lookup table read into a dict first. Each program runs as a child process; its
+// peak memory is the child's maximum resident set. Three cases:
 //
-//   bench_script_runner [ROWS]        (default 100000)
+// - few: the rows look up five countries (a table without a key), at ROWS and at ten times ROWS,
+//   so that growth in time and memory shows;
+// - many: the rows look up ROWS / 2 distinct keys over 3 x ROWS rows, then ROWS keys over 10 x ROWS
+//   rows (a lookup table of that many rows, its code the primary key), as users' lookups are;
+// - append: a script of its own (no generated script makes one) whose loop grows a text by a
+//   piece of itself, s = s & Mid(s, 1, 1), over ROWS / 2 and 2 x ROWS rounds, against the same
+//   loop appending a constant, s = s & "x".
+//
+//   bench_script_runner [ROWS [CASES]]     (default 100000 few,many,append)
+//
+// With QORX_BENCH_PG (or QORX_TEST_PG) set to a PostgreSQL server's connection string, the many
+// case also runs the CSV source's script with its lookup table in a database of its own on that
+// server, against the same floors (which read the table from SQLite: the python3 here has no
+// PostgreSQL client); that database is dropped at the end.
 //
 // QORX_BENCH_RUNS=N runs each side N times (default 3), script and floors taking turns, and reports
 // the median of each, in elapsed and in processor time (user and system): other work on the
@@ -19,9 +31,14 @@
 // QORX_BENCH_KEEP=DIR keeps the repository, the documents, the scripts, the sources and the
 // outputs under DIR.
 //
-// Targets: the run within 1.5 x the lookup-once floor at 10 x ROWS on both sources; the script's peak memory at 10 x ROWS
-// within 1.2 x its peak at ROWS, on both sources.
+// Targets: few, the run within 1.5 x the lookup-once floor at 10 x ROWS on both sources (1.3 x on
+// a machine otherwise idle), its peak memory at 10 x ROWS within 1.2 x its peak at ROWS; many, the
+// run within 1.5 x the lookup-once floor at both sizes on both sources, its peak memory grown from
+// the smaller size to the larger by at most 1.2 x or as much as the lookup-once floor's, which holds
+// the same lookup table in a dict (the run reads it whole too, within its bounds); append, 2 x ROWS
+// rounds within 5 x the time of ROWS / 2. Targets are judged on processor time.
 
+#include "BenchSupport.h"
 #include "ChildRun.h"
 #include "TextStream.h"
 #include "db/BulkLoader.h"
@@ -36,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace qorx;
@@ -75,21 +93,45 @@ void copyFolder(const QString& from, const QString& to)
 const char* const kUnits[] = {"PCS", "KG", "BOX"};
 const char* const kCountries[] = {"GBR", "NLD", "DEU", "FRA", "BEL"};
 
-// The source table and the lookup table in one SQLite file, which the CSV file mirrors.
-void createSourceTables(db::Connection& c)
+// The code of the k-th of many lookup keys.
+QByteArray manyKey(int k)
+{
+    return QByteArrayLiteral("K") + QByteArray::number(k).rightJustified(6, '0');
+}
+
+// The source table and the lookup table in one SQLite file, which the CSV file mirrors. With
+// `keys`, the lookup table holds that many codes under a primary key; else the five countries.
+void fillManyKeys(db::Connection& c, int keys)
+{
+    c.exec(QStringLiteral("create table countries (code varchar(8) primary key, name varchar(30))"));
+    int k = 0;
+    db::insertRows(c, QStringLiteral("countries"), 2, [&](QVariantList& values) {
+        if (k == keys)
+            return false;
+        const QString code = QString::fromLatin1(manyKey(k++));
+        values << code << QStringLiteral("Country ") + code;
+        return true;
+    });
+}
+
+void createSourceTables(db::Connection& c, int keys = 0)
 {
     c.exec(QStringLiteral("drop table if exists bench"));
     c.exec(QStringLiteral("drop table if exists countries"));
     c.exec(QStringLiteral("create table bench (item_no varchar(16), description varchar(40), unit char(3), "
                           "weight double, price double, created date, country char(3))"));
-    c.exec(QStringLiteral("create table countries (code char(3), name varchar(30))"));
-    for (const char* code : kCountries)
-        c.exec(QStringLiteral("insert into countries values (?, ?)"),
-               {QString::fromLatin1(code), QStringLiteral("Country ") + QString::fromLatin1(code)});
+    if (keys == 0) {
+        c.exec(QStringLiteral("create table countries (code char(3), name varchar(30))"));
+        for (const char* code : kCountries)
+            c.exec(QStringLiteral("insert into countries values (?, ?)"),
+                   {QString::fromLatin1(code), QStringLiteral("Country ") + QString::fromLatin1(code)});
+        return;
+    }
+    fillManyKeys(c, keys);
 }
 
 // Row i of the source: its values as the CSV file writes them.
-QByteArrayList sourceRow(int i)
+QByteArrayList sourceRow(int i, int keys)
 {
     const int weight = i % 9973, price = i % 100000;
     return {QByteArrayLiteral("it") + QByteArray::number(i).rightJustified(7, '0'),
@@ -100,13 +142,13 @@ QByteArrayList sourceRow(int i)
             QByteArray::number(price / 100) + '.' + QByteArray::number(price % 100).rightJustified(2, '0'),
             QByteArray::number(1990 + i % 30) + '-' + QByteArray::number(i % 12 + 1).rightJustified(2, '0') +
                 '-' + QByteArray::number(i % 28 + 1).rightJustified(2, '0'),
-            kCountries[i % 5]};
+            keys ? manyKey(i % keys) : QByteArray(kCountries[i % 5])};
 }
 
-void makeSources(const QString& data, const QString& csvFolder, int rows)
+void makeSources(const QString& data, const QString& csvFolder, int rows, int keys = 0)
 {
     auto c = db::Connection::open(data + QStringLiteral("/src.db"), db::OpenMode::CreateIfMissing);
-    createSourceTables(*c);
+    createSourceTables(*c, keys);
     QFile csv(csvFolder + QStringLiteral("/bench.csv"));
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("cannot write ") + csv.fileName());
@@ -114,7 +156,7 @@ void makeSources(const QString& data, const QString& csvFolder, int rows)
     db::insertRows(*c, QStringLiteral("bench"), 7, [&](QVariantList& values) {
         if (row == rows)
             return false;
-        const QByteArrayList v = sourceRow(row);
+        const QByteArrayList v = sourceRow(row, keys);
         values << QString::fromLatin1(v[0]) << QString::fromLatin1(v[1]) << QString::fromLatin1(v[2])
                << v[3].toDouble() << v[4].toDouble() << QString::fromLatin1(v[5])
                << QString::fromLatin1(v[6]);
@@ -326,8 +368,9 @@ struct Measured
     Child script, floor, once; // floor: a lookup query per row; once: the lookup table read once
 };
 
-Measured measure(const QString& qorx, const Road& road, const QString& root, bool flatFile, int rows,
-                 int runs)
+// `lookup`: another lookup application file for the script than the one the generator wrote.
+Measured measure(const QString& qorx, const Road& road, const QString& root, bool flatFile, int rows, int keys,
+                 int runs, const QString& lookup = {})
 {
     const QString kind = flatFile ? QStringLiteral("csv") : QStringLiteral("db");
     const QString out = root + QStringLiteral("/out_") + kind;
@@ -348,7 +391,7 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
                               QStringLiteral("--out"),
                               out,
                               QStringLiteral("--lookup"),
-                              flatFile ? road.lookupCsv : road.lookupDb,
+                              !lookup.isEmpty() ? lookup : flatFile ? road.lookupCsv : road.lookupDb,
                               QStringLiteral("--cancel"),
                               root + QStringLiteral("/never.cancel")};
     if (flatFile)
@@ -375,14 +418,65 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
     }
     if (!sameBytes(out + QStringLiteral("/tcibd001.dat"), floorOut) || !sameBytes(onceOut, floorOut))
         fail(QStringLiteral("the script's lines differ from the floors' (%1)").arg(kind));
-    std::printf("%9d rows %-6s script %9.1f ms (cpu %9.1f) %6.1f MB\n"
-                "                 python, lookup per row %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n"
-                "                 python, lookup once    %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n",
-                rows, flatFile ? "CSV" : "SQLite", m.script.ms, m.script.cpuMs, m.script.peakMb, m.floor.ms,
+    std::printf("%9d rows %7d keys %-6s script %9.1f ms (cpu %9.1f) %6.1f MB\n"
+                "                              python, lookup per row %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n"
+                "                              python, lookup once    %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n",
+                rows, keys ? keys : 5, !lookup.isEmpty() ? "CSV+PG" : flatFile ? "CSV" : "SQLite", m.script.ms, m.script.cpuMs, m.script.peakMb, m.floor.ms,
                 m.floor.cpuMs, m.floor.peakMb, m.script.ms / m.floor.ms, m.script.cpuMs / m.floor.cpuMs,
                 m.once.ms, m.once.cpuMs, m.once.peakMb, m.script.ms / m.once.ms, m.script.cpuMs / m.once.cpuMs);
     std::fflush(stdout);
     return m;
+}
+
+// The self-reading append: a loop of `rounds` rounds growing a text by its own first character, or
+// (plain) by a constant, then writing its length to the log.
+Child appendRun(const QString& qorx, const QString& root, int rounds, bool plain, int runs)
+{
+    const QString name = QStringLiteral("%1_%2").arg(plain ? QStringLiteral("plain") : QStringLiteral("self")).arg(rounds);
+    const QString script = root + QStringLiteral("/append/") + name + QStringLiteral(".vbs");
+    QDir().mkpath(root + QStringLiteral("/append"));
+    writeLatin1File(script, QStringLiteral("Sub Main()\r\n\ts = \"ab\"\r\n\tFor i = 1 To %1\r\n\t\ts = s & %2\r\n\tNext\r\n"
+                                           "\tObjLog.WriteLine Len(s)\r\nEnd Sub\r\n")
+                                .arg(rounds)
+                                .arg(plain ? QStringLiteral("\"x\"") : QStringLiteral("Mid(s, 1, 1)")));
+    const QStringList argv = {qorx, QStringLiteral("run-script"), script, QStringLiteral("--cancel"),
+                              root + QStringLiteral("/never.cancel")};
+    std::vector<double> ms, cpuMs;
+    Child result;
+    for (int i = 0; i < runs; ++i) {
+        const Child c = run(argv);
+        ms.push_back(c.ms);
+        cpuMs.push_back(c.cpuMs);
+        result.peakMb = std::max(result.peakMb, c.peakMb);
+    }
+    result.ms = median(ms);
+    result.cpuMs = median(cpuMs);
+    const QString log = readLatin1File(root + QStringLiteral("/append/") + name + QStringLiteral(".log"));
+    if (!log.endsWith(QString::number(rounds + 2) + QStringLiteral("\r\n")))
+        fail(QStringLiteral("the append script %1 wrote %2").arg(script, log));
+    return result;
+}
+
+bool appendCase(const QString& qorx, const QString& root, int rows, int runs)
+{
+    const int rounds[] = {std::max(1, rows / 2), 2 * rows};
+    Child self[2], plain[2];
+    for (int i = 0; i < 2; ++i) {
+        self[i] = appendRun(qorx, root, rounds[i], false, runs);
+        plain[i] = appendRun(qorx, root, rounds[i], true, runs);
+        std::printf("%9d rounds  s = s & Mid(s, 1, 1) %9.1f ms (cpu %9.1f) %6.1f MB\n"
+                    "                s = s & \"x\"          %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n",
+                    rounds[i], self[i].ms, self[i].cpuMs, self[i].peakMb, plain[i].ms, plain[i].cpuMs,
+                    plain[i].peakMb, self[i].ms / plain[i].ms, self[i].cpuMs / plain[i].cpuMs);
+        std::fflush(stdout);
+    }
+    const double growth = self[1].cpuMs / self[0].cpuMs;
+    std::printf("self-reading append at %d rounds: time %.2f x (elapsed %.2f x) the run at %d rounds\n", rounds[1],
+                growth, self[1].ms / self[0].ms, rounds[0]);
+    const bool met = growth <= 5.0;
+    std::printf("target (self-reading append, processor time(%d rounds) <= 5 x that of %d rounds): %s\n", rounds[1],
+                rounds[0], met ? "met" : "missed");
+    return met;
 }
 
 } // namespace
@@ -391,10 +485,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const QStringList cases = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("few,many,append"))
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int runs =
         qEnvironmentVariableIsSet("QORX_BENCH_RUNS") ? qEnvironmentVariableIntValue("QORX_BENCH_RUNS") : 3;
-    if (rows <= 0 || runs <= 0) {
-        std::fprintf(stderr, "usage: bench_script_runner [ROWS]   (QORX_BENCH_RUNS > 0)\n");
+    const QStringList known = {QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("append")};
+    if (rows <= 0 || runs <= 0 || cases.isEmpty() ||
+        !std::all_of(cases.begin(), cases.end(), [&](const QString& c) { return known.contains(c); })) {
+        std::fprintf(stderr, "usage: bench_script_runner [ROWS [CASES]]   (CASES: a comma list of few, many, append; "
+                             "QORX_BENCH_RUNS > 0)\n");
         return 2;
     }
     const QString qorx = QCoreApplication::applicationDirPath() + QStringLiteral("/qorx");
@@ -404,27 +503,88 @@ int main(int argc, char** argv)
     QDir().mkpath(root);
     // The generator's copies of the scripts, and the runner's cancel files, stay inside the run.
     qputenv("QORX_TEMP", QFile::encodeName(root + QStringLiteral("/temp")));
-    const Road road = buildRoad(qorx, root);
-    std::printf(
-        "bench_script_runner: tcibd001 as generate-legacy-scripts writes it (SQLL2): text, number and date "
-        "fields, a lookup, a GetCode, a condition; floor /usr/bin/python3; median of %d runs each\n",
-        runs);
-    Measured small[2], large[2];
-    for (int size = 0; size < 2; ++size) {
-        const int n = size == 0 ? rows : 10 * rows;
-        makeSources(root + QStringLiteral("/data"), road.csvFolder, n);
+    std::printf("bench_script_runner: tcibd001 as generate-legacy-scripts writes it (SQLL2): text, number and date "
+                "fields, a lookup, a GetCode, a condition; floor /usr/bin/python3; median of %d runs each; targets "
+                "judged on processor time\n",
+                runs);
+    std::fflush(stdout);
+    QStringList missed;
+    std::optional<Road> road;
+    if (cases.contains(QStringLiteral("few")) || cases.contains(QStringLiteral("many")))
+        road = buildRoad(qorx, root);
+    if (cases.contains(QStringLiteral("few"))) {
+        Measured small[2], large[2];
+        for (int size = 0; size < 2; ++size) {
+            const int n = size == 0 ? rows : 10 * rows;
+            makeSources(root + QStringLiteral("/data"), road->csvFolder, n);
+            for (int flat = 1; flat >= 0; --flat)
+                (size == 0 ? small : large)[flat] = measure(qorx, *road, root, flat == 1, n, 0, runs);
+        }
         for (int flat = 1; flat >= 0; --flat)
-            (size == 0 ? small : large)[flat] = measure(qorx, road, root, flat == 1, n, runs);
+            std::printf("%-6s at %d rows: time %.2f x, peak memory %.2f x the run at %d rows\n",
+                        flat ? "CSV" : "SQLite", 10 * rows, large[flat].script.cpuMs / small[flat].script.cpuMs,
+                        large[flat].script.peakMb / small[flat].script.peakMb, rows);
+        const bool met = large[1].script.cpuMs <= 1.5 * large[1].once.cpuMs &&
+                         large[0].script.cpuMs <= 1.5 * large[0].once.cpuMs &&
+                         large[0].script.peakMb <= 1.2 * small[0].script.peakMb &&
+                         large[1].script.peakMb <= 1.2 * small[1].script.peakMb;
+        std::printf("target (five keys: script <= 1.5 x the lookup-once floor at %d rows on both sources, peak "
+                    "memory(10n) <= 1.2 x peak memory(n)): %s\n",
+                    10 * rows, met ? "met" : "missed");
+        if (!met)
+            missed << QStringLiteral("few");
     }
-    for (int flat = 1; flat >= 0; --flat)
-        std::printf("%-6s at %d rows: time %.2f x, peak memory %.2f x the run at %d rows\n", flat ? "CSV" : "SQLite",
-                    10 * rows, large[flat].script.ms / small[flat].script.ms,
-                    large[flat].script.peakMb / small[flat].script.peakMb, rows);
-    const bool met = large[1].script.ms <= 1.5 * large[1].once.ms && large[0].script.ms <= 1.5 * large[0].once.ms &&
-                     large[0].script.peakMb <= 1.2 * small[0].script.peakMb &&
-                     large[1].script.peakMb <= 1.2 * small[1].script.peakMb;
-    std::printf("target (script <= 1.5 x the lookup-once floor at %d rows on both sources, peak memory(10n) <= "
-                "1.2 x peak memory(n)): %s\n",
-                10 * rows, met ? "met" : "missed");
+    if (cases.contains(QStringLiteral("many"))) {
+        const std::pair<int, int> sizes[] = {{3 * rows, std::max(1, rows / 2)}, {10 * rows, rows}};
+        Measured at[2][2];
+        bool met = true, pgMet = true;
+        const QString pgAdmin = bench::postgresAdmin();
+        std::optional<bench::Repository> pg;
+        const QString pgLookup = root + QStringLiteral("/LookupApplicationPG.txt");
+        if (!pgAdmin.isEmpty()) {
+            pg = bench::createRepository(db::Engine::PostgreSQL, root, pgAdmin);
+            writeLatin1File(pgLookup, pg->connectionString + QStringLiteral("\r\n\r\n\r\n"));
+        }
+        for (int size = 0; size < 2; ++size) {
+            const auto [n, keys] = sizes[size];
+            makeSources(root + QStringLiteral("/data"), road->csvFolder, n, keys);
+            for (int flat = 1; flat >= 0; --flat) {
+                at[size][flat] = measure(qorx, *road, root, flat == 1, n, keys, runs);
+                met = met && at[size][flat].script.cpuMs <= 1.5 * at[size][flat].once.cpuMs;
+            }
+            if (pg) {
+                auto c = db::Connection::open(pg->connectionString);
+                c->exec(QStringLiteral("drop table if exists countries"));
+                fillManyKeys(*c, keys);
+                c->exec(QStringLiteral("analyze countries"));
+                const Measured m = measure(qorx, *road, root, true, n, keys, runs, pgLookup);
+                pgMet = pgMet && m.script.cpuMs <= 1.5 * m.once.cpuMs;
+            }
+        }
+        if (pg) {
+            std::printf("PostgreSQL lookup application (CSV source): script <= 1.5 x the lookup-once floor at both "
+                        "sizes: %s\n",
+                        pgMet ? "met" : "missed");
+            bench::dropRepository(*pg);
+        }
+        for (int flat = 1; flat >= 0; --flat) {
+            const double grown = at[1][flat].script.peakMb / at[0][flat].script.peakMb;
+            const double floorGrown = at[1][flat].once.peakMb / at[0][flat].once.peakMb;
+            std::printf("%-6s at %d rows, %d keys: peak memory %.2f x the run at %d rows, %d keys (lookup-once "
+                        "floor %.2f x)\n",
+                        flat ? "CSV" : "SQLite", sizes[1].first, sizes[1].second, grown, sizes[0].first,
+                        sizes[0].second, floorGrown);
+            met = met && grown <= std::max(1.2, floorGrown);
+        }
+        std::printf("target (many keys: script <= 1.5 x the lookup-once floor at both sizes on both sources, peak "
+                    "memory grown from the smaller size to the larger by at most 1.2 x or the lookup-once floor's "
+                    "growth): %s\n",
+                    met ? "met" : "missed");
+        if (!met)
+            missed << QStringLiteral("many");
+    }
+    if (cases.contains(QStringLiteral("append")) && !appendCase(qorx, root, rows, runs))
+        missed << QStringLiteral("append");
+    std::printf("targets missed: %s\n", missed.isEmpty() ? "none" : qPrintable(missed.join(QStringLiteral(", "))));
     return 0;
 }

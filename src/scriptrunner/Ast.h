@@ -192,9 +192,10 @@ struct DimStmt : Stmt
 
 // How "x = x & a & b" may append to x's own text instead of copying it: worked out at the
 // statement's first run. `reads` are the variables the right-hand operands read, each checked at
-// run time not to be x under another name (a ByRef parameter). When they call a procedure of the
-// script (`callsProcedures`), which could read or change x, x keeps its text until all of them
-// are evaluated, and is appended to only when none of them changed it.
+// run time for being x, under its name or another (a ByRef parameter). When they read x or call a
+// procedure of the script that could read or change x (`callsProcedures`: one that reaches more
+// than its own variables), x keeps its text until all of them are evaluated, and is appended to
+// only when none of them changed it.
 struct AppendPlan
 {
     enum class State { Unknown, No, Yes };
@@ -310,6 +311,11 @@ struct Procedure
     // worked out at the first call.
     enum class Shortcut { Unknown, None, ColumnCheck };
     mutable Shortcut shortcut = Shortcut::Unknown;
+    // Whether the procedure, and every procedure it calls, reaches no variable but its own
+    // parameters and locals (Own), so that a call cannot see or change a variable of its caller's
+    // that is not passed to it; worked out at the first need (Looking meanwhile).
+    enum class Reach { Unknown, Looking, Own, Wider };
+    mutable Reach reach = Reach::Unknown;
 };
 
 // A whole script: its script-level statements and its procedures in text order.

@@ -122,10 +122,10 @@ QString databaseIdentity(db::Connection& connection)
     return identity;
 }
 
-db::Rows querySource(db::Connection& source, const QString& sql)
+db::Rows querySource(db::Connection& source, const QString& sql, const QVariantList& params)
 {
     try {
-        return source.query(sql);
+        return source.query(sql, params);
     } catch (const QorxError&) {
         if (source.engine() == db::Engine::PostgreSQL) {
             source.rollback();

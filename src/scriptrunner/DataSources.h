@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
@@ -28,7 +29,7 @@ std::shared_ptr<db::Connection> openDataSource(const QString& dsn, const QString
 // engine error while they are read, or another statement sent on the source before they ended,
 // fails the reading). On PostgreSQL a failed statement ends the source's read-only transaction; a
 // new one is begun, so that the next query runs read-only again.
-db::Rows querySource(db::Connection& source, const QString& sql);
+db::Rows querySource(db::Connection& source, const QString& sql, const QVariantList& params = {});
 
 // Ends the transaction a source opened above runs in, if any, and begins one that sees a single
 // state of the source throughout (REPEATABLE READ, read-only, on PostgreSQL; on SQLite the state

@@ -1,4 +1,4 @@
-#include "Interpreter.h"
+#include "InterpreterInternal.h"
 
 #include "Builtins.h"
 #include "ColumnCheck.h"
@@ -13,24 +13,31 @@
 
 namespace qorx::script {
 
-namespace {
-
-// Deep enough for any generated script; a runaway recursion stops with "Out of stack space", at
-// this depth or where the thread's stack runs short, whichever comes first.
-constexpr int kMaxDepth = 2000;
+namespace detail {
 
 QString where(SourcePos pos)
 {
     return QStringLiteral(" (line %1, column %2)").arg(pos.line).arg(pos.column);
 }
 
-[[noreturn]] void fail(long number, SourcePos pos, const QString& detail = {})
+void fail(long number, SourcePos pos, const QString& detail)
 {
     QString text = errorText(number);
     if (!detail.isEmpty())
         text += QStringLiteral(": ") + detail;
     throw ScriptError(number, text + where(pos), pos);
 }
+
+} // namespace detail
+
+using detail::fail;
+using detail::where;
+
+namespace {
+
+// Deep enough for any generated script; a runaway recursion stops with "Out of stack space", at
+// this depth or where the thread's stack runs short, whichever comes first.
+constexpr int kMaxDepth = 2000;
 
 // A ScriptError thrown without a place (a host object's, Err.Raise) gets the node's.
 [[noreturn]] void placed(const ScriptError& e, SourcePos pos)
@@ -52,22 +59,6 @@ struct Interpreter::Frame
     QVarLengthArray<Value, kInline> storage;
     QVarLengthArray<Value*, kInline> refs;
     bool resumeNext = false;
-};
-
-// The argument slots of one call; a few live on the stack. Only as many temporaries as the call
-// has arguments are made: a call is made for most fields of most rows.
-class Interpreter::Arguments
-{
-public:
-    explicit Arguments(size_t count) : m_temps(qsizetype(count)), m_slots(qsizetype(count)) {}
-    Value& temp(size_t i) { return m_temps[qsizetype(i)]; }
-    Value*& slot(size_t i) { return m_slots[qsizetype(i)]; }
-    ArgList list() { return ArgList{m_slots.data(), int(m_slots.size())}; }
-
-private:
-    static constexpr qsizetype kInline = 4;
-    QVarLengthArray<Value, kInline> m_temps;
-    QVarLengthArray<Value*, kInline> m_slots;
 };
 
 Interpreter::Interpreter(const Program& program)
@@ -277,205 +268,6 @@ Interpreter::Flow Interpreter::execFor(const ForStmt& f)
         }
     } catch (const QorxError& e) {
         located(e, f.pos);
-    }
-}
-
-namespace {
-
-// Fills a plan for "x = x & ..." (see AppendPlan), or says that the statement has none.
-void planAppend(const AssignStmt& a)
-{
-    AppendPlan& plan = a.append;
-    plan.state = AppendPlan::State::No;
-    if (a.isSet || a.target->kind != ExprKind::Name || a.value->kind != ExprKind::Binary)
-        return;
-    const auto& target = static_cast<const NameExpr&>(*a.target);
-    if (target.role != NameRole::Variable)
-        return;
-    std::vector<const BinaryExpr*> chain{static_cast<const BinaryExpr*>(a.value.get())};
-    while (chain.back()->op == BinaryOp::Concat && chain.back()->left->kind == ExprKind::Binary)
-        chain.push_back(static_cast<const BinaryExpr*>(chain.back()->left.get()));
-    if (chain.back()->op != BinaryOp::Concat || chain.back()->left->kind != ExprKind::Name)
-        return;
-    const auto& first = static_cast<const NameExpr&>(*chain.back()->left);
-    if (first.role != NameRole::Variable || first.slot.frame != target.slot.frame || first.slot.index != target.slot.index)
-        return;
-    std::vector<const Expr*> todo;
-    for (const BinaryExpr* b : chain)
-        todo.push_back(b->right.get());
-    while (!todo.empty()) {
-        const Expr& e = *todo.back();
-        todo.pop_back();
-        switch (e.kind) {
-        case ExprKind::Name: {
-            const auto& n = static_cast<const NameExpr&>(e);
-            if (n.role == NameRole::Unresolved)
-                return;
-            if (n.role == NameRole::Procedure)
-                plan.callsProcedures = true;
-            if (n.role == NameRole::Variable)
-                plan.reads.push_back(&n);
-            break;
-        }
-        case ExprKind::Member:
-            if (const auto& m = static_cast<const MemberExpr&>(e); !m.object)
-                plan.withSlots.push_back(m.withSlot);
-            break;
-        default: break;
-        }
-        pushSubexpressions(e, todo);
-    }
-    std::reverse(chain.begin(), chain.end());
-    plan.chain = std::move(chain);
-    plan.state = AppendPlan::State::Yes;
-}
-
-// A new text that nobody else holds goes into the room the variable's old text had, when that is
-// no one else's either: a row built by "x = a" and then "x = x & b ..." then grows its text once
-// for the whole run instead of several times a row. Copying is no dearer than making the new text
-// was; a room much larger than the text is let go, so that one long text is not kept for good.
-// A short text held elsewhere too (a field's value of the current row) is copied as well: its
-// holder then keeps the only reference and can write the next row's value into the same room.
-bool reuseText(QString& room, const QString& text)
-{
-    constexpr qsizetype kLeastRoom = 4096;
-    constexpr qsizetype kCopiedShared = 256;
-    if (!room.isDetached() || (!text.isDetached() && text.size() > kCopiedShared) ||
-        room.capacity() < text.size() || room.capacity() > std::max(kLeastRoom, 4 * text.size()))
-        return false;
-    room.resize(0);
-    room.append(text);
-    return true;
-}
-
-} // namespace
-
-// "x = x & a & b" appends a and b to the text x holds, where a copy of x would otherwise be made
-// for each row a loop builds. An error on the way leaves x as it was.
-bool Interpreter::appendInPlace(const AssignStmt& a)
-{
-    if (a.append.state == AppendPlan::State::Unknown)
-        planAppend(a);
-    if (a.append.state != AppendPlan::State::Yes)
-        return false;
-    Value* target = slot(static_cast<const NameExpr&>(*a.target).slot);
-    if (!target->isString())
-        return false;
-    for (const NameExpr* n : a.append.reads)
-        if (slot(n->slot) == target)
-            return false;
-    for (const Slot& s : a.append.withSlots)
-        if (slot(s) == target)
-            return false;
-    if (a.append.callsProcedures)
-        return appendAfterCalls(a);
-    const qsizetype before = target->string().size();
-    try {
-        for (const BinaryExpr* b : a.append.chain) {
-            const Value right = eval(*b->right);
-            try {
-                ops::appendText(target->string(), right);
-            } catch (const QorxError& e) {
-                located(e, b->pos);
-            }
-        }
-    } catch (...) {
-        target->string().truncate(before);
-        throw;
-    }
-    return true;
-}
-
-// The same where the operands call procedures of the script. As the run time does, x's text is
-// taken before them and the statement assigns that text with the operands after it: the operands
-// are joined in a room of their own while x stays as it is for the procedures, and then appended
-// to x, unless one of them gave x another text (x's text, held here too, cannot change in place).
-bool Interpreter::appendAfterCalls(const AssignStmt& a)
-{
-    const Slot& targetSlot = static_cast<const NameExpr&>(*a.target).slot;
-    QString before = slot(targetSlot)->string();
-    if (m_appendDepth == m_appendRooms.size())
-        m_appendRooms.emplace_back();
-    QString& tail = m_appendRooms[m_appendDepth];
-    tail.resize(0);
-    struct Nested
-    {
-        size_t& depth;
-        ~Nested() { --depth; }
-    } nested{++m_appendDepth};
-    for (const BinaryExpr* b : a.append.chain) {
-        const Value right = eval(*b->right);
-        try {
-            ops::appendText(tail, right);
-            ops::checkStringLength(qint64(before.size()) + tail.size());
-        } catch (const QorxError& e) {
-            located(e, b->pos);
-        }
-    }
-    Value* target = slot(targetSlot);
-    if (target->isString() && target->string().constData() == before.constData() &&
-        target->string().size() == before.size()) {
-        before = QString();
-        target->string().append(tail);
-    } else {
-        before.append(tail);
-        *target = Value(std::move(before));
-    }
-    // A room much larger than usual is let go, so that one long text is not kept for good.
-    if (tail.capacity() > 4096)
-        tail = QString();
-    return true;
-}
-
-void Interpreter::execAssign(const AssignStmt& a)
-{
-    if (appendInPlace(a))
-        return;
-    Value v = eval(*a.value);
-    try {
-        if (a.isSet) {
-            if (!v.isObject())
-                fail(err::ObjectRequired, a.value->pos);
-        } else if (v.isObject()) {
-            v = ops::scalar(v);
-        }
-    } catch (const QorxError& e) {
-        located(e, a.value->pos);
-    }
-    const Access access = a.isSet ? Access::Set : Access::Let;
-    const Expr& target = *a.target;
-    switch (target.kind) {
-    case ExprKind::Name: {
-        Value* to = slot(static_cast<const NameExpr&>(target).slot);
-        if (v.isString() && to->isString() && reuseText(to->string(), v.string()))
-            return;
-        *to = std::move(v);
-        return;
-    }
-    case ExprKind::Member: {
-        const auto& m = static_cast<const MemberExpr&>(target);
-        member(objectOf(m), m, access, ArgList{}, &v);
-        return;
-    }
-    case ExprKind::Call: {
-        const auto& c = static_cast<const CallExpr&>(target);
-        Arguments args(c.args.size());
-        evalArgs(c.args, args, nullptr);
-        if (c.callee->kind == ExprKind::Member) {
-            const auto& m = static_cast<const MemberExpr&>(*c.callee);
-            member(objectOf(m), m, access, args.list(), &v);
-            return;
-        }
-        Value* array = slot(static_cast<const NameExpr&>(*c.callee).slot);
-        index(*array, args.list(), access, &v, c.pos);
-        if (array->isArray()) {
-            ArrayData& data = array->mutableArray();
-            const qint32 i = ops::toLong(args.list()[0]);
-            data.items[size_t(i)] = std::move(v);
-        }
-        return;
-    }
-    default: fail(err::TypeMismatch, target.pos);
     }
 }
 

@@ -11,33 +11,11 @@
 #include <QSet>
 
 #include <pugixml.hpp>
+#include <sqlite3.h>
 
 namespace qorx::script {
 
 namespace {
-
-// A name, or two joined by ".": a letter or "_" first, then letters, digits, "_", "$" and "#".
-bool isPlainName(const QString& name)
-{
-    auto letter = [](char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-    auto inside = [&](char16_t c) { return letter(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; };
-    int parts = 0;
-    qsizetype i = 0;
-    while (parts < 2) {
-        if (i >= name.size() || !letter(name[i].unicode()))
-            return false;
-        ++i;
-        while (i < name.size() && inside(name[i].unicode()))
-            ++i;
-        ++parts;
-        if (i == name.size())
-            return true;
-        if (name[i] != QLatin1Char('.'))
-            return false;
-        ++i;
-    }
-    return false;
-}
 
 QString plainName(const Value& v, const char* what)
 {
@@ -66,82 +44,217 @@ LookupObject::LookupObject(LookupSource source) : m_source(std::move(source)) {}
 
 LookupObject::~LookupObject() = default;
 
-Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
+namespace {
+
+// The memo: bounded, so that a run whose lookups are all different keeps its memory flat; when
+// full, it starts again (the snapshot stays, so its answers stay the same).
+constexpr qsizetype kMaxMemoEntries = 4096, kMaxMemoChars = 1 << 20;
+// The tables read whole: at most this many rows each, and this many bytes together.
+constexpr qsizetype kMaxWholeRows = 1000000, kMaxWholeBytes = qsizetype(64) << 20;
+// A table is weighed for reading whole once this many of its keys were asked of the engine, and
+// again at each doubling; it is read when it has at most kRowsPerKey rows per key asked so far, so
+// that reading it costs about what the statements it saves would. A PostgreSQL statement is a round
+// trip to the server, which costs what reading many rows of one statement does.
+constexpr qsizetype kFirstWeighing = 256, kRowsPerKey = 8, kRowsPerKeyOnServer = 64;
+// The heads kept; more, and they start again.
+constexpr size_t kMaxHeads = 64;
+
+} // namespace
+
+LookupObject::Head& LookupObject::headFor(QLatin1StringView function, const ArgList& args)
 {
     const bool count = function == QLatin1String("count");
-    const int conditionArg = count ? 1 : 2;
-    // A script asks the same table and column row after row: their statement's head is made and
+    // A script asks the same tables and columns row after row: their statement's head is made and
     // its names checked once for them.
-    const bool same = function == m_head.function && args[0].isString() && args[0].string() == m_head.table &&
-                      (count || (args[1].isString() && args[1].string() == m_head.column));
-    if (!same) {
-        const QString table = plainName(args[0], "table");
-        QString select, column;
-        if (count) {
-            select = QStringLiteral("count(*)");
-        } else {
-            column = plainName(args[1], "column");
-            select = function == QLatin1String("value") ? column : function + QLatin1Char('(') + column + QLatin1Char(')');
-        }
-        m_head = {};
-        m_head.text = QStringLiteral("select %1 from %2").arg(select, table);
-        m_head.plainTable = table;
-        m_head.plainColumn = column;
-        if (args[0].isString() && (count || args[1].isString())) {
-            m_head.function = function;
-            m_head.table = args[0].string();
-            m_head.column = count ? QString() : args[1].string();
+    auto same = [&](const Head& h) {
+        return function == h.function && args[0].isString() && args[0].string() == h.table &&
+               (count || (args[1].isString() && args[1].string() == h.column));
+    };
+    for (size_t i = 0; i < m_heads.size(); ++i) {
+        if (same(*m_heads[i])) {
+            if (i > 0)
+                std::swap(m_heads[0], m_heads[i]);
+            return *m_heads[0];
         }
     }
-    QString sql = m_head.text;
-    if (args.has(conditionArg)) {
-        const QString condition = ops::toString(args[conditionArg]).trimmed();
-        if (!condition.isEmpty())
-            sql += QStringLiteral(" where ") + condition;
+    const QString table = plainName(args[0], "table");
+    QString select, column;
+    if (count) {
+        select = QStringLiteral("count(*)");
+    } else {
+        column = plainName(args[1], "column");
+        select = function == QLatin1String("value") ? column : function + QLatin1Char('(') + column + QLatin1Char(')');
     }
-    if (!m_db) {
-        m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
+    auto head = std::make_unique<Head>();
+    head->text = QStringLiteral("select %1 from %2").arg(select, table);
+    head->plainTable = table;
+    head->plainColumn = column;
+    head->function = function;
+    if (!args[0].isString() || (!count && !args[1].isString())) {
+        m_scratch = std::move(*head);
+        return m_scratch;
+    }
+    head->table = args[0].string();
+    head->column = count ? QString() : args[1].string();
+    if (m_heads.size() >= kMaxHeads) {
+        m_heads.clear();
+        m_wholeBytes = 0;
+    }
+    m_heads.insert(m_heads.begin(), std::move(head));
+    return *m_heads[0];
+}
+
+LookupObject::Keyed* LookupObject::keyedFor(Head& head, const KeyCondition& key)
+{
+    Keyed* keyed = nullptr;
+    for (Keyed& k : head.keyed)
+        if (k.keyColumn == key.column)
+            keyed = &k;
+    if (!keyed) {
+        keyed = &head.keyed.emplace_back();
+        keyed->keyColumn = key.column.toString();
+        keyed->sql = head.text + QStringLiteral(" where ") + keyed->keyColumn + QStringLiteral(" = ?");
+        keyed->nextWeighing = kFirstWeighing;
+    }
+    // Outside a snapshot a PostgreSQL table is never read whole, and its key is written in.
+    if (!keyed->kind && !m_snapshot && !m_db->sqliteHandle())
+        keyed->kind = LookupTableKind{};
+    if (!keyed->kind) {
         try {
-            m_snapshot = m_targetIdentity.isEmpty() || databaseIdentity(*m_db) != m_targetIdentity;
-            if (m_snapshot)
-                beginSnapshot();
+            keyed->kind = lookupTableKind(*m_db, head.plainTable, keyed->keyColumn);
         } catch (const QorxError&) {
-            m_db.reset(); // opened again at the next lookup
-            throw;
+            keyed->kind = LookupTableKind{};
+            if (m_snapshot && snapshotLost())
+                restartSnapshot();
         }
     }
-    const bool aggregateOfColumn = function == QLatin1String("max") || function == QLatin1String("min");
+    return (keyed->kind->bindsKey || keyed->kind->comparesBytes) && !keyed->refused ? keyed : nullptr;
+}
+
+Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
+{
+    const int conditionArg = function == QLatin1String("count") ? 1 : 2;
+    Head& head = headFor(function, args);
+    QString condition;
+    if (args.has(conditionArg))
+        condition = ops::toString(args[conditionArg]).trimmed();
+    open();
+    // A key of a table read whole is answered from it; any other lookup asked before is answered
+    // from the memo, before its condition is looked at.
+    std::optional<KeyCondition> key;
+    Keyed* keyed = nullptr;
+    bool parsed = false;
+    auto parse = [&] {
+        parsed = true;
+        if (!condition.isEmpty() && (key = keyCondition(condition)))
+            keyed = keyedFor(head, *key);
+    };
+    if (m_snapshot && head.readWhole) {
+        parse();
+        if (keyed && keyed->table && key->isText) {
+            Value answer;
+            const bool doubled = key->text.contains(QLatin1Char('\''));
+            switch (keyed->table->find(doubled ? QStringView(key->keyText()) : key->text, answer)) {
+            case KeyedTable::Found::None: return Value();
+            case KeyedTable::Found::One: return answer;
+            case KeyedTable::Found::Several: break;
+            }
+        }
+    }
+    QString sql = head.text;
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" where ") + condition;
+    if (m_snapshot) {
+        if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
+            return *it;
+    }
+    if (!parsed)
+        parse();
     if (!m_snapshot)
-        return ask(sql, aggregateOfColumn);
-    if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
-        return *it;
+        return keyed ? askKeyed(head, *keyed, *key, sql) : ask(head, sql);
+    const bool textKey = keyed && key->isText;
     Value answer;
     try {
-        answer = ask(sql, aggregateOfColumn);
+        answer = keyed ? askKeyed(head, *keyed, *key, sql) : ask(head, sql);
     } catch (const QorxError&) {
-        m_memo.clear();
-        m_memoChars = 0;
-        try {
-            m_db->rollback();
-            beginSnapshot();
-        } catch (const QorxError&) {
-            m_db.reset(); // opened again at the next lookup
-        }
+        restartSnapshot();
         throw;
     }
-    // Bounded, so that a run whose lookups are all different keeps its memory flat: when full,
-    // the memo starts again (the snapshot stays, so its answers stay the same).
-    constexpr qsizetype kMaxEntries = 4096, kMaxChars = 1 << 20;
+    if (keyed && textKey && head.function == QLatin1String("value"))
+        weighReadingWhole(head, *keyed);
     const qsizetype chars = sql.size() + (answer.isString() ? answer.string().size() : 0);
-    if (m_memo.size() >= kMaxEntries || m_memoChars + chars > kMaxChars) {
+    if (m_memo.size() >= kMaxMemoEntries || m_memoChars + chars > kMaxMemoChars) {
         m_memo.clear();
         m_memoChars = 0;
     }
-    if (chars <= kMaxChars) {
+    if (chars <= kMaxMemoChars) {
         m_memo.insert(sql, answer);
         m_memoChars += chars;
     }
     return answer;
+}
+
+Value LookupObject::askKeyed(Head& head, Keyed& keyed, const KeyCondition& key, const QString& sql)
+{
+    if (!keyed.kind->bindsKey)
+        return ask(head, sql);
+    try {
+        return ask(head, keyed.sql, {key.key()});
+    } catch (const QorxError&) {
+        // The statement with the literal spliced in fails as it would have, in the engine's words
+        // for it, or answers where the bound one could not.
+        keyed.refused = true;
+        if (m_snapshot && snapshotLost())
+            restartSnapshot();
+    }
+    return ask(head, sql);
+}
+
+// Reads the key's table whole when it was asked for enough of its keys, within the bounds. A
+// failure leaves the lookups to their statements.
+void LookupObject::weighReadingWhole(Head& head, Keyed& keyed)
+{
+    if (keyed.table || keyed.wholeRefused || !keyed.kind->comparesBytes || ++keyed.misses < keyed.nextWeighing)
+        return;
+    keyed.nextWeighing *= 2;
+    try {
+        if (!keyed.rows)
+            keyed.rows = m_db->scalar(QStringLiteral("select count(*) from ") + head.plainTable).toLongLong();
+        if (*keyed.rows > kMaxWholeRows) {
+            keyed.wholeRefused = true;
+            return;
+        }
+        if (*keyed.rows > (m_db->sqliteHandle() ? kRowsPerKey : kRowsPerKeyOnServer) * keyed.misses)
+            return;
+        keyed.table = KeyedTable::read(*m_db, head.plainTable, head.plainColumn, keyed.keyColumn, kMaxWholeRows,
+                                       kMaxWholeBytes - m_wholeBytes);
+        if (keyed.table) {
+            m_wholeBytes += keyed.table->bytes();
+            head.readWhole = true;
+        } else
+            keyed.wholeRefused = true;
+    } catch (const QorxError&) {
+        keyed.table.reset();
+        keyed.wholeRefused = true;
+        if (snapshotLost())
+            restartSnapshot();
+    }
+}
+
+void LookupObject::open()
+{
+    if (m_db)
+        return;
+    m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
+    forgetAnswers();
+    try {
+        m_snapshot = m_targetIdentity.isEmpty() || databaseIdentity(*m_db) != m_targetIdentity;
+        if (m_snapshot)
+            beginSnapshot();
+    } catch (const QorxError&) {
+        m_db.reset(); // opened again at the next lookup
+        throw;
+    }
 }
 
 void LookupObject::beginSnapshot()
@@ -149,17 +262,57 @@ void LookupObject::beginSnapshot()
     beginSourceSnapshot(*m_db);
 }
 
-Value LookupObject::ask(const QString& sql, bool aggregateOfColumn)
+void LookupObject::restartSnapshot()
 {
-    db::Rows rows = m_snapshot ? m_db->query(sql) : querySource(*m_db, sql);
+    forgetAnswers();
+    try {
+        m_db->rollback();
+        beginSnapshot();
+    } catch (const QorxError&) {
+        m_db.reset(); // opened again at the next lookup
+    }
+}
+
+bool LookupObject::snapshotLost() const
+{
+    if (!m_db)
+        return false;
+    // A failed statement ends a PostgreSQL transaction: nothing more can be read in it.
+    if (m_db->engine() == db::Engine::PostgreSQL)
+        return true;
+    sqlite3* h = m_db->sqliteHandle();
+    return h && sqlite3_get_autocommit(h) != 0;
+}
+
+void LookupObject::forgetAnswers()
+{
+    m_memo.clear();
+    m_memoChars = 0;
+    m_wholeBytes = 0;
+    for (const auto& head : m_heads) {
+        head->readWhole = false;
+        for (Keyed& k : head->keyed) {
+            k.table.reset();
+            k.rows.reset();
+            k.misses = 0;
+            k.nextWeighing = kFirstWeighing;
+        }
+    }
+}
+
+Value LookupObject::ask(Head& head, const QString& sql, const QVariantList& params)
+{
+    open(); // again, where a snapshot could not begin again after a failure
+    db::Rows rows = m_snapshot ? m_db->query(sql, params) : querySource(*m_db, sql, params);
     if (!rows.next())
         return Value();
     QString declared = rows.declaredType(0);
     // The largest or smallest value of a column is a value of that column: read as the column.
+    const bool aggregateOfColumn = head.function == QLatin1String("max") || head.function == QLatin1String("min");
     if (declared.isEmpty() && aggregateOfColumn && m_db->engine() == db::Engine::SQLite) {
-        if (!m_head.columnType)
-            m_head.columnType = declaredColumnType(*m_db, m_head.plainTable, m_head.plainColumn);
-        declared = *m_head.columnType;
+        if (!head.columnType)
+            head.columnType = declaredColumnType(*m_db, head.plainTable, head.plainColumn);
+        declared = *head.columnType;
     }
     return sourceValue(rows, 0, declared);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostObject.h"
+#include "LookupKeys.h"
 
 #include <QHash>
 #include <QString>
@@ -41,6 +42,14 @@ struct LookupSource
 // A lookup application that is the run's own target (the same database, by what it is, not by
 // how its address is spelled: databaseIdentity) is read afresh at each lookup instead: its
 // lookups see the records the run committed there.
+//
+// A condition "column = literal" (keyCondition) on a plain table of an SQLite lookup application
+// goes to a statement prepared once with the literal bound, which the engine plans as the one with
+// the literal spliced in: one statement per key, not one parse and plan. When a GetValue asks many
+// keys of a table whose key compares as bytes, the table is read whole within the snapshot
+// (KeyedTable, bounded in rows and bytes) and a key held by one row is answered from it; the other
+// keys still go to the statement. A bound statement that fails is not tried again for its table and
+// key column: its conditions are spliced in, and the run sees the engine's own words for them.
 class LookupObject : public NativeObject<LookupObject>
 {
 public:
@@ -54,13 +63,22 @@ public:
     void setTargetIdentity(QString identity) { m_targetIdentity = std::move(identity); }
 
 private:
-    Value ask(const QString& sql, bool aggregateOfColumn);
-    void beginSnapshot();
-
-    LookupSource m_source;
-    QString m_targetIdentity;
-    bool m_snapshot = true; // whether the open source is read in one snapshot
-    std::shared_ptr<db::Connection> m_db;
+    // The statements of one head by one key column.
+    struct Keyed
+    {
+        QString keyColumn; // as the conditions name it
+        QString sql;       // "select column from table where keyColumn = ?"
+        std::optional<LookupTableKind> kind;
+        bool refused = false; // the bound statement failed: the conditions are spliced in
+        // The table read whole, and what decides when: the keys asked of the engine within the
+        // snapshot, the count at which reading it is weighed next, its rows once counted.
+        std::optional<KeyedTable> table;
+        bool wholeRefused = false;
+        qsizetype misses = 0;
+        qsizetype nextWeighing = 0;
+        std::optional<qlonglong> rows;
+    };
+    // The statement head of a function, table and column.
     struct Head
     {
         QLatin1StringView function; // "value", "sum" ... as the members name it
@@ -70,9 +88,35 @@ private:
         // The declared type of the column itself, for GetMax and GetMin on SQLite (whose
         // aggregate has none of its own); found at the head's first need of it.
         std::optional<QString> columnType;
-    } m_head;                       // the statement head of the last lookup
+        std::vector<Keyed> keyed;
+        bool readWhole = false; // whether one of them holds its table read whole
+    };
+
+    Head& headFor(QLatin1StringView function, const ArgList& args);
+    Keyed* keyedFor(Head& head, const KeyCondition& key);
+    Value ask(Head& head, const QString& sql, const QVariantList& params = {});
+    Value askKeyed(Head& head, Keyed& keyed, const KeyCondition& key, const QString& sql);
+    void weighReadingWhole(Head& head, Keyed& keyed);
+    // Opens the lookup application and begins its snapshot, unless it is open.
+    void open();
+    void beginSnapshot();
+    // After a failure: the snapshot begins again and what was read in the old one is forgotten.
+    void restartSnapshot();
+    // Whether SQLite ended the snapshot's transaction itself (some failures roll it back).
+    bool snapshotLost() const;
+    void forgetAnswers();
+
+    LookupSource m_source;
+    QString m_targetIdentity;
+    bool m_snapshot = true; // whether the open source is read in one snapshot
+    std::shared_ptr<db::Connection> m_db;
+    // The heads of the lookups asked, the last one first; a head whose arguments are not texts
+    // is made afresh in m_scratch each time.
+    std::vector<std::unique_ptr<Head>> m_heads;
+    Head m_scratch;
     QHash<QString, Value> m_memo; // a query's text -> its answer within the snapshot
     qsizetype m_memoChars = 0;    // the characters the memo's texts hold
+    qsizetype m_wholeBytes = 0;   // what the tables read whole hold together
 };
 
 // objsplitdict: item(source table) = the from values of that source's split fields joined by

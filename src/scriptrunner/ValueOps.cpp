@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -112,15 +113,70 @@ Value booleanOrNumber(const Value& a, const Value& b, qint32 n)
     return Value(n);
 }
 
+// CStr's characters for a value that a decimal of at most six places and fifteen digits reads
+// back as, between 1E-5 and 2^31 in size (amounts, prices, quantities): the decimal of the fewest
+// places that reads back as the value. Below 2^31 two decimals of the same places are further
+// apart than a value from its neighbours, so that decimal is the only one of its places, and the
+// one of the fewest digits that the shortest-digits search of CStr finds. -1 for other values.
+int plainDecimalChars(double d, char* out)
+{
+    const double magnitude = std::fabs(d);
+    if (!(magnitude >= 1e-5 && magnitude < 2147483648.0))
+        return -1;
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    for (int places = 0; places <= 6; ++places) {
+        const double scaled = std::nearbyint(magnitude * kScale[places]);
+        // Both exact, so the quotient is the value the decimal reads as.
+        if (scaled / kScale[places] != magnitude)
+            continue;
+        char digits[24];
+        const int count = int(std::to_chars(digits, digits + sizeof digits, qint64(scaled)).ptr - digits);
+        if (count > 15)
+            return -1;
+        char* p = out;
+        if (d < 0)
+            *p++ = '-';
+        if (count <= places) {
+            *p++ = '0';
+            *p++ = '.';
+            for (int i = count; i < places; ++i)
+                *p++ = '0';
+            std::memcpy(p, digits, size_t(count));
+            return int(p + count - out);
+        }
+        std::memcpy(p, digits, size_t(count - places));
+        p += count - places;
+        if (places > 0) {
+            *p++ = '.';
+            std::memcpy(p, digits + count - places, size_t(places));
+            p += places;
+        }
+        return int(p - out);
+    }
+    return -1;
+}
+
 // The text of a number, kept once made: a converted field is turned into text twice in a row,
-// once to look for the record's separator in it and once to join it into the record.
+// once to look for the record's separator in it and once to join it into the record. Written into
+// the room of the text before when nobody holds that any more.
 const QString& numberText(double d)
 {
     thread_local quint64 lastBits = 0;
     thread_local QString last;
     const quint64 bits = std::bit_cast<quint64>(d);
     if (bits != lastBits || last.isNull()) {
-        last = vb::CStr(d);
+        char chars[vb::kCStrMaxChars];
+        int count = plainDecimalChars(d, chars);
+        if (count < 0)
+            count = vb::CStrChars(d, chars);
+        if (last.isDetached() && last.capacity() >= count) {
+            last.resize(count);
+            auto* to = reinterpret_cast<char16_t*>(last.data());
+            for (int i = 0; i < count; ++i)
+                to[i] = uchar(chars[i]);
+        } else {
+            last = QString::fromLatin1(chars, count);
+        }
         lastBits = bits;
     }
     return last;

@@ -2,6 +2,11 @@
 #include "QtPrinters.h"
 
 #include "Clock.h"
+#include "Vb.h"
+
+#include <cmath>
+#include <iomanip>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +146,32 @@ const LanguageCase kCases[] = {
      "s = \"abc\" & \"d\"\nt = s\ns = \"x\" & \"y\"\nu = s\ns = s & \"z\"\nOut.Write s, t, u",
      "String:xyz,String:abcd,String:xy"},
     {"AppendingANumberAndNullToAText", "s = \"a\"\ns = s & 1 & Null & 2.5\nOut.Write s", "String:a12.5"},
+    // ... and where the right side reads a piece of the text itself, which it sees as it was.
+    {"AppendingAPieceOfItselfUsesItsOldValue",
+     "s = \"ab\"\nFor i = 1 To 3\n s = s & Mid(s, Len(s), 1) & Len(s)\nNext\nOut.Write s", "String:abb22446"},
+    {"AppendingAPieceOfItselfKeepsAnotherHolderOfTheText",
+     "s = \"a\"\nt = s\ns = s & Mid(s, 1, 1)\nOut.Write s, t", "String:aa,String:a"},
+    {"AppendingAPieceOfItselfThroughAByRefAlias",
+     "Sub add(t, u)\n t = t & Mid(u, 1, 1) & u\nEnd Sub\ns = \"ab\"\nadd s, s\nOut.Write s", "String:abaab"},
+    {"AppendingAPieceOfItselfThatFailsLeavesTheText",
+     "On Error Resume Next\ns = \"a\"\ns = s & Mid(s, 1, 1) & (1 / 0)\nOut.Write s, Err.Number",
+     "String:a,Long:11"},
+    // A procedure that reaches no variable but its own cannot see the text grow; one that reaches
+    // it through another procedure, also one that calls it back, sees it as it was.
+    {"AppendingWithAProcedureThatKeepsToItsOwnVariables",
+     "Function w(v)\n Dim t\n t = v & \"!\"\n w = t\nEnd Function\ns = \"a\"\ns = s & w(\"b\") & w(\"c\")\nOut.Write s",
+     "String:ab!c!"},
+    {"AppendingWithAProcedureThatReadsTheTextThroughAnother",
+     "Function r\n r = s\nEnd Function\nFunction w\n w = r()\nEnd Function\ns = \"x\"\ns = s & w() & w()\nOut.Write s",
+     "String:xxx"},
+    {"AppendingWithProceduresThatCallEachOtherAndReadTheText",
+     "Function a(n)\n If n > 0 Then a = b(n - 1) Else a = s\nEnd Function\nFunction b(n)\n b = a(n)\nEnd Function\n"
+     "s = \"x\"\ns = s & a(0)\ns = s & b(1) & b(1)\nOut.Write s",
+     "String:xxxxxx"},
+    {"AppendingWithAProcedureThatPassesTheTextOnByReference",
+     "Sub grow(t)\n t = t & \"!\"\nEnd Sub\nFunction w(v)\n grow v\n w = \"b\"\nEnd Function\ns = \"a\"\ns = s & w(s) & "
+     "s\nOut.Write s",
+     "String:aba!"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
     {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},
@@ -275,6 +306,44 @@ TEST(LanguageErrorTest, RuntimeErrorDescriptionNamesTheLine)
     } catch (const ScriptError& e) {
         EXPECT_EQ(e.description(), QStringLiteral("Division by zero (line 2, column 7)"));
     }
+}
+
+// A number's text is what CStr writes, whichever way the run finds it: decimals of up to six
+// places and more, of fifteen digits and more, near 1E-5 and 2^31 (where the quick way for short
+// decimals ends) and beyond, sums and products of them, both signs.
+TEST(NumberTextTest, ANumberIsWrittenAsCStrWritesIt)
+{
+    using namespace qorx::script;
+    std::vector<double> values = {0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e-5, std::nextafter(1e-5, 0.0), std::nextafter(1e-5, 1.0),
+                                  9.99999e-6, 2147483648.0, std::nextafter(2147483648.0, 0.0), 2147483647.999999,
+                                  2147483647.5, 1e15, 1e15 - 1, 999999999999999.0, 123456789.123456,
+                                  1234567890.123456, 123456789012345.6, 0.000123456789012345, 4.35, 0.015, 1.005,
+                                  5e-324, 1.7976931348623157e308, 9007199254740993.0};
+    const double scales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    for (int places = 0; places <= 8; ++places) {
+        for (qint64 m = 0; m < 20000; m += 1 + m / 50)
+            values.push_back(double(m) / scales[places]);
+        for (const qint64 m : {qint64(2147483647), qint64(2147483648), qint64(999999999999999), qint64(1) << 53,
+                               qint64(123456789012345), qint64(2147483647123456)})
+            for (int step = -3; step <= 3; ++step)
+                values.push_back(double(m + step) / scales[places]);
+    }
+    for (size_t i = 0, n = values.size(); i < n; ++i) {
+        const double v = values[i];
+        values.push_back(-v);
+        values.push_back(v * 2);
+        values.push_back(v * 3);
+        values.push_back(v + 0.1);
+        values.push_back(v / 7);
+    }
+    int wrong = 0;
+    for (const double v : values) {
+        const QString text = ops::toString(Value(v));
+        if (text != qorx::vb::CStr(v) && ++wrong <= 10)
+            ADD_FAILURE() << std::setprecision(17) << v << " is written " << text.toStdString() << ", CStr writes "
+                          << qorx::vb::CStr(v).toStdString();
+    }
+    EXPECT_EQ(wrong, 0) << "of " << values.size() << " values";
 }
 
 } // namespace

@@ -623,6 +623,22 @@ TEST_F(RunScriptTest, ALongTableListIsBoundInTimeLinearInItsLength)
     EXPECT_EQ(dataFile(QStringLiteral("t1_x")), QStringLiteral("<missing>"));
 }
 
+// A text that grows by a piece of itself is appended to, not copied each round: 5,000,000 rounds
+// end in seconds, where copying the text (of up to 10 MB) each round would take the better part of
+// an hour.
+TEST_F(RunScriptTest, ATextGrowingByAPieceOfItselfGrowsInTimeLinearInItsRounds)
+{
+    const QString script = writeScript(QStringLiteral("grow.vbs"),
+                                       QStringLiteral("'TargetTables:t1\r\nSub t()\r\n s = \"ab\"\r\n"
+                                                      " For i = 1 To 5000000\r\n  s = s & Mid(s, i, 1)\r\n Next\r\n"
+                                                      " Objt1DatFile.WriteLine Len(s) & \"|\" & Right(s, 8)\r\n"
+                                                      "End Sub\r\n"));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    // Each round appends the character i of the text: "ab" grows as "abab...", so its end is "abababab".
+    EXPECT_EQ(dataFile(QStringLiteral("t1")), QStringLiteral("5000002|abababab\r\n"));
+}
+
 // Lines the script skips (NSKP) are never type-checked; a value not of its type on a line that
 // is read stops the run naming file, line, column and value.
 struct SkippedLineCase

@@ -1,0 +1,323 @@
+#include "InterpreterInternal.h"
+
+#include "QorxError.h"
+#include "ValueOps.h"
+
+#include <algorithm>
+
+namespace qorx::script {
+
+using detail::fail;
+
+namespace {
+
+bool reachesOnlyItsOwn(const Procedure& p, const Program& program);
+
+// Whether the expressions reach no variable but the procedure's own (see Procedure::reach).
+bool ownVariablesOnly(std::vector<const Expr*> todo, const Program& program)
+{
+    while (!todo.empty()) {
+        const Expr& e = *todo.back();
+        todo.pop_back();
+        if (e.kind == ExprKind::Name) {
+            const auto& n = static_cast<const NameExpr&>(e);
+            if (n.role == NameRole::Unresolved || (n.role == NameRole::Variable && n.slot.frame != Slot::Frame::Local) ||
+                (n.role == NameRole::Procedure && !reachesOnlyItsOwn(*program.procedures[size_t(n.index)], program)))
+                return false;
+        } else if (e.kind == ExprKind::Member) {
+            if (const auto& m = static_cast<const MemberExpr&>(e); !m.object && m.withSlot.frame != Slot::Frame::Local)
+                return false;
+        }
+        pushSubexpressions(e, todo);
+    }
+    return true;
+}
+
+bool ownVariablesOnly(const Block& block, const Program& program)
+{
+    std::vector<const Expr*> exprs;
+    std::vector<const Block*> blocks{&block};
+    while (!blocks.empty()) {
+        const Block& b = *blocks.back();
+        blocks.pop_back();
+        for (const StmtPtr& stmt : b) {
+            switch (stmt->kind) {
+            case StmtKind::Dim:
+                for (const DimStmt::Item& item : static_cast<const DimStmt&>(*stmt).items)
+                    exprs.push_back(item.name.get());
+                break;
+            case StmtKind::Assign: {
+                const auto& a = static_cast<const AssignStmt&>(*stmt);
+                exprs.insert(exprs.end(), {a.target.get(), a.value.get()});
+                break;
+            }
+            case StmtKind::Call: {
+                const auto& c = static_cast<const CallStmt&>(*stmt);
+                exprs.push_back(c.callee.get());
+                for (const ExprPtr& arg : c.args)
+                    if (arg)
+                        exprs.push_back(arg.get());
+                break;
+            }
+            case StmtKind::If:
+                for (const IfStmt::Branch& branch : static_cast<const IfStmt&>(*stmt).branches) {
+                    exprs.push_back(branch.condition.get());
+                    blocks.push_back(&branch.body);
+                }
+                blocks.push_back(&static_cast<const IfStmt&>(*stmt).elseBody);
+                break;
+            case StmtKind::Select: {
+                const auto& sel = static_cast<const SelectStmt&>(*stmt);
+                exprs.push_back(sel.subject.get());
+                for (const SelectStmt::Case& c : sel.cases) {
+                    for (const ExprPtr& label : c.labels)
+                        exprs.push_back(label.get());
+                    blocks.push_back(&c.body);
+                }
+                blocks.push_back(&sel.elseBody);
+                break;
+            }
+            case StmtKind::Do: {
+                const auto& d = static_cast<const DoStmt&>(*stmt);
+                if (d.condition)
+                    exprs.push_back(d.condition.get());
+                blocks.push_back(&d.body);
+                break;
+            }
+            case StmtKind::For: {
+                const auto& f = static_cast<const ForStmt&>(*stmt);
+                exprs.insert(exprs.end(), {f.counter.get(), f.from.get(), f.to.get()});
+                if (f.step)
+                    exprs.push_back(f.step.get());
+                blocks.push_back(&f.body);
+                break;
+            }
+            case StmtKind::With: {
+                const auto& w = static_cast<const WithStmt&>(*stmt);
+                if (w.slot.frame != Slot::Frame::Local)
+                    return false;
+                exprs.push_back(w.object.get());
+                blocks.push_back(&w.body);
+                break;
+            }
+            case StmtKind::Exit:
+            case StmtKind::OnError: break;
+            }
+        }
+    }
+    return ownVariablesOnly(std::move(exprs), program);
+}
+
+// A procedure met again while its reach is being worked out (a recursion) counts as reaching
+// further: what it reaches is not known yet.
+bool reachesOnlyItsOwn(const Procedure& p, const Program& program)
+{
+    using Reach = Procedure::Reach;
+    if (p.reach == Reach::Unknown) {
+        p.reach = Reach::Looking;
+        p.reach = ownVariablesOnly(p.body, program) ? Reach::Own : Reach::Wider;
+    }
+    return p.reach == Reach::Own;
+}
+
+// Fills a plan for "x = x & ..." (see AppendPlan), or says that the statement has none.
+void planAppend(const AssignStmt& a, const Program& program)
+{
+    AppendPlan& plan = a.append;
+    plan.state = AppendPlan::State::No;
+    if (a.isSet || a.target->kind != ExprKind::Name || a.value->kind != ExprKind::Binary)
+        return;
+    const auto& target = static_cast<const NameExpr&>(*a.target);
+    if (target.role != NameRole::Variable)
+        return;
+    std::vector<const BinaryExpr*> chain{static_cast<const BinaryExpr*>(a.value.get())};
+    while (chain.back()->op == BinaryOp::Concat && chain.back()->left->kind == ExprKind::Binary)
+        chain.push_back(static_cast<const BinaryExpr*>(chain.back()->left.get()));
+    if (chain.back()->op != BinaryOp::Concat || chain.back()->left->kind != ExprKind::Name)
+        return;
+    const auto& first = static_cast<const NameExpr&>(*chain.back()->left);
+    if (first.role != NameRole::Variable || first.slot.frame != target.slot.frame || first.slot.index != target.slot.index)
+        return;
+    std::vector<const Expr*> todo;
+    for (const BinaryExpr* b : chain)
+        todo.push_back(b->right.get());
+    while (!todo.empty()) {
+        const Expr& e = *todo.back();
+        todo.pop_back();
+        switch (e.kind) {
+        case ExprKind::Name: {
+            const auto& n = static_cast<const NameExpr&>(e);
+            if (n.role == NameRole::Unresolved)
+                return;
+            if (n.role == NameRole::Procedure && !reachesOnlyItsOwn(*program.procedures[size_t(n.index)], program))
+                plan.callsProcedures = true;
+            if (n.role == NameRole::Variable)
+                plan.reads.push_back(&n);
+            break;
+        }
+        case ExprKind::Member:
+            if (const auto& m = static_cast<const MemberExpr&>(e); !m.object)
+                plan.withSlots.push_back(m.withSlot);
+            break;
+        default: break;
+        }
+        pushSubexpressions(e, todo);
+    }
+    std::reverse(chain.begin(), chain.end());
+    plan.chain = std::move(chain);
+    plan.state = AppendPlan::State::Yes;
+}
+
+// A new text that nobody else holds goes into the room the variable's old text had, when that is
+// no one else's either: a row built by "x = a" and then "x = x & b ..." then grows its text once
+// for the whole run instead of several times a row. Copying is no dearer than making the new text
+// was; a room much larger than the text is let go, so that one long text is not kept for good.
+// A short text held elsewhere too (a field's value of the current row) is copied as well: its
+// holder then keeps the only reference and can write the next row's value into the same room.
+bool reuseText(QString& room, const QString& text)
+{
+    constexpr qsizetype kLeastRoom = 4096;
+    constexpr qsizetype kCopiedShared = 256;
+    if (!room.isDetached() || (!text.isDetached() && text.size() > kCopiedShared) ||
+        room.capacity() < text.size() || room.capacity() > std::max(kLeastRoom, 4 * text.size()))
+        return false;
+    room.resize(0);
+    room.append(text);
+    return true;
+}
+
+} // namespace
+
+// "x = x & a & b" appends a and b to the text x holds, where a copy of x would otherwise be made
+// for each row a loop builds. An error on the way leaves x as it was.
+bool Interpreter::appendInPlace(const AssignStmt& a)
+{
+    if (a.append.state == AppendPlan::State::Unknown)
+        planAppend(a, m_program);
+    if (a.append.state != AppendPlan::State::Yes)
+        return false;
+    Value* target = slot(static_cast<const NameExpr&>(*a.target).slot);
+    if (!target->isString())
+        return false;
+    // Operands that read x must see its text as it was before the statement: they are all
+    // evaluated before x grows.
+    bool readsTarget = a.append.callsProcedures;
+    for (const NameExpr* n : a.append.reads)
+        readsTarget = readsTarget || slot(n->slot) == target;
+    for (const Slot& s : a.append.withSlots)
+        readsTarget = readsTarget || slot(s) == target;
+    if (readsTarget)
+        return appendAfterCalls(a);
+    const qsizetype before = target->string().size();
+    try {
+        for (const BinaryExpr* b : a.append.chain) {
+            const Value right = eval(*b->right);
+            try {
+                ops::appendText(target->string(), right);
+            } catch (const QorxError& e) {
+                located(e, b->pos);
+            }
+        }
+    } catch (...) {
+        target->string().truncate(before);
+        throw;
+    }
+    return true;
+}
+
+// The same where the operands call procedures of the script or read x themselves (x = x &
+// Mid(x, 1, 1)). As the run time does, x's text is taken before them and the statement assigns
+// that text with the operands after it: the operands are joined in a room of their own while x
+// stays as it is for them, and then appended to x, unless one of them gave x another text (x's
+// text, held here too, cannot change in place). Appended, not copied: a loop that grows x by a
+// piece of itself takes time in proportion to its rounds.
+bool Interpreter::appendAfterCalls(const AssignStmt& a)
+{
+    const Slot& targetSlot = static_cast<const NameExpr&>(*a.target).slot;
+    QString before = slot(targetSlot)->string();
+    if (m_appendDepth == m_appendRooms.size())
+        m_appendRooms.emplace_back();
+    QString& tail = m_appendRooms[m_appendDepth];
+    tail.resize(0);
+    struct Nested
+    {
+        size_t& depth;
+        ~Nested() { --depth; }
+    } nested{++m_appendDepth};
+    for (const BinaryExpr* b : a.append.chain) {
+        const Value right = eval(*b->right);
+        try {
+            ops::appendText(tail, right);
+            ops::checkStringLength(qint64(before.size()) + tail.size());
+        } catch (const QorxError& e) {
+            located(e, b->pos);
+        }
+    }
+    Value* target = slot(targetSlot);
+    if (target->isString() && target->string().constData() == before.constData() &&
+        target->string().size() == before.size()) {
+        before = QString();
+        target->string().append(tail);
+    } else {
+        before.append(tail);
+        *target = Value(std::move(before));
+    }
+    // A room much larger than usual is let go, so that one long text is not kept for good.
+    if (tail.capacity() > 4096)
+        tail = QString();
+    return true;
+}
+
+void Interpreter::execAssign(const AssignStmt& a)
+{
+    if (appendInPlace(a))
+        return;
+    Value v = eval(*a.value);
+    try {
+        if (a.isSet) {
+            if (!v.isObject())
+                fail(err::ObjectRequired, a.value->pos);
+        } else if (v.isObject()) {
+            v = ops::scalar(v);
+        }
+    } catch (const QorxError& e) {
+        located(e, a.value->pos);
+    }
+    const Access access = a.isSet ? Access::Set : Access::Let;
+    const Expr& target = *a.target;
+    switch (target.kind) {
+    case ExprKind::Name: {
+        Value* to = slot(static_cast<const NameExpr&>(target).slot);
+        if (v.isString() && to->isString() && reuseText(to->string(), v.string()))
+            return;
+        *to = std::move(v);
+        return;
+    }
+    case ExprKind::Member: {
+        const auto& m = static_cast<const MemberExpr&>(target);
+        member(objectOf(m), m, access, ArgList{}, &v);
+        return;
+    }
+    case ExprKind::Call: {
+        const auto& c = static_cast<const CallExpr&>(target);
+        Arguments args(c.args.size());
+        evalArgs(c.args, args, nullptr);
+        if (c.callee->kind == ExprKind::Member) {
+            const auto& m = static_cast<const MemberExpr&>(*c.callee);
+            member(objectOf(m), m, access, args.list(), &v);
+            return;
+        }
+        Value* array = slot(static_cast<const NameExpr&>(*c.callee).slot);
+        index(*array, args.list(), access, &v, c.pos);
+        if (array->isArray()) {
+            ArrayData& data = array->mutableArray();
+            const qint32 i = ops::toLong(args.list()[0]);
+            data.items[size_t(i)] = std::move(v);
+        }
+        return;
+    }
+    default: fail(err::TypeMismatch, target.pos);
+    }
+}
+
+} // namespace qorx::script
