@@ -143,9 +143,11 @@ bool GenerationRun::run()
     const qint64 errorsAtStart = m_ctx.errorsLogged;
     DomainDetailsByKey domains;
     m_ctx.runDomains = &domains;
+    m_ctx.folders.clear();
     const auto forget = qScopeGuard([&] {
         m_ctx.runDomains = nullptr;
         m_ctx.batch = nullptr;
+        m_ctx.folders.clear();
     });
     try {
         m_ctx.repo().runStarts();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldDetails.h"
+#include "FileSystem.h"
 #include "QorxError.h"
 #include "TextHash.h"
 #include "ValueRewriter.h"
@@ -43,6 +44,9 @@ struct GeneratorContext
     const Batch* batch = nullptr;
 
     QString xmlPath;
+    // The document folders a run has made or found, so that it looks for each only once, and the
+    // documents it writes into them; the run clears it when it starts and ends.
+    fs::RunFolders folders;
     bool splitProcvms = false;
     bool include2GBCheck = false;
 
