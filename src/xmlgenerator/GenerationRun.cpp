@@ -144,10 +144,14 @@ bool GenerationRun::run()
     DomainDetailsByKey domains;
     m_ctx.runDomains = &domains;
     m_ctx.folders.clear();
+    m_ctx.sourceDomains.clear();
+    m_ctx.runKeepsSourceDomains = true;
     const auto forget = qScopeGuard([&] {
         m_ctx.runDomains = nullptr;
         m_ctx.batch = nullptr;
         m_ctx.folders.clear();
+        m_ctx.runKeepsSourceDomains = false;
+        m_ctx.sourceDomains.clear();
     });
     try {
         m_ctx.repo().runStarts();

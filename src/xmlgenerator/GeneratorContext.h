@@ -68,7 +68,9 @@ struct GeneratorContext
     FieldDetails fieldDetails;
     // What each field reference of the document's rules gave for its source domain, by
     // application and reference (a source field feeds several target fields): whether the field
-    // and its domain were found, and their details.
+    // and its domain were found, and their details. Within a run the answers are kept from
+    // document to document, as the domains are: the run reads one state of the repository, and
+    // its documents mostly read the same source tables; outside a run, for one document.
     struct KnownSourceDomain
     {
         bool found = false;
@@ -76,6 +78,7 @@ struct GeneratorContext
     };
     std::unordered_map<QString, KnownSourceDomain, TextHash, std::equal_to<>> sourceDomains;
     QString sourceDomainKey; // the key of the last look-up, made in one kept buffer
+    bool runKeepsSourceDomains = false;
     // Split declarations text and split conditions by upper-case source table code.
     QString splitDeclarations;
     QHash<QString, QString> splitConditions;
