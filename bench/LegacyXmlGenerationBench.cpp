@@ -19,8 +19,8 @@
 //
 //   bench_legacy_xmlgenerator [OBJECTS [FIELDS]]      (default 200 objects of 40 fields)
 //   bench_legacy_xmlgenerator --one ENGINE OBJECTS FIELDS
-//   bench_legacy_xmlgenerator --write FOLDER OBJECTS FIELDS   (one SQLite run's files kept in
-//                                                             FOLDER, to compare two builds' output)
+//   bench_legacy_xmlgenerator --write FOLDER OBJECTS FIELDS [ENGINE]   (one run's files kept in
+//                                     FOLDER, to compare two builds' output; SQLite unless told)
 
 #include "ClsXMLLegacy.h"
 #include "EngineRuns.h"
@@ -493,9 +493,10 @@ int main(int argc, char** argv)
             return 0;
         });
     }
-    if (argc == 5 && QByteArray(argv[1]) == "--write") {
+    if ((argc == 5 || argc == 6) && QByteArray(argv[1]) == "--write") {
         return bench::exitCodeOf([&] {
-            test::TestRepository repo(db::Engine::SQLite);
+            test::TestRepository repo(argc == 6 && QByteArray(argv[5]) == "PostgreSQL" ? db::Engine::PostgreSQL
+                                                                                      : db::Engine::SQLite);
             const int objects = std::atoi(argv[3]);
             generate(repo.connection(), objects, std::atoi(argv[4]));
             runIn(repo, QString::fromLocal8Bit(argv[2]), objects);

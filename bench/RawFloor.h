@@ -9,11 +9,14 @@
 #include <QString>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qorx::bench {
 
@@ -43,6 +46,44 @@ inline void writeWhole(const QString& path, const QByteArray& bytes)
         std::fclose(f);
     if (!written)
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// The wall time and the processor time (user and system, of every thread of this program) that a
+// floor spends from its start. The processor time is the steadier figure on a loaded machine: time
+// spent waiting for a core counts in the wall time alone.
+class Stopwatch
+{
+public:
+    Stopwatch() : m_wall(now()), m_cpu(cpuNow()) {}
+    double seconds() const { return now() - m_wall; }
+    double cpuSeconds() const { return cpuNow() - m_cpu; }
+
+    static double cpuNow()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+private:
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    double m_wall;
+    double m_cpu;
+};
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Peak resident memory of the process from the last reset, in KB.

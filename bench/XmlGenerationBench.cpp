@@ -1,20 +1,26 @@
-// Generates the conversion-object XML of every mapping object of a generated repository and sets
-// it beside two floors in the same program, both through the engine's own client library (sqlite3
-// C API, libpq), each statement prepared once, every value read as text:
+// Runs `qorx generate-xml` as a user runs it over every mapping object of a generated repository
+// and sets it beside two floors in this program, both through the engine's own client library
+// (sqlite3 C API, libpq), each statement prepared once, every value read as text:
+// - per table: the rows the run reads with one SELECT per table for the whole run (profile, table
+//   list, headers, rules, main-query parts, functions, fields, indexes, domains, constants), plus
+//   writing the documents' own bytes and the run's log (taken from the run's output) to files of
+//   their names. The generator reads its objects in batches, so this is the fair floor;
 // - per object: the six statements one object's document reads, sent object by object, plus
-//   writing files of the documents' sizes;
-// - per table: the same rows with one SELECT per table for the whole run (profile, table list,
-//   headers, rules, main-query parts, functions, fields, indexes, domains, constants), plus
-//   writing the documents' own bytes and the run's log (read from the run's output beforehand)
-//   to files of their names. The generator reads its objects in batches, so this is the fair
-//   floor.
-// Prints time, both ratios, statements per object and the peak memory of the run, for OBJECTS and
-// ten times as many, on SQLite and, when QORX_TEST_PG names a server, on PostgreSQL. Each size runs
-// in a process of its own, so that each peak is that run's.
+//   writing files of the documents' sizes.
+// For each size, in a process of its own: the run's processor time (user and system of the `qorx`
+// process, both its threads) and wall time against each floor's, the medians of alternated turns;
+// statements per object (from one run of the generator in this program before the turns) and the
+// run's peak memory; then the growth of the peak from the first size to the last. The processor
+// time is the figure to go by on a machine shared with other work: the run reads its next batch
+// on a second thread, so its wall time hides the reading wherever that thread finds a free core.
+// On SQLite and, when QORX_TEST_PG (or QORX_BENCH_PG) names a server, on PostgreSQL; the
+// server's own processor time counts on neither side.
 //
-//   bench_xmlgenerator [OBJECTS [FIELDS]]      (default 400 objects of 40 fields, and 4,000)
-//   bench_xmlgenerator --one ENGINE OBJECTS FIELDS
+//   bench_xmlgenerator [--fields N] [--turns N] [OBJECTS ...]   (default 4,000 and 8,000 objects
+//                                                                of 40 fields, 5 turns)
+//   bench_xmlgenerator --one ENGINE OBJECTS FIELDS TURNS
 
+#include "ChildRun.h"
 #include "ClsXMLGenerator.h"
 #include "EngineRuns.h"
 #include "GenerationSettings.h"
@@ -28,14 +34,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
+#include <map>
+#include <vector>
 
 using namespace qorx;
 
@@ -109,36 +115,10 @@ void generate(db::Connection& c, int objects, int fields)
     t.commit();
 }
 
-struct Result
-{
-    double generator = 1e9, floor = 1e9, tableFloor = 1e9, statements = 0;
-    long peakKb = 0;
-};
-
-// The generator's run over the whole range, its log in a file.
-double generatorRun(const QString& connectionString, const QString& folder, Result& result, int objects)
-{
-    auto log = TextStream::open(folder + QStringLiteral("/run.log"), TextStream::Mode::Write);
-    auto repository = std::make_shared<xmlgen::SqlXmlRepository>(connectionString);
-    xmlgen::ClsXMLGenerator generator;
-    test::setWholePackageRun(generator, repository, log.get(), folder);
-    QElapsedTimer timer;
-    timer.start();
-    if (!generator.GenerateXMLFile())
-        throw std::runtime_error(generator.errorDescription().toStdString());
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (generator.lastCounts().written != objects)
-        throw std::runtime_error("not every object was written: " + generator.errorDescription().toStdString());
-    result.statements = double(repository->statementCount()) / objects;
-    return seconds;
-}
-
 // The per-object floor: the table list once, then per object the statements the generator sends
 // for it, and a file of the size of its document.
-double floorRun(bench::RawEngine& client, const QString& folder, const std::map<QString, qint64>& sizes)
+void floorRun(bench::RawEngine& client, const QString& folder, const std::map<QString, qint64>& sizes)
 {
-    QElapsedTimer timer;
-    timer.start();
     const db::Engine e = client.engine();
     auto by = [e](const QStringList& columns) {
         QStringList parts;
@@ -182,18 +162,15 @@ double floorRun(bench::RawEngine& client, const QString& folder, const std::map<
         QDir().mkpath(dir);
         bench::writeBytes(dir + QStringLiteral("/x") + code + QStringLiteral("0.XML"), bytes, size);
     }
-    return timer.nsecsElapsed() / 1e9;
 }
 
 // The fair floor: the rows the run reads, with one SELECT per table for the whole run, every
 // value read as text, in the order the engine finds cheapest (the run needs its rows in order;
 // the floor leaves that to the run); then the documents' own bytes written under their names,
 // and the run's log, which the run writes as it goes.
-double tableFloorRun(bench::RawEngine& client, const QString& folder,
+void tableFloorRun(bench::RawEngine& client, const QString& folder,
                      const std::map<QString, QByteArray>& documents, const QByteArray& log)
 {
-    QElapsedTimer timer;
-    timer.start();
     const QString profileWhere = QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ?");
     const std::vector<QByteArray> profile{"1", "B61U", "a7", "bnch"};
     std::vector<QByteArray> headers = profile;
@@ -234,7 +211,6 @@ double tableFloorRun(bench::RawEngine& client, const QString& folder,
         bench::writeWhole(dir + QStringLiteral("/x") + code + QStringLiteral("0.XML"), bytes);
     }
     bench::writeWhole(folder + QStringLiteral("/run.log"), log);
-    return timer.nsecsElapsed() / 1e9;
 }
 
 // The documents a run wrote, by table code.
@@ -252,69 +228,169 @@ std::map<QString, QByteArray> documentsIn(const QString& folder)
     return documents;
 }
 
-// One size in this process: five turns of generator and the two floors taking turns, the fastest of
-// each (the machine is shared: a turn's time is its own luck). Each floor keeps its session from
-// turn to turn, as the generator's gateway keeps its own: a new PostgreSQL session reads its first
-// rows several times slower than a warm one.
-Result runOne(db::Engine engine, int objects, int fields)
+// The figures of one side, turn by turn.
+struct Times
+{
+    std::vector<double> seconds, cpuSeconds;
+
+    void add(double wall, double cpu)
+    {
+        seconds.push_back(wall);
+        cpuSeconds.push_back(cpu);
+    }
+    double wall() const { return bench::median(seconds); }
+    double cpu() const { return bench::median(cpuSeconds); }
+};
+
+struct Result
+{
+    double seconds = 0, cpuSeconds = 0, tableSeconds = 0, tableCpu = 0, objectSeconds = 0, objectCpu = 0,
+           statements = 0;
+    long peakKb = 0;
+};
+
+// The generator's run over the whole range in this program, its log in a file: the statements it
+// sends per object, which only the gateway in the same program can count.
+double statementsPerObject(const QString& connectionString, const QString& folder, int objects)
+{
+    auto log = TextStream::open(folder + QStringLiteral("/run.log"), TextStream::Mode::Write);
+    auto repository = std::make_shared<xmlgen::SqlXmlRepository>(connectionString);
+    xmlgen::ClsXMLGenerator generator;
+    test::setWholePackageRun(generator, repository, log.get(), folder);
+    if (!generator.GenerateXMLFile())
+        throw std::runtime_error(generator.errorDescription().toStdString());
+    if (generator.lastCounts().written != objects)
+        throw std::runtime_error("not every object was written: " + generator.errorDescription().toStdString());
+    return double(repository->statementCount()) / objects;
+}
+
+// One `qorx generate-xml` as a user types it, into `folder`/out with its log beside it. A
+// PostgreSQL password goes through the environment, as a user's does.
+bench::ChildRun commandRun(const QString& connectionString, const QString& folder)
+{
+    db::ConnectionInfo info = db::ConnectionInfo::parse(connectionString);
+    if (!info.password.isEmpty()) {
+        qputenv("QORX_REPO_PASSWORD", info.password.toUtf8());
+        info.password.clear();
+    }
+    const QString out = folder + QStringLiteral("/out");
+    QDir().mkpath(out);
+    const QStringList args = {QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"),
+                              QStringLiteral("generate-xml"),
+                              QStringLiteral("--repo"),
+                              info.toString(),
+                              QStringLiteral("--profile"),
+                              QStringLiteral("1"),
+                              QStringLiteral("--range"),
+                              QStringLiteral("tb"),
+                              QStringLiteral("000"),
+                              QStringLiteral("000"),
+                              QStringLiteral("tb"),
+                              QStringLiteral("999"),
+                              QStringLiteral("999"),
+                              QStringLiteral("--out"),
+                              out,
+                              QStringLiteral("--log"),
+                              folder + QStringLiteral("/run.log")};
+    const bench::ChildRun run = bench::runChild(args);
+    if (run.exitCode != 0) {
+        // Again, with its messages kept for the error.
+        QProcess again;
+        again.start(args.first(), args.mid(1));
+        again.waitForFinished(-1);
+        throw std::runtime_error("qorx generate-xml ended with " + std::to_string(run.exitCode) + ": " +
+                                 again.readAllStandardError().right(2000).toStdString());
+    }
+    return run;
+}
+
+// One size in this process: turns of the command and the two floors taking turns, the median of
+// each. Each floor keeps its session from turn to turn, as the command's gateway keeps its own for
+// the run: a new PostgreSQL session reads its first rows several times slower than a warm one.
+Result runOne(db::Engine engine, int objects, int fields, int turns)
 {
     test::TestRepository repo(engine);
     generate(repo.connection(), objects, fields);
-    // Opened after the first turn's peak is read: the floors' sessions are no part of the run.
-    std::optional<bench::RawEngine> perObject, perTable;
     Result result;
+    {
+        QTemporaryDir counted;
+        result.statements = statementsPerObject(repo.connectionString(), counted.path(), objects);
+    }
+    bench::RawEngine perObject(repo.connectionString()), perTable(repo.connectionString());
     std::map<QString, QByteArray> documents;
     QByteArray log;
     std::map<QString, qint64> sizes;
-    for (int turn = 0; turn < 5; ++turn) {
-        QTemporaryDir generated, floor, tableFloor;
-        bench::resetPeakMemory();
-        result.generator = std::min(result.generator, generatorRun(repo.connectionString(), generated.path(), result, objects));
-        // The peak of the first turn: in the later ones the floors' documents (one entry per
-        // object) are held by this program, and they would count as the run's.
-        if (turn == 0) {
-            result.peakKb = bench::peakMemoryKb();
-            documents = documentsIn(generated.path());
-            QFile logFile(generated.path() + QStringLiteral("/run.log"));
-            if (!logFile.open(QIODevice::ReadOnly))
-                throw std::runtime_error("cannot read the run's log");
-            log = logFile.readAll();
-            for (const auto& [code, bytes] : documents)
-                sizes[code] = bytes.size();
-            perObject.emplace(repo.connectionString());
-            perTable.emplace(repo.connectionString());
+    Times command, tableFloor, objectFloor;
+    for (int turn = 0; turn < turns; ++turn) {
+        {
+            QTemporaryDir generated;
+            const bench::ChildRun run = commandRun(repo.connectionString(), generated.path());
+            command.add(run.seconds, run.cpuSeconds);
+            result.peakKb = std::max(result.peakKb, run.peakKb);
+            if (turn == 0) {
+                documents = documentsIn(generated.path() + QStringLiteral("/out"));
+                if (int(documents.size()) != objects)
+                    throw std::runtime_error("the run wrote " + std::to_string(documents.size()) + " documents");
+                QFile logFile(generated.path() + QStringLiteral("/run.log"));
+                if (!logFile.open(QIODevice::ReadOnly))
+                    throw std::runtime_error("cannot read the run's log");
+                log = logFile.readAll();
+                for (const auto& [code, bytes] : documents)
+                    sizes[code] = bytes.size();
+            }
         }
-        result.tableFloor =
-            std::min(result.tableFloor, tableFloorRun(*perTable, tableFloor.path(), documents, log));
-        result.floor = std::min(result.floor, floorRun(*perObject, floor.path(), sizes));
+        {
+            QTemporaryDir folder;
+            const bench::Stopwatch watch;
+            tableFloorRun(perTable, folder.path(), documents, log);
+            tableFloor.add(watch.seconds(), watch.cpuSeconds());
+        }
+        {
+            QTemporaryDir folder;
+            const bench::Stopwatch watch;
+            floorRun(perObject, folder.path(), sizes);
+            objectFloor.add(watch.seconds(), watch.cpuSeconds());
+        }
     }
+    result.seconds = command.wall();
+    result.cpuSeconds = command.cpu();
+    result.tableSeconds = tableFloor.wall();
+    result.tableCpu = tableFloor.cpu();
+    result.objectSeconds = objectFloor.wall();
+    result.objectCpu = objectFloor.cpu();
     return result;
 }
 
-void runEngine(db::Engine engine, const char* name, int objects, int fields)
+void runEngine(const char* name, const std::vector<int>& sizes, int fields, int turns)
 {
-    Result results[2];
-    const int sizes[2] = {objects, objects * 10};
-    for (int k = 0; k < 2; ++k) {
+    std::vector<Result> results;
+    for (const int objects : sizes) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--one"), QLatin1String(name), QString::number(sizes[k]), QString::number(fields)});
+                    {QStringLiteral("--one"), QLatin1String(name), QString::number(objects), QString::number(fields),
+                     QString::number(turns)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
-            throw std::runtime_error(std::string(name) + ": the run of " + std::to_string(sizes[k]) + " objects failed");
+            throw std::runtime_error(std::string(name) + ": the run of " + std::to_string(objects) + " objects failed");
         const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        results[k] = Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(),
-                            v.value(3).toDouble(), v.value(4).toLong()};
-        const Result& r = results[k];
-        std::printf(
-            "%-10s generate-xml %5d objects x %d fields: %7.2f s; per-object floor %6.2f s, ratio %5.2f; "
-            "per-table floor %6.2f s, ratio %5.2f (target <= 2); %.2f statements per object, "
-            "peak %6.1f MB\n",
-            name, sizes[k], fields, r.generator, r.floor, r.generator / r.floor, r.tableFloor,
-            r.generator / r.tableFloor, r.statements, r.peakKb / 1024.0);
+        results.push_back(Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(),
+                                 v.value(3).toDouble(), v.value(4).toDouble(), v.value(5).toDouble(),
+                                 v.value(6).toDouble(), v.value(7).toLong()});
+        const Result& r = results.back();
+        std::printf("%-10s generate-xml %5d objects x %d fields, medians of %d turns:\n"
+                    "%-10s   processor %6.2f s; per-table floor %6.2f s, ratio %5.2f (target <= 1.5); "
+                    "per-object floor %6.2f s, ratio %5.2f\n"
+                    "%-10s   wall      %6.2f s; per-table floor %6.2f s, ratio %5.2f; "
+                    "per-object floor %6.2f s, ratio %5.2f\n"
+                    "%-10s   %.2f statements per object, peak %6.1f MB\n",
+                    name, objects, fields, turns, "", r.cpuSeconds, r.tableCpu, r.cpuSeconds / r.tableCpu,
+                    r.objectCpu, r.cpuSeconds / r.objectCpu, "", r.seconds, r.tableSeconds,
+                    r.seconds / r.tableSeconds, r.objectSeconds, r.seconds / r.objectSeconds, "", r.statements,
+                    r.peakKb / 1024.0);
     }
-    std::printf("%-10s generate-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name, sizes[1], sizes[0],
-                double(results[1].peakKb) / double(results[0].peakKb));
+    if (results.size() > 1)
+        std::printf("%-10s generate-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name,
+                    sizes.back(), sizes.front(), double(results.back().peakKb) / double(results.front().peakKb));
 }
 
 } // namespace
@@ -323,20 +399,36 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc == 5 && QByteArray(argv[1]) == "--one") {
+    if (argc == 6 && QByteArray(argv[1]) == "--one") {
         const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
         return bench::exitCodeOf([&] {
-            const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]));
-            std::printf("%.4f %.4f %.4f %.2f %ld\n", r.generator, r.floor, r.tableFloor, r.statements,
-                        r.peakKb);
+            const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+            std::printf("%.4f %.4f %.4f %.4f %.4f %.4f %.2f %ld\n", r.seconds, r.cpuSeconds, r.tableSeconds,
+                        r.tableCpu, r.objectSeconds, r.objectCpu, r.statements, r.peakKb);
             return 0;
         });
     }
-    const int objects = argc > 1 ? std::atoi(argv[1]) : 400;
-    const int fields = argc > 2 ? std::atoi(argv[2]) : 40;
+    std::vector<int> sizes;
+    int fields = 40, turns = 5;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if ((a == "--fields" || a == "--turns") && i + 1 < argc) {
+            (a == "--fields" ? fields : turns) = std::atoi(argv[++i]);
+        } else if (a.toInt() > 0) {
+            sizes.push_back(a.toInt());
+        } else {
+            std::fprintf(stderr, "Usage: bench_xmlgenerator [--fields N] [--turns N] [OBJECTS ...]\n");
+            return 2;
+        }
+    }
+    if (sizes.empty())
+        sizes = {4000, 8000};
+    if (fields < 1 || turns < 1) {
+        std::fprintf(stderr, "bench_xmlgenerator: --fields and --turns need a number above 0\n");
+        return 2;
+    }
     return bench::exitCodeOf([&] {
-        bench::forEachEngine(
-            [&](db::Engine engine, const char* name) { runEngine(engine, name, objects, fields); });
+        bench::forEachEngine([&](db::Engine, const char* name) { runEngine(name, sizes, fields, turns); });
         return 0;
     });
 }

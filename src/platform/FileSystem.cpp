@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qorx {
@@ -311,32 +313,33 @@ QorxError missingFolder(const QString& path, const QString& folder)
 
 // What both ways of replacing a file refuse: a missing folder, and a file that is read-only. A
 // file without its owner's write permission counts as read-only even for a user whom the system
-// would let write it (root), so that a file marked read-only is never replaced. Returns the
-// permission bits of the file that is replaced, or -1 when there is none; then the folder is
-// checked only when `checkFolder` (the unflushed way learns of a missing folder from creating its
-// temporary file).
-int replaceableFile(const QString& path, const QByteArray& encoded, bool checkFolder)
+// would let write it (root), so that a file marked read-only is never replaced. `st` and `found`
+// are what stands at the file's place. Returns the permission bits of the file that is replaced,
+// or -1 when there is none; then the folder is checked only when `checkFolder` (the unflushed way
+// learns of a missing folder from creating its temporary file).
+int replaceableFile(const QString& path, const QByteArray& encoded, const struct stat& st, bool found,
+                    bool checkFolder)
 {
-    struct stat st
-    {
-    };
-    if (::stat(encoded.constData(), &st) == 0) {
+    if (found) {
         if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) || ::access(encoded.constData(), W_OK) != 0)
             throw QorxError(err::PermissionDenied, path,
                             runtimeErrorText(err::PermissionDenied) + QStringLiteral(": ") + path);
         return int(st.st_mode & 07777);
     }
     if (checkFolder) {
+        struct stat folderStat
+        {
+        };
         const QString folder = QFileInfo(path).path();
-        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::stat(QFile::encodeName(folder).constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
             throw missingFolder(path, folder);
     }
     return -1;
 }
 
-// Writes all of `bytes` and gives the file its mode, then with `sync` waits until the disk holds
-// them; the error number, or 0.
-int writeAllWithMode(int fd, const QByteArray& bytes, mode_t mode, bool sync)
+// Writes all of `bytes` and gives the file its mode (unless `mode` is -1: the file has it from its
+// creation), then with `sync` waits until the disk holds them; the error number, or 0.
+int writeAllWithMode(int fd, const QByteArray& bytes, int mode, bool sync)
 {
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
@@ -346,7 +349,7 @@ int writeAllWithMode(int fd, const QByteArray& bytes, mode_t mode, bool sync)
         else if (n > 0)
             done += n;
     }
-    if (error == 0 && ::fchmod(fd, mode) != 0)
+    if (error == 0 && mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0)
         error = errno;
     if (error == 0 && sync && ::fsync(fd) != 0)
         error = errno;
@@ -360,56 +363,76 @@ QorxError writeFailed(const QString& path, int error)
                          QString::fromLocal8Bit(std::strerror(error)));
 }
 
+enum class Unnamed
+{
+    Written,
+    NamedWay,   // no such file here, or its name was taken meanwhile: the named way writes it
+    NoFolder,   // the folder is not there
+};
+
 // A new file written as a file without a name in its folder, named only once it is whole: no
 // reader sees it in part and a failure leaves nothing behind, as with a named temporary file, but
-// the folder is changed once instead of twice. False when the file system offers no such files,
-// /proc is not there to name one, or a file of that name appeared meanwhile: the caller then
-// takes the named way.
-bool writeNewFileUnnamedFirst(const QString& path, const QByteArray& target, const QByteArray& bytes, mode_t mode,
-                              bool sync)
+// the folder is changed once instead of twice. The file is created with `createMode` and then,
+// unless `mode` is -1, given `mode`. The named way is left to take over when the file system
+// offers no such files, /proc is not there to name one, or a file of that name appeared meanwhile.
+Unnamed writeUnnamedFile(const QByteArray& folder, const QString& path, const QByteArray& target,
+                         const QByteArray& bytes, mode_t createMode, int mode, bool sync)
 {
 #ifdef O_TMPFILE
-    const QString folder = QFileInfo(path).path();
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw missingFolder(path, folder);
-        return false;
-    }
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const int fd = ::open(folder.constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, createMode);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Unnamed::NoFolder : Unnamed::NamedWay;
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const int error = writeAllWithMode(fd, bytes, mode, sync);
-    const bool named =
-        error == 0 && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+    const bool named = error == 0 && ::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
     // A file whose close fails may not hold all it was given: it loses its name again and the
     // named way tries once more.
     if (::close(fd) == 0 && named)
-        return true;
+        return Unnamed::Written;
     if (named)
         ::unlink(target.constData());
     if (error != 0)
         throw writeFailed(path, error);
-    return false;
+    return Unnamed::NamedWay;
 #else
+    Q_UNUSED(folder);
     Q_UNUSED(path);
     Q_UNUSED(target);
     Q_UNUSED(bytes);
+    Q_UNUSED(createMode);
     Q_UNUSED(mode);
-    return false;
+    Q_UNUSED(sync);
+    return Unnamed::NamedWay;
 #endif
+}
+
+bool writeNewFileUnnamedFirst(const QString& path, const QByteArray& target, const QByteArray& bytes, mode_t mode,
+                              bool sync)
+{
+    const QString folder = QFileInfo(path).path();
+    switch (writeUnnamedFile(QFile::encodeName(folder), path, target, bytes, S_IRUSR | S_IWUSR, int(mode), sync)) {
+    case Unnamed::Written:
+        return true;
+    case Unnamed::NoFolder:
+        throw missingFolder(path, folder);
+    case Unnamed::NamedWay:
+        break;
+    }
+    return false;
 }
 
 // The file a path names once its symbolic links are followed, as editors write it: the link stays
 // a link and the file it names is replaced, also one it names that is not there yet. A relative
 // link is read from the folder the link lies in; the system resolves "..", as it would open the
-// link. More links in a row than the system follows fail as opening them would.
-QString linkedFile(const QString& path)
+// link. More links in a row than the system follows fail as opening them would. `found` gets what
+// stands at the file's place (a look at it as the file it names), or false when nothing does.
+QString linkedFile(const QString& path, struct stat& st, bool& found)
 {
     QByteArray current = QFile::encodeName(path);
     for (int links = 0; links < 40; ++links) {
-        struct stat st
-        {
-        };
-        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        found = ::lstat(current.constData(), &st) == 0;
+        if (!found || !S_ISLNK(st.st_mode))
             return QFile::decodeName(current);
         QByteArray named(PATH_MAX, '\0');
         const ssize_t n = ::readlink(current.constData(), named.data(), size_t(named.size()));
@@ -426,9 +449,13 @@ QString linkedFile(const QString& path)
 // takes the old one's place.
 void replaceFile(const QString& named, const QByteArray& bytes, bool ownerOnly, bool sync)
 {
-    const QString path = linkedFile(named);
+    struct stat st
+    {
+    };
+    bool found = false;
+    const QString path = linkedFile(named, st, found);
     const QByteArray target = QFile::encodeName(path);
-    const int existing = replaceableFile(path, target, false);
+    const int existing = replaceableFile(path, target, st, found, false);
     // A new file gets the usual permissions unless it must stay private; a replaced one keeps its own.
     const mode_t mode = ownerOnly       ? mode_t(S_IRUSR | S_IWUSR)
                         : existing >= 0 ? mode_t(existing)
@@ -477,6 +504,101 @@ void writeFileReplacing(const QString& path, const QByteArray& bytes, bool owner
 void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
     replaceFile(path, bytes, ownerOnly, false);
+}
+
+namespace {
+
+// The file-creation mask of the process, as the kernel shows it (asking the system for it means
+// setting it, which another thread could meet half done); -1 when it cannot be read.
+int creationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Umask:")) {
+            bool ok = false;
+            const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+            return ok ? mask : -1;
+        }
+    return -1;
+}
+
+} // namespace
+
+RunFolders::RunFolders() : m_creationMask(creationMask()) {}
+
+void RunFolders::clear()
+{
+    m_folders.clear();
+    m_creationMask = creationMask();
+}
+
+bool RunFolders::make(const QString& folder)
+{
+    if (m_folders.contains(folder))
+        return true;
+    const QByteArray encoded = QFile::encodeName(folder);
+    Folder state;
+    if (::mkdir(encoded.constData(), 0777) == 0) {
+        state.made = true;
+        // A folder's default access list, when it has one, decides the permissions of the files
+        // made in it instead of the creation mask: they are then set after each file is created.
+        state.exactModes = m_creationMask < 0 || ::getxattr(encoded.constData(), "system.posix_acl_default", nullptr, 0) >= 0;
+    } else {
+        struct stat st
+        {
+        };
+        if (::stat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    m_folders.insert(folder, state);
+    return true;
+}
+
+void RunFolders::write(const QString& folder, const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!make(folder))
+            throw missingFolder(path, folder);
+        Folder& state = m_folders[folder];
+        try {
+            if (state.made && writeUnnamed(state, folder, path, bytes, ownerOnly))
+                return;
+            writeFileReplacingNoSync(path, bytes, ownerOnly);
+            return;
+        } catch (const QorxError& e) {
+            // The folder went away after the run made or found it: it is made again, as it was
+            // before the first file written into it.
+            if (e.number() != err::PathNotFound || attempt > 0)
+                throw;
+            struct stat st
+            {
+            };
+            if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                throw;
+            m_folders.remove(folder);
+        }
+    }
+}
+
+bool RunFolders::writeUnnamed(const Folder& state, const QString& folder, const QString& path, const QByteArray& bytes,
+                              bool ownerOnly)
+{
+    const mode_t mode = ownerOnly ? mode_t(S_IRUSR | S_IWUSR) : mode_t(S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    // Created with its permissions where the creation mask leaves them whole, as a file that
+    // replaceFile creates gets them whatever the mask.
+    const bool setMode = state.exactModes || (int(mode) & m_creationMask) != 0;
+    switch (writeUnnamedFile(QFile::encodeName(folder), path, QFile::encodeName(path), bytes, mode,
+                             setMode ? int(mode) : -1, false)) {
+    case Unnamed::Written:
+        return true;
+    case Unnamed::NoFolder:
+        throw missingFolder(path, folder);
+    case Unnamed::NamedWay:
+        break;
+    }
+    return false;
 }
 
 QString createPrivateTempFile(const QString& prefix, const QString& suffix)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +77,43 @@ void writeFileReplacing(const QString& path, const QByteArray& bytes, bool owner
 // (generated documents and scripts and their copies), where one flush per file costs more than
 // the work.
 void writeFileReplacingNoSync(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+
+// The folders of a run's output and the whole files the run writes into them, each folder looked
+// at or made once per run rather than once per file. A folder that the run made itself held
+// nothing when it was made, so a file the run writes into it under a new name needs no look for a
+// link or an earlier file first: it is written as a file without a name and takes its name once
+// whole (one open, one write, one link, one close), and a kill leaves nothing behind at any
+// moment. A name taken by then (written twice, or put there by another program meanwhile) and
+// every file of a folder that was there before the run are replaced as writeFileReplacingNoSync
+// replaces them, links followed and an earlier file's permissions kept. Files are not flushed to
+// disk one by one: a rerun makes them again. An object serves one thread at a time; a run clears it
+// when it starts.
+class RunFolders
+{
+public:
+    RunFolders();
+    // Makes the folder (one level: its parent must exist) unless it is a folder already, once per
+    // run; false when it is not there and cannot be made.
+    bool make(const QString& folder);
+    // Writes `bytes` as the whole file `path` of `folder`, as writeFileReplacingNoSync does. The
+    // folder is made first when the run has not made or found it yet, and made again when it went
+    // away since; throws QorxError 76 when it cannot be, and what writeFileReplacingNoSync throws.
+    void write(const QString& folder, const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+    // Forgets every folder: the next run looks again.
+    void clear();
+
+private:
+    struct Folder
+    {
+        bool made = false;       // made by this run
+        bool exactModes = false; // its files need their permissions set after they are created
+    };
+    bool writeUnnamed(const Folder& state, const QString& folder, const QString& path, const QByteArray& bytes,
+                      bool ownerOnly);
+
+    QHash<QString, Folder> m_folders;
+    int m_creationMask = -1; // the process's file-creation mask when the object was made; -1 unknown
+};
 
 // A new file that only its owner may read and write, in the temporary folder, named from the
 // prefix; returns its path.

@@ -16,8 +16,6 @@
 #include "XmlCheck.h"
 #include "XmlRepository.h"
 
-#include <QDir>
-
 #include <algorithm>
 
 namespace qorx::xmlgen {
@@ -192,12 +190,12 @@ void DocumentWriter::writeDocument(const QString& pac, const QString& mod, const
                             QStringLiteral(" has no code in the document's single-byte character set; the "
                                            "document was not written"));
     const QString folder = folderFor(m_ctx.xmlPath, pac, mod);
-    if (!QDir(folder).exists() && !QDir().mkdir(folder))
+    if (!m_ctx.folders.make(folder))
         throw QorxError(err::PathNotFound, QStringLiteral("ClsXMLGenerator"),
                         QStringLiteral("Path not found: ") + folder);
     // Replaced whole: a run that fails or is killed while it writes leaves the earlier document
     // as it was. A rerun makes it again, so it is not flushed to disk one by one.
-    fs::writeFileReplacingNoSync(fileFor(m_ctx.xmlPath, pac, mod, tbl), TextStream::toLatin1Bytes(text));
+    m_ctx.folders.write(folder, fileFor(m_ctx.xmlPath, pac, mod, tbl), TextStream::toLatin1Bytes(text));
 }
 
 bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
@@ -215,7 +213,7 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
             pre = split;
         }
         const QString folder = folderFor(m_ctx.xmlPath, key.pac, key.mod);
-        if (!QDir(folder).exists() && !QDir().mkdir(folder))
+        if (!m_ctx.folders.make(folder))
             throw QorxError(err::PathNotFound, QStringLiteral("Create_XML"), QStringLiteral("Path not found: ") + folder);
 
         // Each section is written straight into the document, in the room the document before

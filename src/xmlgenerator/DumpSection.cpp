@@ -23,6 +23,14 @@ namespace {
 
 const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
+bool hasLineBreak(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+
 // The element name of a field ("rate(12)" gives RATE-12) into `name`, a buffer kept from field
 // to field: an ASCII name without parentheses is upper-cased there without a text of its own.
 const QString& elementNameInto(QString& name, const QString& fieldName)
@@ -225,7 +233,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 info.StrTargetTableName = code;
                 info.StrMapRule = row.textIn(atRule);
                 if (info.IntFieldType == 0) {
-                    info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+                    // Most rules are one line: looked through once rather than three times.
+                    if (hasLineBreak(info.StrMapRule))
+                        info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
                 } else {
                     QString rewritten;
                     if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, info.StrMapRule, rewritten))

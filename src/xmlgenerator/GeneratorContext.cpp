@@ -10,7 +10,8 @@ void GeneratorContext::resetObjectState()
     migrateWordCount = 0;
     varSectionText.clear();
     fieldDetails.clear();
-    sourceDomains.clear();
+    if (!runKeepsSourceDomains)
+        sourceDomains.clear();
 }
 
 void GeneratorContext::logLine(const QString& line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldDetails.h"
+#include "FileSystem.h"
 #include "QorxError.h"
 #include "TextHash.h"
 #include "ValueRewriter.h"
@@ -43,6 +44,9 @@ struct GeneratorContext
     const Batch* batch = nullptr;
 
     QString xmlPath;
+    // The document folders a run has made or found, so that it looks for each only once, and the
+    // documents it writes into them; the run clears it when it starts and ends.
+    fs::RunFolders folders;
     bool splitProcvms = false;
     bool include2GBCheck = false;
 
@@ -64,7 +68,9 @@ struct GeneratorContext
     FieldDetails fieldDetails;
     // What each field reference of the document's rules gave for its source domain, by
     // application and reference (a source field feeds several target fields): whether the field
-    // and its domain were found, and their details.
+    // and its domain were found, and their details. Within a run the answers are kept from
+    // document to document, as the domains are: the run reads one state of the repository, and
+    // its documents mostly read the same source tables; outside a run, for one document.
     struct KnownSourceDomain
     {
         bool found = false;
@@ -72,6 +78,7 @@ struct GeneratorContext
     };
     std::unordered_map<QString, KnownSourceDomain, TextHash, std::equal_to<>> sourceDomains;
     QString sourceDomainKey; // the key of the last look-up, made in one kept buffer
+    bool runKeepsSourceDomains = false;
     // Split declarations text and split conditions by upper-case source table code.
     QString splitDeclarations;
     QHash<QString, QString> splitConditions;

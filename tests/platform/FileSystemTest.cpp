@@ -303,3 +303,132 @@ TEST(FileSystem, AFileWithAPasswordIsReadableByItsOwnerOnly)
     fs::writeFileReplacing(plain, QByteArray("[a.txt]\r\n"));
     EXPECT_TRUE(QFileInfo(plain).permissions() & QFileDevice::ReadOther);
 }
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+mode_t permissionsOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the process's file-creation mask for the length of a test.
+class CreationMask
+{
+public:
+    explicit CreationMask(mode_t mask) : m_old(::umask(mask)) {}
+    ~CreationMask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+} // namespace
+
+// A file written into a folder the run made takes the permissions a replaced-whole file takes,
+// whatever the creation mask, and nothing but the file is left in the folder.
+TEST(RunFolders, AFileInAFolderTheRunMadeIsWholeWithTheUsualPermissions)
+{
+    struct Case
+    {
+        mode_t mask;
+        bool ownerOnly;
+        mode_t expected;
+    };
+    for (const Case& c : {Case{022, false, 0644}, Case{022, true, 0600}, Case{077, false, 0644},
+                          Case{0277, true, 0600}, Case{0, false, 0644}}) {
+        SCOPED_TRACE(testing::Message() << "mask " << std::oct << c.mask << " owner only " << c.ownerOnly);
+        test::TempDir dir;
+        const CreationMask mask(c.mask);
+        fs::RunFolders folders;
+        const QString folder = dir.file(QStringLiteral("tdsls"));
+        ASSERT_TRUE(folders.make(folder));
+        const QString path = folder + QStringLiteral("/xtdsls4000.XML");
+        folders.write(folder, path, QByteArray("<A>\r\n</A>"), c.ownerOnly);
+        EXPECT_EQ(contentOf(path), QByteArray("<A>\r\n</A>"));
+        EXPECT_EQ(permissionsOf(path), c.expected);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("xtdsls4000.XML")});
+    }
+}
+
+// What the run did not write itself in its own folder is treated as writeFileReplacingNoSync
+// treats it: a name written twice holds the second text, a link put there meanwhile stays a link
+// and the file it names is replaced, a read-only file put there is refused and kept.
+TEST(RunFolders, WhatStandsAtANameInTheRunsOwnFolderIsReplacedAsEverywhere)
+{
+    test::TempDir dir;
+    fs::RunFolders folders;
+    const QString folder = dir.file(QStringLiteral("tdsls"));
+    ASSERT_TRUE(folders.make(folder));
+
+    const QString twice = folder + QStringLiteral("/xtdsls4000.XML");
+    folders.write(folder, twice, QByteArray("first"));
+    folders.write(folder, twice, QByteArray("second"));
+    EXPECT_EQ(contentOf(twice), QByteArray("second"));
+
+    const QString elsewhere = dir.file(QStringLiteral("kept.XML"));
+    fs::writeFileReplacingNoSync(elsewhere, QByteArray("old"));
+    const QString linked = folder + QStringLiteral("/xtdsls4010.XML");
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+    folders.write(folder, linked, QByteArray("through the link"));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(contentOf(elsewhere), QByteArray("through the link"));
+
+    const QString readOnly = folder + QStringLiteral("/xtdsls4020.XML");
+    fs::writeFileReplacingNoSync(readOnly, QByteArray("read-only"));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    try {
+        folders.write(folder, readOnly, QByteArray("new"));
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), err::PermissionDenied);
+    }
+    EXPECT_EQ(contentOf(readOnly), QByteArray("read-only"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
+}
+
+// A folder that was there before the run keeps its files' permissions and refuses a read-only
+// file; a folder that went away after the run made it is made again; one that cannot be made is
+// an error naming it.
+TEST(RunFolders, FoldersThatWereThereWentAwayOrCannotBeMade)
+{
+    test::TempDir dir;
+    const QString earlier = dir.file(QStringLiteral("tccom"));
+    ASSERT_TRUE(QDir().mkdir(earlier));
+    const QString kept = earlier + QStringLiteral("/xtccom0100.XML");
+    fs::writeFileReplacingNoSync(kept, QByteArray("old"));
+    QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    fs::RunFolders folders;
+    ASSERT_TRUE(folders.make(earlier));
+    folders.write(earlier, kept, QByteArray("new"));
+    EXPECT_EQ(contentOf(kept), QByteArray("new"));
+    EXPECT_EQ(permissionsOf(kept), mode_t(0640));
+
+    const QString gone = dir.file(QStringLiteral("tdsls"));
+    ASSERT_TRUE(folders.make(gone));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    folders.write(gone, gone + QStringLiteral("/xtdsls4000.XML"), QByteArray("again"));
+    EXPECT_EQ(contentOf(gone + QStringLiteral("/xtdsls4000.XML")), QByteArray("again"));
+    ASSERT_TRUE(QDir(earlier).removeRecursively());
+    folders.write(earlier, kept, QByteArray("made again"));
+    EXPECT_EQ(contentOf(kept), QByteArray("made again"));
+
+    const QString missing = dir.file(QStringLiteral("none/tdsls"));
+    EXPECT_FALSE(folders.make(missing));
+    try {
+        folders.write(missing, missing + QStringLiteral("/xtdsls4000.XML"), QByteArray("x"));
+        ADD_FAILURE() << "a file was written into a folder that could not be made";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), err::PathNotFound);
+        EXPECT_TRUE(e.description().contains(missing)) << e.description().toStdString();
+    }
+}

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -552,6 +553,60 @@ TEST_P(GenerateXmlOn, FieldsAndDumpsFollowTheirNumbersWhateverOrderTheRowsWereSt
     ASSERT_TRUE(shared[0] >= 0 && shared[1] >= 0 && shared[2] >= 0 && shared[3] >= 0);
     EXPECT_LT(shared[0], std::min(shared[1], shared[2]));
     EXPECT_LT(std::max(shared[1], shared[2]), shared[3]);
+}
+
+// A run writes each document into the folder it makes for it, with the permissions a document has
+// always had whatever the creation mask; a later run over the same folders replaces each document
+// whole with the text a fresh run gives, keeps the permissions the user gave it, refuses and keeps
+// one marked read-only, and leaves nothing else behind.
+TEST_P(GenerateXmlOn, ASecondRunOverTheFoldersOfTheFirstReplacesEachDocumentWhole)
+{
+    const QStringList objects{QStringLiteral("--objects"), QStringLiteral("tdcus001")};
+    const QString out = temp.file(QStringLiteral("out"));
+    const QString document = out + QStringLiteral("/tdcus/xtdcus0010.XML");
+    auto permissions = [](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    auto entries = [&out] {
+        return QDir(out + QStringLiteral("/tdcus")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    {
+        const mode_t before = ::umask(077);
+        const HostRun r = generate(out, objects);
+        ::umask(before);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    }
+    const QByteArray first = fileBytes(document);
+    EXPECT_EQ(permissions(document), mode_t(0644));
+
+    auto changeRule = [this](const char* rule) {
+        connection().exec(QStringLiteral("update zqmap140 set mrul = ? where fdnm = ? and dnum = ?"),
+                          {QString::fromLatin1(rule), QStringLiteral("cuno"), 1});
+    };
+    changeRule("tsrcx010.stat");
+    ASSERT_TRUE(QFile::setPermissions(document, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup));
+    const HostRun second = generate(out, objects);
+    ASSERT_EQ(second.rc, 0) << second.err.toStdString();
+    const QString fresh = temp.file(QStringLiteral("fresh"));
+    ASSERT_EQ(generate(fresh, objects).rc, 0);
+    EXPECT_NE(fileBytes(document), first);
+    EXPECT_EQ(fileBytes(document), fileBytes(fresh + QStringLiteral("/tdcus/xtdcus0010.XML")));
+    EXPECT_EQ(permissions(document), mode_t(0640));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("xtdcus0010.XML")});
+
+    const QByteArray kept = fileBytes(document);
+    ASSERT_TRUE(QFile::setPermissions(document, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    changeRule("tsrcx010.amt");
+    const HostRun refused = generate(out, objects);
+    EXPECT_EQ(refused.rc, 1) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("had ERRORS while XML GENERATAION    =  1\n")))
+        << refused.out.toStdString();
+    EXPECT_EQ(fileBytes(document), kept);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("xtdcus0010.XML")});
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(GenerateXmlOn);

@@ -321,6 +321,33 @@ TEST_P(GenerationRunOn, ARepositoryKeptForTwoRunsGivesTheSecondRunTheRowsOfItsTi
         QStringLiteral(" <CUNO DOMA = \"tdcuno\" COMB = \"N\" CHLD = \"\"  TYPE = \"S\" LENG = \"12\"")));
 }
 
+// What a source field's domain gave is kept from document to document within a run, never into
+// the next run: a source domain changed between two runs changes the second run's documents.
+TEST_P(GenerationRunOn, ASourceDomainChangedBetweenTwoRunsReachesTheSecondRunsDocument)
+{
+    if (GetParam() == Backend::Memory)
+        GTEST_SKIP() << "the rows of a database repository";
+    repositoryWith(sampleRows());
+    auto repository = std::make_shared<SqlXmlRepository>(connectionString());
+    GeneratorRun g(repository);
+    g.range(QStringLiteral("td"), QStringLiteral("cus"), QStringLiteral("001"), QStringLiteral("td"),
+            QStringLiteral("cus"), QStringLiteral("001"));
+    ASSERT_TRUE(g.generator.GenerateXMLFile()) << g.generator.errorDescription().toStdString();
+    const QString path = QDir(g.temp.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML"));
+    auto read = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    ASSERT_FALSE(read().isEmpty());
+    ASSERT_FALSE(read().contains(QStringLiteral("toupper$(tsrcx010.cuno)")));
+    const auto change = db::Connection::open(connectionString());
+    change->exec(
+        QStringLiteral("update zqddi220 set conv = 'L' where appl = 'sapp' and cpac = 'ts' and cdom = "
+                       "'cuno'"));
+    ASSERT_TRUE(g.generator.GenerateXMLFile()) << g.generator.errorDescription().toStdString();
+    EXPECT_TRUE(read().contains(QStringLiteral("toupper$(tsrcx010.cuno)")));
+}
+
 QORX_INSTANTIATE_BACKEND_TEST(GenerationRunOn);
 
 } // namespace

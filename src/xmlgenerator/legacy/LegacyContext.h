@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "GeneratorContext.h"
 #include "TextHash.h"
 
-#include <QSet>
 #include <QString>
 
 #include <unordered_map>
@@ -68,8 +68,9 @@ struct LegacyContext : GeneratorContext
         keptSelectTranslations.clear();
     }
 
-    // The document folders a run has made or found, so that it looks for each only once.
-    QSet<QString> foldersMade;
+    // The document folders a run has made or found, so that it looks for each only once, and the
+    // documents it writes into them.
+    fs::RunFolders folders;
 
     // Per document.
     QString includedFunctionsText;

@@ -13,8 +13,6 @@
 #include "TargetSections.h"
 #include "Vb.h"
 
-#include <QDir>
-
 namespace qorx::xmlgen::legacy {
 
 namespace {
@@ -28,29 +26,18 @@ QString entryElement(const QString& entry)
 
 void LegacyDocument::makeFolder(LegacyContext& ctx, const QString& folder, const QString& procedure)
 {
-    if (ctx.foldersMade.contains(folder))
-        return;
-    if (!QDir(folder).exists() && !QDir().mkdir(folder))
+    if (!ctx.folders.make(folder))
         throw QorxError(err::PathNotFound, procedure,
                         runtimeErrorText(err::PathNotFound) + QStringLiteral(": ") + folder);
-    ctx.foldersMade.insert(folder);
 }
 
 void LegacyDocument::writeDocumentIn(LegacyContext& ctx, const QString& folder, const QString& path,
                                      const QByteArray& bytes, const QString& procedure)
 {
-    try {
-        writeDocument(path, bytes);
-        return;
-    } catch (const QorxError&) {
-        if (QDir(folder).exists())
-            throw;
-    }
-    // The folder went away after the run made or found it: it is made again, as before the
-    // first document written into it.
-    ctx.foldersMade.remove(folder);
     makeFolder(ctx, folder, procedure);
-    writeDocument(path, bytes);
+    // As writeDocument writes it; a folder that went away after the run made or found it is made
+    // again, as before the first document written into it.
+    ctx.folders.write(folder, path, bytes, true);
 }
 
 QString LegacyDocument::folderFor(const QString& xmlPath, const QString& pac, const QString& mod)

@@ -54,7 +54,8 @@ public:
     static void writeDocument(const QString& path, const QByteArray& bytes);
     // A run writes many documents into each package-module folder: it looks for the folder (and
     // makes it when missing, else 76 naming the procedure) once, and again only when a write into
-    // it fails because it went away meanwhile.
+    // it fails because it went away meanwhile. A document in a folder the run made itself is
+    // written without a look for an earlier file (fs::RunFolders).
     static void makeFolder(LegacyContext& ctx, const QString& folder, const QString& procedure);
     static void writeDocumentIn(LegacyContext& ctx, const QString& folder, const QString& path,
                                 const QByteArray& bytes, const QString& procedure);

@@ -131,14 +131,14 @@ bool LegacyRun::run()
         {
             ctx.forgetTranslations();
             ctx.keepTranslations = true;
-            ctx.foldersMade.clear();
+            ctx.folders.clear();
         }
         ~KeptForTheRun()
         {
             ctx.batch = nullptr;
             ctx.keepTranslations = false;
             ctx.forgetTranslations();
-            ctx.foldersMade.clear();
+            ctx.folders.clear();
         }
     } kept(m_ctx);
     try {
