@@ -446,9 +446,12 @@ bool run(db::Engine engine, const char* name, const QTemporaryDir& dir, const st
                     s.command.seconds.size());
         if (pg) {
             const double ratio = s.command.ratioTo(s.floor);
+            // The goal is set from 4,000 objects up; below, the connection's start is most of both.
+            const QByteArray target = n >= 4000 ? QByteArray("target at most 1.2x: ") + verdict(ratio <= 1.2)
+                                                : QByteArray("no target below 4000 objects");
             std::printf("%-10s N=%5d  psql reload of its rows %7.1f ms, processor %7.1f ms: the import %.2fx "
-                        "(target at most 1.2x: %s), processor time %.2fx\n",
-                        name, n, s.floor.ms(), s.floor.cpuMs(), ratio, verdict(ratio <= 1.2),
+                        "(%s), processor time %.2fx\n",
+                        name, n, s.floor.ms(), s.floor.cpuMs(), ratio, target.constData(),
                         s.command.cpuMs() / s.floor.cpuMs());
             if (n >= 4000)
                 ok = ok && ratio <= 1.2;
