@@ -16,7 +16,12 @@ seconds=${QORX_FUZZ_SECONDS:-25}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # Static libraries that are linked into a component library and into a program using it give two
 # identical copies of their objects; that is how the build is laid out, not a fault to report.
-export ASAN_OPTIONS=detect_odr_violation=0
+# LeakSanitizer's tracer, scanning the dynamic thread-local blocks it recorded, takes an entry of
+# a component library's (one linked into a library that is loaded at run time) for a block at a
+# bogus address and dies at the process's exit ("Tracer caught signal 11", "DTLS ... at 0x19f5"),
+# always in the same processes. Those blocks are not recorded: what the main thread's thread-local
+# variables hold is freed by their destructors before the leak check runs at exit.
+export ASAN_OPTIONS=detect_odr_violation=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The ASan run is on SQLite alone; the PostgreSQL server is kept for the ThreadSanitizer run.
 test_pg=${QORX_TEST_PG:-}

@@ -236,7 +236,20 @@ TEST_P(BulkLoaderTest, ALargeFileIsNotHeldInMemoryWhileItLoads)
     EXPECT_EQ(bulkLoad(connection(), QStringLiteral("zqmap150"), file).rowsLoaded, lines);
     const qint64 grown = statusKb("VmHWM:") - before;
     // The file is 48 MiB; a few blocks and a row or two of it are what the load may hold.
-    EXPECT_LT(grown, 16 * 1024) << "the load's peak grew by " << grown << " KiB";
+    // AddressSanitizer holds freed memory back, so there the peak grows with the work done.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool holdsFreedMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool holdsFreedMemory = true;
+#else
+    constexpr bool holdsFreedMemory = false;
+#endif
+#else
+    constexpr bool holdsFreedMemory = false;
+#endif
+    if (!holdsFreedMemory)
+        EXPECT_LT(grown, 16 * 1024) << "the load's peak grew by " << grown << " KiB";
     EXPECT_EQ(count("zqmap150"), lines);
 }
 
