@@ -7,7 +7,7 @@
 // legacy XML generator and the legacy script generator so that both read such a statement alike.
 //
 // In rule text an apostrophe starts a comment, as in the script language the rules are written
-// in. Between a "select" and its part keyword ("selectdo", "selectempty", "selecteos",
+// in. Between a "select" and its block keyword ("selectdo", "selectempty", "selecteos",
 // "selecterror", "endselect") the text is SQL, where two apostrophes on one line enclose a string
 // literal (a doubled apostrophe inside it included); there an apostrophe without a partner on its
 // line still starts a comment. The translated statements of the legacy documents also write the
@@ -29,19 +29,21 @@ struct RuleTextSyntax
     bool ruleLiterals;         // "@@@...@@@" in a select statement is a literal
 };
 
-namespace selectliterals_detail {
-
-inline bool isBreak(QChar c)
-{
-    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
-}
-
-inline bool isPartKeyword(QStringView word)
+// A keyword that ends the query of a select block and opens one of its script blocks, in any
+// letter case.
+inline bool isSelectBlockKeyword(QStringView word)
 {
     for (const char16_t* keyword : {u"selectdo", u"selectempty", u"selecteos", u"selecterror", u"endselect"})
         if (word.compare(QStringView(keyword), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+namespace selectliterals_detail {
+
+inline bool isBreak(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
 inline int hexValue(QChar c)
@@ -164,7 +166,7 @@ inline QString hideSelectLiterals(const QString& text, const RuleTextSyntax& syn
             if (previous.compare(QLatin1String("end"), Qt::CaseInsensitive) != 0 &&
                 nextWord(j).compare(QLatin1String("case"), Qt::CaseInsensitive) != 0)
                 inStatement = true;
-        } else if (isPartKeyword(word)) {
+        } else if (isSelectBlockKeyword(word)) {
             inStatement = false;
         }
         previous = word;

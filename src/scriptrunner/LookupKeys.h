@@ -26,7 +26,7 @@ bool isPlainName(QStringView name);
 
 // A lookup condition that compares one column with one literal by "=", as a rule builds it row
 // after row ("code = '" & x & "'"): a text between apostrophes (one doubled inside it) or a whole
-// number, with blanks around the parts and nothing else. A text holding a NUL, a backslash or half
+// number, with blanks around its pieces and nothing else. A text holding a NUL, a backslash or half
 // of a surrogate pair is not taken (an engine may read those otherwise than the bound value).
 // Its parts are views of the condition's text, which must outlive it.
 struct KeyCondition

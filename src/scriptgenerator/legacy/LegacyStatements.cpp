@@ -19,13 +19,6 @@ namespace {
 
 const QString ScriptGeneration = QStringLiteral("Script Generation");
 
-bool isPartKeyword(const QString& lowerWord)
-{
-    return lowerWord == QLatin1String("selectdo") || lowerWord == QLatin1String("selectempty") ||
-           lowerWord == QLatin1String("selecteos") || lowerWord == QLatin1String("selecterror") ||
-           lowerWord == QLatin1String("endselect");
-}
-
 bool holdsStatement(const QString& text)
 {
     const QString l = text.toLower();
@@ -230,7 +223,7 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
         });
 }
 
-// A select block among keywords: the query up to its part keyword, the loop, the body up to the
+// A select block among keywords: the query up to its block keyword, the loop, the body up to the
 // matching "endselect". On return `i` is the last word the block took.
 bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const QString& kind,
                                    const QString& indent, QString& out)
@@ -239,11 +232,11 @@ bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const
     const qsizetype last = words.size() - 1;
     QString query;
     qsizetype k = i;
-    while (k <= last && !isPartKeyword(words[k].toLower())) {
+    while (k <= last && !isSelectBlockKeyword(words[k])) {
         query += words[k] + QLatin1Char(' ');
         ++k;
     }
-    // A query that no part keyword follows would open a loop that nothing closes.
+    // A query that no block keyword follows would open a loop that nothing closes.
     if (k > last)
         throw QorxError(
             218, ScriptGeneration,

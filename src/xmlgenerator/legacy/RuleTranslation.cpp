@@ -659,7 +659,7 @@ QString hideSqlLiterals(const QString& text, QStringList& literals)
 
 // What is left of an apostrophe once the literals are hidden starts a comment, which runs to the
 // end of its line. The translation joins the lines of a statement into one, so a comment kept
-// there would take in the rest of the statement (a from list, a clause, the part keyword of a
+// there would take in the rest of the statement (a from list, a clause, the block keyword of a
 // select in rule text) where the script generator reads it: it goes here, its line break stays.
 QString dropSqlComments(const QString& text)
 {

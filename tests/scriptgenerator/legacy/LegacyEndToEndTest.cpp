@@ -689,7 +689,7 @@ TEST_F(SampleRoad, AStringLiteralInAMainQueryReachesTheSourceWhole)
 
 // A select written inside rule text (the pre-condition, the row body of a main query, a statement
 // rule, a function) reads its string literals as a main query does: between apostrophes on one
-// line, as SQL writes them, with the part keyword on the same line or a later one, or between
+// line, as SQL writes them, with the block keyword on the same line or a later one, or between
 // double quotes, as the rules write literals; an apostrophe without a partner on its line still
 // starts a comment. Each literal reaches the source whole, so only the rows it lets through give
 // records (column 0) or prices (column 6, the price before July 2003 of the record's item).
@@ -791,7 +791,7 @@ TEST_F(SampleRoad, AStringLiteralInASelectOfRuleTextReachesTheSourceWhole)
 }
 
 // A comment inside a select ends with its line, as everywhere in rule text, though the statement
-// reaches the document on one line: the from list after it, the clauses and the part keyword on
+// reaches the document on one line: the from list after it, the clauses and the block keyword on
 // the lines below it stay in the statement, and a select of all fields lists the fields of every
 // table it names.
 TEST_F(SampleRoad, ACommentInASelectEndsWithItsLine)
