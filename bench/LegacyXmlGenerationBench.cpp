@@ -14,8 +14,10 @@
 //   tables, files and fields, conversion codes), plus enciphering the documents' own text (read
 //   from the run's output beforehand) as the generator does and writing every file the run wrote
 //   under its name. The generator reads its objects in batches, so this is the fair floor.
-// Prints time, both ratios, statements per object and the peak memory of the run, for OBJECTS and
-// ten times as many, each in a process of its own.
+// Prints wall and processor time, both ratios of each, statements per object and the peak memory of
+// the run, for OBJECTS and ten times as many, each in a process of its own. The processor time
+// counts every thread of this program (the run's two, or the floor's one); the server's counts on
+// neither side.
 //
 //   bench_legacy_xmlgenerator [OBJECTS [FIELDS]]      (default 200 objects of 40 fields)
 //   bench_legacy_xmlgenerator --one ENGINE OBJECTS FIELDS
@@ -156,10 +158,14 @@ void generate(db::Connection& c, int objects, int fields)
     t.commit();
 }
 
+// Wall and processor time: the run reads its next batch on a second thread, so its wall time
+// hides the reading wherever that thread finds a free core; the processor time (user and system,
+// both threads) does not, and is the steadier figure on a machine shared with other work.
 struct Measure
 {
     double seconds = 0;
     qint64 statements = 0;
+    double cpuSeconds = 0;
 };
 
 Measure runIn(test::TestRepository& repo, const QString& folder, int objects)
@@ -168,15 +174,14 @@ Measure runIn(test::TestRepository& repo, const QString& folder, int objects)
     auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
     xmlgen::ClsXMLLegacy generator;
     test::setWholePackageRun(generator, repository, log.get(), folder);
-    QElapsedTimer timer;
-    timer.start();
+    const bench::Stopwatch watch;
     if (!generator.GenerateXMLFile())
         throw std::runtime_error(generator.errorDescription().toStdString());
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = watch.seconds(), cpuSeconds = watch.cpuSeconds();
     if (generator.lastCounts().generated != objects)
         throw std::runtime_error("not every object was written: " +
                                  generator.errorDescription().toStdString());
-    return {seconds, repository->statementCount()};
+    return {seconds, repository->statementCount(), cpuSeconds};
 }
 
 Measure run(db::Engine engine, int objects, int fields)
@@ -189,10 +194,9 @@ Measure run(db::Engine engine, int objects, int fields)
 
 // The floor: per object the statements a document reads (header, rules, main-query parts,
 // functions, target fields and indexes), then files of the bytes the run wrote.
-double floorRun(const QString& connectionString, const QString& folder, int objects, qint64 bytesPerObject)
+Measure floorRun(const QString& connectionString, const QString& folder, int objects, qint64 bytesPerObject)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const bench::Stopwatch watch;
     bench::RawEngine client(connectionString);
     const db::Engine e = client.engine();
     const QString keyWhere = QStringLiteral(
@@ -236,7 +240,7 @@ double floorRun(const QString& connectionString, const QString& folder, int obje
         client.run(indexesSql, {"TGT", pac, mod, tbl}, &bytes);
         bench::writeBytes(folder + QStringLiteral("/x") + t, bytes, bytesPerObject);
     }
-    return timer.nsecsElapsed() / 1e9;
+    return {watch.seconds(), 0, watch.cpuSeconds()};
 }
 
 // A file a run wrote: its path under the run's folder and its text; an enciphered file (the
@@ -274,10 +278,9 @@ std::vector<WrittenFile> filesIn(const QString& folder)
 // the floor leaves that to the run); then every file the run wrote, under its name, the
 // documents and the conversion-code file enciphered as the generator enciphers them (a cipher
 // and a salt of its own each).
-double tableFloorRun(bench::RawEngine& client, const QString& folder, const std::vector<WrittenFile>& files)
+Measure tableFloorRun(bench::RawEngine& client, const QString& folder, const std::vector<WrittenFile>& files)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const bench::Stopwatch watch;
     const QString profileWhere = QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ?");
     const std::vector<QByteArray> profile{"1", "B61U", "a7", "bnch"};
     std::vector<QByteArray> headers = profile;
@@ -322,13 +325,14 @@ double tableFloorRun(bench::RawEngine& client, const QString& folder, const std:
         QDir().mkpath(QFileInfo(path).path());
         bench::writeWhole(path, file.enciphered ? FileCipher().encipher(file.bytes) : file.bytes);
     }
-    return timer.nsecsElapsed() / 1e9;
+    return {watch.seconds(), 0, watch.cpuSeconds()};
 }
 
 struct Result
 {
     double generator = 1e9, floor = 1e9, tableFloor = 1e9, statements = 0;
     long peakKb = 0;
+    double generatorCpu = 1e9, floorCpu = 1e9, tableFloorCpu = 1e9;
 };
 
 // One size in this process: turns of generator and floors taking turns, the fastest of each. The
@@ -356,6 +360,7 @@ Result runOne(db::Engine engine, int objects, int fields)
         if (turn == 0)
             result.peakKb = bench::peakMemoryKb();
         result.generator = std::min(result.generator, m.seconds);
+        result.generatorCpu = std::min(result.generatorCpu, m.cpuSeconds);
         result.statements = double(m.statements) / objects;
         qint64 total = 0;
         QDirIterator it(generated.path(), QDir::Files, QDirIterator::Subdirectories);
@@ -366,10 +371,12 @@ Result runOne(db::Engine engine, int objects, int fields)
         if (turn == 0)
             perTable.emplace(repo.connectionString());
         // Read once the run's peak is taken, and let go before the next run: they are no part of it.
-        result.tableFloor = std::min(result.tableFloor,
-                                     tableFloorRun(*perTable, tableFloor.path(), filesIn(generated.path())));
-        result.floor =
-            std::min(result.floor, floorRun(repo.connectionString(), floor.path(), objects, total / objects));
+        const Measure table = tableFloorRun(*perTable, tableFloor.path(), filesIn(generated.path()));
+        result.tableFloor = std::min(result.tableFloor, table.seconds);
+        result.tableFloorCpu = std::min(result.tableFloorCpu, table.cpuSeconds);
+        const Measure object = floorRun(repo.connectionString(), floor.path(), objects, total / objects);
+        result.floor = std::min(result.floor, object.seconds);
+        result.floorCpu = std::min(result.floorCpu, object.cpuSeconds);
     }
     return result;
 }
@@ -390,14 +397,18 @@ void runFloors(const char* name, int objects, int fields)
         const QStringList v =
             QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
         results[k] = Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(),
-                            v.value(3).toDouble(), v.value(4).toLong()};
+                            v.value(3).toDouble(), v.value(4).toLong(),  v.value(5).toDouble(),
+                            v.value(6).toDouble(), v.value(7).toDouble()};
         const Result& r = results[k];
         std::printf(
             "%-10s generate-legacy-xml %5d objects x %d fields: %7.2f s; per-object floor %6.2f s, ratio "
             "%5.2f; per-table floor %6.2f s, ratio %5.2f (target <= 2); %.2f statements per object, "
-            "peak %6.1f MB\n",
+            "peak %6.1f MB\n"
+            "%-10s   processor %6.2f s; per-object floor %6.2f s, ratio %5.2f; per-table floor %6.2f s, "
+            "ratio %5.2f\n",
             name, sizes[k], fields, r.generator, r.floor, r.generator / r.floor, r.tableFloor,
-            r.generator / r.tableFloor, r.statements, r.peakKb / 1024.0);
+            r.generator / r.tableFloor, r.statements, r.peakKb / 1024.0, "", r.generatorCpu, r.floorCpu,
+            r.generatorCpu / r.floorCpu, r.tableFloorCpu, r.generatorCpu / r.tableFloorCpu);
     }
     std::printf("%-10s generate-legacy-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name,
                 sizes[1], sizes[0], double(results[1].peakKb) / double(results[0].peakKb));
@@ -488,8 +499,8 @@ int main(int argc, char** argv)
             QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
         return bench::exitCodeOf([&] {
             const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]));
-            std::printf("%.4f %.4f %.4f %.2f %ld\n", r.generator, r.floor, r.tableFloor, r.statements,
-                        r.peakKb);
+            std::printf("%.4f %.4f %.4f %.2f %ld %.4f %.4f %.4f\n", r.generator, r.floor, r.tableFloor,
+                        r.statements, r.peakKb, r.generatorCpu, r.floorCpu, r.tableFloorCpu);
             return 0;
         });
     }
