@@ -173,6 +173,8 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     // A batch's rows are bounded by the batch: they come in one answer.
     db::Rows rows = connection.queryWhole(sql, params);
     ++statements;
+    // Names, domains, flags and rules come again from table to table: the rows' cells share them.
+    rows.shareRepeatedTexts();
     const int columns = rows.columnCount();
     // The rows of one element share its table, so the table's key is made once per element, not
     // once per row: from the element's number, or read from the row's first columns after it.
