@@ -149,6 +149,8 @@ protected:
     virtual void dropStatement() {}
 
     Backend* backend() const { return m_backend; }
+    // The text of a column whose value is the text `bytes` into `text`, as cell() reads it.
+    void takeText(int column, QByteArrayView bytes, QString& text) const;
 
 private:
     friend class Backend;

@@ -172,10 +172,15 @@ Rows::Cell Cursor::cell(int column, QString& text, qlonglong& number) const
 {
     QByteArrayView bytes;
     const Rows::Cell kind = cell(column, bytes, number);
-    if (kind != Rows::Cell::Text || (m_repeated ? m_repeated->take(bytes, text) : takeAsciiText(bytes, text)))
-        return kind;
-    keepOrTake(text, this->text(column));
+    if (kind == Rows::Cell::Text)
+        takeText(column, bytes, text);
     return kind;
+}
+
+void Cursor::takeText(int column, QByteArrayView bytes, QString& text) const
+{
+    if (!(m_repeated ? m_repeated->take(bytes, text) : takeAsciiText(bytes, text)))
+        keepOrTake(text, this->text(column));
 }
 
 int Cursor::columnIndex(const QString& name) const
@@ -347,8 +352,10 @@ void Rows::cells(int from, std::span<CellValue> out) const
 {
     if (out.empty())
         return;
-    checkColumn(from);
-    checkColumn(from + int(out.size()) - 1);
+    // One test for the whole row: the columns asked for are one range.
+    const int last = from + int(out.size()) - 1;
+    if (!m_cursor || from < 0 || last >= m_cursor->columnCount())
+        checkColumn(from < 0 ? from : last);
     m_cursor->cells(from, out);
 }
 
