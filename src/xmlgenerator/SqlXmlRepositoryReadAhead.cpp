@@ -175,7 +175,6 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     // A batch's rows are bounded by the batch: they come in one answer.
     db::Rows rows = connection.queryWhole(sql, params);
     ++statements;
-    // Names, domains, flags and rules come again from table to table: the rows' cells share them.
     rows.shareRepeatedTexts();
     const int columns = rows.columnCount();
     // The rows of one element share its table, so the table's key is made once per element, not
@@ -188,8 +187,8 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     qlonglong element = 0;
     // The values are kept as cells, each read once by its own type: a text, an integer or NULL.
     // A row with any other value (a real, a blob, a date) is read again as QVariants. A text
-    // equal to the same column's text of the row before shares its storage (flags, domains and
-    // initial values mostly repeat from field to field).
+    // equal to one read before shares its storage (flags, domains and initial values mostly
+    // repeat from field to field, names and rules from table to table).
     std::vector<db::Rows::CellValue> row(static_cast<size_t>(columns));
     auto plainCell = [](const db::Rows::CellValue& v, Record::Cell& cell) {
         switch (v.kind) {
