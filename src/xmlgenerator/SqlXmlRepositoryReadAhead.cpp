@@ -53,27 +53,6 @@ struct OrderColumn
     bool text = false;
 };
 
-// Whether the row's order values leave no doubt about their place: integers, and texts without a
-// UTF-16 unit from 0xD800 up (below it the units' order is the characters' order).
-bool plainOrderValues(const Record& row, std::initializer_list<OrderColumn> columns)
-{
-    for (const OrderColumn& c : columns) {
-        if (!c.text) {
-            qlonglong n = 0;
-            if (!row.integerAt(c.name, n))
-                return false;
-            continue;
-        }
-        const QString* t = row.textAt(c.name);
-        if (!t)
-            return false;
-        for (const QChar ch : *t)
-            if (ch.unicode() >= 0xD800)
-                return false;
-    }
-    return true;
-}
-
 // The order values of a row as the comparison reads them: at most two columns are compared.
 struct OrderKey
 {
@@ -81,18 +60,39 @@ struct OrderKey
     QStringView text[2];
 };
 
-OrderKey orderKey(const Record& row, std::initializer_list<OrderColumn> columns)
+// The places of the order columns in rows of one layout, found once for all of them.
+struct OrderSlots
 {
-    OrderKey k;
+    const void* layout = nullptr;
+    qsizetype slot[2] = {-1, -1};
+};
+
+// The row's order values, when they leave no doubt about their place: integers, and texts
+// without a UTF-16 unit from 0xD800 up (below it the units' order is the characters' order).
+bool plainOrderKey(const Record& row, std::initializer_list<OrderColumn> columns, OrderSlots& places, OrderKey& k)
+{
+    if (!places.layout || row.layout() != places.layout) {
+        places.layout = row.layout();
+        int c = 0;
+        for (const OrderColumn& column : columns)
+            places.slot[c++] = row.indexOf(column.name);
+    }
     int c = 0;
     for (const OrderColumn& column : columns) {
-        if (column.text)
-            k.text[c] = QStringView(*row.textAt(column.name));
-        else
-            row.integerAt(column.name, k.number[c]);
+        if (column.text) {
+            const QString* t = row.textAtSlot(places.slot[c]);
+            if (!t)
+                return false;
+            for (const QChar ch : *t)
+                if (ch.unicode() >= 0xD800)
+                    return false;
+            k.text[c] = QStringView(*t);
+        } else if (!row.integerAtSlot(places.slot[c], k.number[c])) {
+            return false;
+        }
         ++c;
     }
-    return k;
+    return true;
 }
 
 int compareOrder(const OrderKey& a, const OrderKey& b, std::initializer_list<OrderColumn> columns)
@@ -119,12 +119,14 @@ bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::
                 std::initializer_list<OrderColumn> columns)
 {
     std::vector<std::pair<OrderKey, size_t>> keys;
+    OrderSlots places;
     for (auto& [table, rows] : byTable) {
         keys.clear();
         for (size_t i = 0; i < rows.size(); ++i) {
-            if (!plainOrderValues(rows[i], columns))
+            OrderKey k;
+            if (!plainOrderKey(rows[i], columns, places, k))
                 return false;
-            keys.emplace_back(orderKey(rows[i], columns), i);
+            keys.emplace_back(k, i);
         }
         bool sorted = true;
         for (size_t i = 1; i < keys.size() && sorted; ++i)
@@ -173,6 +175,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     // A batch's rows are bounded by the batch: they come in one answer.
     db::Rows rows = connection.queryWhole(sql, params);
     ++statements;
+    rows.shareRepeatedTexts();
     const int columns = rows.columnCount();
     // The rows of one element share its table, so the table's key is made once per element, not
     // once per row: from the element's number, or read from the row's first columns after it.
@@ -184,8 +187,8 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     qlonglong element = 0;
     // The values are kept as cells, each read once by its own type: a text, an integer or NULL.
     // A row with any other value (a real, a blob, a date) is read again as QVariants. A text
-    // equal to the same column's text of the row before shares its storage (flags, domains and
-    // initial values mostly repeat from field to field).
+    // equal to one read before shares its storage (flags, domains and initial values mostly
+    // repeat from field to field, names and rules from table to table).
     std::vector<db::Rows::CellValue> row(static_cast<size_t>(columns));
     auto plainCell = [](const db::Rows::CellValue& v, Record::Cell& cell) {
         switch (v.kind) {

@@ -131,9 +131,12 @@ public:
         return m_store ? cellAt(slot).variant() : m_values.at(slot);
     }
     // The value when it is a text, else null.
-    const QString* textAt(QLatin1StringView column) const
+    const QString* textAt(QLatin1StringView column) const { return textAtSlot(indexOf(column)); }
+    // Whether the value is an integer (a 64-bit one, as the engines give them), and which.
+    bool integerAt(QLatin1StringView column, qlonglong& out) const { return integerAtSlot(indexOf(column), out); }
+    // The same by the column's place (from indexOf; -1 for none).
+    const QString* textAtSlot(qsizetype i) const
     {
-        const qsizetype i = indexOf(column);
         if (i < 0)
             return nullptr;
         if (m_store)
@@ -141,10 +144,8 @@ public:
         const QVariant& v = m_values.at(i);
         return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
     }
-    // Whether the value is an integer (a 64-bit one, as the engines give them), and which.
-    bool integerAt(QLatin1StringView column, qlonglong& out) const
+    bool integerAtSlot(qsizetype i, qlonglong& out) const
     {
-        const qsizetype i = indexOf(column);
         if (i < 0)
             return false;
         if (m_store) {

@@ -316,6 +316,11 @@ public:
     // holds that text already): the whole row in one call, for readers of every value of many
     // rows. Throws QorxError when the row has fewer columns.
     void cells(int from, std::span<CellValue> out) const;
+    // From now on a text that these rows gave before, in any column, is given again in the
+    // storage of that reading (within a bound), not in storage of its own: for readers that keep
+    // the values of many rows, whose texts mostly repeat from row to row. An engine whose cursor
+    // reads its cells by other means gives each text as before.
+    void shareRepeatedTexts();
     int columnCount() const;
     QString columnName(int column) const;
     // SQLite: the type the column was declared with ("DATE", "TIMESTAMP" ...), upper-cased; empty

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -79,6 +80,24 @@ bool takeAsciiText(QByteArrayView bytes, QString& text);
 // `text` made `read`, its storage kept when it holds that text already.
 void keepOrTake(QString& text, QString&& read);
 
+// The ASCII texts one cursor read (Rows::shareRepeatedTexts), each once, looked up by their
+// bytes: a text read again shares the storage of its first reading instead of taking a new one,
+// which costs far more to make and, in rows that are kept, to free. Bounded: past the bound a
+// new text is read as if there were none kept.
+class RepeatedTexts
+{
+public:
+    // As takeAsciiText, with `text` the kept text of `bytes` when there is one; a new ASCII text
+    // is kept from now on.
+    bool take(QByteArrayView bytes, QString& text);
+
+private:
+    static constexpr qsizetype MaxKept = 4096;
+    // Open addressing by the bytes' hash, never more than half full; a null text is a free slot.
+    std::vector<QString> m_slots;
+    qsizetype m_kept = 0;
+};
+
 // The rows of one statement, read forward. The rules of when rows end and when a failure counts
 // are here; each engine's cursor only steps its statement and reads its values.
 class Cursor
@@ -111,6 +130,8 @@ public:
     Rows::Cell cell(int column, QString& text, qlonglong& number) const;
     // Rows::cells (the columns are in range).
     virtual void cells(int from, std::span<Rows::CellValue> out) const;
+    // Rows::shareRepeatedTexts.
+    void shareRepeatedTexts();
 
     // The session ends its use of these rows (the connection closes or goes back to the pool):
     // whatever they still had is told now, and the rows read no further.
@@ -128,6 +149,8 @@ protected:
     virtual void dropStatement() {}
 
     Backend* backend() const { return m_backend; }
+    // The text of a column whose value is the text `bytes` into `text`, as cell() reads it.
+    void takeText(int column, QByteArrayView bytes, QString& text) const;
 
 private:
     friend class Backend;
@@ -144,6 +167,8 @@ private:
     // The columns' names, read once for readers that ask by name.
     mutable QStringList m_names;
     mutable bool m_named = false;
+    // The texts read so far, once a reader asked for them to be shared.
+    std::unique_ptr<RepeatedTexts> m_repeated;
     // The cursors of one session, linked for the session's end.
     Cursor* m_prev = nullptr;
     Cursor* m_nextOfSession = nullptr;

@@ -340,6 +340,7 @@ public:
     }
     using Cursor::cell;
     Rows::Cell cell(int column, QByteArrayView& utf8, qlonglong& number) const override;
+    void cells(int from, std::span<Rows::CellValue> out) const override;
 
 protected:
     Step fetch(QSqlError& error) override { return m_statement ? m_statement->step(error) : Step::End; }
@@ -616,11 +617,8 @@ void SqliteCursor::release()
     m_statement.reset();
 }
 
-Rows::Cell SqliteCursor::cell(int column, QByteArrayView& utf8, qlonglong& number) const
+Rows::Cell cellOf(sqlite3_stmt* statement, int column, QByteArrayView& utf8, qlonglong& number)
 {
-    sqlite3_stmt* statement = current();
-    if (!statement)
-        return Rows::Cell::Null;
     // The value read through one call of the statement (each takes and leaves the connection's
     // lock); a connection and its rows serve one thread at a time, so the value needs no lock of
     // its own.
@@ -638,6 +636,25 @@ Rows::Cell SqliteCursor::cell(int column, QByteArrayView& utf8, qlonglong& numbe
     }
     default:
         return Rows::Cell::Other;
+    }
+}
+
+Rows::Cell SqliteCursor::cell(int column, QByteArrayView& utf8, qlonglong& number) const
+{
+    sqlite3_stmt* statement = current();
+    return statement ? cellOf(statement, column, utf8, number) : Rows::Cell::Null;
+}
+
+void SqliteCursor::cells(int from, std::span<Rows::CellValue> out) const
+{
+    // The row is looked up once for all its columns.
+    sqlite3_stmt* statement = current();
+    for (Rows::CellValue& v : out) {
+        const int column = from++;
+        QByteArrayView bytes;
+        v.kind = statement ? cellOf(statement, column, bytes, v.number) : Rows::Cell::Null;
+        if (v.kind == Rows::Cell::Text)
+            takeText(column, bytes, v.text);
     }
 }
 

@@ -84,22 +84,80 @@ void Cursor::breakWith(const QString& why, const QSqlError* error)
     release();
 }
 
+namespace {
+
+// Whether `text` is a text (not null) of the ASCII `bytes`, told in one pass.
+bool holdsAscii(const QString& text, QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    if (text.isNull() || text.size() != size)
+        return false;
+    const auto* held = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype i = 0;
+    while (i < size && uchar(bytes[i]) < 0x80 && held[i] == uchar(bytes[i]))
+        ++i;
+    return i == size;
+}
+
+// FNV-1a of ASCII characters, the same whether they are given as bytes or as UTF-16 units.
+template <typename Unit>
+size_t asciiHash(const Unit* units, qsizetype size)
+{
+    quint64 hash = 14695981039346656037ULL;
+    for (qsizetype i = 0; i < size; ++i)
+        hash = (hash ^ quint64(units[i] & 0xff)) * 1099511628211ULL;
+    // The slots are picked by the low bits, which FNV mixes least.
+    return size_t(hash ^ (hash >> 29));
+}
+
+} // namespace
+
 bool takeAsciiText(QByteArrayView bytes, QString& text)
 {
-    // The held text is kept when the bytes are ASCII and the same units, told in one pass; a null
-    // text is no empty one: it is replaced, never kept.
-    const qsizetype size = bytes.size();
-    if (!text.isNull() && text.size() == size) {
-        const auto* held = reinterpret_cast<const char16_t*>(text.constData());
-        qsizetype i = 0;
-        while (i < size && uchar(bytes[i]) < 0x80 && held[i] == uchar(bytes[i]))
-            ++i;
-        if (i == size)
-            return true;
-    }
-    if (!isAsciiText(bytes.data(), size))
+    // The held text is kept when the bytes are ASCII and the same units; a null text is no empty
+    // one: it is replaced, never kept.
+    if (holdsAscii(text, bytes))
+        return true;
+    if (!isAsciiText(bytes.data(), bytes.size()))
         return false;
     text = QString::fromLatin1(bytes);
+    return true;
+}
+
+bool RepeatedTexts::take(QByteArrayView bytes, QString& text)
+{
+    // The text of the row before in the same column needs no look-up.
+    if (holdsAscii(text, bytes))
+        return true;
+    if (m_slots.empty())
+        m_slots.resize(64);
+    const size_t mask = m_slots.size() - 1;
+    size_t at = asciiHash(reinterpret_cast<const uchar*>(bytes.data()), bytes.size()) & mask;
+    for (; !m_slots[at].isNull(); at = (at + 1) & mask) {
+        if (holdsAscii(m_slots[at], bytes)) {
+            text = m_slots[at];
+            return true;
+        }
+    }
+    if (!isAsciiText(bytes.data(), bytes.size()))
+        return false;
+    text = QString::fromLatin1(bytes);
+    if (m_kept == MaxKept)
+        return true;
+    m_slots[at] = text;
+    if (2 * ++m_kept <= qsizetype(m_slots.size()))
+        return true;
+    std::vector<QString> grown(m_slots.size() * 2);
+    const size_t wider = grown.size() - 1;
+    for (QString& kept : m_slots) {
+        if (kept.isNull())
+            continue;
+        size_t to = asciiHash(reinterpret_cast<const char16_t*>(kept.constData()), kept.size()) & wider;
+        while (!grown[to].isNull())
+            to = (to + 1) & wider;
+        grown[to] = std::move(kept);
+    }
+    m_slots = std::move(grown);
     return true;
 }
 
@@ -114,10 +172,15 @@ Rows::Cell Cursor::cell(int column, QString& text, qlonglong& number) const
 {
     QByteArrayView bytes;
     const Rows::Cell kind = cell(column, bytes, number);
-    if (kind != Rows::Cell::Text || takeAsciiText(bytes, text))
-        return kind;
-    keepOrTake(text, this->text(column));
+    if (kind == Rows::Cell::Text)
+        takeText(column, bytes, text);
     return kind;
+}
+
+void Cursor::takeText(int column, QByteArrayView bytes, QString& text) const
+{
+    if (!(m_repeated ? m_repeated->take(bytes, text) : takeAsciiText(bytes, text)))
+        keepOrTake(text, this->text(column));
 }
 
 int Cursor::columnIndex(const QString& name) const
@@ -289,9 +352,23 @@ void Rows::cells(int from, std::span<CellValue> out) const
 {
     if (out.empty())
         return;
-    checkColumn(from);
-    checkColumn(from + int(out.size()) - 1);
+    // One test for the whole row: the columns asked for are one range.
+    const int last = from + int(out.size()) - 1;
+    if (!m_cursor || from < 0 || last >= m_cursor->columnCount())
+        checkColumn(from < 0 ? from : last);
     m_cursor->cells(from, out);
+}
+
+void Cursor::shareRepeatedTexts()
+{
+    if (!m_repeated)
+        m_repeated = std::make_unique<RepeatedTexts>();
+}
+
+void Rows::shareRepeatedTexts()
+{
+    if (m_cursor)
+        m_cursor->shareRepeatedTexts();
 }
 
 Rows::Cell Rows::cell(int column, QByteArrayView& utf8, qlonglong& number) const
