@@ -25,6 +25,51 @@ QString firstCharOrBlank(const QString& s)
     return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
 }
 
+// The text upper-cased: the text itself when it holds no lower-case letter and nothing beyond
+// ASCII (most names and codes), else upper-cased into `buffer`.
+const QString& upperCased(const QString& text, QString& buffer)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'a' && u <= u'z')) {
+            upperCaseInto(buffer, text);
+            return buffer;
+        }
+    }
+    return text;
+}
+
+// upperIs(flag, letter) for an upper-case ASCII letter: a flag of one ASCII character is told in
+// place, anything else by the general comparison.
+bool flagIs(const QString& flag, QLatin1StringView letter)
+{
+    if (flag.size() == 1 && flag.front().unicode() < 0x80)
+        return char16_t(flag.front().unicode() & ~0x20) == char16_t(uchar(*letter.data()));
+    return upperIs(flag, letter);
+}
+
+// Whether two short texts (codes) are the same, compared in place.
+bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The details of a field without a domain: empty texts.
+const DomainDetails& noDomain()
+{
+    static const DomainDetails none = [] {
+        DomainDetails d;
+        d.fieldAttributes = tfldDomainAttributes(d.type, d.length, d.digitsBefore, d.digitsAfter);
+        return d;
+    }();
+    return none;
+}
+
 } // namespace
 
 QStringList indexParts(const Record& row)
@@ -43,13 +88,26 @@ QStringList indexParts(const Record& row)
     return parts;
 }
 
+QString tfldDomainAttributes(const QString& type, const QString& leng, const QString& bdec, const QString& adec)
+{
+    QString s;
+    appendAll(s, {u"\"  TYPE = \"", type, u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"", adec,
+                  u"\"  >  </"});
+    return s;
+}
+
+void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,
+                            const QString& chld, const QString& domainAttributes)
+{
+    appendAll(s, {u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld, domainAttributes,
+                  name, u"> \r\n"});
+}
+
 void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,
                             const QString& chld, const QString& type, const QString& leng, const QString& bdec,
                             const QString& adec)
 {
-    appendAll(s, {u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld,
-                  u"\"  TYPE = \"", type, u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"",
-                  adec, u"\"  >  </", name, u"> \r\n"});
+    appendTfldFieldElement(s, name, doma, comb, chld, tfldDomainAttributes(type, leng, bdec, adec));
 }
 
 QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
@@ -104,7 +162,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                 QStringLiteral(" for the TABLE: ") + code);
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
-        QString upperName, upperChildren; // kept from field to field
+        QString upperNameBuffer, upperChildrenBuffer; // kept from field to field
         // The places of the columns read, found once for the rows of one layout.
         const void* layout = nullptr;
         qsizetype atName = -1, atComb = -1, atDomain = -1, atDepth = -1, atInitial = -1, atMandatory = -1;
@@ -121,25 +179,23 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             const QString name = row.textIn(atName);
             const QString comb = row.textIn(atComb);
             QString children;
-            if (upperIs(comb, QLatin1StringView("Y"))) {
+            if (flagIs(comb, QLatin1StringView("Y"))) {
                 if (!childFields(appl, pac, mod, tbl, name, children))
                     return false;
             }
             // The domain as this section keeps it (a table's fields share a few), not a copy per field.
-            static const DomainDetails none;
-            const DomainDetails* found = &none;
+            const DomainDetails* found = &noDomain();
             const QString domainCode = row.textIn(atDomain);
             if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
                 return false;
             const DomainDetails& domain = *found;
-            upperCaseInto(upperName, name);
-            upperCaseInto(upperChildren, children);
+            const QString& upperName = upperCased(name, upperNameBuffer);
+            const QString& upperChildren = upperCased(children, upperChildrenBuffer);
             m_fieldsSure = m_fieldsSure && domain.plainValues && surelyXmlName(upperName) &&
                            surelyPlainXmlValue(domainCode) && surelyPlainXmlValue(comb) &&
                            surelyPlainXmlValue(upperChildren);
-            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.type,
-                                   domain.length, domain.digitsBefore, domain.digitsAfter);
-            if (upperIs(comb, QLatin1StringView("N"))) {
+            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.fieldAttributes);
+            if (flagIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
                     if (row.isNullIn(atDepth))
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
@@ -267,12 +323,12 @@ const DomainDetails* DictionarySections::knownDomain(const QString& appl, const 
 {
     // A table's fields share a few domains: those found last are found again by their code alone,
     // without the key of the run's table made and hashed.
-    if (appl != m_recentAppl) {
+    if (!sameText(appl, m_recentAppl)) {
         m_recent.clear();
         m_recentAppl = appl;
     }
     for (const auto& [code, details] : m_recent)
-        if (code == domainCode)
+        if (sameText(code, domainCode))
             return details;
     const DomainDetails* found = lookUpDomain(appl, domainCode);
     if (found && m_recent.size() < 8)
@@ -308,6 +364,7 @@ const DomainDetails* DictionarySections::lookUpDomain(const QString& appl, const
         out.emptyValue = emptyValueForFieldType(out.type, out.length);
         out.alignLetter = firstCharOrBlank(out.align);
         out.caseLetter = firstCharOrBlank(out.fieldCase);
+        out.fieldAttributes = tfldDomainAttributes(out.type, out.length, out.digitsBefore, out.digitsAfter);
         return true;
     });
     // Entries live in nodes: the address stays valid while others are added.
