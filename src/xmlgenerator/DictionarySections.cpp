@@ -6,6 +6,10 @@
 #include "XmlCheck.h"
 #include "XmlRepository.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace qorx::xmlgen {
 
 namespace {
@@ -23,6 +27,63 @@ void appendAttribute(QString& out, QLatin1StringView name, const QString& value)
 QString firstCharOrBlank(const QString& s)
 {
     return s.isEmpty() ? QStringLiteral(" ") : s.left(1);
+}
+
+// The text upper-cased: the text itself when it holds no lower-case letter and nothing beyond
+// ASCII (most names and codes), else upper-cased into `buffer`.
+const QString& upperCased(const QString& text, QString& buffer)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'a' && u <= u'z')) {
+            upperCaseInto(buffer, text);
+            return buffer;
+        }
+    }
+    return text;
+}
+
+// upperIs(flag, letter) for an upper-case ASCII letter: a flag of one ASCII character is told in
+// place, anything else by the general comparison.
+bool flagIs(const QString& flag, QLatin1StringView letter)
+{
+    if (flag.size() == 1 && flag.front().unicode() < 0x80)
+        return char16_t(flag.front().unicode() & ~0x20) == char16_t(uchar(*letter.data()));
+    return upperIs(flag, letter);
+}
+
+// Whether two short texts (codes) are the same, compared in place.
+bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Copies a piece of an element to `to`, giving the place after it.
+template <size_t N>
+char16_t* put(char16_t* to, const char16_t (&piece)[N])
+{
+    std::memcpy(to, piece, (N - 1) * sizeof(char16_t));
+    return to + N - 1;
+}
+char16_t* put(char16_t* to, const QString& piece)
+{
+    return std::copy_n(reinterpret_cast<const char16_t*>(piece.constData()), piece.size(), to);
+}
+
+// The details of a field without a domain: empty texts.
+const DomainDetails& noDomain()
+{
+    static const DomainDetails none = [] {
+        DomainDetails d;
+        d.fieldAttributes = tfldDomainAttributes(d.type, d.length, d.digitsBefore, d.digitsAfter);
+        return d;
+    }();
+    return none;
 }
 
 } // namespace
@@ -43,13 +104,47 @@ QStringList indexParts(const Record& row)
     return parts;
 }
 
+QString tfldDomainAttributes(const QString& type, const QString& leng, const QString& bdec, const QString& adec)
+{
+    QString s;
+    appendAll(s, {u"\"  TYPE = \"", type, u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"", adec,
+                  u"\"  >  </"});
+    return s;
+}
+
+void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,
+                            const QString& chld, const QString& domainAttributes)
+{
+    // One element per target field of every document: the pieces are copied straight into room
+    // made once, the fixed ones at the length the compiler knows.
+    static constexpr char16_t open[] = u" <", domaAttribute[] = u" DOMA = \"", combAttribute[] = u"\" COMB = \"",
+                              chldAttribute[] = u"\" CHLD = \"", close[] = u"> \r\n";
+    constexpr qsizetype fixed = std::size(open) + std::size(domaAttribute) + std::size(combAttribute) +
+                                std::size(chldAttribute) + std::size(close) - 5;
+    const qsizetype at = s.size();
+    const qsizetype added = fixed + 2 * name.size() + doma.size() + comb.size() + chld.size() + domainAttributes.size();
+    if (s.capacity() < at + added)
+        s.reserve(std::max(at + added, 2 * s.capacity()));
+    s.resize(at + added);
+    char16_t* to = reinterpret_cast<char16_t*>(s.data()) + at;
+    to = put(to, open);
+    to = put(to, name);
+    to = put(to, domaAttribute);
+    to = put(to, doma);
+    to = put(to, combAttribute);
+    to = put(to, comb);
+    to = put(to, chldAttribute);
+    to = put(to, chld);
+    to = put(to, domainAttributes);
+    to = put(to, name);
+    put(to, close);
+}
+
 void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,
                             const QString& chld, const QString& type, const QString& leng, const QString& bdec,
                             const QString& adec)
 {
-    appendAll(s, {u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld,
-                  u"\"  TYPE = \"", type, u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"",
-                  adec, u"\"  >  </", name, u"> \r\n"});
+    appendTfldFieldElement(s, name, doma, comb, chld, tfldDomainAttributes(type, leng, bdec, adec));
 }
 
 QString tfldFieldElement(const QString& name, const QString& doma, const QString& comb, const QString& chld,
@@ -104,7 +199,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                 QStringLiteral(" for the TABLE: ") + code);
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
-        QString upperName, upperChildren; // kept from field to field
+        QString upperNameBuffer, upperChildrenBuffer; // kept from field to field
         // The places of the columns read, found once for the rows of one layout.
         const void* layout = nullptr;
         qsizetype atName = -1, atComb = -1, atDomain = -1, atDepth = -1, atInitial = -1, atMandatory = -1;
@@ -121,25 +216,23 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             const QString name = row.textIn(atName);
             const QString comb = row.textIn(atComb);
             QString children;
-            if (upperIs(comb, QLatin1StringView("Y"))) {
+            if (flagIs(comb, QLatin1StringView("Y"))) {
                 if (!childFields(appl, pac, mod, tbl, name, children))
                     return false;
             }
             // The domain as this section keeps it (a table's fields share a few), not a copy per field.
-            static const DomainDetails none;
-            const DomainDetails* found = &none;
+            const DomainDetails* found = &noDomain();
             const QString domainCode = row.textIn(atDomain);
             if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
                 return false;
             const DomainDetails& domain = *found;
-            upperCaseInto(upperName, name);
-            upperCaseInto(upperChildren, children);
+            const QString& upperName = upperCased(name, upperNameBuffer);
+            const QString& upperChildren = upperCased(children, upperChildrenBuffer);
             m_fieldsSure = m_fieldsSure && domain.plainValues && surelyXmlName(upperName) &&
                            surelyPlainXmlValue(domainCode) && surelyPlainXmlValue(comb) &&
                            surelyPlainXmlValue(upperChildren);
-            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.type,
-                                   domain.length, domain.digitsBefore, domain.digitsAfter);
-            if (upperIs(comb, QLatin1StringView("N"))) {
+            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.fieldAttributes);
+            if (flagIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
                     if (row.isNullIn(atDepth))
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
@@ -267,12 +360,12 @@ const DomainDetails* DictionarySections::knownDomain(const QString& appl, const 
 {
     // A table's fields share a few domains: those found last are found again by their code alone,
     // without the key of the run's table made and hashed.
-    if (appl != m_recentAppl) {
+    if (!sameText(appl, m_recentAppl)) {
         m_recent.clear();
         m_recentAppl = appl;
     }
     for (const auto& [code, details] : m_recent)
-        if (code == domainCode)
+        if (sameText(code, domainCode))
             return details;
     const DomainDetails* found = lookUpDomain(appl, domainCode);
     if (found && m_recent.size() < 8)
@@ -308,6 +401,7 @@ const DomainDetails* DictionarySections::lookUpDomain(const QString& appl, const
         out.emptyValue = emptyValueForFieldType(out.type, out.length);
         out.alignLetter = firstCharOrBlank(out.align);
         out.caseLetter = firstCharOrBlank(out.fieldCase);
+        out.fieldAttributes = tfldDomainAttributes(out.type, out.length, out.digitsBefore, out.digitsAfter);
         return true;
     });
     // Entries live in nodes: the address stays valid while others are added.

@@ -25,6 +25,9 @@ struct DomainDetails
     // Made once per domain rather than once per field: the empty value of its type and length,
     // the first letters of its alignment and case (a blank for none).
     QString emptyValue = QStringLiteral("0"), alignLetter = QStringLiteral(" "), caseLetter = QStringLiteral(" ");
+    // The attributes a target field's element takes from the domain (tfldDomainAttributes), the
+    // same for each of its fields.
+    QString fieldAttributes;
 };
 
 // The dictionary parts of the INFO element: target fields and indexes, source fields and source
@@ -73,6 +76,12 @@ QString tfldFieldElement(const QString& name, const QString& doma, const QString
 void appendTfldFieldElement(QString& out, const QString& name, const QString& doma, const QString& comb,
                             const QString& chld, const QString& type, const QString& leng, const QString& bdec,
                             const QString& adec);
+// The part of a field element its domain gives, from the end of CHLD's value to the start of the
+// end tag's name: the same for every field of a domain, so made once per domain.
+QString tfldDomainAttributes(const QString& type, const QString& leng, const QString& bdec, const QString& adec);
+// The element with that part made before.
+void appendTfldFieldElement(QString& out, const QString& name, const QString& doma, const QString& comb,
+                            const QString& chld, const QString& domainAttributes);
 // An index element of the IND section, the parts joined with "|".
 QString indIndexElement(const QString& indn, const QStringList& parts, const QString& dupl, const QString& acti);
 // The key fields pt01 ... pt24 of an index row up to the first empty one, trimmed.

@@ -149,15 +149,27 @@ QString codePointAt(QStringView text, qsizetype at)
 qsizetype firstBeyondOneByte(QStringView text)
 {
     const char16_t* in = text.utf16();
-    char16_t high = 0;
-    for (qsizetype p = 0; p < text.size(); ++p)
-        high |= in[p];
-    if (high <= 0xFF)
-        return -1;
     for (qsizetype p = 0; p < text.size(); ++p)
         if (in[p] > 0xFF)
             return p;
     return -1;
+}
+
+// The document's bytes, one per character, with `high` set to all its characters' bits: the
+// check that the single-byte document holds every character and the conversion are one pass
+// over the text rather than two.
+QByteArray oneByteText(QStringView text, char16_t& high)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    const char16_t* in = text.utf16();
+    char* out = bytes.data();
+    char16_t bits = 0;
+    for (qsizetype p = 0; p < text.size(); ++p) {
+        bits |= in[p];
+        out[p] = char(in[p]);
+    }
+    high = bits;
+    return bytes;
 }
 
 } // namespace
@@ -182,7 +194,9 @@ void DocumentWriter::writeDocument(const QString& pac, const QString& mod, const
 {
     // The document is single-byte text: a character beyond it is refused, never written as
     // another.
-    if (const qsizetype at = firstBeyondOneByte(text); at >= 0)
+    char16_t high = 0;
+    const QByteArray bytes = oneByteText(text, high);
+    if (const qsizetype at = high > 0xFF ? firstBeyondOneByte(text) : -1; at >= 0)
         throw QorxError(err::InvalidCall, QStringLiteral("Create_XML"),
                         QStringLiteral("The character ") + codePointAt(text, at) + QStringLiteral(" in ") +
                             placeOf(text, at, m_ctx.fieldDetails.items()) + QStringLiteral(" of ") + pac +
@@ -195,7 +209,7 @@ void DocumentWriter::writeDocument(const QString& pac, const QString& mod, const
                         QStringLiteral("Path not found: ") + folder);
     // Replaced whole: a run that fails or is killed while it writes leaves the earlier document
     // as it was. A rerun makes it again, so it is not flushed to disk one by one.
-    m_ctx.folders.write(folder, fileFor(m_ctx.xmlPath, pac, mod, tbl), TextStream::toLatin1Bytes(text));
+    m_ctx.folders.write(folder, fileFor(m_ctx.xmlPath, pac, mod, tbl), bytes);
 }
 
 bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,

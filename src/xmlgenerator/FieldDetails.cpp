@@ -67,12 +67,17 @@ FieldDetails::Key FieldDetails::keyOf(size_t item) const
     return {QStringView(m_items[item].StrTableName), QStringView(m_items[item].StrFieldName)};
 }
 
-qsizetype FieldDetails::find(QStringView first, QStringView second) const
+bool FieldDetails::contains(const QString& key) const
+{
+    return find(QStringView(key), QStringView(), joinedHash(QStringView(key), QStringView())) >= 0;
+}
+
+qsizetype FieldDetails::find(QStringView first, QStringView second, size_t hash) const
 {
     if (m_slots.empty())
         return -1;
     const size_t mask = m_slots.size() - 1;
-    for (size_t at = joinedHash(first, second) & mask;; at = (at + 1) & mask) {
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const qint32 slot = m_slots[at];
         if (slot == 0)
             return -1;
@@ -82,9 +87,11 @@ qsizetype FieldDetails::find(QStringView first, QStringView second) const
     }
 }
 
-void FieldDetails::insert(QStringView first, QStringView second, CFieldInfo info, QString ownKey)
+void FieldDetails::insert(QStringView first, QStringView second, CFieldInfo&& info, QString&& ownKey)
 {
-    if (find(first, second) >= 0)
+    // Hashed once for the search and the slot.
+    const size_t hash = joinedHash(first, second);
+    if (find(first, second, hash) >= 0)
         throw QorxError(457, QStringLiteral("Dictionary"),
                         QStringLiteral("This key is already associated with an element of this collection"));
     // At most half the slots taken, so that a search ends soon at an empty one.
@@ -100,7 +107,7 @@ void FieldDetails::insert(QStringView first, QStringView second, CFieldInfo info
         }
     }
     const size_t mask = m_slots.size() - 1;
-    size_t at = joinedHash(first, second) & mask;
+    size_t at = hash & mask;
     while (m_slots[at] != 0)
         at = (at + 1) & mask;
     m_items.push_back(std::move(info));
@@ -111,15 +118,17 @@ void FieldDetails::insert(QStringView first, QStringView second, CFieldInfo info
 void FieldDetails::add(const QString& key, CFieldInfo info)
 {
     // A key of its own is never null, so that it is told apart from a joined one.
-    const QString own = key.isNull() ? QStringLiteral("") : key;
-    insert(QStringView(own), QStringView(), std::move(info), own);
+    QString own = key.isNull() ? QStringLiteral("") : key;
+    const QStringView view(own);
+    insert(view, QStringView(), std::move(info), std::move(own));
 }
 
 void FieldDetails::addJoined(CFieldInfo info)
 {
-    // The views stay valid: the item's texts are shared, not copied, as it moves in.
-    const QString table = info.StrTableName, name = info.StrFieldName;
-    insert(QStringView(table), QStringView(name), std::move(info), QString());
+    // The views stay valid: a text that moves keeps its characters where they are, and the item
+    // that takes them keeps them alive.
+    const QStringView table(info.StrTableName), name(info.StrFieldName);
+    insert(table, name, std::move(info), QString());
 }
 
 QString emptyValueForFieldType(const QString& type, const QString& lengthText)
@@ -136,20 +145,36 @@ QString emptyValueForFieldType(const QString& type, const QString& lengthText)
 }
 
 namespace {
-QString adjustedInitialValue(const QString& type, const QString& value, const QString& empty)
+// The types told apart below are one letter each: the letter, or 0 for a type of any other length,
+// so that a field's type is told by one comparison rather than a comparison of texts per type.
+char16_t typeLetter(const QString& type)
+{
+    return type.size() == 1 ? type.front().unicode() : 0;
+}
+
+QString adjustedInitialValue(char16_t type, const QString& value, const QString& empty)
 {
     QString v = value;
-    if (type == QLatin1String("D") || type == QLatin1String("F")) {
+    switch (type) {
+    case u'D':
+    case u'F':
         if (onlyBlanks(v))
             v = QStringLiteral("0.0");
         else if (!v.contains(QLatin1Char('.')) && vb::IsNumeric(v))
             v = v % QLatin1StringView(".0"); // one text, not a detach and a growing append
-    } else if (type == QLatin1String("S") || type == QLatin1String("M")) {
+        break;
+    case u'S':
+    case u'M':
         if (!onlyBlanks(v) && !v.contains(QLatin1Char('"')))
             v = QLatin1Char('"') + v + QLatin1Char('"');
-    } else if (type == QLatin1String("T") || type == QLatin1String("K")) {
+        break;
+    case u'T':
+    case u'K':
         if (vb::Trim(v) == QLatin1String("0"))
             v = empty;
+        break;
+    default:
+        break;
     }
     return v;
 }
@@ -160,8 +185,9 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
                        const QString& align, const QString& fieldCase, const QString& tableCode,
                        const QString& mandatory, const QString* emptyValue)
 {
-    const QString empty = emptyValue ? *emptyValue : emptyValueForFieldType(type, lengthText);
-    QString value = adjustedInitialValue(type, initialValue, empty);
+    const QString madeEmpty = emptyValue ? QString() : emptyValueForFieldType(type, lengthText);
+    const QString& empty = emptyValue ? *emptyValue : madeEmpty;
+    QString value = adjustedInitialValue(typeLetter(type), initialValue, empty);
     if (!vb::IsNumeric(lengthText))
         throw QorxError(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"),
                         QStringLiteral("Type mismatch: the length \"") + lengthText + QStringLiteral("\" of the field ") +
@@ -170,22 +196,23 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
     for (qint64 i = 0; i <= depth; ++i) {
         if (i == 0 && depth != 0)
             i = 1;
-        const QString name = i == 0 ? fieldName : fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
         if (onlyBlanks(value))
             value = empty;
-        CFieldInfo f;
-        f.StrFieldName = name;
-        f.StrDomainName = domain;
-        f.StrInitialValue = empty;
-        f.StrDefaultValue = value;
-        f.IntDepth = depth;
-        f.StrFieldAlign = align;
-        f.IntFieldLength = length;
-        f.StrFieldType = type;
-        f.StrFieldCase = fieldCase;
-        f.StrTableName = tableCode;
-        f.StrMandField = mandatory;
-        details.addJoined(std::move(f));
+        // Made whole in place: each text is shared with the caller's, not assigned one by one.
+        details.addJoined(CFieldInfo{
+            .StrTableName = tableCode,
+            .StrFieldName =
+                i == 0 ? fieldName : fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')'),
+            .StrDomainName = domain,
+            .StrInitialValue = empty,
+            .StrDefaultValue = value,
+            .IntDepth = depth,
+            .StrFieldCase = fieldCase,
+            .StrFieldAlign = align,
+            .IntFieldLength = length,
+            .StrFieldType = type,
+            .StrMandField = mandatory,
+        });
     }
 }
 

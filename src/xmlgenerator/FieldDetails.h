@@ -42,7 +42,7 @@ class FieldDetails
 {
 public:
     void clear();
-    bool contains(const QString& key) const { return find(QStringView(key), QStringView()) >= 0; }
+    bool contains(const QString& key) const;
     // Adding an existing key replaces nothing and is reported as the dictionary's error 457.
     void add(const QString& key, CFieldInfo info);
     // The same under the key the item's table code and field name join to, without a text made
@@ -57,9 +57,9 @@ private:
         QStringView first, second;
     };
     Key keyOf(size_t item) const;
-    // The item whose key joins to `first` + `second`, -1 for none.
-    qsizetype find(QStringView first, QStringView second) const;
-    void insert(QStringView first, QStringView second, CFieldInfo info, QString ownKey);
+    // The item whose key joins to `first` + `second` (hashed to `hash`), -1 for none.
+    qsizetype find(QStringView first, QStringView second, size_t hash) const;
+    void insert(QStringView first, QStringView second, CFieldInfo&& info, QString&& ownKey);
 
     std::vector<CFieldInfo> m_items;
     std::vector<QString> m_keys; // by item; null where the key is the item's own joined one
