@@ -59,14 +59,24 @@ void appendAll(QString& out, std::initializer_list<QStringView> pieces)
     out.resize(at + added);
     char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
     for (const QStringView p : pieces) {
-        // Most pieces are a few characters: copied here rather than through a library call each.
         const qsizetype n = p.size();
         const char16_t* from = p.utf16();
+        // Most pieces are a few characters: a short one is copied as its two ends, each of a fixed
+        // size that the compiler moves in one step, overlapping in the middle; neither a library
+        // call nor a step per character.
         if (n > 16) {
             std::memcpy(to, from, size_t(n) * sizeof(char16_t));
-        } else {
-            for (qsizetype i = 0; i < n; ++i)
-                to[i] = from[i];
+        } else if (n >= 8) {
+            std::memcpy(to, from, 8 * sizeof(char16_t));
+            std::memcpy(to + n - 8, from + n - 8, 8 * sizeof(char16_t));
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4 * sizeof(char16_t));
+            std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char16_t));
+        } else if (n >= 2) {
+            std::memcpy(to, from, 2 * sizeof(char16_t));
+            std::memcpy(to + n - 2, from + n - 2, 2 * sizeof(char16_t));
+        } else if (n == 1) {
+            *to = *from;
         }
         to += n;
     }
@@ -222,7 +232,11 @@ QString normaliseRuleText(const QString& text)
 
 bool isFieldReference(const QString& text)
 {
-    return text.size() > 9 && text[8] == QLatin1Char('.') && vb::IsNumeric(text.mid(5, 3));
+    if (text.size() <= 9 || text[8] != QLatin1Char('.'))
+        return false;
+    // Table codes end in three digits as a rule: those need no text of their own to be asked about.
+    const auto digit = [&](qsizetype i) { return text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); };
+    return (digit(5) && digit(6) && digit(7)) || vb::IsNumeric(text.mid(5, 3));
 }
 
 namespace {
