@@ -417,10 +417,28 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
 void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
                                   const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
+    const QString type = upperCase(f.StrFieldType);
+    // Most rules are a plain field reference or constant: without a parenthesis, a comment or a
+    // mandatory E or K field none of the steps below changes a text that is not blank, which then
+    // goes in as it stands.
+    const bool mandatory = f.StrMandField == QLatin1String("Y");
+    if (!mandatory || (type != QLatin1String("E") && type != QLatin1String("K"))) {
+        bool plain = true, blank = true;
+        for (const QChar c : r.StrMapRule) {
+            if (c == QLatin1Char('(') || c == QLatin1Char('|')) {
+                plain = false;
+                break;
+            }
+            blank = blank && c == QLatin1Char(' ');
+        }
+        if (plain && !blank) {
+            appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed);
+            return;
+        }
+    }
     QString t = r.StrMapRule;
     QString tail;
     splitComment(t, tail);
-    const QString type = upperCase(f.StrFieldType);
     if (type == QLatin1String("E") && f.StrMandField == QLatin1String("Y") && t.size() > 9) {
         if (t.startsWith(QStringLiteral("etol(")) && t.size() >= 14) {
             if (t[13] == QLatin1Char('.') && vb::IsNumeric(t.mid(10, 3)))
