@@ -35,7 +35,7 @@ bool hasLineBreak(const QString& text)
 // to field: an ASCII name without parentheses is upper-cased there without a text of its own.
 const QString& elementNameInto(QString& name, const QString& fieldName)
 {
-    const char16_t* in = reinterpret_cast<const char16_t*>(fieldName.utf16());
+    const char16_t* in = reinterpret_cast<const char16_t*>(fieldName.constData());
     const qsizetype n = fieldName.size();
     for (qsizetype i = 0; i < n; ++i)
         if (in[i] >= 0x80 || in[i] == u'(' || in[i] == u')') {

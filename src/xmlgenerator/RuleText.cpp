@@ -103,17 +103,21 @@ QString upperCase(const QString& text)
 
 void upperCaseInto(QString& buffer, const QString& text)
 {
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i)
-        if (in[i] >= 0x80) {
+    // The names written one after another mostly have one length: a buffer of its own that
+    // already has it is written over as it stands.
+    if (buffer.size() != n || !buffer.isDetached())
+        buffer.resize(n);
+    char16_t* to = reinterpret_cast<char16_t*>(buffer.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c >= 0x80) {
             buffer = text.toUpper();
             return;
         }
-    buffer.resize(n);
-    char16_t* to = reinterpret_cast<char16_t*>(buffer.data());
-    for (qsizetype i = 0; i < n; ++i)
-        to[i] = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+        to[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    }
 }
 
 bool upperIs(const QString& text, QLatin1StringView upper)
