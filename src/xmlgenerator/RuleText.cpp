@@ -316,6 +316,31 @@ bool containsNoCase(const QString& text, const QString& find)
     return text.contains(find, Qt::CaseInsensitive);
 }
 
+qsizetype indexOfNoCase(const QString& text, QLatin1StringView find, qsizetype from)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const qsizetype m = find.size();
+    if (m == 0 || from < 0)
+        return text.indexOf(find, from, Qt::CaseInsensitive);
+    // Every match tried is decided by the characters compared; a character beyond ASCII among
+    // them may fold to an ASCII letter, and then the library decides the whole search.
+    for (qsizetype i = from; i + m <= n; ++i) {
+        qsizetype k = 0;
+        for (; k < m; ++k) {
+            const char16_t c = s[i + k];
+            if (c >= 0x80)
+                return text.indexOf(find, from, Qt::CaseInsensitive);
+            if (lower(c) != lower(char16_t(uchar(find[k].toLatin1()))))
+                break;
+        }
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
 bool onlyBlanks(QStringView text)
 {
     for (const QChar c : text)
