@@ -108,7 +108,9 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
             // Escaped once as read and once as written, so that a parser returns it escaped once;
             // the normaliser escapes a split's select text itself.
             QString select = escapeText(row[0]);
-            const QString condition = m_ctx.splitConditions.value(code.toUpper());
+            // Most runs split no source table: then no code is upper-cased to look for one.
+            const QString condition =
+                m_ctx.splitConditions.isEmpty() ? QString() : m_ctx.splitConditions.value(code.toUpper());
             if (!condition.isEmpty()) {
                 QString normalised;
                 if (!runGuarded(m_ctx, [&] {

@@ -13,29 +13,38 @@ QString escapeText(const QString& text)
 {
     // One pass: no replacement brings a character another one replaces, so replacing "&", then
     // "<", then ">" text-wide gives the same. Most texts (rule values) hold none of the three.
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && in[i] != u'&' && in[i] != u'<' && in[i] != u'>')
         ++i;
     if (i == n)
         return text;
-    QString s;
-    s.reserve(n + 16);
-    s.append(QStringView(in, i));
+    // The escaped length first: the text is then written into room of its own in one go rather
+    // than appended to character by character.
+    qsizetype extra = 0;
+    for (qsizetype k = i; k < n; ++k)
+        extra += in[k] == u'&' ? 4 : in[k] == u'<' || in[k] == u'>' ? 3 : 0;
+    QString s(n + extra, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(s.data());
+    std::memcpy(to, in, size_t(i) * sizeof(char16_t));
+    to += i;
     for (; i < n; ++i) {
         switch (in[i]) {
         case u'&':
-            s.append(u"&amp;");
+            std::memcpy(to, u"&amp;", 5 * sizeof(char16_t));
+            to += 5;
             break;
         case u'<':
-            s.append(u"&lt;");
+            std::memcpy(to, u"&lt;", 4 * sizeof(char16_t));
+            to += 4;
             break;
         case u'>':
-            s.append(u"&gt;");
+            std::memcpy(to, u"&gt;", 4 * sizeof(char16_t));
+            to += 4;
             break;
         default:
-            s.append(QChar(in[i]));
+            *to++ = in[i];
         }
     }
     return s;

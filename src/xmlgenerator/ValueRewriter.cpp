@@ -6,6 +6,8 @@
 #include "Vb.h"
 #include "XmlRepository.h"
 
+#include <QStringTokenizer>
+
 #include <string_view>
 
 using qorx::vb::Compare;
@@ -158,9 +160,10 @@ bool ValueRewriter::emptyValueForVariable(const QString& appl, const QString& va
         throw notDeclared();
     QString declaration;
     bool found = false;
-    for (const QString& line : m_ctx.varSectionText.split(QLatin1Char('\n'))) {
+    // The lines are looked through in place: only the declaration found is copied.
+    for (const QStringView line : QStringTokenizer(m_ctx.varSectionText, u'\n')) {
         if (line.contains(variable)) {
-            declaration = line;
+            declaration = line.toString();
             found = true;
             break;
         }
