@@ -35,7 +35,7 @@ bool hasLineBreak(const QString& text)
 // to field: an ASCII name without parentheses is upper-cased there without a text of its own.
 const QString& elementNameInto(QString& name, const QString& fieldName)
 {
-    const char16_t* in = reinterpret_cast<const char16_t*>(fieldName.utf16());
+    const char16_t* in = reinterpret_cast<const char16_t*>(fieldName.constData());
     const qsizetype n = fieldName.size();
     for (qsizetype i = 0; i < n; ++i)
         if (in[i] >= 0x80 || in[i] == u'(' || in[i] == u')') {
@@ -365,28 +365,44 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
 {
     ValueRewriter rewriter(m_ctx);
     SourceDomain source;
+    // Most rules are a plain field reference: without a parenthesis, a literal or a comment, a
+    // rule that is not blank has no default(), target() or empty() to rewrite and no comment
+    // tail, and is looked through once here rather than by each step.
+    bool plain = true;
+    for (const QChar c : r.StrMapRule)
+        if (c == QLatin1Char('(') || c == QLatin1Char('"') || c == QLatin1Char('|')) {
+            plain = false;
+            break;
+        }
     QString rule = r.StrMapRule;
     QString tail;
-    splitComment(rule, tail);
+    if (!plain)
+        splitComment(rule, tail);
     const QString trimmed = vb::Trim(rule);
-    if (!rule.contains(QLatin1Char('"')) && !rule.contains(QLatin1Char('(')) &&
-        !containsNoCase(rule, QStringLiteral("empty.string")) && !trimmed.isEmpty() &&
-        trimmed != QLatin1String("0") && !vb::IsNumeric(rule))
+    const bool asItStands = plain && !trimmed.isEmpty();
+    const bool emptyString = containsNoCase(rule, QStringLiteral("empty.string"));
+    if ((plain || (!rule.contains(QLatin1Char('"')) && !rule.contains(QLatin1Char('(')))) && !emptyString &&
+        !trimmed.isEmpty() && trimmed != QLatin1String("0") && !vb::IsNumeric(rule))
         rewriter.fieldDomainDetails(trimmed, sourceAppl, source);
 
-    QString t = replaceDefault(rule, f);
-    const QString compact = t.contains(QLatin1Char('(')) ? removeBlanksOutsideQuotes(t) : QString();
-    if (const qint64 p = compact.isEmpty() ? 0 : findOutsideQuotes(compact, QStringLiteral("target("))) {
-        t = compact;
-        const qint64 q = vb::InStr(p, t, QStringLiteral(")"));
-        const QString call = q ? t.mid(p - 1, q - p + 1) : t.mid(p - 1);
-        t = t.left(p - 1) + rewriter.enumConstant(targetAppl, call) + (q ? t.mid(q) : QString());
+    QString t = rule;
+    if (!asItStands) {
+        t = replaceDefault(rule, f);
+        const QString compact = t.contains(QLatin1Char('(')) ? removeBlanksOutsideQuotes(t) : QString();
+        if (const qint64 p = compact.isEmpty() ? 0 : findOutsideQuotes(compact, QStringLiteral("target("))) {
+            t = compact;
+            const qint64 q = vb::InStr(p, t, QStringLiteral(")"));
+            const QString call = q ? t.mid(p - 1, q - p + 1) : t.mid(p - 1);
+            t = t.left(p - 1) + rewriter.enumConstant(targetAppl, call) + (q ? t.mid(q) : QString());
+        }
+        t = replaceEmpty(t, f);
     }
-    t = replaceEmpty(t, f);
     const bool reference = isFieldReference(t);
-    const QString tt = vb::Trim(t);
-    if (tt != QLatin1String("0") && !tt.isEmpty() && !containsNoCase(t, QStringLiteral("String.Set$(\" \"")) &&
-        !containsNoCase(t, QStringLiteral("empty.string"))) {
+    const QString tt = asItStands ? trimmed : vb::Trim(t);
+    if (tt != QLatin1String("0") && !tt.isEmpty() &&
+        (asItStands ? !emptyString
+                    : !containsNoCase(t, QStringLiteral("String.Set$(\" \"")) &&
+                          !containsNoCase(t, QStringLiteral("empty.string")))) {
         const QString sourceType = upperCase(source.type);
         if (!sourceType.isEmpty() && sourceType != QLatin1String("M") && sourceType != QLatin1String("S"))
             t = QStringLiteral("str$(") + t + QLatin1Char(')');
@@ -409,7 +425,7 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
         if (!reference)
             t = emptyStringTest(t, f.IntFieldLength);
     }
-    if (!vb::Trim(tail).isEmpty())
+    if (!onlyBlanks(tail))
         t += Tab + tail;
     appendFieldElement(out, name, r.IntFieldType, t, m_surelyWellFormed);
 }
@@ -417,10 +433,28 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
 void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
                                   const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
+    const QString type = upperCase(f.StrFieldType);
+    // Most rules are a plain field reference or constant: without a parenthesis, a comment or a
+    // mandatory E or K field none of the steps below changes a text that is not blank, which then
+    // goes in as it stands.
+    const bool mandatory = f.StrMandField == QLatin1String("Y");
+    if (!mandatory || (type != QLatin1String("E") && type != QLatin1String("K"))) {
+        bool plain = true, blank = true;
+        for (const QChar c : r.StrMapRule) {
+            if (c == QLatin1Char('(') || c == QLatin1Char('|')) {
+                plain = false;
+                break;
+            }
+            blank = blank && c == QLatin1Char(' ');
+        }
+        if (plain && !blank) {
+            appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed);
+            return;
+        }
+    }
     QString t = r.StrMapRule;
     QString tail;
     splitComment(t, tail);
-    const QString type = upperCase(f.StrFieldType);
     if (type == QLatin1String("E") && f.StrMandField == QLatin1String("Y") && t.size() > 9) {
         if (t.startsWith(QStringLiteral("etol(")) && t.size() >= 14) {
             if (t[13] == QLatin1Char('.') && vb::IsNumeric(t.mid(10, 3)))

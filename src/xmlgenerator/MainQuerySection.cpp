@@ -57,17 +57,20 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
         if (rows.empty())
             throw QorxError(120, QStringLiteral("XML Generation"),
                             QStringLiteral("No Mainquery for the Table ") + key.code());
-        const QorxError tooMany(9, QStringLiteral("XML Generation"),
-                                QStringLiteral("More source tables in the main queries than migrate statements in the "
-                                               "pre-condition of the Table ") +
-                                    key.code());
+        // Made only when thrown.
+        const auto tooMany = [&] {
+            return QorxError(9, QStringLiteral("XML Generation"),
+                             QStringLiteral("More source tables in the main queries than migrate statements in the "
+                                            "pre-condition of the Table ") +
+                                 key.code());
+        };
         qint64 r = 0;
         QString current;
         for (const Record& row : rows) {
             const QString source = text(row, "scpac") + text(row, "scmod") + text(row, "sflno");
             if (!current.isEmpty() && current != source) {
                 if (r >= n)
-                    throw tooMany;
+                    throw tooMany();
                 table[r][6] = current;
                 ++r;
             }
@@ -85,11 +88,11 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
                                 QStringLiteral("No Proper Main query defined for the Source ") + source +
                                     QStringLiteral(" Target ") + key.code() + QStringLiteral(" combination."));
             if (r >= n)
-                throw tooMany;
+                throw tooMany();
             table[r][column] = part;
         }
         if (r >= n)
-            throw tooMany;
+            throw tooMany();
         table[r][6] = current;
 
         QString text;
@@ -105,7 +108,9 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
             // Escaped once as read and once as written, so that a parser returns it escaped once;
             // the normaliser escapes a split's select text itself.
             QString select = escapeText(row[0]);
-            const QString condition = m_ctx.splitConditions.value(code.toUpper());
+            // Most runs split no source table: then no code is upper-cased to look for one.
+            const QString condition =
+                m_ctx.splitConditions.isEmpty() ? QString() : m_ctx.splitConditions.value(code.toUpper());
             if (!condition.isEmpty()) {
                 QString normalised;
                 if (!runGuarded(m_ctx, [&] {

@@ -13,29 +13,38 @@ QString escapeText(const QString& text)
 {
     // One pass: no replacement brings a character another one replaces, so replacing "&", then
     // "<", then ">" text-wide gives the same. Most texts (rule values) hold none of the three.
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && in[i] != u'&' && in[i] != u'<' && in[i] != u'>')
         ++i;
     if (i == n)
         return text;
-    QString s;
-    s.reserve(n + 16);
-    s.append(QStringView(in, i));
+    // The escaped length first: the text is then written into room of its own in one go rather
+    // than appended to character by character.
+    qsizetype extra = 0;
+    for (qsizetype k = i; k < n; ++k)
+        extra += in[k] == u'&' ? 4 : in[k] == u'<' || in[k] == u'>' ? 3 : 0;
+    QString s(n + extra, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(s.data());
+    std::memcpy(to, in, size_t(i) * sizeof(char16_t));
+    to += i;
     for (; i < n; ++i) {
         switch (in[i]) {
         case u'&':
-            s.append(u"&amp;");
+            std::memcpy(to, u"&amp;", 5 * sizeof(char16_t));
+            to += 5;
             break;
         case u'<':
-            s.append(u"&lt;");
+            std::memcpy(to, u"&lt;", 4 * sizeof(char16_t));
+            to += 4;
             break;
         case u'>':
-            s.append(u"&gt;");
+            std::memcpy(to, u"&gt;", 4 * sizeof(char16_t));
+            to += 4;
             break;
         default:
-            s.append(QChar(in[i]));
+            *to++ = in[i];
         }
     }
     return s;
@@ -59,14 +68,24 @@ void appendAll(QString& out, std::initializer_list<QStringView> pieces)
     out.resize(at + added);
     char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
     for (const QStringView p : pieces) {
-        // Most pieces are a few characters: copied here rather than through a library call each.
         const qsizetype n = p.size();
         const char16_t* from = p.utf16();
+        // Most pieces are a few characters: a short one is copied as its two ends, each of a fixed
+        // size that the compiler moves in one step, overlapping in the middle; neither a library
+        // call nor a step per character.
         if (n > 16) {
             std::memcpy(to, from, size_t(n) * sizeof(char16_t));
-        } else {
-            for (qsizetype i = 0; i < n; ++i)
-                to[i] = from[i];
+        } else if (n >= 8) {
+            std::memcpy(to, from, 8 * sizeof(char16_t));
+            std::memcpy(to + n - 8, from + n - 8, 8 * sizeof(char16_t));
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4 * sizeof(char16_t));
+            std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char16_t));
+        } else if (n >= 2) {
+            std::memcpy(to, from, 2 * sizeof(char16_t));
+            std::memcpy(to + n - 2, from + n - 2, 2 * sizeof(char16_t));
+        } else if (n == 1) {
+            *to = *from;
         }
         to += n;
     }
@@ -93,17 +112,21 @@ QString upperCase(const QString& text)
 
 void upperCaseInto(QString& buffer, const QString& text)
 {
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i)
-        if (in[i] >= 0x80) {
+    // The names written one after another mostly have one length: a buffer of its own that
+    // already has it is written over as it stands.
+    if (buffer.size() != n || !buffer.isDetached())
+        buffer.resize(n);
+    char16_t* to = reinterpret_cast<char16_t*>(buffer.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c >= 0x80) {
             buffer = text.toUpper();
             return;
         }
-    buffer.resize(n);
-    char16_t* to = reinterpret_cast<char16_t*>(buffer.data());
-    for (qsizetype i = 0; i < n; ++i)
-        to[i] = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+        to[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    }
 }
 
 bool upperIs(const QString& text, QLatin1StringView upper)
@@ -222,7 +245,11 @@ QString normaliseRuleText(const QString& text)
 
 bool isFieldReference(const QString& text)
 {
-    return text.size() > 9 && text[8] == QLatin1Char('.') && vb::IsNumeric(text.mid(5, 3));
+    if (text.size() <= 9 || text[8] != QLatin1Char('.'))
+        return false;
+    // Table codes end in three digits as a rule: those need no text of their own to be asked about.
+    const auto digit = [&](qsizetype i) { return text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); };
+    return (digit(5) && digit(6) && digit(7)) || vb::IsNumeric(text.mid(5, 3));
 }
 
 namespace {
@@ -296,6 +323,31 @@ qint64 findOutsideQuotes(const QString& text, const QString& find)
 bool containsNoCase(const QString& text, const QString& find)
 {
     return text.contains(find, Qt::CaseInsensitive);
+}
+
+qsizetype indexOfNoCase(const QString& text, QLatin1StringView find, qsizetype from)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const qsizetype m = find.size();
+    if (m == 0 || from < 0)
+        return text.indexOf(find, from, Qt::CaseInsensitive);
+    // Every match tried is decided by the characters compared; a character beyond ASCII among
+    // them may fold to an ASCII letter, and then the library decides the whole search.
+    for (qsizetype i = from; i + m <= n; ++i) {
+        qsizetype k = 0;
+        for (; k < m; ++k) {
+            const char16_t c = s[i + k];
+            if (c >= 0x80)
+                return text.indexOf(find, from, Qt::CaseInsensitive);
+            if (lower(c) != lower(char16_t(uchar(find[k].toLatin1()))))
+                break;
+        }
+        if (k == m)
+            return i;
+    }
+    return -1;
 }
 
 bool onlyBlanks(QStringView text)

@@ -39,6 +39,9 @@ QString replaceOutsideQuotes(const QString& text, const QString& find, const QSt
 qint64 findOutsideQuotes(const QString& text, const QString& find);
 
 bool containsNoCase(const QString& text, const QString& find);
+// text.indexOf(find, from, Qt::CaseInsensitive) for an ASCII `find`: over ASCII text, as rules
+// and blocks mostly are, letters are compared without the library's general case folding.
+qsizetype indexOfNoCase(const QString& text, QLatin1StringView find, qsizetype from = 0);
 
 // Appends the pieces to `out` with one change of its size: a document is written from many short
 // pieces, and each append of its own costs more than the characters it copies.

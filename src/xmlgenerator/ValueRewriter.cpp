@@ -6,6 +6,10 @@
 #include "Vb.h"
 #include "XmlRepository.h"
 
+#include <QStringTokenizer>
+
+#include <string_view>
+
 using qorx::vb::Compare;
 
 namespace qorx::xmlgen {
@@ -23,12 +27,33 @@ QString stringEmptyValue(const QString& length)
     return QStringLiteral("String.Set$(\" \",") + length + QLatin1Char(')');
 }
 
+// The handler of a rewrite step, called in place: each document runs several, and a function
+// object of their own would cost each an allocation.
+template <typename Step>
+bool guarded(GeneratorContext& ctx, const char* fixed, Step&& step)
+{
+    try {
+        return step();
+    } catch (...) {
+        ctx.fail(handlerText(fixed, asQorxError(std::current_exception())), LogWrite::Line);
+        return false;
+    }
+}
+
+// Whether `word` is in the text, by letters as they stand: a plain scan, which costs less than
+// the library's general search on the short texts of blocks and rules.
+bool containsWord(const QString& text, std::u16string_view word)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()))
+               .find(word) != std::u16string_view::npos;
+}
+
 } // namespace
 
 QString rewriteTargets(QString t, Compare later, const std::function<QString(const QString&)>& constant)
 {
     const QString keyword = QStringLiteral("target");
-    qint64 p = vb::InStr(t, keyword, Compare::Text);
+    qint64 p = indexOfNoCase(t, QLatin1StringView("target")) + 1;
     while (p != 0) {
         const qint64 open = vb::InStr(p, t, QStringLiteral("("));
         if (open == 0)
@@ -80,74 +105,71 @@ bool ValueRewriter::replaceEmptyDefaultTarget(const QString& sourceAppl, const Q
                                               const QString& text, QString& result)
 {
     result.clear();
-    return runGuarded(
-        m_ctx,
-        [&] {
-            QString t = rewriteTargets(text, Compare::Binary, [&](const QString& reference) {
-                return enumConstant(targetAppl, reference);
-            });
-            if (t.contains(QStringLiteral("empty"))) {
-                QString r;
-                if (!replaceEmptyDefault(sourceAppl, t, true, r))
-                    return false;
-                t = r;
-            }
-            if (t.contains(QStringLiteral("default"))) {
-                QString r;
-                if (!replaceEmptyDefault(sourceAppl, t, false, r))
-                    return false;
-                t = r;
-            }
-            result = t;
-            return true;
-        },
-        [](const QorxError& e) { return handlerText("ERROR:in Replace_Empty_Default_Target()  ErrNo.", e); });
+    return guarded(m_ctx, "ERROR:in Replace_Empty_Default_Target()  ErrNo.", [&] {
+        QString t = rewriteTargets(text, Compare::Binary,
+                                   [&](const QString& reference) { return enumConstant(targetAppl, reference); });
+        if (containsWord(t, u"empty")) {
+            QString r;
+            if (!replaceEmptyDefault(sourceAppl, t, true, r))
+                return false;
+            t = r;
+        }
+        if (containsWord(t, u"default")) {
+            QString r;
+            if (!replaceEmptyDefault(sourceAppl, t, false, r))
+                return false;
+            t = r;
+        }
+        result = t;
+        return true;
+    });
 }
 
 bool ValueRewriter::replaceEmptyDefault(const QString& appl, const QString& text, bool emptyMode, QString& result)
 {
-    const QString keyword = emptyMode ? QStringLiteral("empty") : QStringLiteral("default");
+    const QLatin1StringView keyword = emptyMode ? QLatin1StringView("empty") : QLatin1StringView("default");
     const QString call = keyword + QStringLiteral("()");
-    return runGuarded(
-        m_ctx,
-        [&] {
-            QString t = text;
-            qint64 p = vb::InStr(t, keyword, Compare::Text);
-            while (p != 0) {
-                const StatementAround st = statementAround(t, p);
-                if (st.compact.contains(QLatin1Char('=')) && containsNoCase(st.compact, call)) {
-                    const QString variable = st.compact.left(st.compact.indexOf(QLatin1Char('=')));
-                    QString value;
-                    if (emptyValueForVariable(appl, variable, value))
-                        t = st.assigned(t, variable, value);
-                }
-                p = p + 1 > t.size() ? 0 : vb::InStr(p + 1, t, keyword, Compare::Text);
+    return guarded(m_ctx, "ERROR:in Replace_Empty_Default()  ErrNo.", [&] {
+        QString t = text;
+        qint64 p = indexOfNoCase(t, keyword) + 1;
+        while (p != 0) {
+            const StatementAround st = statementAround(t, p);
+            if (st.compact.contains(QLatin1Char('=')) && containsNoCase(st.compact, call)) {
+                const QString variable = st.compact.left(st.compact.indexOf(QLatin1Char('=')));
+                QString value;
+                if (emptyValueForVariable(appl, variable, value))
+                    t = st.assigned(t, variable, value);
             }
-            result = t;
-            return true;
-        },
-        [](const QorxError& e) { return handlerText("ERROR:in Replace_Empty_Default()  ErrNo.", e); });
+            p = p + 1 > t.size() ? 0 : indexOfNoCase(t, keyword, p) + 1;
+        }
+        result = t;
+        return true;
+    });
 }
 
 bool ValueRewriter::emptyValueForVariable(const QString& appl, const QString& variable, QString& value)
 {
-    const QorxError notDeclared(999, QStringLiteral("Get_EmptyValuesForVariables"),
-                                QStringLiteral(" Variable ") + variable +
-                                    QStringLiteral(" Not declared. Please declare the variable in Variable/include "
-                                                   "section of Zelk. "));
+    // Made only when thrown: most variables are declared.
+    const auto notDeclared = [&] {
+        return QorxError(999, QStringLiteral("Get_EmptyValuesForVariables"),
+                         QStringLiteral(" Variable ") + variable +
+                             QStringLiteral(" Not declared. Please declare the variable in Variable/include "
+                                            "section of Zelk. "));
+    };
     if (vb::Trim(m_ctx.varSectionText).isEmpty())
-        throw notDeclared;
+        throw notDeclared();
     QString declaration;
     bool found = false;
-    for (const QString& line : m_ctx.varSectionText.split(QLatin1Char('\n'))) {
+    // The lines are looked through in place: only the declaration found is copied.
+    for (const QStringView line : QStringTokenizer(m_ctx.varSectionText, u'\n')) {
         if (line.contains(variable)) {
-            declaration = line;
+            declaration = line.toString();
             found = true;
             break;
         }
     }
     if (!found)
-        throw notDeclared;
+        throw notDeclared();
     declaration.replace(Tab, QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     declaration.replace(QLatin1Char('\n'), QLatin1Char(' '));
     while (declaration.contains(QStringLiteral("  ")))
@@ -218,9 +240,7 @@ bool ValueRewriter::fieldDomainDetails(const QString& reference, const QString& 
     // Answered again as the document's first look-up answered (its rows are the document's own).
     QString& key = m_ctx.sourceDomainKey;
     key.resize(0);
-    key += appl;
-    key += QChar(0x1f);
-    key += reference;
+    appendAll(key, {appl, u"\x1f", reference});
     if (const auto known = m_ctx.sourceDomains.find(key); known != m_ctx.sourceDomains.end()) {
         if (known->second.found) {
             out = known->second.domain;

@@ -95,6 +95,26 @@ TEST(FieldReference, TableCodePointFieldName)
     EXPECT_FALSE(isFieldReference(QStringLiteral("tsrcx010.")));   // only 9 characters
     EXPECT_FALSE(isFieldReference(QStringLiteral("tsrcxa10.stat"))); // no number in 6 to 8
     EXPECT_FALSE(isFieldReference(QStringLiteral("tsrcx010stat")));
+    EXPECT_TRUE(isFieldReference(QStringLiteral("tsrcx 10.stat"))); // a number with a blank before it
+}
+
+TEST(IndexOfNoCase, FindsAsTheLibrarysCaseInsensitiveSearch)
+{
+    // Letters beyond ASCII that fold to ASCII ones (Kelvin sign, long s) and others that do not.
+    const QString texts[] = {QString(),
+                             QStringLiteral("x = Target (a.b) + target(c.d)"),
+                             QStringLiteral("TARGE"),
+                             QStringLiteral("var.n = EMPTY()\r\nvar.m = Empty()"),
+                             QStringLiteral("\u00c4nderung: default() | \u00fcber"),
+                             QStringLiteral("a\u017fk \u212aey key"),
+                             QStringLiteral("\u212a\u212a")};
+    const char* finds[] = {"target", "empty", "default", "key", "sk", "k"};
+    for (const QString& text : texts)
+        for (const char* find : finds)
+            for (qsizetype from = 0; from <= text.size() + 1; ++from)
+                EXPECT_EQ(indexOfNoCase(text, QLatin1StringView(find), from),
+                          text.indexOf(QLatin1StringView(find), from, Qt::CaseInsensitive))
+                    << text.toStdString() << " / " << find << " from " << from;
 }
 
 TEST(IsValidXml, OneElementOnly)
