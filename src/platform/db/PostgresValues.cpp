@@ -268,7 +268,11 @@ size_t hashOfBytes(const char* bytes, qsizetype size)
         h = mixed(h, (quint64(uchar(bytes[0])) << 16) | (quint64(uchar(bytes[size / 2])) << 8) |
                          uchar(bytes[size - 1]));
     }
-    return size_t(h ^ (h >> 32));
+    // The slot is told by the low bits, which the mixing above leaves blind to the high bytes of
+    // a word (texts that differ only in their last characters): the high bits are folded in.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    return size_t(h ^ (h >> 33));
 }
 
 } // namespace
