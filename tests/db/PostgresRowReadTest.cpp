@@ -190,7 +190,7 @@ protected:
 struct ReadCase
 {
     const char* name;
-    const char* sql; // three rows, each with values of its own
+    const char* sql; // three rows, each with values of its own, unless many rows are the point
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os)
@@ -253,6 +253,12 @@ const ReadCase kReads[] = {
               "from generate_series(1, 3) g"},
     {"OtherTypesAsText", "select ('n' || g)::name as n, ('{\"a\": ' || g || '}')::jsonb as j, "
                          "g::text::oid as o from generate_series(1, 3) g"},
+    // Texts met again rows later (flags, domains, the same field names in many tables), beside
+    // ever new ones, in more rows than a reader keeps texts of one column for.
+    {"TextsMetAgainAmongManyNewOnes",
+     "select 'k' || (g % 5) as flag, 'Gr\u00f6\u00dfe ' || (g % 3) as w, 'n' || g as name, "
+     "case when g % 4 = 0 then '' when g % 9 = 0 then null else 'f' || (g % 7) end as e, "
+     "case when g < 300 then 'a' || (g % 11) else 'b' || g end as changing from generate_series(1, 900) g"},
     {"MixedRow", "select 'k' || g as k, g as i, null::text as n, g = 2 as b, 'Z\u00fcrich' as z, "
                  "(g * 2)::int8 as l from generate_series(1, 3) g"},
 };

@@ -14,6 +14,8 @@
 #include <libpq-fe.h>
 #pragma GCC visibility pop
 
+#include <atomic>
+
 #include <dlfcn.h>
 
 namespace {
@@ -35,12 +37,26 @@ Function* resolved(const char* name)
     return reinterpret_cast<Function*>(address);
 }
 
+// The first call: looked up, then called. Threads that look up at once find the same address.
+template <typename Function, typename... Arguments>
+[[gnu::noinline, gnu::cold]] auto calledFirst(std::atomic<Function*>& function, const char* name,
+                                              Arguments... arguments)
+{
+    Function* f = resolved<Function>(name);
+    function.store(f, std::memory_order_release);
+    return f(arguments...);
+}
+
 } // namespace
 
+// Looked up at the first call; then each call is a load and a jump, without the guard of a local
+// static's first use (a row's values are read by a call each).
 #define QORX_FORWARD(name, ...)                                                                             \
     {                                                                                                       \
-        static auto* const function = resolved<decltype(name)>(#name);                                     \
-        return function(__VA_ARGS__);                                                                       \
+        static std::atomic<decltype(&name)> function{nullptr};                                              \
+        if (auto* f = function.load(std::memory_order_acquire)) [[likely]]                                  \
+            return f(__VA_ARGS__);                                                                          \
+        return calledFirst(function, #name, __VA_ARGS__);                                                   \
     }
 
 extern "C" {

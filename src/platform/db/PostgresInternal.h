@@ -128,7 +128,7 @@ private:
     std::optional<Step> m_drained;
     QSqlError m_drainError;
     // How each column reads as a cell: every result of the statement has the same columns.
-    mutable std::vector<PgColumn> m_columns;
+    mutable PgColumns m_columns;
 };
 
 class PgPrepared final : public PreparedRun
