@@ -6,10 +6,6 @@
 #include "XmlCheck.h"
 #include "XmlRepository.h"
 
-#include <algorithm>
-#include <cstring>
-#include <iterator>
-
 namespace qorx::xmlgen {
 
 namespace {
@@ -63,18 +59,6 @@ bool sameText(QStringView a, QStringView b)
     return true;
 }
 
-// Copies a piece of an element to `to`, giving the place after it.
-template <size_t N>
-char16_t* put(char16_t* to, const char16_t (&piece)[N])
-{
-    std::memcpy(to, piece, (N - 1) * sizeof(char16_t));
-    return to + N - 1;
-}
-char16_t* put(char16_t* to, const QString& piece)
-{
-    return std::copy_n(reinterpret_cast<const char16_t*>(piece.constData()), piece.size(), to);
-}
-
 // The details of a field without a domain: empty texts.
 const DomainDetails& noDomain()
 {
@@ -115,29 +99,8 @@ QString tfldDomainAttributes(const QString& type, const QString& leng, const QSt
 void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,
                             const QString& chld, const QString& domainAttributes)
 {
-    // One element per target field of every document: the pieces are copied straight into room
-    // made once, the fixed ones at the length the compiler knows.
-    static constexpr char16_t open[] = u" <", domaAttribute[] = u" DOMA = \"", combAttribute[] = u"\" COMB = \"",
-                              chldAttribute[] = u"\" CHLD = \"", close[] = u"> \r\n";
-    constexpr qsizetype fixed = std::size(open) + std::size(domaAttribute) + std::size(combAttribute) +
-                                std::size(chldAttribute) + std::size(close) - 5;
-    const qsizetype at = s.size();
-    const qsizetype added = fixed + 2 * name.size() + doma.size() + comb.size() + chld.size() + domainAttributes.size();
-    if (s.capacity() < at + added)
-        s.reserve(std::max(at + added, 2 * s.capacity()));
-    s.resize(at + added);
-    char16_t* to = reinterpret_cast<char16_t*>(s.data()) + at;
-    to = put(to, open);
-    to = put(to, name);
-    to = put(to, domaAttribute);
-    to = put(to, doma);
-    to = put(to, combAttribute);
-    to = put(to, comb);
-    to = put(to, chldAttribute);
-    to = put(to, chld);
-    to = put(to, domainAttributes);
-    to = put(to, name);
-    put(to, close);
+    appendAll(s, {u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld, domainAttributes,
+                  name, u"> \r\n"});
 }
 
 void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,

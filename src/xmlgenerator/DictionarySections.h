@@ -76,10 +76,10 @@ QString tfldFieldElement(const QString& name, const QString& doma, const QString
 void appendTfldFieldElement(QString& out, const QString& name, const QString& doma, const QString& comb,
                             const QString& chld, const QString& type, const QString& leng, const QString& bdec,
                             const QString& adec);
-// The part of a field element its domain gives, from the end of CHLD's value to the start of the
-// end tag's name: the same for every field of a domain, so made once per domain.
+// The text of a field element that its domain gives, from the end of CHLD's value to the start of
+// the end tag's name: the same for every field of a domain, so made once per domain.
 QString tfldDomainAttributes(const QString& type, const QString& leng, const QString& bdec, const QString& adec);
-// The element with that part made before.
+// The element with that text made before.
 void appendTfldFieldElement(QString& out, const QString& name, const QString& doma, const QString& comb,
                             const QString& chld, const QString& domainAttributes);
 // An index element of the IND section, the parts joined with "|".

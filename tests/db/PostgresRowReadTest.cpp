@@ -68,11 +68,13 @@ protected:
     }
 
     // The rows as the gateway reads them.
-    static Result throughGateway(const QString& sql, const QVariantList& params, Answer answer)
+    static Result throughGateway(const QString& sql, const QVariantList& params, Answer answer, bool sharedTexts)
     {
         auto c = Connection::open(TestRepository::postgresAdminString());
         Result result;
         auto rows = answer == Answer::Whole ? c->queryWhole(sql, params) : c->query(sql, params);
+        if (sharedTexts)
+            rows.shareRepeatedTexts();
         for (int col = 0; col < rows.columnCount(); ++col)
             result.columns << rows.columnName(col);
         std::vector<qorx::db::Rows::CellValue> cells(static_cast<size_t>(rows.columnCount()));
@@ -148,36 +150,40 @@ protected:
                                 Answer answer = Answer::RowByRow)
     {
         const std::vector<std::vector<Seen>> driver = throughDriverItself(sql, params);
-        const Result fast = throughGateway(sql, params, answer);
-        ASSERT_FALSE(driver.empty()) << "the statement read no row to compare";
-        EXPECT_EQ(fast.columns, driverColumns(sql, params));
-        EXPECT_TRUE(fast.beyondLastColumn.contains(QStringLiteral("The result has no column")))
-            << fast.beyondLastColumn.toStdString();
-        ASSERT_EQ(fast.rows.size(), driver.size());
-        for (size_t row = 0; row < driver.size(); ++row) {
-            ASSERT_EQ(fast.rows[row].size(), driver[row].size());
-            for (size_t col = 0; col < driver[row].size(); ++col) {
-                const Read& f = fast.rows[row][col];
-                EXPECT_EQ(f.value, driver[row][col]) << "row " << row << " column " << col;
-                // The typed reading gives the text of the value, appended or alone.
-                EXPECT_EQ(f.byName, f.value) << "row " << row << " column " << col;
-                EXPECT_EQ(f.isNull, f.value.null) << "row " << row << " column " << col;
-                EXPECT_EQ(f.text, f.value.text) << "row " << row << " column " << col;
-                EXPECT_EQ(f.textNull, f.value.textNull) << "row " << row << " column " << col;
-                EXPECT_EQ(f.appended, QStringLiteral("<") + f.value.text) << "row " << row << " column " << col;
-                using Cell = qorx::db::Rows::Cell;
-                if (f.cell == Cell::Text)
-                    EXPECT_EQ(f.cellText, f.value.text) << "row " << row << " column " << col;
-                else if (f.cell == Cell::Integer)
-                    EXPECT_EQ(QString::number(f.cellNumber), f.value.text)
-                        << "row " << row << " column " << col;
-                else
-                    EXPECT_EQ(f.cell == Cell::Null, f.isNull) << "row " << row << " column " << col;
-                EXPECT_EQ(f.inRow.kind, f.cell) << "row " << row << " column " << col;
-                if (f.cell == Cell::Text) {
-                    EXPECT_EQ(f.inRow.text, f.cellText) << "row " << row << " column " << col;
-                } else if (f.cell == Cell::Integer) {
-                    EXPECT_EQ(f.inRow.number, f.cellNumber) << "row " << row << " column " << col;
+        // Texts kept apart, and texts the rows gave before shared, as a batch read ahead asks.
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(shared ? "texts shared" : "texts apart");
+            const Result fast = throughGateway(sql, params, answer, shared);
+            ASSERT_FALSE(driver.empty()) << "the statement read no row to compare";
+            EXPECT_EQ(fast.columns, driverColumns(sql, params));
+            EXPECT_TRUE(fast.beyondLastColumn.contains(QStringLiteral("The result has no column")))
+                << fast.beyondLastColumn.toStdString();
+            ASSERT_EQ(fast.rows.size(), driver.size());
+            for (size_t row = 0; row < driver.size(); ++row) {
+                ASSERT_EQ(fast.rows[row].size(), driver[row].size());
+                for (size_t col = 0; col < driver[row].size(); ++col) {
+                    const Read& f = fast.rows[row][col];
+                    EXPECT_EQ(f.value, driver[row][col]) << "row " << row << " column " << col;
+                    // The typed reading gives the text of the value, appended or alone.
+                    EXPECT_EQ(f.byName, f.value) << "row " << row << " column " << col;
+                    EXPECT_EQ(f.isNull, f.value.null) << "row " << row << " column " << col;
+                    EXPECT_EQ(f.text, f.value.text) << "row " << row << " column " << col;
+                    EXPECT_EQ(f.textNull, f.value.textNull) << "row " << row << " column " << col;
+                    EXPECT_EQ(f.appended, QStringLiteral("<") + f.value.text) << "row " << row << " column " << col;
+                    using Cell = qorx::db::Rows::Cell;
+                    if (f.cell == Cell::Text)
+                        EXPECT_EQ(f.cellText, f.value.text) << "row " << row << " column " << col;
+                    else if (f.cell == Cell::Integer)
+                        EXPECT_EQ(QString::number(f.cellNumber), f.value.text)
+                            << "row " << row << " column " << col;
+                    else
+                        EXPECT_EQ(f.cell == Cell::Null, f.isNull) << "row " << row << " column " << col;
+                    EXPECT_EQ(f.inRow.kind, f.cell) << "row " << row << " column " << col;
+                    if (f.cell == Cell::Text) {
+                        EXPECT_EQ(f.inRow.text, f.cellText) << "row " << row << " column " << col;
+                    } else if (f.cell == Cell::Integer) {
+                        EXPECT_EQ(f.inRow.number, f.cellNumber) << "row " << row << " column " << col;
+                    }
                 }
             }
         }
@@ -254,11 +260,16 @@ const ReadCase kReads[] = {
     {"OtherTypesAsText", "select ('n' || g)::name as n, ('{\"a\": ' || g || '}')::jsonb as j, "
                          "g::text::oid as o from generate_series(1, 3) g"},
     // Texts met again rows later (flags, domains, the same field names in many tables), beside
-    // ever new ones, in more rows than a reader keeps texts of one column for.
+    // ever new ones.
     {"TextsMetAgainAmongManyNewOnes",
      "select 'k' || (g % 5) as flag, 'Gr\u00f6\u00dfe ' || (g % 3) as w, 'n' || g as name, "
      "case when g % 4 = 0 then '' when g % 9 = 0 then null else 'f' || (g % 7) end as e, "
      "case when g < 300 then 'a' || (g % 11) else 'b' || g end as changing from generate_series(1, 900) g"},
+    // More distinct texts than rows that share texts keep: those met again after the bound are
+    // read as texts of their own.
+    {"MoreTextsThanAreKept",
+     "select 'n' || g as name, 'k' || (g % 5) as flag, case when g > 4500 then 'n' || (g - 4500) end as again "
+     "from generate_series(1, 5000) g"},
     {"MixedRow", "select 'k' || g as k, g as i, null::text as n, g = 2 as b, 'Z\u00fcrich' as z, "
                  "(g * 2)::int8 as l from generate_series(1, 3) g"},
 };

@@ -151,6 +151,9 @@ protected:
     Backend* backend() const { return m_backend; }
     // The text of a column whose value is the text `bytes` into `text`, as cell() reads it.
     void takeText(int column, QByteArrayView bytes, QString& text) const;
+    // The texts read so far, for a cursor that reads its cells by other means than takeText; null
+    // unless a reader asked for them to be shared.
+    RepeatedTexts* repeatedTexts() const { return m_repeated.get(); }
 
 private:
     friend class Backend;

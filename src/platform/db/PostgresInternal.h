@@ -73,9 +73,9 @@ public:
             return;
         }
         if (m_copy)
-            pgCells(m_fields, m_shape, from, out, m_columns);
+            pgCells(m_fields, m_shape, from, out, m_columns, repeatedTexts());
         else
-            pgCells(m_row, m_index, from, out, m_columns);
+            pgCells(m_row, m_index, from, out, m_columns, repeatedTexts());
     }
 
     // Reads out what the session still sends for these rows: another statement is about to go.
@@ -128,7 +128,7 @@ private:
     std::optional<Step> m_drained;
     QSqlError m_drainError;
     // How each column reads as a cell: every result of the statement has the same columns.
-    mutable PgColumns m_columns;
+    mutable std::vector<PgColumn> m_columns;
 };
 
 class PgPrepared final : public PreparedRun

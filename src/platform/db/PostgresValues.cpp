@@ -10,12 +10,10 @@
 
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace qorx::db {
 
@@ -237,146 +235,31 @@ PgField pgField(const pg_result* rows, int row, int column)
 
 namespace {
 
-// Words of eight bytes mixed, the last one overlapping the one before when the text is not a
-// multiple of eight long: one column's texts are spread over its slots with it.
-size_t hashOfBytes(const char* bytes, qsizetype size)
+void columnsOf(const pg_result* shape, std::vector<PgColumn>& columns)
 {
-    constexpr quint64 kMix = 0x9E3779B97F4A7C15ULL;
-    auto mixed = [&](quint64 h, quint64 word) {
-        h = (h ^ word) * kMix;
-        return h ^ (h >> 29);
-    };
-    quint64 h = quint64(size) * kMix;
-    if (size >= 8) {
-        quint64 word;
-        qsizetype i = 0;
-        for (; i + 8 <= size; i += 8) {
-            std::memcpy(&word, bytes + i, 8);
-            h = mixed(h, word);
-        }
-        if (i < size) {
-            std::memcpy(&word, bytes + size - 8, 8);
-            h = mixed(h, word);
-        }
-    } else if (size >= 4) {
-        quint32 first;
-        quint32 last;
-        std::memcpy(&first, bytes, 4);
-        std::memcpy(&last, bytes + size - 4, 4);
-        h = mixed(h, (quint64(first) << 32) | last);
-    } else {
-        h = mixed(h, (quint64(uchar(bytes[0])) << 16) | (quint64(uchar(bytes[size / 2])) << 8) |
-                         uchar(bytes[size - 1]));
-    }
-    // The slot is told by the low bits, which the mixing above leaves blind to the high bytes of
-    // a word (texts that differ only in their last characters): the high bits are folded in.
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    return size_t(h ^ (h >> 33));
-}
-
-} // namespace
-
-void PgColumnTexts::read(const char* bytes, qsizetype size, QString& text)
-{
-    // A reader of row after row still holds the text last given: the same text again (the
-    // commonest case) is told without looking further.
-    const bool holdsLast = m_last != kNone && text.constData() == m_slots[m_last].text.constData() &&
-                           text.size() == m_slots[m_last].text.size();
-    if (holdsLast && holds(m_slots[m_last], bytes, size))
-        return;
-    const size_t hash = hashOfBytes(bytes, size);
-    if (!m_slots.empty()) {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask; !m_slots[i].text.isNull(); i = (i + 1) & mask) {
-            const Slot& slot = m_slots[i];
-            if (slot.hash != hash || !holds(slot, bytes, size))
-                continue;
-            // A text of the reader's own keeps its storage when it is the same.
-            if (holdsLast || text != slot.text)
-                text = slot.text;
-            m_last = i;
-            if (m_count == kMaxTexts)
-                ++m_hitsWhenFull;
-            return;
-        }
-    }
-    if (!takeAsciiText(QByteArrayView(bytes, size), text))
-        keepOrTake(text, pgText(bytes, int(size)));
-    keep(hash, bytes, size, text);
-}
-
-void PgColumnTexts::keep(size_t hash, const char* bytes, qsizetype size, const QString& text)
-{
-    if (m_count == kMaxTexts) {
-        m_last = kNone;
-        // A column of ever new texts (names, descriptions) would only pay for the looking.
-        if (++m_missesWhenFull > m_hitsWhenFull + kMaxTexts) {
-            m_givenUp = true;
-            m_slots = {};
-        }
-        return;
-    }
-    if (2 * (m_count + 1) > m_slots.size()) {
-        const size_t room = std::max<size_t>(16, 2 * m_slots.size());
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(room));
-        const size_t mask = room - 1;
-        for (Slot& s : old) {
-            if (s.text.isNull())
-                continue;
-            size_t i = s.hash & mask;
-            while (!m_slots[i].text.isNull())
-                i = (i + 1) & mask;
-            m_slots[i] = std::move(s);
-        }
-    }
-    const size_t mask = m_slots.size() - 1;
-    size_t i = hash & mask;
-    while (!m_slots[i].text.isNull())
-        i = (i + 1) & mask;
-    m_slots[i] = {hash, std::string(bytes, size_t(size)), text};
-    m_last = i;
-    ++m_count;
-}
-
-namespace {
-
-void columnsOf(const pg_result* shape, PgColumns& columns)
-{
-    if (!columns.kinds.empty())
+    if (!columns.empty())
         return;
     const int count = PQnfields(shape);
-    columns.kinds.reserve(size_t(count));
+    columns.reserve(size_t(count));
     for (int c = 0; c < count; ++c) {
         const Oid type = PQftype(shape, c);
-        columns.kinds.push_back(isTextType(type)          ? PgColumn::Text
-                                : isWholeNumberType(type) ? PgColumn::WholeNumber
-                                                          : PgColumn::Other);
+        columns.push_back(isTextType(type)          ? PgColumn::Text
+                          : isWholeNumberType(type) ? PgColumn::WholeNumber
+                                                    : PgColumn::Other);
     }
-    columns.texts.resize(size_t(count));
-}
-
-// A text column's value that is not NULL.
-void fillText(Rows::CellValue& v, PgColumnTexts& texts, const char* bytes, size_t size)
-{
-    v.kind = Rows::Cell::Text;
-    // An empty text is kept as the row before's: an empty one, never a null one.
-    if (size > 0 && texts.lookedUp()) {
-        texts.read(bytes, qsizetype(size), v.text);
-        return;
-    }
-    const QByteArrayView text(bytes, qsizetype(size));
-    if (!takeAsciiText(text, v.text))
-        keepOrTake(v.text, pgText(bytes, int(size)));
 }
 
 // One column's cell of a value that is not NULL.
-void fillCell(Rows::CellValue& v, PgColumns& columns, size_t column, const char* bytes, size_t size)
+void fillCell(Rows::CellValue& v, PgColumn column, const char* bytes, size_t size, RepeatedTexts* repeated)
 {
-    switch (columns.kinds[column]) {
-    case PgColumn::Text:
-        fillText(v, columns.texts[column], bytes, size);
+    switch (column) {
+    case PgColumn::Text: {
+        const QByteArrayView text(bytes, qsizetype(size));
+        if (!(repeated ? repeated->take(text, v.text) : takeAsciiText(text, v.text)))
+            keepOrTake(v.text, pgText(text.data(), int(text.size())));
+        v.kind = Rows::Cell::Text;
         break;
+    }
     case PgColumn::WholeNumber:
         v.kind = pgWholeNumber(bytes, int(size), v.number) ? Rows::Cell::Integer : Rows::Cell::Other;
         break;
@@ -388,7 +271,8 @@ void fillCell(Rows::CellValue& v, PgColumns& columns, size_t column, const char*
 
 } // namespace
 
-void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue> out, PgColumns& columns)
+void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue> out,
+             std::vector<PgColumn>& columns, RepeatedTexts* repeated)
 {
     columnsOf(rows, columns);
     for (Rows::CellValue& v : out) {
@@ -400,12 +284,12 @@ void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue
             continue;
         }
         // A value in text format is as long as its characters up to the terminating zero.
-        fillCell(v, columns, size_t(column), bytes, std::strlen(bytes));
+        fillCell(v, columns[size_t(column)], bytes, std::strlen(bytes), repeated);
     }
 }
 
 void pgCells(std::span<const PgField> fields, const pg_result* shape, int from,
-             std::span<Rows::CellValue> out, PgColumns& columns)
+             std::span<Rows::CellValue> out, std::vector<PgColumn>& columns, RepeatedTexts* repeated)
 {
     columnsOf(shape, columns);
     for (Rows::CellValue& v : out) {
@@ -413,7 +297,7 @@ void pgCells(std::span<const PgField> fields, const pg_result* shape, int from,
         if (f.null)
             v.kind = Rows::Cell::Null;
         else
-            fillCell(v, columns, size_t(from), f.bytes, size_t(f.size));
+            fillCell(v, columns[size_t(from)], f.bytes, size_t(f.size), repeated);
         ++from;
     }
 }

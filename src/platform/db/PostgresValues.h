@@ -11,16 +11,15 @@
 #include <QVarLengthArray>
 #include <QVariant>
 
-#include <cstring>
-
 #include <functional>
 #include <span>
-#include <string>
 #include <vector>
 
 struct pg_result;
 
 namespace qorx::db {
+
+class RepeatedTexts;
 
 // One value of a row as the server wrote it in the text format: its bytes, a NUL after them.
 struct PgField
@@ -42,58 +41,13 @@ Rows::Cell pgCell(unsigned type, const PgField& field, QByteArrayView& utf8, qlo
 
 // How a column of a statement's rows reads as a cell, told once from its type for all its rows.
 enum class PgColumn : quint8 { Text, WholeNumber, Other };
-
-// The texts one column of a statement's rows gave, found again by their bytes: a text met again
-// (a flag, a domain, a field name of another table) shares the storage of the first one instead
-// of being made anew. At most kMaxTexts are kept; a column that keeps giving new texts once that
-// many are kept is no longer looked up.
-class PgColumnTexts
-{
-public:
-    // False for a column no longer looked up.
-    bool lookedUp() const { return !m_givenUp; }
-    // `text` made the text of the bytes (not empty) as pgCellText reads them; it keeps its storage
-    // when it holds that text already.
-    void read(const char* bytes, qsizetype size, QString& text);
-
-private:
-    static constexpr size_t kMaxTexts = 256;
-    static constexpr size_t kNone = size_t(-1);
-    struct Slot
-    {
-        size_t hash = 0;
-        std::string bytes;
-        QString text; // null: a free slot
-    };
-    bool holds(const Slot& slot, const char* bytes, qsizetype size) const
-    {
-        return slot.bytes.size() == size_t(size) && std::memcmp(slot.bytes.data(), bytes, size_t(size)) == 0;
-    }
-    void keep(size_t hash, const char* bytes, qsizetype size, const QString& text);
-
-    // Open addressing, at most half full, so that a look-up that fails ends soon.
-    std::vector<Slot> m_slots;
-    size_t m_count = 0;
-    // The slot of the text last given, which a reader of row after row still holds.
-    size_t m_last = kNone;
-    // Texts found and texts made since the slots were full.
-    size_t m_hitsWhenFull = 0;
-    size_t m_missesWhenFull = 0;
-    bool m_givenUp = false;
-};
-
-// Each column's reading as a cell, told once for all the rows of a statement, with the texts its
-// text columns gave.
-struct PgColumns
-{
-    std::vector<PgColumn> kinds;
-    std::vector<PgColumnTexts> texts; // one for each column, used by text columns
-};
-// Rows::cells of row `row`; `columns` is filled from the result's types when empty.
-void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue> out, PgColumns& columns);
+// Rows::cells of row `row`; `columns` is filled from the result's types when empty. With
+// `repeated`, a text the rows gave before shares the storage of that reading.
+void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue> out,
+             std::vector<PgColumn>& columns, RepeatedTexts* repeated);
 // The same of a row's `fields`, whose columns `shape` describes.
 void pgCells(std::span<const PgField> fields, const pg_result* shape, int from,
-             std::span<Rows::CellValue> out, PgColumns& columns);
+             std::span<Rows::CellValue> out, std::vector<PgColumn>& columns, RepeatedTexts* repeated);
 
 // The texts of a statement's values (a null pointer for NULL) and what points at them.
 struct PgParameters
