@@ -176,8 +176,10 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                 atInitial = row.indexOf(QLatin1StringView("iniv"));
                 atMandatory = row.indexOf(QLatin1StringView("mand"));
             }
-            const QString name = row.textIn(atName);
-            const QString comb = row.textIn(atComb);
+            // Read in place: the row outlives this field's element and details.
+            QString nameRead, combRead, domainRead, initialRead, mandatoryRead;
+            const QString& name = row.textIn(atName, nameRead);
+            const QString& comb = row.textIn(atComb, combRead);
             QString children;
             if (flagIs(comb, QLatin1StringView("Y"))) {
                 if (!childFields(appl, pac, mod, tbl, name, children))
@@ -185,7 +187,7 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
             }
             // The domain as this section keeps it (a table's fields share a few), not a copy per field.
             const DomainDetails* found = &noDomain();
-            const QString domainCode = row.textIn(atDomain);
+            const QString& domainCode = row.textIn(atDomain, domainRead);
             if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
                 return false;
             const DomainDetails& domain = *found;
@@ -202,8 +204,9 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                         QStringLiteral("Invalid use of Null: depth of the field ") + code +
                                             QLatin1Char('.') + name);
                     storeFieldDetails(m_ctx.fieldDetails, toInt16(row.valueIn(atDepth).toLongLong()),
-                                      name, domainCode, vb::Trim(row.textIn(atInitial)), domain.type, domain.length,
-                                      domain.alignLetter, domain.caseLetter, code, row.textIn(atMandatory),
+                                      name, domainCode, vb::Trim(row.textIn(atInitial, initialRead)), domain.type,
+                                      domain.length, domain.alignLetter, domain.caseLetter, code,
+                                      row.textIn(atMandatory, mandatoryRead),
                                       &domain.emptyValue);
                     return true;
                 });

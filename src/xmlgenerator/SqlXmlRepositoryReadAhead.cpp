@@ -7,6 +7,7 @@
 #include "QorxError.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <mutex>
 #include <thread>
@@ -190,14 +191,44 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     // equal to one read before shares its storage (flags, domains and initial values mostly
     // repeat from field to field, names and rules from table to table).
     std::vector<db::Rows::CellValue> row(static_cast<size_t>(columns));
-    auto plainCell = [](const db::Rows::CellValue& v, Record::Cell& cell) {
+    // The rows' cells in blocks of many rows each, filled within the room each was made with: a
+    // cell never moves, and no block takes twice the room its rows need. A block holds each text
+    // its cells read: a text the rows give again in the same storage is held once per block,
+    // found by that storage in a small table of the block's last texts.
+    constexpr size_t cellsPerBlock = 2048;
+    const size_t width = size_t(layout.names.size());
+    const size_t textsPerRow = size_t(std::max(0, columns - from)); // a column named twice is read twice
+    std::shared_ptr<Record::CellStore> store;
+    struct Held
+    {
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        const QString* text = nullptr;
+    };
+    std::array<Held, 256> held{};
+    auto hold = [&](const QString& t) -> const QString* {
+        // Only a text with storage of its own is known by it: the block holds that storage, so
+        // no other text can be given the same while the block lives.
+        if (!t.isEmpty() && t.data_ptr().isMutable()) {
+            const quintptr at = quintptr(t.constData());
+            Held& h = held[((at >> 4) ^ (at >> 12)) & (held.size() - 1)];
+            if (h.data == t.constData() && h.size == t.size())
+                return h.text;
+            store->texts.push_back(t);
+            h = Held{t.constData(), t.size(), &store->texts.back()};
+            return h.text;
+        }
+        store->texts.push_back(t);
+        return &store->texts.back();
+    };
+    auto plainCell = [&hold](const db::Rows::CellValue& v, Record::Cell& cell) {
         switch (v.kind) {
         case db::Rows::Cell::Null:
             // A column named twice keeps its last reading.
             cell = Record::Cell();
             return true;
         case db::Rows::Cell::Text:
-            cell.text = v.text;
+            cell.text = hold(v.text);
             cell.kind = Record::Cell::Text;
             return true;
         case db::Rows::Cell::Integer:
@@ -209,12 +240,12 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
         }
         return false;
     };
-    // The rows' cells in blocks of many rows each, filled within the room each was made with: a
-    // cell never moves, and no block takes twice the room its rows need.
-    constexpr size_t cellsPerBlock = 2048;
-    std::shared_ptr<Record::CellStore> store;
-    Record::Cell keys[3];
-    bool keysPlain = true;
+    // As Record::Cell::toText reads a cell; another kind gives the empty text.
+    auto cellText = [](const db::Rows::CellValue& v) {
+        return v.kind == db::Rows::Cell::Text      ? v.text
+               : v.kind == db::Rows::Cell::Integer ? QString::number(v.number)
+                                                   : QString();
+    };
     const std::span<db::Rows::CellValue> values(row);
     while (rows.next()) {
         rows.cells(0, values.first(1));
@@ -222,43 +253,37 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             row[0].kind == db::Rows::Cell::Integer ? row[0].number : rows.value(0).toLongLong();
         const bool newTable = first || e != element;
         element = e;
-        // Within one element the key columns repeat what was read: only the rest is read.
+        // Within one element the key columns repeat what was read: only the rest is read, the
+        // key columns keeping the element's first reading.
         const int readFrom = newTable || !keysInRows ? 1 : 4;
         rows.cells(readFrom, values.subspan(size_t(readFrom)));
         if (newTable) {
-            keysPlain = true;
-            if (keysInRows) {
-                for (int c = 0; c < 3; ++c) {
-                    keys[c] = Record::Cell();
-                    keysPlain = plainCell(row[size_t(1 + c)], keys[c]) && keysPlain;
-                }
-                table = Batch::tableOf(keys[0].toText(), keys[1].toText(), keys[2].toText());
-            } else {
-                table = elements->table(e);
-            }
+            table = keysInRows ? Batch::tableOf(cellText(row[1]), cellText(row[2]), cellText(row[3]))
+                               : elements->table(e);
             first = false;
         }
-        bool plain = keysPlain;
-        const size_t width = size_t(layout.names.size());
-        if (!store || store->size() + width > store->capacity()) {
+        if (!store || store->cells.size() + width > store->cells.capacity() ||
+            store->texts.size() + textsPerRow > store->texts.capacity()) {
             store = std::make_shared<Record::CellStore>();
-            store->reserve(std::max(cellsPerBlock, width));
+            const size_t cellRoom = std::max(cellsPerBlock, width);
+            store->cells.reserve(cellRoom);
+            store->texts.reserve(std::max<size_t>(1, cellRoom / std::max<size_t>(1, width)) * textsPerRow);
+            held.fill(Held{});
         }
-        const qsizetype at = qsizetype(store->size());
-        store->resize(store->size() + width);
-        Record::Cell* cells = store->data() + at;
-        for (int c = from; c < columns && plain; ++c) {
-            Record::Cell& cell = cells[layout.slot[size_t(c)]];
-            if (keysInRows && c < 4)
-                cell = keys[c - 1];
-            else
-                plain = plainCell(row[size_t(c)], cell);
-        }
+        const qsizetype at = qsizetype(store->cells.size());
+        const size_t textsAt = store->texts.size();
+        store->cells.resize(store->cells.size() + width);
+        Record::Cell* cells = store->cells.data() + at;
+        bool plain = true;
+        for (int c = from; c < columns && plain; ++c)
+            plain = plainCell(row[size_t(c)], cells[layout.slot[size_t(c)]]);
         if (plain) {
             put(table, Record(layout.names, store, at), newTable);
             continue;
         }
-        store->resize(size_t(at));
+        store->cells.resize(size_t(at));
+        store->texts.resize(textsAt);
+        held.fill(Held{});
         if (newTable && keysInRows) {
             QVariant v[3];
             for (int c = 0; c < 3; ++c)

@@ -37,28 +37,35 @@ public:
     struct Cell
     {
         enum Kind : quint8 { Null, Text, Integer };
-        QString text;
+        // A text is held once by the store of its cells (CellStore::texts), however many of them
+        // read it: a cell made or freed touches no text's count of holders, which the run's two
+        // threads would otherwise pass between them for every cell.
+        const QString* text = nullptr;
         qlonglong number = 0;
         Kind kind = Null;
         QVariant variant() const
         {
-            return kind == Text ? QVariant(text) : kind == Integer ? QVariant(number) : QVariant();
+            return kind == Text ? QVariant(*text) : kind == Integer ? QVariant(number) : QVariant();
         }
         // As the QVariant's toString reads it.
         QString toText() const
         {
-            return kind == Text ? text : kind == Integer ? QString::number(number) : QString();
+            return kind == Text ? *text : kind == Integer ? QString::number(number) : QString();
         }
     };
 
     Record() = default;
     // `names` unique, `values` in their order.
     Record(QStringList names, QVariantList values) : m_names(std::move(names)), m_values(std::move(values)) {}
-    // The cells of many rows of one statement, row after row: the rows of a batch share one block
-    // rather than each taking one of its own.
-    using CellStore = std::vector<Cell>;
-    // The row whose cells start at `first` in `cells`, which must never move them (grow beyond
-    // its capacity).
+    // The cells of many rows of one statement, row after row, and the texts they read: the rows
+    // of a batch share one block rather than each taking one of its own. Neither grows beyond the
+    // room it was made with, so that a cell and a text never move.
+    struct CellStore
+    {
+        std::vector<Cell> cells;
+        std::vector<QString> texts;
+    };
+    // The row whose cells start at `first` in `cells`.
     Record(QStringList names, std::shared_ptr<const CellStore> cells, qsizetype first)
         : m_names(std::move(names)), m_store(std::move(cells)), m_first(first)
     {
@@ -118,6 +125,15 @@ public:
         const QVariant& v = m_values.at(slot);
         return v.isNull() ? QString() : v.toString();
     }
+    // The same without a copy where the value is a text: any other value is read into `scratch`,
+    // which the answer then is.
+    const QString& textIn(qsizetype slot, QString& scratch) const
+    {
+        if (const QString* t = textAtSlot(slot))
+            return *t;
+        scratch = textIn(slot);
+        return scratch;
+    }
     bool isNullIn(qsizetype slot) const
     {
         if (slot < 0)
@@ -140,7 +156,7 @@ public:
         if (i < 0)
             return nullptr;
         if (m_store)
-            return cellAt(i).kind == Cell::Text ? &cellAt(i).text : nullptr;
+            return cellAt(i).kind == Cell::Text ? cellAt(i).text : nullptr;
         const QVariant& v = m_values.at(i);
         return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
     }
@@ -168,7 +184,7 @@ public:
             return s.isEmpty();
         if (m_store) {
             const Cell& c = cellAt(slot);
-            return c.kind == Cell::Text ? c.text == s : c.kind == Cell::Integer ? QString::number(c.number) == s
+            return c.kind == Cell::Text ? *c.text == s : c.kind == Cell::Integer ? QString::number(c.number) == s
                                                                                 : s.isEmpty();
         }
         const QVariant& v = m_values.at(slot);
@@ -233,7 +249,7 @@ private:
     mutable QVariantList m_values;
     const Cell& cellAt(qsizetype slot) const
     {
-        return (*m_store)[size_t(m_first + slot)];
+        return m_store->cells[size_t(m_first + slot)];
     }
     mutable std::shared_ptr<const CellStore> m_store; // none once the values are QVariants
     qsizetype m_first = 0;

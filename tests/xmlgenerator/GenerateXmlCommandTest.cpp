@@ -148,6 +148,28 @@ TEST_F(GenerateXmlCommand, AFieldNumberStoredAsARealKeepsItsRowWholeAndInItsPlac
     EXPECT_LT(fields[1], fields[2]);
 }
 
+// A row read again value by value (its field number a real) leaves nothing of itself to the rows
+// read after it: a later table of the same batch with a field of the same name gets that name.
+TEST_F(GenerateXmlCommand, ANameOfARowReadAsValuesIsItsOwnInALaterTable)
+{
+    RepositoryRows r;
+    addOrderedObject(r, QStringLiteral("tdord003"), {{"zz", 2}, {"hh", 1.5}, {"aa", 1}}, {{1, "hh"}});
+    addOrderedObject(r, QStringLiteral("tdord004"), {{"hh", 1}, {"kk", 2}}, {{1, "kk"}});
+    insertRows(repo.connection(), r);
+    const HostRun run = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdord003,tdord004"));
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+
+    const QString path = QDir(temp.path()).filePath(QStringLiteral("tdord/xtdord0040.XML"));
+    const std::vector<qsizetype> fields =
+        placesIn(path, {QStringLiteral(" <HH DOMA = \"tdcuno\" COMB = \"N\""),
+                        QStringLiteral(" <KK DOMA = \"tdcuno\" COMB = \"N\""), QStringLiteral(" <ZZ DOMA"),
+                        QStringLiteral(" <AA DOMA")});
+    EXPECT_GE(fields[0], 0);
+    EXPECT_GT(fields[1], fields[0]);
+    EXPECT_EQ(fields[2], -1);
+    EXPECT_EQ(fields[3], -1);
+}
+
 // Table codes with letters beyond ASCII travel in one batch with a plain one, and each object
 // finds its own rows.
 TEST_F(GenerateXmlCommand, TableCodesWithLettersBeyondAsciiFindTheirRowsInABatch)
