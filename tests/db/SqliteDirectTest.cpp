@@ -184,6 +184,28 @@ TEST_F(SqliteDirectTest, StoredColumnsOfEveryDeclaredTypeReadAsTheDriverReadsThe
     expectSameReads(QStringLiteral("select i + 1, r * 2, upper(x), length(b), typeof(d) from t where ? = 1"), {1});
 }
 
+// A database that keeps its texts in UTF-16 gives the texts one in UTF-8 gives: short and long
+// (a long one lies beyond the row's own room), beyond ASCII (among them characters whose UTF-16
+// bytes are each an ASCII letter), and empty.
+TEST_F(SqliteDirectTest, TextsOfAUtf16DatabaseReadAsTheDriverReadsThem)
+{
+    const QString longText = QString(QLatin1Char('x')).repeated(300);
+    for (const QString& encoding : {QStringLiteral("UTF-16le"), QStringLiteral("UTF-16be"), QStringLiteral("UTF-8")}) {
+        SCOPED_TRACE(encoding.toStdString());
+        m_c.reset();
+        m_c = Connection::open(m_dir.filePath(encoding + QStringLiteral(".db")), OpenMode::CreateIfMissing);
+        m_c->exec(QStringLiteral("pragma encoding = '") + encoding + QStringLiteral("'"));
+        m_c->exec(QStringLiteral("create table w (x text, y)"));
+        ASSERT_EQ(m_c->scalar(QStringLiteral("pragma encoding")).toString(), encoding);
+        for (const QString& text : {QStringLiteral("abc"), QString(QLatin1String("")), QStringLiteral("caf\u00e9"), longText,
+                                    longText + QStringLiteral("\u00e9"), QStringLiteral("\u20ac ") + longText,
+                                    QStringLiteral("\u6162\u6364"), QStringLiteral("\u6162\u6364").repeated(100)})
+            m_c->exec(QStringLiteral("insert into w values (?, ?)"), {text, text});
+        expectSameReads(QStringLiteral("select x, y, length(x), x || 'z' from w"));
+        expectSameReads(QStringLiteral("select x, y from w where ? = 1"), {1});
+    }
+}
+
 TEST_F(SqliteDirectTest, AnEmptyResultStillNamesItsColumns)
 {
     auto rows = m_c->query(QStringLiteral("select i, x as \"Text\" from t where i = ?"), {99});
