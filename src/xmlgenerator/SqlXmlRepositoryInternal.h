@@ -42,7 +42,8 @@ struct ColumnSlots
     QStringList names;
     std::vector<qsizetype> slot;
 
-    ColumnSlots(db::Rows& rows, int from)
+    // `leading`: names the rows are given besides the statement's columns, before them.
+    ColumnSlots(db::Rows& rows, int from, const QStringList& leading = {}) : names(leading)
     {
         const int columns = rows.columnCount();
         slot.assign(size_t(columns), 0);

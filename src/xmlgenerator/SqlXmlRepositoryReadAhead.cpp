@@ -149,29 +149,65 @@ bool putInOrder(std::unordered_map<QString, std::vector<Record>, TextHash, std::
     return true;
 }
 
-// The tables of a batch's elements, by the number a statement gives each (from `base` on).
+// The package, module and table of a batch element as a dictionary row that matched it holds
+// them: the statements' conditions compare each column with a piece of the element cut by
+// characters (2, 3 and the rest) and without its trailing blanks, and both engines compare
+// texts byte for byte.
+std::array<QString, 3> keyColumnsOf(const QString& item)
+{
+    qsizetype at = 0;
+    auto cut = [&](qsizetype characters) {
+        qsizetype end = at;
+        for (qsizetype n = 0; end < item.size() && (characters < 0 || n < characters); ++n)
+            end += item[end].isHighSurrogate() && end + 1 < item.size() && item[end + 1].isLowSurrogate() ? 2 : 1;
+        QStringView piece = QStringView(item).mid(at, end - at);
+        at = end;
+        while (!piece.isEmpty() && piece.back() == QLatin1Char(' '))
+            piece.chop(1);
+        return piece.toString();
+    };
+    std::array<QString, 3> columns;
+    columns[0] = cut(2);
+    columns[1] = cut(3);
+    columns[2] = cut(-1);
+    return columns;
+}
+
+// The tables of a batch's elements, by the number a statement gives each (from `base` on), and
+// the key columns a dictionary row of each holds.
 struct Elements
 {
     std::vector<QString> tables;
+    std::vector<std::array<QString, 3>> keyColumns;
     qlonglong base = 0;
 
-    const QString& table(qlonglong number) const
+    size_t at(qlonglong number) const
     {
-        const qlonglong at = number - base;
-        if (at < 0 || at >= qlonglong(tables.size()))
+        const qlonglong i = number - base;
+        if (i < 0 || i >= qlonglong(tables.size()))
             throw QorxError(db::DatabaseError, QStringLiteral("XML Generation"),
                             QStringLiteral("A row read ahead names batch element %1 of %2").arg(number).arg(tables.size()));
-        return tables[size_t(at)];
+        return size_t(i);
     }
+    const QString& table(qlonglong number) const { return tables[at(number)]; }
 };
+
+// The names of the key columns a dictionary row is given from its element.
+const QStringList& keyColumnNames()
+{
+    static const QStringList names{QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")};
+    return names;
+}
 
 // Rows whose first column is the number of the batch element they matched: each row (without
 // the number) by the element's table, and whether the table differs from the previous row's.
 // Without `elements` the next three columns are the table's package, module and table, which
-// the row keeps.
+// the row keeps. With `elements` and `keyColumns` the row is given those three columns (cpac,
+// cmod and flno, first) from its element: the values the statement would have sent with every
+// row of the element.
 template <typename Put>
 void selectByTable(db::Connection& connection, qint64& statements, const QString& sql, const QVariantList& params,
-                   const Elements* elements, Put put)
+                   const Elements* elements, Put put, bool keyColumns = false)
 {
     // A batch's rows are bounded by the batch: they come in one answer.
     db::Rows rows = connection.queryWhole(sql, params);
@@ -182,7 +218,9 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     // once per row: from the element's number, or read from the row's first columns after it.
     const bool keysInRows = elements == nullptr;
     const int from = 1; // the columns a row keeps: all but the element's number
-    const ColumnSlots layout(rows, from);
+    const bool keysGiven = elements && keyColumns;
+    const ColumnSlots layout(rows, from, keysGiven ? keyColumnNames() : QStringList());
+    const size_t given = keysGiven ? size_t(keyColumnNames().size()) : 0;
     QString table;
     bool first = true;
     qlonglong element = 0;
@@ -197,7 +235,8 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     // found by that storage in a small table of the block's last texts.
     constexpr size_t cellsPerBlock = 2048;
     const size_t width = size_t(layout.names.size());
-    const size_t textsPerRow = size_t(std::max(0, columns - from)); // a column named twice is read twice
+    // A column named twice is read twice.
+    const size_t textsPerRow = size_t(std::max(0, columns - from)) + given;
     std::shared_ptr<Record::CellStore> store;
     struct Held
     {
@@ -274,6 +313,13 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
         const size_t textsAt = store->texts.size();
         store->cells.resize(store->cells.size() + width);
         Record::Cell* cells = store->cells.data() + at;
+        if (keysGiven) {
+            const std::array<QString, 3>& keys = elements->keyColumns[elements->at(e)];
+            for (size_t k = 0; k < given; ++k) {
+                cells[k].text = hold(keys[k]);
+                cells[k].kind = Record::Cell::Text;
+            }
+        }
         bool plain = true;
         for (int c = from; c < columns && plain; ++c)
             plain = plainCell(row[size_t(c)], cells[layout.slot[size_t(c)]]);
@@ -291,6 +337,11 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             table = Batch::tableOf(v[0].toString(), v[1].toString(), v[2].toString());
         }
         QVariantList values(layout.names.size());
+        if (keysGiven) {
+            const std::array<QString, 3>& keys = elements->keyColumns[elements->at(e)];
+            for (size_t k = 0; k < given; ++k)
+                values[qsizetype(k)] = keys[k];
+        }
         for (int c = from; c < columns; ++c) {
             QVariant v = rows.value(c);
             values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
@@ -396,6 +447,7 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
         elements.tables.push_back(std::move(table));
         items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) +
                      t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
+        elements.keyColumns.push_back(keyColumnsOf(items.back()));
     }
     const QString json = jsonArrayOf(items);
     // The rows of `table` whose key matches an element, looked up element by element: SQLite
@@ -456,12 +508,12 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
     // the order cannot be told for certain (equal or uncommon order values), the batch is read
     // again with the engine's sort.
     auto inOrder = [&](Batch::ByTable& rows, const QString& sql, const QVariantList& params, const Elements* byElement,
-                       const QString& order, std::initializer_list<OrderColumn> columns) {
-        selectByTable(connection, statements, sql, params, byElement, into(rows));
+                       const QString& order, std::initializer_list<OrderColumn> columns, bool keyColumns = false) {
+        selectByTable(connection, statements, sql, params, byElement, into(rows), keyColumns);
         if (putInOrder(rows, columns))
             return;
         rows.clear();
-        selectByTable(connection, statements, sql + order, params, byElement, into(rows));
+        selectByTable(connection, statements, sql + order, params, byElement, into(rows), keyColumns);
     };
     inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")),
             key, &elements,
@@ -483,8 +535,9 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
                       a.functions.try_emplace(
                           t, std::move(r)); // the first row, as a read of one object takes it
                   });
-    // The dictionary statements' rows start with the table's package, module and table, as the
-    // rows of one table's statement hold them.
+    // The dictionary rows hold the table's package, module and table, as the rows of one table's
+    // statement hold them: an index's row reads them (its statement reads every column anyway),
+    // a field's row is given them from its batch entry.
     auto dictionary = [&](const QString& columns, const QString& table) -> QString {
         return QStringLiteral("select ") + element + columns +
                join(table,
@@ -492,12 +545,13 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
                         "t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
                         "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
     };
+    // A table's fields are many: their rows are given their table's codes from the batch entry
+    // they matched rather than sent with each row.
     inOrder(a.fields,
-            dictionary(QStringLiteral(
-                           "t.cpac, t.cmod, t.flno, t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
+            dictionary(QStringLiteral("t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
                        QStringLiteral("zqddi150")),
-            {json, a.appl}, nullptr, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
-            {{QLatin1StringView("fdno"), false}});
+            {json, a.appl}, &elements, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
+            {{QLatin1StringView("fdno"), false}}, true);
     inOrder(a.indexes, dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200")),
             {json, a.appl}, nullptr, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
             {{QLatin1StringView("indn"), false}});

@@ -230,6 +230,31 @@ TEST_F(GenerateXmlCommand, DocumentsAfterAFailedOneAreTheSameAsWhenGeneratedAlon
     }
 }
 
+// A source table generated in the same run (the source application is the target one) lists its
+// fields, each under its table's codes, as when the table is read on its own.
+TEST_F(GenerateXmlCommand, ASourceTableOfTheSameRunListsItsFieldsUnderItsCodes)
+{
+    RepositoryRows r;
+    addOrderedObject(r, QStringLiteral("tdord003"), {{"zz", 2}, {"aa", 1}}, {{1, "aa"}});
+    addOrderedObject(r, QStringLiteral("tsrcx010"), {{"kk", 1}, {"ll", 2}}, {{1, "kk"}});
+    insertRows(repo.connection(), r);
+    repo.connection().exec(QStringLiteral("update zqmap100 set sapp = tapp where mprf = 1"));
+    const HostRun together = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdord003,tsrcx010"));
+    ASSERT_EQ(together.rc, 0) << together.err.toStdString();
+    qorx::test::TempDir alone;
+    QStringList args = base();
+    args[6] = alone.path();
+    const HostRun run = runQorx(args << QStringLiteral("--objects") << QStringLiteral("tdord003"));
+    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+    const QString name = QStringLiteral("tdord/xtdord0030.XML");
+    QFile one(QDir(alone.path()).filePath(name)), many(QDir(temp.path()).filePath(name));
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(many.open(QIODevice::ReadOnly));
+    const QByteArray bytes = one.readAll();
+    EXPECT_TRUE(bytes.contains("tsrcx010.kk")) << bytes.toStdString();
+    EXPECT_EQ(many.readAll(), bytes);
+}
+
 // Rules of one document that name the same source field, or source fields found in different
 // ways, each get the element a rule naming that field alone gets.
 struct SharedReferenceCase
