@@ -221,6 +221,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     const bool keysGiven = elements && keyColumns;
     const ColumnSlots layout(rows, from, keysGiven ? keyColumnNames() : QStringList());
     const size_t given = keysGiven ? size_t(keyColumnNames().size()) : 0;
+    const std::array<QString, 3>* keys = nullptr; // the current element's, when given
     QString table;
     bool first = true;
     qlonglong element = 0;
@@ -299,6 +300,8 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
         if (newTable) {
             table = keysInRows ? Batch::tableOf(cellText(row[1]), cellText(row[2]), cellText(row[3]))
                                : elements->table(e);
+            if (keysGiven)
+                keys = &elements->keyColumns[elements->at(e)];
             first = false;
         }
         if (!store || store->cells.size() + width > store->cells.capacity() ||
@@ -313,12 +316,9 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
         const size_t textsAt = store->texts.size();
         store->cells.resize(store->cells.size() + width);
         Record::Cell* cells = store->cells.data() + at;
-        if (keysGiven) {
-            const std::array<QString, 3>& keys = elements->keyColumns[elements->at(e)];
-            for (size_t k = 0; k < given; ++k) {
-                cells[k].text = hold(keys[k]);
-                cells[k].kind = Record::Cell::Text;
-            }
+        for (size_t k = 0; k < given; ++k) {
+            cells[k].text = hold((*keys)[k]);
+            cells[k].kind = Record::Cell::Text;
         }
         bool plain = true;
         for (int c = from; c < columns && plain; ++c)
@@ -337,11 +337,8 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             table = Batch::tableOf(v[0].toString(), v[1].toString(), v[2].toString());
         }
         QVariantList values(layout.names.size());
-        if (keysGiven) {
-            const std::array<QString, 3>& keys = elements->keyColumns[elements->at(e)];
-            for (size_t k = 0; k < given; ++k)
-                values[qsizetype(k)] = keys[k];
-        }
+        for (size_t k = 0; k < given; ++k)
+            values[qsizetype(k)] = (*keys)[k];
         for (int c = from; c < columns; ++c) {
             QVariant v = rows.value(c);
             values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);

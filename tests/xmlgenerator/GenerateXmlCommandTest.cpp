@@ -20,6 +20,13 @@ namespace {
 using qorx::test::HostRun;
 using qorx::test::runQorx;
 
+// The document of `code` under `folder`, empty when there is none.
+QByteArray documentIn(const QString& folder, const QString& code)
+{
+    QFile f(QDir(folder).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0.XML")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class GenerateXmlCommand : public ::testing::Test
 {
 protected:
@@ -28,6 +35,17 @@ protected:
     {
         return {QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
                 QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--out"), temp.path()};
+    }
+
+    // The document of `code` from a run that generates it alone, into a folder of its own.
+    QByteArray aloneDocument(const QString& code) const
+    {
+        qorx::test::TempDir alone;
+        QStringList args = base();
+        args[6] = alone.path();
+        const HostRun run = runQorx(args << QStringLiteral("--objects") << code);
+        EXPECT_EQ(run.rc, 0) << run.err.toStdString();
+        return documentIn(alone.path(), code);
     }
 
     qorx::test::TestRepository repo;
@@ -215,18 +233,9 @@ TEST_F(GenerateXmlCommand, DocumentsAfterAFailedOneAreTheSameAsWhenGeneratedAlon
     EXPECT_FALSE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("tdord/xtdord0020.XML"))));
     for (const char* code : {"tdord001", "tdord003"}) {
         SCOPED_TRACE(code);
-        qorx::test::TempDir alone;
-        QStringList args = base();
-        args[6] = alone.path();
-        const HostRun run = runQorx(args << QStringLiteral("--objects") << QString::fromLatin1(code));
-        ASSERT_EQ(run.rc, 0) << run.err.toStdString();
-        const QString name = QStringLiteral("tdord/x") + QString::fromLatin1(code) + QStringLiteral("0.XML");
-        QFile one(QDir(alone.path()).filePath(name)), many(QDir(temp.path()).filePath(name));
-        ASSERT_TRUE(one.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(many.open(QIODevice::ReadOnly));
-        const QByteArray bytes = one.readAll();
+        const QByteArray bytes = aloneDocument(QString::fromLatin1(code));
         EXPECT_TRUE(bytes.contains("<DUMP-2 TARGET"));
-        EXPECT_EQ(many.readAll(), bytes);
+        EXPECT_EQ(documentIn(temp.path(), QString::fromLatin1(code)), bytes);
     }
 }
 
@@ -241,18 +250,9 @@ TEST_F(GenerateXmlCommand, ASourceTableOfTheSameRunListsItsFieldsUnderItsCodes)
     repo.connection().exec(QStringLiteral("update zqmap100 set sapp = tapp where mprf = 1"));
     const HostRun together = runQorx(base() << QStringLiteral("--objects") << QStringLiteral("tdord003,tsrcx010"));
     ASSERT_EQ(together.rc, 0) << together.err.toStdString();
-    qorx::test::TempDir alone;
-    QStringList args = base();
-    args[6] = alone.path();
-    const HostRun run = runQorx(args << QStringLiteral("--objects") << QStringLiteral("tdord003"));
-    ASSERT_EQ(run.rc, 0) << run.err.toStdString();
-    const QString name = QStringLiteral("tdord/xtdord0030.XML");
-    QFile one(QDir(alone.path()).filePath(name)), many(QDir(temp.path()).filePath(name));
-    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(many.open(QIODevice::ReadOnly));
-    const QByteArray bytes = one.readAll();
+    const QByteArray bytes = aloneDocument(QStringLiteral("tdord003"));
     EXPECT_TRUE(bytes.contains("tsrcx010.kk")) << bytes.toStdString();
-    EXPECT_EQ(many.readAll(), bytes);
+    EXPECT_EQ(documentIn(temp.path(), QStringLiteral("tdord003")), bytes);
 }
 
 // Rules of one document that name the same source field, or source fields found in different
@@ -271,8 +271,7 @@ class GenerateXmlSharedReference : public GenerateXmlCommand,
 // The dump element `element` of the document of `code`.
 QString elementIn(const QString& folder, const QString& code, const QString& element)
 {
-    QFile f(QDir(folder).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0.XML")));
-    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    const QString text = QString::fromLatin1(documentIn(folder, code));
     const qsizetype from = text.indexOf(QLatin1Char('<') + element + QStringLiteral(" TYPE = "));
     const QString end = QStringLiteral("</") + element + QLatin1Char('>');
     const qsizetype to = from < 0 ? -1 : text.indexOf(end, from);
