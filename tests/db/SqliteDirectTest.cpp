@@ -206,6 +206,50 @@ TEST_F(SqliteDirectTest, TextsOfAUtf16DatabaseReadAsTheDriverReadsThem)
     }
 }
 
+// Rows that share their repeated texts give each cell the text the row holds: texts of every
+// length around the eight characters compared at once, again and again, texts that differ from a
+// text read before in one character only, and texts beyond ASCII after a text whose characters
+// are, one for one, the bytes of theirs ("\u00c3\u0083" is the two characters whose codes are the
+// UTF-8 bytes of "\u00c3").
+TEST_F(SqliteDirectTest, SharedRepeatedTextsAreTheTextsTheRowsHold)
+{
+    QStringList texts;
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH");
+    for (const int size : {0, 1, 2, 7, 8, 9, 15, 16, 17, 24, 33, 40}) {
+        const QString text = letters.left(size);
+        texts << text << text;
+        if (size > 0) {
+            QString other = text;
+            other[size - 1] = QLatin1Char('_');
+            texts << other;
+            other = text;
+            other[size / 2] = QLatin1Char('_');
+            texts << other << text;
+        }
+    }
+    const QString byteLike = QStringLiteral("\u00c3\u0083");
+    texts << byteLike << QStringLiteral("\u00c3") << byteLike.repeated(4)
+          << QStringLiteral("\u00c3").repeated(4) << byteLike.repeated(4) + QStringLiteral("ab")
+          << QStringLiteral("\u00c3").repeated(4) + QStringLiteral("ab")
+          << QStringLiteral("\u00c3\u00c3\u00c3\u00c3") << QStringLiteral("abcdefgh")
+          << QStringLiteral("abcdefg\u00e9");
+    m_c->exec(QStringLiteral("create table s (n integer, x text)"));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        m_c->exec(QStringLiteral("insert into s values (?, ?)"), {i, texts[i]});
+    auto rows = m_c->queryWhole(QStringLiteral("select x, n from s order by n"));
+    rows.shareRepeatedTexts();
+    std::vector<qorx::db::Rows::CellValue> cells(2);
+    qsizetype n = 0;
+    while (rows.next()) {
+        rows.cells(0, cells);
+        ASSERT_LT(n, texts.size());
+        EXPECT_EQ(cells[0].kind, qorx::db::Rows::Cell::Text) << "row " << n;
+        EXPECT_EQ(cells[0].text, texts[n]) << "row " << n;
+        ++n;
+    }
+    EXPECT_EQ(n, texts.size());
+}
+
 TEST_F(SqliteDirectTest, AnEmptyResultStillNamesItsColumns)
 {
     auto rows = m_c->query(QStringLiteral("select i, x as \"Text\" from t where i = ?"), {99});

@@ -94,7 +94,13 @@ public:
 private:
     static constexpr qsizetype MaxKept = 4096;
     // Open addressing by the bytes' hash, never more than half full; a null text is a free slot.
-    std::vector<QString> m_slots;
+    struct Slot
+    {
+        QString text;
+        size_t hash = 0;     // of its bytes, to tell most other texts without comparing them
+        quint64 leading = 0; // its first eight bytes
+    };
+    std::vector<Slot> m_slots;
     qsizetype m_kept = 0;
 };
 
@@ -348,9 +354,9 @@ struct Connection::Impl
     static std::shared_ptr<Connection> openWith(const ConnectionInfo& info, bool readOnly, bool mustExist);
 
     ConnectionInfo info;
-    QString name;    // of Qt's connection, which owns the session
-    PoolKey poolKey; // kept for reuse under this key when closed; empty: never kept
-    int lockWait = -1; // the LockWait bound set on the engine's session; -1: its own wait
+    QString name;                        // of Qt's connection, which owns the session
+    PoolKey poolKey;                     // kept for reuse under this key when closed; empty: never kept
+    int lockWait = -1;                   // the LockWait bound set on the engine's session; -1: its own wait
     int ownLockWait = DefaultLockWaitMs; // the session's own wait, set when it opened
     bool readOnly = false;
     bool broken = false;  // a session lock could not be given back: close, never reuse

@@ -2,6 +2,11 @@
 
 #include "AsciiText.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <utility>
 
 namespace qorx::db {
@@ -86,27 +91,60 @@ void Cursor::breakWith(const QString& why, const QSqlError* error)
 
 namespace {
 
-// Whether `text` is a text (not null) of the ASCII `bytes`, told in one pass.
-bool holdsAscii(const QString& text, QByteArrayView bytes)
+// Whether the `size` units at `held` are the ASCII `bytes`, unit for byte: eight at a time where
+// the processor compares eight units in one step. A byte from 0x80 up is part of a character of
+// several bytes, which no single unit equals even where its value does.
+bool sameAscii(const char16_t* held, const char* bytes, qsizetype size)
 {
-    const qsizetype size = bytes.size();
-    if (text.isNull() || text.size() != size)
-        return false;
-    const auto* held = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = 0;
-    while (i < size && uchar(bytes[i]) < 0x80 && held[i] == uchar(bytes[i]))
-        ++i;
-    return i == size;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i narrow = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(narrow) != 0)
+            return false;
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_unpacklo_epi8(narrow, zero), units)) != 0xffff)
+            return false;
+    }
+#endif
+    for (; i < size; ++i)
+        if (uchar(bytes[i]) >= 0x80 || held[i] != uchar(bytes[i]))
+            return false;
+    return true;
 }
 
-// FNV-1a of ASCII characters, the same whether they are given as bytes or as UTF-16 units.
-template <typename Unit>
-size_t asciiHash(const Unit* units, qsizetype size)
+// Whether `text` is a text (not null) of the ASCII `bytes`.
+bool holdsAscii(const QString& text, QByteArrayView bytes)
 {
-    quint64 hash = 14695981039346656037ULL;
+    return !text.isNull() && text.size() == bytes.size() &&
+           sameAscii(reinterpret_cast<const char16_t*>(text.constData()), bytes.data(), bytes.size());
+}
+
+// The first eight bytes (at most) of `bytes` in one word, the rest of it zero.
+quint64 leadingWord(const char* bytes, qsizetype size)
+{
+    if (size >= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+    quint64 word = 0;
     for (qsizetype i = 0; i < size; ++i)
-        hash = (hash ^ quint64(units[i] & 0xff)) * 1099511628211ULL;
-    // The slots are picked by the low bits, which FNV mixes least.
+        word |= quint64(uchar(bytes[i])) << (8 * i);
+    return word;
+}
+
+// A hash of the bytes taken eight at a time, `leading` the first eight (a text's slot is picked by
+// its low bits).
+size_t bytesHash(quint64 leading, const char* bytes, qsizetype size)
+{
+    constexpr quint64 mix = 0xff51afd7ed558ccdULL;
+    quint64 hash = (0x9e3779b97f4a7c15ULL ^ quint64(size) ^ leading) * mix;
+    for (qsizetype i = 8; i < size; i += 8) {
+        hash ^= hash >> 32;
+        hash = (hash ^ leadingWord(bytes + i, std::min<qsizetype>(8, size - i))) * mix;
+    }
     return size_t(hash ^ (hash >> 29));
 }
 
@@ -132,10 +170,16 @@ bool RepeatedTexts::take(QByteArrayView bytes, QString& text)
     if (m_slots.empty())
         m_slots.resize(64);
     const size_t mask = m_slots.size() - 1;
-    size_t at = asciiHash(reinterpret_cast<const uchar*>(bytes.data()), bytes.size()) & mask;
-    for (; !m_slots[at].isNull(); at = (at + 1) & mask) {
-        if (holdsAscii(m_slots[at], bytes)) {
-            text = m_slots[at];
+    const qsizetype size = bytes.size();
+    const quint64 leading = leadingWord(bytes.data(), size);
+    const size_t hash = bytesHash(leading, bytes.data(), size);
+    size_t at = hash & mask;
+    for (; !m_slots[at].text.isNull(); at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        // A kept text is ASCII: one of eight characters or fewer is its first word.
+        if (slot.hash == hash && slot.text.size() == size && slot.leading == leading &&
+            (size <= 8 || holdsAscii(slot.text, bytes))) {
+            text = slot.text;
             return true;
         }
     }
@@ -144,16 +188,16 @@ bool RepeatedTexts::take(QByteArrayView bytes, QString& text)
     text = QString::fromLatin1(bytes);
     if (m_kept == MaxKept)
         return true;
-    m_slots[at] = text;
+    m_slots[at] = Slot{text, hash, leading};
     if (2 * ++m_kept <= qsizetype(m_slots.size()))
         return true;
-    std::vector<QString> grown(m_slots.size() * 2);
+    std::vector<Slot> grown(m_slots.size() * 2);
     const size_t wider = grown.size() - 1;
-    for (QString& kept : m_slots) {
-        if (kept.isNull())
+    for (Slot& kept : m_slots) {
+        if (kept.text.isNull())
             continue;
-        size_t to = asciiHash(reinterpret_cast<const char16_t*>(kept.constData()), kept.size()) & wider;
-        while (!grown[to].isNull())
+        size_t to = kept.hash & wider;
+        while (!grown[to].text.isNull())
             to = (to + 1) & wider;
         grown[to] = std::move(kept);
     }
