@@ -8,11 +8,14 @@
 // - per object: the six statements one object's document reads, sent object by object, plus
 //   writing files of the documents' sizes.
 // For each size, in a process of its own: the run's processor time (user and system of the `qorx`
-// process, both its threads) and wall time against each floor's, the medians of alternated turns;
+// process, all its threads) and wall time against each floor's, the medians of alternated turns,
+// and the median of each turn's processor time over the per-table floor's of the same turn;
 // statements per object (from one run of the generator in this program before the turns) and the
 // run's peak memory; then the growth of the peak from the first size to the last. The processor
-// time is the figure to go by on a machine shared with other work: the run reads its next batch
-// on a second thread, so its wall time hides the reading wherever that thread finds a free core.
+// time is the figure to go by on a machine shared with other work: from a server the run reads its
+// next batch on a second thread, so its wall time hides the reading wherever that thread finds a
+// free core; and where the machine's speed drifts from minute to minute, a turn's own ratio moves
+// less than the medians taken apart.
 // On SQLite and, when QORX_TEST_PG (or QORX_BENCH_PG) names a server, on PostgreSQL; the
 // server's own processor time counts on neither side.
 //
@@ -240,6 +243,16 @@ struct Times
     }
     double wall() const { return bench::median(seconds); }
     double cpu() const { return bench::median(cpuSeconds); }
+    // The median of each turn's processor time over `floor`'s in the same turn: the two run one
+    // after the other, so that a machine whose speed drifts from minute to minute moves both.
+    double cpuRatioTo(const Times& floor) const
+    {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < cpuSeconds.size() && i < floor.cpuSeconds.size(); ++i)
+            if (floor.cpuSeconds[i] > 0)
+                ratios.push_back(cpuSeconds[i] / floor.cpuSeconds[i]);
+        return bench::median(ratios);
+    }
 };
 
 struct Result
@@ -247,6 +260,7 @@ struct Result
     double seconds = 0, cpuSeconds = 0, tableSeconds = 0, tableCpu = 0, objectSeconds = 0, objectCpu = 0,
            statements = 0;
     long peakKb = 0;
+    double pairedCpuRatio = 0; // the median of the turns' own ratios to the per-table floor
 };
 
 // The generator's run over the whole range in this program, its log in a file: the statements it
@@ -358,6 +372,7 @@ Result runOne(db::Engine engine, int objects, int fields, int turns)
     result.tableCpu = tableFloor.cpu();
     result.objectSeconds = objectFloor.wall();
     result.objectCpu = objectFloor.cpu();
+    result.pairedCpuRatio = command.cpuRatioTo(tableFloor);
     return result;
 }
 
@@ -375,18 +390,20 @@ void runEngine(const char* name, const std::vector<int>& sizes, int fields, int 
         const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
         results.push_back(Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(),
                                  v.value(3).toDouble(), v.value(4).toDouble(), v.value(5).toDouble(),
-                                 v.value(6).toDouble(), v.value(7).toLong()});
+                                 v.value(6).toDouble(), v.value(7).toLong(), v.value(8).toDouble()});
         const Result& r = results.back();
         std::printf("%-10s generate-xml %5d objects x %d fields, medians of %d turns:\n"
                     "%-10s   processor %6.2f s; per-table floor %6.2f s, ratio %5.2f (target <= 1.5); "
                     "per-object floor %6.2f s, ratio %5.2f\n"
                     "%-10s   wall      %6.2f s; per-table floor %6.2f s, ratio %5.2f; "
                     "per-object floor %6.2f s, ratio %5.2f\n"
+                    "%-10s   processor, the median of each turn's ratio to the per-table floor's in the "
+                    "same turn: %5.2f (target <= 1.5)\n"
                     "%-10s   %.2f statements per object, peak %6.1f MB\n",
                     name, objects, fields, turns, "", r.cpuSeconds, r.tableCpu, r.cpuSeconds / r.tableCpu,
                     r.objectCpu, r.cpuSeconds / r.objectCpu, "", r.seconds, r.tableSeconds,
-                    r.seconds / r.tableSeconds, r.objectSeconds, r.seconds / r.objectSeconds, "", r.statements,
-                    r.peakKb / 1024.0);
+                    r.seconds / r.tableSeconds, r.objectSeconds, r.seconds / r.objectSeconds, "",
+                    r.pairedCpuRatio, "", r.statements, r.peakKb / 1024.0);
     }
     if (results.size() > 1)
         std::printf("%-10s generate-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name,
@@ -403,8 +420,8 @@ int main(int argc, char** argv)
         const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
         return bench::exitCodeOf([&] {
             const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-            std::printf("%.4f %.4f %.4f %.4f %.4f %.4f %.2f %ld\n", r.seconds, r.cpuSeconds, r.tableSeconds,
-                        r.tableCpu, r.objectSeconds, r.objectCpu, r.statements, r.peakKb);
+            std::printf("%.4f %.4f %.4f %.4f %.4f %.4f %.2f %ld %.4f\n", r.seconds, r.cpuSeconds, r.tableSeconds,
+                        r.tableCpu, r.objectSeconds, r.objectCpu, r.statements, r.peakKb, r.pairedCpuRatio);
             return 0;
         });
     }

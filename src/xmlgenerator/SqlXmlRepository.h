@@ -84,7 +84,7 @@ public:
     // Reads on the run's session, under m_session: from the run's thread, or from a second one
     // while the run's thread waits for the session for its own reads.
     Batch readBatch(const ReadAhead& next) override;
-    bool readsBatchesAside() override;
+    bool readsBatchesAside(const ReadAhead& ahead) override;
 
     std::optional<Record> profile(qint64 mprf) override;
     std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;

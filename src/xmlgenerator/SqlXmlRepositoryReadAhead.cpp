@@ -358,7 +358,7 @@ SqlXmlRepository::~SqlXmlRepository()
     endSnapshot();
 }
 
-bool SqlXmlRepository::readsBatchesAside()
+bool SqlXmlRepository::readsBatchesAside(const ReadAhead& ahead)
 {
     // Only a session this repository opened itself: a lent one may be used by its owner while a
     // batch is read, or have its statements watched by a hook that expects one thread. The batch
@@ -369,6 +369,8 @@ bool SqlXmlRepository::readsBatchesAside()
         std::lock_guard lock(m_session);
         const db::Connection& c = session();
         if (c.hasStatementHook() || (!m_ownSnapshot && c.inTransaction()))
+            return false;
+        if (!ahead.asideInProcess && c.engine() == db::Engine::SQLite)
             return false;
     }
     // The batch statements are planned once for the run rather than again for every batch (on

@@ -342,6 +342,12 @@ struct ReadAhead
     QString targetAppl;
     std::vector<TableCode> tables; // package cut to 2 characters, module to 3, as the run binds them
     bool legacyParts = false;      // main-query parts in the order of legacyQueryParts, not queryParts
+    // Whether a batch may be read on a second thread from an engine that runs inside this program
+    // (SQLite), where reading it is this program's processor time alone: a second thread reads it
+    // while the batch before is written, in about a third less wall time, but for a sixth more
+    // processor time than reading it in turn. From a server the second thread reads while the
+    // server works, for about the processor time reading in turn takes.
+    bool asideInProcess = true;
 };
 
 // The rows of the objects a ReadAhead names, read together, by table (package, module and table,
@@ -397,8 +403,12 @@ public:
     // by default: every read then goes to the methods below.
     virtual Batch readBatch(const ReadAhead& next);
     // Whether readBatch may run on a second thread while the run's thread reads through the other
-    // methods (the repository orders the two on its session itself).
-    virtual bool readsBatchesAside() { return false; }
+    // methods (the repository orders the two on its session itself), for batches of `ahead`.
+    virtual bool readsBatchesAside(const ReadAhead& ahead)
+    {
+        (void)ahead;
+        return false;
+    }
 
     // zqmap100 / zqmap105
     virtual std::optional<Record> profile(qint64 mprf) = 0;
@@ -557,7 +567,7 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
         const qsizetype following = std::min(ObjectsPerBatch, size * 2);
         if (first + size < tables.size()) {
             if (!aside)
-                aside = repo.readsBatchesAside();
+                aside = repo.readsBatchesAside(ahead);
             next = read(batchOf(first + size, following), *aside);
         }
         for (qsizetype i = first; i < std::min(first + size, tables.size()); ++i) {

@@ -267,7 +267,8 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
     std::map<QString, QByteArray> expected = files(inTurn), got = files(aside);
     if (command == QLatin1String("generate-xml")) {
         // The same run through the generator itself, which tells how many batches it read on
-        // its second thread: all but the first (8, 16, 32, 32, 32 and 30 objects).
+        // its second thread: from a server all but the first (8, 16, 32, 32, 32 and 30 objects),
+        // from SQLite none (this generator reads an engine inside the program in turn).
         test::TempDir own;
         auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
         auto log = TextStream::open(own.file(QStringLiteral("run.log")), TextStream::Mode::Write);
@@ -275,7 +276,7 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
         test::setWholePackageRun(generator, repository, log.get(), own.path());
         ASSERT_TRUE(generator.GenerateXMLFile()) << generator.errorDescription().toStdString();
         log.reset();
-        EXPECT_EQ(repository->batchesReadAside(), 5);
+        EXPECT_EQ(repository->batchesReadAside(), std::get<0>(GetParam()) == db::Engine::SQLite ? 0 : 5);
         std::map<QString, QByteArray> documents = files(own);
         std::map<QString, QByteArray> expectedDocuments = expected;
         documents.erase(QStringLiteral("run.log"));
@@ -295,7 +296,8 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
 // A batch whose read fails on the run's second thread fails the run with the read's own error:
 // the documents of the batches before it are written, none of that batch or after it, and the
 // run ends as any failed run does. Here one object's function fails to be read, in the third
-// batch (objects 24 to 55; the first is read in turn on the run's own thread).
+// batch (objects 24 to 55; the first is read in turn on the run's own thread, and so is every
+// batch generate-xml reads from SQLite).
 TEST_P(GenerationMemory, ABatchThatFailsOnTheSecondThreadFailsTheRunWithItsError)
 {
     if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
