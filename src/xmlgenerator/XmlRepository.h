@@ -404,11 +404,7 @@ public:
     virtual Batch readBatch(const ReadAhead& next);
     // Whether readBatch may run on a second thread while the run's thread reads through the other
     // methods (the repository orders the two on its session itself), for batches of `ahead`.
-    virtual bool readsBatchesAside(const ReadAhead& ahead)
-    {
-        (void)ahead;
-        return false;
-    }
+    virtual bool readsBatchesAside(const ReadAhead& /*ahead*/) { return false; }
 
     // zqmap100 / zqmap105
     virtual std::optional<Record> profile(qint64 mprf) = 0;
