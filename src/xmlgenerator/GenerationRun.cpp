@@ -185,16 +185,15 @@ bool GenerationRun::run()
                             QStringLiteral("No Mapping Objects exists to generate XML Files for the selected Range  ") +
                                 r.fromPac + r.fromMod + r.fromTbl + QStringLiteral(" TO ") + r.toPac + r.toMod + r.toTbl +
                                 QStringLiteral(" Please select a valid range."));
+        ReadAhead ahead{profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false};
         // Read in turn from SQLite: there reading a batch is this program's own work, which a
         // second thread does for more processor time, and faster only where a core is free.
-        forEachInBatches(m_ctx.repo(),
-                         {profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false,
-                          false},
-                         tables, [&](const TableCode& table, const Batch& batch) {
-                             m_ctx.batch = &batch;
-                             handleTable(profile, table);
-                             m_ctx.batch = nullptr;
-                         });
+        ahead.asideInProcess = false;
+        forEachInBatches(m_ctx.repo(), std::move(ahead), tables, [&](const TableCode& table, const Batch& batch) {
+            m_ctx.batch = &batch;
+            handleTable(profile, table);
+            m_ctx.batch = nullptr;
+        });
         m_counts.errorsLogged = m_ctx.errorsLogged - errorsAtStart;
         for (const QString& line : summaryLines(m_counts))
             m_ctx.logLine(line);

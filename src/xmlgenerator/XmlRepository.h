@@ -344,8 +344,8 @@ struct ReadAhead
     bool legacyParts = false;      // main-query parts in the order of legacyQueryParts, not queryParts
     // Whether a batch may be read on a second thread from an engine that runs inside this program
     // (SQLite), where reading it is this program's processor time alone: a second thread reads it
-    // while the batch before is written, in about a third less wall time, but for a sixth more
-    // processor time than reading it in turn. From a server the second thread reads while the
+    // while the batch before is written, in about a third less wall time, but for about a quarter
+    // more processor time than reading it in turn. From a server the second thread reads while the
     // server works, for about the processor time reading in turn takes.
     bool asideInProcess = true;
 };

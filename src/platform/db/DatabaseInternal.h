@@ -354,9 +354,9 @@ struct Connection::Impl
     static std::shared_ptr<Connection> openWith(const ConnectionInfo& info, bool readOnly, bool mustExist);
 
     ConnectionInfo info;
-    QString name;                        // of Qt's connection, which owns the session
-    PoolKey poolKey;                     // kept for reuse under this key when closed; empty: never kept
-    int lockWait = -1;                   // the LockWait bound set on the engine's session; -1: its own wait
+    QString name;    // of Qt's connection, which owns the session
+    PoolKey poolKey; // kept for reuse under this key when closed; empty: never kept
+    int lockWait = -1; // the LockWait bound set on the engine's session; -1: its own wait
     int ownLockWait = DefaultLockWaitMs; // the session's own wait, set when it opened
     bool readOnly = false;
     bool broken = false;  // a session lock could not be given back: close, never reuse

@@ -176,9 +176,11 @@ bool RepeatedTexts::take(QByteArrayView bytes, QString& text)
     size_t at = hash & mask;
     for (; !m_slots[at].text.isNull(); at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
-        // A kept text is ASCII: one of eight characters or fewer is its first word.
+        // A kept text is ASCII: its first eight characters are its first word, and only a longer
+        // one has more to compare.
         if (slot.hash == hash && slot.text.size() == size && slot.leading == leading &&
-            (size <= 8 || holdsAscii(slot.text, bytes))) {
+            (size <= 8 ||
+             sameAscii(reinterpret_cast<const char16_t*>(slot.text.constData()) + 8, bytes.data() + 8, size - 8))) {
             text = slot.text;
             return true;
         }
