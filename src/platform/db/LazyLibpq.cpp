@@ -61,62 +61,49 @@ template <typename Function, typename... Arguments>
 
 extern "C" {
 
-char* PQerrorMessage(const PGconn* conn) QORX_FORWARD(PQerrorMessage, conn) PGresult* PQexecParams(
-    PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
-    const int* paramLengths, const int* paramFormats, int resultFormat)
+// One forwarder per line: the macro's body is not a statement clang-format can lay out.
+// clang-format off
+char* PQerrorMessage(const PGconn* conn) QORX_FORWARD(PQerrorMessage, conn)
+PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                       const char* const* paramValues, const int* paramLengths, const int* paramFormats,
+                       int resultFormat)
     QORX_FORWARD(PQexecParams, conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
-                 resultFormat) int PQsendQueryParams(PGconn* conn, const char* command, int nParams,
-                                                     const Oid* paramTypes, const char* const* paramValues,
-                                                     const int* paramLengths, const int* paramFormats,
-                                                     int resultFormat)
-        QORX_FORWARD(PQsendQueryParams, conn, command, nParams, paramTypes, paramValues, paramLengths,
-                     paramFormats, resultFormat) PGresult* PQgetResult(PGconn* conn)
-            QORX_FORWARD(PQgetResult, conn) int PQputCopyData(PGconn* conn, const char* buffer, int nbytes)
-                QORX_FORWARD(PQputCopyData, conn, buffer, nbytes) int PQputCopyEnd(PGconn* conn,
-                                                                                   const char* errormsg)
-                    QORX_FORWARD(PQputCopyEnd, conn, errormsg) ExecStatusType
-    PQresultStatus(const PGresult* res) QORX_FORWARD(PQresultStatus,
-                                                     res) char* PQresultErrorMessage(const PGresult* res)
-        QORX_FORWARD(PQresultErrorMessage, res) char* PQresultErrorField(const PGresult* res, int fieldcode)
-            QORX_FORWARD(PQresultErrorField, res, fieldcode) char* PQcmdTuples(PGresult* res)
-                QORX_FORWARD(PQcmdTuples, res) char* PQcmdStatus(PGresult* res)
-                    QORX_FORWARD(PQcmdStatus,
-                                 res) unsigned char* PQunescapeBytea(const unsigned char* strtext,
-                                                                     size_t* retbuflen)
-                        QORX_FORWARD(PQunescapeBytea, strtext, retbuflen) void PQclear(PGresult* res)
-                            QORX_FORWARD(PQclear, res) ConnStatusType PQstatus(const PGconn* conn)
-                                QORX_FORWARD(PQstatus, conn) PGTransactionStatusType
-    PQtransactionStatus(const PGconn* conn)
-        QORX_FORWARD(PQtransactionStatus, conn) int PQsocket(const PGconn* conn)
-            QORX_FORWARD(PQsocket, conn) int PQnfields(const PGresult* res) QORX_FORWARD(PQnfields, res) Oid
-    PQftype(const PGresult* res,
-            int field_num) QORX_FORWARD(PQftype, res, field_num) char* PQgetvalue(const PGresult* res,
-                                                                                  int tup_num, int field_num)
-        QORX_FORWARD(PQgetvalue, res, tup_num, field_num) int PQgetlength(const PGresult* res, int tup_num,
-                                                                          int field_num)
-            QORX_FORWARD(PQgetlength, res, tup_num, field_num) int PQgetisnull(const PGresult* res,
-                                                                               int tup_num, int field_num)
-                QORX_FORWARD(PQgetisnull, res, tup_num,
-                             field_num) PGresult* PQprepare(PGconn* conn, const char* stmtName,
-                                                            const char* query, int nParams,
-                                                            const Oid* paramTypes)
-                    QORX_FORWARD(PQprepare, conn, stmtName, query, nParams,
-                                 paramTypes) int PQsendQueryPrepared(PGconn* conn, const char* stmtName,
-                                                                     int nParams,
-                                                                     const char* const* paramValues,
-                                                                     const int* paramLengths,
-                                                                     const int* paramFormats,
-                                                                     int resultFormat)
-                        QORX_FORWARD(PQsendQueryPrepared, conn, stmtName, nParams, paramValues, paramLengths,
-                                     paramFormats, resultFormat) int PQsetSingleRowMode(PGconn* conn)
-                            QORX_FORWARD(PQsetSingleRowMode, conn) char* PQfname(const PGresult* res,
-                                                                                 int field_num)
-                                QORX_FORWARD(PQfname, res, field_num) void PQfreemem(void* ptr)
-                                    QORX_FORWARD(PQfreemem, ptr) PQnoticeReceiver
-    PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg)
-        QORX_FORWARD(PQsetNoticeReceiver, conn, proc, arg)
-
-    // clang-format off
+                 resultFormat)
+int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                      const char* const* paramValues, const int* paramLengths, const int* paramFormats,
+                      int resultFormat)
+    QORX_FORWARD(PQsendQueryParams, conn, command, nParams, paramTypes, paramValues, paramLengths,
+                 paramFormats, resultFormat)
+PGresult* PQgetResult(PGconn* conn) QORX_FORWARD(PQgetResult, conn)
+int PQputCopyData(PGconn* conn, const char* buffer, int nbytes) QORX_FORWARD(PQputCopyData, conn, buffer, nbytes)
+int PQputCopyEnd(PGconn* conn, const char* errormsg) QORX_FORWARD(PQputCopyEnd, conn, errormsg)
+ExecStatusType PQresultStatus(const PGresult* res) QORX_FORWARD(PQresultStatus, res)
+char* PQresultErrorMessage(const PGresult* res) QORX_FORWARD(PQresultErrorMessage, res)
+char* PQresultErrorField(const PGresult* res, int fieldcode) QORX_FORWARD(PQresultErrorField, res, fieldcode)
+char* PQcmdTuples(PGresult* res) QORX_FORWARD(PQcmdTuples, res)
+char* PQcmdStatus(PGresult* res) QORX_FORWARD(PQcmdStatus, res)
+unsigned char* PQunescapeBytea(const unsigned char* strtext, size_t* retbuflen)
+    QORX_FORWARD(PQunescapeBytea, strtext, retbuflen)
+void PQclear(PGresult* res) QORX_FORWARD(PQclear, res)
+ConnStatusType PQstatus(const PGconn* conn) QORX_FORWARD(PQstatus, conn)
+PGTransactionStatusType PQtransactionStatus(const PGconn* conn) QORX_FORWARD(PQtransactionStatus, conn)
+int PQsocket(const PGconn* conn) QORX_FORWARD(PQsocket, conn)
+int PQnfields(const PGresult* res) QORX_FORWARD(PQnfields, res)
+Oid PQftype(const PGresult* res, int field_num) QORX_FORWARD(PQftype, res, field_num)
+char* PQgetvalue(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetvalue, res, tup_num, field_num)
+int PQgetlength(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetlength, res, tup_num, field_num)
+int PQgetisnull(const PGresult* res, int tup_num, int field_num) QORX_FORWARD(PQgetisnull, res, tup_num, field_num)
+PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
+    QORX_FORWARD(PQprepare, conn, stmtName, query, nParams, paramTypes)
+int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues,
+                        const int* paramLengths, const int* paramFormats, int resultFormat)
+    QORX_FORWARD(PQsendQueryPrepared, conn, stmtName, nParams, paramValues, paramLengths, paramFormats,
+                 resultFormat)
+int PQsetSingleRowMode(PGconn* conn) QORX_FORWARD(PQsetSingleRowMode, conn)
+char* PQfname(const PGresult* res, int field_num) QORX_FORWARD(PQfname, res, field_num)
+void PQfreemem(void* ptr) QORX_FORWARD(PQfreemem, ptr)
+PQnoticeReceiver PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg)
+    QORX_FORWARD(PQsetNoticeReceiver, conn, proc, arg)
 int PQntuples(const PGresult* res) QORX_FORWARD(PQntuples, res)
 int PQgetCopyData(PGconn* conn, char** buffer, int async) QORX_FORWARD(PQgetCopyData, conn, buffer, async)
 PGresult* PQdescribePrepared(PGconn* conn, const char* stmt) QORX_FORWARD(PQdescribePrepared, conn, stmt)
