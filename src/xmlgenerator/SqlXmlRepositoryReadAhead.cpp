@@ -268,7 +268,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             cell = Record::Cell();
             return true;
         case db::Rows::Cell::Text:
-            cell.text = hold(v.text);
+            cell.text = hold(v.textValue());
             cell.kind = Record::Cell::Text;
             return true;
         case db::Rows::Cell::Integer:
@@ -282,7 +282,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     };
     // As Record::Cell::toText reads a cell; another kind gives the empty text.
     auto cellText = [](const db::Rows::CellValue& v) {
-        return v.kind == db::Rows::Cell::Text      ? v.text
+        return v.kind == db::Rows::Cell::Text      ? v.textValue()
                : v.kind == db::Rows::Cell::Integer ? QString::number(v.number)
                                                    : QString();
     };

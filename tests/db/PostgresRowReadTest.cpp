@@ -46,6 +46,7 @@ struct Read
     // The same cell read with the rest of its row, by a reader that keeps its cells from row to
     // row.
     qorx::db::Rows::CellValue inRow;
+    QString inRowText; // its text, read while the rows last
 };
 
 // How the gateway is asked for the rows.
@@ -92,6 +93,7 @@ protected:
                 EXPECT_EQ(rows.appendText(col, r.appended), !r.isNull) << "column " << col;
                 r.cell = rows.cell(col, r.cellText, r.cellNumber);
                 r.inRow = cells[size_t(col)];
+                r.inRowText = r.inRow.textValue();
                 row.push_back(r);
             }
             try {
@@ -180,7 +182,7 @@ protected:
                         EXPECT_EQ(f.cell == Cell::Null, f.isNull) << "row " << row << " column " << col;
                     EXPECT_EQ(f.inRow.kind, f.cell) << "row " << row << " column " << col;
                     if (f.cell == Cell::Text) {
-                        EXPECT_EQ(f.inRow.text, f.cellText) << "row " << row << " column " << col;
+                        EXPECT_EQ(f.inRowText, f.cellText) << "row " << row << " column " << col;
                     } else if (f.cell == Cell::Integer) {
                         EXPECT_EQ(f.inRow.number, f.cellNumber) << "row " << row << " column " << col;
                     }

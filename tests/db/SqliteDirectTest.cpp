@@ -244,7 +244,7 @@ TEST_F(SqliteDirectTest, SharedRepeatedTextsAreTheTextsTheRowsHold)
         rows.cells(0, cells);
         ASSERT_LT(n, texts.size());
         EXPECT_EQ(cells[0].kind, qorx::db::Rows::Cell::Text) << "row " << n;
-        EXPECT_EQ(cells[0].text, texts[n]) << "row " << n;
+        EXPECT_EQ(cells[0].textValue(), texts[n]) << "row " << n;
         ++n;
     }
     EXPECT_EQ(n, texts.size());

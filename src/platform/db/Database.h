@@ -310,6 +310,11 @@ public:
         Cell kind = Cell::Null;
         QString text;
         qlonglong number = 0;
+        // A text the rows share (shareRepeatedTexts): the text as the rows keep it, valid while
+        // they last, with `text` left as it was; null for a text read into `text`.
+        const QString* kept = nullptr;
+        // The text of a Text cell, wherever it was read to.
+        const QString& textValue() const { return kept ? *kept : text; }
     };
     // The current row's columns from `from` on, one for each element of `out`, each read as
     // cell(column, text, number) reads it into the element (whose text keeps its storage when it
@@ -318,7 +323,9 @@ public:
     void cells(int from, std::span<CellValue> out) const;
     // From now on a text that these rows gave before, in any column, is given again in the
     // storage of that reading (within a bound), not in storage of its own: for readers that keep
-    // the values of many rows, whose texts mostly repeat from row to row. An engine whose cursor
+    // the values of many rows, whose texts mostly repeat from row to row. cells() then points an
+    // element at the text the rows keep (CellValue::kept) instead of assigning it, which would
+    // count one more holder of the text and one fewer of the one before. An engine whose cursor
     // reads its cells by other means gives each text as before.
     void shareRepeatedTexts();
     int columnCount() const;

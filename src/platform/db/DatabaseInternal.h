@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,21 +88,26 @@ void keepOrTake(QString& text, QString&& read);
 class RepeatedTexts
 {
 public:
-    // As takeAsciiText, with `text` the kept text of `bytes` when there is one; a new ASCII text
-    // is kept from now on.
-    bool take(QByteArrayView bytes, QString& text);
+    // The kept text of `bytes`, read from `column`: the same column's text of the row before
+    // without a look-up, else the one found by its bytes; a new ASCII text is kept from now on.
+    // Null for a text beyond ASCII, and for a new one past the bound. A kept text stays where it
+    // is while these texts last.
+    const QString* keep(int column, QByteArrayView bytes);
+    // As takeAsciiText, with `text` the kept text of `bytes` when there is one.
+    bool take(int column, QByteArrayView bytes, QString& text);
 
 private:
     static constexpr qsizetype MaxKept = 4096;
     // Open addressing by the bytes' hash, never more than half full; a null text is a free slot.
     struct Slot
     {
-        QString text;
+        const QString* text = nullptr;
         size_t hash = 0;     // of its bytes, to tell most other texts without comparing them
         quint64 leading = 0; // its first eight bytes
     };
     std::vector<Slot> m_slots;
-    qsizetype m_kept = 0;
+    std::deque<QString> m_texts;             // the kept texts, never moved
+    std::vector<const QString*> m_lastIn;    // by column: the text it gave last, or null
 };
 
 // The rows of one statement, read forward. The rules of when rows end and when a failure counts
@@ -157,6 +163,8 @@ protected:
     Backend* backend() const { return m_backend; }
     // The text of a column whose value is the text `bytes` into `text`, as cell() reads it.
     void takeText(int column, QByteArrayView bytes, QString& text) const;
+    // The same into a cell of cells(): a text the rows share is pointed at, not assigned.
+    void takeCellText(int column, QByteArrayView bytes, Rows::CellValue& v) const;
     // The texts read so far, for a cursor that reads its cells by other means than takeText; null
     // unless a reader asked for them to be shared.
     RepeatedTexts* repeatedTexts() const { return m_repeated.get(); }

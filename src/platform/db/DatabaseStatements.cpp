@@ -162,11 +162,14 @@ bool takeAsciiText(QByteArrayView bytes, QString& text)
     return true;
 }
 
-bool RepeatedTexts::take(QByteArrayView bytes, QString& text)
+const QString* RepeatedTexts::keep(int column, QByteArrayView bytes)
 {
+    if (size_t(column) >= m_lastIn.size())
+        m_lastIn.resize(size_t(column) + 1, nullptr);
+    const QString*& last = m_lastIn[size_t(column)];
     // The text of the row before in the same column needs no look-up.
-    if (holdsAscii(text, bytes))
-        return true;
+    if (last && holdsAscii(*last, bytes))
+        return last;
     if (m_slots.empty())
         m_slots.resize(64);
     const size_t mask = m_slots.size() - 1;
@@ -174,37 +177,45 @@ bool RepeatedTexts::take(QByteArrayView bytes, QString& text)
     const quint64 leading = leadingWord(bytes.data(), size);
     const size_t hash = bytesHash(leading, bytes.data(), size);
     size_t at = hash & mask;
-    for (; !m_slots[at].text.isNull(); at = (at + 1) & mask) {
+    for (; m_slots[at].text; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
         // A kept text is ASCII: its first eight characters are its first word, and only a longer
         // one has more to compare.
-        if (slot.hash == hash && slot.text.size() == size && slot.leading == leading &&
+        if (slot.hash == hash && slot.text->size() == size && slot.leading == leading &&
             (size <= 8 ||
-             sameAscii(reinterpret_cast<const char16_t*>(slot.text.constData()) + 8, bytes.data() + 8, size - 8))) {
-            text = slot.text;
-            return true;
+             sameAscii(reinterpret_cast<const char16_t*>(slot.text->constData()) + 8, bytes.data() + 8, size - 8)))
+            return last = slot.text;
+    }
+    if (qsizetype(m_texts.size()) == MaxKept || !isAsciiText(bytes.data(), bytes.size()))
+        return nullptr;
+    const QString* kept = &m_texts.emplace_back(QString::fromLatin1(bytes));
+    m_slots[at] = Slot{kept, hash, leading};
+    if (2 * m_texts.size() > m_slots.size()) {
+        std::vector<Slot> grown(m_slots.size() * 2);
+        const size_t wider = grown.size() - 1;
+        for (const Slot& slot : m_slots) {
+            if (!slot.text)
+                continue;
+            size_t to = slot.hash & wider;
+            while (grown[to].text)
+                to = (to + 1) & wider;
+            grown[to] = slot;
         }
+        m_slots = std::move(grown);
     }
-    if (!isAsciiText(bytes.data(), bytes.size()))
-        return false;
-    text = QString::fromLatin1(bytes);
-    if (m_kept == MaxKept)
+    return last = kept;
+}
+
+bool RepeatedTexts::take(int column, QByteArrayView bytes, QString& text)
+{
+    if (holdsAscii(text, bytes))
         return true;
-    m_slots[at] = Slot{text, hash, leading};
-    if (2 * ++m_kept <= qsizetype(m_slots.size()))
+    if (const QString* kept = keep(column, bytes)) {
+        text = *kept;
         return true;
-    std::vector<Slot> grown(m_slots.size() * 2);
-    const size_t wider = grown.size() - 1;
-    for (Slot& kept : m_slots) {
-        if (kept.text.isNull())
-            continue;
-        size_t to = kept.hash & wider;
-        while (!grown[to].text.isNull())
-            to = (to + 1) & wider;
-        grown[to] = std::move(kept);
     }
-    m_slots = std::move(grown);
-    return true;
+    // Past the bound an ASCII text is read into storage of its own.
+    return takeAsciiText(bytes, text);
 }
 
 void keepOrTake(QString& text, QString&& read)
@@ -225,8 +236,17 @@ Rows::Cell Cursor::cell(int column, QString& text, qlonglong& number) const
 
 void Cursor::takeText(int column, QByteArrayView bytes, QString& text) const
 {
-    if (!(m_repeated ? m_repeated->take(bytes, text) : takeAsciiText(bytes, text)))
+    if (!(m_repeated ? m_repeated->take(column, bytes, text) : takeAsciiText(bytes, text)))
         keepOrTake(text, this->text(column));
+}
+
+void Cursor::takeCellText(int column, QByteArrayView bytes, Rows::CellValue& v) const
+{
+    if (m_repeated && (v.kept = m_repeated->keep(column, bytes)))
+        return;
+    v.kept = nullptr;
+    if (!takeAsciiText(bytes, v.text))
+        keepOrTake(v.text, this->text(column));
 }
 
 int Cursor::columnIndex(const QString& name) const
@@ -390,6 +410,7 @@ void Cursor::cells(int from, std::span<Rows::CellValue> out) const
 {
     for (Rows::CellValue& v : out) {
         v.kind = cell(from, v.text, v.number);
+        v.kept = nullptr;
         ++from;
     }
 }

@@ -249,15 +249,18 @@ void columnsOf(const pg_result* shape, std::vector<PgColumn>& columns)
     }
 }
 
-// One column's cell of a value that is not NULL.
-void fillCell(Rows::CellValue& v, PgColumn column, const char* bytes, size_t size, RepeatedTexts* repeated)
+// The cell of column `at` (read as `column`) of a value that is not NULL.
+void fillCell(Rows::CellValue& v, int at, PgColumn column, const char* bytes, size_t size, RepeatedTexts* repeated)
 {
     switch (column) {
     case PgColumn::Text: {
         const QByteArrayView text(bytes, qsizetype(size));
-        if (!(repeated ? repeated->take(text, v.text) : takeAsciiText(text, v.text)))
-            keepOrTake(v.text, pgText(text.data(), int(text.size())));
         v.kind = Rows::Cell::Text;
+        if (repeated && (v.kept = repeated->keep(at, text)))
+            break;
+        v.kept = nullptr;
+        if (!takeAsciiText(text, v.text))
+            keepOrTake(v.text, pgText(text.data(), int(text.size())));
         break;
     }
     case PgColumn::WholeNumber:
@@ -284,7 +287,7 @@ void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue
             continue;
         }
         // A value in text format is as long as its characters up to the terminating zero.
-        fillCell(v, columns[size_t(column)], bytes, std::strlen(bytes), repeated);
+        fillCell(v, column, columns[size_t(column)], bytes, std::strlen(bytes), repeated);
     }
 }
 
@@ -297,7 +300,7 @@ void pgCells(std::span<const PgField> fields, const pg_result* shape, int from,
         if (f.null)
             v.kind = Rows::Cell::Null;
         else
-            fillCell(v, columns[size_t(from)], f.bytes, size_t(f.size), repeated);
+            fillCell(v, from, columns[size_t(from)], f.bytes, size_t(f.size), repeated);
         ++from;
     }
 }
