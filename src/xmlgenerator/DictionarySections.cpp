@@ -203,11 +203,11 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
                                         QStringLiteral("Invalid use of Null: depth of the field ") + code +
                                             QLatin1Char('.') + name);
-                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.valueIn(atDepth).toLongLong()),
+                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.wholeNumberIn(atDepth)),
                                       name, domainCode, vb::Trim(row.textIn(atInitial, initialRead)), domain.type,
                                       domain.length, domain.alignLetter, domain.caseLetter, code,
-                                      row.textIn(atMandatory, mandatoryRead),
-                                      &domain.emptyValue);
+                                      row.textIn(atMandatory, mandatoryRead), &domain.emptyValue,
+                                      domain.lengthNumber ? &*domain.lengthNumber : nullptr);
                     return true;
                 });
             }
@@ -368,6 +368,14 @@ const DomainDetails* DictionarySections::lookUpDomain(const QString& appl, const
         out.alignLetter = firstCharOrBlank(out.align);
         out.caseLetter = firstCharOrBlank(out.fieldCase);
         out.fieldAttributes = tfldDomainAttributes(out.type, out.length, out.digitsBefore, out.digitsAfter);
+        // A length that is no number, or out of range, is left to each field, whose reading
+        // fails with its own name.
+        if (vb::IsNumeric(out.length)) {
+            try {
+                out.lengthNumber = vb::CLng(vb::Val(out.length));
+            } catch (const QorxError&) {
+            }
+        }
         return true;
     });
     // Entries live in nodes: the address stays valid while others are added.

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,6 +29,8 @@ struct DomainDetails
     // The attributes a target field's element takes from the domain (tfldDomainAttributes), the
     // same for each of its fields.
     QString fieldAttributes;
+    // The length as a number, when it reads as one (a field then need not read it again).
+    std::optional<qint32> lengthNumber;
 };
 
 // The dictionary parts of the INFO element: target fields and indexes, source fields and source

@@ -226,9 +226,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 if (row.isNullIn(atNumber) || row.isNullIn(atType))
                     throw QorxError(94, QStringLiteral("Construct_Dump_Tag"), QStringLiteral("Invalid use of Null"));
                 CDumpInfo info;
-                const qint64 dnum = row.valueIn(atNumber).toLongLong();
+                const qint64 dnum = row.wholeNumberIn(atNumber);
                 info.IntDumpNo = toInt16(dnum);
-                info.IntFieldType = toInt16(row.valueIn(atType).toLongLong());
+                info.IntFieldType = toInt16(row.wholeNumberIn(atType));
                 info.StrFieldName = row.textIn(atName);
                 info.StrTargetTableName = code;
                 info.StrMapRule = row.textIn(atRule);

@@ -183,16 +183,16 @@ QString adjustedInitialValue(char16_t type, const QString& value, const QString&
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
                        const QString& align, const QString& fieldCase, const QString& tableCode,
-                       const QString& mandatory, const QString* emptyValue)
+                       const QString& mandatory, const QString* emptyValue, const qint32* length)
 {
     const QString madeEmpty = emptyValue ? QString() : emptyValueForFieldType(type, lengthText);
     const QString& empty = emptyValue ? *emptyValue : madeEmpty;
     QString value = adjustedInitialValue(typeLetter(type), initialValue, empty);
-    if (!vb::IsNumeric(lengthText))
+    if (!length && !vb::IsNumeric(lengthText))
         throw QorxError(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"),
                         QStringLiteral("Type mismatch: the length \"") + lengthText + QStringLiteral("\" of the field ") +
                             tableCode + QLatin1Char('.') + fieldName + QStringLiteral(" is not a number"));
-    const qint32 length = vb::CLng(vb::Val(lengthText));
+    const qint32 fieldLength = length ? *length : vb::CLng(vb::Val(lengthText));
     for (qint64 i = 0; i <= depth; ++i) {
         if (i == 0 && depth != 0)
             i = 1;
@@ -209,7 +209,7 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
             .IntDepth = depth,
             .StrFieldCase = fieldCase,
             .StrFieldAlign = align,
-            .IntFieldLength = length,
+            .IntFieldLength = fieldLength,
             .StrFieldType = type,
             .StrMandField = mandatory,
         });

@@ -74,10 +74,12 @@ QString emptyValueForFieldType(const QString& type, const QString& lengthText);
 
 // Adds the entries of one target field (its array elements for a depth above 0). Throws
 // QorxError 13 before adding anything when the length is not a number. `emptyValue`, when given,
-// is emptyValueForFieldType(type, lengthText), made once by a caller that has it.
+// is emptyValueForFieldType(type, lengthText), and `length`, when given, the number lengthText
+// reads as: made once by a caller that has them.
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
                        const QString& align, const QString& fieldCase, const QString& tableCode,
-                       const QString& mandatory, const QString* emptyValue = nullptr);
+                       const QString& mandatory, const QString* emptyValue = nullptr,
+                       const qint32* length = nullptr);
 
 } // namespace qorx::xmlgen

@@ -174,6 +174,12 @@ public:
         out = *static_cast<const qlonglong*>(v.constData());
         return true;
     }
+    // The value as QVariant::toLongLong reads it, an integer without a QVariant on the way.
+    qlonglong wholeNumberIn(qsizetype slot) const
+    {
+        qlonglong n = 0;
+        return integerAtSlot(slot, n) ? n : valueIn(slot).toLongLong();
+    }
     // Rows with the same layout (of one statement) have each column at the same place.
     const void* layout() const { return m_names.constData(); }
     // Whether the value at `slot` (from indexOf; -1 for none) reads as `s`: NULL and a missing
