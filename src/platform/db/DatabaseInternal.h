@@ -106,9 +106,23 @@ private:
         quint64 leading = 0; // its first eight bytes
     };
     std::vector<Slot> m_slots;
-    std::deque<QString> m_texts;             // the kept texts, never moved
-    std::vector<const QString*> m_lastIn;    // by column: the text it gave last, or null
+    std::deque<QString> m_texts;          // the kept texts, never moved
+    std::vector<const QString*> m_lastIn; // by column: the text it gave last, or null
 };
+
+// A Text cell of Rows::cells() from `column`'s bytes: pointed at the text `repeated` keeps, when
+// it keeps one; else read into the cell's own text, by `decode` (the engine's own reading) where
+// the bytes are not ASCII.
+template <typename Decode>
+void fillTextCell(Rows::CellValue& v, int column, QByteArrayView bytes, RepeatedTexts* repeated,
+                  Decode decode)
+{
+    if (repeated && (v.kept = repeated->keep(column, bytes)))
+        return;
+    v.kept = nullptr;
+    if (!takeAsciiText(bytes, v.text))
+        keepOrTake(v.text, decode());
+}
 
 // The rows of one statement, read forward. The rules of when rows end and when a failure counts
 // are here; each engine's cursor only steps its statement and reads its values.
@@ -163,8 +177,6 @@ protected:
     Backend* backend() const { return m_backend; }
     // The text of a column whose value is the text `bytes` into `text`, as cell() reads it.
     void takeText(int column, QByteArrayView bytes, QString& text) const;
-    // The same into a cell of cells(): a text the rows share is pointed at, not assigned.
-    void takeCellText(int column, QByteArrayView bytes, Rows::CellValue& v) const;
     // The texts read so far, for a cursor that reads its cells by other means than takeText; null
     // unless a reader asked for them to be shared.
     RepeatedTexts* repeatedTexts() const { return m_repeated.get(); }

@@ -654,7 +654,7 @@ void SqliteCursor::cells(int from, std::span<Rows::CellValue> out) const
         QByteArrayView bytes;
         v.kind = statement ? cellOf(statement, column, bytes, v.number) : Rows::Cell::Null;
         if (v.kind == Rows::Cell::Text)
-            takeCellText(column, bytes, v);
+            fillTextCell(v, column, bytes, repeatedTexts(), [&] { return text(column); });
     }
 }
 

@@ -182,8 +182,8 @@ const QString* RepeatedTexts::keep(int column, QByteArrayView bytes)
         // A kept text is ASCII: its first eight characters are its first word, and only a longer
         // one has more to compare.
         if (slot.hash == hash && slot.text->size() == size && slot.leading == leading &&
-            (size <= 8 ||
-             sameAscii(reinterpret_cast<const char16_t*>(slot.text->constData()) + 8, bytes.data() + 8, size - 8)))
+            (size <= 8 || sameAscii(reinterpret_cast<const char16_t*>(slot.text->constData()) + 8,
+                                    bytes.data() + 8, size - 8)))
             return last = slot.text;
     }
     if (qsizetype(m_texts.size()) == MaxKept || !isAsciiText(bytes.data(), bytes.size()))
@@ -238,15 +238,6 @@ void Cursor::takeText(int column, QByteArrayView bytes, QString& text) const
 {
     if (!(m_repeated ? m_repeated->take(column, bytes, text) : takeAsciiText(bytes, text)))
         keepOrTake(text, this->text(column));
-}
-
-void Cursor::takeCellText(int column, QByteArrayView bytes, Rows::CellValue& v) const
-{
-    if (m_repeated && (v.kept = m_repeated->keep(column, bytes)))
-        return;
-    v.kept = nullptr;
-    if (!takeAsciiText(bytes, v.text))
-        keepOrTake(v.text, this->text(column));
 }
 
 int Cursor::columnIndex(const QString& name) const

@@ -250,19 +250,15 @@ void columnsOf(const pg_result* shape, std::vector<PgColumn>& columns)
 }
 
 // The cell of column `at` (read as `column`) of a value that is not NULL.
-void fillCell(Rows::CellValue& v, int at, PgColumn column, const char* bytes, size_t size, RepeatedTexts* repeated)
+void fillCell(Rows::CellValue& v, int at, PgColumn column, const char* bytes, size_t size,
+              RepeatedTexts* repeated)
 {
     switch (column) {
-    case PgColumn::Text: {
-        const QByteArrayView text(bytes, qsizetype(size));
+    case PgColumn::Text:
         v.kind = Rows::Cell::Text;
-        if (repeated && (v.kept = repeated->keep(at, text)))
-            break;
-        v.kept = nullptr;
-        if (!takeAsciiText(text, v.text))
-            keepOrTake(v.text, pgText(text.data(), int(text.size())));
+        fillTextCell(v, at, QByteArrayView(bytes, qsizetype(size)), repeated,
+                     [&] { return pgText(bytes, int(size)); });
         break;
-    }
     case PgColumn::WholeNumber:
         v.kind = pgWholeNumber(bytes, int(size), v.number) ? Rows::Cell::Integer : Rows::Cell::Other;
         break;
