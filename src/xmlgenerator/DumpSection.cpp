@@ -46,25 +46,53 @@ const QString& elementNameInto(QString& name, const QString& fieldName)
     return name;
 }
 
+// Whether escaping leaves the text as it is and the text surely stays plain element text:
+// printable ASCII without "&", "<" or ">", as most rule values are. Looked through once here
+// rather than once by the escaping and once by the check.
+bool plainAsciiText(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u > 0x7E || u == u'&' || u == u'<' || u == u'>')
+            return false;
+    }
+    return true;
+}
+
 // A field's element appended: its start tag (with the variable of a statement block when given),
 // the escaped value and the end tag. `sure` stays true while the pieces surely keep the section
 // well-formed.
 void appendFieldElement(QString& out, const QString& name, qint16 type, const QString& valueText, bool& sure,
                         const QString* blockVariable = nullptr)
 {
-    sure = sure && surelyXmlName(name) && surelyPlainOnceEscaped(valueText) &&
+    const bool plain = plainAsciiText(valueText);
+    sure = sure && surelyXmlName(name) && (plain || surelyPlainOnceEscaped(valueText)) &&
            (!blockVariable || surelyPlainXmlValue(*blockVariable));
     // Rule types are single digits as a rule: written without a text of their own.
     char16_t digit[1] = {char16_t(u'0' + type)};
     const QString number = type >= 0 && type <= 9 ? QString() : QString::number(type);
     const QStringView numberText = number.isNull() ? QStringView(digit, 1) : QStringView(number);
-    const QString value = escapeText(valueText);
+    const QString escaped = plain ? QString() : escapeText(valueText);
+    const QStringView value = plain ? QStringView(valueText) : QStringView(escaped);
     if (blockVariable)
         appendAll(out, {u"<", name, u" TYPE = \"", numberText, u"\" TVAR = \"", *blockVariable,
                         u"\"> <VALUE>", value, u"</VALUE></", name, u">\r\n"});
     else
         appendAll(out, {u"<", name, u" TYPE = \"", numberText, u"\"><VALUE>", value, u"</VALUE></", name,
                         u">\r\n"});
+}
+
+// A field type upper-cased, as one character: 0 for a type that is not one character once
+// upper-cased. Compared with the type letters without a text of its own.
+char16_t typeLetter(const QString& type)
+{
+    if (type.size() != 1)
+        return 0;
+    const char16_t c = type.front().unicode();
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    const QString upper = type.toUpper();
+    return upper.size() == 1 ? upper.front().unicode() : 0;
 }
 
 // The place of each rule of a document by dump number and field name, in open addressing over a
@@ -327,10 +355,10 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
                                       const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString& name = elementNameInto(m_name, r.StrFieldName);
-    const QString type = upperCase(f.StrFieldType);
+    const char16_t type = typeLetter(f.StrFieldType);
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
-    if (type == QLatin1String("S") || type == QLatin1String("M")) {
+    if (type == u'S' || type == u'M') {
         if (!block) {
             textExpression(f, r, name, targetAppl, sourceAppl, out);
             return;
@@ -354,7 +382,7 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
         otherExpression(f, r, name, targetAppl, sourceAppl, out);
         return;
     }
-    const bool mandUtc = type == QLatin1String("K") && f.StrMandField == QLatin1String("Y");
+    const bool mandUtc = type == u'K' && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
     appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
@@ -433,12 +461,12 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
 void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
                                   const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
-    const QString type = upperCase(f.StrFieldType);
+    const char16_t type = typeLetter(f.StrFieldType);
     // Most rules are a plain field reference or constant: without a parenthesis, a comment or a
     // mandatory E or K field none of the steps below changes a text that is not blank, which then
     // goes in as it stands.
     const bool mandatory = f.StrMandField == QLatin1String("Y");
-    if (!mandatory || (type != QLatin1String("E") && type != QLatin1String("K"))) {
+    if (!mandatory || (type != u'E' && type != u'K')) {
         bool plain = true, blank = true;
         for (const QChar c : r.StrMapRule) {
             if (c == QLatin1Char('(') || c == QLatin1Char('|')) {
@@ -455,7 +483,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
     QString t = r.StrMapRule;
     QString tail;
     splitComment(t, tail);
-    if (type == QLatin1String("E") && f.StrMandField == QLatin1String("Y") && t.size() > 9) {
+    if (type == u'E' && f.StrMandField == QLatin1String("Y") && t.size() > 9) {
         if (t.startsWith(QStringLiteral("etol(")) && t.size() >= 14) {
             if (t[13] == QLatin1Char('.') && vb::IsNumeric(t.mid(10, 3)))
                 t = t + QStringLiteral("= 0  ? default(): ") + t;
@@ -471,7 +499,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
         t = rewritten;
     }
     t = replaceEmpty(t, f);
-    if (type == QLatin1String("K") && f.StrMandField == QLatin1String("Y"))
+    if (type == u'K' && f.StrMandField == QLatin1String("Y"))
         t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
