@@ -57,38 +57,13 @@ QString escapeWithQuotes(const QString& text)
     return s;
 }
 
-void appendAll(QString& out, std::initializer_list<QStringView> pieces)
+char16_t* detail::grownBy(QString& out, qsizetype added)
 {
-    qsizetype added = 0;
-    for (const QStringView p : pieces)
-        added += p.size();
     const qsizetype at = out.size();
     if (out.capacity() < at + added)
         out.reserve(std::max(at + added, 2 * out.capacity()));
     out.resize(at + added);
-    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
-    for (const QStringView p : pieces) {
-        const qsizetype n = p.size();
-        const char16_t* from = p.utf16();
-        // Most pieces are a few characters: a short one is copied as its two ends, each of a fixed
-        // size that the compiler moves in one step, overlapping in the middle; neither a library
-        // call nor a step per character.
-        if (n > 16) {
-            std::memcpy(to, from, size_t(n) * sizeof(char16_t));
-        } else if (n >= 8) {
-            std::memcpy(to, from, 8 * sizeof(char16_t));
-            std::memcpy(to + n - 8, from + n - 8, 8 * sizeof(char16_t));
-        } else if (n >= 4) {
-            std::memcpy(to, from, 4 * sizeof(char16_t));
-            std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char16_t));
-        } else if (n >= 2) {
-            std::memcpy(to, from, 2 * sizeof(char16_t));
-            std::memcpy(to + n - 2, from + n - 2, 2 * sizeof(char16_t));
-        } else if (n == 1) {
-            *to = *from;
-        }
-        to += n;
-    }
+    return reinterpret_cast<char16_t*>(out.data()) + at;
 }
 
 QString upperCase(const QString& text)

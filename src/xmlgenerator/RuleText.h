@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <initializer_list>
+#include <cstring>
 
 // Text helpers of the conversion-object document: escaping, the operator spacing of main-query
 // text, and the quote-aware rewrites of rule text. All positions are 1-based, as in the stored
@@ -43,9 +43,59 @@ bool containsNoCase(const QString& text, const QString& find);
 // and blocks mostly are, letters are compared without the library's general case folding.
 qsizetype indexOfNoCase(const QString& text, QLatin1StringView find, qsizetype from = 0);
 
-// Appends the pieces to `out` with one change of its size: a document is written from many short
-// pieces, and each append of its own costs more than the characters it copies.
-void appendAll(QString& out, std::initializer_list<QStringView> pieces);
+namespace detail {
+// Room for `added` more characters at the end of `out` (its size grown by them, its room at least
+// doubled when short), and where they go.
+char16_t* grownBy(QString& out, qsizetype added);
+
+inline qsizetype pieceSize(QStringView piece)
+{
+    return piece.size();
+}
+template <size_t N> constexpr qsizetype pieceSize(const char16_t (&)[N])
+{
+    return qsizetype(N - 1);
+}
+
+inline void copyPiece(char16_t*& to, QStringView piece)
+{
+    const qsizetype n = piece.size();
+    const char16_t* from = piece.utf16();
+    // Most pieces are a few characters: a short one is copied as its two ends, each of a fixed
+    // size that the compiler moves in one step, overlapping in the middle; neither a library
+    // call nor a step per character.
+    if (n > 16) {
+        std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8 * sizeof(char16_t));
+        std::memcpy(to + n - 8, from + n - 8, 8 * sizeof(char16_t));
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4 * sizeof(char16_t));
+        std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char16_t));
+    } else if (n >= 2) {
+        std::memcpy(to, from, 2 * sizeof(char16_t));
+        std::memcpy(to + n - 2, from + n - 2, 2 * sizeof(char16_t));
+    } else if (n == 1) {
+        *to = *from;
+    }
+    to += n;
+}
+// A literal piece: its length is known where it is written, and so is the copy's.
+template <size_t N> inline void copyPiece(char16_t*& to, const char16_t (&piece)[N])
+{
+    std::memcpy(to, piece, (N - 1) * sizeof(char16_t));
+    to += N - 1;
+}
+} // namespace detail
+
+// Appends the pieces (texts, views and u"" literals) to `out` with one change of its size: a
+// document is written from many short pieces, and each append of its own costs more than the
+// characters it copies.
+template <typename... Pieces> void appendAll(QString& out, const Pieces&... pieces)
+{
+    char16_t* to = detail::grownBy(out, (detail::pieceSize(pieces) + ...));
+    (detail::copyPiece(to, pieces), ...);
+}
 
 // text.toUpper(): names, codes and type letters are ASCII, upper-cased here by hand; any other
 // text goes through the library's general case mapping.

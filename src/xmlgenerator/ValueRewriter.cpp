@@ -240,7 +240,7 @@ bool ValueRewriter::fieldDomainDetails(const QString& reference, const QString& 
     // Answered again as the document's first look-up answered (its rows are the document's own).
     QString& key = m_ctx.sourceDomainKey;
     key.resize(0);
-    appendAll(key, {appl, u"\x1f", reference});
+    appendAll(key, appl, u"\x1f", reference);
     if (const auto known = m_ctx.sourceDomains.find(key); known != m_ctx.sourceDomains.end()) {
         if (known->second.found) {
             out = known->second.domain;
