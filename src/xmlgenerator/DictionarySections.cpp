@@ -92,15 +92,15 @@ QString tfldDomainAttributes(const QString& type, const QString& leng, const QSt
 {
     QString s;
     appendAll(s, u"\"  TYPE = \"", type, u"\" LENG = \"", leng, u"\" BDEC = \"", bdec, u"\" ADEC  = \"", adec,
-                  u"\"  >  </");
+              u"\"  >  </");
     return s;
 }
 
 void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,
                             const QString& chld, const QString& domainAttributes)
 {
-    appendAll(s, u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld, domainAttributes,
-                  name, u"> \r\n");
+    appendAll(s, u" <", name, u" DOMA = \"", doma, u"\" COMB = \"", comb, u"\" CHLD = \"", chld,
+              domainAttributes, name, u"> \r\n");
 }
 
 void appendTfldFieldElement(QString& s, const QString& name, const QString& doma, const QString& comb,
@@ -256,8 +256,8 @@ QString DictionarySections::sourceFields(const QString& appl, const QString& sou
             }
             if (row.textIn(atComb) != QLatin1String("N"))
                 continue;
-            appendAll(body, row.textIn(atPac), row.textIn(atMod), row.textIn(atTbl), u".",
-                             row.textIn(atName), u" , ");
+            appendAll(body, row.textIn(atPac), row.textIn(atMod), row.textIn(atTbl), u".", row.textIn(atName),
+                      u" , ");
         }
     }
     body += u"</SRCFIELD>";

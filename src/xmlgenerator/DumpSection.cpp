@@ -75,11 +75,11 @@ void appendFieldElement(QString& out, const QString& name, qint16 type, const QS
     const QString escaped = plain ? QString() : escapeText(valueText);
     const QStringView value = plain ? QStringView(valueText) : QStringView(escaped);
     if (blockVariable)
-        appendAll(out, u"<", name, u" TYPE = \"", numberText, u"\" TVAR = \"", *blockVariable,
-                        u"\"> <VALUE>", value, u"</VALUE></", name, u">\r\n");
+        appendAll(out, u"<", name, u" TYPE = \"", numberText, u"\" TVAR = \"", *blockVariable, u"\"> <VALUE>",
+                  value, u"</VALUE></", name, u">\r\n");
     else
         appendAll(out, u"<", name, u" TYPE = \"", numberText, u"\"><VALUE>", value, u"</VALUE></", name,
-                        u">\r\n");
+                  u">\r\n");
 }
 
 // A field type upper-cased, as one character: 0 for a type that is not one character once
@@ -206,10 +206,10 @@ void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out, QStr
     const QString& name = elementNameInto(nameBuffer, f.StrFieldName);
     if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
         appendAll(out, u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name,
-                        u">\r\n");
+                  u">\r\n");
     else
-        appendAll(out,
-                  u"<", name, u" TYPE = \"0\"><VALUE>", f.StrInitialValue, u"</VALUE></", name, u">\r\n");
+        appendAll(out, u"<", name, u" TYPE = \"0\"><VALUE>", f.StrInitialValue, u"</VALUE></", name,
+                  u">\r\n");
 }
 
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
