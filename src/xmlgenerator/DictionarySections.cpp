@@ -39,15 +39,6 @@ const QString& upperCased(const QString& text, QString& buffer)
     return text;
 }
 
-// upperIs(flag, letter) for an upper-case ASCII letter: a flag of one ASCII character is told in
-// place, anything else by the general comparison.
-bool flagIs(const QString& flag, QLatin1StringView letter)
-{
-    if (flag.size() == 1 && flag.front().unicode() < 0x80)
-        return char16_t(flag.front().unicode() & ~0x20) == char16_t(uchar(*letter.data()));
-    return upperIs(flag, letter);
-}
-
 // Whether two short texts (codes) are the same, compared in place.
 bool sameText(QStringView a, QStringView b)
 {

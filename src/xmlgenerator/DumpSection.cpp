@@ -82,19 +82,6 @@ void appendFieldElement(QString& out, const QString& name, qint16 type, const QS
                   u">\r\n");
 }
 
-// A field type upper-cased, as one character: 0 for a type that is not one character once
-// upper-cased. Compared with the type letters without a text of its own.
-char16_t typeLetter(const QString& type)
-{
-    if (type.size() != 1)
-        return 0;
-    const char16_t c = type.front().unicode();
-    if (c < 0x80)
-        return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-    const QString upper = type.toUpper();
-    return upper.size() == 1 ? upper.front().unicode() : 0;
-}
-
 // The place of each rule of a document by dump number and field name, in open addressing over a
 // table at most half full: a document's rules are found without a map node of their own each.
 class RulePlaces
@@ -355,10 +342,9 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
                                       const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString& name = elementNameInto(m_name, r.StrFieldName);
-    const char16_t type = typeLetter(f.StrFieldType);
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
-    if (type == u'S' || type == u'M') {
+    if (flagIs(f.StrFieldType, QLatin1StringView("S")) || flagIs(f.StrFieldType, QLatin1StringView("M"))) {
         if (!block) {
             textExpression(f, r, name, targetAppl, sourceAppl, out);
             return;
@@ -382,7 +368,7 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
         otherExpression(f, r, name, targetAppl, sourceAppl, out);
         return;
     }
-    const bool mandUtc = type == u'K' && f.StrMandField == QLatin1String("Y");
+    const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
     appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
@@ -461,12 +447,13 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
 void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
                                   const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
-    const char16_t type = typeLetter(f.StrFieldType);
+    const bool typeE = flagIs(f.StrFieldType, QLatin1StringView("E"));
+    const bool typeK = flagIs(f.StrFieldType, QLatin1StringView("K"));
     // Most rules are a plain field reference or constant: without a parenthesis, a comment or a
     // mandatory E or K field none of the steps below changes a text that is not blank, which then
     // goes in as it stands.
     const bool mandatory = f.StrMandField == QLatin1String("Y");
-    if (!mandatory || (type != u'E' && type != u'K')) {
+    if (!mandatory || (!typeE && !typeK)) {
         bool plain = true, blank = true;
         for (const QChar c : r.StrMapRule) {
             if (c == QLatin1Char('(') || c == QLatin1Char('|')) {
@@ -483,7 +470,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
     QString t = r.StrMapRule;
     QString tail;
     splitComment(t, tail);
-    if (type == u'E' && f.StrMandField == QLatin1String("Y") && t.size() > 9) {
+    if (typeE && mandatory && t.size() > 9) {
         if (t.startsWith(QStringLiteral("etol(")) && t.size() >= 14) {
             if (t[13] == QLatin1Char('.') && vb::IsNumeric(t.mid(10, 3)))
                 t = t + QStringLiteral("= 0  ? default(): ") + t;
@@ -499,7 +486,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
         t = rewritten;
     }
     t = replaceEmpty(t, f);
-    if (type == u'K' && f.StrMandField == QLatin1String("Y"))
+    if (typeK && mandatory)
         t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;

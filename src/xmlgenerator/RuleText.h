@@ -104,6 +104,14 @@ QString upperCase(const QString& text);
 void upperCaseInto(QString& buffer, const QString& text);
 // text.toUpper() == upper for an ASCII `upper`, without making the upper-cased copy.
 bool upperIs(const QString& text, QLatin1StringView upper);
+// upperIs(flag, letter) for an upper-case ASCII letter: a flag (or type) of one ASCII character is
+// told in place, anything else by the general comparison.
+inline bool flagIs(const QString& flag, QLatin1StringView letter)
+{
+    if (flag.size() == 1 && flag.front().unicode() < 0x80)
+        return char16_t(flag.front().unicode() & ~0x20) == char16_t(uchar(*letter.data()));
+    return upperIs(flag, letter);
+}
 // True for an empty text too: what may stand between a keyword and its parenthesis.
 bool onlyBlanksAndTabs(const QString& text);
 // Whether the text is empty once its blanks are trimmed, without a trimmed copy.
