@@ -324,6 +324,16 @@ Rows Connection::queryWhole(const QString& sql, const QVariantList& params)
     return Rows(m_impl->backend->query(sql, params, m_impl->keeps(params), true));
 }
 
+bool Connection::sendAhead(const std::vector<WholeQuery>& queries)
+{
+    if (m_impl->hook || !m_impl->backend->inTransaction())
+        return false;
+    for (const WholeQuery& q : queries)
+        if (!m_impl->keeps(q.params))
+            return false;
+    return m_impl->backend->sendAhead(queries);
+}
+
 Rows Connection::queryInBatches(const QString& sql, const QVariantList& params)
 {
     m_impl->beforeStatement(sql);

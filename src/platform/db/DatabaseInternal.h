@@ -234,6 +234,9 @@ public:
     // `whole`: the engine may send all the rows in one answer (see Connection::queryWhole).
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params, bool keep,
                                           bool whole) = 0;
+    // Connection::sendAhead, for kept statements inside a transaction; where the engine cannot
+    // take queries ahead, nothing (each runs when asked for): false.
+    virtual bool sendAhead(const std::vector<Connection::WholeQuery>& /*queries*/) { return false; }
     // Connection::queryInBatches; where the engine has no batches, the rows of query.
     virtual std::unique_ptr<Cursor> queryInBatches(const QString& sql, const QVariantList& params, bool keep)
     {

@@ -100,6 +100,9 @@ int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const c
     QORX_FORWARD(PQsendQueryPrepared, conn, stmtName, nParams, paramValues, paramLengths, paramFormats,
                  resultFormat)
 int PQsetSingleRowMode(PGconn* conn) QORX_FORWARD(PQsetSingleRowMode, conn)
+int PQenterPipelineMode(PGconn* conn) QORX_FORWARD(PQenterPipelineMode, conn)
+int PQexitPipelineMode(PGconn* conn) QORX_FORWARD(PQexitPipelineMode, conn)
+int PQpipelineSync(PGconn* conn) QORX_FORWARD(PQpipelineSync, conn)
 char* PQfname(const PGresult* res, int field_num) QORX_FORWARD(PQfname, res, field_num)
 void PQfreemem(void* ptr) QORX_FORWARD(PQfreemem, ptr)
 PQnoticeReceiver PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg)

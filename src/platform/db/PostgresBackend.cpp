@@ -6,6 +6,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 namespace qorx::db {
 
 namespace {
@@ -53,6 +55,9 @@ qint64 PostgresBackend::exec(const QString& sql, const QVariantList& params, boo
 std::unique_ptr<Cursor> PostgresBackend::query(const QString& sql, const QVariantList& params, bool keep,
                                                bool whole)
 {
+    if (whole && !m_ahead.empty())
+        if (std::unique_ptr<Cursor> taken = takeAhead(sql, params, keep))
+            return taken;
     readyToSend();
     PGresult* first = send(sql, params, keep, !whole);
     const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
@@ -74,6 +79,136 @@ std::unique_ptr<Cursor> PostgresBackend::query(const QString& sql, const QVarian
     return std::make_unique<PgCursor>(*this, sql, first, keep);
 }
 
+// The queries go in one pipeline, under the names they were kept by, with one synchronisation
+// point after the last: the server runs them one after another and sends their answers as it
+// goes, while this session is left to its caller until one of them is asked for. Where anything
+// stands in the way (a query not kept yet, a value no parameter carries, a libpq without
+// pipelines) nothing is sent and each query runs when asked for, failing there if it fails.
+bool PostgresBackend::sendAhead(const std::vector<Connection::WholeQuery>& queries)
+{
+    readyToSend();
+    dropAhead();
+    if (queries.empty() || !m_inTransaction)
+        return false;
+    std::vector<PgParameters> values(queries.size());
+    std::vector<const QByteArray*> names(queries.size());
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const auto kept = m_kept.find(queries[i].sql);
+        QString refused;
+        if (kept == m_kept.end() || !pgParameters(queries[i].params, values[i], refused))
+            return false;
+        names[i] = &kept->second;
+    }
+    try {
+        if (!PQenterPipelineMode(m_session))
+            return false;
+    } catch (const QorxError&) {
+        return false; // a libpq before pipelines
+    }
+    m_pipeline = true;
+    // A synchronisation point first: libpq keeps the single-row mode of the statement before for
+    // the first query of a pipeline, and sets it back at the next query of its queue.
+    const bool leading = PQpipelineSync(m_session);
+    for (size_t i = 0; leading && i < queries.size(); ++i) {
+        if (!PQsendQueryPrepared(m_session, names[i]->constData(), int(values[i].pointers.size()),
+                                 values[i].pointers.data(), nullptr, nullptr, 0))
+            break;
+        Ahead& sent = m_ahead.emplace_back();
+        sent.sql = queries[i].sql;
+        sent.params = queries[i].params;
+    }
+    if (m_ahead.size() < queries.size() || !PQpipelineSync(m_session)) {
+        // The session failed under the sending: what went is read out, and each query runs (and
+        // fails as the session does) when asked for.
+        settleAhead();
+        dropAhead();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Cursor> PostgresBackend::takeAhead(const QString& sql, const QVariantList& params, bool keep)
+{
+    Ahead& next = m_ahead.front();
+    if (next.sql != sql || next.params != params)
+        return nullptr;
+    if (!next.read) {
+        readAhead(next);
+        if (std::none_of(m_ahead.begin(), m_ahead.end(), [](const Ahead& a) { return !a.read; }))
+            settleAhead();
+    }
+    Ahead taken = std::move(next);
+    m_ahead.pop_front();
+    if (taken.failure) {
+        if (keep)
+            dropKept(sql);
+        failWith(failedStatement(sql), *taken.failure);
+    }
+    afterRun(sql, keep);
+    return std::make_unique<PgCursor>(*this, sql, std::exchange(taken.answer, nullptr), keep);
+}
+
+// A query's answers end with a null result. One that failed is a failure, and every query after it
+// in the pipeline is skipped by the server (PGRES_PIPELINE_ABORTED): each of those is told the
+// failure that skipped it, as a statement after a failure in the transaction would be.
+void PostgresBackend::readAhead(Ahead& ahead)
+{
+    ahead.read = true;
+    std::optional<QSqlError> before;
+    for (const Ahead& a : m_ahead)
+        if (a.read && a.failure)
+            before = a.failure;
+    while (PGresult* r = PQgetResult(m_session)) {
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            // The leading synchronisation point (see sendAhead).
+        } else if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
+            if (!ahead.failure)
+                ahead.failure = before ? *before : pgError("Unable to create query", m_session, r);
+        } else if (failed(r)) {
+            if (!ahead.failure)
+                ahead.failure = pgError("Unable to create query", m_session, r);
+        } else if (!ahead.answer) {
+            ahead.answer = std::exchange(r, nullptr);
+        }
+        PQclear(r);
+    }
+    if (!ahead.answer && !ahead.failure)
+        ahead.failure = pgError("Unable to create query", m_session, nullptr);
+    if (ahead.failure && ahead.answer)
+        PQclear(std::exchange(ahead.answer, nullptr));
+}
+
+void PostgresBackend::settleAhead()
+{
+    if (!m_pipeline)
+        return;
+    for (Ahead& a : m_ahead)
+        if (!a.read)
+            readAhead(a);
+    // Then the synchronisation point, after which the session leaves pipeline mode.
+    while (PGresult* r = PQgetResult(m_session)) {
+        const bool synchronised = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (synchronised)
+            break;
+    }
+    PQexitPipelineMode(m_session);
+    m_pipeline = false;
+    // A failure nobody has asked for yet aborted the transaction: the commit tells it.
+    for (const Ahead& a : m_ahead)
+        if (a.failure) {
+            noteUnseenFailure(a.failure);
+            break;
+        }
+}
+
+void PostgresBackend::dropAhead()
+{
+    for (Ahead& a : m_ahead)
+        PQclear(a.answer);
+    m_ahead.clear();
+}
+
 std::unique_ptr<PreparedRun> PostgresBackend::prepare(const QString& sql)
 {
     readyToSend();
@@ -85,6 +220,7 @@ std::unique_ptr<PreparedRun> PostgresBackend::prepare(const QString& sql)
 void PostgresBackend::begin(BeginKind kind, const QString& sql)
 {
     readyToSend();
+    dropAhead();
     PGresult* r = simple(sql);
     if (failed(r)) {
         const QSqlError e = kind == BeginKind::Snapshot ? statementError("Unable to create query", r)
@@ -101,6 +237,7 @@ void PostgresBackend::begin(BeginKind kind, const QString& sql)
 void PostgresBackend::commit()
 {
     readyToSend();
+    dropAhead();
     PGresult* r = simple("COMMIT");
     // A transaction that a failed statement aborted answers its COMMIT with a ROLLBACK.
     const bool rolledBack = !failed(r) && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
@@ -133,6 +270,7 @@ void PostgresBackend::commit()
 bool PostgresBackend::rollback(QSqlError& error)
 {
     readyToSend();
+    dropAhead();
     m_inTransaction = false;
     m_abortCause.reset();
     PGresult* r = simple("ROLLBACK");
@@ -156,6 +294,7 @@ bool PostgresBackend::endForReuse()
 {
     detachAll();
     settleWire();
+    dropAhead();
     if (!m_inTransaction)
         return PQstatus(m_session) == CONNECTION_OK && PQtransactionStatus(m_session) == PQTRANS_IDLE;
     m_inTransaction = false;
@@ -318,6 +457,7 @@ PGresult* PostgresBackend::simple(const QByteArray& sql)
 
 void PostgresBackend::settleWire()
 {
+    settleAhead();
     if (m_active) {
         PgCursor* active = std::exchange(m_active, nullptr);
         active->drain();

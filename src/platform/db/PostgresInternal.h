@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -151,7 +152,11 @@ class PostgresBackend final : public Backend
 {
 public:
     PostgresBackend(const ConnectionInfo& info, PGconn* session) : Backend(info), m_session(session) {}
-    ~PostgresBackend() override { detachAll(); }
+    ~PostgresBackend() override
+    {
+        detachAll();
+        dropAhead();
+    }
 
     PGconn* handle() const { return m_session; }
     int sessionProcess() const override { return PQbackendPID(m_session); }
@@ -161,6 +166,7 @@ public:
                                   bool whole) override;
     std::unique_ptr<Cursor> queryInBatches(const QString& sql, const QVariantList& params,
                                            bool keep) override;
+    bool sendAhead(const std::vector<Connection::WholeQuery>& queries) override;
     std::unique_ptr<PreparedRun> prepare(const QString& sql) override;
 
     void begin(BeginKind kind, const QString& sql) override;
@@ -200,6 +206,26 @@ private:
     bool probe();
     void noteUnseenFailure(const std::optional<QSqlError>& failure);
 
+    // A query sent ahead (Connection::sendAhead), and once read off the wire its whole answer or
+    // why it failed.
+    struct Ahead
+    {
+        QString sql;
+        QVariantList params;
+        bool read = false;
+        PGresult* answer = nullptr;
+        std::optional<QSqlError> failure;
+    };
+    // The rows of the next query sent ahead when it is this one (read off the wire now if they
+    // are still on it); null when it is not. Throws its failure as running it would.
+    std::unique_ptr<Cursor> takeAhead(const QString& sql, const QVariantList& params, bool keep);
+    void readAhead(Ahead& ahead);
+    // Every answer still on the wire read and kept, and the session out of pipeline mode: another
+    // statement is about to go.
+    void settleAhead();
+    // Answers nobody asked for let go.
+    void dropAhead();
+
     PGconn* m_session;
     std::unordered_map<QString, QByteArray> m_kept;
     // Names given up, deallocated once no transaction is open.
@@ -209,6 +235,10 @@ private:
     bool m_rollbackUnread = false;
     // The failure that aborted the transaction unseen (see noteUnseenFailure).
     std::optional<QSqlError> m_abortCause;
+    // Queries sent ahead in the order sent, the answers read off the wire first; while any is on
+    // the wire the session is in pipeline mode.
+    std::deque<Ahead> m_ahead;
+    bool m_pipeline = false;
 };
 
 // Inline for the rows' sake: each row of a COPY asks for its session.
