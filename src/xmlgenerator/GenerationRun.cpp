@@ -186,9 +186,9 @@ bool GenerationRun::run()
                                 r.fromPac + r.fromMod + r.fromTbl + QStringLiteral(" TO ") + r.toPac + r.toMod + r.toTbl +
                                 QStringLiteral(" Please select a valid range."));
         ReadAhead ahead{profile.mprf, profile.vers, profile.rele, profile.cust, m_statuses, profile.tapp, {}, false};
-        // Read in turn from SQLite: there reading a batch is this program's own work, which a
-        // second thread does for more processor time, and faster only where a core is free.
-        ahead.asideInProcess = false;
+        // Read on the run's thread: a second thread reads for more processor time, and faster
+        // only where a core is free. A server is sent each batch's statements ahead.
+        ahead.readsAside = false;
         forEachInBatches(m_ctx.repo(), std::move(ahead), tables, [&](const TableCode& table, const Batch& batch) {
             m_ctx.batch = &batch;
             handleTable(profile, table);

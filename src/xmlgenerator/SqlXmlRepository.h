@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,7 @@ class QorxError;
 class TextStream;
 namespace db {
 class Connection;
+enum class Engine;
 }
 } // namespace qorx
 
@@ -85,6 +87,8 @@ public:
     // while the run's thread waits for the session for its own reads.
     Batch readBatch(const ReadAhead& next) override;
     bool readsBatchesAside(const ReadAhead& ahead) override;
+    bool sendsBatchesAhead(const ReadAhead& ahead) override;
+    void sendBatchAhead(const ReadAhead& next) override;
 
     std::optional<Record> profile(qint64 mprf) override;
     std::optional<Record> profileByVrc(const QString& vers, const QString& rele, const QString& cust) override;
@@ -129,6 +133,8 @@ public:
     // Batches read on a thread other than the one that started the run, so far (for the tests that
     // hold that a run reads aside while it writes).
     qint64 batchesReadAside() const { return m_batchesReadAside; }
+    // The batches whose statements went to the engine ahead of their reading.
+    qint64 batchesSentAhead() const { return m_batchesSentAhead; }
 
 private:
     db::Connection& connection();
@@ -167,6 +173,11 @@ private:
     const std::vector<Record>* m_lastFields = nullptr;
     // The rows of a batch read on `connection`; `statements` counts the statements sent.
     static Batch readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements);
+    // The statements of that batch sent ahead on `connection`, for readBatchOn to take their answers.
+    static bool sendBatchAheadOn(db::Connection& connection, const ReadAhead& next);
+    // The session's engine when batches may be read other than in turn (see readsBatchesAside):
+    // the batch statements are then planned once for the run.
+    std::optional<db::Engine> readsOutOfTurn();
     // Held by whoever sends a statement on the session and reads its rows: the run's thread, or the
     // second thread reading its next batch. The counts of statements and batches are kept under it.
     std::mutex m_session;
@@ -177,6 +188,7 @@ private:
     bool m_snapshotWanted = false;
     bool m_ownSnapshot = false;
     qint64 m_batchesReadAside = 0;
+    qint64 m_batchesSentAhead = 0;
     // The thread that started the run.
     std::thread::id m_runThread;
     // Profile rows (zqmap100, zqmap105) by the arguments of their read: a run's settings.

@@ -358,20 +358,20 @@ SqlXmlRepository::~SqlXmlRepository()
     endSnapshot();
 }
 
-bool SqlXmlRepository::readsBatchesAside(const ReadAhead& ahead)
+std::optional<db::Engine> SqlXmlRepository::readsOutOfTurn()
 {
     // Only a session this repository opened itself: a lent one may be used by its owner while a
-    // batch is read, or have its statements watched by a hook that expects one thread. The batch
-    // is read in the run's snapshot, begun here at the latest.
+    // batch is read, or have its statements watched by a hook that expects one thread and every
+    // statement when it runs. The batch is read in the run's snapshot, begun here at the latest.
     if (m_connectionString.isEmpty())
-        return false;
+        return std::nullopt;
+    db::Engine engine;
     {
         std::lock_guard lock(m_session);
         const db::Connection& c = session();
         if (c.hasStatementHook() || (!m_ownSnapshot && c.inTransaction()))
-            return false;
-        if (!ahead.asideInProcess && c.engine() == db::Engine::SQLite)
-            return false;
+            return std::nullopt;
+        engine = c.engine();
     }
     // The batch statements are planned once for the run rather than again for every batch (on
     // PostgreSQL a prepared statement is planned anew for its values five times, and then as long
@@ -392,7 +392,24 @@ bool SqlXmlRepository::readsBatchesAside(const ReadAhead& ahead)
             // Planned as it always was.
         }
     }
-    return true;
+    return engine;
+}
+
+bool SqlXmlRepository::readsBatchesAside(const ReadAhead& ahead)
+{
+    return ahead.readsAside && readsOutOfTurn();
+}
+
+bool SqlXmlRepository::sendsBatchesAhead(const ReadAhead& ahead)
+{
+    return !ahead.readsAside && readsOutOfTurn() == db::Engine::PostgreSQL;
+}
+
+void SqlXmlRepository::sendBatchAhead(const ReadAhead& next)
+{
+    std::lock_guard lock(m_session);
+    if (sendBatchAheadOn(session(), next))
+        ++m_batchesSentAhead;
 }
 
 void SqlXmlRepository::endGenericPlans()
@@ -417,9 +434,33 @@ Batch SqlXmlRepository::readBatch(const ReadAhead& next)
     return readBatchOn(session(), next, m_statements);
 }
 
-Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements)
+namespace {
+
+// A batch's statements, made from what it names: the batch as far as its key and tables, the
+// tables by the number each statement gives their rows, and the texts and values of the
+// statements read one after another (those read again in the engine's order with their order).
+struct BatchPlan
 {
-    Batch a;
+    Batch batch;
+    Elements elements;
+    QVariantList key, dictionaryKey;
+    QString header;
+    QVariantList headerParams;
+    QString rules, rulesOrder, parts, functions, fields, fieldsOrder, indexes, indexesOrder;
+
+    // The statements in the order readBatchOn runs them first.
+    std::vector<db::Connection::WholeQuery> queries() const
+    {
+        return {
+            {header, headerParams},  {rules, key}, {parts, key}, {functions, key}, {fields, dictionaryKey},
+            {indexes, dictionaryKey}};
+    }
+};
+
+BatchPlan planBatch(db::Engine e, const ReadAhead& next)
+{
+    BatchPlan plan;
+    Batch& a = plan.batch;
     a.mprf = next.mprf;
     a.vers = vb::RTrim(next.vers);
     a.rele = vb::RTrim(next.rele);
@@ -432,10 +473,9 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
     // statements of a single object bind it.
     QStringList items;
     items.reserve(qsizetype(next.tables.size()));
-    const db::Engine e = connection.engine();
     // The elements are numbered from 1 on PostgreSQL (ordinality), from 0 on SQLite (json_each's
     // key).
-    Elements elements;
+    Elements& elements = plan.elements;
     elements.base = e == db::Engine::PostgreSQL ? 1 : 0;
     for (const TableCode& t : next.tables) {
         // A table asked for twice travels once: each element's rows are filed under its table,
@@ -474,18 +514,67 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
                         "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
                         "t.rele = ? and t.cust = ?"));
     };
-    const QVariantList key{json, a.mprf, a.vers, a.rele, a.cust};
-    QString headerSql = objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
-    QVariantList headerParams = key;
+    plan.key = {json, a.mprf, a.vers, a.rele, a.cust};
+    plan.header =
+        objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
+    plan.headerParams = plan.key;
     if (!a.statuses.isEmpty()) {
         QStringList marks;
         for (const QString& s : a.statuses) {
             marks << QStringLiteral("?");
-            headerParams << s;
+            plan.headerParams << s;
         }
-        headerSql += QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+        plan.header +=
+            QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    selectByTable(connection, statements, headerSql, headerParams, &elements,
+    plan.rules = objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140"));
+    plan.rulesOrder = QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
+                      db::Dialect::orderByText(e, QStringLiteral("t.fdnm"));
+    plan.parts =
+        objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
+        QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
+        db::Dialect::orderByText(e, QStringLiteral("t.scpac")) + QStringLiteral(", ") +
+        db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
+        db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
+        db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
+        (a.legacyParts ? QStringLiteral(" desc") : QString());
+    plan.functions = objects(QStringLiteral("t.func"), QStringLiteral("zqmap160"));
+    // The dictionary rows hold the table's package, module and table, as the rows of one table's
+    // statement hold them: an index's row reads them (its statement reads every column anyway),
+    // a field's row is given them from its batch entry.
+    auto dictionary = [&](const QString& columns, const QString& table) -> QString {
+        return QStringLiteral("select ") + element + columns +
+               join(table,
+                    QStringLiteral(
+                        "t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
+                        "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
+    };
+    plan.dictionaryKey = {json, a.appl};
+    // A table's fields are many: their rows are given their table's codes from the batch entry
+    // they matched rather than sent with each row.
+    plan.fields = dictionary(QStringLiteral("t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
+                             QStringLiteral("zqddi150"));
+    plan.fieldsOrder = QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno");
+    plan.indexes = dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200"));
+    plan.indexesOrder = QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn");
+    return plan;
+}
+
+} // namespace
+
+bool SqlXmlRepository::sendBatchAheadOn(db::Connection& connection, const ReadAhead& next)
+{
+    return connection.sendAhead(planBatch(connection.engine(), next).queries());
+}
+
+Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements)
+{
+    // The statements are run in the order BatchPlan::queries gives, so that answers sent ahead
+    // are taken in turn.
+    BatchPlan plan = planBatch(connection.engine(), next);
+    Batch& a = plan.batch;
+    const Elements& elements = plan.elements;
+    selectByTable(connection, statements, plan.header, plan.headerParams, &elements,
                   [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
     // Rows come table by table: the table's list is looked up when the table changes, not per row.
     // A table's list starts with the room the previous table's rows took: tables of a batch
@@ -514,47 +603,18 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
         rows.clear();
         selectByTable(connection, statements, sql + order, params, byElement, into(rows), keyColumns);
     };
-    inOrder(a.rules, objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140")),
-            key, &elements,
-            QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
-                db::Dialect::orderByText(e, QStringLiteral("t.fdnm")),
+    inOrder(a.rules, plan.rules, plan.key, &elements, plan.rulesOrder,
             {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
+    selectByTable(connection, statements, plan.parts, plan.key, &elements, into(a.parts));
     selectByTable(
-        connection, statements,
-        objects(QStringLiteral("t.scpac, t.scmod, t.sflno, t.icod, t.qury"), QStringLiteral("zqmap130")) +
-            QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, ") +
-            db::Dialect::orderByText(e, QStringLiteral("t.scpac")) + QStringLiteral(", ") +
-            db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
-            db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
-            db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
-            (a.legacyParts ? QStringLiteral(" desc") : QString()),
-        key, &elements, into(a.parts));
-    selectByTable(connection, statements, objects(QStringLiteral("t.func"), QStringLiteral("zqmap160")), key, &elements,
-                  [&a](const QString& t, Record r, bool) {
-                      a.functions.try_emplace(
-                          t, std::move(r)); // the first row, as a read of one object takes it
-                  });
-    // The dictionary rows hold the table's package, module and table, as the rows of one table's
-    // statement hold them: an index's row reads them (its statement reads every column anyway),
-    // a field's row is given them from its batch entry.
-    auto dictionary = [&](const QString& columns, const QString& table) -> QString {
-        return QStringLiteral("select ") + element + columns +
-               join(table,
-                    QStringLiteral(
-                        "t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
-                        "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
-    };
-    // A table's fields are many: their rows are given their table's codes from the batch entry
-    // they matched rather than sent with each row.
-    inOrder(a.fields,
-            dictionary(QStringLiteral("t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
-                       QStringLiteral("zqddi150")),
-            {json, a.appl}, &elements, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno"),
+        connection, statements, plan.functions, plan.key, &elements, [&a](const QString& t, Record r, bool) {
+            a.functions.try_emplace(t, std::move(r)); // the first row, as a read of one object takes it
+        });
+    inOrder(a.fields, plan.fields, plan.dictionaryKey, &elements, plan.fieldsOrder,
             {{QLatin1StringView("fdno"), false}}, true);
-    inOrder(a.indexes, dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200")),
-            {json, a.appl}, nullptr, QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn"),
+    inOrder(a.indexes, plan.indexes, plan.dictionaryKey, nullptr, plan.indexesOrder,
             {{QLatin1StringView("indn"), false}});
-    return a;
+    return std::move(plan.batch);
 }
 
 } // namespace qorx::xmlgen

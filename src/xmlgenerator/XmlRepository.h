@@ -348,12 +348,15 @@ struct ReadAhead
     QString targetAppl;
     std::vector<TableCode> tables; // package cut to 2 characters, module to 3, as the run binds them
     bool legacyParts = false;      // main-query parts in the order of legacyQueryParts, not queryParts
-    // Whether a batch may be read on a second thread from an engine that runs inside this program
-    // (SQLite), where reading it is this program's processor time alone: a second thread reads it
-    // while the batch before is written, in about a third less wall time, but for about a quarter
-    // more processor time than reading it in turn. From a server the second thread reads while the
-    // server works, for about the processor time reading in turn takes.
-    bool asideInProcess = true;
+    // Whether a batch may be read on a second thread while the batch before is written: in about a
+    // third less wall time than reading it in turn, but for more processor time (the rows are made
+    // on one processor and written from another), about a quarter more from SQLite, where the
+    // reading is this program's work alone. Without it, SQLite's batches are read in turn, and a
+    // server is sent the statements of the next batch before the batch before is written
+    // (XmlRepository::sendBatchAhead), so that it works on them meanwhile, and their answers are
+    // read in turn: from PostgreSQL in less wall time and a fifth less processor time than on the
+    // second thread.
+    bool readsAside = true;
 };
 
 // The rows of the objects a ReadAhead names, read together, by table (package, module and table,
@@ -411,6 +414,11 @@ public:
     // Whether readBatch may run on a second thread while the run's thread reads through the other
     // methods (the repository orders the two on its session itself), for batches of `ahead`.
     virtual bool readsBatchesAside(const ReadAhead& /*ahead*/) { return false; }
+    // Whether the statements of a batch of `ahead` may be sent before readBatch asks for their
+    // answers (sendBatchAhead), with reads through the other methods between the two.
+    virtual bool sendsBatchesAhead(const ReadAhead& /*ahead*/) { return false; }
+    // The statements readBatch(next) runs sent now; readBatch takes their answers in turn.
+    virtual void sendBatchAhead(const ReadAhead& /*next*/) {}
 
     // zqmap100 / zqmap105
     virtual std::optional<Record> profile(qint64 mprf) = 0;
@@ -529,7 +537,8 @@ private:
 // twice the one before, so the first documents are written as soon as a few objects are read.
 // The first batch is read in turn; when the repository allows it, each later one is read while
 // the batch before it is written, on one second thread kept for the run (BatchThread), which
-// also frees each batch once its documents are written; else each is read in turn when it is
+// also frees each batch once its documents are written; or its statements are sent before the
+// batch before is written and their answers read in turn; else each is read in turn when it is
 // needed. A read that fails on the second thread fails the run where it takes that batch, with
 // the error of the read; the second thread has ended before the run returns or throws.
 template <typename Handle>
@@ -543,7 +552,7 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
             next.tables.push_back(tables[k]);
         return next;
     };
-    std::optional<bool> aside; // asked once a second batch is wanted
+    std::optional<bool> aside, sentAhead; // asked once a second batch is wanted
     // Declared before the future of the next batch: whatever way the run ends, a read still under
     // way on the second thread is waited for before the repository may end the run's read.
     std::optional<BatchThread> second;
@@ -568,9 +577,14 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
         const Batch& batch = taken;
         const qsizetype following = std::min(ObjectsPerBatch, size * 2);
         if (first + size < tables.size()) {
-            if (!aside)
-                aside = repo.readsBatchesAside(ahead);
-            next = read(batchOf(first + size, following), *aside);
+            if (!aside) {
+                sentAhead = repo.sendsBatchesAhead(ahead);
+                aside = !*sentAhead && repo.readsBatchesAside(ahead);
+            }
+            ReadAhead after = batchOf(first + size, following);
+            if (*sentAhead)
+                repo.sendBatchAhead(after);
+            next = read(std::move(after), *aside);
         }
         for (qsizetype i = first; i < std::min(first + size, tables.size()); ++i) {
             handle(tables[i], batch);

@@ -224,10 +224,11 @@ TEST_P(GenerationMemory, ObjectsAreReadInBatchesNotStatementByStatement)
 }
 
 // The program reads each batch's rows on a thread of its own while it writes the documents of
-// the batch before, unless its statements are watched by a hook, when it reads every batch in
-// turn. Both ways must give the same documents and log, over enough objects for several batches,
-// each object reading rows of its own while the next batch is read.
-TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
+// the batch before, or sends a server the batch's statements before it writes the batch before,
+// unless its statements are watched by a hook, when it reads every batch in turn. Both ways must
+// give the same documents and log, over enough objects for several batches, each object reading
+// rows of its own while the next batch is read or sent for.
+TEST_P(GenerationMemory, BatchesReadAsideOrSentAheadGiveWhatBatchesReadInTurnGive)
 {
     if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
         GTEST_SKIP() << "QORX_TEST_PG is not set";
@@ -267,8 +268,9 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
     std::map<QString, QByteArray> expected = files(inTurn), got = files(aside);
     if (command == QLatin1String("generate-xml")) {
         // The same run through the generator itself, which tells how many batches it read on
-        // its second thread: from a server all but the first (8, 16, 32, 32, 32 and 30 objects),
-        // from SQLite none (this generator reads an engine inside the program in turn).
+        // its second thread and how many it sent for ahead: none on the second thread, from a
+        // server all but the first sent ahead (8, 16, 32, 32, 32 and 30 objects), from SQLite
+        // none (this generator reads an engine inside the program in turn).
         test::TempDir own;
         auto repository = std::make_shared<xmlgen::SqlXmlRepository>(repo.connectionString());
         auto log = TextStream::open(own.file(QStringLiteral("run.log")), TextStream::Mode::Write);
@@ -276,7 +278,8 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
         test::setWholePackageRun(generator, repository, log.get(), own.path());
         ASSERT_TRUE(generator.GenerateXMLFile()) << generator.errorDescription().toStdString();
         log.reset();
-        EXPECT_EQ(repository->batchesReadAside(), std::get<0>(GetParam()) == db::Engine::SQLite ? 0 : 5);
+        EXPECT_EQ(repository->batchesReadAside(), 0);
+        EXPECT_EQ(repository->batchesSentAhead(), std::get<0>(GetParam()) == db::Engine::SQLite ? 0 : 5);
         std::map<QString, QByteArray> documents = files(own);
         std::map<QString, QByteArray> expectedDocuments = expected;
         documents.erase(QStringLiteral("run.log"));
@@ -293,12 +296,12 @@ TEST_P(GenerationMemory, BatchesReadAsideGiveWhatBatchesReadInTurnGive)
     }
 }
 
-// A batch whose read fails on the run's second thread fails the run with the read's own error:
-// the documents of the batches before it are written, none of that batch or after it, and the
-// run ends as any failed run does. Here one object's function fails to be read, in the third
-// batch (objects 24 to 55; the first is read in turn on the run's own thread, and so is every
-// batch generate-xml reads from SQLite).
-TEST_P(GenerationMemory, ABatchThatFailsOnTheSecondThreadFailsTheRunWithItsError)
+// A batch whose read fails on the run's second thread, or whose statements sent ahead fail,
+// fails the run with the read's own error: the documents of the batches before it are written,
+// none of that batch or after it, and the run ends as any failed run does. Here one object's
+// function fails to be read, in the third batch (objects 24 to 55; the first is read in turn on
+// the run's own thread, and so is every batch generate-xml reads from SQLite).
+TEST_P(GenerationMemory, ABatchThatFailsAsideOrAheadFailsTheRunWithItsError)
 {
     if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !test::TestRepository::postgresAvailable())
         GTEST_SKIP() << "QORX_TEST_PG is not set";
