@@ -70,8 +70,8 @@ db::Connection& SqlXmlRepository::session()
 {
     db::Connection& c = connection();
     if (m_snapshotWanted) {
-        // A run reads its objects' rows over many statements, a batch's rows on a second thread
-        // while earlier objects' documents are written, and domains, constants, split definitions
+        // A run reads its objects' rows over many statements, a batch's rows sent for or read on a
+        // second thread while earlier objects' documents are written, and domains, constants, split definitions
         // and legacy rows where a document first needs them: in one state of the repository, an
         // object saved during the run is written whole as one save, and nothing read around it
         // contradicts it.

@@ -1,6 +1,6 @@
 // The rows of a run's next objects, one statement per table for the whole batch (headers, rules,
-// main-query parts, functions, the target tables' fields and indexes), read in turn or on a
-// second thread.
+// main-query parts, functions, the target tables' fields and indexes), read in turn, sent ahead
+// and read in turn, or read on a second thread.
 
 #include "SqlXmlRepositoryInternal.h"
 
