@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,7 +18,6 @@ class QorxError;
 class TextStream;
 namespace db {
 class Connection;
-enum class Engine;
 }
 } // namespace qorx
 
@@ -86,8 +84,7 @@ public:
     // Reads on the run's session, under m_session: from the run's thread, or from a second one
     // while the run's thread waits for the session for its own reads.
     Batch readBatch(const ReadAhead& next) override;
-    bool readsBatchesAside(const ReadAhead& ahead) override;
-    bool sendsBatchesAhead(const ReadAhead& ahead) override;
+    BatchReading batchReading(const ReadAhead& ahead) override;
     void sendBatchAhead(const ReadAhead& next) override;
 
     std::optional<Record> profile(qint64 mprf) override;
@@ -175,9 +172,6 @@ private:
     static Batch readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements);
     // The statements of that batch sent ahead on `connection`, for readBatchOn to take their answers.
     static bool sendBatchAheadOn(db::Connection& connection, const ReadAhead& next);
-    // The session's engine when batches may be read other than in turn (see readsBatchesAside):
-    // the batch statements are then planned once for the run.
-    std::optional<db::Engine> readsOutOfTurn();
     // Held by whoever sends a statement on the session and reads its rows: the run's thread, or the
     // second thread reading its next batch. The counts of statements and batches are kept under it.
     std::mutex m_session;

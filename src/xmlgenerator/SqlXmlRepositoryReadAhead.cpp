@@ -358,21 +358,25 @@ SqlXmlRepository::~SqlXmlRepository()
     endSnapshot();
 }
 
-std::optional<db::Engine> SqlXmlRepository::readsOutOfTurn()
+XmlRepository::BatchReading SqlXmlRepository::batchReading(const ReadAhead& ahead)
 {
     // Only a session this repository opened itself: a lent one may be used by its owner while a
     // batch is read, or have its statements watched by a hook that expects one thread and every
     // statement when it runs. The batch is read in the run's snapshot, begun here at the latest.
     if (m_connectionString.isEmpty())
-        return std::nullopt;
+        return BatchReading::InTurn;
     db::Engine engine;
     {
         std::lock_guard lock(m_session);
         const db::Connection& c = session();
         if (c.hasStatementHook() || (!m_ownSnapshot && c.inTransaction()))
-            return std::nullopt;
+            return BatchReading::InTurn;
         engine = c.engine();
     }
+    // Read on the run's own thread where it asks (see ReadAhead::readsAside): SQLite in turn, a
+    // server sent each batch's statements ahead.
+    if (!ahead.readsAside && engine == db::Engine::SQLite)
+        return BatchReading::InTurn;
     // The batch statements are planned once for the run rather than again for every batch (on
     // PostgreSQL a prepared statement is planned anew for its values five times, and then as long
     // as that seems cheaper): their plan does not depend on the values bound, a list of tables and
@@ -392,17 +396,7 @@ std::optional<db::Engine> SqlXmlRepository::readsOutOfTurn()
             // Planned as it always was.
         }
     }
-    return engine;
-}
-
-bool SqlXmlRepository::readsBatchesAside(const ReadAhead& ahead)
-{
-    return ahead.readsAside && readsOutOfTurn();
-}
-
-bool SqlXmlRepository::sendsBatchesAhead(const ReadAhead& ahead)
-{
-    return !ahead.readsAside && readsOutOfTurn() == db::Engine::PostgreSQL;
+    return ahead.readsAside ? BatchReading::Aside : BatchReading::SentAhead;
 }
 
 void SqlXmlRepository::sendBatchAhead(const ReadAhead& next)

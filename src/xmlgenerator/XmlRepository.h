@@ -411,12 +411,12 @@ public:
     // The rows of the objects `next` names, read together (a few statements for many objects). Nothing
     // by default: every read then goes to the methods below.
     virtual Batch readBatch(const ReadAhead& next);
-    // Whether readBatch may run on a second thread while the run's thread reads through the other
-    // methods (the repository orders the two on its session itself), for batches of `ahead`.
-    virtual bool readsBatchesAside(const ReadAhead& /*ahead*/) { return false; }
-    // Whether the statements of a batch of `ahead` may be sent before readBatch asks for their
-    // answers (sendBatchAhead), with reads through the other methods between the two.
-    virtual bool sendsBatchesAhead(const ReadAhead& /*ahead*/) { return false; }
+    // How the batches of `ahead` after the first may be read: in turn when the run needs each; on a
+    // second thread while the run's thread reads through the other methods (the repository orders
+    // the two on its session itself); or in turn, their statements sent before (sendBatchAhead),
+    // with reads through the other methods between the two.
+    enum class BatchReading { InTurn, Aside, SentAhead };
+    virtual BatchReading batchReading(const ReadAhead& /*ahead*/) { return BatchReading::InTurn; }
     // The statements readBatch(next) runs sent now; readBatch takes their answers in turn.
     virtual void sendBatchAhead(const ReadAhead& /*next*/) {}
 
@@ -552,7 +552,7 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
             next.tables.push_back(tables[k]);
         return next;
     };
-    std::optional<bool> aside, sentAhead; // asked once a second batch is wanted
+    std::optional<XmlRepository::BatchReading> reading; // asked once a second batch is wanted
     // Declared before the future of the next batch: whatever way the run ends, a read still under
     // way on the second thread is waited for before the repository may end the run's read.
     std::optional<BatchThread> second;
@@ -577,14 +577,12 @@ void forEachInBatches(XmlRepository& repo, ReadAhead ahead, const TableCodeList&
         const Batch& batch = taken;
         const qsizetype following = std::min(ObjectsPerBatch, size * 2);
         if (first + size < tables.size()) {
-            if (!aside) {
-                sentAhead = repo.sendsBatchesAhead(ahead);
-                aside = !*sentAhead && repo.readsBatchesAside(ahead);
-            }
+            if (!reading)
+                reading = repo.batchReading(ahead);
             ReadAhead after = batchOf(first + size, following);
-            if (*sentAhead)
+            if (*reading == XmlRepository::BatchReading::SentAhead)
                 repo.sendBatchAhead(after);
-            next = read(std::move(after), *aside);
+            next = read(std::move(after), *reading == XmlRepository::BatchReading::Aside);
         }
         for (qsizetype i = first; i < std::min(first + size, tables.size()); ++i) {
             handle(tables[i], batch);

@@ -6,8 +6,6 @@
 
 #include <poll.h>
 
-#include <algorithm>
-
 namespace qorx::db {
 
 namespace {
@@ -132,13 +130,13 @@ std::unique_ptr<Cursor> PostgresBackend::takeAhead(const QString& sql, const QVa
     Ahead& next = m_ahead.front();
     if (next.sql != sql || next.params != params)
         return nullptr;
-    if (!next.read) {
+    if (!next.read)
         readAhead(next);
-        if (std::none_of(m_ahead.begin(), m_ahead.end(), [](const Ahead& a) { return !a.read; }))
-            settleAhead();
-    }
     Ahead taken = std::move(next);
     m_ahead.pop_front();
+    // Answers are read in the order sent: once the last is read, the pipeline is done with.
+    if (m_ahead.empty() || m_ahead.back().read)
+        settleAhead();
     if (taken.failure) {
         if (keep)
             dropKept(sql);
@@ -154,19 +152,15 @@ std::unique_ptr<Cursor> PostgresBackend::takeAhead(const QString& sql, const QVa
 void PostgresBackend::readAhead(Ahead& ahead)
 {
     ahead.read = true;
-    std::optional<QSqlError> before;
-    for (const Ahead& a : m_ahead)
-        if (a.read && a.failure)
-            before = a.failure;
     while (PGresult* r = PQgetResult(m_session)) {
-        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
             // The leading synchronisation point (see sendAhead).
-        } else if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
+        } else if (status == PGRES_PIPELINE_ABORTED || failed(r)) {
+            if (!m_pipelineFailure)
+                m_pipelineFailure = pgError("Unable to create query", m_session, r);
             if (!ahead.failure)
-                ahead.failure = before ? *before : pgError("Unable to create query", m_session, r);
-        } else if (failed(r)) {
-            if (!ahead.failure)
-                ahead.failure = pgError("Unable to create query", m_session, r);
+                ahead.failure = m_pipelineFailure;
         } else if (!ahead.answer) {
             ahead.answer = std::exchange(r, nullptr);
         }
@@ -194,6 +188,7 @@ void PostgresBackend::settleAhead()
     }
     PQexitPipelineMode(m_session);
     m_pipeline = false;
+    m_pipelineFailure.reset();
     // A failure nobody has asked for yet aborted the transaction: the commit tells it.
     for (const Ahead& a : m_ahead)
         if (a.failure) {

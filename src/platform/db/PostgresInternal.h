@@ -239,6 +239,8 @@ private:
     // the wire the session is in pipeline mode.
     std::deque<Ahead> m_ahead;
     bool m_pipeline = false;
+    // The first failure in the pipeline, which the server skipped every query after for.
+    std::optional<QSqlError> m_pipelineFailure;
 };
 
 // Inline for the rows' sake: each row of a COPY asks for its session.
