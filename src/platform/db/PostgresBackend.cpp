@@ -86,7 +86,7 @@ bool PostgresBackend::sendAhead(const std::vector<Connection::WholeQuery>& queri
 {
     readyToSend();
     dropAhead();
-    if (queries.empty() || !m_inTransaction)
+    if (queries.empty())
         return false;
     std::vector<PgParameters> values(queries.size());
     std::vector<const QByteArray*> names(queries.size());
