@@ -40,8 +40,10 @@ const char* const kUsage =
     "  --repo CONNECTION    a file path (SQLite) or a connection string (default: $QORX_REPO,\n"
     "                       else ./qorx.db)\n\n"
     "Progress goes to standard error, the summary to standard output. The exit code is 1 when\n"
-    "the run stops on an error, an object is not written (the summary counts it) or no document\n"
-    "is written (each object asked for is then named with why it was skipped), 0 otherwise.\n";
+    "the run stops on an error, an object is not written (the summary counts it), an object\n"
+    "named with --objects is left out (not in the profile, or of a status the option does not\n"
+    "take: named with why) or no document is written (each object asked for is then named with\n"
+    "why it was skipped), 0 otherwise.\n";
 
 // The single option that takes the objects of a status.
 QString optionTaking(const QString& status)
@@ -53,6 +55,39 @@ QString optionTaking(const QString& status)
     if (status == QLatin1String("V"))
         return QStringLiteral("--option 2");
     return QStringLiteral("--option 5");
+}
+
+// Why the run skipped the object `t` (a table code as given: the run matches codes as written),
+// and what takes it: true, with that said, when the profile has no such object or the option does
+// not take its status; the status without rules to write is said only when `always`.
+bool explainSkipped(db::Connection& c, int mprf, const QString& t, const QString& statusList, Io& io,
+                    bool always)
+{
+    auto statusOf = [&](const QString& code) {
+        return c
+            .scalar(QStringLiteral("select stat from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and "
+                                   "tflno = ?"),
+                    {mprf, code.left(2), code.mid(2, 3), code.mid(5)})
+            .toString()
+            .trimmed();
+    };
+    const QString status = statusOf(t);
+    const bool taken = statusList.contains(QLatin1Char('\'') + status + QLatin1Char('\''));
+    if (!always && !status.isEmpty() && taken)
+        return false;
+    io.err << "qorx generate-xml: " << t << ": ";
+    if (status.isEmpty() && t != t.toLower() && !statusOf(t.toLower()).isEmpty())
+        io.err << "no mapping object in profile " << mprf << " under this code; " << t.toLower()
+               << " has one (codes are matched as written)\n";
+    else if (status.isEmpty())
+        io.err << "no mapping object in profile " << mprf
+               << " (--traverse looks for it in the parent profiles)\n";
+    else if (!taken)
+        io.err << "skipped, its status " << status << " is not among those the option takes (" << statusList
+               << "); " << optionTaking(status) << " takes it\n";
+    else
+        io.err << "skipped, status " << status << " without rules to write (see --log)\n";
+    return status.isEmpty() || !taken;
 }
 
 // Why a run that wrote no document skipped each object asked for, and what takes it.
@@ -71,24 +106,25 @@ void explainNothingWritten(const QString& repo, int mprf, const QString& objects
                << "); --option 5 takes every status\n";
         return;
     }
+    for (const QString& code : objects.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        explainSkipped(*c, mprf, code.trimmed(), statusList, io, true);
+}
+
+// The objects named with --objects that a run which wrote others left out, each with why and what
+// takes it: none in the profile, or a status the option does not take. An object skipped for a
+// status without rules to write (comment only) is skipped as the summary counts it, not left out.
+bool explainNamedLeftOut(const QString& repo, int mprf, const QString& objects, const QString& written,
+                         const QString& statusList, Io& io)
+{
+    const QStringList writtenCodes = written.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto c = db::Connection::open(repo);
+    bool leftOut = false;
     for (const QString& code : objects.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString t = code.trimmed().toLower();
-        const QString status =
-            c->scalar(QStringLiteral("select stat from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and "
-                                     "tflno = ?"),
-                      {mprf, t.left(2), t.mid(2, 3), t.mid(5)})
-                .toString()
-                .trimmed();
-        io.err << "qorx generate-xml: " << t << ": ";
-        if (status.isEmpty())
-            io.err << "no mapping object in profile " << mprf
-                   << " (--traverse looks for it in the parent profiles)\n";
-        else if (!statusList.contains(QLatin1Char('\'') + status + QLatin1Char('\'')))
-            io.err << "skipped, its status " << status << " is not among those the option takes (" << statusList
-                   << "); " << optionTaking(status) << " takes it\n";
-        else
-            io.err << "skipped, status " << status << " without rules to write (see --log)\n";
+        const QString t = code.trimmed();
+        if (!writtenCodes.contains(t))
+            leftOut = explainSkipped(*c, mprf, t, statusList, io, false) || leftOut;
     }
+    return leftOut;
 }
 
 } // namespace
@@ -224,10 +260,13 @@ int runGenerateXml(const QStringList& arguments, Io& io)
                    << " object(s) were not written; last error: " << generator.errorDescription().trimmed()
                    << "\n";
         // A run that wrote no document did not do its work, even when it met no error; nor did one
-        // that left an object out.
+        // that left an object out, or one that left out an object it was asked for by name.
         if (counts.written == 0 && counts.errors == 0)
             explainNothingWritten(repo, mprf, objects, generator.statusList(), io);
-        return counts.written == 0 || counts.errors > 0 ? 1 : 0;
+        const bool namedLeftOut =
+            counts.written > 0 && !objects.isEmpty() &&
+            explainNamedLeftOut(repo, mprf, objects, counts.writtenList, generator.statusList(), io);
+        return counts.written == 0 || counts.errors > 0 || namedLeftOut ? 1 : 0;
     } catch (const QorxError& e) {
         io.err << "qorx generate-xml: " << e.description() << "\n";
         return 1;

@@ -387,6 +387,44 @@ TEST_F(GenerateXmlCommand, ARunThatLeavesAnObjectOutFailsAndWritesTheOthers)
     EXPECT_TRUE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("tdgoo/xtdgoo0010.XML"))));
 }
 
+// An object named with --objects that a run writing the others leaves out (none in the profile,
+// named in another letter case than its code, or of a status the option does not take) fails the
+// run, each named with why and what takes it; the others are written all the same.
+TEST_F(GenerateXmlCommand, AnObjectNamedButLeftOutFailsTheRunAndSaysWhy)
+{
+    RepositoryRows r;
+    addOrderedObject(r, QStringLiteral("tdgoo001"), {{"aa", 1}}, {{1, "aa"}});
+    addOrderedObject(r, QStringLiteral("tdmod001"), {{"aa", 1}}, {{1, "aa"}});
+    insertRows(repo.connection(), r);
+    repo.connection().exec(QStringLiteral("update zqmap120 set stat = ? where tcmod = ?"),
+                           {QStringLiteral("M"), QStringLiteral("mod")});
+    const struct
+    {
+        const char* objects;
+        int rc;
+        const char* said; // on standard error, or nothing
+    } cases[] = {
+        {"tdgoo001", 0, nullptr},
+        {"tdgoo001,tdnon001", 1, "tdnon001: no mapping object in profile 1 (--traverse"},
+        {"tdgoo001,TDMOD001", 1,
+         "TDMOD001: no mapping object in profile 1 under this code; tdmod001 has one"},
+        {"tdgoo001,tdmod001", 1, "tdmod001: skipped, its status M is not among those the option takes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objects);
+        const QString written = QDir(temp.path()).filePath(QStringLiteral("tdgoo/xtdgoo0010.XML"));
+        QFile::remove(written);
+        const HostRun run = runQorx(base() << QStringLiteral("--objects") << QLatin1String(c.objects));
+        EXPECT_EQ(run.rc, c.rc) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("Generated: tdgoo001,\n")) << run.out.toStdString();
+        EXPECT_TRUE(QFile::exists(written));
+        if (c.said)
+            EXPECT_TRUE(run.err.contains(QLatin1String(c.said))) << run.err.toStdString();
+        else
+            EXPECT_FALSE(run.err.contains(QStringLiteral("skipped"))) << run.err.toStdString();
+    }
+}
+
 // An M-script on the base table tdord001 with the members tdord001 and tdord002, in profile 1.
 void addMScript(RepositoryRows& r)
 {
