@@ -4,6 +4,7 @@
 #include "LegacyStatements.h"
 #include "LookupRule.h"
 #include "QorxError.h"
+#include "RuleLexer.h"
 #include "Vb.h"
 
 #include <algorithm>
@@ -48,29 +49,54 @@ QString fieldOfElement(const QString& element)
            QLatin1Char(')');
 }
 
-// The text without line feeds, carriage returns and tabs, moved up in place. A tab inside a string
-// literal is data and stays; a literal runs from a double quote to the next one or to the end of
-// its line.
-QString withoutBreaksAndTabs(QString text)
+// An expression rule as one line: without its line ends and tabs, a literal's tabs excepted
+// (they are data), and without its comments, which end with their lines and would otherwise
+// take the rest of the joined line with them; a continuation joins nothing any more and goes.
+QString expressionLine(const QString& text)
 {
-    auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
-    auto dropped = [&isBreak](QChar c) { return isBreak(c) || c == QLatin1Char('\t'); };
-    const qsizetype first = std::find_if(text.cbegin(), text.cend(), dropped) - text.cbegin();
-    if (first == text.size())
+    bool plain = true;
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QLatin1Char('\''))
+            plain = false;
+    if (plain)
         return text;
-    QChar* begin = text.data();
-    bool literal = std::count(text.cbegin(), text.cbegin() + first, QLatin1Char('"')) % 2 != 0;
-    QChar* out = begin + first;
-    for (const QChar* c = out, *end = begin + text.size(); c != end; ++c) {
-        if (*c == QLatin1Char('"'))
-            literal = !literal;
-        else if (isBreak(*c))
-            literal = false;
-        if (!dropped(*c) || (literal && *c == QLatin1Char('\t')))
-            *out++ = *c;
+    const lex::Tokens tokens = lex::tokenize(text, lex::LegacyDocumentSyntax);
+    QString out;
+    out.reserve(text.size());
+    for (const lex::Token& token : tokens) {
+        switch (token.kind) {
+        case lex::TokenKind::LineEnd:
+        case lex::TokenKind::Comment:
+        case lex::TokenKind::Continuation:
+            break;
+        case lex::TokenKind::Blank:
+            for (const QChar c : token.in(text))
+                if (c != QLatin1Char('\t'))
+                    out += c;
+            break;
+        default:
+            out += token.in(text);
+            break;
+        }
     }
-    text.truncate(out - begin);
-    return text;
+    return out;
+}
+
+// A statement rule gives its value to the field's variable; that of an element of an array field
+// is an element of an array, which the script must declare before anything can be given to it
+// (the variable of a plain field needs no declaration). The highest element of each is kept.
+void noteFieldArray(LegacyState& s, const QString& table, const QString& field)
+{
+    const QString variable = fieldVariable(table, field);
+    const qsizetype open = variable.indexOf(QLatin1Char('('));
+    if (open < 0 || !variable.endsWith(QLatin1Char(')')))
+        return;
+    bool number = false;
+    const qint32 element = variable.mid(open + 1, variable.size() - open - 2).toInt(&number);
+    if (!number || element < 0)
+        return;
+    qint32& highest = s.fieldArrays[variable.left(open)];
+    highest = std::max(highest, element);
 }
 
 } // namespace
@@ -206,7 +232,7 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 const bool statement = type == QLatin1String("1");
                 QString value;
                 if (expression)
-                    value = withoutBreaksAndTabs(XmlUnescape(elementText(field)));
+                    value = expressionLine(XmlUnescape(elementText(field)));
                 else if (statement)
                     value = GetAttribute(field, QStringLiteral("TVAR"));
                 QString converted = value;
@@ -224,6 +250,7 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                     record += QUOTE + QLatin1Char(')') + separator + CRLF + i + TAB + TAB + RecordTail;
                 }
                 if (statement) {
+                    noteFieldArray(s, table, fieldOfElement(name));
                     fieldCode += CRLF + CRLF + i + QStringLiteral("'For Field - ") + name;
                     QString rule = XmlUnescape(elementText(field));
                     if (rule.contains(QLatin1String("get_code"))) {

@@ -4,7 +4,7 @@
 #include "ComponentRegistry.h"
 #include "LegacyFragments.h"
 #include "QorxError.h"
-#include "SelectLiterals.h"
+#include "RuleLexer.h"
 #include "Vb.h"
 
 #include <charconv>
@@ -41,61 +41,19 @@ QString sourceName(QString source)
         source.remove(QLatin1Char('[')).remove(QLatin1Char(']')).replace(QLatin1Char('#'), QLatin1Char('.')));
 }
 
-// The literals of a select statement are data: an SQL literal between two apostrophes on one
-// line, and a literal of the rule language, which the document writes between "@@@" marks. The
-// query parser would space their operators and blanks and take an apostrophe for a comment; they
-// are kept from it behind a mark and their number and come back into the SQL text as written.
-// An apostrophe without a partner on its line still starts a comment.
-const QChar LiteralMark = QChar(2);
-const QString RuleLiteralMark = QStringLiteral("@@@");
-
-QString literalMark(qsizetype k)
+// A rule literal of a select statement ("@@@" marks around it) as an SQL literal with its
+// apostrophes doubled; every literal stands in the script's text of the SQL with its double
+// quotes doubled.
+QString sqlLiteral(const QString& literal)
 {
-    return LiteralMark + QString::number(k) + LiteralMark;
-}
-
-QString hideLiterals(const QString& statement, QStringList& literals)
-{
-    if (!statement.contains(QLatin1Char('\'')) && !statement.contains(RuleLiteralMark))
-        return statement;
-    QString out;
-    out.reserve(statement.size());
-    for (qsizetype i = 0; i < statement.size(); ++i) {
-        qsizetype end = -1;
-        if (QStringView(statement).mid(i).startsWith(RuleLiteralMark)) {
-            const qsizetype close = statement.indexOf(RuleLiteralMark, i + RuleLiteralMark.size());
-            end = close < 0 ? -1 : close + RuleLiteralMark.size();
-        } else if (statement[i] == QLatin1Char('\'')) {
-            qsizetype close = i + 1;
-            while (close < statement.size() && statement[close] != QLatin1Char('\'') &&
-                   statement[close] != QLatin1Char('\r') && statement[close] != QLatin1Char('\n'))
-                ++close;
-            end = close < statement.size() && statement[close] == QLatin1Char('\'') ? close + 1 : -1;
-        }
-        if (end < 0) {
-            out += statement[i];
-            continue;
-        }
-        out += literalMark(literals.size());
-        literals << statement.mid(i, end - i);
-        i = end - 1;
-    }
-    return out;
-}
-
-// The literals back into the SQL text, which stands in a literal of the script: a rule-language
-// literal as an SQL literal with its apostrophes doubled, and every double quote doubled.
-void restoreLiterals(QString& sql, const QStringList& literals)
-{
-    for (qsizetype k = literals.size() - 1; k >= 0; --k) {
-        QString literal = literals[k];
-        if (literal.startsWith(RuleLiteralMark))
-            literal = QLatin1Char('\'') +
-                      literal.mid(RuleLiteralMark.size(), literal.size() - 2 * RuleLiteralMark.size())
-                          .replace(QLatin1Char('\''), QStringLiteral("''")) +
-                      QLatin1Char('\'');
-        sql.replace(literalMark(k), literal.replace(QLatin1Char('"'), QStringLiteral("\"\"")));
-    }
+    static const QString RuleLiteralMark = QStringLiteral("@@@");
+    QString sql = literal;
+    if (sql.startsWith(RuleLiteralMark) && sql.size() >= 2 * RuleLiteralMark.size())
+        sql = QLatin1Char('\'') +
+              sql.mid(RuleLiteralMark.size(), sql.size() - 2 * RuleLiteralMark.size())
+                  .replace(QLatin1Char('\''), QStringLiteral("''")) +
+              QLatin1Char('\'');
+    return sql.replace(QLatin1Char('"'), QStringLiteral("\"\""));
 }
 
 // The text without the blanks at either end, as vb::Trim cuts them, without a copy.
@@ -134,6 +92,32 @@ QString elementTextOf(const pugi::xml_node& parent, const QString& name, const Q
 }
 
 } // namespace
+
+ParserText::ParserText(const QString& text, Hide hide)
+{
+    const lex::Tokens tokens = lex::tokenize(text, lex::LegacyDocumentSyntax);
+    m_text.reserve(text.size());
+    for (qsizetype k = 0; k < qsizetype(tokens.size()); ++k) {
+        const lex::Token& token = tokens[size_t(k)];
+        const bool literal = lex::isLiteral(token.kind) && !token.open;
+        const bool hidden =
+            hide == Hide::Sql
+                ? literal && token.kind != lex::TokenKind::String
+                : literal || (lex::isWord(text, token, QLatin1StringView("select")) &&
+                              !lex::opensSqlSelect(text, tokens, k));
+        if (!hidden) {
+            m_text += token.in(text);
+            continue;
+        }
+        m_text += QChar(2) + QString::number(m_hidden.size()) + QChar(2);
+        m_hidden << token.in(text).toString();
+    }
+}
+
+QString ParserText::restored(const QString& part) const
+{
+    return restored(part, [](const QString& literal) { return literal; });
+}
 
 ParserInstance::ParserInstance()
     : m_object(ComponentRegistry::instance().create(QStringLiteral("Qorx20ScriptGenerator.ClsParseQuery")))
@@ -218,10 +202,8 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
         [&] {
             code.clear();
             ParserInstance parser;
-            QStringList literals;
-            // A statement of rule text comes with its literals hidden as words of their own;
-            // back as written, they are hidden again with those of a main query.
-            if (!parser->ParseQuery(hideLiterals(literalsAsWritten(statement), literals)))
+            const ParserText hidden(statement, ParserText::Hide::Sql);
+            if (!parser->ParseQuery(hidden.text()))
                 throw noSelect();
             const QString selectPart = parser->SelectPart();
             const qsizetype selectAt = selectPart.indexOf(QLatin1String("select"), 0, Qt::CaseInsensitive);
@@ -307,7 +289,7 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
             const QString order = withQuotes(parser->SelectORDERPart());
             if (!vb::Trim(order).isEmpty())
                 sql += next + QStringLiteral(" Order by ") + order + QUOTE;
-            restoreLiterals(sql, literals);
+            sql = hidden.restored(sql, sqlLiteral);
             sql.replace(QStringLiteral("@@@"), QStringLiteral("'"));
 
             QString name = from;
@@ -396,7 +378,7 @@ bool LegacyRecordset::Construct_code_to_open_recordset(const QString& statement,
         },
         [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in Construct_code_to_open_recordset :"), e) + CRLF +
-                   QStringLiteral("Hint : Query : ") + literalsAsWritten(statement);
+                   QStringLiteral("Hint : Query : ") + statement;
         });
 }
 

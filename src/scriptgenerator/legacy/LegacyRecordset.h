@@ -37,6 +37,30 @@ private:
     LegacyState& m_state;
 };
 
+// A statement's text as the query parser gets it. The parser reads an apostrophe as a comment
+// even inside a literal, spaces the operators and blanks of SQL literals and takes the "Select"
+// of "Select Case" for a statement: the tokens it would read otherwise than the rule language
+// does stand behind marks of their own in its text, and come back as written in its parts.
+class ParserText
+{
+public:
+    enum class Hide {
+        RuleText, // every literal, and each "select" that opens no SQL statement
+        Sql,      // the SQL literals and the rule literals written between "@@@" marks
+    };
+    ParserText(const QString& text, Hide hide);
+
+    const QString& text() const { return m_text; }
+    // `part` with every mark back as the literal it stands for was written.
+    QString restored(const QString& part) const;
+    // `part` with every mark replaced by what `write` makes of its literal.
+    template <class Write> QString restored(const QString& part, Write write) const;
+
+private:
+    QString m_text;
+    QStringList m_hidden;
+};
+
 // The generator's query parser, created by its class name for each statement.
 class ParserInstance
 {
@@ -50,5 +74,33 @@ private:
     std::unique_ptr<QObject> m_object;
     ScriptQueryParser* m_parser = nullptr;
 };
+
+template <class Write> QString ParserText::restored(const QString& part, Write write) const
+{
+    const QChar mark(2);
+    if (m_hidden.isEmpty() || !part.contains(mark))
+        return part;
+    QString out;
+    out.reserve(part.size() + 64);
+    qsizetype i = 0;
+    while (i < part.size()) {
+        const qsizetype open = part.indexOf(mark, i);
+        const qsizetype close = open < 0 ? -1 : part.indexOf(mark, open + 1);
+        if (close < 0)
+            break;
+        bool number = false;
+        const qsizetype k = QStringView(part).mid(open + 1, close - open - 1).toLongLong(&number);
+        out += QStringView(part).mid(i, open - i);
+        if (number && k >= 0 && k < m_hidden.size()) {
+            out += write(m_hidden[k]);
+            i = close + 1;
+        } else {
+            out += mark;
+            i = open + 1;
+        }
+    }
+    out += QStringView(part).mid(i);
+    return out;
+}
 
 } // namespace qorx::scriptgen::legacy

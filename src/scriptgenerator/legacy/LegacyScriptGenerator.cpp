@@ -10,8 +10,8 @@
 #include "LegacyRunnerCheck.h"
 #include "LegacyStatements.h"
 #include "LegacyText.h"
+#include "LookupRule.h"
 #include "QorxError.h"
-#include "SelectLiterals.h"
 #include "TextStream.h"
 #include "Vb.h"
 #include "XmlCheck.h"
@@ -202,6 +202,10 @@ void LegacyScriptGenerator::resetRun()
     m_state.LngIndentLevel = 0;
     m_state.ArrIndexInfo.assign(1, IndexInfo{});
     m_state.DictHashFields.clear();
+    m_state.lookupFunctionNames.clear();
+    m_state.takenNames.clear();
+    m_state.lookupFunctions.clear();
+    m_state.fieldArrays.clear();
 }
 
 bool LegacyScriptGenerator::GenerateScript(QString& script)
@@ -260,6 +264,14 @@ bool LegacyScriptGenerator::run(QString& script)
             throw QorxError(213, QStringLiteral("Script Generation"),
                             QStringLiteral("XML File ") + path +
                                 QStringLiteral(" is corrupt. No Precondition Node. Cannot Proceed. "));
+        // A lookup function takes no name that the script's functions or variables use.
+        const pugi::xml_node function = childElement(s.ObjRootNode, QStringLiteral("FUNCTION"));
+        const pugi::xml_node var =
+            childElement(childElement(s.ObjRootNode, QStringLiteral("INFO")), QStringLiteral("VAR"));
+        if (function)
+            reserveNames(s, XmlUnescape(elementText(function)));
+        if (var)
+            reserveNames(s, XmlUnescape(elementText(var)));
         if (isL1Driver(s.driver()) &&
             !InfoStep(s, InfoStep::Variant::Legacy).ProcessInfoNode(s.TargetTableList))
             return false;
@@ -268,20 +280,15 @@ bool LegacyScriptGenerator::run(QString& script)
             return false;
         LegacyText textSteps(s);
         QString functions;
-        const pugi::xml_node function = childElement(s.ObjRootNode, QStringLiteral("FUNCTION"));
         if (function && !textSteps.ProcessFunctionTag(function, functions))
             return false;
         QString variables;
-        const pugi::xml_node var =
-            childElement(childElement(s.ObjRootNode, QStringLiteral("INFO")), QStringLiteral("VAR"));
         if (var) {
             if (!textSteps.Format_String(XmlUnescape(CRLF + elementText(var) + CRLF), variables))
                 return false;
             variables.replace(CRLF, CRLF + TAB);
         }
-        // A literal that no statement took (a select the parser read otherwise) is written
-        // as it stood.
-        script = literalsAsWritten(layout(precondition, functions, variables));
+        script = layout(precondition, functions, variables);
     }
     // One pass for both lists: a name behind an object is never prefixed, so the order of the
     // lists does not matter. The lists are read once for every script of the program.
@@ -325,6 +332,9 @@ QString LegacyScriptGenerator::layout(const QString& precondition, const QString
     text += s.connectionDeclarations + CRLF;
     text += QStringLiteral("Dim fso") + CRLF + QStringLiteral("Dim strCancelFileName") + CRLF +
             QStringLiteral("Dim nCancelCheck") + CRLF;
+    for (auto array = s.fieldArrays.cbegin(); array != s.fieldArrays.cend(); ++array)
+        text += QStringLiteral("Dim ") + array.key() + QLatin1Char('(') + QString::number(array.value()) +
+                QLatin1Char(')') + CRLF;
     text += QStringLiteral("Sub ") + t + QStringLiteral("()") + CRLF + TAB +
             QStringLiteral("On Error Resume Next") + CRLF + TAB + QStringLiteral("call ") + t +
             QStringLiteral("_dump") + CRLF + TAB + QStringLiteral("if err then") + CRLF + TAB + TAB +
@@ -348,6 +358,7 @@ QString LegacyScriptGenerator::layout(const QString& precondition, const QString
                 QStringLiteral("  Function Part ") + QString(29, QLatin1Char('*')) + CRLF;
         text += functions;
     }
+    text += s.lookupFunctions;
     text += CRLF + handleErrors;
     text += CRLF + checkAndCommit;
     text += CRLF + cancel;

@@ -4,6 +4,8 @@
 #include "ScriptGenTypes.h"
 #include "ScriptText.h"
 
+#include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -71,6 +73,15 @@ struct LegacyState : GeneratorState
     QString connectionObjects; // "ObjCn_X|" per connection, closed by HandleErrors
     QString recordsetObjects;  // "VarRs_X|" per recordset
     QString counterDeclarations;
+
+    // The lookup functions of the script, one per conversion code that a rule looks up: the
+    // function's name by code, the names taken in the script (lower case: the script language
+    // ignores letter case) and the functions' text in the order the codes were first used.
+    QHash<QString, QString> lookupFunctionNames;
+    QSet<QString> takenNames;
+    QString lookupFunctions;
+    // The arrays whose elements are fields' variables (lower case), with the highest element used.
+    QMap<QString, qint32> fieldArrays;
 
     qint32 driver() const { return legacy.Database; }
     QString indent() const { return Tabs(LngIndentLevel); }

@@ -6,7 +6,7 @@
 #include "LegacyText.h"
 #include "QorxError.h"
 #include "ScriptQueryParser.h"
-#include "SelectLiterals.h"
+#include "RuleLexer.h"
 #include "Vb.h"
 
 #include <QStringList>
@@ -19,18 +19,11 @@ namespace {
 
 const QString ScriptGeneration = QStringLiteral("Script Generation");
 
-bool holdsStatement(const QString& text)
-{
-    const QString l = text.toLower();
-    return l.contains(QLatin1String("select ")) || l.contains(QLatin1String("dump ")) ||
-           l.contains(QLatin1String("migrate "));
-}
-
 // The next word that carries something: empty words (and, where asked, tab words) are passed.
-qsizetype nextWord(const QStringList& words, qsizetype i, bool passTabs)
+qsizetype nextWord(const RuleWords& words, qsizetype i, bool passTabs)
 {
-    for (++i; i < words.size(); ++i) {
-        const QString w = vb::Trim(words[i]);
+    for (++i; i < qsizetype(words.size()); ++i) {
+        const QString w = vb::Trim(words[size_t(i)].text);
         if (!w.isEmpty() && !(passTabs && w == QLatin1String("\t")))
             break;
     }
@@ -62,12 +55,12 @@ QString logCall(const QString& what)
 }
 
 // True when a word other than blanks follows word `i` before the end of its line.
-bool lineGoesOn(const QStringList& words, qsizetype i)
+bool lineGoesOn(const RuleWords& words, qsizetype i)
 {
-    for (qsizetype k = i + 1; k < words.size(); ++k) {
-        if (words[k] == CRLF)
+    for (qsizetype k = i + 1; k < qsizetype(words.size()); ++k) {
+        if (words[size_t(k)].text == CRLF)
             return false;
-        if (!words[k].isEmpty())
+        if (!words[size_t(k)].text.isEmpty())
             return true;
     }
     return false;
@@ -81,23 +74,29 @@ bool isFilled(const QString& word)
     return false;
 }
 
+RuleWord plainWord(const QString& text)
+{
+    return RuleWord{text, false};
+}
+
 // A one-line If ("If c Then dump 1", "If c Then x = 1 Else dump 2") cannot stay on one line once
 // a rule statement after its "Then" becomes a loop or a dump's code, which take lines of their
 // own: it is written as a block instead, with a line break after "Then" and around "Else" and an
 // "End If" after it. A line that ends with "End If" itself is left as it stands. An If that the
 // block form brings to a line of its own is looked at in turn.
-QStringList withBlockIfs(QStringList words)
+RuleWords withBlockIfs(RuleWords words)
 {
     qsizetype start = 0;
-    while (start < words.size()) {
+    auto size = [&] { return qsizetype(words.size()); };
+    while (start < size()) {
         qsizetype end = start;
-        while (end < words.size() && words[end] != CRLF)
+        while (end < size() && words[size_t(end)].text != CRLF)
             ++end;
         std::vector<qsizetype> filled;
         for (qsizetype k = start; k < end; ++k)
-            if (isFilled(words[k]))
+            if (isFilled(words[size_t(k)].text))
                 filled.push_back(k);
-        auto lower = [&](size_t f) { return words[filled[f]].toLower(); };
+        auto lower = [&](size_t f) { return words[size_t(filled[f])].text.toLower(); };
         size_t then = 0;
         while (then < filled.size() && lower(then) != QLatin1String("then"))
             ++then;
@@ -105,9 +104,7 @@ QStringList withBlockIfs(QStringList words)
         for (size_t f = then + 1; f < filled.size(); ++f) {
             const QString w = lower(f);
             statement = statement || w == QLatin1String("dump") || w == QLatin1String("migrate") ||
-                        (w == QLatin1String("select") &&
-                         !(f + 1 < filled.size() && lower(f + 1) == QLatin1String("case")) &&
-                         lower(f - 1) != QLatin1String("end"));
+                        words[size_t(filled[f])].opensSelect;
         }
         const size_t n = filled.size();
         const bool endsWithEndIf =
@@ -116,16 +113,22 @@ QStringList withBlockIfs(QStringList words)
             start = end + 1;
             continue;
         }
-        QStringList block = words.mid(start, filled[then] - start + 1);
-        block << CRLF;
+        RuleWords block(words.begin() + start, words.begin() + filled[then] + 1);
+        block.push_back(plainWord(CRLF));
         for (qsizetype k = filled[then] + 1; k < end; ++k) {
-            if (words[k].toLower() == QLatin1String("else"))
-                block << CRLF << words[k] << CRLF;
-            else
-                block << words[k];
+            if (words[size_t(k)].text.toLower() == QLatin1String("else")) {
+                block.push_back(plainWord(CRLF));
+                block.push_back(words[size_t(k)]);
+                block.push_back(plainWord(CRLF));
+            } else {
+                block.push_back(words[size_t(k)]);
+            }
         }
-        block << CRLF << QStringLiteral("End") << QStringLiteral("If");
-        words = words.mid(0, start) + block + words.mid(end);
+        block.push_back(plainWord(CRLF));
+        block.push_back(plainWord(QStringLiteral("End")));
+        block.push_back(plainWord(QStringLiteral("If")));
+        words.erase(words.begin() + start, words.begin() + end);
+        words.insert(words.begin() + start, block.begin(), block.end());
         start += filled[then] - start + 2;
     }
     return words;
@@ -173,16 +176,17 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
     return s.handled(
         [&] {
             const QString i0 = s.indent();
-            const QStringList words = withBlockIfs(normalised.split(QLatin1Char(' ')));
-            const qsizetype last = words.size() - 1;
+            const RuleWords words = withBlockIfs(LegacyText::words(normalised));
+            const qsizetype last = qsizetype(words.size()) - 1;
             for (qsizetype i = 0; i <= last; ++i) {
-                const QString w = words[i].toLower();
+                const QString& word = words[size_t(i)].text;
+                const QString w = word.toLower();
                 if (w == QLatin1String("migrate")) {
                     i = nextWord(words, i, true);
                     if (i > last)
                         return true;
                     QString loop;
-                    if (!ProcessMigrateTag(words[i], kind, loop))
+                    if (!ProcessMigrateTag(words[size_t(i)].text, kind, loop))
                         return false;
                     out += loop;
                     // The loop, like a dump (below), ends its last line without a break.
@@ -192,7 +196,7 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
                     i = nextWord(words, i, true);
                     if (i > last)
                         return true;
-                    const qint16 number = vb::CInt(dumpNumber(words[i]));
+                    const qint16 number = vb::CInt(dumpNumber(words[size_t(i)].text));
                     QString dump;
                     ++s.LngIndentLevel;
                     const bool ok = LegacyDump(s).ProcessDump(number, kind, dump);
@@ -204,36 +208,35 @@ bool LegacyStatements::Process_Migrate_Dump_keywords(const QString& text, const 
                     // the keyword on its line ("dump 1 end if") start a line of their own.
                     if (lineGoesOn(words, i))
                         out += CRLF + i0;
-                } else if (w == QLatin1String("select") &&
-                           !(i < last && words[i + 1].toLower() == QLatin1String("case")) &&
-                           !(i > 0 && words[i - 1].toLower() == QLatin1String("end"))) {
+                } else if (words[size_t(i)].opensSelect) {
                     if (!selectBlock(words, i, kind, i0, out))
                         return false;
-                } else if (words[i] == CRLF) {
+                } else if (word == CRLF) {
                     out += CRLF + i0;
                 } else {
-                    out += words[i] + QLatin1Char(' ');
+                    out += word + QLatin1Char(' ');
                 }
             }
             return true;
         },
         [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR in Process_Migrate_Dump_keywords :"), e) + CRLF +
-                   QStringLiteral("Hint : ") + literalsAsWritten(text);
+                   QStringLiteral("Hint : ") + text;
         });
 }
 
 // A select block among keywords: the query up to its block keyword, the loop, the body up to the
 // matching "endselect". On return `i` is the last word the block took.
-bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const QString& kind,
+bool LegacyStatements::selectBlock(const RuleWords& words, qsizetype& i, const QString& kind,
                                    const QString& indent, QString& out)
 {
     LegacyState& s = m_state;
-    const qsizetype last = words.size() - 1;
+    const qsizetype last = qsizetype(words.size()) - 1;
+    auto word = [&words](qsizetype k) -> const QString& { return words[size_t(k)].text; };
     QString query;
     qsizetype k = i;
-    while (k <= last && !isSelectBlockKeyword(words[k])) {
-        query += words[k] + QLatin1Char(' ');
+    while (k <= last && !lex::isSelectBlockKeyword(word(k))) {
+        query += word(k) + QLatin1Char(' ');
         ++k;
     }
     // A query that no block keyword follows would open a loop that nothing closes.
@@ -242,7 +245,7 @@ bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const
             218, ScriptGeneration,
             QStringLiteral("XML File Corrupt. The select query has no selectdo, selecteos, selectempty, "
                            "selecterror or endselect: ") +
-                literalsAsWritten(query.trimmed()));
+                query.trimmed());
     QString opening, loop, nullCheck;
     if (!LegacyRecordset(s).Construct_code_to_open_recordset(query, kind, opening, loop, nullCheck))
         return false;
@@ -250,23 +253,21 @@ bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const
 
     qsizetype e = k;
     // "select ... endselect" has no body; otherwise the body runs to the matching "endselect".
-    if (words[k].toLower() != QLatin1String("endselect")) {
+    if (word(k).toLower() != QLatin1String("endselect")) {
         int depth = 0;
         for (e = k + 1; e <= last; ++e) {
-            const QString w = words[e].toLower();
-            if (w == QLatin1String("select") && !(e > 0 && words[e - 1].toLower() == QLatin1String("end")) &&
-                e < last && words[e + 1].toLower() != QLatin1String("case")) {
+            if (words[size_t(e)].opensSelect) {
                 ++depth;
-            } else if (w == QLatin1String("endselect") && --depth == -1) {
+            } else if (word(e).toLower() == QLatin1String("endselect") && --depth == -1) {
                 break;
             }
         }
     }
     QString body;
     for (qsizetype b = k + 1; b < e && b <= last; ++b)
-        body += words[b] + QLatin1Char(' ');
+        body += word(b) + QLatin1Char(' ');
     if (!vb::Trim(body).isEmpty()) {
-        if (holdsStatement(body)) {
+        if (LegacyText::namesStatement(body)) {
             QString translated, inner;
             if (!ProcessSelectStatement(body, kind, nullCheck, translated, inner))
                 return false;
@@ -280,7 +281,7 @@ bool LegacyStatements::selectBlock(const QStringList& words, qsizetype& i, const
     // The word after "endselect" is passed over only when it is empty (the end of its line); a
     // word on the same line is translated.
     i = e;
-    if (e + 1 <= last && words[e + 1].isEmpty())
+    if (e + 1 <= last && word(e + 1).isEmpty())
         i = e + 1;
     return true;
 }
@@ -333,34 +334,33 @@ bool LegacyStatements::ProcessSelectStatement(const QString& text, const QString
     return s.handled(
         [&] {
             ParserInstance parser;
-            // The parser would take an SQL literal's apostrophe for a comment: the literals of
-            // the text's statements reach it hidden, as they leave Format_String.
-            if (!parser->ParseQuery(hideSelectLiterals(text, LegacyText::Syntax))) {
+            const ParserText hidden(text, ParserText::Hide::RuleText);
+            if (!parser->ParseQuery(hidden.text())) {
                 // The parser names its own error; the host gets it too, with the text.
                 const QString line =
                     QStringLiteral("ERROR: ") + (parser->ErrorMessage().isEmpty()
                                                      ? QStringLiteral("the text to translate is empty")
                                                      : parser->ErrorMessage());
                 s.logLine(line);
-                s.ErrorMessage = line + CRLF + QStringLiteral("Hint : Query : ") + literalsAsWritten(text);
+                s.ErrorMessage = line + CRLF + QStringLiteral("Hint : Query : ") + text;
                 return false;
             }
-            const QString before = parser->StringBeforeSelect();
-            const QString after = parser->SelectENDPart();
-            const QString select = parser->SelectPart();
-            const QString from = parser->SelectFROMPart();
-            const QString doBody = parser->SelectDoPart();
+            const QString before = hidden.restored(parser->StringBeforeSelect());
+            const QString after = hidden.restored(parser->SelectENDPart());
+            const QString select = hidden.restored(parser->SelectPart());
+            const QString from = hidden.restored(parser->SelectFROMPart());
+            const QString doBody = hidden.restored(parser->SelectDoPart());
             QString clauses;
-            const QString where = parser->SelectWHEREPart();
+            const QString where = hidden.restored(parser->SelectWHEREPart());
             if (!vb::Trim(where).isEmpty())
                 clauses = QStringLiteral(" Where ") + where + CRLF;
-            const QString order = parser->SelectORDERPart();
+            const QString order = hidden.restored(parser->SelectORDERPart());
             if (!vb::Trim(order).isEmpty())
                 clauses += QStringLiteral(" Order by ") + order + CRLF;
-            const QString group = parser->SelectGROUPPart();
+            const QString group = hidden.restored(parser->SelectGROUPPart());
             if (!vb::Trim(group).isEmpty())
                 clauses += QStringLiteral(" Group by ") + group + CRLF;
-            const QString rows = parser->SelectASSETPart();
+            const QString rows = hidden.restored(parser->SelectASSETPart());
             if (!vb::Trim(rows).isEmpty())
                 clauses += QStringLiteral(" as set with ") + rows + QStringLiteral(" rows ") + CRLF;
 
@@ -402,7 +402,7 @@ bool LegacyStatements::ProcessSelectStatement(const QString& text, const QString
                 // Only text that follows a statement can hold another one; text in which the
                 // parser found none goes through the word loop, or "select " inside a longer
                 // word would have it parsed again without end.
-                if (hasSelect && normalised.toLower().contains(QLatin1String("select "))) {
+                if (hasSelect && LegacyText::opensSelect(normalised)) {
                     if (!ProcessSelectStatement(normalised, kind, nullCheck, out, loop))
                         return false;
                     out += CRLF + indent;
@@ -417,7 +417,7 @@ bool LegacyStatements::ProcessSelectStatement(const QString& text, const QString
         },
         [&](const QorxError& e) -> QString {
             return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Query : ") +
-                   literalsAsWritten(text);
+                   text;
         });
 }
 
@@ -427,10 +427,11 @@ bool LegacyStatements::translateWords(const QString& text, const QString& kind, 
                                       const QString& indent, QString& out)
 {
     LegacyState& s = m_state;
-    const QStringList words = withBlockIfs(text.split(QLatin1Char(' ')));
-    const qsizetype last = words.size() - 1;
+    const RuleWords words = withBlockIfs(LegacyText::words(text));
+    const qsizetype last = qsizetype(words.size()) - 1;
     for (qsizetype i = 0; i <= last; ++i) {
-        const QString w = words[i].toLower();
+        const QString& word = words[size_t(i)].text;
+        const QString w = word.toLower();
         if (w == QLatin1String("migrate") || w == QLatin1String("dump")) {
             i = nextWord(words, i, false);
             if (i > last)
@@ -438,8 +439,8 @@ bool LegacyStatements::translateWords(const QString& text, const QString& kind, 
             QString code;
             ++s.LngIndentLevel;
             const bool ok = w == QLatin1String("migrate")
-                                ? ProcessMigrateTag(words[i], kind, code)
-                                : LegacyDump(s).ProcessDump(vb::CLng(dumpNumber(words[i])), kind, code);
+                                ? ProcessMigrateTag(words[size_t(i)].text, kind, code)
+                                : LegacyDump(s).ProcessDump(vb::CLng(dumpNumber(words[size_t(i)].text)), kind, code);
             --s.LngIndentLevel;
             if (!ok)
                 return false;
@@ -457,10 +458,10 @@ bool LegacyStatements::translateWords(const QString& text, const QString& kind, 
             // keyword on its line ("dump 1 end if") start a line of their own.
             if (lineGoesOn(words, i))
                 out += CRLF + indent;
-        } else if (words[i] == CRLF) {
+        } else if (word == CRLF) {
             out += CRLF + indent;
         } else {
-            out += words[i] + QLatin1Char(' ');
+            out += word + QLatin1Char(' ');
         }
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LegacyState.h"
+#include "LegacyText.h"
 
 namespace qorx::scriptgen::legacy {
 
@@ -25,7 +26,7 @@ public:
                                 QString& loop);
 
 private:
-    bool selectBlock(const QStringList& words, qsizetype& i, const QString& kind, const QString& indent,
+    bool selectBlock(const RuleWords& words, qsizetype& i, const QString& kind, const QString& indent,
                      QString& out);
     bool translateWords(const QString& text, const QString& kind, QString& nullCheck, const QString& indent,
                         QString& out);

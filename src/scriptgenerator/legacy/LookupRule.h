@@ -4,15 +4,29 @@
 
 namespace qorx::scriptgen::legacy {
 
-// The code of a statement rule that looks a value up with get_code: each lookup becomes a Select
-// Case over the conversion code's pairs.
+// The script variable that a statement rule of `field` (an element of an array field with its
+// index in parentheses) of the dump's target `table` gives its value to: "var_" and the table and
+// field, in lower case.
+QString fieldVariable(const QString& table, const QString& field);
+
+// The names that a text of the script (its functions, its declared variables) uses: a lookup
+// function never takes one of them.
+void reserveNames(LegacyState& state, const QString& text);
+
+// The function of the script that gives the value of conversion code `code` for its argument,
+// made (and its text added to the script's lookup functions) when the code is first used; error
+// 217 for a code the conversion codes lack.
+QString lookupFunction(LegacyState& state, const QString& code);
+
+// The code of a statement rule that looks a value up with get_code.
 //
 // A rule that is the lookup alone (the call, or a variable given the call, after lines that
-// compute what it looks up) has its lookup's line and the rest replaced by the Select Case that
-// sets the field's variable. Any other rule keeps all its lines: a line that is a lookup alone
-// gives way to the Select Case that sets the field's variable (or the variable the line
-// assigns), and a lookup inside a larger expression is computed into a variable of its own in
-// front of its line, the line then reading that variable. So no part of a rule is lost.
+// compute what it looks up) has its lookup's line replaced by a Select Case over the conversion
+// code's pairs that sets the field's variable. In any other rule each lookup is a call, where it
+// stands, of the script's function for its conversion code, so that it is computed when and as
+// often as the expression or condition around it is: in an ElseIf, a loop's condition, a Case,
+// the value of another lookup. A lookup that stands as a statement of its own gives the field's
+// variable its value.
 class LookupRule
 {
 public:
@@ -23,18 +37,15 @@ public:
     {
     }
 
-    // False when translating the rule's other statements failed (their error is set); a lookup
-    // that cannot be written (no code and value in parentheses, an unknown code) throws.
+    // False when translating the rule's statements failed (their error is set); a lookup that
+    // cannot be written (no code and value in parentheses, an unknown code) throws.
     bool translate(const QString& rule, const QString& kind, QString& code) const;
 
-private:
-    // The lower-case tail that follows "var_" in the field's variable.
-    QString variableTail() const;
-    // The Select Case over the pairs of `code` that gives `variable` the value of `subject`;
-    // error 217 for a code the conversion codes lack.
-    QString selectCase(const QString& code, const QString& subject, const QString& variable) const;
-    bool translateWhole(const QString& rule, const QString& kind, QString& code) const;
+    // The rule with each lookup a call of its code's function (the functions made as needed);
+    // the rest of the rule as written.
+    QString withCalls(const QString& rule) const;
 
+private:
     LegacyState& m_state;
     QString m_table;
     QString m_field;

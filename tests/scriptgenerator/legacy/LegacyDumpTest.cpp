@@ -180,36 +180,38 @@ QString sexCase(const QString& i, const QString& subject, const QString& variabl
            "End Select";
 }
 
-TEST_F(Dump, ALookupInsideAnExpressionIsComputedInFrontOfItsLine)
+// The script's function for the code SEX: a Select Case over its argument that gives the
+// function its value.
+QString sexFunction()
 {
-    const QString out = dump(11, DIRECTTARVO);
-    const qsizetype block =
-        out.indexOf(sexCase(In(2), QStringLiteral("src.sex"), QStringLiteral("lookup1_tcibd001_c")));
-    ASSERT_GE(block, 0) << out.toStdString();
-    EXPECT_GT(out.indexOf(QStringLiteral("var_tcibd001_c  =  a  &  lookup1_tcibd001_c"), block), block)
-        << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("get_code")));
+    return CRLF + "Function get_code_SEX(CodeValue)" + CRLF + T +
+           sexCase(T, QStringLiteral("CodeValue"), QStringLiteral("get_code_SEX")) + CRLF + "End Function";
 }
 
-TEST_F(Dump, ALookupInsideAnotherOnesValueIsComputedFirst)
+TEST_F(Dump, ALookupInsideAnExpressionIsACallWhereItStands)
+{
+    const QString out = dump(11, DIRECTTARVO);
+    EXPECT_TRUE(out.contains(QStringLiteral("var_tcibd001_c  =  a  &  get_code_SEX(src.sex)"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Select Case"))) << out.toStdString();
+    EXPECT_EQ(state.lookupFunctions, sexFunction());
+}
+
+TEST_F(Dump, ALookupInsideAnotherOnesValueIsACallInsideTheCall)
 {
     const QString out = dump(12, DIRECTTARVO);
-    // The inner lookup fills a variable of its own, which the outer one then looks up into the
-    // field's variable.
-    const qsizetype inner = out.indexOf("lookup1_tcibd001_c = Empty" + CRLF);
-    ASSERT_GE(inner, 0) << out.toStdString();
-    const qsizetype outer = out.indexOf("Select Case lookup1_tcibd001_c" + CRLF, inner);
-    ASSERT_GT(outer, inner) << out.toStdString();
-    EXPECT_GT(out.indexOf("var_tcibd001_c = " + Q + "1" + Q + CRLF, outer), outer) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("var_tcibd001_c  =  get_code_SEX(get_code_EMPTY(v))")))
+        << out.toStdString();
+    // The outer code's function first, as the rule names it first.
+    EXPECT_TRUE(state.lookupFunctions.startsWith(sexFunction() + CRLF + "Function get_code_EMPTY(CodeValue)"))
+        << state.lookupFunctions.toStdString();
 }
 
 TEST_F(Dump, TheLinesAfterALookupStay)
 {
     const QString out = dump(13, DIRECTTARVO);
-    const qsizetype block =
-        out.indexOf(sexCase(In(2), QStringLiteral("v"), QStringLiteral("var_tcibd001_c")));
-    ASSERT_GE(block, 0) << out.toStdString();
-    EXPECT_GT(out.indexOf(QStringLiteral("var_tcibd001_c  =  var_tcibd001_c  &  \"!\""), block), block)
+    const qsizetype call = out.indexOf(QStringLiteral("var_tcibd001_c  =  get_code_SEX(v)"));
+    ASSERT_GE(call, 0) << out.toStdString();
+    EXPECT_GT(out.indexOf(QStringLiteral("var_tcibd001_c  =  var_tcibd001_c  &  \"!\""), call), call)
         << out.toStdString();
 }
 

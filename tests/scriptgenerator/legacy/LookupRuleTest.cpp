@@ -1,0 +1,155 @@
+#include "LookupRule.h"
+#include "LegacyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qorx::scriptgen::legacy;
+using namespace qorx::scriptgen::legacy::test;
+
+namespace {
+
+const char* const Document = R"X(<TCIBD001 TYPE="M" TARGETTABLES="tcibd001"><INFO/></TCIBD001>)X";
+
+const char* const Codes = R"(<CONVERSION-CODES><SEX>M-1~|~F-2</SEX><ABC>a-b</ABC><A-B>x-1</A-B><A.B>x-2</A.B>)"
+                          R"(<unit>x-3</unit><UNIT>x-4</UNIT></CONVERSION-CODES>)";
+
+class LookupFixture : public StateFixture
+{
+protected:
+    void SetUp() override
+    {
+        StateFixture::SetUp();
+        load(QString::fromLatin1(Document));
+        loadConversionCodes(QString::fromLatin1(Codes));
+    }
+    QString withCalls(const char* rule)
+    {
+        return LookupRule(state, QStringLiteral("tcibd001"), QStringLiteral("C")).withCalls(QString::fromLatin1(rule));
+    }
+    // The names of the script's lookup functions, in the order they were made.
+    QStringList functions() const
+    {
+        QStringList names;
+        for (const QString& line : state.lookupFunctions.split(CRLF))
+            if (line.startsWith(QStringLiteral("Function ")))
+                names << line.mid(9, line.indexOf(QLatin1Char('(')) - 9);
+        return names;
+    }
+};
+
+struct CallCase
+{
+    const char* name;
+    const char* rule;
+    const char* expected;
+    QStringList functions;
+};
+
+class LookupCalls : public LookupFixture, public ::testing::WithParamInterface<CallCase>
+{
+};
+
+// Each lookup becomes a call of its code's function where it stands, whatever stands around it;
+// the rest of the rule keeps its bytes.
+TEST_P(LookupCalls, StandWhereTheLookupStood)
+{
+    const CallCase& c = GetParam();
+    EXPECT_EQ(withCalls(c.rule).toStdString(), std::string(c.expected));
+    EXPECT_EQ(functions(), c.functions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LookupCalls,
+    ::testing::Values(
+        CallCase{"TwoLookupsInOneRule", "x = get_code(\"SEX\", a) & get_code(\"ABC\", b)",
+                 "x = get_code_SEX(a) & get_code_ABC(b)", {"get_code_SEX", "get_code_ABC"}},
+        CallCase{"OneCodeTwice", "x = get_code(\"SEX\", a) & \"/\" & get_code(\"SEX\", b)",
+                 "x = get_code_SEX(a) & \"/\" & get_code_SEX(b)", {"get_code_SEX"}},
+        CallCase{"InAnElseIf",
+                 "If a = 1 Then\r\nx = 1\r\nElseIf get_code(\"SEX\", v) = \"1\" Then\r\nx = 2\r\nEnd If",
+                 "If a = 1 Then\r\nx = 1\r\nElseIf get_code_SEX(v) = \"1\" Then\r\nx = 2\r\nEnd If",
+                 {"get_code_SEX"}},
+        CallCase{"InALoopsConditions",
+                 "Do While get_code(\"SEX\", v) <> \"1\"\r\nv = \"M\"\r\nLoop\r\nDo\r\nv = \"F\"\r\n"
+                 "Loop Until get_code(\"SEX\", v) = \"2\"",
+                 "Do While get_code_SEX(v) <> \"1\"\r\nv = \"M\"\r\nLoop\r\nDo\r\nv = \"F\"\r\n"
+                 "Loop Until get_code_SEX(v) = \"2\"",
+                 {"get_code_SEX"}},
+        CallCase{"InACase", "Select Case get_code(\"SEX\", v)\r\nCase get_code(\"ABC\", w)\r\nx = 1\r\nEnd Select",
+                 "Select Case get_code_SEX(v)\r\nCase get_code_ABC(w)\r\nx = 1\r\nEnd Select",
+                 {"get_code_SEX", "get_code_ABC"}},
+        CallCase{"Nested", "x = get_code(\"SEX\", get_code ( \"ABC\" ,  v ) & \"M\")",
+                 "x = get_code_SEX(get_code_ABC(v) & \"M\")", {"get_code_SEX", "get_code_ABC"}},
+        CallCase{"StatementsOfTheirOwnGiveTheFieldItsValue",
+                 "If a Then get_code(\"SEX\", v) Else get_code(\"ABC\", v)\r\nget_code(\"SEX\", w) ' last",
+                 "If a Then var_tcibd001_c = get_code_SEX(v) Else var_tcibd001_c = get_code_ABC(v)\r\n"
+                 "var_tcibd001_c = get_code_SEX(w) ' last",
+                 {"get_code_SEX", "get_code_ABC"}},
+        CallCase{"ContinuedOnTheNextLine", "x = get_code(\"SEX\", _\r\n  v) & \"a\"",
+                 "x = get_code_SEX(_\r\n  v) & \"a\"", {"get_code_SEX"}},
+        CallCase{"InsideLiteralsAndCommentsNoLookup",
+                 "x = \"get_code(\"\"SEX\"\", v)\" ' get_code(\"NOSUCH\", v)",
+                 "x = \"get_code(\"\"SEX\"\", v)\" ' get_code(\"NOSUCH\", v)", {}},
+        CallCase{"CodesNoNameCanHoldAndLetterCases",
+                 "x = get_code(\"A-B\", v) & get_code(\"A.B\", v) & get_code(\"unit\", v) & get_code(\"UNIT\", v)",
+                 "x = get_code_A_B(v) & get_code_A_B_2(v) & get_code_unit(v) & get_code_UNIT_2(v)",
+                 {"get_code_A_B", "get_code_A_B_2", "get_code_unit", "get_code_UNIT_2"}}),
+    [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LookupFixture, AFunctionTakesNoNameTheScriptUses)
+{
+    reserveNames(state, QStringLiteral("Function Get_Code_SEX(x)\r\n\tGet_Code_SEX = x\r\nEnd Function"));
+    EXPECT_EQ(withCalls("x = get_code(\"SEX\", v) & 1"), QStringLiteral("x = get_code_SEX_2(v) & 1"));
+}
+
+TEST_F(LookupFixture, EachCodesFunctionIsAFunctionOverItsPairs)
+{
+    withCalls("x = get_code(\"ABC\", v) & get_code(\"ABC\", w)");
+    EXPECT_EQ(state.lookupFunctions, CRLF + "Function get_code_ABC(CodeValue)" + CRLF + T +
+                                         "Select Case CodeValue" + CRLF + T + "Case " + Q + "a" + Q + ":" + CRLF +
+                                         T + T + "get_code_ABC = " + Q + "b" + Q + CRLF + T + "Case Else" +
+                                         CRLF + T + T + "get_code_ABC = Empty" + CRLF + T + "End Select" + CRLF +
+                                         "End Function");
+}
+
+struct BadLookup
+{
+    const char* name;
+    const char* rule;
+    long number;
+    const char* text;
+};
+
+class BadLookups : public LookupFixture, public ::testing::WithParamInterface<BadLookup>
+{
+};
+
+// An unknown conversion code is error 217 wherever the lookup stands; a lookup without a code and
+// a value in parentheses cannot be written.
+TEST_P(BadLookups, AreRefusedWithTheirError)
+{
+    const BadLookup& c = GetParam();
+    try {
+        QString code;
+        LookupRule(state, QStringLiteral("tcibd001"), QStringLiteral("C"))
+            .translate(QString::fromLatin1(c.rule), SubKind, code);
+        FAIL() << "no error";
+    } catch (const qorx::QorxError& e) {
+        EXPECT_EQ(e.number(), c.number);
+        EXPECT_TRUE(e.description().contains(QLatin1String(c.text))) << e.description().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, BadLookups,
+    ::testing::Values(
+        BadLookup{"UnknownCodeAlone", "get_code(\"NOSUCH\", v)", 217,
+                  "Conversion code NOSUCH not present in Conversion code XML. Cannot proceed."},
+        BadLookup{"UnknownCodeInACondition", "If get_code(\"NOSUCH\", v) = 1 Then x = 1", 217,
+                  "Conversion code NOSUCH not present in Conversion code XML. Cannot proceed."},
+        BadLookup{"NoComma", "x = 1 & get_code(\"SEX\")", 5, "get_code needs a conversion code and a value"},
+        BadLookup{"UnclosedOnItsLine", "x = get_code(\"SEX\", v\r\n)", 5,
+                  "get_code needs a conversion code and a value"}),
+    [](const ::testing::TestParamInfo<BadLookup>& info) { return std::string(info.param.name); });
+
+} // namespace
