@@ -22,7 +22,8 @@ class FormatStringCases : public ::testing::TestWithParam<FormatCase>
 TEST_P(FormatStringCases, Normalises)
 {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(LegacyText::normalise(QString::fromLatin1(c.text)).toStdString(), c.expected);
+    EXPECT_EQ(LegacyText::normalise(QString::fromLatin1(c.text)).toStdString(),
+              QString::fromLatin1(c.expected).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,8 +41,39 @@ INSTANTIATE_TEST_SUITE_P(
         // would split at " | ") and an apostrophe in one starts no comment.
         FormatCase{"APipeInALiteralStays", "a = split(s,\"|\")", "a  =  split(s,\"|\")  \r\n "},
         FormatCase{"APipeOutsideALiteralIsPadded", "a|b", "a | b  \r\n "},
-        FormatCase{"AnApostropheInALiteralStays", "x = \"O'Brien\" 'note", "x  =  \"O'Brien\"  \r\n "}),
+        FormatCase{"AnApostropheInALiteralStays", "x = \"O'Brien\" 'note", "x  =  \"O'Brien\"  \r\n "},
+        // Every literal keeps its bytes, whatever it holds: operators, a tab, "|", an apostrophe,
+        // doubled quotes, a "#" or a "*" after a period, a letter beyond ASCII.
+        FormatCase{"EveryLiteralKeepsItsBytes", "x=\"a\tb|c & d<e'f\"\"g\"\"\xff\"+1",
+                   "x = \"a\tb|c & d<e'f\"\"g\"\"\xff\" + 1  \r\n "},
+        FormatCase{"AHashAndAStarInALiteralStay", "x = \"a # b. *\"", "x  =  \"a # b. *\"  \r\n "},
+        FormatCase{"AnSqlLiteralOfASelectKeepsItsBytes", "select a from t where b = 'x|y  z<>&#*.''q' selectdo",
+                   "select a from t where b  =  'x|y  z<>&#*.''q' selectdo  \r\n "},
+        FormatCase{"ANumberKeepsItsExponentSign", "y=1E-7*x", "y = 1E-7 * x  \r\n "},
+        // "Select Case" opens no select statement, whatever stands between its words: the
+        // apostrophes after it start a comment.
+        FormatCase{"ACommentAfterSelectTabCaseGoes", "Select\tCase x ' it's 'y'\r\nEnd Select",
+                   "Select\tCase x  \r\n End Select  \r\n "}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+// The words of normalised text: a literal is one word, blanks and all, and a "select" opens a
+// statement only where it is no "Select Case" or "End Select", whatever stands between the words.
+TEST(RuleWords, LiteralsAreWholeWordsAndSelectsAreKnownByTheirTokens)
+{
+    auto texts = [](const RuleWords& words) {
+        QStringList list;
+        for (const RuleWord& w : words)
+            list << w.text + (w.opensSelect ? QStringLiteral("^") : QString());
+        return list;
+    };
+    EXPECT_EQ(texts(LegacyText::words(QStringLiteral("select a from t where b = 'x y' selectdo "))),
+              (QStringList{"select^", "a", "from", "t", "where", "b", "=", "'x y'", "selectdo", ""}));
+    EXPECT_EQ(texts(LegacyText::words(QStringLiteral("x = \"a select b\" "))),
+              (QStringList{"x", "=", "\"a select b\"", ""}));
+    EXPECT_EQ(texts(LegacyText::words(QStringLiteral("Select _ \r\n Case x \r\n End Select "))),
+              (QStringList{"Select", "_", "\r\n", "Case", "x", "\r\n", "End", "Select", ""}));
+    EXPECT_EQ(texts(LegacyText::words(QStringLiteral("Select\tCase x "))), (QStringList{"Select\tCase", "x", ""}));
+}
 
 class FunctionTag : public StateFixture
 {
