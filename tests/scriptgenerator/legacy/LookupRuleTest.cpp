@@ -112,6 +112,53 @@ TEST_F(LookupFixture, EachCodesFunctionIsAFunctionOverItsPairs)
                                          "End Function");
 }
 
+struct WholeCase
+{
+    const char* name;
+    const char* rule;
+    bool alone; // the rule keeps a Select Case in place of the lookup's line
+};
+
+class LookupAlone : public LookupFixture, public ::testing::WithParamInterface<WholeCase>
+{
+};
+
+// A rule that is the lookup alone (the call, or a variable given it, on the rule's last line,
+// after lines that compute what it looks up) keeps the Select Case that sets the field's variable
+// in place of its line; any other rule calls the code's function.
+TEST_P(LookupAlone, KeepsItsSelectCaseAndAnyOtherRuleCallsTheFunction)
+{
+    const WholeCase& c = GetParam();
+    QString code;
+    ASSERT_TRUE(LookupRule(state, QStringLiteral("tcibd001"), QStringLiteral("C"))
+                    .translate(QString::fromLatin1(c.rule), SubKind, code))
+        << state.ErrorMessage.toStdString();
+    if (c.alone) {
+        EXPECT_TRUE(code.endsWith("Select Case v" + CRLF + "Case " + Q + "M" + Q + ":" + CRLF + T +
+                                  "var_tcibd001_c = " + Q + "1" + Q + CRLF + "Case " + Q + "F" + Q + ":" + CRLF +
+                                  T + "var_tcibd001_c = " + Q + "2" + Q + CRLF + "Case Else" + CRLF + T +
+                                  "var_tcibd001_c = Empty" + CRLF + "End Select"))
+            << code.toStdString();
+        EXPECT_TRUE(state.lookupFunctions.isEmpty());
+    } else {
+        EXPECT_FALSE(code.contains(QStringLiteral("Select Case"))) << code.toStdString();
+        EXPECT_TRUE(code.contains(QStringLiteral("get_code_SEX("))) << code.toStdString();
+        EXPECT_EQ(functions().first(), QStringLiteral("get_code_SEX"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LookupAlone,
+    ::testing::Values(WholeCase{"TheCall", "  get_code ( \"SEX\" ,  v )  ", true},
+                      WholeCase{"AVariableGivenTheCallAfterLines", "v = \"M\"\r\nx = get_code(\"SEX\", v) ' note\r\n\r\n",
+                                true},
+                      WholeCase{"LinesAfterTheCall", "x = get_code(\"SEX\", v)\r\nx = x & \"!\"", false},
+                      WholeCase{"ACommentLineAfterTheCall", "x = get_code(\"SEX\", v)\r\n' note", false},
+                      WholeCase{"PartOfAnExpression", "x = \"<\" & get_code(\"SEX\", v)", false},
+                      WholeCase{"TwoLookups", "get_code(\"SEX\", get_code(\"ABC\", v))", false},
+                      WholeCase{"InsideAnIf", "If a Then\r\nget_code(\"SEX\", v)\r\nEnd If", false}),
+    [](const ::testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
+
 struct BadLookup
 {
     const char* name;
