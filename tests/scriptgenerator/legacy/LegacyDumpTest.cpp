@@ -204,6 +204,10 @@ TEST_F(Dump, ALookupInsideAnotherOnesValueIsACallInsideTheCall)
     // The outer code's function first, as the rule names it first.
     EXPECT_TRUE(state.lookupFunctions.startsWith(sexFunction() + CRLF + "Function get_code_EMPTY(CodeValue)"))
         << state.lookupFunctions.toStdString();
+    // Another field of the script that looks the code up calls the same function.
+    QString other;
+    ASSERT_TRUE(LegacyDump(state).ProcessDump(11, SubKind, other)) << state.ErrorMessage.toStdString();
+    EXPECT_EQ(state.lookupFunctions.count(QStringLiteral("Function get_code_SEX(")), 1);
 }
 
 TEST_F(Dump, TheLinesAfterALookupStay)
