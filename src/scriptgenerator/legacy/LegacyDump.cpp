@@ -56,7 +56,8 @@ QString expressionLine(const QString& text)
 {
     bool plain = true;
     for (const QChar c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QLatin1Char('\''))
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
+            c == QLatin1Char('\''))
             plain = false;
     if (plain)
         return text;

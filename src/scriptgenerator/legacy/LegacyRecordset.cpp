@@ -100,11 +100,10 @@ ParserText::ParserText(const QString& text, Hide hide)
     for (qsizetype k = 0; k < qsizetype(tokens.size()); ++k) {
         const lex::Token& token = tokens[size_t(k)];
         const bool literal = lex::isLiteral(token.kind) && !token.open;
-        const bool hidden =
-            hide == Hide::Sql
-                ? literal && token.kind != lex::TokenKind::String
-                : literal || (lex::isWord(text, token, QLatin1StringView("select")) &&
-                              !lex::opensSqlSelect(text, tokens, k));
+        const bool hidden = hide == Hide::Sql
+                                ? literal && token.kind != lex::TokenKind::String
+                                : literal || (lex::isWord(text, token, QLatin1StringView("select")) &&
+                                              !lex::opensSqlSelect(text, tokens, k));
         if (!hidden) {
             m_text += token.in(text);
             continue;

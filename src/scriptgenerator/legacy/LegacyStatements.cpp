@@ -5,8 +5,8 @@
 #include "LegacyRecordset.h"
 #include "LegacyText.h"
 #include "QorxError.h"
-#include "ScriptQueryParser.h"
 #include "RuleLexer.h"
+#include "ScriptQueryParser.h"
 #include "Vb.h"
 
 #include <QStringList>
@@ -416,8 +416,7 @@ bool LegacyStatements::ProcessSelectStatement(const QString& text, const QString
             return true;
         },
         [&](const QorxError& e) -> QString {
-            return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Query : ") +
-                   text;
+            return errorText(QStringLiteral("ERROR:"), e) + CRLF + QStringLiteral("Hint : Query : ") + text;
         });
 }
 
@@ -438,9 +437,10 @@ bool LegacyStatements::translateWords(const QString& text, const QString& kind, 
                 return true;
             QString code;
             ++s.LngIndentLevel;
-            const bool ok = w == QLatin1String("migrate")
-                                ? ProcessMigrateTag(words[size_t(i)].text, kind, code)
-                                : LegacyDump(s).ProcessDump(vb::CLng(dumpNumber(words[size_t(i)].text)), kind, code);
+            const bool ok =
+                w == QLatin1String("migrate")
+                    ? ProcessMigrateTag(words[size_t(i)].text, kind, code)
+                    : LegacyDump(s).ProcessDump(vb::CLng(dumpNumber(words[size_t(i)].text)), kind, code);
             --s.LngIndentLevel;
             if (!ok)
                 return false;

@@ -256,8 +256,9 @@ bool LegacyText::namesStatement(const QString& text)
 
 bool LegacyText::opensSelect(const QString& text)
 {
-    return anyName(text,
-                   [&text](const lex::Tokens& tokens, qsizetype k) { return lex::opensSqlSelect(text, tokens, k); });
+    return anyName(text, [&text](const lex::Tokens& tokens, qsizetype k) {
+        return lex::opensSqlSelect(text, tokens, k);
+    });
 }
 
 bool LegacyText::ProcessFunctionTag(const pugi::xml_node& function, QString& script)

@@ -6,6 +6,7 @@
 #include "Vb.h"
 
 #include <optional>
+#include <vector>
 
 namespace qorx::scriptgen::legacy {
 
@@ -28,7 +29,8 @@ QorxError badLookup(const QString& detail)
 bool isBlankText(QStringView text)
 {
     for (const QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+            c != QLatin1Char('\n'))
             return false;
     return true;
 }
@@ -74,7 +76,8 @@ class RuleText
 {
 public:
     explicit RuleText(const QString& text)
-        : m_text(text), m_tokens(lex::tokenize(text, lex::LegacyDocumentSyntax)), m_n(qsizetype(m_tokens.size()))
+        : m_text(text), m_tokens(lex::tokenize(text, lex::LegacyDocumentSyntax)),
+          m_n(qsizetype(m_tokens.size()))
     {
     }
 
@@ -88,10 +91,7 @@ public:
         const qsizetype end = to < m_n ? token(to).start : m_text.size();
         return QStringView(m_text).mid(begin, end - begin);
     }
-    bool isCallName(qsizetype i) const
-    {
-        return token(i).kind == TokenKind::Name && textOf(i) == GetCode;
-    }
+    bool isCallName(qsizetype i) const { return token(i).kind == TokenKind::Name && textOf(i) == GetCode; }
     bool isSymbol(qsizetype i, char16_t c) const
     {
         return i >= 0 && i < m_n && token(i).kind == TokenKind::Symbol && m_text[token(i).start] == QChar(c);
@@ -246,7 +246,8 @@ std::optional<Call> loneCall(const RuleText& r)
 // The tokens from `from` up to `to` with each lookup a call of its code's function; one that
 // stands as a statement of its own (only at the top, never as the value of another) gives the
 // field's variable its value.
-QString rewriteCalls(LegacyState& state, const RuleText& r, qsizetype from, qsizetype to, const QString& variable)
+QString rewriteCalls(LegacyState& state, const RuleText& r, qsizetype from, qsizetype to,
+                     const QString& variable)
 {
     QString out;
     for (qsizetype k = from; k < to; ++k) {
@@ -258,8 +259,8 @@ QString rewriteCalls(LegacyState& state, const RuleText& r, qsizetype from, qsiz
         const QString function = lookupFunction(state, r.codeOf(c));
         if (!variable.isEmpty() && r.isStatement(c))
             out += variable + QStringLiteral(" = ");
-        out += function + QLatin1Char('(') + vb::Trim(rewriteCalls(state, r, c.comma + 1, c.close, QString())) +
-               QLatin1Char(')');
+        out += function + QLatin1Char('(') +
+               vb::Trim(rewriteCalls(state, r, c.comma + 1, c.close, QString())) + QLatin1Char(')');
         k = c.close;
     }
     return out;
@@ -270,8 +271,9 @@ QString rewriteCalls(LegacyState& state, const RuleText& r, qsizetype from, qsiz
 QString fieldVariable(const QString& table, const QString& field)
 {
     return (QStringLiteral("var_") +
-            (table.startsWith(QLatin1String("zqtbl")) ? table.mid(5).replace(QLatin1Char('.'), QLatin1Char('_'))
-                                                      : table) +
+            (table.startsWith(QLatin1String("zqtbl"))
+                 ? table.mid(5).replace(QLatin1Char('.'), QLatin1Char('_'))
+                 : table) +
             QLatin1Char('_') + field)
         .toLower();
 }
@@ -287,7 +289,8 @@ void reserveNames(LegacyState& state, const QString& text)
 
 QString lookupFunction(LegacyState& state, const QString& code)
 {
-    if (const auto known = state.lookupFunctionNames.constFind(code); known != state.lookupFunctionNames.cend())
+    if (const auto known = state.lookupFunctionNames.constFind(code);
+        known != state.lookupFunctionNames.cend())
         return *known;
     const pugi::xml_node pairs = codePairs(state, code);
     // A code may hold characters that no name can, and the script language does not tell letter
@@ -316,7 +319,8 @@ bool LookupRule::translate(const QString& rule, const QString& kind, QString& co
         // lookup's line and sets the field's variable.
         const QString lines = rule.left(r.token(r.lineStart(lone->name)).start);
         QString before;
-        if (!isBlankText(lines) && !LegacyStatements(m_state).Process_Migrate_Dump_keywords(lines, kind, before))
+        if (!isBlankText(lines) &&
+            !LegacyStatements(m_state).Process_Migrate_Dump_keywords(lines, kind, before))
             return false;
         code = (before.isEmpty() ? QString() : before + CRLF) +
                selectCase(codePairs(m_state, r.codeOf(*lone)),

@@ -191,7 +191,8 @@ QString sexFunction()
 TEST_F(Dump, ALookupInsideAnExpressionIsACallWhereItStands)
 {
     const QString out = dump(11, DIRECTTARVO);
-    EXPECT_TRUE(out.contains(QStringLiteral("var_tcibd001_c  =  a  &  get_code_SEX(src.sex)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("var_tcibd001_c  =  a  &  get_code_SEX(src.sex)")))
+        << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Select Case"))) << out.toStdString();
     EXPECT_EQ(state.lookupFunctions, sexFunction());
 }

@@ -48,16 +48,19 @@ protected:
         RepositoryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QDirIterator files(Samples + QStringLiteral("/dictionary/erp6"), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(Samples + QStringLiteral("/dictionary/erp6"), QDir::Files,
+                           QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString file = files.next();
-            const QString copy = temp.file(QStringLiteral("erp6/") +
-                                           QDir(Samples + QStringLiteral("/dictionary/erp6")).relativeFilePath(file));
+            const QString copy =
+                temp.file(QStringLiteral("erp6/") +
+                          QDir(Samples + QStringLiteral("/dictionary/erp6")).relativeFilePath(file));
             QDir().mkpath(QFileInfo(copy).absolutePath());
             QFile::copy(file, copy);
         }
-        const HostRun dictionary = runQorx({"load-dictionary", "--repo", repoString(), "--application", "ERP6",
-                                            "--folder", temp.file(QStringLiteral("erp6")), "--description", "ERP 6"});
+        const HostRun dictionary =
+            runQorx({"load-dictionary", "--repo", repoString(), "--application", "ERP6", "--folder",
+                     temp.file(QStringLiteral("erp6")), "--description", "ERP 6"});
         ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
         execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
                  Samples + QStringLiteral("/legacy/source.sql"), qorx::db::Engine::SQLite);
@@ -72,8 +75,9 @@ protected:
 
     void rule(const QString& object, const QString& field, const QString& text, int type)
     {
-        connection().exec(QStringLiteral("update zqmap140 set mrul = ?, type = ? where tflno = ? and fdnm = ?"),
-                          {text, type, object, field});
+        connection().exec(
+            QStringLiteral("update zqmap140 set mrul = ?, type = ? where tflno = ? and fdnm = ?"),
+            {text, type, object, field});
     }
     // Writes the object's document, its script under SQLL2 and runs it: the column of every line
     // of the table's data file.
@@ -82,9 +86,9 @@ protected:
         const HostRun written = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "2",
                                          "--objects", object, "--out", xml});
         EXPECT_EQ(written.rc, 0) << written.err.toStdString();
-        const HostRun generated = runQorx({"generate-legacy-scripts", "--xml", xml, "--out",
-                                           temp.file(QStringLiteral("scripts")), "--driver", "SQLL2", "--separator",
-                                           ";"});
+        const HostRun generated =
+            runQorx({"generate-legacy-scripts", "--xml", xml, "--out", temp.file(QStringLiteral("scripts")),
+                     "--driver", "SQLL2", "--separator", ";"});
         EXPECT_EQ(generated.rc, 0) << generated.err.toStdString();
         const QString data = temp.file(QStringLiteral("run/") + table + QStringLiteral(".dat"));
         QFile::remove(data);
@@ -92,7 +96,8 @@ protected:
                                      "--data", xml, "--out", temp.file(QStringLiteral("run"))});
         EXPECT_EQ(run.rc, 0) << run.out.toStdString() << run.err.toStdString();
         QStringList values;
-        for (const QString& line : qorx::readLatin1File(data).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        for (const QString& line :
+             qorx::readLatin1File(data).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             values << line.section(QLatin1Char(';'), column, column);
         return values;
     }
@@ -123,7 +128,8 @@ TEST_P(LookupRoad, ALookupIsComputedWhereItStands)
         {"DoWhile",
          "n = 0\r\nu = \"KG\"\r\nvar.tcibd001_dsca = \"\"\r\n"
          "Do While get.code(\"UNIT\", u) <> \"pcs\" And n < 5\r\n"
-         "var.tcibd001_dsca = var.tcibd001_dsca & get.code(\"UNIT\", u)\r\nu = items.unit\r\nn = n + 1\r\nLoop",
+         "var.tcibd001_dsca = var.tcibd001_dsca & get.code(\"UNIT\", u)\r\nu = items.unit\r\nn = n + "
+         "1\r\nLoop",
          1,
          {"kg", "kg", "kg"}},
         {"LoopUntil",
@@ -143,18 +149,23 @@ TEST_P(LookupRoad, ALookupIsComputedWhereItStands)
          1,
          {"piece", "nut", "piece"}},
         {"TwoLookupsAndADoubledQuote",
-         "items.item_no & get.code(\"UNIT\", items.unit) & get.code(\"UNIT\", \"KG\") & \" \"\"q\"\"\"", 0,
+         "items.item_no & get.code(\"UNIT\", items.unit) & get.code(\"UNIT\", \"KG\") & \" \"\"q\"\"\"",
+         0,
          {"BOLT-M8-40pcskg \"q\"", "NUT-M8pcskg \"q\"", "DRILL-HSS-8pcskg \"q\""}},
         {"LiteralsAfterALookup",
          QStringLiteral("var.tcibd001_dsca = get.code(\"UNIT\", items.unit) & \"\t|&<'\xff\"\"\""), 1,
          QStringList(3, QStringLiteral("pcs\t|&<'\xff\""))},
-        {"AnExpressionEndingInAComment", "items.description ' the text", 0,
+        {"AnExpressionEndingInAComment",
+         "items.description ' the text",
+         0,
          {"Hex bolt M8 x 40, zinc", "Hex nut M8, zinc", "HSS drill bit 8 mm"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rule(QStringLiteral("001"), QStringLiteral("dsca"), c.rule, c.type);
-        EXPECT_EQ(column(QStringLiteral("tcibd001"), QStringLiteral("tcibd001"), 1).join(QLatin1Char('|')).toStdString(),
+        EXPECT_EQ(column(QStringLiteral("tcibd001"), QStringLiteral("tcibd001"), 1)
+                      .join(QLatin1Char('|'))
+                      .toStdString(),
                   c.values.join(QLatin1Char('|')).toStdString());
     }
 }
@@ -168,13 +179,15 @@ TEST_P(LookupRoad, ALookupOfAnArrayElementGivesEachRecordItsElement)
     c.exec(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values (?, ?, ?, ?), (?, ?, ?, ?)"),
            {"GRP", "Group", "GBR", "uk", "GRP", "Group", "NLD", "nl"});
     const QVariantList key = {2, "B61U", "a7", "lgcy", "tc", "com", "010"};
-    c.exec(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
-                          "vari, stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-           key + QVariantList{"migrate customers", "V", "demo", "", "customers", "Customers", 0});
+    c.exec(
+        QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
+                       "vari, stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        key + QVariantList{"migrate customers", "V", "demo", "", "customers", "Customers", 0});
     for (const auto& [icod, qury] : {std::pair{"S", "select * from customers"}, std::pair{"D", "dump 1"}})
-        c.exec(QStringLiteral("insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
-                              "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               key + QVariantList{"zq", "tbl", "customers", icod, qury});
+        c.exec(
+            QStringLiteral("insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
+                           "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            key + QVariantList{"zq", "tbl", "customers", icod, qury});
     const struct
     {
         const char* rule;
@@ -188,13 +201,14 @@ TEST_P(LookupRoad, ALookupOfAnArrayElementGivesEachRecordItsElement)
     for (const auto& r : rules) {
         SCOPED_TRACE(r.rule);
         c.exec(QStringLiteral("delete from zqmap140 where tflno = ?"), {"010"});
-        for (const auto& [field, text, type] :
-             {std::tuple{"cuno", QStringLiteral("customers.cust_no"), 0},
-              std::tuple{"crlm(1)", QString::fromLatin1(r.rule), r.type}})
-            c.exec(QStringLiteral("insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, "
-                                  "mrul, type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        for (const auto& [field, text, type] : {std::tuple{"cuno", QStringLiteral("customers.cust_no"), 0},
+                                                std::tuple{"crlm(1)", QString::fromLatin1(r.rule), r.type}})
+            c.exec(QStringLiteral(
+                       "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, "
+                       "mrul, type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    key + QVariantList{1, field, text, type, "A"});
-        EXPECT_EQ(column(QStringLiteral("tccom010"), QStringLiteral("tccom010"), 4), (QStringList{"uk", "nl", ""}));
+        EXPECT_EQ(column(QStringLiteral("tccom010"), QStringLiteral("tccom010"), 4),
+                  (QStringList{"uk", "nl", ""}));
     }
 }
 

@@ -85,9 +85,9 @@ TEST_P(RuleTextRoad, IsReadAsTokensAndItsLiteralsReachTheData)
                       .replace(QStringLiteral("%DSN%"), source)
                       .replace(QStringLiteral("%BODY%"), inDocument(c.body))
                       .replace(QStringLiteral("%RULE%"), inDocument(c.rule)));
-    const HostRun generated = runQorx({"generate-legacy-scripts", "--xml", xml, "--out",
-                                       temp.file(QStringLiteral("scripts")), "--driver", "SQLL2", "--separator",
-                                       ";"});
+    const HostRun generated =
+        runQorx({"generate-legacy-scripts", "--xml", xml, "--out", temp.file(QStringLiteral("scripts")),
+                 "--driver", "SQLL2", "--separator", ";"});
     ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
     const HostRun run = runQorx({"run-script", temp.file(QStringLiteral("scripts/tcibd001.vbs")), "--out",
                                  temp.file(QStringLiteral("run"))});
@@ -105,24 +105,28 @@ const QString LiteralValue = QStringLiteral("it's a|b  c\td & <e> \"q\" \xff & O
 INSTANTIATE_TEST_SUITE_P(
     Rules, RuleTextRoad,
     ::testing::Values(
-        RuleTextCase{"SelectTabCaseInARuleWithApostrophesInItsComment", "dump 1",
-                     "Select\tCase items_unit ' the unit's 'x'\r\nCase \"PCS\"\r\nvar_tcibd001_dsca = \"p\"\r\n"
-                     "End\tSelect",
-                     "p"},
-        RuleTextCase{"SelectCaseOverAContinuedLine", "dump 1",
-                     "Select _\r\n  Case items_unit\r\nCase \"PCS\"\r\nvar_tcibd001_dsca = \"p\"\r\nEnd _\r\nSelect",
-                     "p"},
-        RuleTextCase{"SelectTabCaseInARowBodyWithApostrophesInItsComment",
-                     "Select\tCase items_unit ' the unit's 'x'\r\nCase \"PCS\"\r\nnText = \"p\"\r\nEnd Select\r\n"
-                     "dump 1",
-                     "var_tcibd001_dsca = nText", "p"},
+        RuleTextCase{
+            "SelectTabCaseInARuleWithApostrophesInItsComment", "dump 1",
+            "Select\tCase items_unit ' the unit's 'x'\r\nCase \"PCS\"\r\nvar_tcibd001_dsca = \"p\"\r\n"
+            "End\tSelect",
+            "p"},
+        RuleTextCase{
+            "SelectCaseOverAContinuedLine", "dump 1",
+            "Select _\r\n  Case items_unit\r\nCase \"PCS\"\r\nvar_tcibd001_dsca = \"p\"\r\nEnd _\r\nSelect",
+            "p"},
+        RuleTextCase{
+            "SelectTabCaseInARowBodyWithApostrophesInItsComment",
+            "Select\tCase items_unit ' the unit's 'x'\r\nCase \"PCS\"\r\nnText = \"p\"\r\nEnd Select\r\n"
+            "dump 1",
+            "var_tcibd001_dsca = nText", "p"},
         RuleTextCase{"LiteralInARowBody", "nText = \"" + Literal + "\" & items_unit\r\ndump 1",
                      "var_tcibd001_dsca = nText", LiteralValue},
         RuleTextCase{"LiteralInARule", "dump 1", "var_tcibd001_dsca = \"" + Literal + "\" & items_unit",
                      LiteralValue},
-        RuleTextCase{"KeywordsInsideLiterals", "nText = \"x selectdo dump 1 endselect\"\r\ndump 1",
-                     "If nText <> \"\" Then var_tcibd001_dsca = \"select Case 'a' else\" Else var_tcibd001_dsca = 1",
-                     "select Case 'a' else"}),
+        RuleTextCase{
+            "KeywordsInsideLiterals", "nText = \"x selectdo dump 1 endselect\"\r\ndump 1",
+            "If nText <> \"\" Then var_tcibd001_dsca = \"select Case 'a' else\" Else var_tcibd001_dsca = 1",
+            "select Case 'a' else"}),
     [](const ::testing::TestParamInfo<RuleTextCase>& info) { return std::string(info.param.name); });
 
 } // namespace

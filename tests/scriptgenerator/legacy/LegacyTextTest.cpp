@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"EveryLiteralKeepsItsBytes", "x=\"a\tb|c & d<e'f\"\"g\"\"\xff\"+1",
                    "x = \"a\tb|c & d<e'f\"\"g\"\"\xff\" + 1  \r\n "},
         FormatCase{"AHashAndAStarInALiteralStay", "x = \"a # b. *\"", "x  =  \"a # b. *\"  \r\n "},
-        FormatCase{"AnSqlLiteralOfASelectKeepsItsBytes", "select a from t where b = 'x|y  z<>&#*.''q' selectdo",
+        FormatCase{"AnSqlLiteralOfASelectKeepsItsBytes",
+                   "select a from t where b = 'x|y  z<>&#*.''q' selectdo",
                    "select a from t where b  =  'x|y  z<>&#*.''q' selectdo  \r\n "},
         FormatCase{"ANumberKeepsItsExponentSign", "y=1E-7*x", "y = 1E-7 * x  \r\n "},
         // "Select Case" opens no select statement, whatever stands between its words: the
@@ -72,7 +73,8 @@ TEST(RuleWords, LiteralsAreWholeWordsAndSelectsAreKnownByTheirTokens)
               (QStringList{"x", "=", "\"a select b\"", ""}));
     EXPECT_EQ(texts(LegacyText::words(QStringLiteral("Select _ \r\n Case x \r\n End Select "))),
               (QStringList{"Select", "_", "\r\n", "Case", "x", "\r\n", "End", "Select", ""}));
-    EXPECT_EQ(texts(LegacyText::words(QStringLiteral("Select\tCase x "))), (QStringList{"Select\tCase", "x", ""}));
+    EXPECT_EQ(texts(LegacyText::words(QStringLiteral("Select\tCase x "))),
+              (QStringList{"Select\tCase", "x", ""}));
 }
 
 class FunctionTag : public StateFixture

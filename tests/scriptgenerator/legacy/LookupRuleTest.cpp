@@ -10,8 +10,9 @@ namespace {
 
 const char* const Document = R"X(<TCIBD001 TYPE="M" TARGETTABLES="tcibd001"><INFO/></TCIBD001>)X";
 
-const char* const Codes = R"(<CONVERSION-CODES><SEX>M-1~|~F-2</SEX><ABC>a-b</ABC><A-B>x-1</A-B><A.B>x-2</A.B>)"
-                          R"(<unit>x-3</unit><UNIT>x-4</UNIT></CONVERSION-CODES>)";
+const char* const Codes =
+    R"(<CONVERSION-CODES><SEX>M-1~|~F-2</SEX><ABC>a-b</ABC><A-B>x-1</A-B><A.B>x-2</A.B>)"
+    R"(<unit>x-3</unit><UNIT>x-4</UNIT></CONVERSION-CODES>)";
 
 class LookupFixture : public StateFixture
 {
@@ -24,7 +25,8 @@ protected:
     }
     QString withCalls(const char* rule)
     {
-        return LookupRule(state, QStringLiteral("tcibd001"), QStringLiteral("C")).withCalls(QString::fromLatin1(rule));
+        return LookupRule(state, QStringLiteral("tcibd001"), QStringLiteral("C"))
+            .withCalls(QString::fromLatin1(rule));
     }
     // The names of the script's lookup functions, in the order they were made.
     QStringList functions() const
@@ -61,10 +63,14 @@ TEST_P(LookupCalls, StandWhereTheLookupStood)
 INSTANTIATE_TEST_SUITE_P(
     Rules, LookupCalls,
     ::testing::Values(
-        CallCase{"TwoLookupsInOneRule", "x = get_code(\"SEX\", a) & get_code(\"ABC\", b)",
-                 "x = get_code_SEX(a) & get_code_ABC(b)", {"get_code_SEX", "get_code_ABC"}},
-        CallCase{"OneCodeTwice", "x = get_code(\"SEX\", a) & \"/\" & get_code(\"SEX\", b)",
-                 "x = get_code_SEX(a) & \"/\" & get_code_SEX(b)", {"get_code_SEX"}},
+        CallCase{"TwoLookupsInOneRule",
+                 "x = get_code(\"SEX\", a) & get_code(\"ABC\", b)",
+                 "x = get_code_SEX(a) & get_code_ABC(b)",
+                 {"get_code_SEX", "get_code_ABC"}},
+        CallCase{"OneCodeTwice",
+                 "x = get_code(\"SEX\", a) & \"/\" & get_code(\"SEX\", b)",
+                 "x = get_code_SEX(a) & \"/\" & get_code_SEX(b)",
+                 {"get_code_SEX"}},
         CallCase{"InAnElseIf",
                  "If a = 1 Then\r\nx = 1\r\nElseIf get_code(\"SEX\", v) = \"1\" Then\r\nx = 2\r\nEnd If",
                  "If a = 1 Then\r\nx = 1\r\nElseIf get_code_SEX(v) = \"1\" Then\r\nx = 2\r\nEnd If",
@@ -75,25 +81,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "Do While get_code_SEX(v) <> \"1\"\r\nv = \"M\"\r\nLoop\r\nDo\r\nv = \"F\"\r\n"
                  "Loop Until get_code_SEX(v) = \"2\"",
                  {"get_code_SEX"}},
-        CallCase{"InACase", "Select Case get_code(\"SEX\", v)\r\nCase get_code(\"ABC\", w)\r\nx = 1\r\nEnd Select",
+        CallCase{"InACase",
+                 "Select Case get_code(\"SEX\", v)\r\nCase get_code(\"ABC\", w)\r\nx = 1\r\nEnd Select",
                  "Select Case get_code_SEX(v)\r\nCase get_code_ABC(w)\r\nx = 1\r\nEnd Select",
                  {"get_code_SEX", "get_code_ABC"}},
-        CallCase{"Nested", "x = get_code(\"SEX\", get_code ( \"ABC\" ,  v ) & \"M\")",
-                 "x = get_code_SEX(get_code_ABC(v) & \"M\")", {"get_code_SEX", "get_code_ABC"}},
+        CallCase{"Nested",
+                 "x = get_code(\"SEX\", get_code ( \"ABC\" ,  v ) & \"M\")",
+                 "x = get_code_SEX(get_code_ABC(v) & \"M\")",
+                 {"get_code_SEX", "get_code_ABC"}},
         CallCase{"StatementsOfTheirOwnGiveTheFieldItsValue",
                  "If a Then get_code(\"SEX\", v) Else get_code(\"ABC\", v)\r\nget_code(\"SEX\", w) ' last",
                  "If a Then var_tcibd001_c = get_code_SEX(v) Else var_tcibd001_c = get_code_ABC(v)\r\n"
                  "var_tcibd001_c = get_code_SEX(w) ' last",
                  {"get_code_SEX", "get_code_ABC"}},
-        CallCase{"ContinuedOnTheNextLine", "x = get_code(\"SEX\", _\r\n  v) & \"a\"",
-                 "x = get_code_SEX(_\r\n  v) & \"a\"", {"get_code_SEX"}},
+        CallCase{"ContinuedOnTheNextLine",
+                 "x = get_code(\"SEX\", _\r\n  v) & \"a\"",
+                 "x = get_code_SEX(_\r\n  v) & \"a\"",
+                 {"get_code_SEX"}},
         CallCase{"InsideLiteralsAndCommentsNoLookup",
                  "x = \"get_code(\"\"SEX\"\", v)\" ' get_code(\"NOSUCH\", v)",
-                 "x = \"get_code(\"\"SEX\"\", v)\" ' get_code(\"NOSUCH\", v)", {}},
-        CallCase{"CodesNoNameCanHoldAndLetterCases",
-                 "x = get_code(\"A-B\", v) & get_code(\"A.B\", v) & get_code(\"unit\", v) & get_code(\"UNIT\", v)",
-                 "x = get_code_A_B(v) & get_code_A_B_2(v) & get_code_unit(v) & get_code_UNIT_2(v)",
-                 {"get_code_A_B", "get_code_A_B_2", "get_code_unit", "get_code_UNIT_2"}}),
+                 "x = \"get_code(\"\"SEX\"\", v)\" ' get_code(\"NOSUCH\", v)",
+                 {}},
+        CallCase{
+            "CodesNoNameCanHoldAndLetterCases",
+            "x = get_code(\"A-B\", v) & get_code(\"A.B\", v) & get_code(\"unit\", v) & get_code(\"UNIT\", v)",
+            "x = get_code_A_B(v) & get_code_A_B_2(v) & get_code_unit(v) & get_code_UNIT_2(v)",
+            {"get_code_A_B", "get_code_A_B_2", "get_code_unit", "get_code_UNIT_2"}}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LookupFixture, AFunctionTakesNoNameTheScriptUses)
@@ -106,10 +119,10 @@ TEST_F(LookupFixture, EachCodesFunctionIsAFunctionOverItsPairs)
 {
     withCalls("x = get_code(\"ABC\", v) & get_code(\"ABC\", w)");
     EXPECT_EQ(state.lookupFunctions, CRLF + "Function get_code_ABC(CodeValue)" + CRLF + T +
-                                         "Select Case CodeValue" + CRLF + T + "Case " + Q + "a" + Q + ":" + CRLF +
-                                         T + T + "get_code_ABC = " + Q + "b" + Q + CRLF + T + "Case Else" +
-                                         CRLF + T + T + "get_code_ABC = Empty" + CRLF + T + "End Select" + CRLF +
-                                         "End Function");
+                                         "Select Case CodeValue" + CRLF + T + "Case " + Q + "a" + Q + ":" +
+                                         CRLF + T + T + "get_code_ABC = " + Q + "b" + Q + CRLF + T +
+                                         "Case Else" + CRLF + T + T + "get_code_ABC = Empty" + CRLF + T +
+                                         "End Select" + CRLF + "End Function");
 }
 
 struct WholeCase
@@ -135,9 +148,9 @@ TEST_P(LookupAlone, KeepsItsSelectCaseAndAnyOtherRuleCallsTheFunction)
         << state.ErrorMessage.toStdString();
     if (c.alone) {
         EXPECT_TRUE(code.endsWith("Select Case v" + CRLF + "Case " + Q + "M" + Q + ":" + CRLF + T +
-                                  "var_tcibd001_c = " + Q + "1" + Q + CRLF + "Case " + Q + "F" + Q + ":" + CRLF +
-                                  T + "var_tcibd001_c = " + Q + "2" + Q + CRLF + "Case Else" + CRLF + T +
-                                  "var_tcibd001_c = Empty" + CRLF + "End Select"))
+                                  "var_tcibd001_c = " + Q + "1" + Q + CRLF + "Case " + Q + "F" + Q + ":" +
+                                  CRLF + T + "var_tcibd001_c = " + Q + "2" + Q + CRLF + "Case Else" + CRLF +
+                                  T + "var_tcibd001_c = Empty" + CRLF + "End Select"))
             << code.toStdString();
         EXPECT_TRUE(state.lookupFunctions.isEmpty());
     } else {
@@ -150,8 +163,8 @@ TEST_P(LookupAlone, KeepsItsSelectCaseAndAnyOtherRuleCallsTheFunction)
 INSTANTIATE_TEST_SUITE_P(
     Rules, LookupAlone,
     ::testing::Values(WholeCase{"TheCall", "  get_code ( \"SEX\" ,  v )  ", true},
-                      WholeCase{"AVariableGivenTheCallAfterLines", "v = \"M\"\r\nx = get_code(\"SEX\", v) ' note\r\n\r\n",
-                                true},
+                      WholeCase{"AVariableGivenTheCallAfterLines",
+                                "v = \"M\"\r\nx = get_code(\"SEX\", v) ' note\r\n\r\n", true},
                       WholeCase{"LinesAfterTheCall", "x = get_code(\"SEX\", v)\r\nx = x & \"!\"", false},
                       WholeCase{"ACommentLineAfterTheCall", "x = get_code(\"SEX\", v)\r\n' note", false},
                       WholeCase{"PartOfAnExpression", "x = \"<\" & get_code(\"SEX\", v)", false},
@@ -189,14 +202,14 @@ TEST_P(BadLookups, AreRefusedWithTheirError)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, BadLookups,
-    ::testing::Values(
-        BadLookup{"UnknownCodeAlone", "get_code(\"NOSUCH\", v)", 217,
-                  "Conversion code NOSUCH not present in Conversion code XML. Cannot proceed."},
-        BadLookup{"UnknownCodeInACondition", "If get_code(\"NOSUCH\", v) = 1 Then x = 1", 217,
-                  "Conversion code NOSUCH not present in Conversion code XML. Cannot proceed."},
-        BadLookup{"NoComma", "x = 1 & get_code(\"SEX\")", 5, "get_code needs a conversion code and a value"},
-        BadLookup{"UnclosedOnItsLine", "x = get_code(\"SEX\", v\r\n)", 5,
-                  "get_code needs a conversion code and a value"}),
+    ::testing::Values(BadLookup{"UnknownCodeAlone", "get_code(\"NOSUCH\", v)", 217,
+                                "Conversion code NOSUCH not present in Conversion code XML. Cannot proceed."},
+                      BadLookup{"UnknownCodeInACondition", "If get_code(\"NOSUCH\", v) = 1 Then x = 1", 217,
+                                "Conversion code NOSUCH not present in Conversion code XML. Cannot proceed."},
+                      BadLookup{"NoComma", "x = 1 & get_code(\"SEX\")", 5,
+                                "get_code needs a conversion code and a value"},
+                      BadLookup{"UnclosedOnItsLine", "x = get_code(\"SEX\", v\r\n)", 5,
+                                "get_code needs a conversion code and a value"}),
     [](const ::testing::TestParamInfo<BadLookup>& info) { return std::string(info.param.name); });
 
 } // namespace
