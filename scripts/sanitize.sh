@@ -43,11 +43,13 @@ cmake --build build-asan -j "$jobs"
 built=$(date +%s)
 
 # LeakSanitizer's own tracer now and then dies at a process's exit on a loaded machine ("Tracer
-# caught signal 11"), failing a test that did nothing wrong: a failed test runs up to twice more
-# (a test that starts dozens of programs meets it more than once in a loaded run now and then).
-# The suite above ran without retries.
+# caught signal 11"), failing a test that did nothing wrong: a test that failed with that crash and
+# no other report runs up to twice more (a test that starts dozens of programs meets it more than
+# once in a loaded run now and then). Any other report, in any attempt and also of a test that
+# passed, and any other failure end the stage (scripts/sanitized-ctest.py). The suite above ran
+# without retries.
 rm -f build-asan/Testing/Temporary/LastTestsFailed.log
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:3 || {
+/usr/bin/python3 scripts/sanitized-ctest.py build-asan -j "$jobs" --timeout 600 || {
   rc=$?
   bash scripts/failed-output.sh build-asan
   exit "$rc"

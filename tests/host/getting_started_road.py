@@ -95,8 +95,9 @@ class PostgresDatabase:
 
 # LeakSanitizer's own tracer now and then dies at a process's exit on a loaded machine, which
 # says nothing of the page: such a run is tried once more from the start (on SQLite, where the
-# start is an empty folder).
+# start is an empty folder), unless a program also reported a fault of its own.
 TRACER_CRASH = "LeakSanitizer has encountered a fatal error"
+SANITIZER_REPORT = re.compile(r"ERROR: [A-Za-z]*Sanitizer\b|SUMMARY: [A-Za-z]*Sanitizer\b")
 
 
 def run_page(blocks, top, env, tries=2):
@@ -106,7 +107,8 @@ def run_page(blocks, top, env, tries=2):
     p = subprocess.run(["bash", "-c", script], cwd=top, env=env, capture_output=True, text=True,
                        timeout=600)
     if p.returncode != 0:
-        if tries > 1 and TRACER_CRASH in p.stderr and "Tracer caught signal" in p.stderr:
+        if (tries > 1 and TRACER_CRASH in p.stderr and "Tracer caught signal" in p.stderr
+                and not SANITIZER_REPORT.search(p.stderr)):
             print("the leak checker's tracer died at a program's exit; the page runs again")
             shutil.rmtree(os.path.join(top, "work"), ignore_errors=True)
             return run_page(blocks, top, env, tries - 1)
