@@ -326,7 +326,9 @@ Rows Connection::queryWhole(const QString& sql, const QVariantList& params)
 
 bool Connection::sendAhead(const std::vector<WholeQuery>& queries)
 {
-    if (m_impl->hook || !m_impl->backend->inTransaction())
+    // An answer read ahead of a write of the same transaction would miss it: only a read-only
+    // snapshot takes queries ahead.
+    if (m_impl->hook || !m_impl->backend->inSnapshot())
         return false;
     for (const WholeQuery& q : queries)
         if (!m_impl->keeps(q.params))

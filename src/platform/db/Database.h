@@ -202,15 +202,18 @@ public:
     // rows are read as query's are, under the same rules. SQLite reads as query does.
     Rows queryWhole(const QString& sql, const QVariantList& params = {});
     // Queries whose whole answers the caller asks for next by queryWhole, with the same texts and
-    // values and in this order: inside a transaction, PostgreSQL is sent them now, so that the
-    // engine works on them while the caller does something else, and queryWhole takes each
-    // answer (or its failure) where the query would have run. They read what they would read when
-    // asked for: the transaction's snapshot is the same (use this in a snapshot transaction, where
-    // later statements see no other commit). Statements in between run as ever. Each query runs
-    // when asked for instead outside a transaction, on SQLite, under a statement hook (which sees
-    // each statement when it is asked for), and when one of them has no values or has not run on
-    // this connection before (its prepared statement goes first, alone). Answers not asked for
-    // are dropped by the next sendAhead and when the transaction ends. True when they were sent.
+    // values and in this order: inside a snapshot (beginSnapshot), PostgreSQL is sent them now, so
+    // that the engine works on them while the caller does something else, and queryWhole takes
+    // each answer (or its failure) where the query would have run. They read what they would read
+    // when asked for: a snapshot sees no other commit and writes nothing. Statements in between
+    // run as ever. Each query runs when asked for instead in any other transaction (begin,
+    // beginWrite: an answer sent ahead would miss a write of the transaction made before it is
+    // asked for), outside a transaction, on SQLite, under a statement hook (which sees each
+    // statement when it is asked for), and when one of them has no values or has not run on this
+    // connection before (its prepared statement goes first, alone). Answers not asked for are
+    // dropped by the next sendAhead and when the transaction ends; a failure among them aborted
+    // the transaction, and what runs next in it (the commit too) is told that failure. True when
+    // they were sent.
     struct WholeQuery
     {
         QString sql;

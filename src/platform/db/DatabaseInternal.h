@@ -250,6 +250,9 @@ public:
     // False with `error` set when the engine refused; the transaction is over either way.
     virtual bool rollback(QSqlError& error) = 0;
     bool inTransaction() const { return m_inTransaction; }
+    // Inside a transaction begun by beginSnapshot (BeginKind::Snapshot), where the engine reads one
+    // state throughout and nothing is written.
+    bool inSnapshot() const { return m_inTransaction && m_snapshot; }
 
     // Every kept statement is given up (the schema changed under them).
     virtual void forgetKept() = 0;
@@ -281,6 +284,7 @@ protected:
     // Rows the engine is still sending are read out here (PostgreSQL).
     virtual void settleWire() {}
     bool m_inTransaction = false;
+    bool m_snapshot = false; // the transaction's kind, where the back end tells it (PostgreSQL)
 
 private:
     friend class Cursor;

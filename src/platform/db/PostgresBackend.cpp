@@ -157,8 +157,9 @@ void PostgresBackend::readAhead(Ahead& ahead)
         if (status == PGRES_PIPELINE_SYNC) {
             // The leading synchronisation point (see sendAhead).
         } else if (status == PGRES_PIPELINE_ABORTED || failed(r)) {
+            // In a transaction that an earlier failure nobody asked for aborted, that failure.
             if (!m_pipelineFailure)
-                m_pipelineFailure = pgError("Unable to create query", m_session, r);
+                m_pipelineFailure = statementError("Unable to create query", r);
             if (!ahead.failure)
                 ahead.failure = m_pipelineFailure;
         } else if (!ahead.answer) {
@@ -226,6 +227,7 @@ void PostgresBackend::begin(BeginKind kind, const QString& sql)
     }
     PQclear(r);
     m_inTransaction = true;
+    m_snapshot = kind == BeginKind::Snapshot;
     m_abortCause.reset();
 }
 
