@@ -505,14 +505,15 @@ TEST_F(PostgresRowReadTest, ASessionEndedWhileItsRowsAreReadFailsTheReading)
 }
 
 // Queries sent ahead inside a snapshot answer where they are asked for, as they would have answered
-// then: in their order, with statements between them, with a failure told where its query is
-// asked for, and outside a transaction simply run when asked for. The server runs them before
-// what is sent after them (their clock is earlier than a statement's sent later).
+// then: in their order, with statements between them, with a failure inside the pipeline told where
+// its query is asked for, and outside a transaction simply run when asked for. The server runs them
+// before what is sent after them (their clock is earlier than a statement's sent later).
 TEST_F(PostgresRowReadTest, QueriesSentAheadAnswerWhereTheyAreAskedFor)
 {
     const QString series = QStringLiteral("select 'r' || g as t from generate_series(1, 3) g where g > ?");
     const QString clock = QStringLiteral("select clock_timestamp()::text where ? = 1");
-    const QString failing = QStringLiteral("select 1 / (g - 2) from generate_series(1, 3) g where ? = 1");
+    // Fails with 1 (a division by zero), not with 0: kept by a run that did not fail.
+    const QString failing = QStringLiteral("select 1 / (g - ?) from generate_series(1, 3) g");
     auto texts = [](qorx::db::Rows rows) {
         QStringList all;
         while (rows.next())
@@ -523,18 +524,18 @@ TEST_F(PostgresRowReadTest, QueriesSentAheadAnswerWhereTheyAreAskedFor)
     // Kept once, as a run's first batch keeps its statements; a statement read row by row last.
     for (const QString& sql : {series, clock, failing})
         try {
-            texts(c->queryWhole(sql, {sql == series ? 0 : 1}));
+            texts(c->queryWhole(sql, {sql == clock ? 1 : 0}));
         } catch (const QorxError&) {
         }
     auto sendAhead = [&](std::vector<Connection::WholeQuery> queries) {
         texts(c->query(series, {1}));
-        c->sendAhead(queries);
+        return c->sendAhead(queries);
     };
     const QStringList all{QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")};
 
     c->beginSnapshot();
     const quint64 before = c->statementCount();
-    sendAhead({{series, {0}}, {clock, {1}}, {series, {2}}});
+    EXPECT_TRUE(sendAhead({{series, {0}}, {clock, {1}}, {series, {2}}}));
     const QString later =
         c->scalar(QStringLiteral("select clock_timestamp()::text where ? = 1"), {1}).toString();
     EXPECT_EQ(texts(c->queryWhole(series, {0})), all);
@@ -547,7 +548,7 @@ TEST_F(PostgresRowReadTest, QueriesSentAheadAnswerWhereTheyAreAskedFor)
 
     // Asked for with other values, a query runs as ever; the answers sent ahead wait their turn,
     // and those never asked for end with the transaction.
-    sendAhead({{series, {0}}, {series, {1}}, {series, {2}}});
+    EXPECT_TRUE(sendAhead({{series, {0}}, {series, {1}}, {series, {2}}}));
     EXPECT_EQ(texts(c->queryWhole(series, {2})), QStringList{QStringLiteral("r3")});
     EXPECT_EQ(texts(c->queryWhole(series, {0})), all);
     c->commit();
@@ -556,7 +557,7 @@ TEST_F(PostgresRowReadTest, QueriesSentAheadAnswerWhereTheyAreAskedFor)
     // A failure is told where its query is asked for, with the engine's words; the queries after
     // it are not run, and the session reads on once the transaction is rolled back.
     c->beginSnapshot();
-    sendAhead({{series, {0}}, {failing, {1}}, {series, {1}}});
+    EXPECT_TRUE(sendAhead({{series, {0}}, {failing, {1}}, {series, {1}}}));
     EXPECT_EQ(texts(c->queryWhole(series, {0})), all);
     std::optional<QString> failure;
     try {
@@ -566,12 +567,20 @@ TEST_F(PostgresRowReadTest, QueriesSentAheadAnswerWhereTheyAreAskedFor)
     }
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->contains(QStringLiteral("division by zero"))) << failure->toStdString();
-    EXPECT_THROW(texts(c->queryWhole(series, {1})), QorxError);
+    // The query after it was skipped by the server for that failure, and is told so.
+    failure.reset();
+    try {
+        texts(c->queryWhole(series, {1}));
+    } catch (const QorxError& e) {
+        failure = e.description();
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->contains(QStringLiteral("division by zero"))) << failure->toStdString();
     c->rollback();
     EXPECT_EQ(c->scalar(QStringLiteral("select 8 where ? = 1"), {1}).toInt(), 8);
 
     // Outside a transaction nothing goes ahead: each query reads what is there when asked for.
-    sendAhead({{clock, {1}}});
+    EXPECT_FALSE(sendAhead({{clock, {1}}}));
     const QString between =
         c->scalar(QStringLiteral("select clock_timestamp()::text where ? = 1"), {1}).toString();
     const QStringList asked = texts(c->queryWhole(clock, {1}));

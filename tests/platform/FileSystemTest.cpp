@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -432,3 +434,155 @@ TEST(RunFolders, FoldersThatWereThereWentAwayOrCannotBeMade)
         EXPECT_TRUE(e.description().contains(missing)) << e.description().toStdString();
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The replace-whole helper writes a new file under a temporary name beside the file it replaces
+// and gives it the file's name when whole: whoever holds the old file (open, or by another name)
+// keeps it whole, a link stays a link, and a write that fails leaves the old file and nothing
+// else behind.
+
+namespace {
+
+// How the path given to the helper reaches the file it replaces.
+enum class Reach { Directly, ThroughALink, ThroughTwoLinks };
+
+struct ReplaceCase
+{
+    const char* name;
+    bool flushed; // writeFileReplacing, or writeFileReplacingNoSync
+    Reach reach;
+    bool existing; // whether a file is there to replace
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ReplaceCase kReplaceCases[] = {
+    {"Flushed", true, Reach::Directly, true},
+    {"Unflushed", false, Reach::Directly, true},
+    {"FlushedThroughALink", true, Reach::ThroughALink, true},
+    {"UnflushedThroughTwoLinks", false, Reach::ThroughTwoLinks, true},
+    {"FlushedNewFile", true, Reach::Directly, false},
+    {"UnflushedNewFileThroughALink", false, Reach::ThroughALink, false},
+};
+
+// Lowers the largest file this process may write for the length of a test, so that a write
+// beyond it fails (EFBIG) as a full disk would fail it.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        struct rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    struct rlimit m_old
+    {
+    };
+    void (*m_signal)(int);
+};
+
+class ReplaceWhole : public ::testing::TestWithParam<ReplaceCase>
+{
+protected:
+    // The file to replace in folder "files" (holding "old" when the case has one), and the path
+    // that reaches it: itself, or links in folder "links" (a relative one, then an absolute one).
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkdir(m_dir.file(QStringLiteral("files"))));
+        ASSERT_TRUE(QDir().mkdir(m_dir.file(QStringLiteral("links"))));
+        m_file = m_dir.file(QStringLiteral("files/doc.xml"));
+        if (GetParam().existing)
+            fs::writeFileReplacing(m_file, QByteArray("old"));
+        m_path = m_file;
+        if (GetParam().reach != Reach::Directly) {
+            m_path = m_dir.file(QStringLiteral("links/doc.xml"));
+            ASSERT_EQ(::symlink("../files/doc.xml", QFile::encodeName(m_path).constData()), 0);
+        }
+        if (GetParam().reach == Reach::ThroughTwoLinks) {
+            const QString first = m_dir.file(QStringLiteral("links/first.xml"));
+            ASSERT_TRUE(QFile::link(m_path, first));
+            m_path = first;
+        }
+        m_before = entries();
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        if (GetParam().flushed)
+            fs::writeFileReplacing(m_path, bytes);
+        else
+            fs::writeFileReplacingNoSync(m_path, bytes);
+    }
+
+    // What the two folders hold, links as links.
+    QStringList entries() const
+    {
+        QStringList all;
+        for (const char* folder : {"files", "links"})
+            for (const QString& name : QDir(m_dir.file(QLatin1String(folder)))
+                                           .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                      QDir::System))
+                all << QLatin1String(folder) + QLatin1Char('/') + name;
+        return all;
+    }
+
+    test::TempDir m_dir;
+    QString m_file;
+    QString m_path;
+    QStringList m_before;
+};
+
+TEST_P(ReplaceWhole, ANewFileTakesTheNameWhenWholeAndWhoHeldTheOldOneKeepsIt)
+{
+    // A reader that opened the old file, and a second name of it.
+    QFile reader(m_file);
+    const QString otherName = m_dir.file(QStringLiteral("files/other-name"));
+    if (GetParam().existing) {
+        ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+        ASSERT_EQ(::link(QFile::encodeName(m_file).constData(), QFile::encodeName(otherName).constData()), 0);
+    }
+    write(QByteArray("new\0whole", 9));
+    EXPECT_EQ(contentOf(m_file), QByteArray("new\0whole", 9));
+    EXPECT_EQ(contentOf(m_path), QByteArray("new\0whole", 9));
+    if (GetParam().existing) {
+        EXPECT_EQ(reader.readAll(), QByteArray("old")) << "the old file was written over in place";
+        EXPECT_EQ(contentOf(otherName), QByteArray("old")) << "the old file was written over in place";
+        ASSERT_TRUE(QFile::remove(otherName));
+    }
+    EXPECT_EQ(QFileInfo(m_path).isSymLink(), GetParam().reach != Reach::Directly);
+    QStringList after = m_before;
+    if (!GetParam().existing)
+        after << QStringLiteral("files/doc.xml");
+    after.sort();
+    EXPECT_EQ(entries(), after) << "a temporary file was left behind, or put beside the link";
+}
+
+TEST_P(ReplaceWhole, AWriteThatFailsLeavesTheOldFileAndNothingElse)
+{
+    try {
+        const FileSizeLimit limit(4096);
+        write(QByteArray(64 * 1024, 'x'));
+        ADD_FAILURE() << "a write beyond the size limit succeeded";
+    } catch (const QorxError& e) {
+        EXPECT_EQ(e.number(), err::PathFileAccess) << e.description().toStdString();
+    }
+    EXPECT_EQ(contentOf(m_file), GetParam().existing ? QByteArray("old") : QByteArray("(unreadable)"));
+    EXPECT_EQ(entries(), m_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReplaceWhole, ::testing::ValuesIn(kReplaceCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+} // namespace

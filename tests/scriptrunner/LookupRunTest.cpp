@@ -202,6 +202,30 @@ TEST_P(KeyLookupTest, AKeyGivesWhatTheStatementWithTheKeySplicedInGives)
     EXPECT_EQ(readText(QStringLiteral("t.log")), expected + expected);
 }
 
+// One table and column looked up by two key columns: each key column gives the row its own key
+// names, before and after the run read the table whole for each of them.
+TEST_P(KeyLookupTest, OneColumnByTwoKeyColumnsGivesEachKeysOwnRow)
+{
+    db::Connection& c = connection();
+    c.exec(QStringLiteral("create table lp (code varchar(8), alias varchar(8), v varchar(20))"));
+    c.exec(QStringLiteral("insert into lp values ('A', 'B', 'coded A'), ('B', 'A', 'coded B')"));
+    const QString asks = QStringLiteral(
+        " ObjLog.WriteLine ObjLF.GetValue(\"lp\", \"v\", \"code = 'A'\") & \"|\" & "
+        "ObjLF.GetValue(\"lp\", \"v\", \"alias = 'A'\") & \"|\" & "
+        "ObjLF.GetValue(\"lp\", \"v\", \"code = 'B'\") & \"|\" & "
+        "ObjLF.GetValue(\"lp\", \"v\", \"alias = 'B'\")\r\n");
+    writeLatin1File(path(QStringLiteral("t.vbs")),
+                    QStringLiteral("Sub t()\r\n") + asks +
+                        otherKeys(QStringLiteral("lp"), QStringLiteral("v"), QStringLiteral("code"), 300) +
+                        otherKeys(QStringLiteral("lp"), QStringLiteral("v"), QStringLiteral("alias"), 300) + asks +
+                        QStringLiteral("End Sub\r\n"));
+    const auto r = runQorx({QStringLiteral("run-script"), path(QStringLiteral("t.vbs")), QStringLiteral("--lookup"),
+                            lookupFile()});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QString line = QStringLiteral("coded A|coded B|coded B|coded A\r\n");
+    EXPECT_EQ(readText(QStringLiteral("t.log")), line + line);
+}
+
 // A table read whole is read within the run's snapshot: rows another session writes after the
 // run's first lookup do not show, even where the table is read after them.
 TEST_P(KeyLookupTest, ATableReadWholeIsReadWithinTheRunsSnapshot)
