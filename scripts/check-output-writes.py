@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Lists every place in the programs' code that opens a file for writing other than through the
-one helper that replaces a file whole.
+"""Lists every place in the programs' code that opens a file for writing, copies a file or gives a
+file a name (a rename, a link) other than through the one helper that replaces a file whole.
 
     /usr/bin/python3 scripts/check-output-writes.py [--root DIR]
 
@@ -9,7 +9,10 @@ beside its place and renamed over the old one when whole (fs::writeFileReplacing
 fs::writeFileReplacingNoSync in src/platform/FileSystem, and writeLatin1File over them), so that a
 run that fails or is killed leaves the old file as it was. A file opened at its own name and
 written there is cut by a kill. The check reads the C++ sources under src/ and apps/ and finds the
-ways to open a file for writing; each place that may do so is named below with the reason. A place
+ways to open a file for writing, and the ways to copy a file or to give one a name, which put a
+file in an output's place as surely as writing it does (a copy cut short by a kill is a cut file;
+a rename over an output replaces it whether or not what takes its place is whole); each place
+that may do so is named below with the reason. A place
 the list does not name fails the check, and so does an entry of the list that no longer matches,
 so that the list stays as short as the code allows.
 
@@ -35,6 +38,12 @@ WAYS = {
     "Qt file writer": re.compile(r"\b(?:QImageWriter|QTextDocumentWriter|QSettings)\b"),
     "picture saved to a path": re.compile(r"\.save\(\s*\w+\s*,\s*\"(?:PNG|JPG|JPEG|BMP)\""),
     "XML saved to a path": re.compile(r"\bsave_file\b"),
+    "file copy": re.compile(r"\bQFile::copy\s*\(|\bfs::copyFile\s*\(|\bstd::filesystem::copy(?:_file)?\s*\(|"
+                            r"\b(?:sendfile|copy_file_range)\s*\("),
+    # std::rename, ::rename, QFile::rename, QDir::rename, a file's or folder's rename(), renameat(2)
+    "rename": re.compile(r"\brename(?:at2?)?\s*\("),
+    # A hard or symbolic link gives a file a second name, an output's among them.
+    "link": re.compile(r"\b(?:link|linkat|symlink|symlinkat)\s*\("),
 }
 
 # The places that may open a file for writing, by reason: (file under the root, way).
@@ -43,6 +52,16 @@ ALLOWED = {
     "the replace-whole helper itself": [
         ("src/platform/FileSystem.cpp", "system open flags"),
         ("src/platform/FileSystem.cpp", "QTemporaryFile"),
+        ("src/platform/FileSystem.cpp", "rename"),
+        ("src/platform/FileSystem.cpp", "link"),
+    ],
+    # The copy helper (fs::copyFile); the places that call it are named by their own use of it.
+    "the copy helper itself": [
+        ("src/platform/FileSystem.cpp", "file copy"),
+    ],
+    # A signal puts back, under its own name, a file that a run kept aside (SecretFiles).
+    "files put back at a signal": [
+        ("src/platform/SecretFiles.cpp", "rename"),
     ],
     # The one text stream: logs written line by line as a run goes (they must show how far a run
     # that dies came) and bulk-load files of any size that a loader reads right after; in-memory
@@ -82,12 +101,29 @@ ALLOWED = {
     # (StagedFolder); its files are streamed, the progress notes kept in a scratch file meanwhile.
     "files of a staged export folder": [
         ("src/impexp/ExportFile.cpp", "open flags"),
+        ("src/impexp/StagedFolder.cpp", "file copy"),
+        ("src/impexp/StagedFolder.cpp", "rename"),
         ("src/impexp/ExportState.cpp", "QTemporaryFile"),
         ("src/impexp/ExportState.h", "QTemporaryFile"),
     ],
     # A download is streamed into a temporary file beside the local file and renamed over it whole.
     "FTP downloads": [
         ("src/serverinfo/FtpSession.cpp", "QTemporaryFile"),
+        ("src/serverinfo/FtpSession.cpp", "rename"),
+    ],
+    # A copy of a local folder goes into a folder made for it (one that is there is refused or
+    # deleted first); QFile::copy writes each file under a temporary name and names it when whole,
+    # and never replaces a file.
+    "copies of a local folder": [
+        ("src/serverinfo/FtpTree.cpp", "file copy"),
+    ],
+    # The target client's configuration file is kept aside under a second name (a hard link, or a
+    # copy where there are none) while a command rewrites it, and renamed back when the command
+    # fails or was killed.
+    "the target client's configuration kept aside": [
+        ("src/serverinfo/TarvoServerFyloInfo.cpp", "link"),
+        ("src/serverinfo/TarvoServerFyloInfo.cpp", "file copy"),
+        ("src/serverinfo/TarvoServerFyloInfo.cpp", "rename"),
     ],
     # Stand-ins of the target server's programs, which write as the outside programs do.
     "stand-ins of outside programs": [
@@ -137,7 +173,8 @@ def main():
         print(fault)
     if faults:
         print(f"{len(faults)} place(s): write outputs with fs::writeFileReplacing (src/platform/FileSystem.h), "
-              "or name the place in scripts/check-output-writes.py with the reason it must stream")
+              "or name the place in scripts/check-output-writes.py with the reason it must stream, copy or "
+              "rename")
         return 1
     return 0
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The check of output writes finds each way the programs' code can open a file for writing in
-place, and leaves comments and the replace-whole helper's callers alone.
+place, copy a file or give a file a name, and leaves comments and the replace-whole helper's
+callers alone.
 
     /usr/bin/python3 tests/platform/check_output_writes_test.py CHECK_SCRIPT
 
@@ -32,12 +33,28 @@ ROWS = [
     ("Settings", "QSettings settings(path, QSettings::IniFormat);", ["Qt file writer"]),
     ("Picture", "window.grab().save(path, \"PNG\");", ["picture saved to a path"]),
     ("Xml", "document.save_file(path);", ["XML saved to a path"]),
+    # A copy into an output's place, and a name given to a file: renamed or linked there.
+    ("QFileCopy", "if (!QFile::copy(from, to))", ["file copy"]),
+    ("CopyHelper", "fs::copyFile(old.filePath(name), to, false);", ["file copy"]),
+    ("StdFilesystemCopy", "std::filesystem::copy_file(from, to);", ["file copy"]),
+    ("SystemRename", "if (::rename(temporary.constData(), target.constData()) != 0)", ["rename"]),
+    ("StdRename", "std::rename(from, to);", ["rename"]),
+    ("QFileRename", "QFile::rename(temporary, path);", ["rename"]),
+    ("MemberRename", "file.rename(path);", ["rename"]),
+    ("RenameExchange", "::renameat2(AT_FDCWD, staged, AT_FDCWD, folder, RENAME_EXCHANGE);", ["rename"]),
+    ("HardLink", "if (::link(from.constData(), to.constData()) != 0)", ["link"]),
+    ("LinkAt", "::linkat(AT_FDCWD, self, AT_FDCWD, target, AT_SYMLINK_FOLLOW);", ["link"]),
+    ("SymbolicLink", "QFile::link(target, path);", ["link"]),
     # What writes whole, reads, or only talks about files.
     ("ReplaceWhole", "fs::writeFileReplacing(path, bytes);", []),
     ("ReadOnly", "if (!f.open(QIODevice::ReadOnly))", []),
     ("TextStreamRead", "auto in = TextStream::open(path, TextStream::Mode::Read);", []),
     ("MemoryBuffer", "buffer.open(QBuffer::WriteOnly);", []),
     ("PictureIntoABuffer", "window.grab().save(&picture, \"PNG\");", []),
+    ("Unlink", "::unlink(temporary.constData());", []),
+    ("ReadLink", "const ssize_t n = ::readlink(current, named.data(), size);", []),
+    ("CopyOfValues", "w = std::copy(text.cbegin(), text.cend(), w);", []),
+    ("CommentOnARename", "// renamed over the old one by rename(2), as QFile::copy would not", []),
     ("Comment", "// QSaveFile would keep the old file, as QIODevice::Truncate would not", []),
     ("CommentAfterCode", "return true; // unlike fopen(path, \"w\")", []),
     ("CommentBlockLine", " * a QTemporaryFile beside it", []),
