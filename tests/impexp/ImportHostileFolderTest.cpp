@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 using namespace qorx;
 using namespace qorx::test;
 
@@ -183,30 +185,80 @@ const Hostile Cases[] = {
      "ValidateAndImport - Incorrect Log File or Log File Corrupted"},
 };
 
+void PrintTo(const Hostile& h, std::ostream* os)
+{
+    *os << h.name;
+}
+
+using HostileCase = std::tuple<db::Engine, Hostile>;
+
+std::string hostileName(const ::testing::TestParamInfo<HostileCase>& info)
+{
+    return (std::get<0>(info.param) == db::Engine::SQLite ? "SQLite_" : "PostgreSQL_") +
+           std::string(std::get<1>(info.param).name);
+}
+
+// Each case of the table: an export folder of the export fixture's profile, written from a source
+// repository on the case's engine, broken as the case says and imported into an empty repository
+// on the same engine.
+class ImportHostileFolderCase : public ::testing::TestWithParam<HostileCase>
+{
+protected:
+    void SetUp() override
+    {
+        const db::Engine engine = std::get<0>(GetParam());
+        if (engine == db::Engine::PostgreSQL && !TestRepository::postgresAvailable())
+            GTEST_SKIP() << "QORX_TEST_PG is not set";
+        Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)));
+        TestRepository source(engine);
+        auto c = db::Connection::open(source.connectionString());
+        exportfixture::buildExportFixture(*c);
+        const QString root = m_temp.file(QStringLiteral("root"));
+        QDir().mkpath(root);
+        m_exported = exportProfile(c, root, {});
+        ASSERT_FALSE(m_exported.isEmpty());
+        m_target = std::make_unique<TestRepository>(engine);
+        m_receiving = db::Connection::open(m_target->connectionString());
+    }
+
+    void TearDown() override
+    {
+        Clock::reset();
+        m_receiving.reset();
+        m_target.reset();
+    }
+
+    QStringList receivingRows() { return tableRows(*m_receiving, allTables()); }
+
+    TempDir m_temp;
+    QString m_exported;
+    std::unique_ptr<TestRepository> m_target;
+    std::shared_ptr<db::Connection> m_receiving;
+};
+
+TEST_P(ImportHostileFolderCase, IsRefusedNamingFileAndLineAndStoresNothing)
+{
+    const Hostile& h = std::get<1>(GetParam());
+    const QStringList before = receivingRows();
+    const QString folder = copyFolder(m_exported, m_temp.file(QStringLiteral("case")));
+    h.change(folder);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const HostRun run = runQorx({"import-profile", "--repo", m_target->connectionString(), "--folder", folder});
+    EXPECT_EQ(run.rc, 1) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_TRUE(run.err.contains(QLatin1String(h.error))) << run.err.toStdString();
+    EXPECT_EQ(receivingRows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportHostileFolderCase,
+                         ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
+                                            ::testing::ValuesIn(Cases)),
+                         hostileName);
+
 class ImportHostileFolder : public ImportTest
 {
 };
-
-TEST_P(ImportHostileFolder, IsRefusedNamingFileAndLineAndStoresNothing)
-{
-    const QString exported = exportFolder();
-    ASSERT_FALSE(exported.isEmpty());
-    const QStringList before = receivingRows();
-    int n = 0;
-    for (const Hostile& h : Cases) {
-        SCOPED_TRACE(h.name);
-        const QString folder = copyFolder(exported, m_temp.file(QStringLiteral("case%1").arg(++n)));
-        h.change(folder);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        const HostRun run =
-            runQorx({"import-profile", "--repo", m_target->connectionString(), "--folder", folder});
-        EXPECT_EQ(run.rc, 1) << run.err.toStdString();
-        EXPECT_EQ(run.out, QString());
-        EXPECT_TRUE(run.err.contains(QLatin1String(h.error))) << run.err.toStdString();
-        EXPECT_EQ(receivingRows(), before);
-    }
-}
 
 // A second header row of an application, or a row of another application, in a dictionary file:
 // refused naming the line, also in a folder whose log counts nothing.
