@@ -286,8 +286,8 @@ Road buildRoad(const QString& qorx, const QString& root)
 
 // The floors: the same rows, lookups and lines in Python, one sending the lookup as a query per row
 // as the script does, the other reading the lookup table into a dict once, as a programmer would. Numbers are written as the script's CStr
-// writes the values of these rows (15 significant digits, no exponent in their range), dates in
-// the run time's general date form.
+// writes the values of these rows (15 significant digits, no exponent in their range), dates as
+// ObjCnv.to_date writes the sample dictionary's date domain.
 const char* const kFloorHead = R"(import csv, sqlite3, sys
 lookup = sqlite3.connect('file:' + sys.argv[3] + '?mode=ro', uri=True)
 if sys.argv[4] == 'once':
@@ -317,7 +317,7 @@ def convert(rows, o):
         cprc = price if weight > 5 else price * 2
         w(field(item.upper().strip(' ')[:16].rjust(16)) + '|' + field((desc + ' ' + name)[:35] or ' ') + '|' +
           field(codes.get(unit, '').upper()[:3] or ' ') + '|' + number(weight) + '|10|' +
-          field('%d/%d/%d' % (int(m), int(d), int(y))) + '|' + number(cprc) + '|0|0\r\n')
+          field('%s-%s-%s 00:00:00' % (y, m, d)) + '|' + number(cprc) + '|0|0\r\n')
 )";
 
 const char* const kCsvFloorTail = R"(with open(sys.argv[1], newline='', encoding='latin-1') as f, \

@@ -167,16 +167,17 @@ cp samples/legacy/item_prices.csv "$work/legacy-xml/"
 "$qorx" generate-legacy-scripts --xml "$work/legacy-xml" --out "$work/legacy-sqll2" --driver SQLL2 > /dev/null
 for f in "$work"/legacy-sqll2/*.vbs; do "$qorx" run-script "$f" --data "$work/legacy-xml" --out "$work/legacy-run"; done
 for f in "$work"/legacy-run/*.dat; do echo "-- $f"; tr -d '\r' < "$f"; done
-# The rows the conversion must give: every item with its latest price, every order and order line.
+# The rows the conversion must give: every item with its latest price, every order and order line,
+# dates in the form of the target load (an empty date its least one, an empty UTC time its first).
 diff <(cat "$work"/legacy-run/tcibd001.dat "$work"/legacy-run/tdsls040.dat "$work"/legacy-run/tdsls041.dat | tr -d '\r') - <<'ROWS'
-      BOLT-M8-40|Hex bolt M8 x 40, zinc|PCS|0.021|10|0|0.19|0|0
-          NUT-M8|Hex nut M8, zinc|PCS|0.005|10|0|0.05|0|0
-     DRILL-HSS-8|HSS drill bit 8 mm|PCS|0.03|10|0|4.1|0|0
-   500101|C00010|2/11/2003 9:30:00 AM|1|0|0|0|                                   |0|0
-   500102|C00020|2/12/2003 2:05:00 PM|1|0|0|0|                                   |0|0
-   500101|1|      BOLT-M8-40|250|0|0|0|0
-   500101|2|          NUT-M8|250|0|0|0|0
-   500102|1|     DRILL-HSS-8|10|0|0|0|0
+      BOLT-M8-40|Hex bolt M8 x 40, zinc|PCS|0.021|10|0001-01-01 00:00:00|0.19|0|0
+          NUT-M8|Hex nut M8, zinc|PCS|0.005|10|0001-01-01 00:00:00|0.05|0|0
+     DRILL-HSS-8|HSS drill bit 8 mm|PCS|0.03|10|0001-01-01 00:00:00|4.1|0|0
+   500101|C00010|2003-02-11 09:30:00|1|0|0|1970-01-01 00:00:00|                                   |0|0
+   500102|C00020|2003-02-12 14:05:00|1|0|0|1970-01-01 00:00:00|                                   |0|0
+   500101|1|      BOLT-M8-40|250|0|0001-01-01 00:00:00|0|0
+   500101|2|          NUT-M8|250|0|0001-01-01 00:00:00|0|0
+   500102|1|     DRILL-HSS-8|10|0|0001-01-01 00:00:00|0|0
 ROWS
 echo "-- the legacy conversion gave every row it should"
 

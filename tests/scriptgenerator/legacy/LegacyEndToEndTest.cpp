@@ -1,5 +1,6 @@
 #include "HostRun.h"
 #include "LegacyTestSupport.h"
+#include "SampleRoad.h"
 #include "QtPrinters.h"
 #include "TextStream.h"
 #include "db/Database.h"
@@ -16,132 +17,6 @@ using qorx::test::HostRun;
 using qorx::test::runQorx;
 
 namespace {
-
-const QString Samples = QStringLiteral(QORX_SAMPLES_DIR);
-
-// Runs the statements of an SQL file, one by one (the sample files hold no ";" in literals).
-void execFile(qorx::db::Connection& c, const QString& path)
-{
-    for (QString statement : qorx::readLatin1File(path).split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString& l : statement.split(QLatin1Char('\n')))
-            if (!l.trimmed().startsWith(QLatin1String("--")))
-                lines << l;
-        statement = lines.join(QLatin1Char('\n')).trimmed();
-        if (!statement.isEmpty())
-            c.exec(statement);
-    }
-}
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
-QStringList dataLines(const QString& path)
-{
-    return qorx::readLatin1File(path).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
-
-// The sample road: the target dictionary and the legacy database imported, the sample legacy
-// profile in the repository; the tests write its documents, turn them into scripts and run them.
-class SampleRoad : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(runQorx({"init", "--repo", repo}).rc, 0);
-        copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
-        const HostRun dictionary =
-            runQorx({"load-dictionary", "--repo", repo, "--application", "ERP6", "--folder",
-                     temp.file(QStringLiteral("erp6")), "--description", "Sample ERP 6"});
-        ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
-        execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
-                 Samples + QStringLiteral("/legacy/source.sql"));
-        const HostRun imported = runQorx({"import-source", "--repo", repo, "--application", "LEGACY",
-                                          "--source", source, "--all", "--files", temp.path()});
-        ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
-        execFile(*qorx::db::Connection::open(repo), Samples + QStringLiteral("/legacyxml/demo.sql"));
-        QDir().mkpath(xml);
-        // The flat file lies beside the documents and their Schema.ini, where the runner looks.
-        QFile::copy(Samples + QStringLiteral("/legacy/item_prices.csv"),
-                    QDir(xml).filePath(QStringLiteral("item_prices.csv")));
-    }
-
-    void sql(const QString& statement, const QVariantList& values = {})
-    {
-        qorx::db::Connection::open(repo)->exec(statement, values);
-    }
-    HostRun documents(const QStringList& more = {},
-                      const QString& objects = QStringLiteral("tcibd001,tdsls040,tdsls041"))
-    {
-        return runQorx(QStringList{"generate-legacy-xml", "--repo", repo, "--profile", "2", "--objects",
-                                   objects, "--out", xml} +
-                       more);
-    }
-    // A plain mapping object tcmcs002 over the orders (an M-script takes no split ranges): the
-    // order number into dsca, the priority into ccty, split by `fields`.
-    void addSplitOrders(const QString& fields)
-    {
-        const QVariantList key = {2, "B61U", "a7", "lgcy", "tc", "mcs", "002"};
-        sql(QStringLiteral(
-                "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, vari, "
-                "stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            key + QVariantList{"migrate orders", "V", "demo", "", "orders", "Orders by priority", 0});
-        for (const auto& [icod, qury] : {std::pair{"S", "select * from orders"}, std::pair{"D", "dump 1"}})
-            sql(QStringLiteral(
-                    "insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
-                    "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                key + QVariantList{"zq", "tbl", "orders", icod, qury});
-        for (const auto& [field, rule] :
-             {std::pair{"dsca", "orders.order_no"}, std::pair{"ccty", "orders.priority"}})
-            sql(QStringLiteral(
-                    "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, mrul, "
-                    "type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                key + QVariantList{1, field, rule, 0, "A"});
-        sql(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"),
-            {"tcmcs002", "orders", fields});
-    }
-    HostRun scripts(const QString& out, const QString& driver, const QString& separator = QStringLiteral(";"))
-    {
-        return runQorx({"generate-legacy-scripts", "--xml", xml, "--out", temp.file(out), "--driver", driver,
-                        "--separator", separator});
-    }
-    HostRun run(const QString& script, const QStringList& more = {})
-    {
-        return runQorx(
-            QStringList{"run-script", script, "--data", xml, "--out", temp.file(QStringLiteral("run"))} +
-            more);
-    }
-    // Runs a script of the driver into `data`: the target loader of DIRECTTARVO (driver 0) writes
-    // into a fresh target table, the others write data files.
-    HostRun runUnder(int driver, const QString& script, const QString& data)
-    {
-        if (driver != 0)
-            return runQorx({"run-script", script, "--data", xml, "--out", data});
-        QFile::remove(target);
-        qorx::db::Connection::open(target, qorx::db::OpenMode::CreateIfMissing)
-            ->exec(QStringLiteral("create table tcibd001 (item text, dsca text, cuni text, wght real, "
-                                  "stat integer, cdat text, cprc real)"));
-        return runQorx({"run-script", script, "--data", xml, "--out", data, "--target", target});
-    }
-    QStringList rows(const QString& table) const
-    {
-        return dataLines(temp.file(QStringLiteral("run/") + table + QStringLiteral(".dat")));
-    }
-
-    qorx::test::TempDir temp;
-    const QString repo = temp.file(QStringLiteral("qorx.db"));
-    const QString source = temp.file(QStringLiteral("legacy.db"));
-    const QString xml = temp.file(QStringLiteral("xml"));
-    const QString target = temp.file(QStringLiteral("target.db"));
-};
 
 TEST_F(SampleRoad, TheSampleProfileFromRepositoryToDataFiles)
 {
