@@ -46,6 +46,21 @@ bool isSeparatorTest(const Expr* e)
            isLocal(text->left.get(), 0) && isEmptyText(text->right.get()) && isLocal(call->args[2].get(), 1);
 }
 
+// A call of the runner's ObjCnv (a global the script does not declare) to one of the DB2 byte and
+// enumeration conversions, with one argument: the only expression whose value is a frame that the
+// conversions wrote, whatever the argument, read from a source or not, holds.
+bool isDb2Conversion(const Expr* e)
+{
+    const auto* call = as<CallExpr>(e, ExprKind::Call);
+    const auto* member = call ? as<MemberExpr>(call->callee.get(), ExprKind::Member) : nullptr;
+    const auto* object = member ? as<NameExpr>(member->object.get(), ExprKind::Name) : nullptr;
+    if (!object || object->role != NameRole::Variable || object->slot.frame != Slot::Frame::Global ||
+        object->name.compare(QLatin1String("ObjCnv"), Qt::CaseInsensitive) != 0 || call->args.size() != 1)
+        return false;
+    return member->name.compare(QLatin1String("to_byte_DB2"), Qt::CaseInsensitive) == 0 ||
+           member->name.compare(QLatin1String("to_enum_db2"), Qt::CaseInsensitive) == 0;
+}
+
 // Whether every character of the text could stand in the text of a scalar that is no text.
 bool writableInScalarText(const QString& text)
 {
@@ -89,7 +104,8 @@ std::optional<CheckedColumn> checkedColumnOf(const Expr& e, const Program& progr
     const auto* column = as<LiteralExpr>(call->args[2].get(), ExprKind::Literal);
     if (!separator || !column || !separator->value.isString() || !column->value.isString())
         return std::nullopt;
-    return CheckedColumn{separator->value.string(), column->value.string()};
+    return CheckedColumn{separator->value.string(), column->value.string(),
+                         isDb2Conversion(call->args[0].get())};
 }
 
 std::optional<Value> checkedColumn(const ArgList& args)

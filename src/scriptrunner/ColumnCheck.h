@@ -23,11 +23,14 @@ bool isColumnCheck(const Procedure& p);
 
 // A call of a column-check function whose separator and column are written in the call as texts
 // (`RecordColumnValue(value, "|", "tcibd001.dsca")`, as the generator writes every field of a
-// record): the separator and the column's name. Nothing for any other expression.
+// record): the separator and the column's name, and whether the value is what a DB2 conversion of
+// the runner's ObjCnv gives (`ObjCnv.to_Byte_Db2(v)`, `ObjCnv.to_Enum_Db2(v)`), which frames a
+// byte between two characters 255, a CR or LF too. Nothing for any other expression.
 struct CheckedColumn
 {
     QString separator;
     QString column;
+    bool db2Frame = false;
 };
 std::optional<CheckedColumn> checkedColumnOf(const Expr& e, const Program& program);
 

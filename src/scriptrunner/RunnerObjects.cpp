@@ -7,58 +7,113 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace qorx::script {
 
 namespace {
 
-// Whether the text holds a CR or LF that would end its line. The DB2 form of a byte or an
-// enumeration value frames the value's character between two characters 255 (ObjCnv's
-// to_byte_DB2, to_enum_db2), 10 and 13 included: the loader takes the framed character as the
-// value, so a line break inside that frame is no line end.
-bool hasLineBreak(QStringView text)
+// Where the text holds the first character that its line of a data file cannot carry: a CR or
+// LF, which would end the line, or a character beyond Latin-1, for which the file has no byte;
+// -1 when it holds none.
+qsizetype unwritable(QStringView text)
 {
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return false;
-    constexpr char16_t kFrame = 255;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != '\r' && c != '\n')
-            continue;
-        const bool framed = i > 0 && i + 1 < text.size() && text[i - 1].unicode() == kFrame &&
-                            text[i + 1].unicode() == kFrame;
-        if (!framed)
-            return true;
+    const QChar* const begin = text.data();
+    const QChar* const end = begin + text.size();
+    for (const QChar* c = begin; c != end; ++c) {
+        const char16_t u = c->unicode();
+        // One comparison for most characters: below 14 (CR and LF among them) or beyond 255.
+        if (char16_t(u - 14) > 0xFF - 14 && (u == '\r' || u == '\n' || u > 0xFF))
+            return c - begin;
     }
-    return false;
+    return -1;
 }
 
-// The text on one line, its line breaks shown.
-QString shownOnOneLine(QString text)
+// What the DB2 conversions give a byte or an enumeration value up to 255: the value's character
+// between two characters 255.
+bool isDb2Frame(QStringView value)
 {
-    return text.replace(QLatin1Char('\r'), QLatin1String("<CR>"))
-        .replace(QLatin1Char('\n'), QLatin1String("<LF>"));
+    constexpr char16_t kFrame = 255;
+    return value.size() == 3 && value[0].unicode() == kFrame && value[2].unicode() == kFrame;
 }
 
-// Names what holds the line break as closely as the record's columns allow: the field and its
-// value, else the column's number and value, else the whole record.
-QString lineBreakRefusal(const QString& record, const RecordColumns& columns, qint64 number,
-                         const QString& file)
+// "U+0100", the code point of the character at `at` (both halves of a surrogate pair).
+QString codePoint(QStringView text, qsizetype at)
 {
-    const QString split = QStringLiteral("which would split record %1 of %2").arg(number).arg(file);
-    if (!columns.separator.isEmpty()) {
-        const QStringList values = record.split(columns.separator);
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (!hasLineBreak(values[i]))
-                continue;
-            const QString holder = i < columns.fields.size()
-                                       ? QStringLiteral("The value of ") + columns.fields[i]
-                                       : QStringLiteral("Column %1").arg(i + 1);
-            return holder + QStringLiteral(" holds a line break, ") + split + QStringLiteral(": ") +
-                   shownOnOneLine(values[i]);
+    char32_t code = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        code = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// The text on one line of Latin-1: its line breaks and its characters beyond Latin-1 shown by name.
+QString shown(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == '\r') {
+            out += QLatin1String("<CR>");
+        } else if (u == '\n') {
+            out += QLatin1String("<LF>");
+        } else if (u > 0xFF) {
+            out += QLatin1Char('<') + codePoint(text, i) + QLatin1Char('>');
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+        } else {
+            out += text[i];
         }
     }
-    return QStringLiteral("A line break would split record %1 of %2: ").arg(number).arg(file) +
-           shownOnOneLine(record);
+    return out;
+}
+
+// Why `value` cannot stand in record `number` of `file`: the character at `at` ends the line or
+// is none of the file's. `holder` names the field or column that holds the value; empty, the
+// value is the whole record.
+QString refusal(const QString& holder, QStringView value, qsizetype at, qint64 number, const QString& file)
+{
+    const QString record = QStringLiteral("record %1 of %2").arg(number).arg(file);
+    const char16_t u = value[at].unicode();
+    if (u == '\r' || u == '\n') {
+        if (holder.isEmpty())
+            return QStringLiteral("A line break would split ") + record + QStringLiteral(": ") + shown(value);
+        return holder + QStringLiteral(" holds a line break, which would split ") + record +
+               QStringLiteral(": ") + shown(value);
+    }
+    // U+FFFD is what a source's text became where its bytes were no text of its encoding.
+    const QString character =
+        codePoint(value, at) +
+        (u == 0xFFFD ? QStringLiteral(" (bytes of the source that are no text of its encoding)") : QString());
+    if (holder.isEmpty())
+        return QStringLiteral("Record %1 of %2 holds ").arg(number).arg(file) + character +
+               QStringLiteral(", a character that it cannot hold (data files are Latin-1): ") + shown(value);
+    return holder + QStringLiteral(" holds ") + character + QStringLiteral(", a character that ") + record +
+           QStringLiteral(" cannot hold (data files are Latin-1): ") + shown(value);
+}
+
+// Why the record cannot be a line of its data file, naming what holds the fault as closely as the
+// record's columns allow (the field, else the column's number, else the whole record); nothing
+// when it can. The frame of a field that is always a DB2 conversion's is the conversion's own.
+std::optional<QString> recordRefusal(const QString& record, const RecordColumns& columns, qint64 number,
+                                     const QString& file)
+{
+    const qsizetype first = unwritable(record);
+    if (first < 0)
+        return std::nullopt;
+    if (columns.separator.isEmpty())
+        return refusal(QString(), record, first, number, file);
+    const QStringList values = record.split(columns.separator);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const bool framed = i < columns.db2Frames.size() && columns.db2Frames[i] && isDb2Frame(values[i]);
+        const qsizetype at = framed ? -1 : unwritable(values[i]);
+        if (at < 0)
+            continue;
+        const QString holder = i < columns.fields.size() ? QStringLiteral("The value of ") + columns.fields[i]
+                                                         : QStringLiteral("Column %1").arg(i + 1);
+        return refusal(holder, values[i], at, number, file);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -102,9 +157,11 @@ void LineWriter::holdRecords(RecordColumns columns)
 
 void LineWriter::writeLine(const QString& text)
 {
-    if (m_records && hasLineBreak(text))
-        throw QorxError(err::InvalidCall, QStringLiteral("TextStream"),
-                        lineBreakRefusal(text, *m_records, m_lines + 1, QFileInfo(m_path).fileName()));
+    if (m_records) {
+        if (std::optional<QString> refused =
+                recordRefusal(text, *m_records, m_lines + 1, QFileInfo(m_path).fileName()))
+            throw QorxError(err::InvalidCall, QStringLiteral("TextStream"), *refused);
+    }
     ensureOpen();
     m_stream->writeLine(text);
     if (m_flush == Flush::EachLine)

@@ -24,12 +24,13 @@ public:
 };
 
 // The columns of the records of a data file as the script's column checks name them: the
-// separator between them and the fields ("table.field") in record order; empty when the script
-// names none.
+// separator between them and the fields ("table.field") in record order, and for each field
+// whether its value is always a DB2 conversion's frame; empty when the script names none.
 struct RecordColumns
 {
     QString separator;
     QStringList fields;
+    QList<bool> db2Frames;
 };
 
 // A text file the script writes line by line (ObjLog, ObjBadFile, Obj<table>DatFile):
@@ -47,9 +48,12 @@ public:
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("TextStream"); }
 
-    // Makes this a data file, which holds one record per line: a record holding a CR or LF would
-    // be read back as two, so it is refused (error 5, naming the field where `columns` knows it,
-    // and the record) and nothing of it is written.
+    // Makes this a data file, which holds one record per line in Latin-1: a record holding a CR
+    // or LF would be read back as two, and one holding a character beyond Latin-1 would lose it,
+    // so either is refused (error 5, naming the field where `columns` knows it, the record and
+    // the value) and nothing of it is written. Only the frame of a field that `columns` knows to
+    // be a DB2 conversion's may hold a CR or LF: the loader reads the framed character as the
+    // byte it is.
     void holdRecords(RecordColumns columns);
 
     void writeLine(const QString& text);

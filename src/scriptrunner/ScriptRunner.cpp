@@ -158,7 +158,8 @@ void visitProgram(const Program& p, const std::function<void(const Expr&)>& f)
 
 // The record columns of each table's data file (by the table's object name, lower case), as the
 // column checks of the program name them "table.field", in the order of the text. Every dump of a
-// table lists the same fields in the same order, so a field named again is no new column.
+// table lists the same fields in the same order, so a field named again is no new column; it is
+// a DB2 frame only where every dump gives it one.
 QHash<QString, RecordColumns> recordColumnsOf(const Program& p)
 {
     std::vector<std::pair<SourcePos, CheckedColumn>> checks;
@@ -177,8 +178,15 @@ QHash<QString, RecordColumns> recordColumnsOf(const Program& p)
         RecordColumns& columns = tables[objectName(check.column.left(dot)).toLower()];
         if (columns.fields.isEmpty())
             columns.separator = check.separator;
-        if (columns.separator == check.separator && !columns.fields.contains(check.column))
+        if (columns.separator != check.separator)
+            continue;
+        const qsizetype known = columns.fields.indexOf(check.column);
+        if (known < 0) {
             columns.fields << check.column;
+            columns.db2Frames << check.db2Frame;
+        } else {
+            columns.db2Frames[known] = columns.db2Frames[known] && check.db2Frame;
+        }
     }
     return tables;
 }

@@ -1108,7 +1108,8 @@ INSTANTIATE_TEST_SUITE_P(Input, RefusalTest, ::testing::ValuesIn(kRefusals),
 // A data file holds one record per line: a second record holding a line break is refused, named
 // as closely as the script's column checks allow, and nothing of it is written. The DB2 form of
 // a byte frames its character between two characters 255, a line feed too: the loader reads it as
-// the byte.
+// the byte. Only a column whose check wraps the DB2 conversion itself holds such a frame; the same
+// characters anywhere else come from a value and are refused as any line break is.
 struct DataLineCase
 {
     const char* name;
@@ -1169,8 +1170,24 @@ const DataLineCase kDataLines[] = {
      "A line break would split record 2 of t1.dat: \xFF<CR><LF>\xFF"},
     {"TheDb2FormOfByteTen", "RecordColumnValue(ObjCnv.to_byte_DB2(10), \";\", \"t1.f\") & \";\"", 0,
      "\xFF\n\xFF;"},
-    {"TheDb2FormOfEnumerationThirteen", "ObjCnv.to_enum_db2(13) & \";\" & ObjCnv.to_enum_db2(10)", 0,
-     "\xFF\r\xFF;\xFF\n\xFF"},
+    {"TheDb2FormOfEnumerationThirteen",
+     "RecordColumnValue(ObjCnv.to_enum_db2(13), \";\", \"t1.f\") & \";\" & "
+     "RecordColumnValue(ObjCnv.TO_ENUM_DB2(10), \";\", \"t1.g\") & \";\"",
+     0, "\xFF\r\xFF;\xFF\n\xFF;"},
+    {"AFrameInAColumnNoCheckNamesIsAValues", "ObjCnv.to_enum_db2(13) & \";\" & ObjCnv.to_enum_db2(10)", 1,
+     "A line break would split record 2 of t1.dat: \xFF<CR>\xFF;\xFF<LF>\xFF"},
+    {"AFramedLineFeedInsideAValueIsRefused",
+     "RecordColumnValue(\"a\" & Chr(255) & vbLf & Chr(255) & \"b\", \";\", \"t1.f\") & \";\"", 1,
+     "The value of t1.f holds a line break, which would split record 2 of t1.dat: a\xFF<LF>\xFF" "b"},
+    {"AValueThatIsAFrameAloneIsStillAValue",
+     "RecordColumnValue(Chr(255) & vbCr & Chr(255), \";\", \"t1.f\") & \";\"", 1,
+     "The value of t1.f holds a line break, which would split record 2 of t1.dat: \xFF<CR>\xFF"},
+    {"TextJoinedToAConversionsFrameIsNoFrame",
+     "RecordColumnValue(ObjCnv.to_byte_DB2(10) & Chr(255) & vbLf & Chr(255), \";\", \"t1.f\") & \";\"", 1,
+     "The value of t1.f holds a line break, which would split record 2 of t1.dat: \xFF<LF>\xFF\xFF<LF>\xFF"},
+    {"AFrameAfterTheCheckedColumnsIsAValues",
+     "RecordColumnValue(ObjCnv.to_byte_DB2(10), \";\", \"t1.f\") & \";\" & Chr(255) & vbLf & Chr(255)", 1,
+     "Column 2 holds a line break, which would split record 2 of t1.dat: \xFF<LF>\xFF"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, DataLineTest, ::testing::ValuesIn(kDataLines),

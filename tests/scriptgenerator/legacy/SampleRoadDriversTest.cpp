@@ -1,5 +1,5 @@
-// The samples' legacy road under every target driver: generate-legacy-xml, generate-legacy-scripts
-// and run-script as a user runs them.
+// The samples' legacy road under every target driver, and values at the edges of what a data file
+// can carry: generate-legacy-xml, generate-legacy-scripts and run-script as a user runs them.
 
 #include "QtPrinters.h"
 #include "SampleRoad.h"
@@ -159,5 +159,104 @@ TEST_F(SampleRoadUnderEveryDriver, WritesEveryRowOfTheSamples)
         }
     }
 }
+
+// A value a source holds, in the second item's description, under every driver. A data file holds
+// one record per line in Latin-1: a line break that comes from a value is refused, even where it
+// stands between two characters 255 as the DB2 conversions frame a byte, and so is a character
+// beyond Latin-1, which the file has no byte for; each naming the field, the record and the value.
+// The target loader of DIRECTTARVO takes every value as it stands.
+struct EdgeValue
+{
+    const char* name;
+    QByteArray stored;   // the description's bytes in the SQLite source (UTF-8, or not)
+    const char* refusal; // what the file drivers' runs say after "The value of tcibd001.dsca holds "
+    const char* kept;    // the description as the data files hold it (Latin-1), when kept
+    bool intoTarget;     // whether the target loader keeps the stored text as it reads it
+};
+
+void PrintTo(const EdgeValue& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EdgeValueRoad : public SampleRoad, public ::testing::WithParamInterface<EdgeValue>
+{
+};
+
+TEST_P(EdgeValueRoad, UnderEveryDriverAValueIsWrittenWholeOrRefused)
+{
+    const EdgeValue& c = GetParam();
+    {
+        auto legacy = qorx::db::Connection::open(source);
+        legacy->exec(QStringLiteral("update items set description = cast(? as text) where item_no = ?"),
+                     {c.stored, "NUT-M8"});
+    }
+    const QString stored = QString::fromUtf8(c.stored);
+    ASSERT_EQ(documents({}, QStringLiteral("tcibd001")).rc, 0);
+    for (const Driver& d : kDrivers) {
+        SCOPED_TRACE(d.name);
+        const QString out = QStringLiteral("scripts-%1").arg(d.number);
+        const HostRun generated = scripts(out, QString::number(d.number));
+        ASSERT_EQ(generated.rc, 0) << generated.err.toStdString();
+        const QString data = temp.file(QStringLiteral("run-%1").arg(d.number));
+        const HostRun r =
+            runUnder(d.number, QDir(temp.file(out)).filePath(QStringLiteral("tcibd001.vbs")), data);
+        if (d.number == 0) {
+            if (!c.intoTarget)
+                continue;
+            ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+            EXPECT_EQ(qorx::db::Connection::open(target)
+                          ->scalar(QStringLiteral("select dsca from tcibd001 where item like ?"), {"%NUT-M8"})
+                          .toString(),
+                      stored);
+            continue;
+        }
+        const QStringList lines = dataLines(QDir(data).filePath(QStringLiteral("tcibd001.dat")));
+        if (!c.refusal) {
+            ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_EQ(lines[1].section(QLatin1Char(';'), 1, 1), QString::fromLatin1(c.kept));
+            continue;
+        }
+        EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Completed"))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The value of tcibd001.dsca holds ") +
+                                   QString::fromUtf8(c.refusal)))
+            << r.err.toStdString();
+        ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("      BOLT-M8-40;"))) << lines[0].toStdString();
+    }
+}
+
+const EdgeValue kEdgeValues[] = {
+    {"ALineFeedBetweenCharacters255",
+     "a\xC3\xBF\n\xC3\xBF"
+     "b",
+     "a line break, which would split record 2 of tcibd001.dat: a\xC3\xBF<LF>\xC3\xBF"
+     "b",
+     nullptr, true},
+    {"ACarriageReturnBetweenCharacters255", "\xC3\xBF\r\xC3\xBF",
+     "a line break, which would split record 2 of tcibd001.dat: \xC3\xBF<CR>\xC3\xBF", nullptr, true},
+    {"ACharacterBeyondLatin1",
+     "a\xC4\x80"
+     "b",
+     "U+0100, a character that record 2 of tcibd001.dat cannot hold (data files are Latin-1): a<U+0100>b",
+     nullptr, true},
+    {"ACharacterBeyondTheFirstPlane", "x\xF0\x9F\x98\x80",
+     "U+1F600, a character that record 2 of tcibd001.dat cannot hold (data files are Latin-1): x<U+1F600>",
+     nullptr, true},
+    // The source's reader gives bytes that are no UTF-8 as U+FFFD.
+    {"BytesThatAreNoText",
+     "a\xFF"
+     "b",
+     "U+FFFD (bytes of the source that are no text of its encoding), a character that record 2 of "
+     "tcibd001.dat cannot hold (data files are Latin-1): a<U+FFFD>b",
+     nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, EdgeValueRoad, ::testing::ValuesIn(kEdgeValues),
+                         [](const ::testing::TestParamInfo<EdgeValue>& i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace
