@@ -177,11 +177,6 @@ struct Generator
                    QStringLiteral(" & ") + QStringLiteral("0");
             if (spec.driver != 8)
                 out += QStringLiteral(" & ") + Q + S + Q;
-            if (spec.driver == 6)
-                out += CRLF + CRLF + I + QStringLiteral("'*******   Correction for Chr(255) Chr(255) ********") +
-                       line(level, QStringLiteral(" Do While Instr(Str_Record_Value, Chr(255) & Chr(255) )")) +
-                       line(level, TAB + QStringLiteral(" Str_Record_Value = Replace( Str_Record_Value, Chr(255) & Chr(255) , Space(0))")) +
-                       line(level, QStringLiteral(" Loop "));
             out += CRLF + CRLF + I + QStringLiteral("Obj") + t + QStringLiteral("DatFile.WriteLine(Str_Record_Value)");
         }
         return out + cancelCheck(level);

@@ -17,14 +17,6 @@ namespace {
 const QString ScriptGeneration = QStringLiteral("Script Generation");
 const QString RecordTail = QStringLiteral(" Str_Record_Value = Str_Record_Value & ");
 
-QString correctionBlock(const QString& i)
-{
-    return CRLF + CRLF + i + QStringLiteral("'*******   Correction for Chr(255) Chr(255) ********") + CRLF +
-           i + QStringLiteral(" Do While Instr(Str_Record_Value, Chr(255) & Chr(255) )") + CRLF + i + TAB +
-           QStringLiteral(" Str_Record_Value = Replace( Str_Record_Value, Chr(255) & Chr(255) , Space(0))") +
-           CRLF + i + QStringLiteral(" Loop ");
-}
-
 QString cancelCheck(const QString& i)
 {
     return CRLF + i + QStringLiteral("nCancelCheck=nCancelCheck + 1") + CRLF + i +
@@ -293,14 +285,16 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                 out += CRLF + CRLF + i + CodeToCommitRecords(toInt16(s.legacy.CommitRate, ScriptGeneration));
                 out += recordErrorBlock(i, QStringLiteral("If ERR then "));
             } else if (isL2Driver(driver)) {
+                // Neither DB2 driver's record passes through a loop that removes every pair of
+                // characters 255 from it: the pairs it would find are a source's texts (a text of
+                // such characters would be written empty), and the only pair the conversions write
+                // is in the frame of 255, which the loader reads as it reads any byte's frame.
                 out = fieldCode;
                 out += CRLF + CRLF + i + QStringLiteral(" Str_Record_Value = ");
                 out += record;
                 out += QStringLiteral("0") + separator + QStringLiteral(" & ") + QStringLiteral("0");
                 if (driver != SQLL2)
                     out += separator;
-                if (driver == DB2L2)
-                    out += correctionBlock(i);
                 out += CRLF + CRLF + i + QStringLiteral("Obj") + table_ +
                        QStringLiteral("DatFile.WriteLine(Str_Record_Value)");
             } else {
@@ -319,8 +313,6 @@ bool LegacyDump::ProcessDump(qint32 number, const QString& kind, QString& out)
                     out += QStringLiteral(" & ");
                     out += keys;
                 }
-                if (driver == DB2L1)
-                    out += correctionBlock(i);
                 out += CRLF + CRLF + i + QStringLiteral("Obj") + table_ +
                        QStringLiteral("DatFile.WriteLine(Str_Record_Value)");
             }

@@ -110,13 +110,10 @@ TEST_F(Dump, TheRecordJoinsEveryFieldWithTheSeparatorAfterEachOne)
                                   CRLF + i + T + T + sqlTail + fileLine);
     EXPECT_EQ(dump(1, OracleL2), CRLF + CRLF + i + " Str_Record_Value = " + V("a", "a") + " & " + Q + "|" +
                                      Q + CRLF + i + T + T + sqlTail + " & " + Q + "|" + Q + fileLine);
-    const QString correction =
-        CRLF + CRLF + i + "'*******   Correction for Chr(255) Chr(255) ********" + CRLF + i +
-        " Do While Instr(Str_Record_Value, Chr(255) & Chr(255) )" + CRLF + i + T +
-        " Str_Record_Value = Replace( Str_Record_Value, Chr(255) & Chr(255) , Space(0))" + CRLF + i +
-        " Loop ";
+    // DB2L2 writes its record as OracleL2 does: no loop takes pairs of characters 255 out of it,
+    // which would take them out of the source's texts.
     EXPECT_EQ(dump(1, DB2L2), CRLF + CRLF + i + " Str_Record_Value = " + V("a", "a") + " & " + Q + "|" + Q +
-                                  CRLF + i + T + T + sqlTail + " & " + Q + "|" + Q + correction + fileLine);
+                                  CRLF + i + T + T + sqlTail + " & " + Q + "|" + Q + fileLine);
     EXPECT_FALSE(dump(1, InformixL2).contains(QStringLiteral("Correction")));
 }
 

@@ -333,7 +333,7 @@ End Function
 '*****************************************************************************)X";
 
 // The record of TableDocument under OracleL2 and DB2L2 (the rest of their scripts is that of
-// SQLL1).
+// SQLL1). DB2L2's record passes through no loop that takes pairs of characters 255 out of it.
 inline const char* const TableDumpOracleL2 = R"X(»»»»
 
 »»»»» Str_Record_Value = RecordColumnValue(CUSTOMER_A, "|", "tccom010.a") & "|"
@@ -349,11 +349,6 @@ inline const char* const TableDumpDb2L2 = R"X(»»»»
 »»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(CUSTOMER_B, "|", "tccom010.b") & "|"
 »»»»»»» Str_Record_Value = Str_Record_Value & RecordColumnValue(001, "|", "tccom010.c") & "|"
 »»»»»»» Str_Record_Value = Str_Record_Value & 0 & "|" & 0 & "|"
-
-»»»»»'*******   Correction for Chr(255) Chr(255) ********
-»»»»» Do While Instr(Str_Record_Value, Chr(255) & Chr(255) )
-»»»»»» Str_Record_Value = Replace( Str_Record_Value, Chr(255) & Chr(255) , Space(0))
-»»»»» Loop ¶
 
 »»»»»Objtccom010DatFile.WriteLine(Str_Record_Value)
 )X";

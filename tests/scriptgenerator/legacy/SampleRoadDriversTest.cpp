@@ -164,7 +164,8 @@ TEST_F(SampleRoadUnderEveryDriver, WritesEveryRowOfTheSamples)
 // one record per line in Latin-1: a line break that comes from a value is refused, even where it
 // stands between two characters 255 as the DB2 conversions frame a byte, and so is a character
 // beyond Latin-1, which the file has no byte for; each naming the field, the record and the value.
-// The target loader of DIRECTTARVO takes every value as it stands.
+// Characters 255 alone are letters of a text like any other. The target loader of DIRECTTARVO
+// takes every value as it stands.
 struct EdgeValue
 {
     const char* name;
@@ -237,6 +238,14 @@ const EdgeValue kEdgeValues[] = {
      nullptr, true},
     {"ACarriageReturnBetweenCharacters255", "\xC3\xBF\r\xC3\xBF",
      "a line break, which would split record 2 of tcibd001.dat: \xC3\xBF<CR>\xC3\xBF", nullptr, true},
+    {"ATextOfCharacters255Only", "\xC3\xBF\xC3\xBF", nullptr, "\xFF\xFF", true},
+    {"ThreeCharacters255InsideAText",
+     "a\xC3\xBF\xC3\xBF\xC3\xBF"
+     "b",
+     nullptr,
+     "a\xFF\xFF\xFF"
+     "b",
+     true},
     {"ACharacterBeyondLatin1",
      "a\xC4\x80"
      "b",
