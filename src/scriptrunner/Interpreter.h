@@ -80,6 +80,7 @@ private:
     void execAssign(const AssignStmt& a);
     bool appendInPlace(const AssignStmt& a);
     bool appendAfterCalls(const AssignStmt& a);
+    bool prependInPlace(const AssignStmt& a);
     void execCall(const CallStmt& c);
     Flow execFor(const ForStmt& f);
     Flow execDo(const DoStmt& d);

@@ -268,9 +268,46 @@ bool Interpreter::appendAfterCalls(const AssignStmt& a)
     return true;
 }
 
+// "x = a & x" puts a in front of the text x holds, where a new text of both would otherwise be
+// made for each round: a text that grows at its front keeps room there as it keeps room at its
+// end, so a loop of such prepends takes time in proportion to its rounds. As "&" reads its left
+// operand first, a is evaluated before x is read, whatever a does to x.
+bool Interpreter::prependInPlace(const AssignStmt& a)
+{
+    if (a.isSet || a.target->kind != ExprKind::Name || a.value->kind != ExprKind::Binary)
+        return false;
+    const auto& join = static_cast<const BinaryExpr&>(*a.value);
+    const auto& target = static_cast<const NameExpr&>(*a.target);
+    if (join.op != BinaryOp::Concat || join.right->kind != ExprKind::Name ||
+        target.role != NameRole::Variable)
+        return false;
+    const auto& last = static_cast<const NameExpr&>(*join.right);
+    if (last.role != NameRole::Variable || last.slot.frame != target.slot.frame ||
+        last.slot.index != target.slot.index)
+        return false;
+    Value front = eval(*join.left);
+    Value* text = slot(target.slot);
+    if (!text->isString() || front.isObject() || front.isArray()) {
+        Value joined = apply(join, std::move(front), *text);
+        *slot(target.slot) = std::move(joined);
+        return true;
+    }
+    // Null in front of a text leaves the text.
+    if (front.isNull())
+        return true;
+    try {
+        const QString piece = front.isString() ? std::move(front.string()) : ops::toString(front);
+        ops::checkStringLength(qint64(piece.size()) + text->string().size());
+        text->string().prepend(piece);
+    } catch (const QorxError& e) {
+        located(e, join.pos);
+    }
+    return true;
+}
+
 void Interpreter::execAssign(const AssignStmt& a)
 {
-    if (appendInPlace(a))
+    if (appendInPlace(a) || prependInPlace(a))
         return;
     Value v = eval(*a.value);
     try {

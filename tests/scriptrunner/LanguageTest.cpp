@@ -172,6 +172,22 @@ const LanguageCase kCases[] = {
      "Sub grow(t)\n t = t & \"!\"\nEnd Sub\nFunction w(v)\n grow v\n w = \"b\"\nEnd Function\ns = \"a\"\ns = s & w(s) & "
      "s\nOut.Write s",
      "String:aba!"},
+    // "x = a & x" puts a in front of the text x holds; a is evaluated before x is read.
+    {"PrependingKeepsAnotherHolderOfTheText", "s = \"b\"\nt = s\ns = \"a\" & s\nOut.Write s, t",
+     "String:ab,String:b"},
+    {"PrependingReadsTheTextAfterWhatGoesInFront",
+     "Function f\n s = \"z\"\n f = \"!\"\nEnd Function\ns = \"a\"\ns = f() & s\nOut.Write s", "String:!z"},
+    {"PrependingAPieceOfItself", "s = \"ab\"\ns = Mid(s, 2, 1) & s\ns = (s) & s\nOut.Write s", "String:babbab"},
+    {"PrependingNumbersAndNull",
+     "s = \"a\"\ns = 1.5 & s\ns = Null & s\ns = 2 & \"-\" & s\nOut.Write s", "String:2-1.5a"},
+    {"PrependingToWhatIsNoText",
+     "s = Null\ns = \"a\" & s\nn = 5\nn = \"a\" & n\nu = Null\nu = Null & u\nOut.Write s, n, u",
+     "String:a,String:a5,Null"},
+    {"PrependingThroughAByRefParameter", "Sub p(t)\n t = \"x\" & t\nEnd Sub\ns = \"a\"\np s\nOut.Write s",
+     "String:xa"},
+    {"PrependingThatFailsLeavesTheText",
+     "On Error Resume Next\ns = \"a\"\ns = (1 / 0) & s\nOut.Write s, Err.Number", "String:a,Long:11"},
+    {"PrependingAnArrayIsATypeMismatch", "Dim a(1)\ns = \"x\"\ns = a & s", "13 at 3:7"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
     {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},

@@ -639,6 +639,43 @@ TEST_F(RunScriptTest, ATextGrowingByAPieceOfItselfGrowsInTimeLinearInItsRounds)
     EXPECT_EQ(dataFile(QStringLiteral("t1")), QStringLiteral("5000002|abababab\r\n"));
 }
 
+// A text that grows at its front is not copied each round either: 5,000,000 rounds end in seconds,
+// where copying the text each round would take hours (100,000 rounds took 8 s).
+struct PrependCase
+{
+    const char* name;
+    const char* statement;
+    const char* line; // the data file's line: the text's length and its first eight characters
+};
+
+class PrependTest : public ::testing::TestWithParam<PrependCase>, protected RunFixture
+{
+};
+
+TEST_P(PrependTest, ATextGrowingAtItsFrontGrowsInTimeLinearInItsRounds)
+{
+    const PrependCase& c = GetParam();
+    const QString script = writeScript(QStringLiteral("grow.vbs"),
+                                       QStringLiteral("'TargetTables:t1\r\nSub t()\r\n s = \"ab\"\r\n"
+                                                      " For i = 1 To 5000000\r\n  %1\r\n Next\r\n"
+                                                      " Objt1DatFile.WriteLine Len(s) & \"|\" & Left(s, 8)\r\n"
+                                                      "End Sub\r\n")
+                                           .arg(QString::fromLatin1(c.statement)));
+    const auto r = runQorx({QStringLiteral("run-script"), script});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(dataFile(QStringLiteral("t1")), QString::fromLatin1(c.line) + QStringLiteral("\r\n"));
+}
+
+const PrependCase kPrepends[] = {
+    {"AConstantInFront", "s = \"x\" & s", "5000002|xxxxxxxx"},
+    // Each round puts the character i of the text in front: "ab" grows as "aab", "aaab" ...
+    {"APieceOfItselfInFront", "s = Mid(s, i, 1) & s", "5000002|aaaaaaaa"},
+    {"ARoundNumberInFront", "s = (i Mod 10) & s", "5000002|09876543"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rounds, PrependTest, ::testing::ValuesIn(kPrepends),
+                         [](const ::testing::TestParamInfo<PrependCase>& i) { return std::string(i.param.name); });
+
 // Lines the script skips (NSKP) are never type-checked; a value not of its type on a line that
 // is read stops the run naming file, line, column and value.
 struct SkippedLineCase
