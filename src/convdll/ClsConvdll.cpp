@@ -9,16 +9,89 @@
 
 #include <QMetaMethod>
 
+#include <optional>
+
 namespace qorx::convdll {
 
 QORX_REGISTER_COMPONENT("Qorx20Convdll.ClsConvdll", ClsConvdll);
 
 namespace {
 
+// Reads `count` digits (at least one, at most `most`) at `at`; -1 when there are none.
+int digitsAt(QStringView t, qsizetype& at, int most)
+{
+    int value = 0, count = 0;
+    while (count < most && at < t.size() && t[at] >= QLatin1Char('0') && t[at] <= QLatin1Char('9')) {
+        value = value * 10 + (t[at++].unicode() - '0');
+        ++count;
+    }
+    return count > 0 ? value : -1;
+}
+
+void putTwo(char*& p, int v)
+{
+    *p++ = char('0' + v / 10);
+    *p++ = char('0' + v % 10);
+}
+
+// The form a script's date takes as a text, "M/D/YYYY" or "M/D/YYYY h:mm:ss AM" (the run time's
+// general date form: a date field passed to to_date), read and written here at once, as
+// readDateTime and formatDateTime read and write it; nothing for any other text, which goes
+// through them. Every row of a conversion passes its dates so.
+std::optional<QString> generalDateText(QStringView t)
+{
+    qsizetype at = 0;
+    const int month = digitsAt(t, at, 2);
+    if (month < 0 || at >= t.size() || t[at++] != QLatin1Char('/'))
+        return std::nullopt;
+    const int day = digitsAt(t, at, 2);
+    if (day < 0 || at >= t.size() || t[at++] != QLatin1Char('/'))
+        return std::nullopt;
+    const qsizetype yearAt = at;
+    const int year = digitsAt(t, at, 4);
+    if (at - yearAt != 4 || year < 100 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0;
+    if (at < t.size()) {
+        if (t[at++] != QLatin1Char(' '))
+            return std::nullopt;
+        hour = digitsAt(t, at, 2);
+        if (hour < 1 || hour > 12 || at >= t.size() || t[at++] != QLatin1Char(':'))
+            return std::nullopt;
+        const qsizetype minuteAt = at;
+        minute = digitsAt(t, at, 2);
+        if (at - minuteAt != 2 || minute > 59 || at >= t.size() || t[at++] != QLatin1Char(':'))
+            return std::nullopt;
+        const qsizetype secondAt = at;
+        second = digitsAt(t, at, 2);
+        if (at - secondAt != 2 || second > 59 || t.size() - at != 3 || t[at] != QLatin1Char(' ') ||
+            t[at + 2] != QLatin1Char('M') || (t[at + 1] != QLatin1Char('A') && t[at + 1] != QLatin1Char('P')))
+            return std::nullopt;
+        hour = hour % 12 + (t[at + 1] == QLatin1Char('P') ? 12 : 0);
+    }
+    char text[19];
+    char* p = text;
+    putTwo(p, year / 100);
+    putTwo(p, year % 100);
+    *p++ = '-';
+    putTwo(p, month);
+    *p++ = '-';
+    putTwo(p, day);
+    *p++ = ' ';
+    putTwo(p, hour);
+    *p++ = ':';
+    putTwo(p, minute);
+    *p++ = ':';
+    putTwo(p, second);
+    return QString::fromLatin1(text, sizeof text);
+}
+
 // The date functions' texts; a failure names the class as its source, which a script's error
 // handler reads.
 QString dateText(const QString& text)
 {
+    if (std::optional<QString> general = generalDateText(text))
+        return *std::move(general);
     try {
         return formatDateTime(readDateTime(text));
     } catch (const QorxError& e) {

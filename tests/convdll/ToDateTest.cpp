@@ -1,4 +1,6 @@
 #include "ClsConvdll.h"
+#include "DateText.h"
+#include "QorxError.h"
 
 #include <QDateTime>
 
@@ -75,4 +77,58 @@ TEST(ToUtc, DateValuesFromAScriptAreReadInTheirRegionalForm)
     EXPECT_EQ(cnv.to_date(day), q("2004-03-05 00:00:00"));
     EXPECT_EQ(cnv.to_utc(QTime(7, 8, 9)), q("1899-12-30 07:08:09"));
     EXPECT_EQ(cnv.to_utc(38051.5), q("2004-03-05 12:00:00"));
+}
+
+// The form a script's date takes as a text (the run time's general date form) is read at once;
+// it, and every text near it, gives what the date reader and writer give, or fails as they do.
+TEST(ToDate, TheGeneralDateFormReadsAsTheDateReaderReadsIt)
+{
+    const char* const texts[] = {
+        "3/5/2004",
+        "12/31/9999",
+        "03/05/2004",
+        "2/29/2004",
+        "1/1/0100",
+        "3/5/2004 7:08:09 AM",
+        "3/5/2004 12:00:00 AM",
+        "3/5/2004 12:30:05 PM",
+        "3/5/2004 1:00:00 PM",
+        "3/5/2004 11:59:59 PM",
+        "2/11/2003 9:30:00 AM",
+        "2/30/2004",
+        "13/5/2004",
+        "3/5/0099",
+        "3/5/04",
+        "3/5/20045",
+        " 3/5/2004",
+        "3/5/2004 ",
+        "3-5-2004",
+        "3/5/2004 0:30:00 AM",
+        "3/5/2004 13:00:00 PM",
+        "3/5/2004 7:08:09 am",
+        "3/5/2004 7:08:09AM",
+        "3/5/2004 7:8:09 AM",
+        "3/5/2004 7:08 AM",
+        "3/5/2004 7:08:60 AM",
+        "3/5/2004 07:08:09 PM",
+        "3/5/2004 7:08:09 XM",
+        "3/5/2004T7:08:09",
+        "3/5/2004 7:08:09",
+        "3/123/2004",
+        "3//2004",
+    };
+    ClsConvdll cnv;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        QString expected;
+        try {
+            expected = formatDateTime(readDateTime(q(text)));
+        } catch (const QorxError&) {
+            EXPECT_THROW(cnv.to_date(q(text)), QorxError);
+            EXPECT_THROW(cnv.to_utc(q(text)), QorxError);
+            continue;
+        }
+        EXPECT_EQ(cnv.to_date(q(text)), expected);
+        EXPECT_EQ(cnv.to_utc(q(text)), expected);
+    }
 }
