@@ -83,18 +83,21 @@ struct TargetTable
     const char* table;
     const char* section;
     qint16 number;
-    const char* noRows;
+    const char* noRows; // the error; null: the log notes noRowsNote and the walk goes on
+    const char* noRowsNote = nullptr;
 };
 
-// What each target-table writer does when an application has no rows; zqddi160 only warns.
+// What each target-table writer does when an application has no rows. A dictionary without child
+// fields, or without enumerated domains and so without constants, is a whole dictionary: its
+// file is left out, which the import reads as no rows.
 constexpr TargetTable TargetTables[] = {
     {"zqddi100", "--Zqddi100--", 100, "Error : Zqddi100 - No Data Present with Applications's "},
     {"zqddi140", "--Zqddi140--", 140, "Error : Zqddi140 - No Data Present for Applications  "},
     {"zqddi150", "--Zqddi150--", 150, "Error : Zqddi150 - No Data Present for Applications "},
-    {"zqddi160", "--Zqddi160--", 0, nullptr},
+    {"zqddi160", "--Zqddi160--", 0, nullptr, "Zqddi160 - No Data Present for Applications "},
     {"zqddi200", "--Zqddi200--", 200, "Error : Zqddi200 - No Data Present for Applications "},
     {"zqddi220", "--Zqddi220--", 220, "Error : Zqddi220 - No Data Present for Applications "},
-    {"zqddi230", "--Zqddi230--", 230, "Error : Zqddi230 - No Data Present for Applications "},
+    {"zqddi230", "--Zqddi230--", 0, nullptr, "Zqddi230 - No Data Present for Applications "},
 };
 
 } // namespace
@@ -118,9 +121,9 @@ bool DictionaryWriters::exportTargetTable(const QString& table, const QString& a
             db::Rows rows = applicationRows(c, sql, code);
             if (!rows.next()) {
                 if (!t->noRows) {
-                    // One application without child fields says nothing about the others: the
+                    // One application without these rows says nothing about the others: the
                     // warning names it and the walk goes on.
-                    m_state.note(QStringLiteral("Zqddi160 - No Data Present for Applications ") + code);
+                    m_state.note(QLatin1String(t->noRowsNote) + code);
                     continue;
                 }
                 m_state.setError(t->number, QLatin1String(t->noRows) + shown(applications));

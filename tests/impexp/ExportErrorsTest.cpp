@@ -83,8 +83,6 @@ const ErrorCase Cases[] = {
      "Error : Zqddi200 - No Data Present for Applications " + Apps, "Exporting Zqddi200 Started : "},
     {"NoDomains", false, false, sql({"delete from zqddi220"}), 220,
      "Error : Zqddi220 - No Data Present for Applications " + Apps, "Exporting Zqddi220 Started : "},
-    {"NoEnumerationConstants", true, false, sql({"delete from zqddi230"}), 230,
-     "Error : Zqddi230 - No Data Present for Applications " + Apps, "Exporting Zqddi230 Started : "},
     {"NullRevisionDateInTheSet", false, true, sql({"update zqmap110 set sdat = NULL where revi = 2"}), 999,
      "UnSpecified Error: --Zqmap110--94   Invalid use of Null: zqmap110.sdat in the row (mprf 12, vers B70A, "
      "rele 01, cust CUST, tcpac td, tcmod sls, tflno 400, revi 2) is NULL",

@@ -51,6 +51,23 @@ TEST_P(ExportFaults, AnApplicationWithoutChildFieldsIsWarnedAboutAndTheNextOneEx
             .lines.contains(QStringLiteral("\t\t\tZqddi160 - No Data Present for Applications ERPB")));
 }
 
+// A dictionary without enumerated domains has no constants: that is no fault of the export, which
+// leaves their file out and says so in its log.
+TEST_P(ExportFaults, ADictionaryWithoutEnumerationConstantsIsExportedWithoutTheirFile)
+{
+    exec("delete from zqddi230");
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "single" : "with parents");
+        const ExportRun run = runExport({.profile = exportfixture::CustomerProfile, .single = single});
+        ASSERT_TRUE(run.ok) << run.errorDescription.toStdString();
+        EXPECT_TRUE(exists(run.folder, "zqddi220ERPA.dat"));
+        EXPECT_FALSE(exists(run.folder, "zqddi230ERPA.dat"));
+        EXPECT_TRUE(
+            readExportLog(run.folder)
+                .lines.contains(QStringLiteral("\t\t\tZqddi230 - No Data Present for Applications ERPA")));
+    }
+}
+
 TEST_P(ExportFaults, AnApplicationOfFilesAloneDoesNotEndTheLegacyTableWalk)
 {
     // LEG2 has file definitions but no tables; LEG after it still gets its table file.
