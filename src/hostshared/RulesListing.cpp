@@ -53,26 +53,78 @@ bool headerSaysMscript(db::Connection& c, const RulesRequest& r, QStringList vrc
     return header.next() && !header.isNull(0) && header.value(0).toLongLong() != 0;
 }
 
-void settleFromRepository(RulesRequest& r)
+// Whether the object asked for is there: its header, or its place in an M-script's structure, of
+// the current rows, of revision R or of the checked-out copy. Empty when it is; else why not, in
+// words that name it. A profile without a development VRC, or a revision that is no number, is
+// the printer's to report.
+QString whyNotThere(db::Connection& c, const RulesRequest& r)
 {
-    auto connection = db::Connection::open(r.repo);
+    QStringList vrc = r.vrc;
+    QString what = QStringLiteral("mapping object ") + r.object;
+    if (r.revision == kCheckout) {
+        db::Rows dev = c.query(
+            QStringLiteral("select dver, drel, dcus from zqmap105 where mprf = ? order by vers, rele, cust"),
+            {r.profile});
+        if (!dev.next())
+            return {};
+        vrc = {dev.text(0), dev.text(1), dev.text(2)};
+        what = QStringLiteral("checked-out copy of the ") + what;
+    }
+    const bool revision = !r.revision.isEmpty() && r.revision != kCheckout;
+    QVariantList header = objectKey(r, vrc);
+    QVariantList child = header;
+    QString headerSql = QStringLiteral("select count(*) from zqmap120 where mprf = ? and vers = ? and rele = ? "
+                                       "and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
+    QString childSql = QStringLiteral("select count(*) from zqmap170 where mprf = ? and vers = ? and rele = ? "
+                                      "and cust = ? and cpac = ? and cmod = ? and cflno = ?");
+    if (revision) {
+        bool ok = false;
+        const int number = vb::Trim(r.revision).toInt(&ok);
+        if (!ok)
+            return {};
+        headerSql.replace(QLatin1String("zqmap120"), QLatin1String("zqmap125")).append(QLatin1String(" and revi = ?"));
+        childSql.replace(QLatin1String("zqmap170"), QLatin1String("zqmap175")).append(QLatin1String(" and revi = ?"));
+        header << number;
+        child << number;
+        what = QStringLiteral("revision %1 of the ").arg(number) + what;
+    }
+    if (c.scalar(headerSql, header).toLongLong() > 0 || c.scalar(childSql, child).toLongLong() > 0)
+        return {};
+    return QStringLiteral("profile %1 has no %2 under %3")
+        .arg(QString::number(r.profile), what, vrc.join(QLatin1Char('/')));
+}
+
+// Settles what the request leaves open; false when the profile itself is not there.
+bool settleFromRepository(db::Connection& connection, RulesRequest& r)
+{
+    db::Rows profile =
+        connection.query(QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {r.profile});
+    const bool found = profile.next();
     if (r.vrc.isEmpty()) {
-        db::Rows profile = connection->query(
-            QStringLiteral("select vers, rele, cust from zqmap100 where mprf = ?"), {r.profile});
         // A missing profile is the printer's to report.
-        r.vrc = profile.next() ? QStringList{profile.value(0).toString(), profile.value(1).toString(),
-                                             profile.value(2).toString()}
-                               : QStringList{QString(), QString(), QString()};
+        r.vrc = found ? QStringList{profile.value(0).toString(), profile.value(1).toString(),
+                                    profile.value(2).toString()}
+                      : QStringList{QString(), QString(), QString()};
     }
     if (!r.mscript)
-        r.mscript = headerSaysMscript(*connection, r, r.vrc);
+        r.mscript = headerSaysMscript(connection, r, r.vrc);
+    return found;
 }
 
 } // namespace
 
 RulesListing printRules(RulesRequest r)
 {
-    settleFromRepository(r);
+    {
+        auto connection = db::Connection::open(r.repo);
+        // The printer lists whatever rows there are, and none as an empty listing: an object that
+        // is not there is named instead, so that a mistyped code is no empty page.
+        if (settleFromRepository(*connection, r)) {
+            const QString missing = whyNotThere(*connection, r);
+            if (!missing.isEmpty())
+                return RulesListing{false, {}, missing};
+        }
+    }
     auto printer = ComponentRegistry::instance().create(
         r.legacy ? QStringLiteral("Qorx20PrintMORules.QorxPrintLgyMORules")
                  : QStringLiteral("Qorx20PrintMORules.QorxPrintMORules"));

@@ -35,7 +35,8 @@ struct RulesListing
 
 // Fills the VRC from the profile and the M-script flag from the object's header where the request
 // leaves them open, then runs the printer (created by class name). Throws QorxError when the
-// repository cannot be read or the printer cannot be created; a refusal of the printer is
+// repository cannot be read or the printer cannot be created; a refusal of the printer, and an
+// object that the profile's rows do not hold (of the revision or checked-out copy asked for), are
 // reported in the result.
 RulesListing printRules(RulesRequest request);
 
