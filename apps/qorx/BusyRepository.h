@@ -4,6 +4,7 @@
 
 namespace qorx::db {
 class BusyWatch;
+class MissingTableWatch;
 }
 
 namespace qorx::host {
@@ -13,5 +14,11 @@ namespace qorx::host {
 // what to do. A component that records only that its operation failed (a mapping-object save)
 // leaves the reason to this line.
 void reportBusyRepository(const QString& command, const db::BusyWatch& watch, Io& io);
+
+// After a command that failed: when a statement of it found no table of the repository's in its
+// database, one line that says the database is no qorx repository and how to make one, or, for a
+// repository without a table that later versions added, how to add it. The engine's own words
+// ("no such table: zqmap100") name neither.
+void reportNoRepository(const QString& command, const db::MissingTableWatch& watch, Io& io);
 
 } // namespace qorx::host

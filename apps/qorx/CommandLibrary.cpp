@@ -12,8 +12,11 @@ extern "C" Q_DECL_EXPORT int qorxRunCommand(const QStringList& args, qorx::host:
     // Every command that fails on a lock another program holds says so in the same words, after
     // its own.
     const qorx::db::BusyWatch watch;
+    const qorx::db::MissingTableWatch tables;
     const int rc = qorx::host::QORX_COMMAND_RUN(args, io);
-    if (rc != 0)
+    if (rc != 0) {
         qorx::host::reportBusyRepository(QStringLiteral(QORX_COMMAND_NAME), watch, io);
+        qorx::host::reportNoRepository(QStringLiteral(QORX_COMMAND_NAME), tables, io);
+    }
     return rc;
 }

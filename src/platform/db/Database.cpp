@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QTime>
 #include <QUuid>
 
@@ -29,6 +31,24 @@ QString programName()
 }
 
 thread_local StatementHook t_hookOfNewConnections;
+
+// Where the password that the server refused came from, in the order libpq takes one: the
+// connection string (which the host fills from $QORX_REPO_PASSWORD or an import's source from
+// $QORX_SOURCE_PASSWORD when it gives none), then PGPASSWORD, then the password file.
+QString passwordSource(const ConnectionInfo& info)
+{
+    if (!info.password.isEmpty()) {
+        for (const char* variable : {"QORX_REPO_PASSWORD", "QORX_SOURCE_PASSWORD"})
+            if (qEnvironmentVariable(variable) == info.password)
+                return QLatin1Char('$') + QLatin1String(variable);
+        return QStringLiteral("the connection string");
+    }
+    if (!qEnvironmentVariable("PGPASSWORD").isEmpty())
+        return QStringLiteral("PGPASSWORD");
+    const QString file = qEnvironmentVariable("PGPASSFILE");
+    return file.isEmpty() ? QStringLiteral("~/.pgpass")
+                          : QStringLiteral("the password file %1 (PGPASSFILE)").arg(file);
+}
 
 } // namespace
 
@@ -73,8 +93,54 @@ bool isSqliteBusy(const QSqlError& e)
     return engineMessage(e).contains(QLatin1String("database is locked"));
 }
 
+namespace {
+
+QAtomicInteger<quint64> g_missingTables;
+QBasicMutex g_missingTableMutex;
+QString g_missingTable;
+ConnectionInfo g_missingTableDatabase;
+
+// The table an engine says is not there: SQLite "no such table: [schema.]name", PostgreSQL
+// undefined_table (42P01) 'relation "[schema.]name" does not exist'. Empty for any other error.
+QString missingTableOf(Engine engine, const QSqlError& e)
+{
+    static const QRegularExpression sqlite(QStringLiteral("no such table: (?:\\w+\\.)?(\\w+)"));
+    static const QRegularExpression postgres(QStringLiteral("relation \"(?:[^\"]+\\.)?([^\"]+)\" does not exist"));
+    if (engine == Engine::PostgreSQL && e.nativeErrorCode() != QLatin1String("42P01"))
+        return {};
+    const QRegularExpressionMatch m = (engine == Engine::SQLite ? sqlite : postgres).match(engineMessage(e));
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+} // namespace
+
+MissingTableWatch::MissingTableWatch() : m_before(g_missingTables.loadAcquire()) {}
+
+bool MissingTableWatch::missing() const
+{
+    return g_missingTables.loadAcquire() != m_before;
+}
+
+QString MissingTableWatch::table() const
+{
+    const QMutexLocker lock(&g_missingTableMutex);
+    return missing() ? g_missingTable : QString();
+}
+
+ConnectionInfo MissingTableWatch::database() const
+{
+    const QMutexLocker lock(&g_missingTableMutex);
+    return missing() ? g_missingTableDatabase : ConnectionInfo{};
+}
+
 void failWith(const ConnectionInfo& info, const QString& what, const QSqlError& e, int sessionProcess)
 {
+    if (const QString table = missingTableOf(info.engine, e); !table.isEmpty()) {
+        const QMutexLocker lock(&g_missingTableMutex);
+        g_missingTable = table;
+        g_missingTableDatabase = info;
+        g_missingTables.fetchAndAddRelease(1);
+    }
     if (isLockNotGot(info.engine, e))
         failBusy(info, what, scrub(engineMessage(e), info), sessionProcess);
     fail(QStringLiteral("%1: %2 [%3]").arg(what, scrub(engineMessage(e), info), info.redacted()));
@@ -250,6 +316,13 @@ std::shared_ptr<Connection> Connection::Impl::openWith(const ConnectionInfo& inf
                                        .arg(info.initialCatalog, info.host())
                                        .arg(info.port());
         // The server's words name no place a password comes from.
+        if (info.engine == Engine::PostgreSQL &&
+            error.text().contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive))
+            failWith(info,
+                     what + QStringLiteral(": the server refused the password of user %1 taken from %2")
+                                .arg(info.userId.isEmpty() ? QStringLiteral("(the default)") : info.userId,
+                                     passwordSource(info)),
+                     error);
         if (info.engine == Engine::PostgreSQL && info.password.isEmpty() &&
             error.text().contains(QLatin1String("password"), Qt::CaseInsensitive))
             failWith(info,

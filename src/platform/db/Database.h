@@ -141,6 +141,23 @@ class Cursor;
 class PreparedRun;
 class PgCopyIn;
 
+// Tells, for a program that reports a failure, whether a statement since the watch began (on any
+// thread) failed because its database has no table of the name it used, which table and on which
+// database: a repository option that names a database that is no repository shows this way.
+class MissingTableWatch
+{
+public:
+    MissingTableWatch();
+    bool missing() const;
+    // The table's name as the statement gave it, in lower case.
+    QString table() const;
+    // The database the statement ran on.
+    ConnectionInfo database() const;
+
+private:
+    quint64 m_before;
+};
+
 // Closes the idle connections (PostgreSQL sessions, SQLite files) this thread keeps for reuse. A
 // database can only be renamed, dropped without force or used as a template when nobody is
 // connected to it. A connection string with "Pooling=false" never keeps its connection.
