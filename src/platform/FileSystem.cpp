@@ -66,14 +66,26 @@ QString tempFolder()
         return folder;
     }
     // Asked for once per generated script: a folder that is already there costs one look.
+    const QByteArray path = QFile::encodeName(configured);
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(configured).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // It holds deciphered copies of scripts and documents and the files programs read back:
+        // where others may write without the sticky bit, they could remove or rename one in between.
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+            throw QorxError(err::PermissionDenied, configured,
+                            QStringLiteral("The temporary folder %1 (QORX_TEMP) can be written by other users "
+                                           "without the sticky bit, and it holds deciphered copies: make it "
+                                           "yours alone (chmod 700) or set the sticky bit (chmod +t)")
+                                .arg(configured));
         return QDir::cleanPath(configured);
+    }
     if (!QDir().mkpath(configured) || !QFileInfo(configured).isDir())
         throw QorxError(err::PathNotFound, configured,
                         QStringLiteral("The temporary folder %1 (QORX_TEMP) cannot be created").arg(configured));
+    // Made here, it is the user's alone, as the default one is.
+    ::chmod(path.constData(), 0700);
     return QDir::cleanPath(configured);
 }
 
