@@ -63,8 +63,14 @@ bool QorxUserDetails::UpdateUserData(const QString& i_StrUsrName, const QString&
 {
     try {
         const qint16 profile = toInt16(i_IntDefProf, QStringLiteral("UpdateUserData"));
-        UserAccounts(connection())
-            .updateUserData(i_StrUsrName, i_StrFullName, profile, i_StrDefPack, i_StrDefModu, i_StrEdtPath);
+        UserAccounts accounts(connection());
+        if (!accounts.profileExists(profile))
+            throw QorxError(err::InvalidCall, QStringLiteral("UpdateUserData"),
+                            QStringLiteral("The migration profile %1 does not exist").arg(profile));
+        if (!accounts.updateUserData(i_StrUsrName, i_StrFullName, profile, i_StrDefPack, i_StrDefModu,
+                                     i_StrEdtPath))
+            throw QorxError(err::InvalidCall, QStringLiteral("UpdateUserData"),
+                            QStringLiteral("The user %1 does not exist").arg(i_StrUsrName));
         return true;
     } catch (const QorxError& e) {
         setError(e.number(), e.description());

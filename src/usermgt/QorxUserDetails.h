@@ -35,7 +35,9 @@ public:
     QString errDescription() const { return m_errDescription; }
     double errorNumber() const { return m_errorNumber; }
 
-    // The profile is a 16-bit number: a larger one fails with 6.
+    // The profile is a 16-bit number: a larger one fails with 6. A user without a row, or a
+    // profile that does not exist, fails with 5 and changes nothing: the user would otherwise be
+    // told the change was made, or be left with a working profile where nothing can be saved.
     Q_INVOKABLE bool UpdateUserData(const QString& i_StrUsrName, const QString& i_StrFullName,
                                     int i_IntDefProf, const QString& i_StrDefPack,
                                     const QString& i_StrDefModu, const QString& i_StrEdtPath);

@@ -28,13 +28,35 @@ QByteArray userKey(const QString& user)
     return vb::fromText(user);
 }
 
-void UserAccounts::updateUserData(const QString& user, const QString& fullName, qint16 profile,
+bool UserAccounts::updateUserData(const QString& user, const QString& fullName, qint16 profile,
                                   const QString& package, const QString& module, const QString& editor)
 {
-    m_connection.exec(
-        QStringLiteral("update zqusr100 set name = ?, defa = ?, cpac = ?, cmod = ?, edtr = ? "
-                       "where usrn = ?"),
-        {text(fullName), vb::fromInt(profile), text(package), text(module), text(editor), userKey(user)});
+    return m_connection.exec(
+               QStringLiteral("update zqusr100 set name = ?, defa = ?, cpac = ?, cmod = ?, edtr = ? "
+                              "where usrn = ?"),
+               {text(fullName), vb::fromInt(profile), text(package), text(module), text(editor),
+                userKey(user)}) > 0;
+}
+
+std::optional<UserAccounts::Record> UserAccounts::record(const QString& user)
+{
+    db::Rows rows = m_connection.query(
+        QStringLiteral("select name, defa, cpac, cmod, edtr from zqusr100 where usrn = ?"), {userKey(user)});
+    if (!rows.next())
+        return std::nullopt;
+    Record r{rows.text(0), std::nullopt, rows.text(2), rows.text(3), rows.text(4)};
+    if (!rows.isNull(1)) {
+        const QByteArray defa = vb::bytesOf(rows.value(1));
+        if (!defa.isEmpty())
+            r.profile = vb::toInt(defa);
+    }
+    return r;
+}
+
+bool UserAccounts::profileExists(qint32 profile)
+{
+    return m_connection.scalar(QStringLiteral("select count(*) from zqmap100 where mprf = ?"), {profile})
+               .toLongLong() > 0;
 }
 
 std::optional<QString> UserAccounts::storedPassword(const QString& user)

@@ -19,10 +19,24 @@ class UserAccounts
 public:
     explicit UserAccounts(db::Connection& connection) : m_connection(connection) {}
 
-    // Writes the user's full name, working profile, default package and module and editor path.
-    // A name without a row changes nothing and is no failure.
-    void updateUserData(const QString& user, const QString& fullName, qint16 profile, const QString& package,
+    // Writes the user's full name, working profile, default package and module and editor path;
+    // false, with nothing written, for a name without a row.
+    bool updateUserData(const QString& user, const QString& fullName, qint16 profile, const QString& package,
                         const QString& module, const QString& editor);
+
+    // What a user's row holds besides the password; nothing when the user has no row.
+    struct Record
+    {
+        QString fullName;
+        std::optional<qint32> profile; // the working profile, when set
+        QString package;
+        QString module;
+        QString editor;
+    };
+    std::optional<Record> record(const QString& user);
+
+    // Whether the migration profile has its row in zqmap100.
+    bool profileExists(qint32 profile);
 
     // The enciphered password of the user; nothing when the user has no row. Throws QorxError 94
     // when the row's password is NULL.

@@ -39,6 +39,12 @@ protected:
                                         QStringLiteral("/usr/bin/vi"), enciphered);
     }
 
+    void addProfile(int profile)
+    {
+        m_shared->exec(QStringLiteral("insert into zqmap100 (mprf, dsca) values (?, ?)"),
+                       {profile, QStringLiteral("Profile")});
+    }
+
     QByteArray storedBytes(const QString& user, const char* column)
     {
         return vb::bytesOf(m_shared->scalar(
@@ -153,6 +159,7 @@ TEST_P(UserDetails, UpdateUserDataWritesEveryColumnOfTheUserOnly)
 {
     addUser(QStringLiteral("jdoe"), QStringLiteral("pw"), 1);
     addUser(QStringLiteral("other"), QStringLiteral("pw"), 1);
+    addProfile(12);
     ASSERT_TRUE(m_users.UpdateUserData(QStringLiteral("jdoe"), QStringLiteral("John O'Doe"), 12,
                                        QStringLiteral("tc"), QStringLiteral("ibd"),
                                        QStringLiteral("C:\\Program Files\\ed.exe")));
@@ -168,11 +175,32 @@ TEST_P(UserDetails, UpdateUserDataWritesEveryColumnOfTheUserOnly)
     EXPECT_EQ(vb::toInt(storedBytes(QStringLiteral("other"), "defa")), 1);
 }
 
-TEST_P(UserDetails, UpdateUserDataForAMissingUserSucceedsAndWritesNothing)
+// A change that cannot be made is no success: a user without a row, or a working profile that is
+// not there, fails naming it, and nothing is written.
+TEST_P(UserDetails, UpdateUserDataOfAMissingUserOrProfileFailsAndWritesNothing)
 {
-    EXPECT_TRUE(m_users.UpdateUserData(QStringLiteral("nobody"), QStringLiteral("N"), 1, QString(), QString(),
-                                       QString()));
-    EXPECT_EQ(m_shared->scalar(QStringLiteral("select count(*) from zqusr100")).toInt(), 0);
+    addUser(QStringLiteral("jdoe"), QStringLiteral("pw"), 1);
+    addProfile(1);
+    const struct
+    {
+        const char* name;
+        QString user;
+        int profile;
+        QString description;
+    } cases[] = {
+        {"user without a row", QStringLiteral("nobody"), 1, QStringLiteral("The user nobody does not exist")},
+        {"profile without a row", QStringLiteral("jdoe"), 99,
+         QStringLiteral("The migration profile 99 does not exist")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(m_users.UpdateUserData(c.user, QStringLiteral("N"), c.profile, QString(), QString(), QString()));
+        EXPECT_EQ(m_users.errorNumber(), 5.0);
+        EXPECT_EQ(m_users.errDescription(), c.description);
+    }
+    EXPECT_EQ(m_shared->scalar(QStringLiteral("select count(*) from zqusr100")).toInt(), 1);
+    EXPECT_EQ(vb::toInt(storedBytes(QStringLiteral("jdoe"), "defa")), 1);
+    EXPECT_EQ(m_shared->scalar(QStringLiteral("select name from zqusr100")).toString(), QStringLiteral("Full jdoe"));
 }
 
 TEST_P(UserDetails, ProfileOutside16BitsFailsWithOverflow)
