@@ -25,7 +25,8 @@ const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
         {"init", "Create the repository tables", kRepository},
-        {"user", "Add a user, change or check a user's password", kRepository},
+        {"user", "Add a user, change a user's working profile or password, check a password", kRepository},
+        {"list", "List the profiles, users, a profile's mapping objects or an object's revisions", kRepository},
         {"invoke", "Create a component by class name, set properties and call one operation", kRepository},
         {"mo", "Read a mapping object as XML, or save an edited one", kMappingObjects},
         {"print-rules", "Print a mapping object's rules as a coloured listing, as HTML or as PDF", kMappingObjects},

@@ -53,6 +53,7 @@ int runGenerateXml(const QStringList& args, Io& io);
 int runGenerateScripts(const QStringList& args, Io& io);
 int runMo(const QStringList& args, Io& io);
 int runUser(const QStringList& args, Io& io);
+int runList(const QStringList& args, Io& io);
 int runLoadDictionary(const QStringList& args, Io& io);
 int runImportSource(const QStringList& args, Io& io);
 int runGenerateLegacyXml(const QStringList& args, Io& io);

@@ -19,7 +19,7 @@ constexpr int kComponentsNamed = 20;
 // Which profiles the repository holds, for one who gave a number it does not know.
 QString profilesHeld(const QString& repo)
 {
-    const QString query = QStringLiteral("list them with: select mprf, sapp, tapp, dsca from zqmap100");
+    const QString query = QStringLiteral("list them with: qorx list profiles");
     try {
         QStringList numbers;
         qint64 more = 0;
@@ -95,8 +95,9 @@ void explainSaveRefusal(const QString& error, const QString& repo, const QString
     if (working)
         io.err << "the working profile of " << user << " is " << *working << ", not " << profile << ". ";
     io.err << "Only a user whose working profile is " << profile << " saves the objects of profile "
-           << profile << ": save as such a user, or add one with qorx user add NAME --profile " << profile
-           << " (the option --profile of qorx user add sets a user's working profile)\n";
+           << profile << ": make it the working profile of " << user << " with qorx user set " << user
+           << " --profile " << profile << ", or save as a user whose working profile it is (qorx user add NAME "
+           << "--profile " << profile << " adds one)\n";
 }
 
 void warnNothingToRead(const QString& xml, const QString& repo, int profile, const QString& code,

@@ -29,6 +29,8 @@ const QList<CommandOptions>& everyCommandsOptions()
     static const QList<CommandOptions> table = {
         {{"init"}, {{"--repo", 1}, {"--add-missing", 0}}},
         {{"user", "add", "u"}, {{"--profile", 1}, {"--name", 1}, {"--editor", 1}, {"--password-stdin", 0}, {"--repo", 1}}},
+        {{"user", "set", "u"}, {{"--profile", 1}, {"--name", 1}, {"--editor", 1}, {"--repo", 1}}},
+        {{"list", "objects"}, {{"--profile", 1}, {"--object", 1}, {"--repo", 1}}},
         {{"mo", "read"}, {{"--profile", 1}, {"--object", 1}, {"--user", 1}, {"--edit", 0}, {"--repo", 1}}},
         {{"mo", "save"}, {{"--profile", 1}, {"--object", 1}, {"--user", 1}, {"--repo", 1}}},
         {{"print-rules"},

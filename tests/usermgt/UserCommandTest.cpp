@@ -134,8 +134,7 @@ TEST_P(UserCommand, AWorkingProfileThatDoesNotExistSaysHowProfilesAreMade)
                                         "in zqmap101 (docs/getting-started.md, section \"3. Migration "
                                         "profiles and a user\"), or comes from an "
                                         "export folder through qorx import-profile. The repository holds "
-                                        "profile 3 (list them with: select mprf, "
-                                        "sapp, tapp, dsca from zqmap100)\n");
+                                        "profile 3 (list them with: qorx list profiles)\n");
     EXPECT_EQ(r.err, refusal + hint);
 }
 
