@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CommandOptions.h"
+#include "FileSystem.h"
 #include "Hints.h"
 #include "QorxError.h"
 #include "RepoOption.h"
@@ -35,8 +36,8 @@ void printHelp(QTextStream& out)
         << "  --overwrite        export into a folder that exists: the files written are replaced, older\n"
         << "                     ones stay (unlisted); the folder changes only once the export is\n"
         << "                     written whole beside it, so a killed export leaves it as it was\n"
-        << "  --root DIR         the root of the export folders (default $QORX_EXPORT_ROOT, else\n"
-        << "                     ~/ImpExpMR, created when missing)\n"
+        << "  --root DIR         the root of the export folders, created when missing (default\n"
+        << "                     $QORX_EXPORT_ROOT, else ~/ImpExpMR)\n"
         << "  --repo CONNECTION  a file path (SQLite) or a connection string (default: $QORX_REPO, else\n"
         << "                     ./qorx.db)\n\n"
         << "The repository is only read. The folder and its files are readable by their owner only:\n"
@@ -105,6 +106,10 @@ int runExportProfile(const QStringList& argsIn, Io& io)
     }
     try {
         exporter.setConnection(db::Connection::open(repo));
+        // A root given is made when missing, as the default one is: the component itself only
+        // writes under a root that is there.
+        if (!exporter.path().isEmpty() && !QFileInfo(exporter.path()).isDir())
+            fs::createFolder(exporter.path());
     } catch (const QorxError& e) {
         io.err << "qorx export-profile: " << e.description() << "\n";
         return 1;

@@ -174,9 +174,9 @@ QString settingsString(const Record& base, const QString& file, const QString& e
 
 int fail(serverinfo::TarvoServerFyloInfo& info, Io& io)
 {
-    io.err << "qorx target: " << info.error() << "\n";
-    // The component's words speak of a web server's permissions; here the environments come from
-    // the file $QORX_REGISTRY names.
+    // The component's words speak of a web server's permissions, which have nothing to do with
+    // this machine: here the environments come from the file $QORX_REGISTRY names, and only that
+    // is said.
     if (info.error().contains(QLatin1String("Unable to Access the Server Registry"))) {
         const QString file = qEnvironmentVariable("QORX_REGISTRY");
         if (file.isEmpty())
@@ -186,7 +186,9 @@ int fail(serverinfo::TarvoServerFyloInfo& info, Io& io)
             io.err << "qorx target: " << file
                    << " ($QORX_REGISTRY) lists no environment under [HKEY_LOCAL_MACHINE\\Software\\Tarvo] "
                       "(see docs/target-server.md)\n";
+        return 1;
     }
+    io.err << "qorx target: " << info.error() << "\n";
     return 1;
 }
 
