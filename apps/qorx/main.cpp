@@ -1,3 +1,4 @@
+#include "BuildInfo.h"
 #include "Commands.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     if (!app)
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qorx"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QORX_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QORX_VERSION " (" QORX_BUILD_INFO ")"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     qorx::host::Io io{out, err};
