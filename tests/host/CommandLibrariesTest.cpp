@@ -98,6 +98,19 @@ TEST(CommandLibraries, HelpLoadsNoCommandComponentOrClientLibrary)
               QStringList());
 }
 
+// Which build runs: its version, the commit it was built from and the day it was built.
+TEST(CommandLibraries, TheVersionNamesTheCommitAndTheBuildDate)
+{
+    const TracedRun r = runTraced(qorxProgram(), {QStringLiteral("--version")});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                                       "^qorx \\d+\\.\\d+\\.\\d+ \\(commit [0-9a-f]{7,}( with changes)?, built "
+                                       "\\d{4}-\\d{2}-\\d{2}\\)\n$"))
+                    .match(QString::fromUtf8(r.out))
+                    .hasMatch())
+        << r.out.toStdString();
+}
+
 TEST(CommandLibraries, ACommandLoadsItsOwnLibraryAndNoOther)
 {
     const TracedRun r = runTraced(qorxProgram(), {QStringLiteral("ftp"), QStringLiteral("--help")});

@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -160,7 +165,7 @@ TEST_P(NewcomerRoad, WhatIsMissingIsFollowedByHowToMakeIt)
     const QString profiles =
         "(docs/getting-started.md, section \"3. Migration profiles and a user\"), or comes from an export "
         "folder through qorx import-profile. The repository holds profiles 1, 2, 3, 4 (list them with: "
-        "select mprf, sapp, tapp, dsca from zqmap100)";
+        "qorx list profiles)";
     const struct
     {
         const char* name;
@@ -176,8 +181,9 @@ TEST_P(NewcomerRoad, WhatIsMissingIsFollowedByHowToMakeIt)
          "2002:Check User;\r\nSaveMapping Object:User's Working Migration Profile differs from the current "
          "Migration Profile Mapping Object Could not be Saved;\r\nError Saving Mapping Object",
          "qorx mo save: the working profile of admin is 2, not 1. Only a user whose working profile is 1 "
-         "saves the objects of profile 1: save as such a user, or add one with qorx user add NAME --profile "
-         "1 (the option --profile of qorx user add sets a user's working profile)"},
+         "saves the objects of profile 1: make it the working profile of admin with qorx user set admin "
+         "--profile 1, or save as a user whose working profile it is (qorx user add NAME --profile 1 adds "
+         "one)"},
         {"read in a profile that does not exist",
          {"mo", "read", "--repo", repoString(), "--profile", "99", "--object", "tcibd001", "--user", "jdoe"},
          "Error 1901 : Migration profile 99 Not found ;\r\nVRC for the Migration Profile not Available",
@@ -338,7 +344,306 @@ TEST_P(NewcomerRoad, ACompareMakesTheFolderItIsGiven)
     EXPECT_TRUE(QFileInfo(folder + "/DDCRuns").isDir()) << r.out.toStdString();
 }
 
+// A target dictionary without enumerated domains is a whole dictionary: the profile over it is
+// exported with no constants, and the folder imports into another repository as it left.
+TEST_P(NewcomerRoad, AProfileWhoseDictionaryHasNoConstantsExportsAndImportsBack)
+{
+    connection().exec("delete from zqddi230 where appl = 'ERP62'");
+    const QString root = temp.file("exports");
+    QDir().mkpath(root);
+    const HostRun exported = runQorx({"export-profile", "--repo", repoString(), "--profile", "1", "--root", root});
+    ASSERT_EQ(exported.rc, 0) << exported.err.toStdString();
+    const QString second = temp.file("second.db");
+    ASSERT_EQ(runQorx({"init", "--repo", second}).rc, 0);
+    const HostRun imported =
+        runQorx({"import-profile", "--repo", second, "--folder", exported.out.trimmed()});
+    ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
+    const auto copy = qorx::db::Connection::open(second);
+    for (const char* table : {"zqddi150", "zqddi220", "zqddi230"}) {
+        SCOPED_TRACE(table);
+        const QString count = QStringLiteral("select count(*) from %1 where appl = 'ERP62'").arg(table);
+        EXPECT_EQ(copy->scalar(count).toLongLong(), connection().scalar(count).toLongLong());
+    }
+    const QStringList read{"mo", "read", "--profile", "1", "--object", "tcibd001", "--user", "jdoe", "--repo"};
+    const HostRun before = runQorx(QStringList(read) << repoString());
+    const HostRun after = runQorx(QStringList(read) << second);
+    ASSERT_EQ(after.rc, 0) << after.err.toStdString();
+    EXPECT_EQ(after.out, before.out);
+}
+
+// A user's working profile is set by name; a user or a profile that is not there is refused by
+// name, by the command and by the component alike, and nothing changes.
+TEST_P(NewcomerRoad, AUsersWorkingProfileIsSetByName)
+{
+    const auto working = [&](const char* user) {
+        return runQorx({"list", "users", "--repo", repoString()})
+            .out.split('\n')
+            .filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(user))));
+    };
+    const QString repo = repoString();
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        int rc;
+        QString said; // on standard error, or on standard output when the run succeeds
+    } cases[] = {
+        {"user without a row", {"user", "set", "nobody", "--profile", "1", "--repo", repo}, 1,
+         "qorx user: the user nobody is not in the repository: add it with qorx user add nobody --profile 1"},
+        {"profile that does not exist", {"user", "set", "jdoe", "--profile", "99", "--repo", repo}, 1,
+         "qorx user: the migration profile 99 does not exist"},
+        {"no field to set", {"user", "set", "jdoe", "--repo", repo}, 2, "give --profile, --name or --editor"},
+        {"working profile", {"user", "set", "jdoe", "--profile", "2", "--repo", repo}, 0,
+         "User jdoe: working profile 2\n"},
+        {"component, user without a row",
+         {"invoke", "Qorx20UserMgt.QorxUserDetails", "OpenConnection=" + repo, "UpdateUserData", "nobody", "N", "1",
+          "", "", ""},
+         1, "Result: False\nErrDescription: The user nobody does not exist\nErrorNumber: 5\n"},
+        {"component, profile that does not exist",
+         {"invoke", "Qorx20UserMgt.QorxUserDetails", "OpenConnection=" + repo, "UpdateUserData", "jdoe", "John Doe",
+          "99", "", "", ""},
+         1, "Result: False\nErrDescription: The migration profile 99 does not exist\nErrorNumber: 5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(c.args);
+        EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+        const bool onOut = r.rc == 0 || c.args.first() == "invoke";
+        EXPECT_TRUE((onOut ? r.out : r.err).contains(c.said)) << (r.out + r.err).toStdString();
+    }
+    EXPECT_EQ(connection().scalar("select count(*) from zqusr100").toLongLong(), 2);
+    const QStringList jdoe = working("jdoe");
+    ASSERT_EQ(jdoe.size(), 1);
+    EXPECT_EQ(jdoe.first().split(QRegularExpression("\\s{2,}")), (QStringList{"jdoe", "John Doe", "2", "1"}));
+}
+
+// A password the server refuses is named as refused, with where it came from, not as missing.
+TEST_P(NewcomerRoad, AWrongPasswordIsSaidToBeRefusedAndWhereItCameFrom)
+{
+    if (engine() != qorx::db::Engine::PostgreSQL)
+        GTEST_SKIP() << "an SQLite file has no password";
+    qorx::db::ConnectionInfo info = qorx::db::ConnectionInfo::parse(repoString());
+    info.password.clear();
+    const QString without = info.toString() + ";Pooling=false";
+    const QString passFile = temp.file("pgpass");
+    {
+        QFile file(passFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("*:*:*:*:not-the-password\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const struct
+    {
+        const char* name;
+        QString repo;
+        const char* variable; // set to a wrong password (PGPASSFILE: to the file that holds one)
+        QString from;
+    } cases[] = {
+        {"connection string", without + ";Password=not-the-password", nullptr, "the connection string"},
+        {"QORX_REPO_PASSWORD", without, "QORX_REPO_PASSWORD", "$QORX_REPO_PASSWORD"},
+        {"PGPASSWORD", without, "PGPASSWORD", "PGPASSWORD"},
+        {"password file", without, "PGPASSFILE", "the password file " + passFile},
+    };
+    const QList<QByteArray> variables{"QORX_REPO_PASSWORD", "PGPASSWORD", "PGPASSFILE"};
+    QList<QPair<bool, QByteArray>> kept;
+    for (const QByteArray& v : variables)
+        kept << qMakePair(qEnvironmentVariableIsSet(v.constData()), qgetenv(v.constData()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qunsetenv("QORX_REPO_PASSWORD");
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", temp.file("no-pgpass").toUtf8());
+        if (c.variable)
+            qputenv(c.variable, qstrcmp(c.variable, "PGPASSFILE") == 0 ? passFile.toUtf8() : "not-the-password");
+        const HostRun r = runQorx({"scm", "status", "--repo", c.repo, "--profile", "1"});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains("the server refused the password of user " + info.userId + " taken from " +
+                                   c.from))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("without a password")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("not-the-password")) << r.err.toStdString();
+    }
+    for (qsizetype i = 0; i < variables.size(); ++i)
+        kept[i].first ? qputenv(variables[i].constData(), kept[i].second) : qunsetenv(variables[i].constData());
+}
+
+// The rules of an object that is not there are no empty listing: the command fails, naming it.
+TEST_P(NewcomerRoad, PrintRulesOfAnObjectThatIsNotThereNamesIt)
+{
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString said;
+    } cases[] = {
+        {"no object of the code", {"--profile", "2", "--object", "tcxyz001"},
+         "qorx print-rules: profile 2 has no mapping object tcxyz001 under B61A/01/CUS1"},
+        {"no such revision", {"--profile", "2", "--object", "tcibd001", "--revision", "7"},
+         "qorx print-rules: profile 2 has no revision 7 of the mapping object tcibd001 under B61A/01/CUS1"},
+        {"nothing checked out", {"--profile", "2", "--object", "tcibd001", "--revision", "checkout"},
+         "qorx print-rules: profile 2 has no checked-out copy of the mapping object tcibd001 under DEV1/01/CUS1"},
+        {"legacy object", {"--profile", "4", "--object", "tcxyz001"},
+         "qorx print-rules: profile 4 has no mapping object tcxyz001 under B61A/01/LGC1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(QStringList{"print-rules", "--repo", repoString()} + c.args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+    }
+}
+
+// What the repository holds is listed without SQL: profiles, users, a profile's objects with
+// their status and holder, and an object's revisions.
+TEST_P(NewcomerRoad, ListsWhatTheRepositoryHolds)
+{
+    const QStringList scm{"scm", "--repo", repoString(), "--profile", "2", "--object", "tcibd001", "--user", "admin"};
+    const auto action = [&](const char* verb) { return QStringList(scm).mid(0, 1) << verb << scm.mid(1); };
+    ASSERT_EQ(runQorx(action("checkout")).rc, 0);
+    ASSERT_EQ(runQorx(action("checkin") << "--comment" << "rules reviewed" << "--issue" << "ISS-7").rc, 0);
+    ASSERT_EQ(runQorx(action("checkout")).rc, 0);
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QList<QStringList> rows; // the lines that must be there, as cells
+        int unseen;              // a column whose cells the test does not know (a date), or -1
+    } cases[] = {
+        {"profiles",
+         {"profiles"},
+         {{"1", "ERP62", "ERP62", "B61A/01/STND", "-", "1", "N", "Standard profile"},
+          {"2", "ERP62", "ERP62", "B61A/01/CUS1", "B61A/01/STND", "2", "Y", "Customer profile"},
+          {"4", "LEGACY1", "ERP62", "B61A/01/LGC1", "B61A/01/LEG1", "2", "Y", "Legacy conversion profile"}},
+         -1},
+        {"users", {"users"}, {{"admin", "Administrator", "2", "1, 2, 3"}, {"jdoe", "John Doe", "1", "1"}}, -1},
+        {"objects of a profile",
+         {"objects", "--profile", "2"},
+         {{"tcibd001", "B61A/01/CUS1", "M", "no", "admin"},
+          {"tcibd001", "DEV1/01/CUS1", "C", "no", "admin"},
+          {"tdsls400", "B61A/01/CUS1", "M", "yes", "-"}},
+         -1},
+        {"revisions of an object",
+         {"revisions", "--profile", "2", "--object", "tcibd001"},
+         {{"1", "admin", "ISS-7", "no"}, {"2", "admin", "ISS-7", "no", "rules reviewed"}},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(QStringList{"list"} + c.args + QStringList{"--repo", repoString()});
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        QList<QStringList> cells;
+        for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
+            QStringList row = line.split(QRegularExpression("\\s{2,}"));
+            if (c.unseen >= 0 && row.size() > c.unseen)
+                row.removeAt(c.unseen);
+            cells << row;
+        }
+        for (const QStringList& row : c.rows) {
+            const bool found = std::any_of(cells.begin(), cells.end(),
+                                           [&](const QStringList& line) { return line.mid(0, row.size()) == row; });
+            EXPECT_TRUE(found) << row.join(" | ").toStdString() << "\n" << r.out.toStdString();
+        }
+    }
+    const struct
+    {
+        const char* name;
+        QStringList args;
+        QString said;
+    } refusals[] = {
+        {"objects of a profile that does not exist", {"objects", "--profile", "99"},
+         "qorx list: the migration profile 99 does not exist"},
+        {"revisions of an object that is not there", {"revisions", "--profile", "2", "--object", "tcxyz001"},
+         "qorx list: profile 2 has no mapping object tcxyz001"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = runQorx(QStringList{"list"} + c.args + QStringList{"--repo", repoString()});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+    }
+}
+
+// The export root the help says is created when missing is created, given or not.
+TEST_P(NewcomerRoad, AnExportRootThatIsMissingIsCreated)
+{
+    const QString root = temp.file("not/yet/there");
+    const HostRun r = runQorx({"export-profile", "--repo", repoString(), "--profile", "4", "--root", root});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(root + "/ExportedRules/4-LEGACY1-ERP62-M").isDir()) << r.out.toStdString();
+}
+
+// A temporary folder that others may write to is refused unless only a file's owner may remove
+// or rename it there (the sticky bit, as on /tmp).
+TEST_P(NewcomerRoad, ATemporaryFolderOthersMayWriteToNeedsTheStickyBit)
+{
+    const QString shared = temp.file("shared");
+    QDir().mkpath(shared);
+    const QByteArray kept = qgetenv("QORX_TEMP");
+    qputenv("QORX_TEMP", QFile::encodeName(shared));
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        int rc;
+    } cases[] = {
+        {"owner only", 0700, 0},
+        {"others write, sticky", 01777, 0},
+        {"others write, not sticky", 0777, 1},
+        {"group writes, not sticky", 0770, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
+        const HostRun r = runQorx({"load-dictionary", "--repo", repoString(), "--application", "ERP7", "--folder",
+                                   QStringLiteral(QORX_SAMPLES_DIR) + "/dictionary/erp6", "--overwrite"});
+        EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+        if (c.rc != 0) {
+            EXPECT_TRUE(r.err.contains("The temporary folder " + shared +
+                                       " (QORX_TEMP) can be written by other users without the sticky bit"))
+                << r.err.toStdString();
+        }
+    }
+    ::chmod(QFile::encodeName(shared).constData(), 0700);
+    qputenv("QORX_TEMP", kept);
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(NewcomerRoad);
+
+// A --repo that names a database without the repository's tables is named as no repository, with
+// how to make one; no file is created at a path that names nothing.
+class NewcomerNoRepository : public qorx::test::RepositoryTest
+{
+protected:
+    bool initialiseRepository() const override { return false; }
+};
+
+TEST_P(NewcomerNoRepository, ADatabaseWithoutTheTablesIsNamedAsNoRepository)
+{
+    const QStringList commands[] = {
+        {"mo", "read", "--profile", "1", "--object", "tcibd001", "--user", "jdoe"},
+        {"print-rules", "--profile", "1", "--object", "tcibd001"},
+        {"scm", "status", "--profile", "1"},
+        {"list", "profiles"},
+        {"user", "set", "jdoe", "--profile", "1"},
+    };
+    const bool sqlite = engine() == qorx::db::Engine::SQLite;
+    const QString file = sqlite ? qorx::db::ConnectionInfo::parse(repoString()).dataSource : QString();
+    for (const char* setup : {"", "create table items (item varchar(16))"}) {
+        if (*setup)
+            connection().exec(setup);
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE((command.join(' ') + (*setup ? " beside another table" : "")).toStdString());
+            const HostRun r = runQorx(QStringList(command) << "--repo" << repoString());
+            EXPECT_EQ(r.rc, 1);
+            EXPECT_TRUE(r.err.contains("is not a qorx repository")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(sqlite ? "qorx init --repo " + file : QString("qorx init")))
+                << r.err.toStdString();
+        }
+    }
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(NewcomerNoRepository);
 
 // The target-ERP environments come from the file $QORX_REGISTRY names: without it, the
 // component's own refusal is followed by what to set.
@@ -351,10 +656,20 @@ TEST(NewcomerRoadTarget, AnUnsetRegistryFileIsNamed)
     if (had)
         qputenv("QORX_REGISTRY", old);
     EXPECT_EQ(r.rc, 1);
-    const QString component = "Unable to Access the Server Registry. IIS Process doesn't have Permission.";
-    const QString hint = "qorx target: $QORX_REGISTRY is not set";
-    EXPECT_TRUE(r.err.contains(component)) << r.err.toStdString();
-    EXPECT_GT(r.err.indexOf(hint), r.err.indexOf(component)) << r.err.toStdString();
+    // The component's words speak of a web server's permissions, which this machine has none of.
+    EXPECT_FALSE(r.err.contains("IIS Process")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("qorx target: $QORX_REGISTRY is not set: point it to the file that lists the "
+                                 "target-ERP environments"))
+        << r.err.toStdString();
+}
+
+// The help of load-dictionary says where the bulk-load files go: not into the folder it reads.
+TEST(NewcomerRoadPages, TheDictionaryHelpSaysWhereTheBulkLoadFilesGo)
+{
+    const HostRun r = runQorx({"load-dictionary", "--help"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_FALSE(r.out.contains("written into DIR")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("$QORX_TEMP")) << r.out.toStdString();
 }
 
 } // namespace
