@@ -10,11 +10,13 @@ struct LegacyContext;
 // The 15 operator characters of legacy rule text ("," among them, "&" not).
 bool isLegacyOperatorChar(QChar c);
 
-// Normalise_Rule_Text: blanks around every run of operator characters (text between double
-// quotes passed over), line breaks made uniform with blanks around them, the four entities
-// decoded first and the result escaped again. Linear in the length of the text.
+// Normalise_Rule_Text: blanks around every run of operator characters, "|" and TAB between
+// blanks, line ends made uniform with blanks around them, the entities decoded and the result
+// escaped again, all outside literals: a literal comes through as written. Read on the tokens of
+// the rule-text lexer; linear in the length of the text.
 QString normaliseLegacyText(const QString& text);
-// The same for a select statement, whose SQL literals between apostrophes keep their text.
+// The same spacing for a select statement, whose SQL literals between apostrophes are literals
+// too, not yet escaped: the statement goes on to its translation, which escapes it.
 QString normaliseSelectText(const QString& statement);
 
 // Translation of rule and select text into the names of the generated script and the SQL of its

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{"BarInsideALiteralIsNotSpaced", "x=\"a|b\"|y", " x = &quot;a|b&quot; | y  \r\n    "},
         NormalCase{"BarInsideAnEscapedLiteralIsNotSpaced", "x=&quot;a|b&quot;|y",
                    " x = &quot;a|b&quot; | y  \r\n    "},
-        NormalCase{"ALiteralEndsWithItsLine", "x=\"a\r\nb|c", " x =&quot;a  \r\n b | c  \r\n    "},
+        NormalCase{"ALiteralEndsWithItsLine", "x=\"a\r\nb|c", " x = &quot;a  \r\n b | c  \r\n    "},
         NormalCase{"TabInsideALiteralIsNotSpaced", "x=\"a\tb\"\ty", " x = &quot;a\tb&quot; \t y  \r\n    "},
         NormalCase{"TabInsideAnEscapedLiteralIsNotSpaced", "x=&quot;\t&quot;\ty",
                    " x = &quot;\t&quot; \t y  \r\n    "},
@@ -83,17 +83,36 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalCase{"LoneCarriageReturnBeforeABreak", "a\r\r\n b", {}},
                       NormalCase{"TabAfterTheBreak", "a\r\n\tb", {}},
                       NormalCase{"OperatorsAroundTheBreak", "a>=\r\n-b", {}},
-                      NormalCase{"BreakInsideALiteral", "x=\"a\r\nb\"|c", {}},
                       NormalCase{"BreakAtTheStart", "\r\nb", {}}, NormalCase{"BreakAtTheEnd", "a\n", {}},
                       NormalCase{"StarAfterTheBreak", "select t.\n*,u.* from t", {}},
-                      // A text without marker, entity, bar or tab whose quotes pair up is read the
-                      // quick way; its marked twin always the general way.
+                      // Literals beside the break: it ends the line, not more.
                       NormalCase{"OperatorsAgainstPairedLiterals", "x=\"a\"=\r\n\"b\"<c", {}},
-                      NormalCase{"PairedLiteralsAcrossTheBreak", "x=\"a\r\nb\"+\"c=d\"", {}},
-                      NormalCase{"OddQuoteBeforeTheBreak", "x=\"a=\r\nb>c", {}},
+                      NormalCase{"LiteralsOnBothSidesOfTheBreak", "x=\"a\"\r\n\"b\"+\"c=d\"", {}},
                       NormalCase{"EscapedOperatorsAroundTheBreak", "a<\r\n>b,\"<\"", {}},
                       NormalCase{"PointStarsAroundTheBreak", "select t. *,\r\nu. * from t", {}},
                       NormalCase{"OperatorRunsAtBothEnds", "=(\r\n)-", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A literal is data: its operators, bars, tabs, entities, doubled quotes and markers stay as
+// written (escaped as the document needs), while the text around it is spaced. A line end ends a
+// literal that its line leaves open; the marker of a line end inside a literal is its text.
+INSTANTIATE_TEST_SUITE_P(
+    Literals, Normalise,
+    ::testing::Values(
+        NormalCase{"ABreakEndsAnOpenLiteral", "x=\"a\r\nb\"|c", " x = &quot;a  \r\n b&quot;|c  \r\n    "},
+        NormalCase{"AMarkerInsideALiteralIsText", "x=\"a!~!b\"|c", " x = &quot;a!~!b&quot; | c  \r\n    "},
+        NormalCase{"AMarkerInsidePairedLiterals", "x=\"a!~!b\"+\"c=d\"",
+                   " x = &quot;a!~!b&quot; + &quot;c=d&quot;  \r\n    "},
+        NormalCase{"AMarkerInsideAnOpenLiteral", "x=\"a=!~!b>c", " x = &quot;a=!~!b&gt;c  \r\n    "},
+        NormalCase{"DoubledQuotesStayInTheirLiteral", "x=\"say \"\"hi\"\" \"&y",
+                   " x = &quot;say &quot;&quot;hi&quot;&quot; &quot;&amp;y  \r\n    "},
+        NormalCase{"APointAndAStarInsideALiteral", "x=\"a. *,b\"", " x = &quot;a. *,b&quot;  \r\n    "},
+        NormalCase{"AnEntityInsideALiteralIsItsText", "x=\"a&lt;b\"<c",
+                   " x = &quot;a&amp;lt;b&quot; &lt; c  \r\n    "},
+        NormalCase{"TheEntityOfAQuoteQuotes", "x=&quot;a\"\"b&quot;",
+                   " x = &quot;a&quot;&quot;b&quot;  \r\n    "},
+        NormalCase{"AnSqlLiteralOfASelect", "select a from t where b='x-y'\r\nselectdo",
+                   " select a from t where b = 'x-y'  \r\n selectdo  \r\n    "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OperatorCharacters, AreTheFifteenOfTheFormat)
@@ -234,6 +253,18 @@ TEST(TranslateSelectCases, AnSqlLiteralKeepsItsText)
     }
 }
 
+// Apostrophes pair on their line: one without a partner there starts a comment, which takes
+// nothing of the lines below it; a literal of a select keeps its tab.
+TEST(TranslateSelectCases, AnApostrophePairsOnItsLine)
+{
+    LegacyHarness h;
+    EXPECT_EQ(
+        selectOf(h, QStringLiteral("select * from cust.txt ' every customer\r\nwhere cust.name = 'a.b'")),
+        QStringLiteral(" select cust_name,cust_id from [cust#txt] where cust_name = 'a.b' "));
+    EXPECT_EQ(selectOf(h, QStringLiteral("select * from cust.txt where cust.name = \"a\tb.c\"")),
+              QStringLiteral(" select cust_name,cust_id from [cust#txt] where cust_name = @@@a\tb.c@@@ "));
+}
+
 // An apostrophe inside a double-quoted literal is data: the names after it are translated.
 TEST(TranslateSelectCases, AnApostropheInsideADoubleQuotedLiteralIsData)
 {
@@ -264,6 +295,7 @@ TEST(TranslateSelectCases, StatementsThatCannotBeTranslatedFailWithTheirText)
     } cases[] = {
         {"CountOfStar", "select count(*) from cust", "\"(*)\" in a select statement"},
         {"NoFrom", "select a where b = 1", "has no \"from\" after its \"select\""},
+        {"StarInsideAString", "select a from cust where b = \"x *\"", "\"@@@x *@@@\" in a select statement"},
     };
     for (const auto& c : cases) {
         LegacyHarness h;
@@ -312,8 +344,28 @@ INSTANTIATE_TEST_SUITE_P(
             " select cust.name as cust_name,cust.id$ as cust_id from cust selectdo x = cust_name endselect "},
         RuleCase{"EmbeddedSelectOfAFile", "", "select * from cust.txt selecteos",
                  " select cust_name,cust_id from [cust#txt] selecteos "},
-        RuleCase{"SelectWithTwoBlanksBeforeCaseIsASelect", "", "select  case from cust selectdo",
-                 " select case as case from cust selectdo "},
+        // Two-word keywords are read as words, whatever blanks, tabs or continued lines stand
+        // between them; a comment's apostrophes are no SQL literals there.
+        RuleCase{"SelectWithTwoBlanksBeforeCaseIsSelectCase", "", "select  case from cust selectdo",
+                 " select case from cust selectdo "},
+        RuleCase{"SelectTabCaseWithApostrophesInItsComment", "",
+                 "Select\tCase a.b ' it''s ''x''\r\nCase 1\r\nEnd Select",
+                 " Select \t Case a_b ' it''s ''x'' Case 1 End Select "},
+        RuleCase{"SelectCaseOnAContinuedLine", "", "Select _\r\nCase a.b\r\nEnd _\r\n  Select",
+                 " Select _ Case a_b End _ Select "},
+        RuleCase{"ASelectInACommentIsNoStatement", "", "x = 1 ' select the best",
+                 " x = 1 ' select the best "},
+        // A literal is one word, whatever it holds: the names around it are translated.
+        RuleCase{"ADoubledQuoteKeepsTheNameAfterIt", "", "x = \"say \"\"hi\"\" \" & cust.name",
+                 " x = &quot;say &quot;&quot;hi&quot;&quot; &quot; &amp; cust_name "},
+        RuleCase{"ANameAgainstALiteral", "", "x = \"a.b\"&cust.name$&\"c\"",
+                 " x = &quot;a.b&quot;&amp;cust_name&amp;&quot;c&quot; "},
+        // Apostrophes pair on their line: one without a partner there is a comment.
+        RuleCase{"AnApostropheOfASelectPairsOnItsLine", "",
+                 "select * from cust.txt ' every customer\r\nwhere cust.name = 'a.b'\r\nselectdo\r\n"
+                 "x = cust.name\r\nendselect",
+                 " select cust_name,cust_id from [cust#txt] where cust_name = 'a.b' selectdo x = cust_name "
+                 "endselect "},
         // A string literal of an embedded select is SQL data between two apostrophes on a line;
         // an apostrophe without a partner starts a comment, which ends with its line.
         RuleCase{"ALiteralOfAnEmbeddedSelectStaysWhole", "",
