@@ -1,0 +1,236 @@
+// The sample legacy profile on each engine, with rules and queries whose literals, comments and
+// keywords a line scanner would misread: generate-legacy-xml, generate-legacy-scripts and
+// run-script write the rows the rules say.
+
+#include "HostRun.h"
+#include "TempDir.h"
+#include "TestRepository.h"
+#include "TextStream.h"
+#include "db/Database.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using qorx::test::HostRun;
+using qorx::test::runQorx;
+
+namespace {
+
+const QString Samples = QStringLiteral(QORX_SAMPLES_DIR);
+
+// The statements of a sample SQL file (they hold no ";" in literals).
+QStringList statementsOf(const QString& path)
+{
+    QStringList statements;
+    for (QString statement : qorx::readLatin1File(path).split(QLatin1Char(';'))) {
+        QStringList lines;
+        for (const QString& l : statement.split(QLatin1Char('\n')))
+            if (!l.trimmed().startsWith(QLatin1String("--")))
+                lines << l;
+        statement = lines.join(QLatin1Char('\n')).trimmed();
+        if (!statement.isEmpty())
+            statements << statement;
+    }
+    return statements;
+}
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+// What a case changes in the sample profile's items object (tcibd001), and the column of its data
+// file whose values it checks, one per record.
+struct RoadCase
+{
+    const char* name;
+    const char* field; // a rule of this field, or none
+    const char* rule;
+    int ruleType;
+    const char* query; // the items' main query, or none
+    const char* precondition;
+    int column;
+    const char* values; // joined with ","
+};
+
+const RoadCase kCases[] = {
+    // A doubled quote belongs to its literal: the field after it is still a field.
+    {"ADoubledQuoteInALiteral", "dsca", "\"say \"\"hi\"\" \" & items.unit", 0, nullptr, nullptr, 1,
+     "say \"hi\" PCS,say \"hi\" PCS,say \"hi\" PCS"},
+    {"ANameAgainstALiteral", "dsca", "\"unit:\"&items.unit&\".\"", 0, nullptr, nullptr, 1,
+     "unit:PCS.,unit:PCS.,unit:PCS."},
+    // An apostrophe pairs on its line: one without a partner there is a comment, and the literal
+    // on the next line is a literal, in a main query and in a select of rule text.
+    {"AnApostropheOfAMainQueryPairsOnItsLine", nullptr, nullptr, 0,
+     "select * from items ' every item but one\r\nwhere items.item_no <> 'NUT-M8'", nullptr, 0,
+     "BOLT-M8-40,DRILL-HSS-8"},
+    {"AnApostropheOfASelectInRuleTextPairsOnItsLine", nullptr, nullptr, 0, nullptr,
+     "select * from items ' every item but one\r\nwhere items.item_no <> 'NUT-M8'\r\nselectdo\r\ndump 1\r\n"
+     "endselect",
+     0, "BOLT-M8-40,DRILL-HSS-8"},
+};
+
+// The sample's own texts of what the cases change.
+const RoadCase kSample[] = {
+    {"SampleDescription", "dsca", "items.description", 0, nullptr, nullptr, 0, ""},
+    {"SamplePrice", "cprc", "var.tcibd001_cprc = LatestPrice(nPrice)", 1, "select * from items",
+     "migrate items", 0, ""},
+};
+
+class LegacyRuleTextRoad : public qorx::test::RepositoryTest
+{
+protected:
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The sample repository as the demo makes it, then its rows into the engine's repository.
+        const QString sample = temp.file(QStringLiteral("sample.db"));
+        ASSERT_EQ(runQorx({"init", "--repo", sample}).rc, 0);
+        copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
+        const HostRun dictionary = runQorx({"load-dictionary", "--repo", sample, "--application", "ERP6",
+                                            "--folder", temp.file(QStringLiteral("erp6"))});
+        ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
+        {
+            auto legacy = qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing);
+            for (const QString& statement : statementsOf(Samples + QStringLiteral("/legacy/source.sql")))
+                legacy->exec(statement);
+        }
+        const HostRun imported = runQorx({"import-source", "--repo", sample, "--application", "LEGACY",
+                                          "--source", source, "--all", "--files", temp.path()});
+        ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
+        auto from = qorx::db::Connection::open(sample);
+        for (const QString& statement : statementsOf(Samples + QStringLiteral("/legacyxml/demo.sql")))
+            from->exec(statement);
+        copyRows(*from);
+        QDir().mkpath(xml);
+        QFile::copy(Samples + QStringLiteral("/legacy/item_prices.csv"),
+                    QDir(xml).filePath(QStringLiteral("item_prices.csv")));
+    }
+
+    void copyRows(qorx::db::Connection& from)
+    {
+        qorx::db::Rows tables =
+            from.query(QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
+        QStringList names;
+        while (tables.next())
+            names << tables.value(0).toString();
+        for (const QString& table : names) {
+            qorx::db::Rows rows = from.query(QStringLiteral("select * from ") + table);
+            QStringList columns, marks;
+            for (int i = 0; i < rows.columnCount(); ++i) {
+                columns << rows.columnName(i);
+                marks << QStringLiteral("?");
+            }
+            const QString insert =
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            bool first = true;
+            while (rows.next()) {
+                if (first)
+                    connection().exec(QStringLiteral("delete from ") + table);
+                first = false;
+                QVariantList values;
+                for (int i = 0; i < columns.size(); ++i)
+                    values << rows.value(i);
+                connection().exec(insert, values);
+            }
+        }
+    }
+
+    void apply(const RoadCase& c)
+    {
+        if (c.field)
+            connection().exec(
+                QStringLiteral(
+                    "update zqmap140 set mrul = ?, type = ? where mprf = 2 and tflno = ? and fdnm = ?"),
+                {QString::fromLatin1(c.rule), c.ruleType, QStringLiteral("001"),
+                 QString::fromLatin1(c.field)});
+        if (c.query)
+            connection().exec(
+                QStringLiteral(
+                    "update zqmap130 set qury = ? where mprf = 2 and tflno = ? and sflno = ? and icod = ?"),
+                {QString::fromLatin1(c.query), QStringLiteral("001"), QStringLiteral("items"),
+                 QStringLiteral("S")});
+        if (c.precondition)
+            connection().exec(QStringLiteral("update zqmap120 set prtx = ? where mprf = 2 and tflno = ?"),
+                              {QString::fromLatin1(c.precondition), QStringLiteral("001")});
+    }
+
+    // The values of a column of the items' data file, one per record, after the whole road.
+    QString road(const RoadCase& c)
+    {
+        const QString scripts = temp.file(QStringLiteral("scripts-") + QString::fromLatin1(c.name));
+        const QString data = temp.file(QStringLiteral("run-") + QString::fromLatin1(c.name));
+        const HostRun written = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "2",
+                                         "--objects", "tcibd001", "--out", xml});
+        EXPECT_EQ(written.rc, 0) << written.out.toStdString() << written.err.toStdString();
+        const HostRun generated =
+            runQorx({"generate-legacy-scripts", "--xml", xml, "--out", scripts, "--driver", "SQLL2"});
+        EXPECT_EQ(generated.rc, 0) << generated.out.toStdString() << generated.err.toStdString();
+        const HostRun run = runQorx({"run-script", QDir(scripts).filePath(QStringLiteral("tcibd001.vbs")),
+                                     "--data", xml, "--out", data});
+        EXPECT_EQ(run.rc, 0) << run.out.toStdString() << run.err.toStdString();
+        if (written.rc != 0 || generated.rc != 0 || run.rc != 0)
+            return {};
+        QStringList values;
+        for (const QString& line : qorx::readLatin1File(QDir(data).filePath(QStringLiteral("tcibd001.dat")))
+                                       .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            values << line.section(QLatin1Char('|'), c.column, c.column).trimmed();
+        return values.join(QLatin1Char(','));
+    }
+
+    qorx::test::TempDir temp;
+    const QString source = temp.file(QStringLiteral("legacy.db"));
+    const QString xml = temp.file(QStringLiteral("xml"));
+};
+
+TEST_P(LegacyRuleTextRoad, TheRowsAreTheRulesWhateverTheirLiteralsHold)
+{
+    for (const RoadCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        apply(c);
+        EXPECT_EQ(road(c).toStdString(), std::string(c.values));
+        for (const RoadCase& sample : kSample)
+            apply(sample);
+    }
+}
+
+// "Select<TAB>Case" opens no SQL statement: the apostrophes of the comment after it are the
+// comment's, and the rule reaches the document as the statements it is.
+TEST_P(LegacyRuleTextRoad, SelectTabCaseIsNoSqlSelect)
+{
+    const RoadCase c = {"SelectTabCase",
+                        "cprc",
+                        "Select\tCase items.unit ' the unit's code, 'PCS' or another\r\nCase \"PCS\"\r\n"
+                        "\tvar.tcibd001_cprc = 1\r\nCase Else\r\n\tvar.tcibd001_cprc = 2\r\nEnd Select",
+                        1,
+                        nullptr,
+                        nullptr,
+                        0,
+                        ""};
+    apply(c);
+    const HostRun written = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "2",
+                                     "--objects", "tcibd001", "--out", xml});
+    ASSERT_EQ(written.rc, 0) << written.out.toStdString() << written.err.toStdString();
+    const HostRun document =
+        runQorx({"legacy-file", "decipher", QDir(xml).filePath(QStringLiteral("tcibd/xtcibd0010"))});
+    ASSERT_EQ(document.rc, 0) << document.err.toStdString();
+    EXPECT_TRUE(document.out.contains(QStringLiteral("Select \t Case items_unit ' the unit's code")))
+        << document.out.toStdString();
+    EXPECT_TRUE(document.out.contains(QStringLiteral("'PCS' or another"))) << document.out.toStdString();
+}
+
+QORX_INSTANTIATE_REPOSITORY_TEST(LegacyRuleTextRoad);
+
+} // namespace
