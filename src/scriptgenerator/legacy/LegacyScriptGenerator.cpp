@@ -284,7 +284,18 @@ bool LegacyScriptGenerator::run(QString& script)
             return false;
         QString variables;
         if (var) {
-            if (!textSteps.Format_String(XmlUnescape(CRLF + elementText(var) + CRLF), variables))
+            QString text = XmlUnescape(CRLF + elementText(var) + CRLF);
+            if (!s.handled(
+                    [&] {
+                        text = withLookupCalls(s, text);
+                        return true;
+                    },
+                    [&](const QorxError& e) -> QString {
+                        return errorText(QStringLiteral("ERROR:"), e) + CRLF +
+                               QStringLiteral("Hint : Variables : ") + text;
+                    }))
+                return false;
+            if (!textSteps.Format_String(text, variables))
                 return false;
             variables.replace(CRLF, CRLF + TAB);
         }

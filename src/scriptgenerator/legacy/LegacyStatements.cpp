@@ -4,6 +4,7 @@
 #include "LegacyFragments.h"
 #include "LegacyRecordset.h"
 #include "LegacyText.h"
+#include "LookupRule.h"
 #include "QorxError.h"
 #include "RuleLexer.h"
 #include "ScriptQueryParser.h"
@@ -145,8 +146,9 @@ bool LegacyStatements::ProcessPreconditionTag(const pugi::xml_node& precondition
             s.LngIndentLevel = 1;
             const QString i = Tabs(1);
             code += CRLF + i + logCall(QStringLiteral("Start Execution ")) + CRLF + i;
-            const QString text =
-                QLatin1Char(' ') + XmlUnescape(elementText(preconditions)) + QLatin1Char(' ');
+            const QString text = QLatin1Char(' ') +
+                                 withLookupCalls(s, XmlUnescape(elementText(preconditions))) +
+                                 QLatin1Char(' ');
             if (vb::Trim(text).isEmpty())
                 throw QorxError(214, QStringLiteral("ScriptGeneration"),
                                 QStringLiteral("XML File Corrupt. Precondition text for the table ") +
@@ -314,7 +316,7 @@ bool LegacyStatements::ProcessMigrateTag(const QString& table, const QString& ki
             if (!LegacyRecordset(s).Construct_code_to_open_recordset(query, kind, out, loop, nullCheck))
                 return false;
             QString body, inner;
-            if (!ProcessSelectStatement(part("D"), kind, nullCheck, body, inner))
+            if (!ProcessSelectStatement(withLookupCalls(s, part("D")), kind, nullCheck, body, inner))
                 return false;
             out += CRLF;
             out += body;

@@ -1,6 +1,7 @@
 #include "LegacyText.h"
 
 #include "LegacyStatements.h"
+#include "LookupRule.h"
 #include "QorxError.h"
 #include "RuleLexer.h"
 #include "Vb.h"
@@ -263,10 +264,22 @@ bool LegacyText::opensSelect(const QString& text)
 
 bool LegacyText::ProcessFunctionTag(const pugi::xml_node& function, QString& script)
 {
-    const QString t = vb::Trim(XmlUnescape(elementText(function)));
+    QString t = vb::Trim(XmlUnescape(elementText(function)));
     script.clear();
     if (t.isEmpty())
         return true;
+    auto failed = [&](const QorxError& e) -> QString {
+        return errorText(QStringLiteral("ERROR in ProcessFunctionTag :"), e) + CRLF +
+               QStringLiteral("Hint : function :") + t;
+    };
+    // A function's lookups, those of the library functions included, are calls as a rule's are.
+    if (!m_state.handled(
+            [&] {
+                t = withLookupCalls(m_state, t);
+                return true;
+            },
+            failed))
+        return false;
     QString f;
     if (!Format_String(QStringLiteral(" \r\n ") + t + QStringLiteral(" \r\n "), f))
         return false;
@@ -317,10 +330,7 @@ bool LegacyText::ProcessFunctionTag(const pugi::xml_node& function, QString& scr
             }
             return true;
         },
-        [&](const QorxError& e) -> QString {
-            return errorText(QStringLiteral("ERROR in ProcessFunctionTag :"), e) + CRLF +
-                   QStringLiteral("Hint : function :") + t;
-        });
+        failed);
 }
 
 } // namespace qorx::scriptgen::legacy

@@ -77,8 +77,20 @@ class RuleText
 public:
     explicit RuleText(const QString& text)
         : m_text(text), m_tokens(lex::tokenize(text, lex::LegacyDocumentSyntax)),
-          m_n(qsizetype(m_tokens.size()))
+          m_n(qsizetype(m_tokens.size())), m_inSql(size_t(m_n), false)
     {
+        // From a select that opens an SQL statement up to its block keyword the text is the
+        // statement the source runs, where a name is the source's, not the script's.
+        bool inSql = false;
+        for (qsizetype k = 0; k < m_n; ++k) {
+            if (token(k).kind != TokenKind::Name)
+                continue;
+            if (inSql && lex::isSelectBlockKeyword(textOf(k)))
+                inSql = false;
+            else if (!inSql && lex::opensSqlSelect(m_text, m_tokens, k))
+                inSql = true;
+            m_inSql[size_t(k)] = inSql;
+        }
     }
 
     qsizetype size() const { return m_n; }
@@ -91,7 +103,10 @@ public:
         const qsizetype end = to < m_n ? token(to).start : m_text.size();
         return QStringView(m_text).mid(begin, end - begin);
     }
-    bool isCallName(qsizetype i) const { return token(i).kind == TokenKind::Name && textOf(i) == GetCode; }
+    bool isCallName(qsizetype i) const
+    {
+        return token(i).kind == TokenKind::Name && textOf(i) == GetCode && !m_inSql[size_t(i)];
+    }
     bool isSymbol(qsizetype i, char16_t c) const
     {
         return i >= 0 && i < m_n && token(i).kind == TokenKind::Symbol && m_text[token(i).start] == QChar(c);
@@ -180,6 +195,7 @@ private:
     const QString& m_text;
     lex::Tokens m_tokens;
     qsizetype m_n;
+    std::vector<bool> m_inSql;
 };
 
 // Whether the tokens from `from` up to `to` are nothing (the call gives the field's variable its
@@ -308,6 +324,14 @@ QString lookupFunction(LegacyState& state, const QString& code)
                              selectCase(pairs, Argument, name).replace(CRLF, CRLF + TAB) + CRLF +
                              QStringLiteral("End Function");
     return name;
+}
+
+QString withLookupCalls(LegacyState& state, const QString& text)
+{
+    if (!text.contains(GetCode))
+        return text;
+    const RuleText r(text);
+    return rewriteCalls(state, r, 0, r.size(), QString());
 }
 
 bool LookupRule::translate(const QString& rule, const QString& kind, QString& code) const

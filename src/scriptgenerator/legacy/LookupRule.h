@@ -18,6 +18,13 @@ void reserveNames(LegacyState& state, const QString& text);
 // 217 for a code the conversion codes lack.
 QString lookupFunction(LegacyState& state, const QString& code);
 
+// A text of the script that is no field's rule (the pre-condition, a main query's row body, the
+// variables, the functions) with each lookup a call of its code's function where it stands, the
+// functions made as needed; the rest of the text keeps its bytes, a text without a lookup is
+// returned as it is. A lookup in a select's SQL belongs to the statement that the source runs
+// and stays as written. Throws as a rule's lookup does (error 217 for an unknown code).
+QString withLookupCalls(LegacyState& state, const QString& text);
+
 // The code of a statement rule that looks a value up with get_code.
 //
 // A rule that is the lookup alone (the call, or a variable given the call, after lines that
@@ -42,7 +49,7 @@ public:
     bool translate(const QString& rule, const QString& kind, QString& code) const;
 
     // The rule with each lookup a call of its code's function (the functions made as needed);
-    // the rest of the rule as written.
+    // the rest of the rule as written, a lookup in a select's SQL included.
     QString withCalls(const QString& rule) const;
 
 private:

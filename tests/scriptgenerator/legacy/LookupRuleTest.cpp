@@ -102,12 +102,78 @@ INSTANTIATE_TEST_SUITE_P(
                  "x = \"get_code(\"\"SEX\"\", v)\" ' get_code(\"NOSUCH\", v)",
                  "x = \"get_code(\"\"SEX\"\", v)\" ' get_code(\"NOSUCH\", v)",
                  {}},
+        CallCase{"InASelectsBodyButNotInItsSql",
+                 "select * from t where t_a = get_code(@@@SEX@@@, v) selectdo\r\n"
+                 "If get_code(\"ABC\", t_a) = \"b\" Then get_code(\"SEX\", t_b)\r\nendselect",
+                 "select * from t where t_a = get_code(@@@SEX@@@, v) selectdo\r\n"
+                 "If get_code_ABC(t_a) = \"b\" Then var_tcibd001_c = get_code_SEX(t_b)\r\nendselect",
+                 {"get_code_ABC", "get_code_SEX"}},
         CallCase{
             "CodesNoNameCanHoldAndLetterCases",
             "x = get_code(\"A-B\", v) & get_code(\"A.B\", v) & get_code(\"unit\", v) & get_code(\"UNIT\", v)",
             "x = get_code_A_B(v) & get_code_A_B_2(v) & get_code_unit(v) & get_code_UNIT_2(v)",
             {"get_code_A_B", "get_code_A_B_2", "get_code_unit", "get_code_UNIT_2"}}),
     [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+struct TextCase
+{
+    const char* name;
+    const char* text;
+    const char* expected;
+    QStringList functions;
+};
+
+class LookupCallsInTexts : public LookupFixture, public ::testing::WithParamInterface<TextCase>
+{
+};
+
+// Outside a field's rule (the pre-condition, a main query's row body, the variables, a function)
+// a lookup is a call of its code's function where it stands too; with no field to give a value
+// to, a lookup that is a statement of its own stays a call.
+TEST_P(LookupCallsInTexts, StandWhereTheLookupStood)
+{
+    const TextCase& c = GetParam();
+    EXPECT_EQ(withLookupCalls(state, QString::fromLatin1(c.text)).toStdString(), std::string(c.expected));
+    EXPECT_EQ(functions(), c.functions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LookupCallsInTexts,
+    ::testing::Values(
+        TextCase{"APreconditionsCondition",
+                 "  If get_code ( \"SEX\" ,  \"M\" )   =  \"1\" Then  \r\n migrate items  \r\n End If  ",
+                 "  If get_code_SEX(\"M\")   =  \"1\" Then  \r\n migrate items  \r\n End If  ",
+                 {"get_code_SEX"}},
+        TextCase{"ARowBodysElseIfAndLoop",
+                 "If a = 1 Then\r\nx = 1\r\nElseIf get_code(\"SEX\", items_sex) = \"2\" Then\r\nx = 2\r\n"
+                 "End If\r\nDo While get_code(\"ABC\", v) <> \"b\"\r\nv = \"a\"\r\nLoop\r\ndump 1",
+                 "If a = 1 Then\r\nx = 1\r\nElseIf get_code_SEX(items_sex) = \"2\" Then\r\nx = 2\r\n"
+                 "End If\r\nDo While get_code_ABC(v) <> \"b\"\r\nv = \"a\"\r\nLoop\r\ndump 1",
+                 {"get_code_SEX", "get_code_ABC"}},
+        TextCase{"ASelectdoBodyButNotItsSql",
+                 "select * from t where t_a = get_code(@@@NOSUCH@@@, v) selectdo\r\n"
+                 "If get_code(\"SEX\", t_s) = \"1\" Then dump 1\r\nendselect",
+                 "select * from t where t_a = get_code(@@@NOSUCH@@@, v) selectdo\r\n"
+                 "If get_code_SEX(t_s) = \"1\" Then dump 1\r\nendselect",
+                 {"get_code_SEX"}},
+        TextCase{
+            "AFunction",
+            "Function F(u)\r\n\tF = UCase(get_code(\"SEX\", u)) ' get_code(\"NOSUCH\", u)\r\nEnd Function",
+            "Function F(u)\r\n\tF = UCase(get_code_SEX(u)) ' get_code(\"NOSUCH\", u)\r\nEnd Function",
+            {"get_code_SEX"}},
+        TextCase{"TheVariables",
+                 "\r\nDim k\r\nk = get_code(\"ABC\", \"a\") & get_code(\"ABC\", k)\r\n",
+                 "\r\nDim k\r\nk = get_code_ABC(\"a\") & get_code_ABC(k)\r\n",
+                 {"get_code_ABC"}},
+        TextCase{"AStatementOfItsOwnStaysACall",
+                 "If a Then get_code(\"SEX\", v) Else get_code(\"ABC\", v)",
+                 "If a Then get_code_SEX(v) Else get_code_ABC(v)",
+                 {"get_code_SEX", "get_code_ABC"}},
+        TextCase{"NoLookupKeepsEveryByte",
+                 "x = \"get_code(\"\"SEX\"\", v)\t|&<'\" ' get_code(\"NOSUCH\", v)\r\n\tGet_Code_SEX = 1\n",
+                 "x = \"get_code(\"\"SEX\"\", v)\t|&<'\" ' get_code(\"NOSUCH\", v)\r\n\tGet_Code_SEX = 1\n",
+                 {}}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LookupFixture, AFunctionTakesNoNameTheScriptUses)
 {
@@ -193,6 +259,19 @@ TEST_P(BadLookups, AreRefusedWithTheirError)
         QString code;
         LookupRule(state, QStringLiteral("tcibd001"), QStringLiteral("C"))
             .translate(QString::fromLatin1(c.rule), SubKind, code);
+        FAIL() << "no error";
+    } catch (const qorx::QorxError& e) {
+        EXPECT_EQ(e.number(), c.number);
+        EXPECT_TRUE(e.description().contains(QLatin1String(c.text))) << e.description().toStdString();
+    }
+}
+
+// Outside a field's rule as in it.
+TEST_P(BadLookups, AreRefusedWithTheirErrorInAnyText)
+{
+    const BadLookup& c = GetParam();
+    try {
+        withLookupCalls(state, QString::fromLatin1(c.rule));
         FAIL() << "no error";
     } catch (const qorx::QorxError& e) {
         EXPECT_EQ(e.number(), c.number);
