@@ -96,6 +96,8 @@ protected:
                                      "--data", xml, "--out", temp.file(QStringLiteral("run"))});
         EXPECT_EQ(run.rc, 0) << run.out.toStdString() << run.err.toStdString();
         QStringList values;
+        if (!QFile::exists(data))
+            return values;
         for (const QString& line :
              qorx::readLatin1File(data).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             values << line.section(QLatin1Char(';'), column, column);
@@ -212,6 +214,179 @@ TEST_P(LookupRoad, ALookupOfAnArrayElementGivesEachRecordItsElement)
     }
 }
 
+// The texts of the sample item object (001) around its rules, as the sample profile stores them.
+const QString SamplePrecondition = QStringLiteral("migrate items");
+const QString SampleBody = QStringLiteral("nPrice = empty()\r\nvarstr_item = items.item_no\r\n"
+                                          "migrate item_prices.csv\r\ndump 1");
+const QString SampleVariables = QStringLiteral("Dim nPrice\r\nDim varstr_item\r\n#include <latestprice>");
+const QString SampleLibrary = QStringLiteral(
+    "table item_prices.csv\r\nFunction LatestPrice(p)\r\n\tLatestPrice = CDbl(p)\r\nEnd Function");
+
+// The texts of the item object that a case writes; a null text keeps the sample's.
+struct ObjectTexts
+{
+    const char* precondition = nullptr;
+    const char* body = nullptr; // the items' row body (the main query's selectdo part)
+    const char* variables = nullptr;
+    const char* function = nullptr;
+    const char* library = nullptr; // the included library function's definition
+    const char* rule = nullptr;    // the description's expression rule
+};
+
+class LookupOutsideRulesRoad : public LookupRoad
+{
+protected:
+    void SetUp() override
+    {
+        LookupRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // A second code, whose answer differs from item to item (by the first three letters of the
+        // item, as a code's value holds no "-"): the drill has no pair.
+        connection().exec(
+            QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values (?, ?, ?, ?), (?, ?, ?, ?)"),
+            {"KIND", "Kind", "BOL", "bolt", "KIND", "Kind", "NUT", "nut"});
+    }
+
+    void write(const ObjectTexts& t)
+    {
+        auto& c = connection();
+        auto text = [](const char* given, const QString& sample) {
+            return given ? QString::fromLatin1(given) : sample;
+        };
+        const QVariantList key = {"tc", "ibd", "001"};
+        c.exec(QStringLiteral(
+                   "update zqmap120 set prtx = ?, vari = ? where tcpac = ? and tcmod = ? and tflno = ?"),
+               QVariantList{text(t.precondition, SamplePrecondition), text(t.variables, SampleVariables)} +
+                   key);
+        c.exec(QStringLiteral("update zqmap130 set qury = ? where tcpac = ? and tcmod = ? and tflno = ? and "
+                              "sflno = 'items' and icod = 'D'"),
+               QVariantList{text(t.body, SampleBody)} + key);
+        c.exec(QStringLiteral("delete from zqmap160 where tcpac = ? and tcmod = ? and tflno = ?"), key);
+        if (t.function)
+            c.exec(QStringLiteral("insert into zqmap160 (mprf, vers, rele, cust, tcpac, tcmod, tflno, func) "
+                                  "values (2, 'B61U', 'a7', 'lgcy', ?, ?, ?, ?)"),
+                   key + QVariantList{QString::fromLatin1(t.function)});
+        c.exec(QStringLiteral("update zqlib100 set fdef = ? where fnam = 'latestprice'"),
+               {text(t.library, SampleLibrary)});
+        rule(QStringLiteral("001"), QStringLiteral("dsca"), text(t.rule, QStringLiteral("items.description")),
+             0);
+    }
+};
+
+// A lookup outside the rules (in the pre-condition, a main query's row body, a select's row
+// body, the variables, the object's or an included library's function) is computed where it
+// stands, for every record: the items BOLT-M8-40, NUT-M8 and DRILL-HSS-8 are all of unit PCS;
+// KIND gives bolt, nut and no pair. The description (column 1) shows what the texts made. Codes
+// used in several places have one function in the script, which the script check would refuse
+// twice.
+TEST_P(LookupOutsideRulesRoad, ALookupIsComputedWhereItStands)
+{
+    const struct
+    {
+        const char* name;
+        ObjectTexts texts;
+        QStringList values;
+    } cases[] = {
+        {"ARowBodysElseIf",
+         {.body = "nPrice = empty()\r\nIf items.item_no = \"NUT-M8\" Then\r\nvLabel = \"nut\"\r\n"
+                  "ElseIf get.code(\"KIND\", Left(items.item_no, 3)) = \"bolt\" Then\r\nvLabel = \"B\"\r\n"
+                  "Else\r\nvLabel = get.code(\"UNIT\", items.unit)\r\nEnd If\r\n"
+                  "varstr_item = items.item_no\r\nmigrate item_prices.csv\r\ndump 1",
+          .rule = "vLabel"},
+         {"B", "nut", "pcs"}},
+        {"ALoopConditionInAFunction",
+         {.function = "Function Label(i)\r\nl = \"-\"\r\nn = 0\r\n"
+                      "Do While get.code(\"KIND\", i) <> \"nut\" And n < 2\r\n"
+                      "l = l & get.code(\"UNIT\", \"KG\")\r\nn = n + 1\r\nLoop\r\nLabel = l\r\nEnd Function",
+          .rule = "Label(Left(items.item_no, 3))"},
+         {"-kgkg", "-", "-kgkg"}},
+        {"AnIncludedLibraryFunctionAndTheRule",
+         {.library = "table item_prices.csv\r\nFunction LatestPrice(p)\r\n\tLatestPrice = CDbl(p)\r\n"
+                     "End Function\r\nFunction UnitOf(u)\r\n\tUnitOf = UCase(get.code(\"UNIT\", u))\r\n"
+                     "End Function",
+          .rule = "UnitOf(items.unit) & get.code(\"UNIT\", \"KG\")"},
+         {"PCSkg", "PCSkg", "PCSkg"}},
+        {"ThePrecondition",
+         {.precondition = "vKg = get.code(\"UNIT\", \"KG\")\r\n"
+                          "If get.code(\"UNIT\", \"PCS\") = \"pcs\" Then\r\nmigrate items\r\nEnd If",
+          .rule = "vKg"},
+         {"kg", "kg", "kg"}},
+        {"TheVariables",
+         {.variables = "Dim nPrice\r\nDim varstr_item\r\n#include <latestprice>\r\nDim vKg\r\n"
+                       "vKg = get.code(\"UNIT\", \"KG\")",
+          .rule = "vKg"},
+         {"kg", "kg", "kg"}},
+        {"ASelectsRowBodyInThePrecondition",
+         {.precondition = "select * from items selectdo\r\n"
+                          "If get.code(\"KIND\", Left(items.item_no, 3)) = \"nut\" Then\r\n"
+                          "vLabel = \"N\"\r\nElse\r\nvLabel = get.code(\"UNIT\", items.unit)\r\nEnd If\r\n"
+                          "dump 1\r\nendselect",
+          .rule = "vLabel"},
+         {"pcs", "N", "pcs"}},
+        {"EveryPlaceAtOnce",
+         {.precondition = "vKg = get.code(\"UNIT\", \"KG\")\r\nmigrate items",
+          .body = "nPrice = empty()\r\n"
+                  "If get.code(\"KIND\", Left(items.item_no, 3)) = \"nut\" Then\r\n"
+                  "vLabel = \"N\"\r\nElse\r\nvLabel = get.code(\"UNIT\", items.unit)\r\nEnd If\r\n"
+                  "varstr_item = items.item_no\r\nmigrate item_prices.csv\r\ndump 1",
+          .variables = "Dim nPrice\r\nDim varstr_item\r\n#include <latestprice>\r\nDim vPcs\r\n"
+                       "vPcs = get.code(\"UNIT\", \"PCS\")",
+          .function = "Function Kind(i)\r\nKind = get.code(\"KIND\", i)\r\nEnd Function",
+          .rule = "vLabel & vKg & vPcs & Kind(Left(items.item_no, 3)) & get.code(\"UNIT\", items.unit)"},
+         {"pcskgpcsboltpcs", "Nkgpcsnutpcs", "pcskgpcspcs"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.texts);
+        EXPECT_EQ(column(QStringLiteral("tcibd001"), QStringLiteral("tcibd001"), 1)
+                      .join(QLatin1Char('|'))
+                      .toStdString(),
+                  c.values.join(QLatin1Char('|')).toStdString());
+    }
+}
+
+// An unknown code outside the rules stops the object's script with error 217, naming where the
+// lookup stands, and the command ends with 1.
+TEST_P(LookupOutsideRulesRoad, AnUnknownCodeIsError217)
+{
+    const struct
+    {
+        const char* name;
+        ObjectTexts texts;
+        const char* place;
+    } cases[] = {
+        {"ThePrecondition",
+         {.precondition = "If get.code(\"NOSUCH\", \"KG\") = \"kg\" Then\r\nmigrate items\r\nEnd If"},
+         "ERROR in ProcessPreconditionTag :217"},
+        {"ARowBody",
+         {.body = "x = get.code(\"NOSUCH\", items.unit)\r\nvarstr_item = items.item_no\r\ndump 1"},
+         "ERROR in ProcessMigrateTag :217"},
+        {"AFunction",
+         {.function = "Function F(u)\r\nF = get.code(\"NOSUCH\", u)\r\nEnd Function"},
+         "ERROR in ProcessFunctionTag :217"},
+        {"TheVariables",
+         {.variables =
+              "Dim nPrice\r\nDim varstr_item\r\n#include <latestprice>\r\nx = get.code(\"NOSUCH\", 1)"},
+         "Hint : Variables :"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.texts);
+        const HostRun written = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "2",
+                                         "--objects", "tcibd001", "--out", xml});
+        ASSERT_EQ(written.rc, 0) << written.err.toStdString();
+        const HostRun generated = runQorx({"generate-legacy-scripts", "--xml", xml, "--out",
+                                           temp.file(QStringLiteral("scripts")), "--driver", "SQLL2"});
+        EXPECT_EQ(generated.rc, 1);
+        EXPECT_TRUE(generated.err.contains(QLatin1String(c.place))) << generated.err.toStdString();
+        EXPECT_TRUE(generated.err.contains(
+            QLatin1String("Conversion code NOSUCH not present in Conversion code XML. Cannot proceed.")))
+            << generated.err.toStdString();
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(LookupRoad);
+QORX_INSTANTIATE_REPOSITORY_TEST(LookupOutsideRulesRoad);
 
 } // namespace
