@@ -46,6 +46,32 @@ void checkDataFile(const QString& path, const QString& name)
             .arg(lines));
 }
 
+// A count line whose count is no whole number would leave its file unchecked.
+void refuseBadCount(const QString& line, qsizetype headSize, qint64 at)
+{
+    const qsizetype of = line.lastIndexOf(format::RecordsOf);
+    const QString file = of < headSize ? QString() : line.mid(headSize, of - headSize);
+    const QString count = of < headSize ? QString() : line.mid(of + format::RecordsOf.size());
+    bool digits = !count.isEmpty() && count.size() <= 18;
+    for (const QChar c : count)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (digits && !file.isEmpty())
+        return;
+    if (file.isEmpty())
+        throw QorxError(InvalidFileFormat, QString(format::LogName),
+                        QStringLiteral("Invalid file format: %1 line %2 is \"%3\" where \"Records in FILE : "
+                                       "N\" is due")
+                            .arg(format::LogName)
+                            .arg(at)
+                            .arg(line.mid(format::Tab3.size()).left(60)));
+    throw QorxError(InvalidFileFormat, QString(format::LogName),
+                    QStringLiteral("Invalid file format: %1 line %2 gives the record count \"%3\" for %4, "
+                                   "where a whole number is due")
+                        .arg(format::LogName)
+                        .arg(at)
+                        .arg(count.left(40), file));
+}
+
 } // namespace
 
 ImportLog readImportLog(const QString& folder)
@@ -110,7 +136,10 @@ ImportLog readImportLog(const QString& folder)
     QString last;
     while (!log.atEnd()) {
         last = log.next();
-        counted = counted || last.startsWith(countHead);
+        if (last.startsWith(countHead)) {
+            refuseBadCount(last, countHead.size(), log.line());
+            counted = true;
+        }
     }
     if (counted && !(last.startsWith(QLatin1String("Exporting Migration Profile ")) &&
                      last.contains(QLatin1String(" completed Successfully at "))))

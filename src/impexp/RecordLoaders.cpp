@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <span>
 
 namespace qorx::impexp {
 
@@ -39,6 +40,37 @@ enum class Conversion {
     GeneralDate,
 };
 
+// The values a column of a rule row is ever saved with: a row holding another would reach the
+// generators as a dump or a rule they cannot write.
+struct Allowed
+{
+    const char* column;
+    bool (*allows)(const QVariant& stored);
+    // What the refusal says is due.
+    const char* due;
+};
+
+bool dumpNumber(const QVariant& v)
+{
+    return v.toInt() >= 0;
+}
+bool ruleType(const QVariant& v)
+{
+    return v.toInt() == 0 || v.toInt() == 1;
+}
+// The saver writes "A"; a row of another tool may hold none.
+bool ruleStatus(const QVariant& v)
+{
+    const QString s = v.toString();
+    return s.isEmpty() || s == QLatin1String("A");
+}
+
+inline constexpr Allowed RuleValues[] = {
+    {"dnum", dumpNumber, "a dump number from 0 to 32767"},
+    {"type", ruleType, "a rule type 0 or 1"},
+    {"stat", ruleStatus, "\"A\" or nothing"},
+};
+
 struct TableFile
 {
     QLatin1String file;
@@ -46,6 +78,7 @@ struct TableFile
     ReadRules rules;
     // Columns carrying dates that the layout writes as plain tags.
     QStringList dates;
+    std::span<const Allowed> allowed = {};
 };
 
 Conversion conversionOf(const schema::Table& table, const TableFile& f, const format::Line& line)
@@ -129,7 +162,18 @@ struct Column
     Conversion conversion;
     // Which part of the record's key the column holds (0 mprf ... 3 cust), -1 none.
     int keyPart = -1;
+    const Allowed* allowed = nullptr;
 };
+
+// Raises 321, naming the value's line, when the column does not allow the value stored.
+void refuseOutside(const Column& col, const QVariant& stored, const TaggedRecordReader& r)
+{
+    if (col.allowed && !col.allowed->allows(stored))
+        throw QorxError(InvalidFileFormat, r.file().name(),
+                        QStringLiteral("Invalid file format: %1: %2 \"%3\" where %4 is due")
+                            .arg(r.where(r.valueLine(col.line)), col.name, r.value(col.line),
+                                 QLatin1String(col.allowed->due)));
+}
 
 struct PreparedFile
 {
@@ -152,6 +196,9 @@ PreparedFile prepare(const TableFile& f, const TaggedRecordReader& reader)
             for (int h = 0; h < 4; ++h)
                 if (p.key[h] == c.line)
                     c.keyPart = h;
+            for (const Allowed& a : f.allowed)
+                if (c.name == QLatin1String(a.column))
+                    c.allowed = &a;
             p.columns.push_back(std::move(c));
         }
     }
@@ -299,6 +346,7 @@ public:
                 continue;
             m_values[qsizetype(i)] =
                 col.conversion == Conversion::Text ? QVariant(text) : converted(col.conversion, text, col.name);
+            refuseOutside(col, m_values[qsizetype(i)], r);
             source = text;
         }
         m_keyGeneration = keys.generation();
@@ -502,9 +550,13 @@ void loadMappingRecords(const LoaderContext& c)
     loadTableFile(c,
                   {format::Zqmap130File, format::Qry, {.trimmed = {"icod"}, .fromFirstText = {"qury"}}, {}},
                   false, &objects, Use::Require);
-    loadTableFile(
-        c, {format::Zqmap140File, format::Dmp, {.trimmed = {"type", "stat"}, .required = {"fdnm"}}, {}},
-        false, &objects, Use::Require);
+    loadTableFile(c,
+                  {format::Zqmap140File,
+                   format::Dmp,
+                   {.trimmed = {"type", "stat"}, .required = {"fdnm"}},
+                   {},
+                   RuleValues},
+                  false, &objects, Use::Require);
     loadTableFile(c, {format::Zqmap160File, format::Func160, {}, {}}, false, &objects, Use::Require);
     loadTableFile(c, {format::MultiZqmap170File, format::Mscripts170, {}, {}}, false);
 }
@@ -527,7 +579,8 @@ void loadRevisions(const LoaderContext& c)
                   {format::Zqmap145File,
                    format::Scm145,
                    {.trimmed = {"logn", "stat", "csta"}, .required = {"fdnm"}},
-                   {}},
+                   {},
+                   RuleValues},
                   false);
     loadTableFile(c, {format::Zqmap165File, format::Scm165, {.trimmed = {"logn", "csta"}}, {}}, false);
     loadTableFile(c, {format::MultiZqmap175File, format::Mscripts175, {.trimmed = {"logn"}}, {}}, false);
@@ -571,7 +624,7 @@ void loadDevelopmentVrcs(const LoaderContext& c)
 void loadGlobalFunctions(db::Connection& db, const QString& folder, const FileLoaded& loaded)
 {
     ImportFile file(folder, format::Zqmap150File);
-    TaggedRecordReader reader(file, format::GlobalFunction, {.checkBlockStarts = true});
+    TaggedRecordReader reader(file, format::GlobalFunction, {});
     db::Statement insert =
         db.prepare(QStringLiteral("insert into zqmap150 (func, defn, help) values ") + marks(3));
     qint64 rows = 0;

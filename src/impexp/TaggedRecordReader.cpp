@@ -5,6 +5,7 @@
 #include "QorxError.h"
 #include "Vb.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qorx::impexp {
@@ -13,15 +14,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString IsmsTag = QStringLiteral(":ISMS:");
-
-QorxError misplaced(const ImportFile& file, const QString& line, const QString& due)
-{
-    return QorxError(InvalidFileFormat, file.name(),
-                     QStringLiteral("Invalid file format: %1 line %2 is \"%3\" where %4 is due")
-                         .arg(file.name())
-                         .arg(file.line())
-                         .arg(line.left(40), due));
-}
 
 bool same(QByteArrayView a, QByteArrayView b)
 {
@@ -35,6 +27,18 @@ void assign(QString& v, QByteArrayView bytes)
     if (!v.isNull() && v == QLatin1StringView(bytes))
         return;
     v = bytes.isEmpty() ? QStringLiteral("") : QString::fromLatin1(bytes);
+}
+
+// The first byte of a line below 32 other than tab, CR and LF (a lone CR or LF is text of a
+// line); -1 when there is none.
+int controlIn(QByteArrayView line)
+{
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return c;
+    }
+    return -1;
 }
 
 } // namespace
@@ -58,6 +62,8 @@ TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLay
             // The tag is a colon, four or five letters and a colon; a constant line may carry a
             // value behind it.
             p.tagLength = int(tag.indexOf(QLatin1Char(':'), 1)) + 1;
+            p.start = tag.left(p.tagLength);
+            p.tagBytes = p.start.toLatin1();
         }
         const QString column = line.column ? QString::fromLatin1(line.column) : QString();
         p.trimmed = !column.isEmpty() && rules.trimmed.contains(column);
@@ -68,6 +74,7 @@ TaggedRecordReader::TaggedRecordReader(ImportFile& file, const format::RecordLay
         m_lines.push_back(std::move(p));
     }
     m_values.resize(m_lines.size());
+    m_valueLines.resize(m_lines.size());
 }
 
 int TaggedRecordReader::indexOf(const char* column) const
@@ -89,18 +96,21 @@ bool TaggedRecordReader::next()
     if (!m_header.isEmpty()) {
         const QByteArrayView line = m_file.nextBytes();
         if (!same(line, m_headerBytes))
-            throw misplaced(m_file, QString::fromLatin1(line),
-                            QStringLiteral("the header word \"%1\"").arg(m_header));
+            refuseMisplaced(line, QStringLiteral("the header word \"%1\"").arg(m_header));
     }
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const Prepared& p = m_lines[i];
         QString& v = m_values[i];
         switch (p.line->kind) {
         case format::LineKind::Block:
+            m_valueLines[i] = m_file.line() + 1;
             block(p, v);
             break;
         case format::LineKind::Bare: {
-            const QString line = m_file.next();
+            const QByteArrayView bytes = m_file.nextBytes();
+            m_valueLines[i] = m_file.line();
+            refuseControl(bytes, p);
+            const QString line = QString::fromLatin1(bytes);
             if (m_rules.taggedIsms && line.left(IsmsTag.size()).compare(IsmsTag, Qt::CaseInsensitive) == 0)
                 v = nonNull(vb::Trim(line.mid(IsmsTag.size())));
             else
@@ -110,11 +120,14 @@ bool TaggedRecordReader::next()
         case format::LineKind::Tag:
         case format::LineKind::Date:
         case format::LineKind::Constant: {
+            const QByteArrayView line = tagLine(p);
+            m_valueLines[i] = m_file.line();
+            if (!p.required)
+                refuseControl(line, p);
             if (p.runOn) {
-                v = runOn(p, m_file.next());
+                v = runOn(p, QString::fromLatin1(line));
                 break;
             }
-            const QByteArrayView line = m_file.nextBytes();
             assign(v, line.size() > p.tagLength ? line.sliced(p.tagLength) : QByteArrayView());
             // Most values have no blank to lose; Trim would copy them twice.
             if (p.trimmed && (v.startsWith(QLatin1Char(' ')) || v.endsWith(QLatin1Char(' '))))
@@ -145,11 +158,47 @@ void TaggedRecordReader::refuseNoName(const QString& v, const char* column) cons
                     .arg(c.unicode()));
 }
 
+QString TaggedRecordReader::where(qint64 line) const
+{
+    if (line == m_recordLine)
+        return QStringLiteral("%1 line %2").arg(m_file.name()).arg(line);
+    return QStringLiteral("%1 line %2 of the record that begins on line %3")
+        .arg(m_file.name())
+        .arg(line)
+        .arg(m_recordLine);
+}
+
+void TaggedRecordReader::refuseMisplaced(QByteArrayView line, const QString& due) const
+{
+    throw QorxError(InvalidFileFormat, m_file.name(),
+                    QStringLiteral("Invalid file format: %1 is \"%2\" where %3 is due")
+                        .arg(where(m_file.line()), QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 40))), due));
+}
+
+void TaggedRecordReader::refuseControl(QByteArrayView line, const Prepared& p) const
+{
+    const int c = controlIn(line);
+    if (c < 0)
+        return;
+    throw QorxError(InvalidFileFormat, m_file.name(),
+                    QStringLiteral("Invalid file format: %1: %2 holds a control character (code %3)")
+                        .arg(where(m_file.line()), QLatin1String(p.line->column ? p.line->column : p.line->tag))
+                        .arg(c));
+}
+
+QByteArrayView TaggedRecordReader::tagLine(const Prepared& p)
+{
+    const QByteArrayView line = m_file.nextBytes();
+    if (!line.startsWith(p.tagBytes))
+        refuseMisplaced(line, QStringLiteral("a \"%1\" line").arg(p.start));
+    return line;
+}
+
 void TaggedRecordReader::block(const Prepared& p, QString& v)
 {
     const QByteArrayView start = m_file.nextBytes();
-    if (m_rules.checkBlockStarts && !same(start, p.startBytes))
-        throw misplaced(m_file, QString::fromLatin1(start), QStringLiteral("\"%1\"").arg(p.start));
+    if (!same(start, p.startBytes))
+        refuseMisplaced(start, QStringLiteral("\"%1\"").arg(p.start));
     // The value is joined as bytes and converted once (one byte, one character).
     // The buffer is kept from value to value (resize keeps what clear would give back).
     // A std::string: its append is a plain copy, where QByteArray's goes through its general insert.
@@ -157,6 +206,7 @@ void TaggedRecordReader::block(const Prepared& p, QString& v)
     value.clear();
     bool first = true;
     for (QByteArrayView line = m_file.nextBytes(); !same(line, p.endBytes); line = m_file.nextBytes()) {
+        refuseControl(line, p);
         QByteArray kept;
         if (same(line, m_recordStartBytes)) {
             // The check reads on, which ends the line's view.
@@ -209,6 +259,7 @@ QString TaggedRecordReader::runOn(const Prepared& p, const QString& first)
             break;
         }
         refuseRecordStart(line, stop);
+        refuseControl(line.toLatin1(), p);
         lines << line;
     }
     if (m_rules.runOn == ReadRules::RunOn::WholeTrimmed)

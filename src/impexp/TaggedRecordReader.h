@@ -2,9 +2,11 @@
 
 // Reads the records of a tagged record file (layouts in ExportFormat.h) as the import does: a
 // record starts at a line equal to its header word, and every further line is taken by its
-// position in the layout. Tags are not compared: a value is the text behind its tag (character 7
-// after a four-letter tag, 8 after a five-letter one), a block's start line is passed over, and
-// its value is the lines up to the line equal to its end line.
+// position in the layout. A value is the text behind its tag (character 7 after a four-letter
+// tag, 8 after a five-letter one), and a block's value is the lines between its start line and
+// the line equal to its end line. Each tag and start line is the one the export writes at that
+// place: a line added, repeated or lost would otherwise shift every value after it into the
+// wrong column (a rule text that begins with its own start line, a rule that loses its text).
 
 #include "ExportFormat.h"
 
@@ -41,8 +43,6 @@ struct ReadRules
     // The bare isms line may carry the tag ":ISMS:" (in any letter case): it then loses the tag
     // and its blanks; otherwise the whole line is the value.
     bool taggedIsms = false;
-    // Each block's start line must be its start line (records without a header word).
-    bool checkBlockStarts = false;
     // Names that may be neither empty nor white space alone, nor hold a control character: a
     // record without one is refused (a rule without its field name would be stored as a rule of
     // no field).
@@ -54,10 +54,12 @@ class TaggedRecordReader
 public:
     TaggedRecordReader(ImportFile& file, const format::RecordLayout& layout, const ReadRules& rules);
 
-    // Reads the next record; false at the end of the file. A line where a header word (or a
-    // checked block start) is due that is not one raises 321 naming file and line; a file that
-    // ends inside a record raises 62; a required name that is empty or white space alone, or holds
-    // a control character, raises 321 naming it.
+    // Reads the next record; false at the end of the file. A line where a header word, a tag or a
+    // block's start line is due that is not one raises 321 naming file, record and line; so does a
+    // value holding a control character other than tab, CR and LF (no text the repository stores
+    // holds one, and an XML document cannot carry it); a file that ends inside a record raises
+    // 62; a required name that is empty or white space alone, or holds any control character,
+    // raises 321 naming it.
     bool next();
 
     // The value of a layout line of the current record.
@@ -66,6 +68,10 @@ public:
     int indexOf(const char* column) const;
     // The line of the file on which the current record begins.
     qint64 recordLine() const { return m_recordLine; }
+    // The line of the file that carries a layout line's tag (a block: its start line).
+    qint64 valueLine(int line) const { return m_valueLines[size_t(line)]; }
+    // "FILE line N of the record that begins on line M" (the record's own line: "FILE line M").
+    QString where(qint64 line) const;
     const ImportFile& file() const { return m_file; }
 
 private:
@@ -75,9 +81,11 @@ private:
         int tagLength = 0;
         QString start;
         QString end;
-        // The same lines as the file holds them, compared with each line read.
+        // The same lines as the file holds them, compared with each line read; a tag line's
+        // tag is compared with the line's beginning.
         QByteArray startBytes;
         QByteArray endBytes;
+        QByteArray tagBytes;
         bool trimmed = false;
         bool fromFirstText = false;
         bool runOn = false;
@@ -85,6 +93,12 @@ private:
     };
     // Raises 321 for a required name that names nothing.
     void refuseNoName(const QString& v, const char* column) const;
+    // Raises 321 when the line just read is not the one due.
+    void refuseMisplaced(QByteArrayView line, const QString& due) const;
+    // Raises 321 for a control character of the line just read (tab, CR and LF are text).
+    void refuseControl(QByteArrayView line, const Prepared& p) const;
+    // Reads the next line, which must begin with the tag of `p`.
+    QByteArrayView tagLine(const Prepared& p);
     // Reads a block into `v`.
     void block(const Prepared& p, QString& v);
     QString runOn(const Prepared& p, const QString& first);
@@ -106,6 +120,7 @@ private:
     std::string m_blockBytes;
     std::vector<Prepared> m_lines;
     std::vector<QString> m_values;
+    std::vector<qint64> m_valueLines;
     qint64 m_recordLine = 0;
 };
 

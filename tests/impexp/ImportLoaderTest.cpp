@@ -105,18 +105,18 @@ const Reading Readings[] = {
           ":TEXT:", "", ":TEXT:END"}),
      "dnum, fdnm, mrul, type, stat",
      {"2", " item", "a\nb", "1", "A"}},
-    {"RuleNumbersAtTheEndsOfTheRangeAndWithLeadingZeros",
+    {"RuleNumbersAtTheEndsOfTheirSetsAndWithLeadingZeros",
      "Zqmap140.dat",
-     dmp({":DNUM:-32768", ":FDNM:item", ":MRUL:START", "r", ":MRUL:END", ":TYPE:032767", ":STAT:A",
-          ":TEXT:", "", ":TEXT:END"}),
-     "dnum, type",
-     {"-32768", "32767"}},
-    {"RuleNumberWithOneLineFeedAfterItsDigits",
-     "Zqmap140.dat",
-     dmp({":DNUM:-0", ":FDNM:item", ":MRUL:START", "r", ":MRUL:END", ":TYPE:3\n", ":STAT:A", ":TEXT:", "",
+     dmp({":DNUM:032767", ":FDNM:item", ":MRUL:START", "r", ":MRUL:END", ":TYPE:01", ":STAT:A", ":TEXT:", "",
           ":TEXT:END"}),
      "dnum, type",
-     {"0", "3"}},
+     {"32767", "1"}},
+    {"RuleNumberWithOneLineFeedAfterItsDigits",
+     "Zqmap140.dat",
+     dmp({":DNUM:-0", ":FDNM:item", ":MRUL:START", "r", ":MRUL:END", ":TYPE:1\n", ":STAT:A", ":TEXT:", "",
+          ":TEXT:END"}),
+     "dnum, type",
+     {"0", "1"}},
     {"FunctionsJoined",
      "Zqmap160.dat",
      head("FUNC160", "5", "B61A", "01", "CUS1") + target("tc", "ibd", "001") +
@@ -304,9 +304,9 @@ TEST_P(ImportLoaderRules, EachRecordStoresItsOwnValuesBesideTheRecordBefore)
         const char* text;
     };
     const Record records[] = {
-        {"1", "a", "r", "1", "A", ""},   {"2", "b", "r", "1", "A", "x"},  {"1", "c", "s", "0", "B", ""},
-        {"1", "d", "s", "0", "B", ""},   {"1", "e", "", "2", " A", "x"}, {"-3", "f", "r", "2", "A", "x"},
-        {"-3", "g", "r", "02", "A", "x"},
+        {"1", "a", "r", "1", "A", ""},  {"2", "b", "r", "1", "A", "x"},  {"1", "c", "s", "0", "", ""},
+        {"1", "d", "s", "0", "", ""},   {"1", "e", "", "1", " A", "x"}, {"3", "f", "r", "1", "A", "x"},
+        {"3", "g", "r", "01", "A", "x"},
     };
     QStringList lines;
     for (const Record& r : records)
