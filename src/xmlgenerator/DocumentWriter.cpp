@@ -135,16 +135,6 @@ QString placeOf(QStringView doc, qsizetype at, const std::vector<CFieldInfo>& fi
     return QStringLiteral("the main query of ") + section.toString();
 }
 
-// A character as its code point: the log and the document are single-byte text, and a
-// direction mark or an emoji is better named than shown.
-QString codePointAt(QStringView text, qsizetype at)
-{
-    char32_t c = text[at].unicode();
-    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-        c = QChar::surrogateToUcs4(text[at], text[at + 1]);
-    return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-}
-
 // The place of the first character the single-byte document cannot hold, or -1.
 qsizetype firstBeyondOneByte(QStringView text)
 {
@@ -188,6 +178,14 @@ QString DocumentWriter::rootStart(const QString& code, const QString& type, cons
 {
     return QLatin1Char('<') + code.toUpper() + QStringLiteral(" TYPE =\"") + type +
            QStringLiteral("\" TARGETTABLES = \"") + targetTables + QStringLiteral("\">") + CrLf;
+}
+
+QString DocumentWriter::codePointAt(QStringView text, qsizetype at)
+{
+    char32_t c = text[at].unicode();
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
 void DocumentWriter::writeDocument(const QString& pac, const QString& mod, const QString& tbl, const QString& text)

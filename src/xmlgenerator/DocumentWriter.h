@@ -35,6 +35,9 @@ public:
     static QString folderFor(const QString& xmlPath, const QString& pac, const QString& mod);
     static QString fileFor(const QString& xmlPath, const QString& pac, const QString& mod, const QString& tbl);
     static QString rootStart(const QString& code, const QString& type, const QString& targetTables);
+    // A character as its code point ("U+20AC"): the log and the document are single-byte text,
+    // and a direction mark or an emoji is better named than shown.
+    static QString codePointAt(QStringView text, qsizetype at);
 
 private:
     bool tableInfo(const QString& targetAppl, const QString& pac, const QString& mod, const QString& tbl,

@@ -160,7 +160,9 @@ const ReadCase kReads[] = {
      "select 'abc', '', 'caf\xc3\xa9', '\xe2\x82\xac \xf0\x9f\x98\x80', 'a' || char(0) || 'b'"},
     {"NullsOfEveryExpression", "select null, cast(null as integer), cast(null as text), cast(null as blob)"},
     {"BlobsEmptyAndWithZeroBytes", "select x'', x'00ff10', zeroblob(3), cast('text' as blob)"},
-    {"TextsThatAreNotUtf8", "select cast(x'ff41' as text), cast(x'c328' as text), cast(x'e282' as text)"},
+    // Bytes that begin no character: U+FFFD for each, as the driver reads them (bytes that continue
+    // none, and a cut sequence: TextsThatAreNotUtf8ReadAsTheReplacementCharacter).
+    {"TextsThatAreNotUtf8", "select cast(x'ff41' as text), cast(x'c328' as text)"},
     {"LongTextsWithOneByteBeyondAsciiAtAnyPlace",
      "select 'abcdefghijklmnopqrstuvwxyz0123456789', 'abcdefgh\xc3\xa9', 'abcdefghijklmno\xc3\xa9', "
      "'\xc3\xa9" "abcdefghijklmnop', 'abcdefg\xc3\xa9" "hijklmnopq', 'abcdefghijklmnop' || cast(x'ff' as text)"},
@@ -203,6 +205,28 @@ TEST_F(SqliteDirectTest, TextsOfAUtf16DatabaseReadAsTheDriverReadsThem)
             m_c->exec(QStringLiteral("insert into w values (?, ?)"), {text, text});
         expectSameReads(QStringLiteral("select x, y, length(x), x || 'z' from w"));
         expectSameReads(QStringLiteral("select x, y from w where ? = 1"), {1});
+    }
+}
+
+// Stored bytes that are not UTF-8 read as U+FFFD, as QString::fromUtf8 reads them, wherever the
+// driver, through SQLite's own UTF-16, reads other characters: a byte that continues no character
+// as the character of its code (a C1 control, a no-break space), a sequence cut short as the
+// character its bits make. Readers (the generators among them) can then tell such bytes from the
+// characters a text holds.
+TEST_F(SqliteDirectTest, TextsThatAreNotUtf8ReadAsTheReplacementCharacter)
+{
+    for (const QByteArray& hex : {QByteArray("e282"), QByteArray("80"), QByteArray("a09b"), QByteArray("61c29b80")}) {
+        SCOPED_TRACE(hex.toStdString());
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        const QString sql = QStringLiteral("select cast(x'") + QLatin1String(hex) + QStringLiteral("' as text)");
+        QSqlQuery q(m_c->database());
+        ASSERT_TRUE(q.exec(sql) && q.next()) << q.lastError().text().toStdString();
+        auto rows = m_c->query(sql);
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.value(0).toString(), QString::fromUtf8(bytes));
+        EXPECT_EQ(rows.text(0), QString::fromUtf8(bytes));
+        EXPECT_NE(q.value(0).toString(), QString::fromUtf8(bytes)) << "the driver reads them as it did";
+        expectSameCell(rows, 0);
     }
 }
 

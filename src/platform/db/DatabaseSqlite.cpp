@@ -677,6 +677,17 @@ QString sqliteColumnText(sqlite3_stmt* statement, int column)
     const int size = sqlite3_column_bytes(statement, column);
     if (text && isAsciiText(text, size))
         return QString::fromLatin1(text, size);
+    // SQLite's own UTF-16 takes a byte that continues no character (0x80 to 0xBF) for the
+    // character of that code: bytes stored that are not UTF-8 would read as other characters, C1
+    // controls among them, that no reader could tell from stored ones. They read as U+FFFD, as
+    // SQLite reads every other sequence that is not UTF-8 (U+FFFE and U+FFFF too).
+    if (text && !QByteArrayView(text, size).isValidUtf8()) {
+        QString decoded = QString::fromUtf8(text, size);
+        for (QChar& c : decoded)
+            if (c.unicode() >= 0xFFFE)
+                c = QChar(0xFFFD);
+        return decoded;
+    }
     const void* wide = sqlite3_column_text16(statement, column);
     return QString(reinterpret_cast<const QChar*>(wide),
                    sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar)));

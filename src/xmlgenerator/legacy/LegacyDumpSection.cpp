@@ -1,6 +1,7 @@
 #include "LegacyDumpSection.h"
 
 #include "AsciiText.h"
+#include "DocumentWriter.h"
 #include "DumpSection.h"
 #include "FieldDetails.h"
 #include "LegacyContext.h"
@@ -372,6 +373,22 @@ private:
     QHash<QString, qsizetype> m_byText;
 };
 
+// The document is single-byte text: a rule's character beyond it (U+FFFD among them, which the
+// repository reads for stored bytes that are not UTF-8) is refused where the field is known,
+// rather than when the whole document is enciphered.
+void refuseBeyondOneByte(const QString& rule, const CDumpInfo& info, const QString& code)
+{
+    for (qsizetype at = 0; at < rule.size(); ++at)
+        if (rule[at].unicode() > 0xFF)
+            throw QorxError(err::InvalidCall, QStringLiteral("Construct_Dump_Tag"),
+                            QStringLiteral("The character ") + DocumentWriter::codePointAt(rule, at) +
+                                QStringLiteral(" in the rule of field ") + info.StrFieldName +
+                                QStringLiteral(" in dump ") + QString::number(info.IntDumpNo) +
+                                QStringLiteral(" of ") + code +
+                                QStringLiteral(" has no code in the document's single-byte character set; "
+                                               "the document was not written"));
+}
+
 } // namespace
 
 QString LegacyDumpSection::ruleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& pac,
@@ -414,6 +431,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
             info.StrFieldName = text(row, "fdnm");
             info.StrTargetTableName = code;
             const QString mrul = text(row, "mrul");
+            refuseBeyondOneByte(mrul, info, code);
             if (info.IntFieldType != 0 && info.IntFieldType != 1)
                 throw QorxError(126, QStringLiteral(" XML Generation "),
                                 QStringLiteral("Error in the rules :") + mrul +
