@@ -1,6 +1,7 @@
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
+#include "UnfinishedLoads.h"
 
 #include "ClsXMLLegacy.h"
 #include "QorxError.h"
@@ -126,6 +127,8 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
     try {
         const QString outPath = QDir(out).absolutePath();
         const QString schemaPath = schemaDir.isEmpty() ? outPath : QDir(schemaDir).absolutePath();
+        if (refuseUnfinishedLoads(CommandName, repo, mprf, io))
+            return 1;
         xmlgen::ClsXMLLegacy generator;
         // Neither the log nor clearing the output may take the repository (or the log, or the
         // folder the user stands in) with it.

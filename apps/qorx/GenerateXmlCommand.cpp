@@ -1,6 +1,7 @@
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "RepoOption.h"
+#include "UnfinishedLoads.h"
 
 #include "ClsXMLGenerator.h"
 #include "FileSystem.h"
@@ -192,6 +193,8 @@ int runGenerateXml(const QStringList& arguments, Io& io)
             }
         }
 
+        if (refuseUnfinishedLoads(QStringLiteral("qorx generate-xml"), repo, mprf, io))
+            return 1;
         // Neither the log nor clearing the output may take the repository (or the log, or the
         // folder the user stands in) with it.
         refuseToLoseFiles(repo, logFile, clear ? out : QString());
