@@ -128,6 +128,44 @@ bool explainNamedLeftOut(const QString& repo, int mprf, const QString& objects, 
     return leftOut;
 }
 
+// A run asked for objects by name that found none of them among the tables of the target
+// application's dictionary stops with the component's "select a valid range" and a range of
+// blanks; each object is named instead, with why it is not there.
+void explainNoneListed(const QString& repo, int mprf, const QString& objects, Io& io)
+{
+    auto c = db::Connection::open(repo);
+    const QString tapp =
+        c->scalar(QStringLiteral("select tapp from zqmap100 where mprf = ?"), {mprf}).toString().trimmed();
+    const auto isTable = [&](const QString& code) {
+        return c->scalar(QStringLiteral("select count(*) from zqddi140 where appl = ? and cpac = ? and cmod = ? and "
+                                        "flno = ?"),
+                         {tapp, code.left(2), code.mid(2, 3), code.mid(5)})
+                   .toLongLong() > 0;
+    };
+    const auto hasObject = [&](const QString& code) {
+        return c->scalar(QStringLiteral("select count(*) from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? "
+                                        "and tflno = ?"),
+                         {mprf, code.left(2), code.mid(2, 3), code.mid(5)})
+                   .toLongLong() > 0;
+    };
+    for (const QString& given : objects.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString t = given.trimmed();
+        io.err << "qorx generate-xml: " << t << ": ";
+        if (t != t.toLower() && isTable(t.toLower()))
+            io.err << "no table of the dictionary of application " << tapp << " under this code; " << t.toLower()
+                   << " is one (codes are matched as written)\n";
+        else if (hasObject(t))
+            io.err << "not a table of the dictionary of application " << tapp
+                   << " (zqddi140), though profile " << mprf
+                   << " has a mapping object for it: load the dictionary that lists it\n";
+        else
+            io.err << "neither a table of the dictionary of application " << tapp
+                   << " nor a mapping object in profile " << mprf << "\n";
+    }
+    io.err << "qorx generate-xml: none of the objects asked for is a table of the dictionary of application "
+           << tapp << "; no document was written\n";
+}
+
 } // namespace
 
 int runGenerateXml(const QStringList& arguments, Io& io)
@@ -250,7 +288,10 @@ int runGenerateXml(const QStringList& arguments, Io& io)
             io.err << "\n";
         log->close();
         if (!done) {
-            io.err << "qorx generate-xml: " << generator.errorDescription() << "\n";
+            if (!objects.isEmpty() && generator.errorDescription().startsWith(QLatin1String("123-")))
+                explainNoneListed(repo, mprf, objects, io);
+            else
+                io.err << "qorx generate-xml: " << generator.errorDescription() << "\n";
             return 1;
         }
         for (const QString& line : xmlgen::GenerationRun::summaryLines(generator.lastCounts()))
