@@ -1,5 +1,6 @@
 #include "CommandOptions.h"
 #include "Commands.h"
+#include "Hints.h"
 #include "RepoOption.h"
 #include "UnfinishedLoads.h"
 
@@ -188,6 +189,8 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
         log->close();
         if (!done) {
             io.err << CommandName << ": " << generator.errorDescription().trimmed() << "\n";
+            if (generator.errorDescription().contains(QLatin1String("Creating LookupApplication file")))
+                explainMissingLookup(repo, mprf, io);
             return 1;
         }
         for (const QString& line : xmlgen::legacy::LegacyRun::summaryLines(generator.lastCounts()))

@@ -152,6 +152,26 @@ void explainExportFolderExists(const QString& repo, const QString& root, int pro
     io.err << "give --overwrite to export into the folder that exists\n";
 }
 
+void explainMissingLookup(const QString& repo, int profile, Io& io)
+{
+    try {
+        const std::shared_ptr<db::Connection> c = db::Connection::open(repo);
+        const QString lookup =
+            c->scalar(QStringLiteral("select apln from zqmap100 where mprf = ?"), {profile}).toString().trimmed();
+        if (lookup.isEmpty() ||
+            c->scalar(QStringLiteral("select count(*) from zqddi101 where appl = ?"), {lookup}).toLongLong() > 0)
+            return;
+        io.err << "qorx generate-legacy-xml: the lookup application " << lookup << " of profile " << profile
+               << " (zqmap100.apln) has no connection in this repository: add its zqddi101 row, appl '" << lookup
+               << "' with the data source (sour), login (logn) and password (pswd) that the scripts' lookups "
+                  "use (see "
+               << kProfilesSection
+               << "), or clear apln. An export carries that row only for a legacy application (zqddi100.extn 0) "
+                  "that is the source or target of an exported profile, so an imported profile can lack it.\n";
+    } catch (const QorxError&) {
+    }
+}
+
 void listCheckedOut(const QString& repo, int profile, const QString& user, Io& io)
 {
     QStringList held;

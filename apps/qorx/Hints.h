@@ -32,6 +32,11 @@ void warnNothingToRead(const QString& xml, const QString& repo, int profile, con
 // so; and the option that exports into the folder all the same.
 void explainExportFolderExists(const QString& repo, const QString& root, int profile, bool single, Io& io);
 
+// After `qorx generate-legacy-xml` failed to write LookupApplication.txt: the profile's lookup
+// application (zqmap100.apln) without its connection (a zqddi101 row), what that row holds and why
+// an imported profile may lack it.
+void explainMissingLookup(const QString& repo, int profile, Io& io);
+
 // After `qorx scm status` found components checked out: which they are and who holds each, in
 // the profile (its development VRC, as the status looked) or, for a user, in every profile.
 void listCheckedOut(const QString& repo, int profile, const QString& user, Io& io);

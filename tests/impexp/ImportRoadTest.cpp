@@ -6,6 +6,7 @@
 #include "HostRun.h"
 #include "ImportTestSupport.h"
 #include "QtPrinters.h"
+#include "RepositoryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,31 @@ TEST_P(ImportRoad, VariablesOfSeveralLinesTravelByteForByte)
         EXPECT_EQ(generate(target->connectionString(), m_temp.file(QStringLiteral("xml-") + road.name)),
                   documents);
     }
+}
+
+// A legacy profile whose lookup application is neither its source nor its target: the export
+// carries no connection of that application, and generate-legacy-xml of the imported profile says
+// so, with the row to add, after the component's own error.
+TEST_P(ImportRoad, AnImportedProfileWithoutItsLookupConnectionSaysWhatToAdd)
+{
+    fixture::insertRow(*m_source, QStringLiteral("zqddi101"), {"LOOKUP", "LOOKUPDSN", "reader", "secret"});
+    const std::unique_ptr<TestRepository> target = travel(Roads[0]);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->connection().scalar(QStringLiteral("select count(*) from zqddi101 where appl = 'LOOKUP'")).toInt(),
+              0);
+    const QString out = m_temp.file(QStringLiteral("legacy-xml"));
+    QDir().mkpath(out);
+    const HostRun run = runQorx({"generate-legacy-xml", "--repo", target->connectionString(), "--profile",
+                                 QString::number(exportfixture::CustomerProfile), "--objects", "tdsls400",
+                                 "--out", out});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Error encountered while Creating LookupApplication file\n")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(
+        "qorx generate-legacy-xml: the lookup application LOOKUP of profile 12 (zqmap100.apln) has no "
+        "connection in this repository: add its zqddi101 row, appl 'LOOKUP' with the data source (sour), "
+        "login (logn) and password (pswd)")))
+        << run.err.toStdString();
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(ImportRoad);
