@@ -3,6 +3,7 @@
 #include "ExportFormat.h"
 #include "FileSystem.h"
 #include "QorxError.h"
+#include "RepositoryKeys.h"
 #include "UserAccounts.h"
 #include "db/Database.h"
 
@@ -107,12 +108,15 @@ void warnNothingToRead(const QString& xml, const QString& repo, int profile, con
         return;
     bool objectExists = true;
     try {
+        // The reader gives the VRC it read from (a checked-out copy's development VRC) padded to its
+        // columns' widths, and its code as given: bound as the reader binds them.
         objectExists =
             db::Connection::open(repo)
                 ->scalar(QStringLiteral("select count(*) from zqmap120 where mprf = ? and vers = ? and "
                                         "rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
-                         {profile, vrc.value(0), vrc.value(1), vrc.value(2), code.mid(0, 2), code.mid(2, 3),
-                          code.mid(5)})
+                         {profile, schema::boundVrc(vrc.value(0)), schema::boundVrc(vrc.value(1)),
+                          schema::boundVrc(vrc.value(2)), schema::boundCode(code.mid(0, 2), legacyTarget),
+                          schema::boundCode(code.mid(2, 3), legacyTarget), schema::boundCode(code.mid(5), legacyTarget)})
                 .toLongLong() > 0;
     } catch (const QorxError&) {
     }

@@ -69,6 +69,30 @@ TEST_P(ScmCommandTest, CheckOutEditAndCheckInThroughTheHost)
               QStringList{"upper case|ISS-3"});
 }
 
+// A checked-out object whose table the dictionary lacks is read with a line that says so, and
+// that line does not deny the object: its copy lives under a development VRC whose parts are
+// shorter than their columns' widths.
+TEST_P(ScmCommandTest, ReadingACheckedOutObjectOfNoDictionaryTableDoesNotDenyTheObject)
+{
+    exec(QStringLiteral("update zqmap105 set drel = 'D', dcus = 'DV' where mprf = 2"));
+    const QStringList target = object(QStringLiteral("tcibd001"));
+    HostRun r = scmCommand(QStringLiteral("checkout"), target);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    ASSERT_EQ(rows(QStringLiteral("select count(*) from zqmap120 where mprf = 2 and rele = 'D' and cust = 'DV'")),
+              QStringList{"1"});
+    exec(QStringLiteral("delete from zqddi150 where cpac = 'tc' and cmod = 'ibd' and flno = '001'"));
+    exec(QStringLiteral("delete from zqddi140 where cpac = 'tc' and cmod = 'ibd' and flno = '001'"));
+    r = qorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(">tcibd001.dsca<"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("qorx mo read: the dictionary of its target application ")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(" has no table tcibd001: the XML holds the object's rules but no "
+                                              "target fields")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("has no mapping object"))) << r.err.toStdString();
+}
+
 // A legacy profile's object keeps the case of its names, and its rule for the field dsca saved
 // from an element written DSCA used to be stored under DSCA: the check-in then recorded dsca as
 // removed and DSCA as added. The rule is saved under the field's spelling and checked in as a
