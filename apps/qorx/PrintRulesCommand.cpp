@@ -71,6 +71,9 @@ Request takeRequest(const CommandLine& line)
     r.rules.vrc = line.values("--vrc");
     const QString format = line.value("--format");
     r.out = line.value("--out");
+    // An empty file name is no file: the listing would go to standard output unasked.
+    if (line.has("--out") && r.out.isEmpty())
+        throw usage(QStringLiteral("--out needs a file name, not an empty text"));
     if (!line.operands().isEmpty())
         throw usage(QStringLiteral("unexpected argument '%1'").arg(line.operands().first()));
 

@@ -198,6 +198,10 @@ TEST_P(PrintRulesCommandTest, FailuresAndBadUsage)
         {"PdfWithoutOut", "2", "tcibd001", {"--format", "pdf"}, 2, ""},
         {"BothMscriptFlags", "2", "tcibd001", {"--mscript", "--no-mscript"}, 2, ""},
         {"UnexpectedArgument", "2", "tcibd001", {"extra"}, 2, ""},
+        {"EmptyOut", "2", "tcibd001", {"--out", ""}, 2,
+         "qorx print-rules: --out needs a file name, not an empty text\nsee qorx print-rules --help\n"},
+        {"EmptyOutAfterAnEqualsSign", "2", "tcibd001", {"--out="}, 2,
+         "qorx print-rules: --out needs a file name, not an empty text\nsee qorx print-rules --help\n"},
         {"UnwritablePdf",
          "2",
          "tcibd001",
@@ -210,6 +214,9 @@ TEST_P(PrintRulesCommandTest, FailuresAndBadUsage)
         SCOPED_TRACE(c.name);
         const HostRun run = runQorx(args(c.object, c.profile) + c.extra);
         EXPECT_EQ(run.rc, c.rc) << run.err.toStdString();
+        if (c.rc == 2) {
+            EXPECT_EQ(run.out, QString()) << "a refused line prints no listing";
+        }
         if (!c.err.isEmpty()) {
             EXPECT_EQ(run.err, c.err);
         }
