@@ -11,6 +11,8 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <QSet>
+
 namespace qorx::impexp {
 
 // The key of one mapping object; the parts are bound trimmed of trailing blanks, as they are
@@ -200,9 +202,18 @@ bool SingleProfileExport::exportMappingObjects(const QString& application)
                          application);
             return false;
         }
-        for (const auto& [pac, mod, tbl] : codes)
+        // A table the list holds twice is one table, as the generators take it: its object is
+        // written once (twice, its own import would refuse the folder as a repeated key).
+        QSet<QString> done;
+        for (const auto& [pac, mod, tbl] : codes) {
+            const QString key = vb::RTrim(pac) + QLatin1Char('\x01') + vb::RTrim(mod) + QLatin1Char('\x01') +
+                                vb::RTrim(tbl);
+            if (done.contains(key))
+                continue;
+            done.insert(key);
             if (!exportObject(pac, mod, tbl))
                 return false;
+        }
         return true;
     });
 }

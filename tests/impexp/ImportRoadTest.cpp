@@ -165,6 +165,28 @@ TEST_P(ImportRoad, VariablesOfSeveralLinesTravelByteForByte)
     }
 }
 
+// A target table listed twice in the dictionary's table list is one table: a flattened export
+// writes its object once, and the folder imports.
+TEST_P(ImportRoad, ATableListedTwiceInTheDictionaryIsExportedOnceAndImports)
+{
+    fixture::insertRow(*m_source, QStringLiteral("zqddi140"), {"ERPA", "td", "sls", "400"});
+    const HostRun exported = runQorx({"export-profile", "--repo", repoString(), "--root", m_root, "--profile",
+                                      QString::number(exportfixture::CustomerProfile), "--single", "--traverse"});
+    ASSERT_EQ(exported.rc, 0) << exported.err.toStdString();
+    const QString folder = exported.out.trimmed();
+    const QString headers = QString::fromLatin1(fileBytes(QDir(folder).filePath("Zqmap120.dat")));
+    EXPECT_EQ(headers.count(QStringLiteral("MO\r\n:MPRF:12\r\n:VERS:B70A\r\n:RELE:01\r\n:CUST:CUST\r\n"
+                                           ":TCPAC:td\r\n:TCMOD:sls\r\n:TFLNO:400\r\n")),
+              1)
+        << headers.toStdString();
+    TestRepository target(engine());
+    const HostRun imported =
+        runQorx({"import-profile", "--repo", target.connectionString(), "--folder", folder, "--user", "demo"});
+    EXPECT_EQ(imported.rc, 0) << imported.err.toStdString();
+    EXPECT_EQ(target.connection().scalar(QStringLiteral("select count(*) from zqmap120 where tflno = '400'")).toInt(),
+              1);
+}
+
 // A legacy profile whose lookup application is neither its source nor its target: the export
 // carries no connection of that application, and generate-legacy-xml of the imported profile says
 // so, with the row to add, after the component's own error.
