@@ -49,7 +49,7 @@ bool developmentVrc(db::Connection& db, const FunctionRequest& r, ScmState& stat
         state.errDescription = QStringLiteral("Developement VRC does not exist !");
         return false;
     }
-    state.development = {text(rows, 0), text(rows, 1), text(rows, 2)};
+    state.development = developmentVrcOf(rows, 0, r.profile, own);
     return true;
 }
 

@@ -66,8 +66,29 @@ bool readDevelopmentVrc(db::Connection& db, qint16 profile, const Vrc& standard,
                              QVariantList{profile} + vrcParams(standard));
     if (!rows.next())
         return false;
-    development = {logText(rows.value(0)), logText(rows.value(1)), logText(rows.value(2))};
+    development = developmentVrcOf(rows, 0, profile, standard);
     return true;
+}
+
+Vrc developmentVrcOf(const db::Rows& rows, int first, qint16 profile, const Vrc& standard)
+{
+    static const char* const columns[] = {"dver", "drel", "dcus"};
+    QStringList missing;
+    for (int i = 0; i < 3; ++i) {
+        if (rows.isNull(first + i))
+            missing << QLatin1String(columns[i]) + QStringLiteral(" is NULL");
+        else if (vb::Trim(rows.value(first + i).toString()).isEmpty())
+            missing << QLatin1String(columns[i]) + QStringLiteral(" is blank");
+    }
+    if (!missing.isEmpty())
+        throw Refusal{QStringLiteral("The development VRC of profile %1 is incomplete: in its zqmap105 row (mprf "
+                                     "%1, vers '%2', rele '%3', cust '%4') %5. Set dver, drel and dcus of that "
+                                     "row to the version, release and customer under which checked-out copies "
+                                     "are kept.")
+                          .arg(profile)
+                          .arg(standard.vers, standard.rele, standard.cust,
+                               missing.join(QStringLiteral(" and ")))};
+    return {rows.value(first).toString(), rows.value(first + 1).toString(), rows.value(first + 2).toString()};
 }
 
 Refusal holderRefusal(db::Connection& db, const QString& logn, const QString& prefix, QString& holder)

@@ -59,8 +59,13 @@ extern const QString kVrcWhere;
 QString logText(const db::Rows& rows, const QString& column);
 QString logText(const QVariant& value);
 
-// The development VRC of a profile's own VRC (zqmap105), none when the profile has no row.
+// The development VRC of a profile's own VRC (zqmap105), none when the profile has no row. A row
+// with a part NULL or blank is refused (developmentVrcOf).
 bool readDevelopmentVrc(db::Connection& db, qint16 profile, const Vrc& standard, Vrc& development);
+// The development VRC that columns `first` to `first` + 2 of a zqmap105 row hold (dver, drel,
+// dcus) for `profile` and its VRC `standard`. A part that is NULL or blank would keep checked-out
+// copies under a key the tables refuse, or that no reader finds: Refusal naming the row.
+Vrc developmentVrcOf(const db::Rows& rows, int first, qint16 profile, const Vrc& standard);
 
 // The refusal for a component whose lock another user holds: `prefix` followed by the holder's
 // name and "." when zqusr100 knows the holder (compared as varbinary), else "The user who checked

@@ -93,6 +93,49 @@ TEST_P(ScmCommandTest, ReadingACheckedOutObjectOfNoDictionaryTableDoesNotDenyThe
     EXPECT_FALSE(r.err.contains(QStringLiteral("has no mapping object"))) << r.err.toStdString();
 }
 
+// A development VRC with a part NULL or blank is refused in a plain sentence that names the
+// zqmap105 row, for an object and a library function alike, where the engine's NOT NULL
+// constraint spoke before; nothing is checked out.
+TEST_P(ScmCommandTest, ADevelopmentVrcWithoutAPartIsRefusedNamingItsRow)
+{
+    const struct
+    {
+        const char* name;
+        const char* set;
+        const char* said;
+    } cases[] = {
+        {"NullVersion", "dver = NULL", "dver is NULL"},
+        {"NullRelease", "drel = NULL", "drel is NULL"},
+        {"NullCustomer", "dcus = NULL", "dcus is NULL"},
+        {"BlankCustomer", "dcus = '  '", "dcus is blank"},
+        {"TwoParts", "dver = NULL, dcus = NULL", "dver is NULL and dcus is NULL"},
+    };
+    const QStringList actions[] = {
+        QStringList{QStringLiteral("scm"), QStringLiteral("checkout")} + object(QStringLiteral("tcibd001")),
+        {QStringLiteral("scm"), QStringLiteral("function"), QStringLiteral("checkout"), QStringLiteral("--profile"),
+         QStringLiteral("2"), QStringLiteral("--name"), QStringLiteral("calc.price"), QStringLiteral("--user"),
+         QStringLiteral("admin")},
+    };
+    const QString copies = QStringLiteral("select (select count(*) from zqmap120) + (select count(*) from zqlib100)");
+    const QStringList before = rows(copies);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("update zqmap105 set %1 where mprf = 2").arg(QLatin1String(c.set)));
+        for (const QStringList& action : actions) {
+            SCOPED_TRACE(action.join(QLatin1Char(' ')).toStdString());
+            const HostRun r = qorx(action);
+            EXPECT_EQ(r.rc, 1);
+            EXPECT_EQ(r.err, QStringLiteral("qorx scm: The development VRC of profile 2 is incomplete: in its "
+                                            "zqmap105 row (mprf 2, vers 'B61A', rele '01', cust 'CUS1') %1. Set "
+                                            "dver, drel and dcus of that row to the version, release and "
+                                            "customer under which checked-out copies are kept.\n")
+                                 .arg(QLatin1String(c.said)));
+        }
+        EXPECT_EQ(rows(copies), before);
+        exec(QStringLiteral("update zqmap105 set dver = 'DEV1', drel = '01', dcus = 'CUS1' where mprf = 2"));
+    }
+}
+
 // A legacy profile's object keeps the case of its names, and its rule for the field dsca saved
 // from an element written DSCA used to be stored under DSCA: the check-in then recorded dsca as
 // removed and DSCA as added. The rule is saved under the field's spelling and checked in as a
