@@ -137,23 +137,25 @@ void explainNoneListed(const QString& repo, int mprf, const QString& objects, Io
     const QString tapp =
         c->scalar(QStringLiteral("select tapp from zqmap100 where mprf = ?"), {mprf}).toString().trimmed();
     const auto isTable = [&](const QString& code) {
-        return c->scalar(QStringLiteral("select count(*) from zqddi140 where appl = ? and cpac = ? and cmod = ? and "
-                                        "flno = ?"),
+        return c->scalar(QStringLiteral(
+                             "select count(*) from zqddi140 where appl = ? and cpac = ? and cmod = ? and "
+                             "flno = ?"),
                          {tapp, code.left(2), code.mid(2, 3), code.mid(5)})
                    .toLongLong() > 0;
     };
     const auto hasObject = [&](const QString& code) {
-        return c->scalar(QStringLiteral("select count(*) from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? "
-                                        "and tflno = ?"),
-                         {mprf, code.left(2), code.mid(2, 3), code.mid(5)})
+        return c->scalar(
+                    QStringLiteral("select count(*) from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? "
+                                   "and tflno = ?"),
+                    {mprf, code.left(2), code.mid(2, 3), code.mid(5)})
                    .toLongLong() > 0;
     };
     for (const QString& given : objects.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString t = given.trimmed();
         io.err << "qorx generate-xml: " << t << ": ";
         if (t != t.toLower() && isTable(t.toLower()))
-            io.err << "no table of the dictionary of application " << tapp << " under this code; " << t.toLower()
-                   << " is one (codes are matched as written)\n";
+            io.err << "no table of the dictionary of application " << tapp << " under this code; "
+                   << t.toLower() << " is one (codes are matched as written)\n";
         else if (hasObject(t))
             io.err << "not a table of the dictionary of application " << tapp
                    << " (zqddi140), though profile " << mprf

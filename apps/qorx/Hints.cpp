@@ -116,7 +116,8 @@ void warnNothingToRead(const QString& xml, const QString& repo, int profile, con
                                         "rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?"),
                          {profile, schema::boundVrc(vrc.value(0)), schema::boundVrc(vrc.value(1)),
                           schema::boundVrc(vrc.value(2)), schema::boundCode(code.mid(0, 2), legacyTarget),
-                          schema::boundCode(code.mid(2, 3), legacyTarget), schema::boundCode(code.mid(5), legacyTarget)})
+                          schema::boundCode(code.mid(2, 3), legacyTarget),
+                          schema::boundCode(code.mid(5), legacyTarget)})
                 .toLongLong() > 0;
     } catch (const QorxError&) {
     }
@@ -161,17 +162,21 @@ void explainMissingLookup(const QString& repo, int profile, Io& io)
     try {
         const std::shared_ptr<db::Connection> c = db::Connection::open(repo);
         const QString lookup =
-            c->scalar(QStringLiteral("select apln from zqmap100 where mprf = ?"), {profile}).toString().trimmed();
+            c->scalar(QStringLiteral("select apln from zqmap100 where mprf = ?"), {profile})
+                .toString()
+                .trimmed();
         if (lookup.isEmpty() ||
-            c->scalar(QStringLiteral("select count(*) from zqddi101 where appl = ?"), {lookup}).toLongLong() > 0)
+            c->scalar(QStringLiteral("select count(*) from zqddi101 where appl = ?"), {lookup}).toLongLong() >
+                0)
             return;
-        io.err << "qorx generate-legacy-xml: the lookup application " << lookup << " of profile " << profile
-               << " (zqmap100.apln) has no connection in this repository: add its zqddi101 row, appl '" << lookup
-               << "' with the data source (sour), login (logn) and password (pswd) that the scripts' lookups "
-                  "use (see "
-               << kProfilesSection
-               << "), or clear apln. An export carries that row only for a legacy application (zqddi100.extn 0) "
-                  "that is the source or target of an exported profile, so an imported profile can lack it.\n";
+        io.err
+            << "qorx generate-legacy-xml: the lookup application " << lookup << " of profile " << profile
+            << " (zqmap100.apln) has no connection in this repository: add its zqddi101 row, appl '" << lookup
+            << "' with the data source (sour), login (logn) and password (pswd) that the scripts' lookups "
+               "use (see "
+            << kProfilesSection
+            << "), or clear apln. An export carries that row only for a legacy application (zqddi100.extn 0) "
+               "that is the source or target of an exported profile, so an imported profile can lack it.\n";
     } catch (const QorxError&) {
     }
 }

@@ -21,8 +21,9 @@ QString unfinished(db::Connection& c, const QString& app)
     {
         db::RunLock load(c, dict::DictionaryLoader::runKey(app));
         if (!load.tryHoldForTransaction(db::LockMode::Shared))
-            return QStringLiteral("the dictionary of application %1 is being loaded%2: generate once the load "
-                                  "has finished")
+            return QStringLiteral(
+                       "the dictionary of application %1 is being loaded%2: generate once the load "
+                       "has finished")
                 .arg(app, heldBy(load.holder()));
         if (dict::DictionaryLoader::leftUndone(c, app, load.leftOver()))
             return QStringLiteral("a load of the dictionary of application %1 did not finish%2: run qorx "

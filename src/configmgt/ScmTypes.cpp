@@ -81,13 +81,13 @@ Vrc developmentVrcOf(const db::Rows& rows, int first, qint16 profile, const Vrc&
             missing << QLatin1String(columns[i]) + QStringLiteral(" is blank");
     }
     if (!missing.isEmpty())
-        throw Refusal{QStringLiteral("The development VRC of profile %1 is incomplete: in its zqmap105 row (mprf "
-                                     "%1, vers '%2', rele '%3', cust '%4') %5. Set dver, drel and dcus of that "
-                                     "row to the version, release and customer under which checked-out copies "
-                                     "are kept.")
-                          .arg(profile)
-                          .arg(standard.vers, standard.rele, standard.cust,
-                               missing.join(QStringLiteral(" and ")))};
+        throw Refusal{
+            QStringLiteral("The development VRC of profile %1 is incomplete: in its zqmap105 row (mprf "
+                           "%1, vers '%2', rele '%3', cust '%4') %5. Set dver, drel and dcus of that "
+                           "row to the version, release and customer under which checked-out copies "
+                           "are kept.")
+                .arg(profile)
+                .arg(standard.vers, standard.rele, standard.cust, missing.join(QStringLiteral(" and ")))};
     return {rows.value(first).toString(), rows.value(first + 1).toString(), rows.value(first + 2).toString()};
 }
 

@@ -206,8 +206,8 @@ bool SingleProfileExport::exportMappingObjects(const QString& application)
         // written once (twice, its own import would refuse the folder as a repeated key).
         QSet<QString> done;
         for (const auto& [pac, mod, tbl] : codes) {
-            const QString key = vb::RTrim(pac) + QLatin1Char('\x01') + vb::RTrim(mod) + QLatin1Char('\x01') +
-                                vb::RTrim(tbl);
+            const QString key =
+                vb::RTrim(pac) + QLatin1Char('\x01') + vb::RTrim(mod) + QLatin1Char('\x01') + vb::RTrim(tbl);
             if (done.contains(key))
                 continue;
             done.insert(key);

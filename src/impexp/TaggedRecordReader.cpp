@@ -172,7 +172,8 @@ void TaggedRecordReader::refuseMisplaced(QByteArrayView line, const QString& due
 {
     throw QorxError(InvalidFileFormat, m_file.name(),
                     QStringLiteral("Invalid file format: %1 is \"%2\" where %3 is due")
-                        .arg(where(m_file.line()), QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 40))), due));
+                        .arg(where(m_file.line()),
+                             QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 40))), due));
 }
 
 void TaggedRecordReader::refuseControl(QByteArrayView line, const Prepared& p) const
@@ -180,10 +181,11 @@ void TaggedRecordReader::refuseControl(QByteArrayView line, const Prepared& p) c
     const int c = controlIn(line);
     if (c < 0)
         return;
-    throw QorxError(InvalidFileFormat, m_file.name(),
-                    QStringLiteral("Invalid file format: %1: %2 holds a control character (code %3)")
-                        .arg(where(m_file.line()), QLatin1String(p.line->column ? p.line->column : p.line->tag))
-                        .arg(c));
+    throw QorxError(
+        InvalidFileFormat, m_file.name(),
+        QStringLiteral("Invalid file format: %1: %2 holds a control character (code %3)")
+            .arg(where(m_file.line()), QLatin1String(p.line->column ? p.line->column : p.line->tag))
+            .arg(c));
 }
 
 QByteArrayView TaggedRecordReader::tagLine(const Prepared& p)

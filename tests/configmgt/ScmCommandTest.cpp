@@ -78,8 +78,9 @@ TEST_P(ScmCommandTest, ReadingACheckedOutObjectOfNoDictionaryTableDoesNotDenyThe
     const QStringList target = object(QStringLiteral("tcibd001"));
     HostRun r = scmCommand(QStringLiteral("checkout"), target);
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    ASSERT_EQ(rows(QStringLiteral("select count(*) from zqmap120 where mprf = 2 and rele = 'D' and cust = 'DV'")),
-              QStringList{"1"});
+    ASSERT_EQ(
+        rows(QStringLiteral("select count(*) from zqmap120 where mprf = 2 and rele = 'D' and cust = 'DV'")),
+        QStringList{"1"});
     exec(QStringLiteral("delete from zqddi150 where cpac = 'tc' and cmod = 'ibd' and flno = '001'"));
     exec(QStringLiteral("delete from zqddi140 where cpac = 'tc' and cmod = 'ibd' and flno = '001'"));
     r = qorx(QStringList{QStringLiteral("mo"), QStringLiteral("read")} + target);
@@ -87,8 +88,9 @@ TEST_P(ScmCommandTest, ReadingACheckedOutObjectOfNoDictionaryTableDoesNotDenyThe
     EXPECT_TRUE(r.out.contains(QStringLiteral(">tcibd001.dsca<"))) << r.out.toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("qorx mo read: the dictionary of its target application ")))
         << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral(" has no table tcibd001: the XML holds the object's rules but no "
-                                              "target fields")))
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral(" has no table tcibd001: the XML holds the object's rules but no "
+                                      "target fields")))
         << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("has no mapping object"))) << r.err.toStdString();
 }
@@ -112,11 +114,12 @@ TEST_P(ScmCommandTest, ADevelopmentVrcWithoutAPartIsRefusedNamingItsRow)
     };
     const QStringList actions[] = {
         QStringList{QStringLiteral("scm"), QStringLiteral("checkout")} + object(QStringLiteral("tcibd001")),
-        {QStringLiteral("scm"), QStringLiteral("function"), QStringLiteral("checkout"), QStringLiteral("--profile"),
-         QStringLiteral("2"), QStringLiteral("--name"), QStringLiteral("calc.price"), QStringLiteral("--user"),
-         QStringLiteral("admin")},
+        {QStringLiteral("scm"), QStringLiteral("function"), QStringLiteral("checkout"),
+         QStringLiteral("--profile"), QStringLiteral("2"), QStringLiteral("--name"),
+         QStringLiteral("calc.price"), QStringLiteral("--user"), QStringLiteral("admin")},
     };
-    const QString copies = QStringLiteral("select (select count(*) from zqmap120) + (select count(*) from zqlib100)");
+    const QString copies =
+        QStringLiteral("select (select count(*) from zqmap120) + (select count(*) from zqlib100)");
     const QStringList before = rows(copies);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,11 +128,12 @@ TEST_P(ScmCommandTest, ADevelopmentVrcWithoutAPartIsRefusedNamingItsRow)
             SCOPED_TRACE(action.join(QLatin1Char(' ')).toStdString());
             const HostRun r = qorx(action);
             EXPECT_EQ(r.rc, 1);
-            EXPECT_EQ(r.err, QStringLiteral("qorx scm: The development VRC of profile 2 is incomplete: in its "
-                                            "zqmap105 row (mprf 2, vers 'B61A', rele '01', cust 'CUS1') %1. Set "
-                                            "dver, drel and dcus of that row to the version, release and "
-                                            "customer under which checked-out copies are kept.\n")
-                                 .arg(QLatin1String(c.said)));
+            EXPECT_EQ(r.err,
+                      QStringLiteral("qorx scm: The development VRC of profile 2 is incomplete: in its "
+                                     "zqmap105 row (mprf 2, vers 'B61A', rele '01', cust 'CUS1') %1. Set "
+                                     "dver, drel and dcus of that row to the version, release and "
+                                     "customer under which checked-out copies are kept.\n")
+                          .arg(QLatin1String(c.said)));
         }
         EXPECT_EQ(rows(copies), before);
         exec(QStringLiteral("update zqmap105 set dver = 'DEV1', drel = '01', dcus = 'CUS1' where mprf = 2"));

@@ -215,10 +215,12 @@ TEST_F(SqliteDirectTest, TextsOfAUtf16DatabaseReadAsTheDriverReadsThem)
 // characters a text holds.
 TEST_F(SqliteDirectTest, TextsThatAreNotUtf8ReadAsTheReplacementCharacter)
 {
-    for (const QByteArray& hex : {QByteArray("e282"), QByteArray("80"), QByteArray("a09b"), QByteArray("61c29b80")}) {
+    for (const QByteArray& hex :
+         {QByteArray("e282"), QByteArray("80"), QByteArray("a09b"), QByteArray("61c29b80")}) {
         SCOPED_TRACE(hex.toStdString());
         const QByteArray bytes = QByteArray::fromHex(hex);
-        const QString sql = QStringLiteral("select cast(x'") + QLatin1String(hex) + QStringLiteral("' as text)");
+        const QString sql =
+            QStringLiteral("select cast(x'") + QLatin1String(hex) + QStringLiteral("' as text)");
         QSqlQuery q(m_c->database());
         ASSERT_TRUE(q.exec(sql) && q.next()) << q.lastError().text().toStdString();
         auto rows = m_c->query(sql);

@@ -240,9 +240,9 @@ TEST_P(GenerationAfterAnInterruptedLoad, NamesTheLoadAndItsRecovery)
     writeDictionary(folder, "old");
     ASSERT_EQ(qorx(load, false).rc, 0);
     test::fixture::insertRow(connection(), "zqmap100",
-                             {1, "LEG", "APP", "B61A", "01", "CUS1", QVariant(), QVariant(), QVariant(), "Profile",
-                              "N", 1, QByteArray("admin"), QVariant(), QVariant(), QVariant(), QVariant(),
-                              QVariant()});
+                             {1, "LEG", "APP", "B61A", "01", "CUS1", QVariant(), QVariant(), QVariant(),
+                              "Profile", "N", 1, QByteArray("admin"), QVariant(), QVariant(), QVariant(),
+                              QVariant(), QVariant()});
     writeDictionary(folder, "new");
     stopAfter(stop().afterCopy, stop().signal);
     ASSERT_TRUE(qorx(load, true).crashed);
@@ -251,30 +251,35 @@ TEST_P(GenerationAfterAnInterruptedLoad, NamesTheLoadAndItsRecovery)
     QDir().mkpath(out);
     for (const char* command : {"generate-xml", "generate-legacy-xml"}) {
         SCOPED_TRACE(command);
-        const QStringList generate{QLatin1String(command), "--profile", "1", "--objects", "tccom001", "--out", out};
+        const QStringList generate{
+            QLatin1String(command), "--profile", "1", "--objects", "tccom001", "--out", out};
         const Run refused = qorx(generate, false);
         EXPECT_EQ(refused.rc, 1);
-        EXPECT_TRUE(refused.err.contains(QStringLiteral("qorx %1: a load of the dictionary of application APP "
-                                                        "did not finish (")
-                                             .arg(QLatin1String(command))))
+        EXPECT_TRUE(
+            refused.err.contains(QStringLiteral("qorx %1: a load of the dictionary of application APP "
+                                                "did not finish (")
+                                     .arg(QLatin1String(command))))
             << refused.err.toStdString();
-        EXPECT_TRUE(refused.err.contains("run qorx load-dictionary --recover APP")) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains("run qorx load-dictionary --recover APP"))
+            << refused.err.toStdString();
         EXPECT_FALSE(refused.err.contains("select a valid range")) << refused.err.toStdString();
         EXPECT_TRUE(QDir(out).isEmpty());
     }
     ASSERT_EQ(qorx({"load-dictionary", "--recover", "APP"}, false).rc, 0);
-    const Run after = qorx({"generate-legacy-xml", "--profile", "1", "--objects", "tccom001", "--out", out}, false);
+    const Run after =
+        qorx({"generate-legacy-xml", "--profile", "1", "--objects", "tccom001", "--out", out}, false);
     EXPECT_FALSE(after.err.contains("did not finish")) << after.err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engines, GenerationAfterAnInterruptedLoad,
-    ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
-                       ::testing::Values(Stop{"KilledAfterCopy2", 2, "KILL", false})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == db::Engine::SQLite ? "SQLite_" : "PostgreSQL_") +
-               std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Engines, GenerationAfterAnInterruptedLoad,
+                         ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
+                                            ::testing::Values(Stop{"KilledAfterCopy2", 2, "KILL", false})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == db::Engine::SQLite
+                                                    ? "SQLite_"
+                                                    : "PostgreSQL_") +
+                                    std::get<1>(info.param).name;
+                         });
 
 class InterruptedSourceImport : public InterruptedRun
 {

@@ -76,7 +76,8 @@ protected:
         const QString where = QStringLiteral(" where mprf = ? and tflno = '001' and fdnm = 'dsca'");
         const qint64 changed =
             engine() == qorx::db::Engine::SQLite
-                ? repo->connection().exec(QStringLiteral("update zqmap140 set mrul = cast(? as text)") + where,
+                ? repo->connection().exec(QStringLiteral("update zqmap140 set mrul = cast(? as text)") +
+                                              where,
                                           {QByteArray("items.desc") + stray, g.profile})
                 : repo->connection().exec(QStringLiteral("update zqmap140 set mrul = ?") + where,
                                           {QStringLiteral("items.desc\ufffd"), g.profile});
@@ -96,8 +97,15 @@ TEST_P(RuleBytesNotUtf8, TheObjectIsRefusedNamingTheField)
         storeRule(stray);
         const QString out = temp.file(QStringLiteral("out%1").arg(++n));
         QDir().mkpath(out);
-        QStringList args{QLatin1String(g.command), "--repo", repo->connectionString(), "--profile",
-                         QString::number(g.profile), "--objects", "tcibd001", "--out", out};
+        QStringList args{QLatin1String(g.command),
+                         "--repo",
+                         repo->connectionString(),
+                         "--profile",
+                         QString::number(g.profile),
+                         "--objects",
+                         "tcibd001",
+                         "--out",
+                         out};
         if (g.option)
             args << QLatin1String(g.option);
         const HostRun r = runQorx(args);
@@ -107,15 +115,13 @@ TEST_P(RuleBytesNotUtf8, TheObjectIsRefusedNamingTheField)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, RuleBytesNotUtf8,
-                         ::testing::Combine(::testing::Values(qorx::db::Engine::SQLite,
-                                                              qorx::db::Engine::PostgreSQL),
-                                            ::testing::ValuesIn(Generators)),
-                         [](const ::testing::TestParamInfo<Param>& info) {
-                             return std::string(std::get<0>(info.param) == qorx::db::Engine::SQLite
-                                                    ? "SQLite_"
-                                                    : "PostgreSQL_") +
-                                    std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Generators, RuleBytesNotUtf8,
+    ::testing::Combine(::testing::Values(qorx::db::Engine::SQLite, qorx::db::Engine::PostgreSQL),
+                       ::testing::ValuesIn(Generators)),
+    [](const ::testing::TestParamInfo<Param>& info) {
+        return std::string(std::get<0>(info.param) == qorx::db::Engine::SQLite ? "SQLite_" : "PostgreSQL_") +
+               std::get<1>(info.param).name;
+    });
 
 } // namespace

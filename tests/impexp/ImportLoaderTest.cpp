@@ -304,8 +304,8 @@ TEST_P(ImportLoaderRules, EachRecordStoresItsOwnValuesBesideTheRecordBefore)
         const char* text;
     };
     const Record records[] = {
-        {"1", "a", "r", "1", "A", ""},  {"2", "b", "r", "1", "A", "x"},  {"1", "c", "s", "0", "", ""},
-        {"1", "d", "s", "0", "", ""},   {"1", "e", "", "1", " A", "x"}, {"3", "f", "r", "1", "A", "x"},
+        {"1", "a", "r", "1", "A", ""},   {"2", "b", "r", "1", "A", "x"}, {"1", "c", "s", "0", "", ""},
+        {"1", "d", "s", "0", "", ""},    {"1", "e", "", "1", " A", "x"}, {"3", "f", "r", "1", "A", "x"},
         {"3", "g", "r", "01", "A", "x"},
     };
     QStringList lines;

@@ -46,7 +46,8 @@ const Refused Cases[] = {
      "Zqmap140.dat line 29 of the record that begins on line 19 is \"tcibd001.item\" where \":MRUL:START\" "
      "is due"},
     {"QueryWithoutItsStartLine", "Zqmap130.dat", ":QURY:START\r\n", "",
-     "Zqmap130.dat line 13 of the record that begins on line 1 is \"select tcibd001.*\" where \":QURY:START\" "
+     "Zqmap130.dat line 13 of the record that begins on line 1 is \"select tcibd001.*\" where "
+     "\":QURY:START\" "
      "is due"},
     {"NegativeDumpNumber", "Zqmap140.dat", ":DNUM:1\r\n", ":DNUM:-1\r\n",
      "Zqmap140.dat line 9 of the record that begins on line 1: dnum \"-1\" where a dump number from 0 to "
@@ -57,7 +58,8 @@ const Refused Cases[] = {
      "Zqmap140.dat line 14 of the record that begins on line 1: type \"7\" where a rule type 0 or 1 is due"},
     {"RevisionRuleTypeOutsideTheStoredSet", "Zqmap145.dat", ":TYPE:0\r\n", ":TYPE:-1\r\n",
      "Zqmap145.dat line 15 of the record that begins on line 1: type \"-1\" where a rule type 0 or 1 is due"},
-    {"RecordCountThatIsNoNumber", "ExportMR.log", "Records in Zqmap140.dat : 3", "Records in Zqmap140.dat : three",
+    {"RecordCountThatIsNoNumber", "ExportMR.log", "Records in Zqmap140.dat : 3",
+     "Records in Zqmap140.dat : three",
      "ExportMR.log line 116 gives the record count \"three\" for Zqmap140.dat, where a whole number is due"},
     {"NulInARule", "Zqmap140.dat", "tcibd001.item", QByteArray("tcibd001\0.item", 14),
      "Zqmap140.dat line 30 of the record that begins on line 19: mrul holds a control character (code 0)"},
@@ -108,7 +110,8 @@ TEST_P(ImportRefusedValue, IsRefusedNamingFileRecordAndLineAndStoresNothing)
     writeBytes(path, bytes.replace(at, r.from.size(), r.to));
     const QStringList before = tableRows(m_target->connection(), allTables());
 
-    const HostRun run = runQorx({"import-profile", "--repo", m_target->connectionString(), "--folder", m_folder});
+    const HostRun run =
+        runQorx({"import-profile", "--repo", m_target->connectionString(), "--folder", m_folder});
     EXPECT_EQ(run.rc, 1) << run.err.toStdString();
     EXPECT_EQ(run.out, QString());
     EXPECT_TRUE(run.err.contains(QLatin1String(r.error))) << run.err.toStdString();

@@ -170,8 +170,9 @@ TEST_P(ImportRoad, VariablesOfSeveralLinesTravelByteForByte)
 TEST_P(ImportRoad, ATableListedTwiceInTheDictionaryIsExportedOnceAndImports)
 {
     fixture::insertRow(*m_source, QStringLiteral("zqddi140"), {"ERPA", "td", "sls", "400"});
-    const HostRun exported = runQorx({"export-profile", "--repo", repoString(), "--root", m_root, "--profile",
-                                      QString::number(exportfixture::CustomerProfile), "--single", "--traverse"});
+    const HostRun exported =
+        runQorx({"export-profile", "--repo", repoString(), "--root", m_root, "--profile",
+                 QString::number(exportfixture::CustomerProfile), "--single", "--traverse"});
     ASSERT_EQ(exported.rc, 0) << exported.err.toStdString();
     const QString folder = exported.out.trimmed();
     const QString headers = QString::fromLatin1(fileBytes(QDir(folder).filePath("Zqmap120.dat")));
@@ -180,10 +181,12 @@ TEST_P(ImportRoad, ATableListedTwiceInTheDictionaryIsExportedOnceAndImports)
               1)
         << headers.toStdString();
     TestRepository target(engine());
-    const HostRun imported =
-        runQorx({"import-profile", "--repo", target.connectionString(), "--folder", folder, "--user", "demo"});
+    const HostRun imported = runQorx(
+        {"import-profile", "--repo", target.connectionString(), "--folder", folder, "--user", "demo"});
     EXPECT_EQ(imported.rc, 0) << imported.err.toStdString();
-    EXPECT_EQ(target.connection().scalar(QStringLiteral("select count(*) from zqmap120 where tflno = '400'")).toInt(),
+    EXPECT_EQ(target.connection()
+                  .scalar(QStringLiteral("select count(*) from zqmap120 where tflno = '400'"))
+                  .toInt(),
               1);
 }
 
@@ -195,13 +198,15 @@ TEST_P(ImportRoad, AnImportedProfileWithoutItsLookupConnectionSaysWhatToAdd)
     fixture::insertRow(*m_source, QStringLiteral("zqddi101"), {"LOOKUP", "LOOKUPDSN", "reader", "secret"});
     const std::unique_ptr<TestRepository> target = travel(Roads[0]);
     ASSERT_TRUE(target);
-    EXPECT_EQ(target->connection().scalar(QStringLiteral("select count(*) from zqddi101 where appl = 'LOOKUP'")).toInt(),
+    EXPECT_EQ(target->connection()
+                  .scalar(QStringLiteral("select count(*) from zqddi101 where appl = 'LOOKUP'"))
+                  .toInt(),
               0);
     const QString out = m_temp.file(QStringLiteral("legacy-xml"));
     QDir().mkpath(out);
-    const HostRun run = runQorx({"generate-legacy-xml", "--repo", target->connectionString(), "--profile",
-                                 QString::number(exportfixture::CustomerProfile), "--objects", "tdsls400",
-                                 "--out", out});
+    const HostRun run =
+        runQorx({"generate-legacy-xml", "--repo", target->connectionString(), "--profile",
+                 QString::number(exportfixture::CustomerProfile), "--objects", "tdsls400", "--out", out});
     EXPECT_EQ(run.rc, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Error encountered while Creating LookupApplication file\n")))
         << run.err.toStdString();

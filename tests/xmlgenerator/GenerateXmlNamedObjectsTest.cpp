@@ -37,12 +37,14 @@ const char* const NoDocument =
 const NoneListed Cases[] = {
     {"NeitherTableNorObject",
      "tdnon001",
-     {"qorx generate-xml: tdnon001: neither a table of the dictionary of application tapp nor a mapping object "
+     {"qorx generate-xml: tdnon001: neither a table of the dictionary of application tapp nor a mapping "
+      "object "
       "in profile 1\n",
       NoDocument}},
     {"TableInAnotherLetterCase",
      "TDCUS001",
-     {"qorx generate-xml: TDCUS001: no table of the dictionary of application tapp under this code; tdcus001 is "
+     {"qorx generate-xml: TDCUS001: no table of the dictionary of application tapp under this code; tdcus001 "
+      "is "
       "one (codes are matched as written)\n",
       NoDocument}},
     {"ObjectWithoutItsTable",
@@ -67,7 +69,8 @@ class GenerateXmlNamedObjects : public ::testing::TestWithParam<Param>
 protected:
     void SetUp() override
     {
-        if (std::get<0>(GetParam()) == db::Engine::PostgreSQL && !qorx::test::TestRepository::postgresAvailable())
+        if (std::get<0>(GetParam()) == db::Engine::PostgreSQL &&
+            !qorx::test::TestRepository::postgresAvailable())
             GTEST_SKIP() << "QORX_TEST_PG is not set";
         repo = std::make_unique<qorx::test::TestRepository>(std::get<0>(GetParam()));
         RepositoryRows rows = sampleRows();
@@ -86,8 +89,8 @@ TEST_P(GenerateXmlNamedObjects, NoneATableOfTheDictionaryNamesEachWithWhy)
     const NoneListed& c = std::get<1>(GetParam());
     const QString out = temp.file(QStringLiteral("out"));
     QDir().mkpath(out);
-    const HostRun r = runQorx({"generate-xml", "--repo", repo->connectionString(), "--profile", "1", "--out", out,
-                               "--objects", QLatin1String(c.objects)});
+    const HostRun r = runQorx({"generate-xml", "--repo", repo->connectionString(), "--profile", "1", "--out",
+                               out, "--objects", QLatin1String(c.objects)});
     EXPECT_EQ(r.rc, 1);
     qsizetype from = 0;
     for (const char* line : c.said) {
@@ -104,8 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, GenerateXmlNamedObjects,
                          ::testing::Combine(::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
                                             ::testing::ValuesIn(Cases)),
                          [](const ::testing::TestParamInfo<Param>& info) {
-                             return std::string(std::get<0>(info.param) == db::Engine::SQLite ? "SQLite_"
-                                                                                               : "PostgreSQL_") +
+                             return std::string(std::get<0>(info.param) == db::Engine::SQLite
+                                                    ? "SQLite_"
+                                                    : "PostgreSQL_") +
                                     std::get<1>(info.param).name;
                          });
 
