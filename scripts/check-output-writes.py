@@ -125,6 +125,13 @@ ALLOWED = {
         ("src/serverinfo/TarvoServerFyloInfo.cpp", "file copy"),
         ("src/serverinfo/TarvoServerFyloInfo.cpp", "rename"),
     ],
+    # A lock file is written whole under no name (or a private temporary one) and linked into its
+    # place, which a link never takes from a file already there; a lock left behind is opened to
+    # be locked and to name its new holder.
+    "lock files": [
+        ("src/platform/FileLock.cpp", "system open flags"),
+        ("src/platform/FileLock.cpp", "link"),
+    ],
     # Stand-ins of the target server's programs, which write as the outside programs do.
     "stand-ins of outside programs": [
         ("apps/ozqgctobjectgen/main.cpp", "open flags"),

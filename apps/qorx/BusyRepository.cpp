@@ -1,5 +1,6 @@
 #include "BusyRepository.h"
 
+#include "BusyText.h"
 #include "QorxError.h"
 #include "RepositorySchema.h"
 #include "db/Database.h"
@@ -10,12 +11,9 @@ void reportBusyRepository(const QString& command, const db::BusyWatch& watch, Io
 {
     if (!watch.busy())
         return;
-    const QString waited = QString::number(watch.waitedMs() / 1000.0, 'g', 10);
-    io.err << "qorx " << command << ": the repository is busy: " << watch.holder()
-           << ", and the wait for it ran out after " << waited
-           << (waited == QLatin1String("1") ? " second" : " seconds")
-           << ". Try again once that program has finished, or let commands wait longer with "
-              "QORX_LOCK_TIMEOUT=SECONDS (see docs/repository.md)\n";
+    io.err << "qorx " << command << ": "
+           << busySentence(QStringLiteral("the repository"), watch.holder(), watch.waitedMs())
+           << " (see docs/repository.md)\n";
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qorx::secrets {
@@ -20,7 +21,7 @@ constexpr int kSlots = 16;
 // Read by the signal handler: plain buffers and atomic flags only. Every member has its initial
 // value, so that the table is zero-filled at load time: an initialiser run at start-up would touch
 // one page per slot in every program that links the platform.
-enum class Kind : char { File, PutBack, Folder };
+enum class Kind : char { File, PutBack, Folder, OwnFile };
 
 struct Slot
 {
@@ -28,6 +29,9 @@ struct Slot
     Kind kind = Kind::File;
     char path[PATH_MAX]{};
     char target[PATH_MAX]{};
+    // OwnFile: the file the name is to stand for.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 Slot g_slots[kSlots];
 QMutex g_mutex;
@@ -89,7 +93,13 @@ void removeAndEnd(int signal)
     for (Slot& slot : g_slots) {
         if (!slot.used.load())
             continue;
+        struct stat now
+        {
+        };
         if (slot.kind == Kind::File)
+            ::unlink(slot.path);
+        else if (slot.kind == Kind::OwnFile && ::stat(slot.path, &now) == 0 && now.st_dev == slot.device &&
+                 now.st_ino == slot.inode)
             ::unlink(slot.path);
         else if (slot.kind == Kind::Folder)
             removeFolder(slot.path);
@@ -122,7 +132,7 @@ void install()
 
 namespace {
 
-void list(const QString& path, const QString& target, Kind kind)
+void list(const QString& path, const QString& target, Kind kind, dev_t device = 0, ino_t inode = 0)
 {
     const QByteArray bytes = QFile::encodeName(path);
     const QByteArray targetBytes = QFile::encodeName(target);
@@ -139,6 +149,8 @@ void list(const QString& path, const QString& target, Kind kind)
         std::memcpy(slot.path, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
         std::memcpy(slot.target, targetBytes.constData(), static_cast<size_t>(targetBytes.size()) + 1);
         slot.kind = kind;
+        slot.device = device;
+        slot.inode = inode;
         slot.used.store(true);
         return;
     }
@@ -149,6 +161,11 @@ void list(const QString& path, const QString& target, Kind kind)
 void track(const QString& path)
 {
     list(path, {}, Kind::File);
+}
+
+void trackOwnFile(const QString& path, dev_t device, ino_t inode)
+{
+    list(path, {}, Kind::OwnFile, device, inode);
 }
 
 void trackFolder(const QString& path)

@@ -9,11 +9,17 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 namespace qorx::secrets {
 
 // Lists a file; the first call installs the signal handlers, for each signal only where the host
 // has installed no handler of its own. Up to 16 files at a time; more are not covered.
 void track(const QString& path);
+// Lists a name that those signals remove only while it names the file `device` and `inode` give:
+// a name this process may not have got (a lock file it links into place, which another process
+// may have linked there first), or may have lost since.
+void trackOwnFile(const QString& path, dev_t device, ino_t inode);
 // Lists a folder that those signals remove with everything in it (a folder being written that
 // holds secrets).
 void trackFolder(const QString& path);

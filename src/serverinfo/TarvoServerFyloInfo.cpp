@@ -1,7 +1,9 @@
 #include "TarvoServerFyloInfo.h"
 
+#include "BusyText.h"
 #include "ComponentRegistry.h"
 #include "EnvironmentListing.h"
+#include "FileLock.h"
 #include "FileSystem.h"
 #include "KqcFiles.h"
 #include "KqcSettings.h"
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <cstdio>
 #include <unistd.h>
@@ -45,26 +46,23 @@ void sealPasswordLines(const QString& path, const QString& password)
 }
 
 // Serialises the runs that change one configuration file (two runs would overwrite each other's
-// command); the lock file lies beside the configuration file. A lock of a run that died is taken
-// over; SIGINT, SIGTERM and SIGHUP remove it with the run.
+// command); the lock file lies beside the configuration file. A lock of a run that ended is taken
+// over; a live one is waited for as long as every wait for a lock ($QORX_LOCK_TIMEOUT), then the
+// run fails naming its holder.
 class ConfigurationLock
 {
 public:
-    explicit ConfigurationLock(const QString& path)
-        : m_path(path + QStringLiteral(".lock")), m_lock(m_path)
+    explicit ConfigurationLock(const QString& path) : m_lock(path + QStringLiteral(".lock"))
     {
-        m_lock.setStaleLockTime(0);
-        if (!m_lock.tryLock(clientTimeoutSeconds() * 1000))
+        const int wait = db::defaultLockWaitMs();
+        if (!m_lock.tryLock(wait))
             throw QorxError(err::PathFileAccess, path,
-                            runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") + path +
-                                QStringLiteral(" is in use by another run"));
-        secrets::track(m_path);
+                            runtimeErrorText(err::PathFileAccess) + QStringLiteral(": ") +
+                                busySentence(path, m_lock.holder().text(), wait));
     }
-    ~ConfigurationLock() { secrets::untrack(m_path); }
 
 private:
-    QString m_path;
-    QLockFile m_lock;
+    FileLock m_lock;
 };
 
 // Removes a file on every exit from the scope that writes it, signals included.

@@ -5,9 +5,11 @@
 #include "TarvoServerFyloInfo.h"
 #include "TextStream.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -380,14 +382,23 @@ TEST_F(RunCommand, WrongPasswordOfTheRealClientIsAFailure)
     EXPECT_FALSE(info.error().contains(env.password()));
 }
 
+// Another run holds the file's lock (here one of an earlier version, which locked it with Qt's
+// QLockFile): the wait ends as every wait for a lock does, naming the holder.
 TEST_F(RunCommand, RunsOnOneFileWaitForEachOther)
 {
     QLockFile other(path + QStringLiteral(".lock"));
     ASSERT_TRUE(other.tryLock(0));
-    qputenv("QORX_CLIENT_TIMEOUT", "1");
+    qputenv("QORX_LOCK_TIMEOUT", "1");
     EXPECT_FALSE(run());
-    qunsetenv("QORX_CLIENT_TIMEOUT");
-    EXPECT_EQ(info.error(), QStringLiteral("75-Path/File access error: ") + path + QStringLiteral(" is in use by another run"));
+    qunsetenv("QORX_LOCK_TIMEOUT");
+    EXPECT_EQ(info.error(),
+              QStringLiteral(
+                  "75-Path/File access error: %1 is busy: process %2 holds its lock (application \"%3\", "
+                  "host %4), and the wait for it ran out after 1 second. Try again once that program has "
+                  "finished, or let commands wait longer with QORX_LOCK_TIMEOUT=SECONDS")
+                  .arg(path)
+                  .arg(QCoreApplication::applicationPid())
+                  .arg(QCoreApplication::applicationName(), QSysInfo::machineHostName()));
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), original);

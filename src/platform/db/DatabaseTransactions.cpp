@@ -1,5 +1,7 @@
 #include "DatabaseInternal.h"
 
+#include "BusyText.h"
+
 #include <QCryptographicHash>
 
 #include <QtEndian>
@@ -75,13 +77,6 @@ int BusyWatch::waitedMs() const
 }
 
 namespace {
-
-// "30 seconds", "0.5 seconds", "1 second".
-QString secondsText(int ms)
-{
-    const QString n = QString::number(ms / 1000.0, 'g', 10);
-    return n + (n == QLatin1String("1") ? QStringLiteral(" second") : QStringLiteral(" seconds"));
-}
 
 // The other sessions of the database that hold a lock a writer waits for: a table locked against
 // writers, a row or transaction (every transaction that wrote holds its own), an advisory lock.
