@@ -76,7 +76,7 @@ mkdir -p "$work/xml"
 "$qorx" generate-xml --repo "$work/qorx.db" --profile 1 --range td aaa 000 tz zzz 999 --option 5 --traverse \
   --out "$work/xml" --clear --include-2gb-check --log "$work/xml-generation.log"
 cat "$work/xml-generation.log"
-find "$work/xml" -name '*.XML' -print0 | xargs -0 build/bin/xmlcheck
+find "$work/xml" -name '*.XML' -print0 | xargs -0 build/bin/xmlcheck --encoding ISO-8859-1
 head -c 600 "$work/xml/tdsls/xtdsls4000.XML"; echo
 
 step "Script generation: the generated XML and the sample conversion object become target-ERP library scripts"

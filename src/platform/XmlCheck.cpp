@@ -42,26 +42,64 @@ QString declaredEncoding(const QString& start)
     return m.hasMatch() ? m.captured(2) : QString();
 }
 
+// The encoding a document's bytes are read in, and where its byte-order mark ends.
+struct DocumentEncoding
+{
+    QByteArray name;
+    qsizetype bodyStart = 0;
+    bool named = true; // by a byte-order mark or a declaration, else the fallback
+};
+
+DocumentEncoding documentEncoding(const QByteArray& bytes, const char* fallback)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {"UTF-8", 3};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {"UTF-16BE", 2};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {"UTF-16LE", 2};
+    const QByteArray declared = declaredEncoding(QString::fromLatin1(bytes.left(256))).toLatin1();
+    if (declared.isEmpty())
+        return {fallback, 0, false};
+    return {declared, 0};
+}
+
+// Sets the line and column (from 1, in characters) of the first byte that is not valid in the
+// document's encoding: a checker that names no place leaves the user to search a large file.
+void placeFirstBadByte(const QByteArray& bytes, const char* fallback, XmlCheckResult& result)
+{
+    const DocumentEncoding encoding = documentEncoding(bytes, fallback);
+    QStringDecoder decoder(encoding.name.constData());
+    if (!decoder.isValid())
+        return;
+    qint64 line = 1;
+    qint64 column = 1;
+    // One byte at a time: the decoder keeps an unfinished sequence for the next call.
+    for (qsizetype i = encoding.bodyStart; i < bytes.size(); ++i) {
+        const QString piece = decoder.decode(QByteArrayView(bytes).sliced(i, 1));
+        if (decoder.hasError()) {
+            result.line = line;
+            result.column = column;
+            return;
+        }
+        for (const QChar c : piece) {
+            if (c == QLatin1Char('\n')) {
+                ++line;
+                column = 1;
+            } else if (!c.isLowSurrogate()) {
+                ++column;
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool decodeXmlDocument(const QByteArray& bytes, const char* fallback, QString& text, QString& error)
 {
-    QByteArray body = bytes;
-    QByteArray encoding;
-    if (body.startsWith("\xEF\xBB\xBF")) {
-        body.remove(0, 3);
-        encoding = "UTF-8";
-    } else if (body.startsWith("\xFE\xFF")) {
-        body.remove(0, 2);
-        encoding = "UTF-16BE";
-    } else if (body.startsWith("\xFF\xFE")) {
-        body.remove(0, 2);
-        encoding = "UTF-16LE";
-    } else {
-        encoding = declaredEncoding(QString::fromLatin1(body.left(256))).toLatin1();
-        if (encoding.isEmpty())
-            encoding = fallback;
-    }
+    const DocumentEncoding found = documentEncoding(bytes, fallback);
+    const QByteArray& encoding = found.name;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(found.bodyStart);
     QStringDecoder decoder(encoding.constData());
     if (!decoder.isValid()) {
         error = QStringLiteral("the encoding \"%1\" that the XML declaration names is not known")
@@ -70,11 +108,13 @@ bool decodeXmlDocument(const QByteArray& bytes, const char* fallback, QString& t
     }
     text = decoder.decode(body);
     if (decoder.hasError()) {
-        error = QStringLiteral("the text is not valid %1%2")
-                    .arg(QString::fromLatin1(encoding),
-                         encoding == fallback ? QStringLiteral(" (without an encoding in an XML declaration, it is read as %1)")
-                                                    .arg(QString::fromLatin1(fallback))
-                                              : QString());
+        error =
+            QStringLiteral("the text is not valid %1%2")
+                .arg(QString::fromLatin1(encoding),
+                     !found.named
+                         ? QStringLiteral(" (without an encoding in an XML declaration, it is read as %1)")
+                               .arg(QString::fromLatin1(fallback))
+                         : QString());
         text.clear();
         return false;
     }
@@ -106,14 +146,18 @@ bool isWellFormedXml(const QString& text)
     return checkXml(text).wellFormed;
 }
 
-XmlCheckResult checkXmlDocument(const QByteArray& bytes)
+XmlCheckResult checkXmlDocument(const QByteArray& bytes, const char* undeclared)
 {
-    const bool marked =
-        bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE");
-    if (!marked && !bytes.startsWith("<?xml"))
-        return checkXml(QString::fromLatin1(bytes));
-    QXmlStreamReader reader(bytes);
-    return check(reader);
+    QString text;
+    QString error;
+    if (!decodeXmlDocument(bytes, undeclared, text, error)) {
+        XmlCheckResult result;
+        result.message = error;
+        placeFirstBadByte(bytes, undeclared, result);
+        return result;
+    }
+    // The text is decoded: the reader must not decode it again by the declaration.
+    return checkXml(text);
 }
 
 } // namespace qorx

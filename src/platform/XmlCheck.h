@@ -44,8 +44,11 @@ bool surelyPlainXmlValue(QStringView value);
 bool surelyPlainOnceEscaped(QStringView text);
 
 // A file's bytes: a byte-order mark or an XML declaration decides the encoding; without either
-// the bytes are single-byte text (Latin-1), as the generators write their documents.
-XmlCheckResult checkXmlDocument(const QByteArray& bytes);
+// they are read in `undeclared`, UTF-8 as XML has it (the generators' documents, single-byte
+// text without a declaration, need "ISO-8859-1"). Bytes that are not valid in that encoding, or
+// an encoding that is not known, make the document not well-formed, with the place of the first
+// such byte: a parser that trusts the declaration would refuse it.
+XmlCheckResult checkXmlDocument(const QByteArray& bytes, const char* undeclared = "UTF-8");
 
 // The text of a document read from a file: in the encoding its byte-order mark or its XML
 // declaration names, else in `fallback` (an encoding name such as "UTF-8"). False, with `error`

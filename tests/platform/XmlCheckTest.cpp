@@ -55,12 +55,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, WellFormedXml, ::testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
-// Files: single-byte text unless a mark or a declaration names the encoding.
-TEST(WellFormedXmlDocument, ReadsSingleByteFilesAsLatin1AndDeclaredOnesAsDeclared)
+// Files: UTF-8, or the encoding the caller gives for files without a declaration (the generators'
+// single-byte text), unless a mark or a declaration names the encoding.
+TEST(WellFormedXmlDocument, ReadsUndeclaredFilesInTheGivenEncodingAndDeclaredOnesAsDeclared)
 {
-    const XmlCheckResult latin1 = checkXmlDocument(QByteArray("<R>caf\xE9</R>"));
+    const XmlCheckResult latin1 = checkXmlDocument(QByteArray("<R>caf\xE9</R>"), "ISO-8859-1");
     EXPECT_TRUE(latin1.wellFormed) << latin1.message.toStdString();
     EXPECT_EQ(latin1.root, QStringLiteral("R"));
+    EXPECT_FALSE(checkXmlDocument(QByteArray("<R>caf\xE9</R>")).wellFormed);
     EXPECT_TRUE(checkXmlDocument(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R>caf\xE9</R>"))
                     .wellFormed);
     EXPECT_TRUE(checkXmlDocument(QByteArray("\xEF\xBB\xBF<R>caf\xC3\xA9</R>")).wellFormed);

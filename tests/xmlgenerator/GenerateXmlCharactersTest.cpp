@@ -181,7 +181,8 @@ TEST_P(GenerateXmlWrites, ARuleThatIsXmlOnceWritten)
     EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
     QFile document(QDir(temp.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML")));
     ASSERT_TRUE(document.open(QIODevice::ReadOnly));
-    const XmlCheckResult loaded = checkXmlDocument(document.readAll());
+    // Single-byte text without a declaration, as the generators write their documents.
+    const XmlCheckResult loaded = checkXmlDocument(document.readAll(), "ISO-8859-1");
     EXPECT_TRUE(loaded.wellFormed) << loaded.message.toStdString();
 }
 
