@@ -200,6 +200,12 @@ int saveObject(const QStringList& arguments, Io& io)
         return 1;
     }
     io.out << "Saved " << t.object << " in profile " << t.profile << "\n";
+    // Rules that were in the repository and are not in the XML are gone with the save: a dump
+    // whose declaration or rules an edit lost would otherwise go without a word.
+    const QString dropped = late::property(saver.get(), QStringLiteral("DroppedRules")).toString();
+    if (!dropped.isEmpty())
+        io.err << "qorx mo save: warning: the save dropped " << dropped << ": the XML holds no rule of "
+               << (dropped.startsWith(QLatin1String("the rules of dumps")) ? "those dumps" : "that dump") << "\n";
     // A save can succeed with elements missing from the XML; say which.
     if (!error.isEmpty())
         io.err << "qorx mo save: warning: " << plainSentence(error) << "\nqorx mo save: " << error << "\n";

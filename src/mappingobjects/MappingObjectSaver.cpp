@@ -132,6 +132,11 @@ QString MappingObjectSaver::storedCase(const QString& s) const
     return m_options.keepCase ? s : s.toLower();
 }
 
+QString MappingObjectSaver::droppedRules() const
+{
+    return droppedDumpsText(m_dropped, m_mscript);
+}
+
 QString MappingObjectSaver::originalFieldName(const QString& name)
 {
     // The digits after the last "__" that only digits follow: those are the trailing digits, and
@@ -230,6 +235,7 @@ db::Rows MappingObjectSaver::executeQuery(const QString& sql, const QVariantList
 
 bool MappingObjectSaver::saveMappingObject()
 {
+    m_dropped.clear();
     std::shared_ptr<db::Connection> connection;
     std::optional<db::WriteTransaction> tx;
     try {
@@ -270,6 +276,8 @@ bool MappingObjectSaver::saveMappingObject()
         saveDumps(*connection);
         saveFunction(*connection);
         tx->commit();
+        for (const DroppedDump& dump : std::as_const(m_replaced.dumpsNotWritten))
+            m_dropped.push_back(dump);
         return true;
     } catch (const QorxError&) {
         tx.reset();
@@ -629,6 +637,19 @@ void MappingObjectSaver::rememberNulls(const QVariantList& key, const QString& r
     }
     if (ruleWhere.isEmpty())
         return;
+    {
+        db::Rows held = connection.query(
+            QStringLiteral("select tcpac, tcmod, tflno, dnum, count(*) from zqmap140") + ruleWhere +
+                QStringLiteral(" group by tcpac, tcmod, tflno, dnum"),
+            ruleParams);
+        while (held.next()) {
+            const QString table = held.text(0) + held.text(1) + held.text(2);
+            const qint16 number = qint16(held.value(3).toInt());
+            m_replaced.dumpsNotWritten.insert(
+                rowKey({held.text(0), held.text(1), held.text(2), QString::number(number)}),
+                DroppedDump{table, number, held.value(4).toInt()});
+        }
+    }
     db::Rows rows = connection.query(
         QStringLiteral("select tcpac, tcmod, tflno, dnum, fdnm, case when mrul is null then 1 else 0 end, "
                        "case when txtn is null then 1 else 0 end from zqmap140") +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DroppedDumps.h"
 #include "QorxError.h"
 
 #include <QHash>
@@ -67,6 +68,10 @@ public:
     // Where the parser stopped in that text ("line 3, column 7"), or why a well-formed text was
     // refused.
     QString badXmlWhere() const { return m_badXmlWhere; }
+
+    // After a save: the rules it dropped with whole dumps (dumps whose rules the repository held
+    // and the document holds none of), as droppedDumpsText words them; empty when none.
+    QString droppedRules() const;
 
     // rate__2 -> rate(2): only a final "__" followed by digits is an array index.
     static QString originalFieldName(const QString& name);
@@ -153,6 +158,8 @@ private:
     struct Replaced
     {
         QSet<QString> queryTextNull, queryNumberNull, ruleTextNull, ruleNumberNull;
+        // The dumps (table code and number) that held rules and have no rule written yet.
+        QHash<QString, DroppedDump> dumpsNotWritten;
     };
 
     Options m_options;
@@ -176,6 +183,7 @@ private:
     // spelling.
     QHash<QString, QHash<QString, QString>> m_spellings;
     Replaced m_replaced;
+    std::vector<DroppedDump> m_dropped;
 };
 
 } // namespace qorx::mo

@@ -268,6 +268,9 @@ void MappingObjectSaver::insertDumpField(qint16 dumpNumber, const QString& field
         key.reserve(13);
         key << dumpNumber << fieldName << storedText(rule, textWasNull) << ruleType << QStringLiteral("A")
             << storedTextNumber(txtn, numberWasNull);
+        if (!m_replaced.dumpsNotWritten.isEmpty())
+            m_replaced.dumpsNotWritten.remove(
+                rowKey({key[4].toString(), key[5].toString(), key[6].toString(), QString::number(dumpNumber)}));
         rules.held.push_back({dumpNumber, fieldElement});
         sending = true;
         rules.insert.add(key);

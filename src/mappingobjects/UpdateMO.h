@@ -23,6 +23,8 @@ class UpdateMO : public QObject
     Q_PROPERTY(QString BadXMLPosition READ badXmlPosition)
     // On: a rule for a field the target table's dictionary entry lacks is refused.
     Q_PROPERTY(bool CheckRuleFields READ checkRuleFields WRITE setCheckRuleFields)
+    // After a save: the rules it dropped with whole dumps ("the 5 rules of dump 1"); empty when none.
+    Q_PROPERTY(QString DroppedRules READ droppedRules)
 public:
     explicit UpdateMO(QObject* parent = nullptr)
         : QObject(parent), m_saver(std::make_unique<MappingObjectSaver>())
@@ -57,6 +59,7 @@ public:
     bool checkRuleFields() const { return false; }
     void setCheckRuleFields(bool check) { m_saver->setCheckRuleFields(check); }
     QString badXmlPosition() const { return m_saver->badXmlWhere(); }
+    QString droppedRules() const { return m_saver->droppedRules(); }
 
     Q_INVOKABLE bool SaveMappingObject() { return m_saver->saveMappingObject(); }
     Q_INVOKABLE void SetError(int i_IntErrorNumber, const QString& i_StrErrorDescription,
