@@ -5,6 +5,7 @@
 #include "TextStream.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace qorx;
 using namespace qorx::mapeditor;
@@ -58,7 +59,10 @@ TEST_F(PresenterTest, ReturnedTextIsWrittenToTheCopyFile)
 {
     load(ObjectXml().text());
     const QString returned = xml();
-    EXPECT_EQ(readLatin1File(paths::join(paths::tempFolder(), QStringLiteral("abcde001.xml"))), returned);
+    // The copy names its encoding and holds the text in it.
+    QFile copy(paths::join(paths::tempFolder(), QStringLiteral("abcde001.xml")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + returned.toUtf8());
 }
 
 TEST_F(PresenterTest, NewMigrateLineAddsItsTableToTheSourceTables)

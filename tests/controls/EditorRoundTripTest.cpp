@@ -6,6 +6,8 @@
 #include "TestRepository.h"
 #include "TextStream.h"
 
+#include <QFile>
+
 using namespace qorx;
 using namespace qorx::mapeditor;
 
@@ -75,7 +77,10 @@ TEST_P(EditorRoundTrip, ObjectReadShownAndSavedUnchangedKeepsItsRows)
     ASSERT_EQ(presenter.state().page, 1);
     presenter.pageSwitched(0);
     const QString returned = presenter.mappingObjectXML();
-    EXPECT_EQ(readLatin1File(paths::join(paths::tempFolder(), QStringLiteral("tcibd001.xml"))), returned);
+    // The copy names its encoding and holds the text in it.
+    QFile copy(paths::join(paths::tempFolder(), QStringLiteral("tcibd001.xml")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + returned.toUtf8());
 
     auto saver = ComponentRegistry::instance().create(QStringLiteral("ZelkMappingObjects.UpdateMO"));
     late::setProperty(saver.get(), QStringLiteral("ConnectionString"), repoString());

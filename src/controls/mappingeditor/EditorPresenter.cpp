@@ -187,7 +187,11 @@ QString EditorPresenter::mappingObjectXML()
     // document: a migrate line mended after that (a typo, a save the user turned down) finds its
     // query again.
     const QString result = m_doc.serialiseWithoutQueries(cleanUpDocument());
-    writeLatin1File(paths::join(paths::tempFolder(), m_doc.targetTable() + QStringLiteral(".xml")), result);
+    // The copy is for people and XML tools: it names its encoding, and it holds every character
+    // typed (single-byte text would turn those beyond Latin-1 into "?").
+    fs::writeFileReplacingNoSync(
+        paths::join(paths::tempFolder(), m_doc.targetTable() + QStringLiteral(".xml")),
+        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + result.toUtf8());
     return result;
 }
 
