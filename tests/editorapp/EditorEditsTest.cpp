@@ -4,6 +4,7 @@
 // in real message boxes, answered by a timer.
 
 #include "BrowserWindow.h"
+#include "EditorWindowTest.h"
 #include "EditorSession.h"
 #include "MappingEditorWindow.h"
 #include "ModalBoxes.h"
@@ -51,82 +52,8 @@ QString editorScript(const test::TempDir& temp, const char* body)
     return path;
 }
 
-class EditorEditsTest : public test::RepositoryTest
+class EditorEditsTest : public test::EditorWindowTest
 {
-protected:
-    void SetUp() override
-    {
-        test::RepositoryTest::SetUp();
-        if (IsSkipped())
-            return;
-        test::fixture::buildRepositoryFixture(connection());
-        connection().exec(QStringLiteral("update zqmap100 set scme = ? where mprf = ?"),
-                          {QStringLiteral("N"), 2});
-    }
-    // The window the program opens on an object of profile 2, with the real message boxes.
-    std::unique_ptr<editorapp::MappingEditorWindow> window(const char* object)
-    {
-        QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
-                         QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
-        const editorapp::EditorSession session = editorapp::openSession(args);
-        const QString xml = editorapp::readMappingObject(session, QString::fromLatin1(object), false);
-        auto w = std::make_unique<editorapp::MappingEditorWindow>(session, QString::fromLatin1(object), xml,
-                                                                  false, prompter, errors);
-        prompter.setParent(w.get());
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        return w;
-    }
-    template <typename T = QWidget> static T* find(const editorapp::MappingEditorWindow& w, const char* name)
-    {
-        T* found = w.control()->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QString ruleOf(const char* field)
-    {
-        return connection()
-            .scalar(QStringLiteral(
-                        "select mrul from zqmap140 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ? "
-                        "and dnum = ? and fdnm = ?"),
-                    {2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001"), 1,
-                     QString::fromLatin1(field)})
-            .toString();
-    }
-    QString preCondition()
-    {
-        return connection()
-            .scalar(QStringLiteral(
-                        "select prtx from zqmap120 where mprf = ? and tcpac = ? and tcmod = ? and tflno = ?"),
-                    {2, QStringLiteral("tc"), QStringLiteral("ibd"), QStringLiteral("001")})
-            .toString();
-    }
-    // Types a rule into the rule cell of the field's row, by keys, and leaves the cell editor open
-    // with the focus.
-    static void typeRule(editorapp::MappingEditorWindow& w, const QString& field, const QString& rule)
-    {
-        find<QTabWidget>(w, "MainTab")->setCurrentIndex(1);
-        auto* grid = find<QTableWidget>(w, "RulesGrid");
-        const int row = w.control()->GetRowNumber(field);
-        ASSERT_GE(row, 0) << field.toStdString();
-        grid->setFocus();
-        grid->setCurrentCell(row, 1);
-        QTest::keyClicks(grid, rule.left(1));
-        auto* editor = find<QPlainTextEdit>(w, "txtgrdline");
-        QTest::keyClicks(editor, rule.mid(1));
-        ASSERT_TRUE(editor->hasFocus());
-    }
-    static void clickSave(editorapp::MappingEditorWindow& w)
-    {
-        QWidget* button = w.findChild<QToolBar*>(QStringLiteral("Tools"))->widgetForAction(w.saveAction());
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    controls::WidgetPrompter prompter;
-    QString errorText;
-    QTextStream errors{&errorText};
 };
 
 TEST_P(EditorEditsTest, RuleStillInItsCellIsSavedByCtrlSAndBySaveClicked)
@@ -851,32 +778,10 @@ TEST_P(EditorEditsTest, ObjectTheUserDoesNotHoldOpensForViewingWithTheReason)
     }
 }
 
-// Watches, on a timer that runs only while the window's events go on, for the wait of a write on a
-// locked repository: the busy cursor and the status text, before any box is shown.
-class WaitWatch
-{
-public:
-    explicit WaitWatch(std::function<QString()> status)
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, status = std::move(status)] {
-            const QCursor* cursor = QApplication::overrideCursor();
-            if (!QApplication::activeModalWidget() && cursor && cursor->shape() == Qt::WaitCursor &&
-                status().contains(
-                    QStringLiteral("Waiting for the repository: another program holds it locked")))
-                m_seen = true;
-        });
-        m_timer.start();
-    }
-    bool seen() const { return m_seen; }
 
-private:
-    QTimer m_timer;
-    bool m_seen = false;
-};
-
-// Another program holds the repository locked while the user saves: the window waits a few
-// seconds with its events going on, then says so, keeps the edits and offers to try again.
+// Another program holds the repository locked while the user saves: the window waits as long as
+// $QORX_LOCK_TIMEOUT says with its events going on, then says so, keeps the edits and offers to
+// try again.
 TEST_P(EditorEditsTest, SaveOnALockedRepositoryWaitsWithoutFreezingAndKeepsTheEdits)
 {
     const QString cdat =
@@ -887,7 +792,8 @@ TEST_P(EditorEditsTest, SaveOnALockedRepositoryWaitsWithoutFreezingAndKeepsTheEd
         auto w = window("tcibd001");
         typeRule(*w, QStringLiteral("tcibd001.cdat"), QStringLiteral("date.num()"));
         test::RepositoryLock lock(repoString());
-        WaitWatch watch([&] { return w->statusBar()->currentMessage(); });
+        const qint64 holder = lock.process();
+        test::WaitWatch watch([&] { return w->statusBar()->currentMessage(); });
         test::ModalBoxes boxes;
         boxes.then([&](QWidget* box) {
             if (tryAgain)
@@ -900,8 +806,7 @@ TEST_P(EditorEditsTest, SaveOnALockedRepositoryWaitsWithoutFreezingAndKeepsTheEd
         EXPECT_TRUE(boxes.allUsed());
         ASSERT_EQ(boxes.seen().size(), 1U);
         EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Save"));
-        EXPECT_EQ(boxes.seen()[0].text.toStdString(), "The repository is locked by another program. Nothing "
-                                                      "was saved; your edits are kept.\n\nTry again?");
+        expectBusyBox(boxes.seen()[0].text, QStringLiteral("Nothing was saved; your edits are kept."), holder);
         EXPECT_TRUE(watch.seen()) << "the window's events went on while it waited";
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         if (tryAgain) {
@@ -936,15 +841,15 @@ TEST_P(EditorEditsTest, CheckOutOnALockedRepositorySaysSoAndCanBeTriedAgain)
     ASSERT_TRUE(objects->SearchMappingObject(QStringLiteral("tcibd001"), {}, {}, {}, 0));
     const QString copies = QStringLiteral("select count(*) from zqmap120 where mprf = 2 and vers = 'DEV1'");
     test::RepositoryLock lock(repoString());
+    const qint64 holder = lock.process();
     {
-        WaitWatch watch([&] { return browser.statusBar()->currentMessage(); });
+        test::WaitWatch watch([&] { return browser.statusBar()->currentMessage(); });
         test::ModalBoxes boxes;
         boxes.press(QMessageBox::No);
         objects->findChild<QAction*>(QStringLiteral("ToolBarImage:Check Out"))->trigger();
         ASSERT_EQ(boxes.seen().size(), 1U);
         EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Check Out"));
-        EXPECT_EQ(boxes.seen()[0].text.toStdString(),
-                  "The repository is locked by another program. Nothing was checked out.\n\nTry again?");
+        expectBusyBox(boxes.seen()[0].text, QStringLiteral("Nothing was checked out."), holder);
         EXPECT_TRUE(watch.seen());
         EXPECT_EQ(browser.statusBar()->currentMessage().toStdString(),
                   "The repository is locked by another program. Nothing was checked out.");
@@ -963,7 +868,7 @@ TEST_P(EditorEditsTest, CheckOutOnALockedRepositorySaysSoAndCanBeTriedAgain)
 }
 
 // Another program holds the repository's tables locked against reads: opening an object or
-// reading a list waits a few seconds with a busy cursor and a word in the status bar, then asks
+// reading a list waits as long as $QORX_LOCK_TIMEOUT says with a busy cursor and a word in the status bar, then asks
 // whether to try again; giving up opens nothing, trying again once the lock is gone opens it.
 TEST_P(EditorEditsTest, OpeningOnARepositoryLockedAgainstReadsSaysSoAndCanBeTriedAgain)
 {
@@ -994,18 +899,17 @@ TEST_P(EditorEditsTest, OpeningOnARepositoryLockedAgainstReadsSaysSoAndCanBeTrie
         SCOPED_TRACE(c.name);
         QAction* action = objects->findChild<QAction*>(QString::fromLatin1(c.action));
         ASSERT_NE(action, nullptr);
-        const QString box = QStringLiteral("The repository is locked by another program. %1\n\nTry again?")
-                                .arg(QLatin1String(c.nothingDone));
         const qsizetype editors = browser.editors().size();
         test::RepositoryLock lock(repoString(), test::RepositoryLock::Against::Reads);
+        const qint64 holder = lock.process();
         {
-            WaitWatch watch([&] { return browser.statusBar()->currentMessage(); });
+            test::WaitWatch watch([&] { return browser.statusBar()->currentMessage(); });
             test::ModalBoxes boxes;
             boxes.press(QMessageBox::No);
             action->trigger();
             ASSERT_EQ(boxes.seen().size(), 1U) << errorText.toStdString();
             EXPECT_EQ(boxes.seen()[0].title, QLatin1String(c.title));
-            EXPECT_EQ(boxes.seen()[0].text, box);
+            expectBusyBox(boxes.seen()[0].text, QLatin1String(c.nothingDone), holder);
             EXPECT_TRUE(watch.seen()) << "the busy cursor and the word came before the box";
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             EXPECT_EQ(browser.statusBar()->currentMessage(), QLatin1String(c.status));

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -413,11 +414,20 @@ TEST_P(RecodingWindowsTest, SearchWindowOpensWhollyOnTheScreen)
     }
 }
 
-// Another program holds the repository locked on Apply: the window waits a few seconds with its
-// events going on (a busy cursor, the wait told in its title), then says so; the grid keeps the
-// rows and what the user chose in them, and Apply may be tried again.
+// Another program holds the repository locked on Apply: the window waits as long as
+// $QORX_LOCK_TIMEOUT says with its events going on (a busy cursor, the wait told in its title),
+// then says so as the commands do; the grid keeps the rows and what the user chose in them, and
+// Apply may be tried again.
 TEST_P(RecodingWindowsTest, ApplyOnALockedRepositoryKeepsTheChoicesAndCanBeTriedAgain)
 {
+    const QByteArray lockTimeout = qgetenv("QORX_LOCK_TIMEOUT");
+    qputenv("QORX_LOCK_TIMEOUT", "1");
+    const auto restore = qScopeGuard([&] {
+        if (lockTimeout.isNull())
+            qunsetenv("QORX_LOCK_TIMEOUT");
+        else
+            qputenv("QORX_LOCK_TIMEOUT", lockTimeout);
+    });
     chooseDomains({{"tc", "dsca"}, {"td", "orno"}});
     controls::WidgetPrompter boxPrompter;
     FrmMap map(session, boxPrompter);
@@ -449,10 +459,13 @@ TEST_P(RecodingWindowsTest, ApplyOnALockedRepositoryKeepsTheChoicesAndCanBeTried
         boxes.press(QMessageBox::No);
         QTest::mouseClick(child<QPushButton>(&map, "CmdApply"), Qt::LeftButton);
         ASSERT_EQ(boxes.seen().size(), 1U);
-        EXPECT_EQ(
-            boxes.seen()[0].text.toStdString(),
-            "The repository is locked by another program. No rule was changed; the rows and what you chose "
-            "in them are kept.\n\nTry again?");
+        const QString text = boxes.seen()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The repository is busy: "))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(
+            ", and the wait for it ran out after 1 second. Try again once that program has finished, or let commands "
+            "wait longer with QORX_LOCK_TIMEOUT=SECONDS. No rule was changed; the rows and what you chose in them "
+            "are kept.\n\nTry again?")))
+            << text.toStdString();
         EXPECT_TRUE(sawWaiting);
         EXPECT_EQ(map.windowTitle(), title);
         EXPECT_EQ(rows(rulesSql), before);

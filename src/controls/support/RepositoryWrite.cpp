@@ -1,5 +1,6 @@
 #include "RepositoryWrite.h"
 
+#include "BusyText.h"
 #include "Prompter.h"
 #include "QorxError.h"
 #include "db/Database.h"
@@ -9,11 +10,22 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qorx::controls {
 
 namespace {
 
-const QString kLocked = QStringLiteral("The repository is locked by another program.");
+// How long the writes wait for a lock in all: as long as every program does.
+int patienceMs()
+{
+    try {
+        return db::defaultLockWaitMs();
+    } catch (const QorxError&) {
+        // The write itself fails on the setting and says why.
+        return db::DefaultLockWaitMs;
+    }
+}
 
 // The busy cursor and the waiting text, while it lives.
 class Waiting
@@ -45,23 +57,30 @@ RepositoryWrite::RepositoryWrite(Prompter& prompter, std::function<void(const QS
 
 std::optional<bool> RepositoryWrite::runWhileLocked(const std::function<bool()>& write)
 {
+    const int patience = patienceMs();
+    const db::BusyWatch watch;
     QElapsedTimer waited;
     waited.start();
     std::optional<Waiting> waiting;
     for (;;) {
         {
-            db::LockWait wait(AttemptWaitMs);
+            const qint64 left = patience - waited.elapsed();
+            db::LockWait wait(int(std::clamp<qint64>(left, 1, AttemptWaitMs)));
             const bool done = write();
             if (done || !wait.ranOut())
                 return done;
         }
-        if (waited.elapsed() >= PatienceMs)
+        if (waited.elapsed() >= patience) {
+            const QString sentence = busySentence(QStringLiteral("the repository"), watch.holder(), patience);
+            m_busy = sentence.left(1).toUpper() + sentence.mid(1) + QLatin1Char('.');
             return std::nullopt;
+        }
         if (!waiting)
             waiting.emplace(m_status);
         // The window repaints and its timers run; what the user types waits until the write is done.
         QEventLoop pause;
-        QTimer::singleShot(PauseMs, &pause, &QEventLoop::quit);
+        QTimer::singleShot(int(std::min<qint64>(PauseMs, std::max<qint64>(1, patience - waited.elapsed()))), &pause,
+                           &QEventLoop::quit);
         pause.exec(QEventLoop::ExcludeUserInputEvents);
     }
 }
@@ -72,9 +91,8 @@ std::optional<bool> RepositoryWrite::run(const std::function<bool()>& write, con
     for (;;) {
         if (const std::optional<bool> done = runWhileLocked(write))
             return done;
-        const PromptMessage question{kLocked + QLatin1Char(' ') + nothingDone +
-                                         QStringLiteral("\n\nTry again?"),
-                                     title, PromptIcon::Exclamation, PromptButtons::YesNo};
+        const PromptMessage question{m_busy + QLatin1Char(' ') + nothingDone + QStringLiteral("\n\nTry again?"), title,
+                                     PromptIcon::Exclamation, PromptButtons::YesNo};
         if (m_prompter.message(question) != PromptAnswer::Yes)
             return std::nullopt;
     }

@@ -10,11 +10,12 @@ namespace qorx::controls {
 class Prompter;
 
 // A write of a desktop program to a repository that another program may hold locked (or a read
-// that such a lock holds up). The write
-// runs with a short wait for the lock; while the lock stays, it runs again, for a few seconds,
-// with the window's events going on in between (a busy cursor and a status text), so that the
-// window never freezes. Then the user is told that the repository is locked by another program
-// and that nothing was written, and may try again.
+// that such a lock holds up). The write runs with a short wait for the lock; while the lock stays,
+// it runs again, with the window's events going on in between (a busy cursor and a status text),
+// so that the window never freezes, for as long as every program waits for a lock
+// ($QORX_LOCK_TIMEOUT, db::defaultLockWaitMs()). Then the user is told, in the words `qorx`
+// commands use, that the repository is busy, who holds it where the engine tells and how long the
+// wait was, that nothing was written, and may try again.
 //
 // A write is one transaction, or copies that are each whole: running it again after it gave up
 // on the lock does nothing twice.
@@ -23,10 +24,8 @@ class RepositoryWrite
 public:
     // Each run waits this long for a lock another connection holds ...
     static constexpr int AttemptWaitMs = 200;
-    // ... the window's events go on this long before the next run ...
+    // ... and the window's events go on this long before the next run.
     static constexpr int PauseMs = 100;
-    // ... and the runs go on this long before the user is asked.
-    static constexpr int PatienceMs = 3000;
 
     // `status` shows a text in the window's status line (an empty text clears it).
     RepositoryWrite(Prompter& prompter, std::function<void(const QString&)> status);
@@ -44,11 +43,13 @@ public:
     bool read(const std::function<void()>& read, const QString& title, const QString& nothingDone);
 
 private:
-    // One write, or its runs while the lock stays, up to PatienceMs. Nothing when it stayed locked.
+    // One write, or its runs while the lock stays, up to the wait for a lock. Nothing when it
+    // stayed locked; then m_busy says so as the user is told.
     std::optional<bool> runWhileLocked(const std::function<bool()>& write);
 
     Prompter& m_prompter;
     std::function<void(const QString&)> m_status;
+    QString m_busy;
 };
 
 } // namespace qorx::controls
