@@ -1,6 +1,7 @@
 #include "MappingEditorWindow.h"
 
 #include "ComponentRegistry.h"
+#include "DroppedDumps.h"
 #include "Prompter.h"
 #include "QorxError.h"
 #include "ScreenFit.h"
@@ -229,23 +230,41 @@ void MappingEditorWindow::refuseSave(const QString& why, const QString& details,
 
 bool MappingEditorWindow::dropsAgreed(const QString& xml)
 {
-    QStringList dropped;
+    QStringList queries;
     const QStringList kept = querySources(xml);
     for (const QString& source : querySources(m_stored))
         if (!kept.contains(source))
-            dropped << source;
-    if (dropped.isEmpty())
+            queries << source;
+    const mo::DumpsLeftOut dumps = mo::dumpsLeftOut(m_stored, xml);
+    if (queries.isEmpty() && dumps.dumps.empty())
         return true;
-    const QString question =
-        dropped.size() == 1
-            ? QStringLiteral("Saving drops the main query of %1, which no migrate line names. Save anyway?").arg(dropped.first())
-            : QStringLiteral("Saving drops the main queries of %1, which no migrate line names. Save anyway?")
-                  .arg(dropped.join(QStringLiteral(", ")));
-    controls::PromptMessage ask{question, QStringLiteral("Save"), PromptIcon::Question, controls::PromptButtons::YesNo};
+    QStringList drops;
+    QStringList stays;
+    if (!queries.isEmpty()) {
+        const QString what = (queries.size() == 1 ? QStringLiteral("the main query of %1")
+                                                  : QStringLiteral("the main queries of %1"))
+                                 .arg(queries.join(QStringLiteral(", ")));
+        drops << what + QStringLiteral(", which no migrate line names");
+        stays << QStringLiteral("the main query of %1").arg(queries.join(QStringLiteral(", ")));
+    }
+    // The saver deletes every rule of the object and writes those of the document: the rules of a
+    // dump whose declaration went are gone with the save.
+    const QString rules = mo::droppedDumpsText(dumps.dumps, dumps.mscript);
+    if (!rules.isEmpty()) {
+        drops << rules + QStringLiteral(", which no script declares");
+        stays << rules;
+    }
+    controls::PromptMessage ask{
+        QStringLiteral("Saving drops %1. Save anyway?").arg(drops.join(QStringLiteral(", and "))),
+        QStringLiteral("Save"), PromptIcon::Question, controls::PromptButtons::YesNo};
     ask.defaultAnswer = controls::PromptAnswer::No;
     if (m_prompter.message(ask) == controls::PromptAnswer::Yes)
         return true;
-    statusBar()->showMessage(QStringLiteral("Not saved: the main query of %1 is kept").arg(dropped.join(QStringLiteral(", "))));
+    const bool one =
+        stays.size() == 1 && (queries.isEmpty() ? rules.startsWith(QLatin1String("the rule of")) : true);
+    statusBar()->showMessage(
+        QStringLiteral("Not saved: %1 %2 kept")
+            .arg(stays.join(QStringLiteral(" and ")), one ? QStringLiteral("is") : QStringLiteral("are")));
     return false;
 }
 

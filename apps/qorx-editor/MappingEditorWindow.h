@@ -54,7 +54,8 @@ private:
     // Tells why the edits were not saved, in the status bar and a box; `details` (an error chain)
     // only in the box's details, `remedy` (how to mend what the window cannot) only in its text.
     void refuseSave(const QString& why, const QString& details = {}, const QString& remedy = {});
-    // Asks before a save drops a main query that the repository holds; true to go on.
+    // Asks before a save drops a main query, or the rules of a dump, that the repository holds;
+    // true to go on.
     bool dropsAgreed(const QString& xml);
 
     EditorSession m_session;

@@ -21,12 +21,8 @@ int elementChildren(const pugi::xml_node& node)
 
 // The dumps of a document with their rule counts, keyed by target table and number; the table
 // of a dump without TT is the object's own.
-std::vector<DroppedDump> dumpsOf(const QString& text)
+std::vector<DroppedDump> dumpsOf(const pugi::xml_node& root)
 {
-    pugi::xml_document document;
-    if (!xml::parse(document, text))
-        return {};
-    const pugi::xml_node root = document.document_element();
     std::vector<DroppedDump> dumps;
     for (pugi::xml_node dump = root.child("DUMP"); dump; dump = dump.next_sibling("DUMP")) {
         bool numeric = false;
@@ -53,24 +49,24 @@ QString rulesText(int rules)
 
 } // namespace
 
-std::vector<DroppedDump> droppedDumps(const QString& stored, const QString& saved)
+DumpsLeftOut dumpsLeftOut(const QString& stored, const QString& saved)
 {
-    const std::vector<DroppedDump> before = dumpsOf(stored);
-    const std::vector<DroppedDump> after = dumpsOf(saved);
-    std::vector<DroppedDump> dropped;
-    for (const DroppedDump& d : before) {
-        if (d.rules == 0)
-            continue;
-        const bool kept = std::any_of(after.begin(), after.end(), [&](const DroppedDump& a) {
-            return a.table == d.table && a.number == d.number && a.rules > 0;
-        });
-        const bool counted = std::any_of(dropped.begin(), dropped.end(), [&](const DroppedDump& a) {
-            return a.table == d.table && a.number == d.number;
-        });
-        if (!kept && !counted)
-            dropped.push_back(d);
+    pugi::xml_document before;
+    pugi::xml_document after;
+    if (!xml::parse(before, stored) || !xml::parse(after, saved))
+        return {};
+    const std::vector<DroppedDump> kept = dumpsOf(after.document_element());
+    DumpsLeftOut left;
+    left.mscript = bool(before.document_element().child("MSCRIPT"));
+    for (const DroppedDump& d : dumpsOf(before.document_element())) {
+        const auto same = [&](const DroppedDump& other) {
+            return other.table == d.table && other.number == d.number;
+        };
+        if (d.rules > 0 && std::none_of(kept.begin(), kept.end(), same) &&
+            std::none_of(left.dumps.begin(), left.dumps.end(), same))
+            left.dumps.push_back(d);
     }
-    return dropped;
+    return left;
 }
 
 QString droppedDumpsText(std::vector<DroppedDump> dumps, bool namingTables)

@@ -18,9 +18,15 @@ struct DroppedDump
     int rules = 0;
 };
 
-// The dumps of the object's XML `stored` (as read) with rules that `saved` holds no rule of; none
-// when either text is not a mapping-object document.
-std::vector<DroppedDump> droppedDumps(const QString& stored, const QString& saved);
+// The dumps with rules of an object's XML `stored` (as read) that the XML `saved` leaves out (no
+// DUMP element of that table and number), and whether the object is an M-script; none when either
+// text is not a mapping-object document.
+struct DumpsLeftOut
+{
+    std::vector<DroppedDump> dumps;
+    bool mscript = false;
+};
+DumpsLeftOut dumpsLeftOut(const QString& stored, const QString& saved);
 
 // "the 5 rules of dump 1", "the rule of dump 2", "the rules of dumps 1 (5 rules) and 2 (1 rule)";
 // with `namingTables` each dump with its table: "the 2 rules of dump 2 of tdsls401". Empty for none.

@@ -333,6 +333,9 @@ TEST_P(EditorEditsTest, AMainQueryWithoutAMigrateLineIsNamedAndTheEditsAreKept)
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         retypePreCondition(pre, QStringLiteral("migrate tcibd001"));
+        // The dump declared again too: without it the save would drop its rules (and ask first).
+        QTest::keyClick(pre->rtb(), Qt::Key_Return);
+        QTest::keyClicks(pre->rtb(), QStringLiteral("dump 1"));
         main->rtb()->setFocus();
         main->setText(shown);
         {

@@ -42,17 +42,19 @@ QString EditorDocument::serialise() const
     return mo::xml::serialise(m_document);
 }
 
-QString EditorDocument::serialiseWithoutQueries(const QStringList& sourceTables) const
+QString EditorDocument::serialiseWithout(const QStringList& sourceTables,
+                                         const std::function<bool(const pugi::xml_node&)>& leaveOutDump) const
 {
-    if (sourceTables.isEmpty())
-        return serialise();
     pugi::xml_document copy;
     copy.reset(m_document);
     pugi::xml_node first = copy.first_child();
     if (first.type() == pugi::node_element) {
-        for (pugi::xml_node child = first.child("QUERY"); child;) {
-            const pugi::xml_node next = child.next_sibling("QUERY");
-            if (sourceTables.contains(getNodeAttribute(child, QStringLiteral("ST"))))
+        for (pugi::xml_node child = first.first_child(); child;) {
+            const pugi::xml_node next = child.next_sibling();
+            const QString name = QString::fromUtf8(child.name());
+            if ((name == QLatin1String("QUERY") &&
+                 sourceTables.contains(getNodeAttribute(child, QStringLiteral("ST")))) ||
+                (name == QLatin1String("DUMP") && leaveOutDump(child)))
                 first.remove_child(child);
             child = next;
         }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include <pugixml.hpp>
 
 namespace qorx::mapeditor {
@@ -32,8 +34,10 @@ public:
     bool load(const QString& xmlText);
     // The document as the mapping-object reader and saver write it.
     QString serialise() const;
-    // The same without the QUERY elements whose source tables (ST) are listed.
-    QString serialiseWithoutQueries(const QStringList& sourceTables) const;
+    // The same without the QUERY elements whose source tables (ST) are listed and the DUMP
+    // elements `leaveOutDump` picks.
+    QString serialiseWithout(const QStringList& sourceTables,
+                             const std::function<bool(const pugi::xml_node&)>& leaveOutDump) const;
     bool isEmpty() const { return !m_document.first_child(); }
 
     // A shorter value is padded with blanks, a longer one cut after 8 characters.

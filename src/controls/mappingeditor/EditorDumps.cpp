@@ -252,7 +252,7 @@ void EditorPresenter::fillTargetTableCombo()
 QStringList EditorPresenter::cleanUpDocument()
 {
     const QStringList unused = unusedQueries();
-    removeUnusedDumps();
+    completeDeclaredDumps();
     return unused;
 }
 
@@ -282,26 +282,21 @@ std::optional<QString> EditorPresenter::saveMistake() const
     return std::nullopt;
 }
 
-void EditorPresenter::removeUnusedDumps()
+void EditorPresenter::completeDeclaredDumps()
 {
     scanScriptsForDumps();
-    if (!m_doc.noDumps()) {
-        for (qsizetype i = 0; i < m_doc.dumpNumbers.size(); ++i)
-            if (!m_doc.getDumpNode(m_doc.dumpNumbers[i]))
-                m_doc.createDumpNode(m_doc.dumpNumbers[i], m_doc.dumpComments.value(i));
-    }
-    pugi::xml_node root = m_doc.root();
-    for (pugi::xml_node child = root.first_child(); child;) {
-        const pugi::xml_node next = child.next_sibling();
-        if (QString::fromUtf8(child.name()) == QLatin1String("DUMP")) {
-            const double no = vb::Val(EditorDocument::getNodeAttribute(child, QStringLiteral("No")));
-            const bool declared = !m_doc.noDumps() && no >= -32768 && no <= 32767 &&
-                                  m_doc.dumpNumbers.contains(qint16(no)) && no == std::floor(no);
-            if (!declared)
-                root.remove_child(child);
-        }
-        child = next;
-    }
+    if (m_doc.noDumps())
+        return;
+    for (qsizetype i = 0; i < m_doc.dumpNumbers.size(); ++i)
+        if (!m_doc.getDumpNode(m_doc.dumpNumbers[i]))
+            m_doc.createDumpNode(m_doc.dumpNumbers[i], m_doc.dumpComments.value(i));
+}
+
+bool EditorPresenter::declaredDump(const pugi::xml_node& dump) const
+{
+    const double no = vb::Val(EditorDocument::getNodeAttribute(dump, QStringLiteral("No")));
+    return !m_doc.noDumps() && no >= -32768 && no <= 32767 && m_doc.dumpNumbers.contains(qint16(no)) &&
+           no == std::floor(no);
 }
 
 void EditorPresenter::reloadTargetTable()

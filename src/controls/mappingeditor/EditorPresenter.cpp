@@ -183,10 +183,11 @@ QString EditorPresenter::mappingObjectXML()
     storeMainQuery();
     if (m_view.dumps.selected != -1)
         storeDumpRules(QString::number(selectedDump()));
-    // The queries no migrate line names are left out of the object handed back but stay in the
-    // document: a migrate line mended after that (a typo, a save the user turned down) finds its
-    // query again.
-    const QString result = m_doc.serialiseWithoutQueries(cleanUpDocument());
+    // The queries no migrate line names and the dumps no script declares are left out of the
+    // object handed back but stay in the document: a line mended after that (a typo, a save the
+    // user turned down) finds its query or its dump's rules again.
+    const QString result = m_doc.serialiseWithout(
+        cleanUpDocument(), [this](const pugi::xml_node& dump) { return !declaredDump(dump); });
     // The copy is for people and XML tools: it names its encoding, and it holds every character
     // typed (single-byte text would turn those beyond Latin-1 into "?").
     fs::writeFileReplacingNoSync(

@@ -160,7 +160,11 @@ private:
     // migrate line names.
     QStringList cleanUpDocument();
     QStringList unusedQueries();
-    void removeUnusedDumps();
+    void completeDeclaredDumps();
+    // Whether a script declares the dump of a DUMP element. The others are left out of the object
+    // handed back but stay in the document, as the queries no migrate line names do: a declaration
+    // put back (a typo mended, a save the user turned down) finds the dump's rules again.
+    bool declaredDump(const pugi::xml_node& dump) const;
     void reloadTargetTable();
     qint16 getFieldNumber(const QString& field);
     qint16 selectedDump() const;
