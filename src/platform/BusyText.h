@@ -12,7 +12,7 @@ QString secondsText(int milliseconds);
 
 // "<what> is busy: <holder>, and the wait for it ran out after 30 seconds. Try again once that
 // program has finished, or let commands wait longer with QORX_LOCK_TIMEOUT=SECONDS"; `holder` says
-// who holds the lock ("process 4711 holds its lock (...)").
+// who holds the lock ("process 4711 (...) holds its lock").
 QString busySentence(const QString& what, const QString& holder, int waitedMs);
 
 } // namespace qorx

@@ -143,9 +143,11 @@ QString FileLockHolder::text() const
         about << QStringLiteral("host %1").arg(host);
     if (!since.isEmpty())
         about << QStringLiteral("since %1").arg(since);
-    return QStringLiteral("process %1 holds its lock").arg(pid) +
+    // As a busy repository names its holder.
+    return QStringLiteral("process %1").arg(pid) +
            (about.isEmpty() ? QString()
-                            : QStringLiteral(" (") + about.join(QStringLiteral(", ")) + QLatin1Char(')'));
+                            : QStringLiteral(" (") + about.join(QStringLiteral(", ")) + QLatin1Char(')')) +
+           QStringLiteral(" holds its lock");
 }
 
 FileLock::FileLock(QString path) : m_path(std::move(path)) {}

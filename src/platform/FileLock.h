@@ -25,8 +25,8 @@ struct FileLockHolder
     QString host;
     QString since; // ISO 8601 UTC
 
-    // "process 4711 holds its lock (application "qorx", user jane, host erp1, since
-    // 2024-05-01T10:00:00Z)"; words that say so when the file names no process.
+    // "process 4711 (application "qorx", user jane, host erp1, since 2024-05-01T10:00:00Z) holds
+    // its lock"; words that say so when the file names no process.
     QString text() const;
 };
 

@@ -263,17 +263,15 @@ TEST_P(HeldCompileLock, IsWaitedForAsLongAsQorxLockTimeoutSaysAndItsHolderNamed)
     const Outcome second = run(environment(QString::fromLatin1(GetParam().seconds)));
     EXPECT_EQ(second.rc, 1);
     const QString holder =
-        QStringLiteral(
-            "%1 is busy: process %2 holds its lock (application \"qorx\", user %3, host %4, since ")
+        QStringLiteral("%1 is busy: process %2 (application \"qorx\", user %3, host %4, since ")
             .arg(configurationPath())
             .arg(first.processId())
             .arg(userName(), QSysInfo::machineHostName());
     EXPECT_TRUE(second.err.contains(holder)) << second.err.toStdString();
-    EXPECT_TRUE(second.err.contains(
-        QStringLiteral(
-            "), and the wait for it ran out after %1. Try again once that program has finished, or let "
-            "commands wait longer with QORX_LOCK_TIMEOUT=SECONDS\n")
-            .arg(QLatin1String(GetParam().told))))
+    EXPECT_TRUE(second.err.contains(QStringLiteral(") holds its lock, and the wait for it ran out after %1. "
+                                                   "Try again once that program has finished, or let "
+                                                   "commands wait longer with QORX_LOCK_TIMEOUT=SECONDS\n")
+                                        .arg(QLatin1String(GetParam().told))))
         << second.err.toStdString();
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);

@@ -393,8 +393,8 @@ TEST_F(RunCommand, RunsOnOneFileWaitForEachOther)
     qunsetenv("QORX_LOCK_TIMEOUT");
     EXPECT_EQ(info.error(),
               QStringLiteral(
-                  "75-Path/File access error: %1 is busy: process %2 holds its lock (application \"%3\", "
-                  "host %4), and the wait for it ran out after 1 second. Try again once that program has "
+                  "75-Path/File access error: %1 is busy: process %2 (application \"%3\", host %4) holds "
+                  "its lock, and the wait for it ran out after 1 second. Try again once that program has "
                   "finished, or let commands wait longer with QORX_LOCK_TIMEOUT=SECONDS")
                   .arg(path)
                   .arg(QCoreApplication::applicationPid())
