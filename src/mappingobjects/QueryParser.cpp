@@ -1,6 +1,7 @@
 #include "QueryParser.h"
 
 #include "QorxError.h"
+#include "RuleLexer.h"
 #include "Vb.h"
 
 namespace qorx::mo {
@@ -34,17 +35,32 @@ QString errorText(const QString& prefix, long number, const QString& separator, 
     return prefix + QString::number(number) + separator + description;
 }
 
-QString forwardPass(const QString& s)
+// The text cut at its literals, the line-break rules and the marker already applied: the first
+// steps of the normalisation, which no literal takes part in (a literal holds no line break).
+lex::Runs cutWithBreaks(const QString& text, const lex::Syntax& syntax)
+{
+    lex::Runs runs = lex::literalRuns(QString(text + QLatin1Char(' ') + kCrLf), syntax);
+    lex::replaceInCode(runs, u"\t", u" \t ");
+    lex::replaceInCode(runs, u"\n", u"!~!");
+    lex::replaceInCode(runs, u"\r", u"!~!");
+    while (lex::codeContains(runs, u"!~!!~!"))
+        lex::replaceInCode(runs, u"!~!!~!", u"!~!");
+    lex::replaceInCode(runs, u"!~!", u" \r\n ");
+    return runs;
+}
+
+// One code run of the forward pass: `prev` is the last character the pass examined before it.
+QString forwardCode(const QString& s, QChar& prev)
 {
     QString out;
     out.reserve(s.size() * 2);
-    QChar prev = QLatin1Char(' ');
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
         const QChar c = s[i];
         if (c == QLatin1Char('"')) {
-            // A literal runs to its closing quote or to the end of its line, untouched.
+            // A quote no literal begins with (one inside a comment of legacy text) still keeps the
+            // text up to its partner or the end of its line as it is.
             out += c;
             ++i;
             while (i < n) {
@@ -69,7 +85,7 @@ QString forwardPass(const QString& s)
         }
         if (c == QLatin1Char(' ')) {
             // A run of blanks becomes one; the character that ends the run is taken as it is,
-            // which is why a quote or an operator right after a blank gets no special treatment.
+            // which is why an operator right after a blank gets no blank before it.
             qsizetype j = i + 1;
             while (j < n && s[j] == QLatin1Char(' '))
                 ++j;
@@ -93,41 +109,118 @@ QString forwardPass(const QString& s)
     return out;
 }
 
-void backwardPass(QString& s)
+// Literals are copied as they stand; a blank run that a literal ends leaves the literal whole.
+void forwardPass(lex::Runs& runs)
 {
-    QChar right = QLatin1Char(' ');
-    for (qsizetype i = s.size() - 1; i >= 1; --i) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('"')) {
-            qsizetype j = i - 1;
-            bool found = false;
-            for (; j >= 0; --j) {
-                if (s[j] == QLatin1Char('"') ||
-                    (s[j] == QLatin1Char('\r') && j + 1 < s.size() && s[j + 1] == QLatin1Char('\n'))) {
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                return;
-            right = c;
-            i = j; // the character reached is passed over by the loop's step
+    QChar prev = QLatin1Char(' ');
+    for (lex::Run& run : runs) {
+        if (run.literal) {
+            prev = run.text.back();
             continue;
         }
-        if (QueryParser::isOperatorChar(c) && !QueryParser::isOperatorChar(right)) {
-            s.insert(i + 1, QLatin1Char(' '));
-            right = c;
-            --i; // the character to its left is passed over
-            continue;
-        }
-        right = c;
+        run.text = forwardCode(run.text, prev);
     }
 }
 
-void replaceUntilGone(QString& s, const QString& find, const QString& with)
+// From the last character down to the second: an operator that no operator follows gets a blank
+// after it, and the character to its left is passed over. Literals are passed over whole.
+void backwardPass(lex::Runs& runs)
 {
-    while (s.contains(find))
-        s.replace(find, with);
+    QChar right = QLatin1Char(' ');
+    bool passOver = false;
+    qsizetype base = 0;
+    for (const lex::Run& run : runs)
+        base += run.text.size();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        base -= run->text.size();
+        if (run->literal) {
+            passOver = false;
+            right = run->text.front();
+            continue;
+        }
+        QString& s = run->text;
+        qsizetype i = s.size() - 1;
+        if (passOver && i >= 0) {
+            --i;
+            passOver = false;
+        }
+        while (i >= 0 && base + i >= 1) {
+            const QChar c = s[i];
+            if (c == QLatin1Char('"')) {
+                qsizetype j = i - 1;
+                while (j >= 0 && s[j] != QLatin1Char('"') &&
+                       !(s[j] == QLatin1Char('\r') && j + 1 < s.size() && s[j + 1] == QLatin1Char('\n')))
+                    --j;
+                if (j < 0)
+                    return;
+                right = c;
+                i = j - 1; // the character reached is passed over
+                continue;
+            }
+            if (QueryParser::isOperatorChar(c) && !QueryParser::isOperatorChar(right)) {
+                s.insert(i + 1, QLatin1Char(' '));
+                right = c;
+                passOver = i == 0;
+                i -= 2; // the character to its left is passed over
+                continue;
+            }
+            right = c;
+            --i;
+        }
+    }
+}
+
+// Blanks trimmed at both ends of the whole text; a literal at an end stops the trim.
+void trimRuns(lex::Runs& runs)
+{
+    for (auto run = runs.begin(); run != runs.end() && !run->literal; ++run) {
+        run->text = vb::LTrim(run->text);
+        if (!run->text.isEmpty())
+            break;
+    }
+    for (auto run = runs.rbegin(); run != runs.rend() && !run->literal; ++run) {
+        run->text = vb::RTrim(run->text);
+        if (!run->text.isEmpty())
+            break;
+    }
+}
+
+// The runs up to the last line break of their text.
+void cutAtLastBreak(lex::Runs& runs)
+{
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        if (run->literal)
+            continue;
+        const qsizetype at = run->text.lastIndexOf(kCrLf);
+        if (at < 0)
+            continue;
+        run->text.truncate(at);
+        runs.erase(run.base(), runs.end());
+        return;
+    }
+}
+
+// The words of a normalised text: split at every blank outside a literal, so a literal is part of
+// one word whatever it holds (a blank, a keyword, a comment sign).
+QStringList wordsOf(const lex::Runs& runs)
+{
+    QStringList words{QString()};
+    for (const lex::Run& run : runs) {
+        if (run.literal) {
+            words.back() += run.text;
+            continue;
+        }
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < run.text.size(); ++i) {
+            if (run.text[i] != QLatin1Char(' '))
+                continue;
+            words.back() += QStringView(run.text).mid(from, i - from);
+            words.append(QString());
+            from = i + 1;
+        }
+        words.back() += QStringView(run.text).mid(from);
+    }
+    return words;
 }
 
 } // namespace
@@ -138,27 +231,27 @@ bool QueryParser::isOperatorChar(QChar c)
     return ops.contains(c);
 }
 
-QString QueryParser::normalise(const QString& text)
+lex::Runs QueryParser::normalisedRuns(const QString& text, const lex::Syntax& syntax)
 {
-    QString s = text + QLatin1Char(' ') + kCrLf;
-    s.replace(QLatin1Char('\t'), QStringLiteral(" \t "));
-    s.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
-    s.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
-    replaceUntilGone(s, QStringLiteral("!~!!~!"), QStringLiteral("!~!"));
-    s.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
+    lex::Runs runs = cutWithBreaks(text, syntax);
+    forwardPass(runs);
+    backwardPass(runs);
 
-    s = forwardPass(s);
-    backwardPass(s);
-
-    s.replace(QStringLiteral(". *"), QStringLiteral(".*"));
-    replaceUntilGone(s, QStringLiteral("\r\n "), kCrLf);
-    while (s.contains(QStringLiteral("\r\n\r\n"))) {
-        s.replace(QStringLiteral("\r\n\r\n"), kCrLf);
-        s = vb::Trim(s);
+    lex::replaceInCode(runs, u". *", u".*");
+    while (lex::codeContains(runs, u"\r\n "))
+        lex::replaceInCode(runs, u"\r\n ", kCrLf);
+    while (lex::codeContains(runs, u"\r\n\r\n")) {
+        lex::replaceInCode(runs, u"\r\n\r\n", kCrLf);
+        trimRuns(runs);
     }
-    s.replace(kCrLf, QStringLiteral(" \r\n "));
-    const qsizetype last = s.lastIndexOf(kCrLf);
-    return last >= 0 ? s.left(last) : s;
+    lex::replaceInCode(runs, kCrLf, u" \r\n ");
+    cutAtLastBreak(runs);
+    return runs;
+}
+
+QString QueryParser::normalise(const QString& text, const lex::Syntax& syntax)
+{
+    return lex::joined(normalisedRuns(text, syntax));
 }
 
 QString QueryParser::trimLineBreaks(const QString& text)
@@ -203,13 +296,14 @@ bool QueryParser::parseQuery(const QString& query)
         return false;
     try {
         try {
-            m_normalised = normalise(query);
+            m_runs = normalisedRuns(query, *m_syntax);
+            m_normalised = lex::joined(m_runs);
         } catch (const QorxError& e) {
             m_errorMessages = errorText(QStringLiteral("Format_String:"), e.number(), QStringLiteral("- "),
                                         e.description());
             return false;
         }
-        m_tokens = m_normalised.split(QLatin1Char(' '));
+        m_tokens = wordsOf(m_runs);
         scanTokens();
         placeKeywords(query);
         return true;
@@ -495,13 +589,14 @@ void QueryParser::collectTables()
         QStringLiteral("endselect"),
     };
     // The stored text keeps these changes, as later reads rely on finding the same codes again.
-    m_normalised.replace(QLatin1Char(','), QStringLiteral(" , "));
-    m_normalised.replace(kCrLf, QStringLiteral(" \r\n "));
+    lex::replaceInCode(m_runs, u",", u" , ");
+    lex::replaceInCode(m_runs, kCrLf, u" \r\n ");
+    m_normalised = lex::joined(m_runs);
 
     bool inFrom = false;
     QString current;
     QString collected;
-    for (const QString& w : m_normalised.split(QLatin1Char(' '))) {
+    for (const QString& w : wordsOf(m_runs)) {
         const QString word = vb::Trim(w).toLower();
         if (word == QLatin1String("from")) {
             inFrom = true;
@@ -518,7 +613,7 @@ void QueryParser::collectTables()
         }
     }
 
-    QString lists = normalise(collected);
+    QString lists = normalise(collected, *m_syntax);
     lists.chop(2);
     for (const QString& piece : lists.split(QLatin1Char(','))) {
         const QString code = vb::Trim(piece).left(8);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuleLexer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,9 @@ namespace qorx::mo {
 class QueryParser
 {
 public:
+    // `syntax` tells the literals of the query text, which every step keeps as they stand.
+    explicit QueryParser(const lex::Syntax& syntax = lex::QueryTextSyntax) : m_syntax(&syntax) {}
+
     enum class Part {
         // In the order of the scan states 10 to 20, then the text after the closing "endselect".
         Select,
@@ -60,13 +65,15 @@ public:
 
     // The normalisation every parse starts with: each clause word stands alone between spaces,
     // operators get a space before them and, where no operator follows, after them; line breaks
-    // become " CR LF ". Throws QorxError on an internal failure.
-    static QString normalise(const QString& text);
+    // become " CR LF ". Literals (`syntax`) are copied as they stand, wherever they stand. Throws
+    // QorxError on an internal failure.
+    static QString normalise(const QString& text, const lex::Syntax& syntax = lex::QueryTextSyntax);
     static bool isOperatorChar(QChar c);
     // Blanks at both ends, then leading and trailing CR, LF and NUL; blank gives empty.
     static QString trimLineBreaks(const QString& text);
 
 private:
+    static lex::Runs normalisedRuns(const QString& text, const lex::Syntax& syntax);
     void resetParts();
     void scanTokens();
     QString& partRef(int state);
@@ -77,7 +84,9 @@ private:
     QString m_beforeSelect;
     QString m_tables;
     QString m_errorMessages;
+    const lex::Syntax* m_syntax;
     QString m_normalised;
+    lex::Runs m_runs; // m_normalised cut at its literals
     QStringList m_tokens;
     QList<qsizetype> m_keywordTokens; // token indexes of the top-level block words and endselect
     QList<Keyword> m_keywords;

@@ -28,7 +28,7 @@ class clsQueryParser : public QObject
     Q_PROPERTY(QString AllTables READ allTables)
     Q_PROPERTY(QString ErrorMessages READ errorMessages)
 public:
-    using QObject::QObject;
+    explicit clsQueryParser(QObject* parent = nullptr) : QObject(parent) {}
 
     QString selectPart() { return m_parser.part(QueryParser::Part::Select); }
     QString selectFromPart() { return m_parser.part(QueryParser::Part::From); }
@@ -62,6 +62,10 @@ public:
     }
 
     QueryParser& parser() { return m_parser; }
+
+protected:
+    // A parser of queries whose literals `syntax` tells.
+    clsQueryParser(const lex::Syntax& syntax, QObject* parent) : QObject(parent), m_parser(syntax) {}
 
 private:
     QueryParser m_parser;

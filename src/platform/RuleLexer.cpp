@@ -351,4 +351,48 @@ bool opensSqlSelect(QStringView text, const Tokens& tokens, qsizetype i)
     return matchWords(text, tokens, i, {QLatin1StringView("select"), QLatin1StringView("case")}) < 0;
 }
 
+Runs literalRuns(QStringView text, const Syntax& syntax)
+{
+    Runs runs;
+    qsizetype code = 0; // where the code run in hand begins
+    for (const Token& token : tokenize(text, syntax)) {
+        if (!isLiteral(token.kind))
+            continue;
+        if (token.start > code)
+            runs.push_back({text.mid(code, token.start - code).toString(), false});
+        runs.push_back({token.in(text).toString(), true, token.open});
+        code = token.end();
+    }
+    if (code < text.size() || runs.empty())
+        runs.push_back({text.mid(code).toString(), false});
+    return runs;
+}
+
+QString joined(const Runs& runs)
+{
+    qsizetype size = 0;
+    for (const Run& run : runs)
+        size += run.text.size();
+    QString out;
+    out.reserve(size);
+    for (const Run& run : runs)
+        out += run.text;
+    return out;
+}
+
+void replaceInCode(Runs& runs, QStringView from, QStringView to)
+{
+    for (Run& run : runs)
+        if (!run.literal)
+            run.text.replace(from.toString(), to.toString());
+}
+
+bool codeContains(const Runs& runs, QStringView what)
+{
+    for (const Run& run : runs)
+        if (!run.literal && run.text.contains(what))
+            return true;
+    return false;
+}
+
 } // namespace qorx::lex

@@ -117,4 +117,27 @@ bool isSelectBlockKeyword(QStringView word);
 // "Select Case" or of "End Select".
 bool opensSqlSelect(QStringView text, const Tokens& tokens, qsizetype i);
 
+// A main query as its normalisations read it: double-quoted strings and apostrophe pairs on a
+// line are literals wherever they stand. Comments are left to the clause scan, which knows one by
+// a word of its own; a literal inside a comment is copied as it stands all the same.
+inline constexpr Syntax QueryTextSyntax{QChar(), Apostrophe::SqlLiteral, false, false, false, false};
+
+// A text cut at its literals: each literal token is a run of its own, and the text between two
+// literals is one run. A rewrite that works on characters (spacing, line ends) changes the code
+// runs and copies the literal runs, so that no literal can lose or gain a byte; a text without
+// literals is one code run, rewritten as a whole.
+struct Run
+{
+    QString text;
+    bool literal = false;
+    bool open = false; // a literal that its line ends before its closing quote
+};
+using Runs = std::vector<Run>;
+
+Runs literalRuns(QStringView text, const Syntax& syntax);
+QString joined(const Runs& runs);
+// Every `from` in the code runs becomes `to`; a match never runs into a literal.
+void replaceInCode(Runs& runs, QStringView from, QStringView to);
+bool codeContains(const Runs& runs, QStringView what);
+
 } // namespace qorx::lex

@@ -2,8 +2,11 @@
 
 #include "ComponentRegistry.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -177,10 +180,37 @@ std::vector<ParseCase> parseCases()
           {Part::Where, "b | c order  "},
           {Part::Do, "y"},
           {Part::End, "  "}}},
-        {"LiteralAfterBlankNotProtected",
+        {"LiteralAfterBlankProtected",
          "select a from t where a = \"p-q\"",
          true,
-         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "a =  \"p -q\""}}},
+         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "a =  \"p-q\""}}},
+        // Literals keep their bytes; the operators around them are spaced as any others.
+        {"SqlLiteralsKeepTheirBytes",
+         "select a from t where a='x\ty' and b = 'p|q' and c='a & b' or d<'c<d'",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Where, "a = 'x\ty' and b =  'p|q' and c = 'a & b' or d < 'c<d'"}}},
+        {"DoubledApostropheStaysInItsLiteral",
+         "select a from t where b = 'it''s a-b'",
+         true,
+         {{Part::Select, "select a"}, {Part::From, "t"}, {Part::Where, "b =  'it''s a-b'"}}},
+        {"KeywordsInsideLiteralsAreText",
+         "select a from t where b = 'x order y' and c = \"from | selectdo\" selectdo z endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Where, "b =  'x order y' and c =  \"from | selectdo\""},
+          {Part::Do, "z"},
+          {Part::End, "  "}}},
+        {"ApostropheWithoutPartnerIsText",
+         "select a from t where b = c'd\r\nselectdo 'e' endselect",
+         true,
+         {{Part::Select, "select a"},
+          {Part::From, "t"},
+          {Part::Where, "b =  c'd  "},
+          {Part::Do, "'e'"},
+          {Part::End, "  "}}},
         {"LiteralAfterOperatorProtected",
          "select a from t where a=\"p-q\"",
          true,
@@ -384,4 +414,52 @@ TEST(QueryParser, TopLevelKeywordsArePlacedInTheTextAsWritten)
     EXPECT_FALSE(parser.parseQuery(QStringLiteral("select a from t order a selectdo x endselect")));
     EXPECT_TRUE(parser.topLevelKeywords().isEmpty());
     EXPECT_FALSE(parser.keywordsPlaced());
+}
+
+namespace {
+
+// A main query of random pieces: clause words, operators, blanks, TABs, line ends of every kind and
+// literals that hold what the normalisation spaces out.
+QString randomQuery(std::mt19937& random)
+{
+    static const char* const pieces[] = {"a",     "t.x", " ",        "  ",        "\t",     "\r\n", "\n",
+                                         "\r",    "=",   "<",        ">",         "&",      "-",    "*",
+                                         "|",     ". *", "(",        ")",         "select", "from", "where",
+                                         "order", "by",  "selectdo", "endselect", ","};
+    static const char* const literals[] = {"'x\ty'",  "'p|q'",   "'a & b'",   "'c<d'",
+                                           "'it''s'", "\"e-f\"", "\"g | h\"", "\"say \"\"hi\"\"\"",
+                                           "'",       "\""};
+    std::uniform_int_distribution<int> count(0, 24), piece(0, int(std::size(pieces)) - 1),
+        literal(0, int(std::size(literals)) - 1), coin(0, 4);
+    QString text;
+    for (int i = count(random); i > 0; --i)
+        text += QString::fromLatin1(coin(random) == 0 ? literals[literal(random)] : pieces[piece(random)]);
+    return text;
+}
+
+QStringList literalsOf(const QString& text, const qorx::lex::Syntax& syntax)
+{
+    QStringList found;
+    for (const qorx::lex::Run& run : qorx::lex::literalRuns(text, syntax))
+        if (run.literal) // a literal its line leaves open ends with the blanks before the line end
+            found << (run.open ? QString(run.text).remove(QRegularExpression(QStringLiteral(" +$")))
+                               : run.text);
+    return found;
+}
+
+} // namespace
+
+// Whatever a query holds, the normalisation gives every literal back as it was, for the query
+// texts of both parsers.
+TEST(QueryParser, NormalisationKeepsEveryLiteral)
+{
+    std::mt19937 random(68);
+    for (int i = 0; i < 20000; ++i) {
+        const QString query = randomQuery(random);
+        for (const qorx::lex::Syntax* syntax : {&qorx::lex::QueryTextSyntax, &qorx::lex::LegacyRuleSyntax}) {
+            const QString normalised = QueryParser::normalise(query, *syntax);
+            ASSERT_EQ(literalsOf(normalised, *syntax), literalsOf(query + QStringLiteral(" \r\n"), *syntax))
+                << query.toStdString() << "\n -> " << normalised.toStdString();
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "RuleLexer.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -134,3 +136,22 @@ TEST(Lex, TokensCoverAnyTextExactly)
 }
 
 } // namespace
+
+// The runs of a text: literals whole, the code between them as one run each; a rewrite of the code
+// runs leaves the literals as they are.
+TEST(LiteralRuns, CutAtLiteralsAndRewriteOnlyTheCode)
+{
+    const QString text = QStringLiteral("a='x\ty' | \"p|q\"\n'open");
+    Runs runs = literalRuns(text, QueryTextSyntax);
+    QStringList shown;
+    for (const qorx::lex::Run& run : runs)
+        shown << (run.literal ? QStringLiteral("L ") : QStringLiteral("C ")) + run.text;
+    EXPECT_EQ(shown, (QStringList{"C a=", "L 'x\ty'", "C  | ", "L \"p|q\"", "C \n'open"}));
+    EXPECT_EQ(joined(runs), text);
+    replaceInCode(runs, u"|", u" | ");
+    replaceInCode(runs, u"\t", u" \t ");
+    EXPECT_EQ(joined(runs), QStringLiteral("a='x\ty'  |  \"p|q\"\n'open"));
+    EXPECT_TRUE(codeContains(runs, u"'open"));
+    EXPECT_FALSE(codeContains(runs, u"p|q"));
+    EXPECT_EQ(literalRuns(QString(), QueryTextSyntax).size(), size_t(1));
+}
