@@ -3,9 +3,12 @@
 #include "DriverConversion.h"
 #include "QorxError.h"
 #include "RecordCounting.h"
+#include "RuleLexer.h"
 #include "ScriptText.h"
 #include "TwoGBCheck.h"
 #include "Vb.h"
+
+#include <algorithm>
 
 namespace qorx::scriptgen {
 
@@ -29,6 +32,41 @@ constexpr HashFunction HashFunctions[] = {
     {"T", "var.lng.func.date", "mk_hash_date"},     {"M", "var.lng.func.m", "mk_hash_m"},
     {"K", "var.lng.func.utc", "mk_hash_utc"},
 };
+
+// A value's line breaks and TABs go, where they stand outside its literals: a literal keeps its
+// bytes.
+QString withoutBreaksAndTabs(const QString& value)
+{
+    const auto layout = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t');
+    };
+    if (std::none_of(value.begin(), value.end(), layout))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (const lex::Token& token : lex::tokenize(value, lex::TargetRuleSyntax)) {
+        const QStringView piece = token.in(value);
+        if (lex::isLiteral(token.kind)) {
+            out += piece;
+            continue;
+        }
+        for (const QChar c : piece)
+            if (!layout(c))
+                out += c;
+    }
+    return out;
+}
+
+// Where the value's comment begins: its first "|" outside a literal; -1 when it has none.
+qsizetype commentSign(const QString& value)
+{
+    if (!value.contains(QLatin1Char('|')))
+        return -1;
+    for (const lex::Token& token : lex::tokenize(value, lex::TargetRuleSyntax))
+        if (token.kind == lex::TokenKind::Comment)
+            return token.start;
+    return -1;
+}
 
 const HashFunction* hashFunctionFor(const QString& type)
 {
@@ -155,17 +193,14 @@ bool DumpCodeGenerator::ProcessDump(qint32 number, QString& text)
             const QString ruleType = GetAttribute(field, QStringLiteral("TYPE"));
             QString value;
             if (ruleType == QStringLiteral("0")) {
-                value = XmlUnescape(elementText(field));
-                value.remove(QLatin1Char('\n'));
-                value.remove(QLatin1Char('\r'));
-                value.remove(QLatin1Char('\t'));
+                value = withoutBreaksAndTabs(XmlUnescape(elementText(field)));
             } else if (ruleType == QStringLiteral("1")) {
                 value = GetAttribute(field, QStringLiteral("TVAR"));
             }
             QString expression = value;
             QString comment;
             bool hasComment = false;
-            const qsizetype bar = value.indexOf(QLatin1Char('|'));
+            const qsizetype bar = commentSign(value);
             if (bar >= 0) {
                 expression = vb::Trim(value.left(bar));
                 comment = value.mid(bar + 1);

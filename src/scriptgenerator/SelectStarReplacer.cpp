@@ -1,6 +1,7 @@
 #include "SelectStarReplacer.h"
 
 #include "QorxError.h"
+#include "RuleLexer.h"
 #include "ScriptText.h"
 #include "Vb.h"
 
@@ -10,36 +11,58 @@ namespace qorx::scriptgen {
 
 namespace {
 
-qsizetype findSelect(const QString& s, qsizetype from)
+// The first `word` (any letter case) at or after `from` that begins outside a literal; -1 when none.
+qsizetype findOutsideLiterals(const QString& s, const QString& word, qsizetype from)
 {
-    const qsizetype blank = s.indexOf(QStringLiteral("select "), from, Qt::CaseInsensitive);
-    if (blank >= 0)
-        return blank;
-    return s.indexOf(QStringLiteral("select\t"), from, Qt::CaseInsensitive);
+    qsizetype at = s.indexOf(word, from, Qt::CaseInsensitive);
+    if (at < 0)
+        return -1;
+    const lex::Tokens tokens = lex::tokenize(s, lex::TargetRuleSyntax);
+    size_t t = 0;
+    while (at >= 0) {
+        while (t < tokens.size() && tokens[t].end() <= at)
+            ++t;
+        if (t == tokens.size() || !lex::isLiteral(tokens[t].kind))
+            return at;
+        at = s.indexOf(word, tokens[t].end(), Qt::CaseInsensitive);
+    }
+    return -1;
 }
 
-// The select piece without comments and without any white space.
+qsizetype findSelect(const QString& s, qsizetype from)
+{
+    const qsizetype blank = findOutsideLiterals(s, QStringLiteral("select "), from);
+    if (blank >= 0)
+        return blank;
+    return findOutsideLiterals(s, QStringLiteral("select\t"), from);
+}
+
+// The select piece without comments and without white space; literals stay as they are.
 QString cleanPiece(const QString& piece)
 {
     QString out;
     out.reserve(piece.size());
-    bool inComment = false;
-    for (QChar c : piece) {
-        if (inComment) {
-            if (c == QLatin1Char('\n'))
-                inComment = false;
+    for (const lex::Token& token : lex::tokenize(piece, lex::TargetRuleSyntax)) {
+        if (token.kind == lex::TokenKind::Comment || token.kind == lex::TokenKind::Blank ||
+            token.kind == lex::TokenKind::LineEnd)
             continue;
-        }
-        if (c == QLatin1Char('|')) {
-            inComment = true;
-            continue;
-        }
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
-            c == QLatin1Char(' '))
-            continue;
-        out += c;
+        out += token.in(piece);
     }
     return out;
+}
+
+// The items of a select list: split at each "," outside a literal.
+QStringList listItems(const QString& list)
+{
+    QStringList items{QString()};
+    for (const lex::Token& token : lex::tokenize(list, lex::TargetRuleSyntax)) {
+        const QStringView piece = token.in(list);
+        if (token.kind == lex::TokenKind::Symbol && piece == QLatin1String(","))
+            items.append(QString());
+        else
+            items.back() += piece;
+    }
+    return items;
 }
 
 // The fields of one table of a select list, each as a blank, the field, a blank and ",", with a
@@ -102,7 +125,7 @@ bool SelectStarReplacer::Replace_Select_Star(const QString& in, QString& out)
             qsizetype a = s.lastIndexOf(QLatin1Char('\n'), p);
             if (a < 0)
                 a = 0;
-            qsizetype f = s.indexOf(QStringLiteral("from"), p, Qt::CaseInsensitive);
+            qsizetype f = findOutsideLiterals(s, QStringLiteral("from"), p);
             if (f < 0)
                 break;
             const QString piece = cleanPiece(s.mid(a, f - a));
@@ -139,7 +162,7 @@ void SelectStarReplacer::BuildSelectFieldList(const QString& selectList, QString
     const QSet<QString> srcFields(items.begin(), items.end());
     int counter = 0;
     QString output;
-    for (const QString& item : vb::Split(selectList, QStringLiteral(","))) {
+    for (const QString& item : listItems(selectList)) {
         if (!item.contains(QStringLiteral(".*"))) {
             QString withoutCommas = output;
             withoutCommas.remove(QLatin1Char(','));

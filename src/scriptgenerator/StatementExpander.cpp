@@ -3,6 +3,7 @@
 #include "DumpCodeGenerator.h"
 #include "QorxError.h"
 #include "RecordCounting.h"
+#include "RuleLexer.h"
 #include "ScriptText.h"
 #include "SelectStarReplacer.h"
 #include "Vb.h"
@@ -11,21 +12,36 @@ namespace qorx::scriptgen {
 
 namespace {
 
-// The line of a keyword as the keyword test sees it: the part before a comment sign, without
-// line breaks, tabs and blanks.
+// The line of a keyword as the keyword test sees it: the part before its comment, without line
+// breaks, tabs and blanks. A "|" inside a literal starts no comment.
 QString cleanLine(const QString& line)
 {
     QString out;
     out.reserve(line.size());
-    for (QChar c : line) {
-        if (c == QLatin1Char('|'))
+    for (const lex::Token& token : lex::tokenize(line, lex::TargetRuleSyntax)) {
+        if (token.kind == lex::TokenKind::Comment)
             break;
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
-            c == QLatin1Char(' '))
+        if (token.kind == lex::TokenKind::Blank || token.kind == lex::TokenKind::LineEnd)
             continue;
-        out += c;
+        out += token.in(line);
     }
     return out;
+}
+
+// The end of the keyword's line as the expansion replaces it: the line feed after `p`, or the
+// first comment sign from `p` on, outside literals; `a` is where the line begins.
+qsizetype lineEnd(const QString& text, qsizetype a, qsizetype p)
+{
+    qsizetype lf = text.indexOf(QLatin1Char('\n'), p);
+    if (lf < 0)
+        lf = text.size();
+    const QStringView line = QStringView(text).mid(a, lf - a);
+    if (!line.contains(QLatin1Char('|')))
+        return lf;
+    for (const lex::Token& token : lex::tokenize(line, lex::TargetRuleSyntax))
+        if (token.kind == lex::TokenKind::Comment && a + token.start >= p)
+            return a + token.start;
+    return lf;
 }
 
 } // namespace
@@ -176,9 +192,7 @@ bool StatementExpander::expandPass(const QString& text, Keyword keyword, QString
         // Back to the line feed that starts the line; never into text already replaced.
         while (a > done && text.at(a) != QLatin1Char('\n'))
             --a;
-        qsizetype e = p;
-        while (e < text.size() && text.at(e) != QLatin1Char('\n') && text.at(e) != QLatin1Char('|'))
-            ++e;
+        const qsizetype e = lineEnd(text, a, p);
         const QString line = cleanLine(text.mid(a, e - a));
         QString code;
         bool isKeyword = false;

@@ -134,35 +134,43 @@ QString wrapAlign(const QString& align, const QString& x, qint32 length)
     return align + QLatin1Char('(') + x + QLatin1Char(',') + QString::number(length) + QLatin1Char(')');
 }
 
-// Splits off the comment tail that "|" opens.
+// Splits off the comment tail, from the first "|" that stands outside a literal.
 void splitComment(QString& rule, QString& tail)
 {
-    const qsizetype bar = rule.indexOf(QLatin1Char('|'));
+    const qsizetype bar = commentStart(rule);
     if (bar >= 0) {
         tail = rule.mid(bar);
         rule = rule.left(bar);
     }
 }
 
-// The "default()" and "empty()" steps; blanks go only outside literals.
-// Removing blanks never makes a parenthesis, so a rule without one has neither step, and most
-// rules (plain field references) are answered without a copy.
+// Whether the rule names `word` outside its literals: a literal is data, whatever it spells.
+bool holds(const QString& t, const QString& word)
+{
+    return containsNoCase(t, word) && findOutsideLiterals(t, word) != 0;
+}
+
+// The "default()" and "empty()" steps; blanks go only outside literals, and a call inside a
+// literal is text. Removing blanks never makes a parenthesis, so a rule without one has neither
+// step, and most rules (plain field references) are answered without a copy.
 QString replaceDefault(const QString& t, const CFieldInfo& f)
 {
     if (!t.contains(QLatin1Char('(')))
         return t;
-    if (!containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("default()")))
+    const QString compact = removeBlanksOutsideLiterals(t);
+    if (!holds(compact, QStringLiteral("default()")))
         return t;
-    return replaceOutsideQuotes(removeBlanksOutsideQuotes(t), QStringLiteral("default()"), f.StrDefaultValue);
+    return replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue);
 }
 
 QString replaceEmpty(const QString& t, const CFieldInfo& f)
 {
     if (!t.contains(QLatin1Char('(')) && !vb::Trim(t).isEmpty())
         return t;
-    if (!containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("empty()")) && !vb::Trim(t).isEmpty())
+    const QString compact = removeBlanksOutsideLiterals(t);
+    if (!holds(compact, QStringLiteral("empty()")) && !vb::Trim(t).isEmpty())
         return t;
-    return replaceOutsideQuotes(removeBlanksOutsideQuotes(t), QStringLiteral("empty()"), f.StrInitialValue, 1);
+    return replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, 1);
 }
 
 } // namespace
@@ -394,7 +402,7 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
         splitComment(rule, tail);
     const QString trimmed = vb::Trim(rule);
     const bool asItStands = plain && !trimmed.isEmpty();
-    const bool emptyString = containsNoCase(rule, QStringLiteral("empty.string"));
+    const bool emptyString = holds(rule, QStringLiteral("empty.string"));
     if ((plain || (!rule.contains(QLatin1Char('"')) && !rule.contains(QLatin1Char('(')))) && !emptyString &&
         !trimmed.isEmpty() && trimmed != QLatin1String("0") && !vb::IsNumeric(rule))
         rewriter.fieldDomainDetails(trimmed, sourceAppl, source);
@@ -402,8 +410,9 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
     QString t = rule;
     if (!asItStands) {
         t = replaceDefault(rule, f);
-        const QString compact = t.contains(QLatin1Char('(')) ? removeBlanksOutsideQuotes(t) : QString();
-        if (const qint64 p = compact.isEmpty() ? 0 : findOutsideQuotes(compact, QStringLiteral("target("))) {
+        const QString compact = t.contains(QLatin1Char('(')) ? removeBlanksOutsideLiterals(t) : QString();
+        if (const qint64 p =
+                compact.isEmpty() ? 0 : findOutsideLiterals(compact, QStringLiteral("target("))) {
             t = compact;
             const qint64 q = vb::InStr(p, t, QStringLiteral(")"));
             const QString call = q ? t.mid(p - 1, q - p + 1) : t.mid(p - 1);
@@ -414,22 +423,22 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
     const bool reference = isFieldReference(t);
     const QString tt = asItStands ? trimmed : vb::Trim(t);
     if (tt != QLatin1String("0") && !tt.isEmpty() &&
-        (asItStands ? !emptyString
-                    : !containsNoCase(t, QStringLiteral("String.Set$(\" \"")) &&
-                          !containsNoCase(t, QStringLiteral("empty.string")))) {
+        (asItStands
+             ? !emptyString
+             : !holds(t, QStringLiteral("String.Set$(\" \"")) && !holds(t, QStringLiteral("empty.string")))) {
         const QString sourceType = upperCase(source.type);
         if (!sourceType.isEmpty() && sourceType != QLatin1String("M") && sourceType != QLatin1String("S"))
             t = QStringLiteral("str$(") + t + QLatin1Char(')');
         if (source.fieldCase != f.StrFieldCase) {
-            if (f.StrFieldCase == QLatin1String("U") && !containsNoCase(t, QStringLiteral("toupper$")))
+            if (f.StrFieldCase == QLatin1String("U") && !holds(t, QStringLiteral("toupper$")))
                 t = QStringLiteral("toupper$(") + t + QLatin1Char(')');
-            else if (f.StrFieldCase == QLatin1String("L") && !containsNoCase(t, QStringLiteral("tolower$")))
+            else if (f.StrFieldCase == QLatin1String("L") && !holds(t, QStringLiteral("tolower$")))
                 t = QStringLiteral("tolower$(") + t + QLatin1Char(')');
         }
         if (source.align != f.StrFieldAlign) {
-            if (f.StrFieldAlign == QLatin1String("L") && !containsNoCase(t, QStringLiteral("Left.Align")))
+            if (f.StrFieldAlign == QLatin1String("L") && !holds(t, QStringLiteral("Left.Align")))
                 t = wrapAlign(QStringLiteral("Left.Align"), t, f.IntFieldLength);
-            else if (f.StrFieldAlign == QLatin1String("R") && !containsNoCase(t, QStringLiteral("Right.Align")))
+            else if (f.StrFieldAlign == QLatin1String("R") && !holds(t, QStringLiteral("Right.Align")))
                 t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
         } else if (f.StrFieldAlign == QLatin1String("R") && source.length != 0 && source.length < f.IntFieldLength) {
             t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
@@ -479,9 +488,9 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
         }
     }
     t = replaceDefault(t, f);
-    if (t.contains(QLatin1Char('(')) && containsNoCase(removeBlanksOutsideQuotes(t), QStringLiteral("target("))) {
+    if (t.contains(QLatin1Char('(')) && holds(removeBlanksOutsideLiterals(t), QStringLiteral("target("))) {
         QString rewritten;
-        ValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, removeBlanksOutsideQuotes(t),
+        ValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, removeBlanksOutsideLiterals(t),
                                                        rewritten);
         t = rewritten;
     }

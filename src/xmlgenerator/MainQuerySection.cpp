@@ -25,14 +25,18 @@ int columnOf(const QString& icod)
 
 QString MainQuerySection::mergeCondition(const QString& q, const QString& c)
 {
-    const qint64 w = vb::InStr(q, QStringLiteral(" where "), Compare::Text);
+    // A clause word inside a literal is text.
+    const auto find = [&](qint64 from, const char* word) {
+        return findOutsideLiterals(q, QString::fromLatin1(word), from, lex::QueryTextSyntax);
+    };
+    const qint64 w = find(1, " where ");
     // A grouping clause is looked for after the where clause: one before it belongs to a subquery.
     const qint64 from = w ? w + 1 : 1;
-    qint64 p = vb::InStr(from, q, QStringLiteral(" group "), Compare::Text);
+    qint64 p = find(from, " group ");
     if (!p)
-        p = vb::InStr(from, q, QStringLiteral(" having "), Compare::Text);
+        p = find(from, " having ");
     if (!p)
-        p = vb::InStr(from, q, QStringLiteral(" order "), Compare::Text);
+        p = find(from, " order ");
     const qint64 n = q.size();
     const QString where = QStringLiteral("where ");
     if (!w && !p)

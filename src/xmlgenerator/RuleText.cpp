@@ -129,35 +129,20 @@ bool isOperatorChar(QChar c)
 
 namespace {
 
-QChar at(const QString& s, qint64 pos) // 1-based; a null character outside the text
-{
-    return pos >= 1 && pos <= s.size() ? s[pos - 1] : QChar();
-}
-
-QString forwardPass(const QString& t)
+// The forward pass over one code run: an operator that no operator precedes gets a blank before
+// it; of two blanks one goes (three give two). `previous` is the last character looked at.
+QString forwardCode(const QString& t, QChar& previous)
 {
     QString out;
     out.reserve(t.size() + t.size() / 4);
-    QChar previous;
-    const qint64 n = t.size();
-    for (qint64 i = 1; i <= n; ++i) {
-        const QChar c = at(t, i);
-        if (c == QLatin1Char('"')) {
-            // A literal is copied as it stands, up to its closing quote or the end of its line.
-            qint64 end = i + 1;
-            while (end <= n && at(t, end) != QLatin1Char('"') &&
-                   !(at(t, end) == QLatin1Char('\r') && at(t, end + 1) == QLatin1Char('\n')))
-                ++end;
-            if (end > n)
-                end = n;
-            out += t.mid(i - 1, end - i + 1);
-            i = end;
-            previous = at(t, end);
-        } else if (c == QLatin1Char(' ')) {
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char(' ')) {
             out += c;
-            if (at(t, i + 1) == QLatin1Char(' '))
+            if (i + 1 < n && t[i + 1] == QLatin1Char(' '))
                 ++i;
-            previous = at(t, i);
+            previous = t[i];
         } else {
             if (isOperatorChar(c) && !isOperatorChar(previous))
                 out += QLatin1Char(' ');
@@ -168,52 +153,108 @@ QString forwardPass(const QString& t)
     return out;
 }
 
-QString backwardPass(QString t)
+void forwardPass(lex::Runs& runs)
+{
+    QChar previous;
+    for (lex::Run& run : runs) {
+        if (run.literal)
+            previous = run.text.back();
+        else
+            run.text = forwardCode(run.text, previous);
+    }
+}
+
+// From the last character down to the second: an operator that no operator follows gets a blank
+// after it, and the character to its left is not looked at. Literals are passed over whole.
+void backwardPass(lex::Runs& runs)
 {
     QChar next;
-    qint64 i = t.size();
-    while (i >= 2) {
-        const QChar c = at(t, i);
-        if (c == QLatin1Char('"')) {
-            do {
+    bool passOver = false;
+    qsizetype base = 0;
+    for (const lex::Run& run : runs)
+        base += run.text.size();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        base -= run->text.size();
+        if (run->literal) {
+            passOver = false;
+            next = run->text.front();
+            continue;
+        }
+        QString& t = run->text;
+        qsizetype i = t.size() - 1;
+        if (passOver && i >= 0) {
+            --i;
+            passOver = false;
+        }
+        while (i >= 0 && base + i >= 1) {
+            const QChar c = t[i];
+            if (isOperatorChar(c) && !isOperatorChar(next)) {
+                t.insert(i + 1, QLatin1Char(' '));
+                passOver = i == 0;
                 --i;
-            } while (i >= 1 && at(t, i) != QLatin1Char('"') &&
-                     !(at(t, i) == QLatin1Char('\r') && at(t, i + 1) == QLatin1Char('\n')));
-            if (i < 1)
-                throw QorxError(124, QStringLiteral("XML Generation"), QStringLiteral("Closing double quotes missing."));
-        } else if (isOperatorChar(c) && !isOperatorChar(next)) {
-            t.insert(i, QLatin1Char(' '));
+            }
+            next = c;
             --i;
         }
-        next = c;
-        --i;
     }
-    return t;
+}
+
+// A double-quoted literal left open on the first line has no partner for the generator to find.
+void checkFirstLine(const lex::Runs& runs)
+{
+    for (const lex::Run& run : runs) {
+        if (run.literal) {
+            if (run.open && run.text.startsWith(QLatin1Char('"')))
+                throw QorxError(124, QStringLiteral("XML Generation"),
+                                QStringLiteral("Closing double quotes missing."));
+            continue;
+        }
+        if (run.text.contains(QLatin1Char('\r')) || run.text.contains(QLatin1Char('\n')))
+            return;
+    }
+}
+
+// Blanks trimmed at both ends of the whole text; a literal at an end stops the trim.
+void trimRuns(lex::Runs& runs)
+{
+    for (auto run = runs.begin(); run != runs.end() && !run->literal; ++run) {
+        run->text = vb::LTrim(run->text);
+        if (!run->text.isEmpty())
+            break;
+    }
+    for (auto run = runs.rbegin(); run != runs.rend() && !run->literal; ++run) {
+        run->text = vb::RTrim(run->text);
+        if (!run->text.isEmpty())
+            break;
+    }
 }
 
 } // namespace
 
 QString normaliseRuleText(const QString& text)
 {
-    QString t = QStringLiteral(" ") + text + QStringLiteral(" ") + CrLf;
-    t.replace(Tab, QStringLiteral(" \t "));
-    t.replace(QLatin1Char('\n'), QStringLiteral("!~!"));
-    t.replace(QLatin1Char('\r'), QStringLiteral("!~!"));
-    t.replace(QStringLiteral("!~!"), QStringLiteral(" \r\n "));
+    lex::Runs runs = lex::literalRuns(QString(QStringLiteral(" ") + text + QStringLiteral(" ") + CrLf),
+                                      lex::QueryTextSyntax);
+    checkFirstLine(runs);
+    lex::replaceInCode(runs, u"\t", u" \t ");
+    lex::replaceInCode(runs, u"\n", u"!~!");
+    lex::replaceInCode(runs, u"\r", u"!~!");
+    lex::replaceInCode(runs, u"!~!", u" \r\n ");
 
-    t = backwardPass(forwardPass(t));
+    forwardPass(runs);
+    backwardPass(runs);
 
-    t.replace(QStringLiteral(". *"), QStringLiteral(".*"));
-    while (t.contains(QStringLiteral("\r\n "))) {
-        t.replace(QStringLiteral("\r\n "), CrLf);
-        t = vb::Trim(t);
+    lex::replaceInCode(runs, u". *", u".*");
+    while (lex::codeContains(runs, u"\r\n ")) {
+        lex::replaceInCode(runs, u"\r\n ", CrLf);
+        trimRuns(runs);
     }
-    while (t.contains(QStringLiteral("\r\n\r\n"))) {
-        t.replace(QStringLiteral("\r\n\r\n"), CrLf);
-        t = vb::Trim(t);
+    while (lex::codeContains(runs, u"\r\n\r\n")) {
+        lex::replaceInCode(runs, u"\r\n\r\n", CrLf);
+        trimRuns(runs);
     }
-    t.replace(CrLf, QStringLiteral(" \r\n "));
-    t = escapeText(t);
+    lex::replaceInCode(runs, CrLf, u" \r\n ");
+    const QString t = escapeText(lex::joined(runs));
     const qsizetype last = t.lastIndexOf(CrLf);
     return last < 0 ? t : t.left(last);
 }
@@ -228,59 +269,61 @@ bool isFieldReference(const QString& text)
 }
 
 namespace {
-// Calls f(position, inLiteral) for each character, tracking double-quoted literals.
-template <typename F>
-void walkQuotes(const QString& text, F f)
+// Which characters of the text belong to a literal.
+std::vector<bool> literalMask(const QString& text, const lex::Syntax& syntax)
 {
-    bool inLiteral = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool quote = text[i] == QLatin1Char('"');
-        f(i, inLiteral || quote);
-        if (quote)
-            inLiteral = !inLiteral;
-    }
-}
-} // namespace
-
-QString removeBlanksOutsideQuotes(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    walkQuotes(text, [&](qsizetype i, bool literal) {
-        if (literal || text[i] != QLatin1Char(' '))
-            out += text[i];
-    });
-    return out;
+    std::vector<bool> literal(size_t(text.size()), false);
+    for (const lex::Token& token : lex::tokenize(text, syntax))
+        if (lex::isLiteral(token.kind))
+            std::fill(literal.begin() + token.start, literal.begin() + token.end(), true);
+    return literal;
 }
 
-namespace {
-// 0-based start positions of `find` that begin outside a literal.
-QList<qsizetype> matchesOutsideQuotes(const QString& text, const QString& find)
+// 0-based start positions of `find` (without regard to case) that begin outside a literal.
+QList<qsizetype> matchesOutsideLiterals(const QString& text, const QString& find, const lex::Syntax& syntax)
 {
     QList<qsizetype> hits;
     if (find.isEmpty())
         return hits;
-    QList<bool> literal(text.size(), false);
-    walkQuotes(text, [&](qsizetype i, bool lit) { literal[i] = lit; });
-    qsizetype pos = 0;
-    while ((pos = text.indexOf(find, pos, Qt::CaseInsensitive)) >= 0) {
-        bool outside = true;
-        for (qsizetype k = pos; k < pos + find.size(); ++k)
-            outside = outside && !literal[k];
-        if (outside) {
-            hits.append(pos);
-            pos += find.size();
-        } else {
+    qsizetype pos = text.indexOf(find, 0, Qt::CaseInsensitive);
+    if (pos < 0)
+        return hits;
+    const std::vector<bool> literal = literalMask(text, syntax);
+    for (; pos >= 0; pos = text.indexOf(find, pos, Qt::CaseInsensitive)) {
+        if (literal[size_t(pos)]) {
             ++pos;
+            continue;
         }
+        hits.append(pos);
+        pos += find.size();
     }
     return hits;
 }
 } // namespace
 
-QString replaceOutsideQuotes(const QString& text, const QString& find, const QString& with, int count)
+QString removeBlanksOutsideLiterals(const QString& text, const lex::Syntax& syntax)
 {
-    QList<qsizetype> hits = matchesOutsideQuotes(text, find);
+    if (!text.contains(QLatin1Char(' ')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const lex::Token& token : lex::tokenize(text, syntax)) {
+        const QStringView piece = token.in(text);
+        if (lex::isLiteral(token.kind)) {
+            out += piece;
+            continue;
+        }
+        for (const QChar c : piece)
+            if (c != QLatin1Char(' '))
+                out += c;
+    }
+    return out;
+}
+
+QString replaceOutsideLiterals(const QString& text, const QString& find, const QString& with, int count,
+                               const lex::Syntax& syntax)
+{
+    QList<qsizetype> hits = matchesOutsideLiterals(text, find, syntax);
     if (count >= 0 && hits.size() > count)
         hits.resize(count);
     QString out = text;
@@ -289,10 +332,27 @@ QString replaceOutsideQuotes(const QString& text, const QString& find, const QSt
     return out;
 }
 
-qint64 findOutsideQuotes(const QString& text, const QString& find)
+qint64 findOutsideLiterals(const QString& text, const QString& find, const lex::Syntax& syntax)
 {
-    const QList<qsizetype> hits = matchesOutsideQuotes(text, find);
-    return hits.isEmpty() ? 0 : hits.first() + 1;
+    return findOutsideLiterals(text, find, 1, syntax);
+}
+
+qint64 findOutsideLiterals(const QString& text, const QString& find, qint64 from, const lex::Syntax& syntax)
+{
+    for (const qsizetype hit : matchesOutsideLiterals(text, find, syntax))
+        if (hit + 1 >= from)
+            return hit + 1;
+    return 0;
+}
+
+qsizetype commentStart(const QString& text, const lex::Syntax& syntax)
+{
+    if (!text.contains(syntax.commentSign))
+        return -1;
+    for (const lex::Token& token : lex::tokenize(text, syntax))
+        if (token.kind == lex::TokenKind::Comment)
+            return token.start;
+    return -1;
 }
 
 bool containsNoCase(const QString& text, const QString& find)

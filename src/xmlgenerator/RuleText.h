@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuleLexer.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -22,21 +24,29 @@ QString escapeWithQuotes(const QString& text);
 bool isOperatorChar(QChar c);
 
 // Spacing, line and escaping normalisation of a select text before a split condition is merged
-// into it; the result is escaped once and ends with a blank. Throws QorxError 124 for a double
-// quote without its partner on the first line.
+// into it; the result is escaped once and ends with a blank. Literals (double-quoted strings and
+// apostrophe pairs on a line) are copied as they stand. Throws QorxError 124 for a double-quoted
+// literal left open on the first line.
 QString normaliseRuleText(const QString& text);
 
 // A table code of 8 characters, ".", a field name: more than 9 characters, a point at 9 and a
 // number in characters 6 to 8.
 bool isFieldReference(const QString& text);
 
-// Blanks are removed only outside double-quoted literals: a literal is data and keeps its
-// spelling. An unterminated literal runs to the end of the text.
-QString removeBlanksOutsideQuotes(const QString& text);
-// Replaces `find` (without regard to case) outside double-quoted literals; count -1 means all.
-QString replaceOutsideQuotes(const QString& text, const QString& find, const QString& with, int count = -1);
-// 1-based position of `find` (without regard to case) outside literals, 0 when absent.
-qint64 findOutsideQuotes(const QString& text, const QString& find);
+// Blanks are removed only outside literals: a literal is data and keeps its spelling. TABs stay.
+QString removeBlanksOutsideLiterals(const QString& text, const lex::Syntax& syntax = lex::TargetRuleSyntax);
+// Replaces `find` (without regard to case) where it begins outside a literal; count -1 means all.
+QString replaceOutsideLiterals(const QString& text, const QString& find, const QString& with, int count = -1,
+                               const lex::Syntax& syntax = lex::TargetRuleSyntax);
+// 1-based position of the first `find` (without regard to case) that begins outside a literal, 0
+// when there is none.
+qint64 findOutsideLiterals(const QString& text, const QString& find,
+                           const lex::Syntax& syntax = lex::TargetRuleSyntax);
+// The same from the 1-based position `from` on.
+qint64 findOutsideLiterals(const QString& text, const QString& find, qint64 from, const lex::Syntax& syntax);
+// 0-based position of the comment sign that starts the first comment, -1 when there is none: a
+// comment sign inside a literal is text.
+qsizetype commentStart(const QString& text, const lex::Syntax& syntax = lex::TargetRuleSyntax);
 
 bool containsNoCase(const QString& text, const QString& find);
 // text.indexOf(find, from, Qt::CaseInsensitive) for an ASCII `find`: over ASCII text, as rules

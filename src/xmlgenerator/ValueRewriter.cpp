@@ -50,7 +50,19 @@ bool containsWord(const QString& text, std::u16string_view word)
 
 } // namespace
 
-QString rewriteTargets(QString t, Compare later, const std::function<QString(const QString&)>& constant)
+namespace {
+// Whether the character at `at` (from 0) belongs to a literal of the syntax.
+bool insideLiteral(const QString& text, qsizetype at, const lex::Syntax& syntax)
+{
+    for (const lex::Token& token : lex::tokenize(text, syntax))
+        if (token.end() > at)
+            return lex::isLiteral(token.kind) && token.start <= at;
+    return false;
+}
+} // namespace
+
+QString rewriteTargets(QString t, Compare later, const std::function<QString(const QString&)>& constant,
+                       const lex::Syntax* literals)
 {
     const QString keyword = QStringLiteral("target");
     qint64 p = indexOfNoCase(t, QLatin1StringView("target")) + 1;
@@ -60,7 +72,8 @@ QString rewriteTargets(QString t, Compare later, const std::function<QString(con
             break;
         const qint64 close = vb::InStr(p, t, QStringLiteral(")"));
         qint64 resume = p + 1;
-        if (open >= p + 6 && onlyBlanksAndTabs(t.mid(p + 5, open - p - 6)) && close > open) {
+        if (open >= p + 6 && onlyBlanksAndTabs(t.mid(p + 5, open - p - 6)) && close > open &&
+            !(literals && insideLiteral(t, p - 1, *literals))) {
             const QString answer = constant(t.mid(open - 1, close - open + 1));
             if (!vb::Trim(answer).isEmpty()) {
                 t = t.left(p - 1) + answer + t.mid(close);
@@ -74,7 +87,7 @@ QString rewriteTargets(QString t, Compare later, const std::function<QString(con
     return t;
 }
 
-StatementAround statementAround(const QString& t, qint64 p)
+StatementAround statementAround(const QString& t, qint64 p, const lex::Syntax* literals)
 {
     StatementAround st;
     st.start = vb::InStrRev(t, QStringLiteral("\n"), p);
@@ -83,6 +96,32 @@ StatementAround statementAround(const QString& t, qint64 p)
     const qint64 lf = vb::InStr(p, t, QStringLiteral("\n"));
     // Without a line feed the line runs to the end of the text.
     st.end = lf == 0 ? t.size() + 1 : lf;
+    if (literals) {
+        // The comment sign that starts a comment on the line from `p` on.
+        const QString rest = t.mid(p - 1, st.end - p);
+        if (const qsizetype bar = commentStart(rest, *literals); bar >= 0)
+            st.end = p + bar;
+        const QString line = t.mid(st.start - 1, st.end - st.start);
+        const qsizetype lineBar = commentStart(line, *literals);
+        const QString statement = lineBar >= 0 ? line.left(lineBar) : line;
+        for (const lex::Token& token : lex::tokenize(statement, *literals)) {
+            const QStringView piece = token.in(statement);
+            if (lex::isLiteral(token.kind)) {
+                st.compact += piece;
+                continue;
+            }
+            for (const QChar c : piece) {
+                if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == Tab || c == QLatin1Char(' '))
+                    continue;
+                if (c == QLatin1Char('=') && st.equals < 0)
+                    st.equals = st.compact.size();
+                st.compact += c;
+            }
+        }
+        if (lineBar >= 0)
+            st.comment = line.mid(lineBar);
+        return st;
+    }
     const qint64 bar = vb::InStr(p, t, QStringLiteral("|"));
     if (bar != 0 && bar < st.end)
         st.end = bar;
@@ -90,6 +129,7 @@ StatementAround statementAround(const QString& t, qint64 p)
     const qint64 lineBar = vb::InStr(line, QStringLiteral("|"));
     st.compact = lineBar ? line.left(lineBar - 1) : line;
     st.compact.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(Tab).remove(QLatin1Char(' '));
+    st.equals = st.compact.indexOf(QLatin1Char('='));
     if (lineBar)
         st.comment = line.mid(lineBar - 1);
     return st;
@@ -106,8 +146,10 @@ bool ValueRewriter::replaceEmptyDefaultTarget(const QString& sourceAppl, const Q
 {
     result.clear();
     return guarded(m_ctx, "ERROR:in Replace_Empty_Default_Target()  ErrNo.", [&] {
-        QString t = rewriteTargets(text, Compare::Binary,
-                                   [&](const QString& reference) { return enumConstant(targetAppl, reference); });
+        QString t = rewriteTargets(
+            text, Compare::Binary,
+            [&](const QString& reference) { return enumConstant(targetAppl, reference); },
+            &lex::TargetRuleSyntax);
         if (containsWord(t, u"empty")) {
             QString r;
             if (!replaceEmptyDefault(sourceAppl, t, true, r))
@@ -133,12 +175,15 @@ bool ValueRewriter::replaceEmptyDefault(const QString& appl, const QString& text
         QString t = text;
         qint64 p = indexOfNoCase(t, keyword) + 1;
         while (p != 0) {
-            const StatementAround st = statementAround(t, p);
-            if (st.compact.contains(QLatin1Char('=')) && containsNoCase(st.compact, call)) {
-                const QString variable = st.compact.left(st.compact.indexOf(QLatin1Char('=')));
-                QString value;
-                if (emptyValueForVariable(appl, variable, value))
-                    t = st.assigned(t, variable, value);
+            // A keyword inside a literal is text, and so is an "=" or a call there.
+            if (!insideLiteral(t, p - 1, lex::TargetRuleSyntax)) {
+                const StatementAround st = statementAround(t, p, &lex::TargetRuleSyntax);
+                if (st.equals >= 0 && findOutsideLiterals(st.compact, call) != 0) {
+                    const QString variable = st.compact.left(st.equals);
+                    QString value;
+                    if (emptyValueForVariable(appl, variable, value))
+                        t = st.assigned(t, variable, value);
+                }
             }
             p = p + 1 > t.size() ? 0 : indexOfNoCase(t, keyword, p) + 1;
         }

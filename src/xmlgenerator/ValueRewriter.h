@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RuleLexer.h"
 #include "Vb.h"
 
 #include <QString>
@@ -21,24 +22,28 @@ struct SourceDomain
 // keyword after blanks and tabs only, with a ")" behind it, becomes `constant` of its "(...)" text
 // when that is not blank, and the search goes on behind the value (a value is data, not more text
 // to rewrite). The first search ignores letter case; `later` is the case rule of the searches after
-// it, where the two generators differ and the documents each writes depend on it.
+// it, where the two generators differ and the documents each writes depend on it. With `literals`
+// a keyword inside a literal of that syntax is text and stays.
 QString rewriteTargets(QString text, vb::Compare later,
-                       const std::function<QString(const QString&)>& constant);
+                       const std::function<QString(const QString&)>& constant,
+                       const lex::Syntax* literals = nullptr);
 
 // The statement an empty() or default() found at `p` (from 1) stands in: from the start of its line
 // to the line feed or the first "|" after `p`. `compact` is the statement before its own "|" with
-// blanks, tabs and line breaks taken out; `comment` the rest of it from that "|".
+// blanks, tabs and line breaks taken out; `comment` the rest of it from that "|". With `literals`
+// a "|" or "=" inside a literal of that syntax is text, and literals keep their blanks.
 struct StatementAround
 {
     qint64 start = 0; // from 1
     qint64 end = 0;   // the line feed, the "|" or one past the text
     QString compact;
     QString comment;
+    qsizetype equals = -1; // the first "=" of `compact` (outside literals), -1 when none
 
     // `text` with the statement replaced by "variable = value" and its comment, on a line of its own.
     QString assigned(const QString& text, const QString& variable, const QString& value) const;
 };
-StatementAround statementAround(const QString& text, qint64 p);
+StatementAround statementAround(const QString& text, qint64 p, const lex::Syntax* literals = nullptr);
 
 // Rewrites of the target ERP's shorthands in rules, pre-conditions, blocks and functions:
 // target(domain.constant), and statements that assign empty() or default() to a declared

@@ -191,6 +191,33 @@ TEST_F(DumpStep, RecordCountingRegistersNoDataFileAndNoHashCall)
     EXPECT_TRUE(state.StrHashFuncDeclarations.isEmpty());
 }
 
+// A value's comment starts at its first "|" outside literals, and its line breaks and TABs go
+// only outside literals.
+TEST_F(DumpStep, LiteralsOfAValueStayAsTheyAre)
+{
+    const struct
+    {
+        const char* name;
+        const char* value; // the element's text
+        const char* line;  // its field line
+    } cases[] = {
+        {"BarInALiteral", "\"a |b\" &amp; v", "\"a |b\" & v,\t |*  FB\r\n"},
+        {"CommentAfterALiteralWithABar", "\"a|b\"\t| note |x", "\"a|b\",\t |*  FB  note |x\r\n"},
+        {"TabInALiteral", "\"x\ty\" &amp;\tv", "\"x\ty\" &v,\t |*  FB\r\n"},
+        {"LineBreakInACode", "a +&#13;\n b", "a + b,\t |*  FB\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QStringLiteral(
+                 "<ACORD900 TYPE=\"F\" TARGETTABLES=\"acord900\"><INFO/><PRE-CONDITIONS>x</PRE-CONDITIONS>"
+                 "<DUMP-1 TARGET=\"acord900\"><FB TYPE=\"0\">") +
+             QString::fromLatin1(c.value) + QStringLiteral("</FB></DUMP-1></ACORD900>"));
+        QString text;
+        ASSERT_TRUE(dumpOf(1, text));
+        EXPECT_TRUE(text.contains(In(3) + QString::fromLatin1(c.line))) << text.toStdString();
+    }
+}
+
 TEST_F(DumpStep, FieldGroupsCloseAtTheTwoHundredFiftiethField)
 {
     for (int count : {249, 250, 251}) {

@@ -81,6 +81,14 @@ TEST_F(SelectStar, SelectListsAreReplacedByTheUsedFields)
          QStringLiteral("\n\tselect acord801.*\n\twhere x")},
         {"select at the first character", QStringLiteral("select acord801.* from acord801"),
          QStringLiteral("s\nselect ") + Acord801Fields + QStringLiteral("\nfrom acord801")},
+        // Literals keep their blanks and commas; a "select " or "from" inside one is text.
+        {"literal in the select list",
+         QStringLiteral("\n\tselect \"a, b | c\" , acord801.*\n\tfrom acord801"),
+         QStringLiteral("\n\nselect  \"a, b | c\" ,") + Acord801Fields + QStringLiteral("\nfrom acord801")},
+        {"select and from inside literals",
+         QStringLiteral("\n\tx = \"select \" & \"from\"\n\tselect acord801.*\n\tfrom acord801"),
+         QStringLiteral("\n\tx = \"select \" & \"from\"\n\nselect ") + Acord801Fields +
+             QStringLiteral("\nfrom acord801")},
         {"two statements",
          QStringLiteral("\n\tselect acord801.*\n\tfrom acord801\n\tselect *\n\tfrom acord809"),
          QStringLiteral("\n\nselect ") + Acord801Fields +

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace qorx;
 using namespace qorx::xmlgen;
 
@@ -30,15 +32,17 @@ TEST_P(NormaliseRuleText, SpacesOperatorsAndKeepsLiterals)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NormaliseRuleText,
-    ::testing::Values(
-        NormaliseCase{"OperatorGetsBlanksOnBothSides", "a b=c", "a b = c  "},
-        NormaliseCase{"PointStarStaysTogether", "select tabcd001.* from tabcd001",
-                      "select tabcd001.*  from tabcd001  "},
-        NormaliseCase{"OperatorPairStaysTogether", "where x.y=:a", "where x.y =: a  "},
-        NormaliseCase{"LiteralKeepsItsOperators", "a=\"x=y\"", "a = \"x=y\"  "},
-        NormaliseCase{"LineBreaksBecomeBlankFramedBreaks", "a\r\nb", "a  \r\n b  "},
-        NormaliseCase{"ComparisonIsEscapedOnce", "a<b", "a &lt; b  "},
-        NormaliseCase{"ThreeBlanksBecomeTwo", "a   b", "a  b  "}),
+    ::testing::Values(NormaliseCase{"OperatorGetsBlanksOnBothSides", "a b=c", "a b = c  "},
+                      NormaliseCase{"PointStarStaysTogether", "select tabcd001.* from tabcd001",
+                                    "select tabcd001.*  from tabcd001  "},
+                      NormaliseCase{"OperatorPairStaysTogether", "where x.y=:a", "where x.y =: a  "},
+                      NormaliseCase{"LiteralKeepsItsOperators", "a=\"x=y\"", "a = \"x=y\"  "},
+                      NormaliseCase{"LineBreaksBecomeBlankFramedBreaks", "a\r\nb", "a  \r\n b  "},
+                      NormaliseCase{"ComparisonIsEscapedOnce", "a<b", "a &lt; b  "},
+                      NormaliseCase{"ThreeBlanksBecomeTwo", "a   b", "a  b  "},
+                      NormaliseCase{"LiteralsOfBothKindsKeepTheirBytes", "a='x\ty  z' and b=\"p-q|r\"",
+                                    "a = 'x\ty  z' and b = \"p-q|r\"  "},
+                      NormaliseCase{"QuoteInsideAnSqlLiteralIsText", "a='it\"s'", "a = 'it\"s'  "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NormaliseRuleText, UnpairedQuoteOnFirstLineFailsWith124)
@@ -52,13 +56,47 @@ TEST(NormaliseRuleText, UnpairedQuoteOnFirstLineFailsWith124)
     }
 }
 
-// The backward pass looks for an opening quote only back to the line break before it: a quote
-// left open on a later line is taken as it stands, and the operators the search passed over get no
-// blank after them.
-TEST(NormaliseRuleText, UnpairedQuoteOnLaterLineIsTakenAsItStands)
+// A literal left open on a later line runs to the end of its line and is copied as it stands; the
+// operators before it are spaced as any others.
+TEST(NormaliseRuleText, UnpairedQuoteOnLaterLineKeepsItsLiteral)
 {
     EXPECT_EQ(normaliseRuleText(QStringLiteral("select a\r\nwhere b = \"open")),
-              QStringLiteral("select a  \r\n where b  = \"open   "));
+              QStringLiteral("select a  \r\n where b  =  \"open   "));
+    EXPECT_EQ(normaliseRuleText(QStringLiteral("select a\r\nwhere b=\"x-y")),
+              QStringLiteral("select a  \r\n where b = \"x-y   "));
+}
+
+// Whatever a select text holds, the normalisation gives every literal back as it was (escaped once,
+// as the whole text is).
+TEST(NormaliseRuleText, KeepsEveryLiteral)
+{
+    static const char* const pieces[] = {"a",  "t.x", " ", "  ",  "\t",    "\r\n",  "\n",
+                                         "\r", "=",   "<", ">",   "&",     "-",     ":",
+                                         "(",  ")",   "|", ". *", "where", "order", ","};
+    static const char* const literals[] = {"'x\ty'",  "'p|q'",   "'a & b'",  "'c<d'",
+                                           "'it''s'", "\"e-f\"", "\"g | h\""};
+    std::mt19937 random(68);
+    std::uniform_int_distribution<int> count(0, 24), piece(0, int(std::size(pieces)) - 1),
+        literal(0, int(std::size(literals)) - 1), coin(0, 4);
+    const auto literalsOf = [](const QString& text) {
+        QStringList found;
+        for (const lex::Run& run : lex::literalRuns(text, lex::QueryTextSyntax))
+            if (run.literal)
+                found << run.text;
+        return found;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        for (int k = count(random); k > 0; --k)
+            text +=
+                QString::fromLatin1(coin(random) == 0 ? literals[literal(random)] : pieces[piece(random)]);
+        QStringList expected;
+        for (const QString& l : literalsOf(text))
+            expected << escapeText(l);
+        const QString normalised = normaliseRuleText(text);
+        ASSERT_EQ(literalsOf(normalised), expected)
+            << text.toStdString() << "\n -> " << normalised.toStdString();
+    }
 }
 
 TEST(IsOperatorChar, ExactlyTheFifteenOperators)
@@ -74,19 +112,20 @@ TEST(IsOperatorChar, ExactlyTheFifteenOperators)
 
 TEST(QuoteAwareRewrite, BlanksInsideLiteralsStay)
 {
-    EXPECT_EQ(removeBlanksOutsideQuotes(QStringLiteral("a = \"x  y\" + b")), QStringLiteral("a=\"x  y\"+b"));
-    EXPECT_EQ(removeBlanksOutsideQuotes(QStringLiteral("\"open  end")), QStringLiteral("\"open  end"));
+    EXPECT_EQ(removeBlanksOutsideLiterals(QStringLiteral("a = \"x  y\" + b")),
+              QStringLiteral("a=\"x  y\"+b"));
+    EXPECT_EQ(removeBlanksOutsideLiterals(QStringLiteral("\"open  end")), QStringLiteral("\"open  end"));
 }
 
 TEST(QuoteAwareRewrite, CallsInsideLiteralsAreNotReplaced)
 {
-    EXPECT_EQ(replaceOutsideQuotes(QStringLiteral("\"empty()\"+empty()+EMPTY()"), QStringLiteral("empty()"),
-                                   QStringLiteral("0"), 1),
+    EXPECT_EQ(replaceOutsideLiterals(QStringLiteral("\"empty()\"+empty()+EMPTY()"), QStringLiteral("empty()"),
+                                     QStringLiteral("0"), 1),
               QStringLiteral("\"empty()\"+0+EMPTY()"));
-    EXPECT_EQ(replaceOutsideQuotes(QStringLiteral("default()+Default()"), QStringLiteral("default()"),
-                                   QStringLiteral("2")),
+    EXPECT_EQ(replaceOutsideLiterals(QStringLiteral("default()+Default()"), QStringLiteral("default()"),
+                                     QStringLiteral("2")),
               QStringLiteral("2+2"));
-    EXPECT_EQ(findOutsideQuotes(QStringLiteral("\"target(x)\" target(y)"), QStringLiteral("target(")), 13);
+    EXPECT_EQ(findOutsideLiterals(QStringLiteral("\"target(x)\" target(y)"), QStringLiteral("target(")), 13);
 }
 
 TEST(FieldReference, TableCodePointFieldName)

@@ -244,8 +244,13 @@ TEST(MainQueryMerge, ConditionGoesIntoTheWhereClause)
         {"NoWhere", "select t.* from t ", "select t.* from t \r\nwhere C"},
         {"Where", "select t.* from t where x = 1 ", "select t.* from t where (x = 1) and C"},
         {"GroupWithoutWhere", "select a from t group by a ", "select a from t\r\nwhere C group by a"},
-        {"WhereAndOrder", "select a from t where x = 1 order by a ", "select a from t where (x = 1) and C order by a"},
+        {"WhereAndOrder", "select a from t where x = 1 order by a ",
+         "select a from t where (x = 1) and C order by a"},
         {"WhereAndHaving", "select a from t WHERE b having c ", "select a from t WHERE (b) and C having c"},
+        // A clause word inside a literal is text.
+        {"WhereInsideALiteral", "select a from t where b = ' x where y ' order by a ",
+         "select a from t where (b = ' x where y ') and C order by a"},
+        {"OnlyInsideALiteral", "select \" where \" from t ", "select \" where \" from t \r\nwhere C"},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
