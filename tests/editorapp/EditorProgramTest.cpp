@@ -7,6 +7,7 @@
 #include "ctlMappingControl.h"
 
 #include "ComponentRegistry.h"
+#include "HostRun.h"
 #include "RepositoryFixture.h"
 #include "StatementFaults.h"
 #include "TestRepository.h"
@@ -140,6 +141,49 @@ TEST_P(EditorProgramTest, SavedEditReachesTheRepository)
                           {2, QStringLiteral("tc"), QStringLiteral("D")})
                   .toString(),
               QStringLiteral("\ti = i + 2"));
+}
+
+// A statement rule written with bare line feeds (what qorx mo save stores from a document written
+// by hand), or with carriage returns alone, stays a statement rule through an unchanged save in the
+// editor: qorx recode then adds its lookup line after the statement instead of passing the whole
+// statement to the lookup as a value.
+TEST_P(EditorProgramTest, AStatementRuleOfAnyLineEndsStaysOneThroughASaveAndARecode)
+{
+    const struct
+    {
+        const char* name;
+        const char* lineEnd;
+    } cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString end = QString::fromLatin1(c.lineEnd);
+        const QString rule = QStringLiteral("if tcibd001.dsca = \"\" then") + end +
+                             QStringLiteral("  var.tcibd001.dsca = \"-\"") + end + QStringLiteral("endif");
+        const QVariantList field = {2, QStringLiteral("CUS1"), QStringLiteral("001"), QStringLiteral("dsca")};
+        const QString where =
+            QStringLiteral(" where mprf = ? and cust = ? and tflno = ? and fdnm = ? and dnum = 1");
+        connection().exec(QStringLiteral("update zqmap140 set mrul = ?, type = 1") + where,
+                          QVariantList{rule} + field);
+        auto w = window("tcibd001");
+        w->control()->findChild<QTabWidget*>(QStringLiteral("MainTab"))->setCurrentIndex(1);
+        ASSERT_TRUE(w->save()) << errorText.toStdString();
+        w.reset();
+        EXPECT_EQ(connection().scalar(QStringLiteral("select type from zqmap140") + where, field).toInt(), 1);
+
+        const test::HostRun recode =
+            test::runQorx({QStringLiteral("recode"), QStringLiteral("--repo"), repoString(),
+                           QStringLiteral("--profile"), QStringLiteral("2"), QStringLiteral("--code"),
+                           QStringLiteral("KITM"), QStringLiteral("--domains"), QStringLiteral("tcdsca"),
+                           QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--apply")});
+        ASSERT_EQ(recode.rc, 0) << recode.err.toStdString();
+        // The editor writes a line feed as CR LF.
+        QString saved = rule;
+        saved.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        EXPECT_EQ(connection().scalar(QStringLiteral("select mrul from zqmap140") + where, field).toString(),
+                  saved +
+                      QStringLiteral("\r\nvar.tcibd001.dsca = GetCode(\"KITM\" , var.tcibd001.dsca,30 )"));
+    }
 }
 
 // The condition page knows only 8-character source codes after "migrate": an object of a profile

@@ -184,8 +184,11 @@ void EditorPresenter::storeDumpRules(const QString& numberText)
             EditorDocument::setNodeAttribute(rule, QStringLiteral("TEXT"), QString());
         }
         EditorDocument::setText(rule, cell);
+        // A rule of more than one line is a statement block, whichever line ends it was written
+        // with: a document written by hand and saved by qorx mo save holds bare line feeds.
+        const bool lines = cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
         EditorDocument::setNodeAttribute(rule, QStringLiteral("TYPE"),
-                                         cell.contains(QStringLiteral("\r\n")) ? QStringLiteral("1") : QStringLiteral("0"));
+                                         lines ? QStringLiteral("1") : QStringLiteral("0"));
     }
 }
 
