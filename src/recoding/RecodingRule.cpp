@@ -1,6 +1,7 @@
 #include "RecodingRule.h"
 
 #include "QorxError.h"
+#include "RuleLexer.h"
 #include "db/Database.h"
 
 namespace qorx::recoding {
@@ -9,30 +10,30 @@ namespace {
 
 const QString kQuote = QStringLiteral("\"");
 
-// Where the code of an expression ends: before the comment of its last line (from the line's
-// first "|" outside a string literal to the end) and the blanks and line breaks in front of it;
-// the whole text when that line has no comment. A comment inside the lookup's parentheses would
-// swallow them.
-qsizetype endOfCode(const QString& rule)
+// A legacy rule as the recoding reads it: the legacy rule language, where an apostrophe starts a
+// comment (outside string literals and the SQL of a select statement); a "|" is taken for one
+// too, as in the target ERP's rules.
+constexpr lex::Syntax LegacyRecodedRuleSyntax{QChar(u'|'), lex::Apostrophe::Comment, true, false, false,
+                                              true};
+
+// Where the code of an expression ends: before the comment of its last line and the blanks and
+// line breaks in front of it; the whole text when that line has no comment. A comment inside the
+// lookup's parentheses would swallow them. Line ends of every kind end a line, and a comment sign
+// inside a literal is text.
+qsizetype endOfCode(const QString& rule, const lex::Syntax& syntax)
 {
-    qsizetype bar = -1;
-    bool inString = false;
-    for (qsizetype i = 0; i < rule.size(); ++i) {
-        const QChar c = rule.at(i);
-        if (c == u'\r' || c == u'\n') {
-            bar = -1;
-            inString = false;
-        } else if (bar < 0 && c == u'"') {
-            inString = !inString;
-        } else if (bar < 0 && !inString && c == u'|') {
-            bar = i;
-        }
+    qsizetype comment = -1;
+    for (const lex::Token& token : lex::tokenize(rule, syntax)) {
+        if (token.kind == lex::TokenKind::LineEnd)
+            comment = -1;
+        else if (token.kind == lex::TokenKind::Comment && comment < 0)
+            comment = token.start;
     }
-    if (bar < 0)
+    if (comment < 0)
         return rule.size();
-    while (bar > 0 && rule.at(bar - 1).isSpace())
-        --bar;
-    return bar;
+    while (comment > 0 && rule.at(comment - 1).isSpace())
+        --comment;
+    return comment;
 }
 
 } // namespace
@@ -54,7 +55,7 @@ QString RecodingRule::applygetcode(const QString& i_strFieldName, const QString&
     const QString close = numeric ? QStringLiteral(" ))") : QStringLiteral(" )");
     const QString length = QString::number(domainLength);
     if (i_inttype == 0) {
-        const qsizetype code = endOfCode(i_strRule);
+        const qsizetype code = endOfCode(i_strRule, lex::TargetRuleSyntax);
         return open + kQuote + conversionCode + kQuote + QStringLiteral(" ,") + i_strRule.left(code) +
                QLatin1Char(',') + length + close + i_strRule.mid(code);
     }
@@ -72,7 +73,7 @@ QString RecodingRule::legacyGetcode(const QString& fieldName, const QString& rul
     const QString open =
         QStringLiteral("get.code(") + kQuote + conversionCode + kQuote + QStringLiteral(" ,");
     if (type == 0) {
-        const qsizetype code = endOfCode(rule);
+        const qsizetype code = endOfCode(rule, LegacyRecodedRuleSyntax);
         return open + rule.left(code) + QStringLiteral(" )") + rule.mid(code);
     }
     return rule + QStringLiteral("\r\nvar.") + fieldName + QStringLiteral(" = ") + open +

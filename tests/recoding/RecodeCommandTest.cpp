@@ -93,6 +93,46 @@ TEST_P(RecodeCommandTest, ATrailingCommentFollowsTheLookup)
     EXPECT_EQ(rows(QStringLiteral("select mrul from zqmap140 where fdnm = 'dsca'")), QStringList{proposed});
 }
 
+// The comment of an expression's last line follows the lookup's closing parenthesis, whichever
+// line ends the rule holds and whatever its literals hold; on a profile with legacy sources a
+// comment starts with an apostrophe, as in the legacy rules.
+TEST_P(RecodeCommandTest, TheLastLinesCommentFollowsTheLookupOnBothKindsOfProfile)
+{
+    fx::addLegacyProfile(connection());
+    const struct
+    {
+        const char* name;
+        int profile;
+        const char* code;
+        const char* rule;
+        const char* proposed;
+    } cases[] = {
+        {"BareLineFeed", 2, "KITM", "tcibd001.dsca &\n \"|\" | note",
+         "GetCode(\"KITM\" ,tcibd001.dsca &\n \"|\",30 ) | note"},
+        {"CarriageReturnAlone", 2, "KITM", "a | first\rb | last",
+         "GetCode(\"KITM\" ,a | first\rb,30 ) | last"},
+        {"LegacyApostrophe", fx::LegacyConversionProfile, "KITM", "prices.ITEM ' it''s \"the\" item",
+         "get.code(\"KITM\" ,prices.ITEM ) ' it''s \"the\" item"},
+        {"LegacyApostropheInAString", fx::LegacyConversionProfile, "KITM", "\"it's\" & prices.ITEM",
+         "get.code(\"KITM\" ,\"it's\" & prices.ITEM )"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral(
+                 "update zqmap140 set mrul = ?, type = 0 where mprf = ? and tflno = '001' and fdnm = 'dsca' "
+                 "and dnum = 1"),
+             {QString::fromLatin1(c.rule), c.profile});
+        const HostRun run = recode({"--profile", QString::number(c.profile), "--code", c.code, "--domains",
+                                    "tcdsca", "--range", "tc", "ibd", "001", "tc", "ibd", "001", "--apply"});
+        ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+        EXPECT_EQ(
+            rows(QStringLiteral("select distinct mrul from zqmap140 where mprf = %1 and tflno = '001' and "
+                                "fdnm = 'dsca' and dnum = 1")
+                     .arg(c.profile)),
+            QStringList{QString::fromLatin1(c.proposed)});
+    }
+}
+
 struct RefusalCase
 {
     const char* name;
