@@ -69,12 +69,24 @@ public:
     RawEngine& operator=(const RawEngine&) = delete;
 
     db::Engine engine() const { return m_engine; }
+    // The sum of the bytes passThrough read.
+    quint64 touched() const { return m_touched; }
 
     // Runs `sql` ("?" marks) with text values (an empty QByteArray that isNull() is NULL); returns
     // the number of values read. With `out`, every value read is appended to it.
     qint64 run(const std::string& sql, const std::vector<QByteArray>& params = {}, std::string* out = nullptr)
     {
         return m_engine == db::Engine::SQLite ? runLite(sql, params, out) : runPg(sql, params, out);
+    }
+
+    // Runs `sql` as `run` does, reading its rows as a pass-through would: on PostgreSQL one
+    // COPY (sql) TO STDOUT, its values written into the query as literals quoted by libpq, each
+    // line looked at once where libpq hands it over and let go; on SQLite each value's bytes
+    // looked at once where the statement holds them. Nothing is copied or kept. Returns the bytes
+    // read.
+    qint64 passThrough(const std::string& sql, const std::vector<QByteArray>& params = {})
+    {
+        return m_engine == db::Engine::SQLite ? passLite(sql, params) : passPg(sql, params);
     }
 
     // Statements without values, sent as they are (BEGIN, COMMIT).
@@ -273,11 +285,91 @@ private:
         return read;
     }
 
+    // Each byte read goes into this sum, so that the looking at it is not left out.
+    void touch(const char* bytes, size_t n)
+    {
+        quint64 sum = m_touched;
+        for (size_t i = 0; i < n; ++i)
+            sum += static_cast<unsigned char>(bytes[i]);
+        m_touched = sum;
+    }
+
+    qint64 passLite(const std::string& sql, const std::vector<QByteArray>& params)
+    {
+        sqlite3_stmt*& s = m_lites[sql];
+        if (!s && sqlite3_prepare_v2(m_lite, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sql + ": " + sqlite3_errmsg(m_lite));
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (params[i].isNull())
+                sqlite3_bind_null(s, int(i + 1));
+            else
+                sqlite3_bind_text(s, int(i + 1), params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
+        }
+        qint64 read = 0;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(s);
+            for (int c = 0; c < n; ++c)
+                if (const void* v = sqlite3_column_blob(s, c)) {
+                    const size_t bytes = size_t(sqlite3_column_bytes(s, c));
+                    touch(static_cast<const char*>(v), bytes);
+                    read += qint64(bytes);
+                }
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sql + ": " + sqlite3_errmsg(m_lite));
+        return read;
+    }
+
+    qint64 passPg(const std::string& sql, const std::vector<QByteArray>& params)
+    {
+        std::string text = "COPY (";
+        size_t mark = 0;
+        for (char ch : sql) {
+            if (ch != '?') {
+                text += ch;
+                continue;
+            }
+            if (mark >= params.size())
+                throw std::runtime_error(sql + ": fewer values than marks");
+            const QByteArray& value = params[mark++];
+            if (value.isNull()) {
+                text += "NULL";
+                continue;
+            }
+            char* quoted = PQescapeLiteral(m_pg, value.constData(), size_t(value.size()));
+            if (!quoted)
+                throw std::runtime_error(std::string("PQescapeLiteral: ") + PQerrorMessage(m_pg));
+            text += quoted;
+            PQfreemem(quoted);
+        }
+        text += ") TO STDOUT";
+        plain(text.c_str(), PGRES_COPY_OUT);
+        qint64 read = 0;
+        char* line = nullptr;
+        int n;
+        while ((n = PQgetCopyData(m_pg, &line, 0)) > 0) {
+            touch(line, size_t(n));
+            read += n;
+            PQfreemem(line);
+        }
+        PGresult* r = PQgetResult(m_pg);
+        const bool ok = n == -1 && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        while ((r = PQgetResult(m_pg)))
+            PQclear(r);
+        if (!ok)
+            throw std::runtime_error(sql + ": " + PQerrorMessage(m_pg));
+        return read;
+    }
+
     db::Engine m_engine;
     sqlite3* m_lite = nullptr;
     std::map<std::string, sqlite3_stmt*> m_lites;
     PGconn* m_pg = nullptr;
     std::map<std::string, std::string> m_pgNames;
+    quint64 m_touched = 0;
 };
 
 } // namespace qorx::bench

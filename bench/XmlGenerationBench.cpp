@@ -1,21 +1,26 @@
 // Runs `qorx generate-xml` as a user runs it over every mapping object of a generated repository
-// and sets it beside two floors in this program, both through the engine's own client library
-// (sqlite3 C API, libpq), each statement prepared once, every value read as text:
-// - per table: the rows the run reads with one SELECT per table for the whole run (profile, table
-//   list, headers, rules, main-query parts, functions, fields, indexes, domains, constants), plus
-//   writing the documents' own bytes and the run's log (taken from the run's output) to files of
-//   their names. The generator reads its objects in batches, so this is the fair floor;
+// and sets it beside three floors in this program, each through the engine's own client library
+// (sqlite3 C API, libpq):
+// - pass-through: the rows the run reads, with one statement per table for the whole run
+//   (profile, table list, headers, rules, main-query parts, functions, fields, indexes, domains,
+//   constants), read as a pass-through reads them: on PostgreSQL each as COPY (SELECT ...) TO
+//   STDOUT, every line of the answer looked at once where libpq hands it over, nothing copied; on
+//   SQLite every value's bytes looked at once where the statement holds them. Then the documents'
+//   own bytes and the run's log (taken from the run's output) written to files of their names.
+//   No reader of these rows can do less: this is the floor the run is measured by;
+// - per table: the same statements, each prepared once, every value of the whole answer read as
+//   text and appended to one buffer (libpq builds the whole result first), and the same writing;
 // - per object: the six statements one object's document reads, sent object by object, plus
 //   writing files of the documents' sizes.
 // For each size, in a process of its own: the run's processor time (user and system of the `qorx`
 // process, all its threads) and wall time against each floor's, the medians of alternated turns,
-// and the median of each turn's processor time over the per-table floor's of the same turn;
-// statements per object (from one run of the generator in this program before the turns) and the
-// run's peak memory; then the growth of the peak from the first size to the last. The processor
-// time is the figure to go by on a machine shared with other work: from a server the run reads its
-// next batch on a second thread, so its wall time hides the reading wherever that thread finds a
-// free core; and where the machine's speed drifts from minute to minute, a turn's own ratio moves
-// less than the medians taken apart.
+// and the median of each turn's processor time over the pass-through and per-table floors' of the
+// same turn; statements per object (from one run of the generator in this program before the
+// turns) and the run's peak memory; then the growth of the peak from the first size to the last.
+// The processor time is the figure to go by on a machine shared with other work: to a server the
+// run sends its next batch's statements before it writes the documents of the batch before, so its
+// wall time hides the server's work; and where the machine's speed drifts from minute to minute, a
+// turn's own ratio moves less than the medians taken apart.
 // On SQLite and, when QORX_TEST_PG (or QORX_BENCH_PG) names a server, on PostgreSQL; the
 // server's own processor time counts on neither side.
 //
@@ -167,12 +172,15 @@ void floorRun(bench::RawEngine& client, const QString& folder, const std::map<QS
     }
 }
 
-// The fair floor: the rows the run reads, with one SELECT per table for the whole run, every
-// value read as text, in the order the engine finds cheapest (the run needs its rows in order;
-// the floor leaves that to the run); then the documents' own bytes written under their names,
-// and the run's log, which the run writes as it goes.
-void tableFloorRun(bench::RawEngine& client, const QString& folder,
-                     const std::map<QString, QByteArray>& documents, const QByteArray& log)
+// How a per-table floor reads its rows.
+enum class Reading { Values, PassThrough };
+
+// The fair floors: the rows the run reads, with one SELECT per table for the whole run, in the
+// order the engine finds cheapest (the run needs its rows in order; the floor leaves that to the
+// run), every value read as text or the answer passed through; then the documents' own bytes
+// written under their names, and the run's log, which the run writes as it goes.
+void tableFloorRun(bench::RawEngine& client, Reading reading, const QString& folder,
+                   const std::map<QString, QByteArray>& documents, const QByteArray& log)
 {
     const QString profileWhere = QStringLiteral(" where mprf = ? and vers = ? and rele = ? and cust = ?");
     const std::vector<QByteArray> profile{"1", "B61U", "a7", "bnch"};
@@ -206,8 +214,15 @@ void tableFloorRun(bench::RawEngine& client, const QString& folder,
         {QStringLiteral("select ctnm, cnst from zqddi230 where appl = ?"), {"TGT"}},
     };
     std::string rows;
-    for (const auto& read : reads)
-        client.run(read.sql.toStdString(), read.values, &rows);
+    qint64 passed = 0;
+    for (const auto& read : reads) {
+        if (reading == Reading::PassThrough)
+            passed += client.passThrough(read.sql.toStdString(), read.values);
+        else
+            client.run(read.sql.toStdString(), read.values, &rows);
+    }
+    if (reading == Reading::PassThrough && (passed == 0 || client.touched() == 0))
+        throw std::runtime_error("the pass-through floor read no rows");
     for (const auto& [code, bytes] : documents) {
         const QString dir = folder + QLatin1Char('/') + code.left(5);
         QDir().mkpath(dir);
@@ -261,6 +276,8 @@ struct Result
            statements = 0;
     long peakKb = 0;
     double pairedCpuRatio = 0; // the median of the turns' own ratios to the per-table floor
+    double passSeconds = 0, passCpu = 0;
+    double pairedPassRatio = 0; // the same to the pass-through floor
 };
 
 // The generator's run over the whole range in this program, its log in a file: the statements it
@@ -330,11 +347,12 @@ Result runOne(db::Engine engine, int objects, int fields, int turns)
         QTemporaryDir counted;
         result.statements = statementsPerObject(repo.connectionString(), counted.path(), objects);
     }
-    bench::RawEngine perObject(repo.connectionString()), perTable(repo.connectionString());
+    bench::RawEngine perObject(repo.connectionString()), perTable(repo.connectionString()),
+        passing(repo.connectionString());
     std::map<QString, QByteArray> documents;
     QByteArray log;
     std::map<QString, qint64> sizes;
-    Times command, tableFloor, objectFloor;
+    Times command, passFloor, tableFloor, objectFloor;
     for (int turn = 0; turn < turns; ++turn) {
         {
             QTemporaryDir generated;
@@ -356,7 +374,13 @@ Result runOne(db::Engine engine, int objects, int fields, int turns)
         {
             QTemporaryDir folder;
             const bench::Stopwatch watch;
-            tableFloorRun(perTable, folder.path(), documents, log);
+            tableFloorRun(passing, Reading::PassThrough, folder.path(), documents, log);
+            passFloor.add(watch.seconds(), watch.cpuSeconds());
+        }
+        {
+            QTemporaryDir folder;
+            const bench::Stopwatch watch;
+            tableFloorRun(perTable, Reading::Values, folder.path(), documents, log);
             tableFloor.add(watch.seconds(), watch.cpuSeconds());
         }
         {
@@ -373,6 +397,9 @@ Result runOne(db::Engine engine, int objects, int fields, int turns)
     result.objectSeconds = objectFloor.wall();
     result.objectCpu = objectFloor.cpu();
     result.pairedCpuRatio = command.cpuRatioTo(tableFloor);
+    result.passSeconds = passFloor.wall();
+    result.passCpu = passFloor.cpu();
+    result.pairedPassRatio = command.cpuRatioTo(passFloor);
     return result;
 }
 
@@ -390,20 +417,23 @@ void runEngine(const char* name, const std::vector<int>& sizes, int fields, int 
         const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
         results.push_back(Result{v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(),
                                  v.value(3).toDouble(), v.value(4).toDouble(), v.value(5).toDouble(),
-                                 v.value(6).toDouble(), v.value(7).toLong(), v.value(8).toDouble()});
+                                 v.value(6).toDouble(), v.value(7).toLong(), v.value(8).toDouble(),
+                                 v.value(9).toDouble(), v.value(10).toDouble(), v.value(11).toDouble()});
         const Result& r = results.back();
-        std::printf("%-10s generate-xml %5d objects x %d fields, medians of %d turns:\n"
-                    "%-10s   processor %6.2f s; per-table floor %6.2f s, ratio %5.2f (target <= 1.5); "
-                    "per-object floor %6.2f s, ratio %5.2f\n"
-                    "%-10s   wall      %6.2f s; per-table floor %6.2f s, ratio %5.2f; "
-                    "per-object floor %6.2f s, ratio %5.2f\n"
-                    "%-10s   processor, the median of each turn's ratio to the per-table floor's in the "
-                    "same turn: %5.2f (target <= 1.5)\n"
-                    "%-10s   %.2f statements per object, peak %6.1f MB\n",
-                    name, objects, fields, turns, "", r.cpuSeconds, r.tableCpu, r.cpuSeconds / r.tableCpu,
-                    r.objectCpu, r.cpuSeconds / r.objectCpu, "", r.seconds, r.tableSeconds,
-                    r.seconds / r.tableSeconds, r.objectSeconds, r.seconds / r.objectSeconds, "",
-                    r.pairedCpuRatio, "", r.statements, r.peakKb / 1024.0);
+        std::printf("%-10s generate-xml %5d objects x %d fields, medians of %d turns:\n", name, objects, fields,
+                    turns);
+        std::printf("%-10s   processor %6.2f s; pass-through floor %6.2f s, ratio %5.2f (target <= 1.5); "
+                    "per-table floor %6.2f s, ratio %5.2f; per-object floor %6.2f s, ratio %5.2f\n",
+                    "", r.cpuSeconds, r.passCpu, r.cpuSeconds / r.passCpu, r.tableCpu, r.cpuSeconds / r.tableCpu,
+                    r.objectCpu, r.cpuSeconds / r.objectCpu);
+        std::printf("%-10s   wall      %6.2f s; pass-through floor %6.2f s, ratio %5.2f; "
+                    "per-table floor %6.2f s, ratio %5.2f; per-object floor %6.2f s, ratio %5.2f\n",
+                    "", r.seconds, r.passSeconds, r.seconds / r.passSeconds, r.tableSeconds,
+                    r.seconds / r.tableSeconds, r.objectSeconds, r.seconds / r.objectSeconds);
+        std::printf("%-10s   processor, the median of each turn's ratio to the floor's in the same turn: "
+                    "pass-through %5.2f (target <= 1.5), per-table %5.2f\n",
+                    "", r.pairedPassRatio, r.pairedCpuRatio);
+        std::printf("%-10s   %.2f statements per object, peak %6.1f MB\n", "", r.statements, r.peakKb / 1024.0);
     }
     if (results.size() > 1)
         std::printf("%-10s generate-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name,
@@ -420,8 +450,9 @@ int main(int argc, char** argv)
         const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
         return bench::exitCodeOf([&] {
             const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-            std::printf("%.4f %.4f %.4f %.4f %.4f %.4f %.2f %ld %.4f\n", r.seconds, r.cpuSeconds, r.tableSeconds,
-                        r.tableCpu, r.objectSeconds, r.objectCpu, r.statements, r.peakKb, r.pairedCpuRatio);
+            std::printf("%.4f %.4f %.4f %.4f %.4f %.4f %.2f %ld %.4f %.4f %.4f %.4f\n", r.seconds, r.cpuSeconds,
+                        r.tableSeconds, r.tableCpu, r.objectSeconds, r.objectCpu, r.statements, r.peakKb,
+                        r.pairedCpuRatio, r.passSeconds, r.passCpu, r.pairedPassRatio);
             return 0;
         });
     }
