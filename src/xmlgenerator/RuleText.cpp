@@ -347,7 +347,7 @@ qint64 findOutsideLiterals(const QString& text, const QString& find, qint64 from
 
 qsizetype commentStart(const QString& text, const lex::Syntax& syntax)
 {
-    if (!text.contains(syntax.commentSign))
+    if (syntax.apostrophe == lex::Apostrophe::Symbol && !text.contains(syntax.commentSign))
         return -1;
     for (const lex::Token& token : lex::tokenize(text, syntax))
         if (token.kind == lex::TokenKind::Comment)

@@ -77,6 +77,22 @@ const RoadCase kCases[] = {
      "select * from items ' every item but one\r\nwhere items.item_no <> 'NUT-M8'\r\nselectdo\r\ndump 1\r\n"
      "endselect",
      0, "BOLT-M8-40,DRILL-HSS-8"},
+    // An expression made one statement keeps the code that follows a comment on a later line,
+    // a lookup's closing parenthesis included, whatever the comment holds.
+    {"AParenthesisInTheCommentOfALookup", "dsca", "get.code(\"UNIT\", items.unit ' the (unit\r\n)", 0,
+     nullptr, nullptr, 1, "pcs,pcs,pcs"},
+    {"ALookupWithACommentBeforeMoreCode", "dsca", "get.code(\"UNIT\", items.unit) ' the unit\r\n& \"x\"", 0,
+     nullptr, nullptr, 1, "pcsx,pcsx,pcsx"},
+    {"AnExpressionWithACommentBeforeMoreCode", "dsca",
+     "items.item_no & get.code(\"UNIT\", items.unit) ' the unit\r\n& \"x\"", 0, nullptr, nullptr, 1,
+     "BOLT-M8-40pcsx,NUT-M8pcsx,DRILL-HSS-8pcsx"},
+    // empty(), default() and target( inside a literal or a comment are text.
+    {"AnEmptyCallInALiteral", "dsca", "var.tcibd001_dsca = \"empty()\"", 1, nullptr, nullptr, 1,
+     "empty(),empty(),empty()"},
+    {"ADefaultCallInAComment", "dsca", "var.tcibd001_dsca = items.unit ' not default()", 1, nullptr, nullptr,
+     1, "PCS,PCS,PCS"},
+    {"ATargetReferenceInALiteral", "dsca", "var.tcibd001_dsca = \"target(tcstat.active)\"", 1, nullptr,
+     nullptr, 1, "target(tcstat.active),target(tcstat.active),target(tcstat.active)"},
 };
 
 // The sample's own texts of what the cases change.

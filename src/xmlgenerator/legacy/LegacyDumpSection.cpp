@@ -7,6 +7,7 @@
 #include "LegacyContext.h"
 #include "LegacySplit.h"
 #include "LegacyValueRewriter.h"
+#include "RuleLexer.h"
 #include "RuleText.h"
 #include "RuleTranslation.h"
 #include "Vb.h"
@@ -201,42 +202,64 @@ QString fieldVariable(const QString& pac, const QString& mod, const QString& tbl
                : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + field);
 }
 
-// Whether a translated rule is a get_code call and nothing more but a comment (its literals
-// delimited by the quote's entity).
+// Whether a translated rule is a get_code call and nothing more but comments around it (its
+// literals delimited by the quote's entity). Read on tokens, so that a parenthesis or a quote
+// inside a literal or a comment is the literal's or the comment's.
 bool isLoneLookup(QStringView rule)
 {
-    auto blank = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
-               c == QLatin1Char('\n');
-    };
-    while (!rule.isEmpty() && blank(rule.front()))
-        rule = rule.mid(1);
-    while (!rule.isEmpty() && blank(rule.back()))
-        rule.chop(1);
-    if (!rule.startsWith(QLatin1String("get_code"), Qt::CaseInsensitive))
-        return false;
-    qsizetype i = 8;
-    while (i < rule.size() && blank(rule[i]))
-        ++i;
-    if (i == rule.size() || rule[i] != QLatin1Char('('))
-        return false;
-    const QLatin1String quote("&quot;");
-    int depth = 0;
-    bool literal = false;
-    for (; i < rule.size(); ++i) {
-        if (rule.mid(i).startsWith(quote)) {
-            literal = !literal;
-            i += quote.size() - 1;
-        } else if (literal) {
-            continue;
-        } else if (rule[i] == QLatin1Char('(')) {
-            ++depth;
-        } else if (rule[i] == QLatin1Char(')') && --depth == 0) {
-            const QStringView rest = rule.mid(i + 1).trimmed();
-            return rest.isEmpty() || rest.front() == QLatin1Char('\'');
+    const lex::Tokens tokens = lex::tokenize(rule, lex::LegacyStoredRuleSyntax);
+    const qsizetype n = qsizetype(tokens.size());
+    // Line ends and comments mean nothing around the call.
+    const auto nextCode = [&](qsizetype i) {
+        for (i = lex::nextSignificant(tokens, i); i < n; i = lex::nextSignificant(tokens, i + 1)) {
+            const lex::TokenKind kind = tokens[size_t(i)].kind;
+            if (kind != lex::TokenKind::LineEnd && kind != lex::TokenKind::Comment)
+                break;
         }
+        return i;
+    };
+    const auto isSymbol = [&](qsizetype i, QChar c) {
+        return i < n && tokens[size_t(i)].kind == lex::TokenKind::Symbol && rule[tokens[size_t(i)].start] == c;
+    };
+    qsizetype i = nextCode(0);
+    if (i >= n || !lex::isWord(rule, tokens[size_t(i)], QLatin1StringView("get_code")))
+        return false;
+    i = nextCode(i + 1);
+    if (!isSymbol(i, u'('))
+        return false;
+    // A comment inside the call makes it a statement of its own, with the comment behind it.
+    for (int depth = 0; i < n && tokens[size_t(i)].kind != lex::TokenKind::Comment; ++i) {
+        if (isSymbol(i, u'('))
+            ++depth;
+        else if (isSymbol(i, u')') && --depth == 0)
+            return nextCode(i + 1) == n;
     }
     return false;
+}
+
+// An expression as one statement line: its line breaks go. A comment that code follows on a later
+// line would swallow that code once the breaks are gone, so then every comment stands behind the
+// code, in its order.
+QString onOneLine(const QString& expression)
+{
+    const lex::Tokens tokens = lex::tokenize(expression, lex::LegacyStoredRuleSyntax);
+    bool commentBeforeCode = false, comment = false;
+    for (const lex::Token& token : tokens) {
+        if (token.kind == lex::TokenKind::Comment)
+            comment = true;
+        else if (comment && token.kind != lex::TokenKind::LineEnd && !lex::isSpacing(token.kind))
+            commentBeforeCode = true;
+    }
+    QString code, comments;
+    for (const lex::Token& token : tokens) {
+        if (token.kind == lex::TokenKind::LineEnd)
+            continue;
+        QString& to = commentBeforeCode && token.kind == lex::TokenKind::Comment ? comments : code;
+        if (&to == &comments && !comments.isEmpty())
+            comments += QLatin1Char(' ');
+        to += token.in(expression);
+    }
+    return comments.isEmpty() ? code : code + QLatin1Char(' ') + comments;
 }
 
 // The element of a field with a rule of the dump.
@@ -459,7 +482,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
                     translated = QLatin1Char(' ') +
                                  fieldVariable(key.pac, key.mod, key.tbl, info.StrFieldName) +
                                  QStringLiteral(" =") +
-                                 QString(translated).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+                                 onOneLine(translated);
                 info.IntFieldType = 1;
             }
             // Escaping leaves blanks as they are: the trimmed text is escaped in one copy.

@@ -1,6 +1,7 @@
 #include "LegacyValueRewriter.h"
 
 #include "LegacyContext.h"
+#include "RuleLexer.h"
 #include "RuleText.h"
 #include "ValueRewriter.h"
 #include "Vb.h"
@@ -12,6 +13,19 @@ namespace qorx::xmlgen::legacy {
 namespace {
 
 const QString QuotedBlank = QStringLiteral("\" \"");
+
+// Legacy rule text as its empty(), default() and target( steps read it: the stored text, where
+// "|" ends a statement's code as well as an apostrophe does.
+constexpr lex::Syntax ShorthandSyntax{QChar(u'|'), lex::Apostrophe::Comment, true, true, false, true};
+
+// Whether the character at `at` (from 0) belongs to a literal or a comment.
+bool insideLiteralOrComment(const QString& text, qsizetype at)
+{
+    for (const lex::Token& token : lex::tokenize(text, ShorthandSyntax))
+        if (token.end() > at)
+            return token.start <= at && (lex::isLiteral(token.kind) || token.kind == lex::TokenKind::Comment);
+    return false;
+}
 
 } // namespace
 
@@ -65,9 +79,10 @@ QString LegacyValueRewriter::targets(const QString& targetAppl, QString t)
     // The rewrite's own first search, made before its call is set up: most rules name no target.
     if (!t.contains(QLatin1StringView("target"), Qt::CaseInsensitive))
         return t;
-    return rewriteTargets(std::move(t), Compare::Text, [&](const QString& reference) {
-        return ValueRewriter(m_ctx).enumConstant(targetAppl, reference);
-    });
+    return rewriteTargets(
+        std::move(t), Compare::Text,
+        [&](const QString& reference) { return ValueRewriter(m_ctx).enumConstant(targetAppl, reference); },
+        &ShorthandSyntax);
 }
 
 bool LegacyValueRewriter::replaceEmptyDefault(const QString&, const QString& text, bool emptyMode,
@@ -90,11 +105,14 @@ QString LegacyValueRewriter::emptyDefault(const QString& text, bool emptyMode)
     QString t = text;
     qint64 p = vb::InStr(t.toLower(), keyword);
     while (p != 0) {
-        const StatementAround st = statementAround(t, p);
-        if (st.compact.toLower().contains(call) && st.compact.contains(QLatin1Char('='))) {
-            const QString variable = st.compact.left(st.compact.indexOf(QLatin1Char('=')));
-            t = st.assigned(t, variable, emptyValueForVariable(variable));
-            m_current = t;
+        // A keyword inside a literal or a comment is text, and so is an "=" or a call there.
+        if (!insideLiteralOrComment(t, p - 1)) {
+            const StatementAround st = statementAround(t, p, &ShorthandSyntax);
+            if (st.equals >= 0 && findOutsideLiterals(st.compact, call, ShorthandSyntax) != 0) {
+                const QString variable = st.compact.left(st.equals);
+                t = st.assigned(t, variable, emptyValueForVariable(variable));
+                m_current = t;
+            }
         }
         p = p + 1 > t.size() ? 0 : vb::InStr(p + 1, t.toLower(), keyword);
     }
