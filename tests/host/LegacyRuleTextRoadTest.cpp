@@ -184,18 +184,35 @@ protected:
     }
 
     // The values of a column of the items' data file, one per record, after the whole road.
-    QString road(const RoadCase& c)
+    // With `split` the run takes the items split by number whose number follows "C", up to "Z".
+    QString road(const RoadCase& c, bool split = false)
     {
         const QString scripts = temp.file(QStringLiteral("scripts-") + QString::fromLatin1(c.name));
         const QString data = temp.file(QStringLiteral("run-") + QString::fromLatin1(c.name));
-        const HostRun written = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "2",
-                                         "--objects", "tcibd001", "--out", xml});
+        QStringList splitting;
+        if (split)
+            splitting << QStringLiteral("--split");
+        const HostRun written = runQorx(QStringList{"generate-legacy-xml", "--repo", repoString(), "--profile",
+                                                    "2", "--objects", "tcibd001", "--out", xml} +
+                                        splitting);
         EXPECT_EQ(written.rc, 0) << written.out.toStdString() << written.err.toStdString();
         const HostRun generated =
             runQorx({"generate-legacy-scripts", "--xml", xml, "--out", scripts, "--driver", "SQLL2"});
         EXPECT_EQ(generated.rc, 0) << generated.out.toStdString() << generated.err.toStdString();
-        const HostRun run = runQorx({"run-script", QDir(scripts).filePath(QStringLiteral("tcibd001.vbs")),
-                                     "--data", xml, "--out", data});
+        if (split) {
+            const QString ranges = temp.file(QStringLiteral("ranges-") + QString::fromLatin1(c.name));
+            QFile file(ranges);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(qorx::readLatin1File(QDir(xml).filePath(QStringLiteral("splitinfo.xml")))
+                           .replace(QStringLiteral("<from></from>"), QStringLiteral("<from>C</from>"))
+                           .replace(QStringLiteral("<to></to>"), QStringLiteral("<to>Z</to>"))
+                           .toLatin1());
+            splitting << ranges;
+        }
+        const HostRun run = runQorx(QStringList{"run-script",
+                                                QDir(scripts).filePath(QStringLiteral("tcibd001.vbs")), "--data",
+                                                xml, "--out", data} +
+                                    splitting);
         EXPECT_EQ(run.rc, 0) << run.out.toStdString() << run.err.toStdString();
         if (written.rc != 0 || generated.rc != 0 || run.rc != 0)
             return {};
@@ -245,6 +262,65 @@ TEST_P(LegacyRuleTextRoad, SelectTabCaseIsNoSqlSelect)
     EXPECT_TRUE(document.out.contains(QStringLiteral("Select \t Case items_unit ' the unit's code")))
         << document.out.toStdString();
     EXPECT_TRUE(document.out.contains(QStringLiteral("'PCS' or another"))) << document.out.toStdString();
+}
+
+// What a case changes in the texts of the items object around its rules; a null text keeps the
+// sample's. With `split` the items are split by their number, and the run takes those after "C"
+// up to "Z".
+struct ObjectCase
+{
+    const char* name;
+    const char* precondition;
+    const char* variables;
+    const char* library; // the included library function's definition
+    bool split;
+    int column;
+    const char* values;
+};
+
+const char* const SamplePrecondition = "migrate items";
+const char* const SampleVariables = "Dim nPrice\r\nDim varstr_item\r\n#include <latestprice>";
+const char* const SampleLibrary =
+    "table item_prices.csv\r\nFunction LatestPrice(p)\r\n\tLatestPrice = CDbl(p)\r\nEnd Function";
+
+// "migrate", "#include" and "table" are statements where they are words of the code: inside a
+// literal or a comment, or as part of a longer name, they are text. The items' price (column 6)
+// comes from the included library function over the price list its table declaration names.
+TEST_P(LegacyRuleTextRoad, StatementsAreWordsOfTheCode)
+{
+    const ObjectCase cases[] = {
+        {"AMigrateInAComment", "' migrate items once\r\nmigrate items", nullptr, nullptr, true, 0,
+         "DRILL-HSS-8,NUT-M8"},
+        {"AMigrateInALiteral", "vNote = \"migrate items\"\r\nmigrate items", nullptr, nullptr, true, 0,
+         "DRILL-HSS-8,NUT-M8"},
+        {"AWordThatBeginsWithMigrate", "migrated = 1\r\nmigrate items", nullptr, nullptr, true, 0,
+         "DRILL-HSS-8,NUT-M8"},
+        {"AQuoteInACommentBeforeAnInclude", nullptr,
+         "Dim nPrice ' in \"\r\nDim varstr_item\r\n#include <latestprice>", nullptr, false, 6,
+         "0.19,0.05,4.1"},
+        {"AnApostropheInALiteralBeforeAnInclude", nullptr,
+         "Dim nPrice\r\nDim varstr_item : varstr_item = \"it's\" : #include <latestprice>", nullptr, false, 6,
+         "0.19,0.05,4.1"},
+        {"AQuoteInACommentBeforeATable", nullptr, nullptr,
+         "' prices in \"\r\ntable item_prices.csv\r\nFunction LatestPrice(p)\r\n\tLatestPrice = CDbl(p)\r\n"
+         "End Function",
+         false, 6, "0.19,0.05,4.1"},
+    };
+    connection().exec(QStringLiteral("insert into zqmap300 (ttbl, stbl, flst) values (?, ?, ?)"),
+                      {QStringLiteral("tcibd001"), QStringLiteral("items"), QStringLiteral("item_no")});
+    for (const ObjectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto given = [](const char* text, const char* sample) {
+            return QString::fromLatin1(text ? text : sample);
+        };
+        connection().exec(QStringLiteral("update zqmap120 set prtx = ?, vari = ? where mprf = 2 and tflno = ?"),
+                          {given(c.precondition, SamplePrecondition), given(c.variables, SampleVariables),
+                           QStringLiteral("001")});
+        connection().exec(QStringLiteral("update zqlib100 set fdef = ? where fnam = ?"),
+                          {given(c.library, SampleLibrary), QStringLiteral("latestprice")});
+        const RoadCase road = {c.name, nullptr, nullptr, 0, nullptr, nullptr, c.column, c.values};
+        EXPECT_EQ(this->road(road, c.split).toStdString(), std::string(c.values));
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(LegacyRuleTextRoad);

@@ -2,11 +2,14 @@
 
 #include "LegacyContext.h"
 #include "RepositoryKeys.h"
+#include "RuleLexer.h"
 #include "Vb.h"
 #include "XmlRepository.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 using qorx::vb::Compare;
 
@@ -64,33 +67,29 @@ QList<qint64> profileNumbers(const QString& list)
 
 namespace scan {
 
-bool isOutsideQuotes(const QString& text)
-{
-    return text.count(QLatin1Char('"')) % 2 == 0;
-}
-
 qint64 findKeyword(qint64 start, const QString& text, const QString& keyword)
 {
-    qint64 lineStart = 1;
-    qint64 nextLf = 1;
+    if (start < 1 || start > text.size() || !text.contains(keyword, Qt::CaseInsensitive))
+        return 0;
+    // Comments and literals are read as the rules' own: an apostrophe or a quote inside a
+    // literal, or a quote inside a comment, hides no directive after it.
+    const lex::Tokens tokens = lex::tokenize(text, lex::LegacyStoredRuleSyntax);
+    const auto isCode = [&](qint64 position) {
+        const qsizetype at = qsizetype(position - 1);
+        const auto token = std::lower_bound(tokens.begin(), tokens.end(), at,
+                                            [](const lex::Token& t, qsizetype a) { return t.end() <= a; });
+        return token == tokens.end() ||
+               !(lex::isLiteral(token->kind) || token->kind == lex::TokenKind::Comment);
+    };
     qint64 point = start;
     for (;;) {
-        if (point < 1 || point > text.size())
-            return 0;
         const qint64 hit = vb::InStr(point, text, keyword, Compare::Text);
         if (hit == 0)
             return 0;
-        while (nextLf != 0 && nextLf < hit) {
-            lineStart = nextLf;
-            nextLf = vb::InStr(nextLf + 1, text, QStringLiteral("\n"));
-        }
-        const qint64 apostrophe = vb::InStr(lineStart, text, QStringLiteral("'"));
-        const bool outsideComment = apostrophe == 0 || apostrophe > hit;
-        const bool outsideString = isOutsideQuotes(text.left(hit - 1));
         const bool wordBefore = hit == 1 || WordDelimiters.contains(at(text, hit - 1));
         const qint64 after = hit + keyword.size();
         const bool wordAfter = after > text.size() || WordDelimiters.contains(at(text, after));
-        if (outsideComment && outsideString && wordBefore && wordAfter)
+        if (isCode(hit) && wordBefore && wordAfter)
             return hit;
         point = after + 1;
         if (point >= text.size())

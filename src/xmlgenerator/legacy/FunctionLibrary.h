@@ -7,16 +7,14 @@ namespace qorx::xmlgen::legacy {
 struct LegacyContext;
 
 // The scanner of #include directives and table declarations: keywords are found as whole words
-// (any letter case) outside comments (an apostrophe to the end of the line) and outside double
-// quotes. Positions are 1-based, 0 meaning "none".
+// (any letter case) outside the comments and literals of legacy rule text, read on its tokens.
+// Positions are 1-based, 0 meaning "none".
 namespace scan {
 qint64 findKeyword(qint64 start, const QString& text, const QString& keyword);
 // The name in angle brackets at `position`, or the empty text; `end` is where reading stopped.
 QString includeName(qint64 position, const QString& text, qint64& end);
 // The table or file name at `position` (a full stop belongs to it), or the empty text.
 QString tableName(qint64 position, const QString& text, qint64& end);
-// True when the text holds an even number of double quotes.
-bool isOutsideQuotes(const QString& text);
 // Removes from `hit` up to the line break after `from` (the break stays; on the last line the rest).
 QString cutDirective(const QString& text, qint64 hit, qint64 from);
 } // namespace scan

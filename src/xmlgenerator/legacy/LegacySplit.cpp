@@ -3,6 +3,7 @@
 #include "FileCipher.h"
 #include "FileSystem.h"
 #include "LegacyContext.h"
+#include "RuleLexer.h"
 #include "RuleText.h"
 #include "Vb.h"
 #include "XmlRepository.h"
@@ -28,6 +29,22 @@ QString requiredText(const Record& r, const char* column, const char* where)
 QString spaced(const QString& line)
 {
     return CrLf + line + CrLf;
+}
+
+// The text cut at each "migrate" statement: the keyword as a word of its own, in any letter case,
+// outside literals and comments (where it is text, or part of a longer name).
+QStringList splitAtMigrate(const QString& text)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    for (const lex::Token& token : lex::tokenize(text, lex::LegacyStoredRuleSyntax)) {
+        if (!lex::isWord(text, token, QLatin1StringView("migrate")))
+            continue;
+        pieces << text.mid(from, token.start - from);
+        from = token.end();
+    }
+    pieces << text.mid(from);
+    return pieces;
 }
 
 } // namespace
@@ -138,7 +155,7 @@ bool LegacySplit::addSplitQueries(const QString& sourceAppl, const QString& text
             result = text;
             return true;
         }
-        const QStringList pieces = vb::Split(text, QStringLiteral("migrate"), -1, vb::Compare::Text);
+        const QStringList pieces = splitAtMigrate(text);
         if (pieces.size() <= 1) {
             result = text;
             return true;

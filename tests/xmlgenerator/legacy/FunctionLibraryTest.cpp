@@ -35,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KeywordCase{"GluedToALetterAfter", "#includes <f>", "#include", 0},
                       KeywordCase{"SecondOccurrenceIsAWord", "tables table x", "table", 8},
                       KeywordCase{"NameWithAPoint", "t.table x", "table", 3},
-                      KeywordCase{"AtTheEnd", "x table", "table", 3}),
+                      KeywordCase{"AtTheEnd", "x table", "table", 3},
+                      KeywordCase{"AfterAQuoteInACommentOnAnEarlierLine", "' 5\" pipe\r\n#include <f>", "#include", 12},
+                      KeywordCase{"AfterAnApostropheInAString", "x = \"it's\" #include <f>", "#include", 12},
+                      KeywordCase{"AfterAStringThatItsLineEnds", "x = \"a\r\n#include <f>", "#include", 9},
+                      KeywordCase{"InsideAStringAfterAComment", "' it's\r\nx = \"table x\"", "table", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanNames, IncludeAndTableNames)

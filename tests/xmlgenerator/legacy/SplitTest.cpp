@@ -128,8 +128,12 @@ TEST_P(SplitConditions, MigrateStatementsOfSplitTablesGetTheirBlocks)
     EXPECT_EQ(h.ctx.splitConditions.value(QStringLiteral("SRC")),
               split.rangeCode(SourceAppl, QStringLiteral("src"), QStringLiteral("a")).condition);
 
-    // Nothing to split: the text comes back as it was.
-    for (const auto& [text, target] : {std::pair{"migrate src", "tdcus009"}, {"no statement", "tdcus001"}}) {
+    // Nothing to split: the text comes back as it was. "migrate" in a longer word, a comment or a
+    // literal is no statement.
+    for (const auto& [text, target] :
+         {std::pair{"migrate src", "tdcus009"},
+          {"no statement", "tdcus001"},
+          {"migrated src\r\n' migrate src\r\nx = \"migrate src\"", "tdcus001"}}) {
         ASSERT_TRUE(
             split.addSplitQueries(SourceAppl, QString::fromLatin1(text), QString::fromLatin1(target), out));
         EXPECT_EQ(out, QString::fromLatin1(text));
@@ -141,8 +145,8 @@ TEST_P(SplitConditions, MigrateStatementsOfSplitTablesGetTheirBlocks)
         QString text;
         QString error;
     } failures[] = {
-        {"NoDefinition", "migrated src",
-         " 1009: Split Information not given for the Target Table tdcus001 - Source table d"},
+        {"NoDefinition", "migrate nosuch",
+         " 1009: Split Information not given for the Target Table tdcus001 - Source table nosuch"},
         {"BlankDefinition", "migrate blank",
          " 1009: Split Information not given for the Target Table tdcus001 - Source table blank"},
         {"SameTableTwice", "migrate src\r\nMigrate src", " 457:"},
