@@ -240,7 +240,7 @@ TEST_P(LegacyRuleTextRoad, TheRowsAreTheRulesWhateverTheirLiteralsHold)
 }
 
 // "Select<TAB>Case" opens no SQL statement: the apostrophes of the comment after it are the
-// comment's, and the rule reaches the document as the statements it is.
+// comment's, and the rule reaches the document, and the script, as the statements it is.
 TEST_P(LegacyRuleTextRoad, SelectTabCaseIsNoSqlSelect)
 {
     const RoadCase c = {"SelectTabCase",
@@ -250,8 +250,8 @@ TEST_P(LegacyRuleTextRoad, SelectTabCaseIsNoSqlSelect)
                         1,
                         nullptr,
                         nullptr,
-                        0,
-                        ""};
+                        6,
+                        "1,1,1"};
     apply(c);
     const HostRun written = runQorx({"generate-legacy-xml", "--repo", repoString(), "--profile", "2",
                                      "--objects", "tcibd001", "--out", xml});
@@ -262,6 +262,8 @@ TEST_P(LegacyRuleTextRoad, SelectTabCaseIsNoSqlSelect)
     EXPECT_TRUE(document.out.contains(QStringLiteral("Select \t Case items_unit ' the unit's code")))
         << document.out.toStdString();
     EXPECT_TRUE(document.out.contains(QStringLiteral("'PCS' or another"))) << document.out.toStdString();
+    // Every item's unit is PCS: the script the document makes gives each price 1.
+    EXPECT_EQ(road(c).toStdString(), std::string(c.values));
 }
 
 // What a case changes in the texts of the items object around its rules; a null text keeps the
