@@ -91,6 +91,11 @@ const RoadCase kCases[] = {
      "empty(),empty(),empty()"},
     {"ADefaultCallInAComment", "dsca", "var.tcibd001_dsca = items.unit ' not default()", 1, nullptr, nullptr,
      1, "PCS,PCS,PCS"},
+    // An empty() in an expression's comment neither changes the comment nor keeps the value from
+    // being cut to the field's length (35).
+    {"AnEmptyCallInTheCommentOfAnExpression", "dsca", "items.description & items.description ' not empty()",
+     0, nullptr, nullptr, 1,
+     "Hex bolt M8 x 40, zincHex bolt M8 x,Hex nut M8, zincHex nut M8, zinc,HSS drill bit 8 mmHSS drill bit 8 m"},
     {"ATargetReferenceInALiteral", "dsca", "var.tcibd001_dsca = \"target(tcstat.active)\"", 1, nullptr,
      nullptr, 1, "target(tcstat.active),target(tcstat.active),target(tcstat.active)"},
 };

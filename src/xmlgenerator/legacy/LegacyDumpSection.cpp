@@ -16,51 +16,97 @@
 #include <QHash>
 
 #include <charconv>
+#include <optional>
 
 namespace qorx::xmlgen::legacy {
 
 namespace {
 
-// Rule text comes escaped twice: its string literals are delimited by the twice-escaped quote.
-const QString Literal = QStringLiteral("&amp;quot;");
-
-// Blanks go only outside literals: a literal is data and keeps its spelling.
-QString removeBlanksOutsideLiterals(const QString& text)
+// A rule as its element's steps read it: escaped once more than the translated text, cut into
+// code and the pieces that stay as written, its literals and comments. The cut is made on the
+// tokens of the translated text (where a double quote is still its entity), each piece escaped
+// again; consecutive code tokens make one piece, so that a search in code never runs into a
+// literal or a comment.
+struct RulePiece
 {
-    if (!text.contains(Literal))
-        return QString(text).remove(QLatin1Char(' '));
-    QStringList pieces = text.split(Literal);
-    for (qsizetype k = 0; k < pieces.size(); k += 2)
-        pieces[k].remove(QLatin1Char(' '));
-    return pieces.join(Literal);
+    QString text;
+    bool code = true;
+};
+using RulePieces = std::vector<RulePiece>;
+
+// The text that Escape_XML made `escaped` of.
+QString unescapedXml(QStringView escaped)
+{
+    static const QLatin1StringView entities[] = {QLatin1StringView("&amp;"), QLatin1StringView("&lt;"),
+                                                 QLatin1StringView("&gt;"), QLatin1StringView("&quot;")};
+    static const QChar characters[] = {u'&', u'<', u'>', u'"'};
+    QString out;
+    out.reserve(escaped.size());
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        qsizetype k = 0;
+        while (escaped[i] == u'&' && k < 4 && !escaped.mid(i).startsWith(entities[k]))
+            ++k;
+        if (escaped[i] != u'&' || k == 4) {
+            out += escaped[i];
+            continue;
+        }
+        out += characters[k];
+        i += entities[k].size() - 1;
+    }
+    return out;
 }
 
-bool containsOutsideLiterals(const QString& text, const QString& find)
+RulePieces rulePieces(const QString& rule)
 {
-    if (!text.contains(Literal))
-        return text.contains(find, Qt::CaseInsensitive);
-    const QStringList pieces = text.split(Literal);
-    for (qsizetype k = 0; k < pieces.size(); k += 2)
-        if (pieces[k].contains(find, Qt::CaseInsensitive))
+    const QString plain = unescapedXml(rule);
+    RulePieces pieces;
+    for (const lex::Token& token : lex::tokenize(plain, lex::LegacyStoredRuleSyntax)) {
+        const bool code = !lex::isLiteral(token.kind) && token.kind != lex::TokenKind::Comment;
+        if (!code || pieces.empty() || !pieces.back().code)
+            pieces.push_back({QString(), code});
+        appendEscapedXml(pieces.back().text, token.in(plain));
+    }
+    return pieces;
+}
+
+QString joined(const RulePieces& pieces)
+{
+    QString out;
+    for (const RulePiece& piece : pieces)
+        out += piece.text;
+    return out;
+}
+
+// Blanks go only from the code: a literal is data and keeps its spelling, a comment its words.
+void removeBlanksFromCode(RulePieces& pieces)
+{
+    for (RulePiece& piece : pieces)
+        if (piece.code)
+            piece.text.remove(QLatin1Char(' '));
+}
+
+bool codeContains(const RulePieces& pieces, QLatin1StringView find)
+{
+    for (const RulePiece& piece : pieces)
+        if (piece.code && piece.text.contains(find, Qt::CaseInsensitive))
             return true;
     return false;
 }
 
-// Replaces `find` (any letter case) outside literals; the first occurrence only when `firstOnly`.
-QString replaceOutsideLiterals(const QString& text, const QString& find, const QString& with, bool firstOnly)
+// Replaces `find` (any letter case) in the code; the first occurrence only when `firstOnly`.
+void replaceInCode(RulePieces& pieces, QLatin1StringView find, const QString& with, bool firstOnly)
 {
-    QStringList pieces = text.split(Literal);
-    for (qsizetype k = 0; k < pieces.size(); k += 2) {
-        QString& piece = pieces[k];
-        qsizetype at = piece.indexOf(find, 0, Qt::CaseInsensitive);
+    for (RulePiece& piece : pieces) {
+        if (!piece.code)
+            continue;
+        qsizetype at = piece.text.indexOf(find, 0, Qt::CaseInsensitive);
         while (at >= 0) {
-            piece.replace(at, find.size(), with);
+            piece.text.replace(at, find.size(), with);
             if (firstOnly)
-                return pieces.join(Literal);
-            at = piece.indexOf(find, at + with.size(), Qt::CaseInsensitive);
+                return;
+            at = piece.text.indexOf(find, at + with.size(), Qt::CaseInsensitive);
         }
     }
-    return pieces.join(Literal);
 }
 
 QString wrap(const char* function, const QString& value)
@@ -76,6 +122,19 @@ QString dateCall(const QString& value, const char* call)
     if (value.toLower().contains(name))
         return value.toLower().replace(name, QStringLiteral("ObjCnv.") + name);
     return QStringLiteral("ObjCnv.") + name + QLatin1Char('(') + value + QLatin1Char(')');
+}
+
+// The same for a rule, whose code calls the conversion when `calls` holds its pieces: then only
+// its code is lower-cased and given the object, its literals and comments stay as written.
+QString dateCall(const QString& rule, const RulePieces* calls, const char* call)
+{
+    const QLatin1StringView name(call);
+    if (!calls)
+        return QStringLiteral("ObjCnv.") + name + QLatin1Char('(') + rule + QLatin1Char(')');
+    QString out;
+    for (const RulePiece& piece : *calls)
+        out += piece.code ? piece.text.toLower().replace(name, QStringLiteral("ObjCnv.") + name) : piece.text;
+    return out;
 }
 
 // Whether the lower-cased text contains `lower` (lower-case ASCII); an ASCII text is searched as
@@ -282,26 +341,50 @@ void appendRuleElement(QString& out, const CFieldInfo& f, const CDumpInfo& r, co
         return;
     }
     QString rule = r.StrMapRule;
+    // Read on tokens only where a step or a test may find its word: most rules hold none.
+    std::optional<RulePieces> pieces;
+    const auto piecesOf = [&]() -> const RulePieces& {
+        if (!pieces)
+            pieces = rulePieces(rule);
+        return *pieces;
+    };
+    const auto mayHold = [&](QLatin1StringView word) {
+        return lowerContains(QString(rule).remove(QLatin1Char(' ')), word);
+    };
     // Both calls hold a parenthesis: a rule without one, and not blank, is left as it is.
-    if (isBlank(rule) || rule.contains(QLatin1Char('('))) {
-        QString compact = removeBlanksOutsideLiterals(rule);
-        if (containsOutsideLiterals(compact, QStringLiteral("empty()")) || vb::Trim(rule).isEmpty()) {
-            rule = replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, true);
+    const bool blank = isBlank(rule);
+    if ((blank || rule.contains(QLatin1Char('('))) &&
+        (blank || vb::Trim(rule).isEmpty() || mayHold(QLatin1StringView("empty()")) ||
+         mayHold(QLatin1StringView("default()")))) {
+        RulePieces compact = piecesOf();
+        removeBlanksFromCode(compact);
+        if (codeContains(compact, QLatin1StringView("empty()")) || vb::Trim(rule).isEmpty()) {
+            replaceInCode(compact, QLatin1StringView("empty()"), f.StrInitialValue, true);
             // A blank expression stands for the field's empty value.
-            if (rule.isEmpty())
-                rule = f.StrInitialValue;
-            compact = removeBlanksOutsideLiterals(rule);
+            if (joined(compact).isEmpty())
+                compact = {{f.StrInitialValue, true}};
+            pieces = compact;
+            rule = joined(compact);
+            removeBlanksFromCode(compact);
         }
-        if (containsOutsideLiterals(compact, QStringLiteral("default()")))
-            rule = replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue, false);
+        if (codeContains(compact, QLatin1StringView("default()"))) {
+            replaceInCode(compact, QLatin1StringView("default()"), f.StrDefaultValue, false);
+            pieces = compact;
+            rule = joined(compact);
+        }
     }
+    const auto holds = [&](QLatin1StringView word) {
+        return lowerContains(rule, word) && codeContains(piecesOf(), word);
+    };
     if (type == u'K') {
-        appendElement(out, name, dateCall(rule, "to_utc"));
+        appendElement(out, name,
+                      dateCall(rule, holds(QLatin1StringView("to_utc")) ? &piecesOf() : nullptr, "to_utc"));
     } else if (type == u'T') {
-        appendElement(out, name, dateCall(rule, "to_date"));
+        appendElement(out, name,
+                      dateCall(rule, holds(QLatin1StringView("to_date")) ? &piecesOf() : nullptr, "to_date"));
     } else if (isStringLetter(type)) {
         out += u'<' + name + ValueType;
-        appendStringValue(out, f, rule, !lowerContains(rule, QLatin1StringView("space(")));
+        appendStringValue(out, f, rule, !holds(QLatin1StringView("space(")));
         out += u"</" + name + u">\r\n";
     } else {
         appendElement(out, name, rule);
