@@ -271,6 +271,20 @@ TEST_P(LegacyRuleTextRoad, SelectTabCaseIsNoSqlSelect)
     EXPECT_EQ(road(c).toStdString(), std::string(c.values));
 }
 
+// get_code in a literal or a comment calls nothing: the expression reaches the document as one,
+// and the script gives each item what it says.
+TEST_P(LegacyRuleTextRoad, GetCodeInALiteralOrACommentCallsNothing)
+{
+    const RoadCase c = {"GetCodeAsText", "dsca", "items.unit & \" get_code\" ' not get_code", 0, nullptr, nullptr, 1,
+                        "PCS get_code,PCS get_code,PCS get_code"};
+    apply(c);
+    EXPECT_EQ(road(c).toStdString(), std::string(c.values));
+    const HostRun document =
+        runQorx({"legacy-file", "decipher", QDir(xml).filePath(QStringLiteral("tcibd/xtcibd0010"))});
+    ASSERT_EQ(document.rc, 0) << document.err.toStdString();
+    EXPECT_TRUE(document.out.contains(QStringLiteral("<DSCA TYPE = \"0\">"))) << document.out.toStdString();
+}
+
 // What a case changes in the texts of the items object around its rules; a null text keeps the
 // sample's. With `split` the items are split by their number, and the run takes those after "C"
 // up to "Z".

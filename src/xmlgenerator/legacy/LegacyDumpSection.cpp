@@ -261,6 +261,15 @@ QString fieldVariable(const QString& pac, const QString& mod, const QString& tbl
                : QString(QStringLiteral("var_") + pac + mod + tbl + QLatin1Char('_') + field);
 }
 
+// Whether a translated rule calls get_code: the name in its code, not in a literal or a comment.
+bool callsGetCode(QStringView rule)
+{
+    for (const lex::Token& token : lex::tokenize(rule, lex::LegacyStoredRuleSyntax))
+        if (lex::isWord(rule, token, QLatin1StringView("get_code")))
+            return true;
+    return false;
+}
+
 // Whether a translated rule is a get_code call and nothing more but comments around it (its
 // literals delimited by the quote's entity). Read on tokens, so that a parenthesis or a quote
 // inside a literal or a comment is the literal's or the comment's.
@@ -556,7 +565,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
             QString translated;
             if (!translation.translateRuleText(replaced, sourceAppl, translated))
                 throw ruleError();
-            if (lowerContains(translated, QLatin1StringView("get_code"))) {
+            if (lowerContains(translated, QLatin1StringView("get_code")) && callsGetCode(translated)) {
                 // The script computes a lookup in statements; an expression of which the lookup
                 // is only a part becomes the statement that gives the field the whole expression
                 // (its line breaks mean nothing in an expression), so that nothing of the rule

@@ -213,6 +213,9 @@ TEST_P(Dumps, ALookupInsideAnExpressionGivesTheFieldTheWholeExpression)
         {"get.code(\"KITM\", cust.kind)", "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> get_code ( "},
         {"get.code(\"KITM\", cust.kind) ' the kind",
          "<CODE TYPE = \"1\" TVAR = \"var_tdcus001_code\"> get_code ( "},
+        // The name in a literal or a comment calls nothing: the expression stays one.
+        {"cust.name$ & \"get_code\"", "<CODE TYPE = \"0\">cust_name &amp;amp; &amp;quot;get_code&amp;quot;"},
+        {"cust.name$ ' not get_code", "<CODE TYPE = \"0\">cust_name ' not get_code"},
     };
     RepositoryRows rows = legacySourceRows();
     qint16 dump = 0;
