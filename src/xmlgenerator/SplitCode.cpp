@@ -1,6 +1,7 @@
 #include "SplitCode.h"
 
 #include "GeneratorContext.h"
+#include "RuleLexer.h"
 #include "RuleText.h"
 #include "Vb.h"
 #include "XmlRepository.h"
@@ -28,6 +29,22 @@ QString assignmentFor(const QString& type)
     if (type == QLatin1String("E"))
         return QStringLiteral(" = ltoe(lval(zqgct872.vals(1,var.zqgct872.cnt)))");
     return QStringLiteral(" = lval(zqgct872.vals(1,var.zqgct872.cnt))");
+}
+
+// The text cut at each "migrate" statement: the keyword as a word of its own, in any letter case,
+// outside literals and "|" comments, where it is text or part of a longer name.
+QStringList splitAtMigrate(const QString& text)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    for (const lex::Token& token : lex::tokenize(text, lex::TargetRuleSyntax)) {
+        if (!lex::isWord(text, token, QLatin1StringView("migrate")))
+            continue;
+        pieces << text.mid(from, token.start - from);
+        from = token.end();
+    }
+    pieces << text.mid(from);
+    return pieces;
 }
 
 } // namespace
@@ -189,7 +206,7 @@ bool SplitCode::addSplitQueries(const QString& sourceAppl, const QString& precon
             m_ctx.splitDeclarations = QStringLiteral("long var.zqgct872.cnt") + CrLf + QStringLiteral("long var.to.lng.pvmn");
             QString out = precondition;
             if (m_ctx.repo().hasSplitDefinition(targetCode)) {
-                const QStringList pieces = vb::Split(precondition, QStringLiteral("migrate"), -1, vb::Compare::Text);
+                const QStringList pieces = splitAtMigrate(precondition);
                 if (pieces.size() > 1) {
                     out = pieces.first();
                     for (qsizetype k = 1; k < pieces.size(); ++k) {

@@ -135,9 +135,8 @@ TEST(SplitQueries, NothingToSplitLeavesTheTextAlone)
 
 TEST(SplitQueries, SourceWithoutDefinitionFailsWith1009)
 {
-    // A word that merely begins with "migrate" splits too: the 8 characters after it name no table.
     const std::pair<const char*, const char*> cases[] = {{"migrate tzzzz001", "tzzzz001"},
-                                                         {"migrated tsrcx010", "d tsrcx0"}};
+                                                         {"x = 1\r\nMIGRATE\ttzzzz002", "tzzzz002"}};
     for (const auto& [text, source] : cases) {
         SCOPED_TRACE(text);
         GeneratorHarness h(splitRows());
@@ -147,6 +146,22 @@ TEST(SplitQueries, SourceWithoutDefinitionFailsWith1009)
         EXPECT_EQ(h.log(), QStringLiteral("\t\tERROR:in AddSplitQueries_to_Precondition  ErrNo. 1009: Split Information "
                                           "not given for the Target Table tdcus001 - Source table ") +
                                QString::fromLatin1(source) + QStringLiteral("\r\n"));
+    }
+}
+
+TEST(SplitQueries, MigrateAsTextOrInsideAWordSplitsNothing)
+{
+    // Only the statement splits: the word in a "|" comment, in a literal or at the front of a
+    // longer name is text, and the pre-condition reaches the document as written.
+    const char* const cases[] = {"x = 1 | migrate tsrcx010", "x = \"migrate tsrcx010\"", "migrated tsrcx010",
+                                 "var.migrate = 1", "x = \"a|b\" | \"migrate tsrcx010"};
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        GeneratorHarness h(splitRows());
+        QString out;
+        ASSERT_TRUE(SplitCode(h.ctx).addSplitQueries(Sapp, QString::fromLatin1(text), QStringLiteral("tdcus001"), out));
+        EXPECT_EQ(out, QString::fromLatin1(text));
+        EXPECT_TRUE(h.ctx.splitConditions.isEmpty());
     }
 }
 
