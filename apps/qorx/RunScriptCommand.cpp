@@ -45,7 +45,11 @@ void printHelp(QTextStream& out)
         << "left one (a cancelled run and a target without a table of the script included); 2 when the\n"
         << "script or an option was refused before anything was touched; 3 when the run ended without\n"
         << "error but records were rejected (refused by the target or written to the bad file): its last\n"
-        << "line says how many.\n";
+        << "line says how many.\n\n"
+        << "Setting: QORX_LOOKUP_MEMORY, the memory the lookup tables a run reads whole may take\n"
+        << "together: megabytes, or a number with K, M or G (512K, 64M, 2G); 0 reads none whole\n"
+        << "(default: an eighth of the machine's memory, at most 1G and at least 64M). A table of a\n"
+        << "unique key beyond it is held in part; the keys beyond the part are asked of its engine.\n";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace qorx::script {
 
 namespace {
@@ -72,6 +74,29 @@ void beginSourceSnapshot(db::Connection& source)
     sqlite3_set_authorizer(h, nullptr, nullptr);
     try {
         source.beginSnapshot();
+    } catch (...) {
+        allowOnlyReads(source);
+        throw;
+    }
+    allowOnlyReads(source);
+}
+
+void sizeSourcePages(db::Connection& source, qint64 cacheBytes, qint64 mapBytes)
+{
+    sqlite3* h = source.sqliteHandle();
+    if (!h)
+        return;
+    const char* file = sqlite3_db_filename(h, "main");
+    struct stat st;
+    const qint64 size = file && *file && ::stat(file, &st) == 0 ? qint64(st.st_size) : 0;
+    // The authorizer refuses pragmas that set a value as a script's statements; these are ours,
+    // and nothing else runs on the connection meanwhile.
+    sqlite3_set_authorizer(h, nullptr, nullptr);
+    try {
+        // A negative cache size counts kibibytes; SQLite's own default is 2 MB.
+        source.scalar(QStringLiteral("pragma cache_size = %1")
+                          .arg(-std::max<qint64>(2048, std::min(cacheBytes, size) >> 10)));
+        source.scalar(QStringLiteral("pragma mmap_size = %1").arg(std::max<qint64>(0, std::min(mapBytes, size))));
     } catch (...) {
         allowOnlyReads(source);
         throw;

@@ -36,6 +36,11 @@ db::Rows querySource(db::Connection& source, const QString& sql, const QVariantL
 // of its first read, whose read lock it holds until it ends).
 void beginSourceSnapshot(db::Connection& source);
 
+// Gives an SQLite source opened above a page cache of up to `cacheBytes` and a memory map of up to
+// `mapBytes`, neither beyond the size of its file: for a source whose pages are read again and
+// again. Throws QorxError with the engine's text.
+void sizeSourcePages(db::Connection& source, qint64 cacheBytes, qint64 mapBytes);
+
 // The type a column of an SQLite source was declared with, upper-cased, as a recordset reading the
 // column itself would see it; empty on PostgreSQL (whose values come typed), for a column declared
 // without one, or for names the source does not have. `table` is "table" or "schema.table",

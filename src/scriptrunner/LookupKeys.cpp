@@ -6,6 +6,8 @@
 #include <QHashFunctions>
 #include <QVarLengthArray>
 
+#include <limits>
+
 #include <sqlite3.h>
 
 namespace qorx::script {
@@ -64,14 +66,39 @@ LookupTableKind postgresTableKind(db::Connection& connection, const QString& tab
         QStringLiteral("select c.relkind in ('r', 'p') and a.atttypid in ('text'::regtype, 'varchar'::regtype) "
                        "and coalesce((select l.collisdeterministic from pg_collation l where l.oid = a.attcollation), "
                        "true) and getdatabaseencoding() = 'UTF8' and pg_client_encoding() = 'UTF8' "
+                       ", exists (select 1 from pg_index i where i.indrelid = c.oid and i.indisunique and "
+                       "i.indisvalid and i.indpred is null and i.indexprs is null and i.indnkeyatts = 1 and "
+                       "i.indkey[0] = a.attnum and i.indcollation[0] = a.attcollation) "
                        "from pg_class c join pg_attribute a on a.attrelid = c.oid "
                        "where c.oid = to_regclass(?) and a.attname = ? and a.attnum > 0 and not a.attisdropped"),
         {table, field});
-    if (rows.next())
+    if (rows.next()) {
         kind.comparesBytes = rows.value(0).toBool();
+        kind.uniqueKey = kind.comparesBytes && rows.value(1).toBool();
+    }
     while (rows.next()) {
     }
     return kind;
+}
+
+// Whether an SQLite index has one key column, `field`, compared with the binary collation. The
+// index's name comes from the database, so it goes into the pragma quoted.
+bool uniqueIndexOf(db::Connection& connection, const QString& schema, const QString& index, const QString& field)
+{
+    QString quoted = index;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    db::Rows columns = connection.query(QStringLiteral("pragma \"%1\".index_xinfo(\"%2\")").arg(schema, quoted));
+    // seqno, cid, name, desc, coll, key
+    int keys = 0;
+    bool ours = false;
+    while (columns.next()) {
+        if (columns.text(5) != QLatin1String("1"))
+            continue;
+        ++keys;
+        ours = columns.text(2).compare(field, Qt::CaseInsensitive) == 0 &&
+               columns.text(4).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0;
+    }
+    return keys == 1 && ours;
 }
 
 } // namespace
@@ -190,12 +217,16 @@ LookupTableKind lookupTableKind(db::Connection& connection, const QString& table
         if (rows.next() || sql.startsWith(QLatin1String("create virtual"), Qt::CaseInsensitive))
             return kind;
     }
+    QStringList unique;
     {
         db::Rows indexes = connection.query(QStringLiteral("pragma \"%1\".index_list(\"%2\")").arg(schema, name));
         const int partial = indexes.columnCount() - 1;
-        while (indexes.next())
+        while (indexes.next()) {
             if (indexes.columnName(partial) != QLatin1String("partial") || indexes.text(partial) != QLatin1String("0"))
                 return kind;
+            if (indexes.text(2) == QLatin1String("1"))
+                unique << indexes.text(1);
+        }
     }
     const QByteArray field = keyColumn.section(QLatin1Char('.'), -1).toUtf8();
     const char* type = nullptr;
@@ -207,35 +238,41 @@ LookupTableKind lookupTableKind(db::Connection& connection, const QString& table
     const Affinity affinity = affinityOf(QString::fromUtf8(type ? type : ""));
     kind.comparesBytes = (affinity == Affinity::Text || affinity == Affinity::None) && collation &&
                          sqlite3_stricmp(collation, "BINARY") == 0;
+    // A unique index of the key column alone with the binary collation (none is partial here).
+    for (qsizetype i = 0; kind.comparesBytes && !kind.uniqueKey && i < unique.size(); ++i)
+        kind.uniqueKey = uniqueIndexOf(connection, schema, unique[i], QString::fromUtf8(field));
     return kind;
 }
 
 std::optional<KeyedTable> KeyedTable::read(db::Connection& connection, const QString& table, const QString& column,
-                                           const QString& keyColumn, qsizetype maxRows, qsizetype maxBytes)
+                                           const QString& keyColumn, qsizetype maxBytes, bool keepPart)
 {
     KeyedTable t;
     db::Rows rows = connection.query(QStringLiteral("select %1, %2 from %3").arg(keyColumn, column, table));
     const QString declared = rows.declaredType(1);
     // What an entry costs beside its key and its answer's text.
     constexpr qsizetype kEntry = sizeof(Entry) + sizeof(Value) + 2 * sizeof(quint32) + 32;
-    qsizetype count = 0;
+    // Entries address their keys and answers in 32 bits.
+    constexpr qsizetype kMaxAddressed = std::numeric_limits<qint32>::max();
     while (rows.next()) {
-        if (++count > maxRows)
-            return std::nullopt;
         QByteArrayView key;
         qlonglong number = 0;
         if (rows.cell(0, key, number) != db::Rows::Cell::Text)
             continue;
-        t.m_bytes += kEntry + key.size();
-        if (t.m_bytes > maxBytes)
-            return std::nullopt;
+        Value answer = sourceValue(rows, 1, declared);
+        const qsizetype bytes =
+            kEntry + key.size() + (answer.isString() ? 2 * answer.string().size() : 0);
+        if (t.m_bytes + bytes > maxBytes || t.m_keys.size() + key.size() > kMaxAddressed ||
+            qsizetype(t.m_answers.size()) >= kMaxAddressed) {
+            if (!keepPart)
+                return std::nullopt;
+            t.m_complete = false;
+            break;
+        }
+        t.m_bytes += bytes;
         t.m_entries.push_back(Entry{quint32(t.m_keys.size()), quint32(key.size()), qint32(t.m_answers.size())});
         t.m_keys.append(key);
-        t.m_answers.push_back(sourceValue(rows, 1, declared));
-        if (const Value& answer = t.m_answers.back(); answer.isString())
-            t.m_bytes += 2 * answer.string().size();
-        if (t.m_bytes > maxBytes)
-            return std::nullopt;
+        t.m_answers.push_back(std::move(answer));
     }
     qsizetype size = 16;
     while (size < 2 * qsizetype(t.m_entries.size()))
@@ -280,7 +317,7 @@ KeyedTable::Found KeyedTable::find(QStringView key, Value& answer) const
     }
     const quint32 entry = m_slots[size_t(slotOf(QByteArrayView(utf8.constData(), utf8.size())))];
     if (entry == 0)
-        return Found::None;
+        return m_complete ? Found::None : Found::Unread;
     const Entry& e = m_entries[entry - 1];
     if (e.answer < 0)
         return Found::Several;

@@ -54,6 +54,9 @@ struct LookupTableKind
     // key column is text or varchar with a deterministic collation, the database and the session
     // in UTF-8.
     bool comparesBytes = false;
+    // A unique index of the key column alone, comparing as the key does, covers every row: no text
+    // is held by two rows, so a row read answers its key whatever rows were left unread.
+    bool uniqueKey = false;
 };
 LookupTableKind lookupTableKind(db::Connection& connection, const QString& table, const QString& keyColumn);
 
@@ -61,20 +64,27 @@ LookupTableKind lookupTableKind(db::Connection& connection, const QString& table
 // bytes) with the column's value of its row, read as a recordset reads the column. Keys that are
 // NULL or no text are left out: a text equals none of them. A key several rows hold has no answer
 // here (which row a statement gives first is the engine's choice).
+//
+// A table whose keys and answers would take more than the memory allowed is read up to that
+// bound when its key is unique (uniqueKey): the rows read answer their keys, and a key not among
+// them is Unread, for the statement to answer. Without a unique key a part read could hide a
+// second row of a key it holds, so such a table is read whole or not at all.
 class KeyedTable
 {
 public:
     // What find gives.
-    enum class Found { None, One, Several };
+    enum class Found { None, One, Several, Unread };
 
-    // Reads the table; nullopt when it has more than `maxRows` rows or its keys and answers take
-    // more than `maxBytes`. Throws QorxError as the statement does.
+    // Reads the table; nullopt when its keys and answers take more than `maxBytes` and
+    // `keepPart` is false. Throws QorxError as the statement does.
     static std::optional<KeyedTable> read(db::Connection& connection, const QString& table, const QString& column,
-                                          const QString& keyColumn, qsizetype maxRows, qsizetype maxBytes);
+                                          const QString& keyColumn, qsizetype maxBytes, bool keepPart);
 
     Found find(QStringView key, Value& answer) const;
     // About what the table holds, in bytes.
     qsizetype bytes() const { return m_bytes; }
+    // Whether every row of the table was read.
+    bool complete() const { return m_complete; }
 
 private:
     struct Entry
@@ -91,6 +101,7 @@ private:
     std::vector<Value> m_answers;
     std::vector<quint32> m_slots; // open addressing: an entry's index + 1, 0 for a free slot
     qsizetype m_bytes = 0;
+    bool m_complete = true;
 };
 
 } // namespace qorx::script

@@ -8,10 +8,14 @@
 #include "db/Database.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <pugixml.hpp>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace qorx::script {
 
@@ -40,17 +44,24 @@ LookupSource LookupSource::read(const QString& path)
     return s;
 }
 
-LookupObject::LookupObject(LookupSource source) : m_source(std::move(source)) {}
+LookupObject::LookupObject(LookupSource source, qsizetype memoryBound)
+    : m_source(std::move(source)), m_memoryBound(memoryBound)
+{
+}
 
 LookupObject::~LookupObject() = default;
 
 namespace {
 
+// The page cache of an SQLite lookup application whose keys go on to its statements, beside its
+// memory map; beyond this it gains little.
+constexpr qsizetype kMaxCacheBytes = qsizetype(32) << 20;
 // The memo: bounded, so that a run whose lookups are all different keeps its memory flat; when
 // full, it starts again (the snapshot stays, so its answers stay the same).
 constexpr qsizetype kMaxMemoEntries = 4096, kMaxMemoChars = 1 << 20;
-// The tables read whole: at most this many rows each, and this many bytes together.
-constexpr qsizetype kMaxWholeRows = 1000000, kMaxWholeBytes = qsizetype(64) << 20;
+// Less than any row of a table read whole takes (KeyedTable's entry beside its key and answer): a
+// table of more rows than the bound holds at this cost cannot be read whole.
+constexpr qsizetype kLeastRowBytes = 64;
 // A table is weighed for reading whole once this many of its keys were asked of the engine, and
 // again at each doubling; it is read when it has at most kRowsPerKey rows per key asked so far, so
 // that reading it costs about what the statements it saves would. A PostgreSQL statement is a round
@@ -157,7 +168,8 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
             switch (keyed->table->find(doubled ? QStringView(key->keyText()) : key->text, answer)) {
             case KeyedTable::Found::None: return Value();
             case KeyedTable::Found::One: return answer;
-            case KeyedTable::Found::Several: break;
+            case KeyedTable::Found::Several:
+            case KeyedTable::Found::Unread: break;
             }
         }
     }
@@ -199,7 +211,7 @@ Value LookupObject::askKeyed(Head& head, Keyed& keyed, const KeyCondition& key, 
     if (!keyed.kind->bindsKey)
         return ask(head, sql);
     try {
-        return ask(head, keyed.sql, {key.key()});
+        return ask(head, keyed.sql, {key.key()}, m_snapshot ? &keyed.declared : nullptr);
     } catch (const QorxError&) {
         // The statement with the literal spliced in fails as it would have, in the engine's words
         // for it, or answers where the bound one could not.
@@ -220,19 +232,30 @@ void LookupObject::weighReadingWhole(Head& head, Keyed& keyed)
     try {
         if (!keyed.rows)
             keyed.rows = m_db->scalar(QStringLiteral("select count(*) from ") + head.plainTable).toLongLong();
-        if (*keyed.rows > kMaxWholeRows) {
+        const qsizetype room = m_memoryBound - m_wholeBytes;
+        // A part read serves only where no other row can hold a key it read.
+        const bool part = keyed.kind->uniqueKey;
+        if (room < kLeastRowBytes || (!part && *keyed.rows > room / kLeastRowBytes)) {
             keyed.wholeRefused = true;
+            sizePages();
             return;
         }
-        if (*keyed.rows > (m_db->sqliteHandle() ? kRowsPerKey : kRowsPerKeyOnServer) * keyed.misses)
+        const qsizetype perKey = m_db->sqliteHandle() ? kRowsPerKey : kRowsPerKeyOnServer;
+        if (*keyed.rows > perKey * keyed.misses) {
+            // Its rows are known now: weighed next when that many keys were asked, not at a doubling
+            // beyond, which would cost a large table up to twice the statements.
+            keyed.nextWeighing = qsizetype((*keyed.rows + perKey - 1) / perKey);
             return;
-        keyed.table = KeyedTable::read(*m_db, head.plainTable, head.plainColumn, keyed.keyColumn, kMaxWholeRows,
-                                       kMaxWholeBytes - m_wholeBytes);
+        }
+        keyed.table =
+            KeyedTable::read(*m_db, head.plainTable, head.plainColumn, keyed.keyColumn, room, part);
         if (keyed.table) {
             m_wholeBytes += keyed.table->bytes();
             head.readWhole = true;
         } else
             keyed.wholeRefused = true;
+        if (!keyed.table || !keyed.table->complete())
+            sizePages();
     } catch (const QorxError&) {
         keyed.table.reset();
         keyed.wholeRefused = true;
@@ -247,6 +270,7 @@ void LookupObject::open()
         return;
     m_db = openDataSource(m_source.dsn, m_source.login, m_source.password);
     forgetAnswers();
+    m_pagesSized = false;
     try {
         m_snapshot = m_targetIdentity.isEmpty() || databaseIdentity(*m_db) != m_targetIdentity;
         if (m_snapshot)
@@ -254,6 +278,18 @@ void LookupObject::open()
     } catch (const QorxError&) {
         m_db.reset(); // opened again at the next lookup
         throw;
+    }
+}
+
+void LookupObject::sizePages()
+{
+    if (m_pagesSized || !m_db->sqliteHandle())
+        return;
+    m_pagesSized = true;
+    try {
+        sizeSourcePages(*m_db, std::min(m_memoryBound, kMaxCacheBytes), m_memoryBound);
+    } catch (const QorxError&) {
+        // Only the speed of the statements depends on it; the engine's own sizes serve.
     }
 }
 
@@ -294,18 +330,21 @@ void LookupObject::forgetAnswers()
         for (Keyed& k : head->keyed) {
             k.table.reset();
             k.rows.reset();
+            k.declared.reset();
             k.misses = 0;
             k.nextWeighing = kFirstWeighing;
         }
     }
 }
 
-Value LookupObject::ask(Head& head, const QString& sql, const QVariantList& params)
+Value LookupObject::ask(Head& head, const QString& sql, const QVariantList& params, std::optional<QString>* kept)
 {
     open(); // again, where a snapshot could not begin again after a failure
     db::Rows rows = m_snapshot ? m_db->query(sql, params) : querySource(*m_db, sql, params);
     if (!rows.next())
         return Value();
+    if (kept && *kept)
+        return sourceValue(rows, 0, **kept);
     QString declared = rows.declaredType(0);
     // The largest or smallest value of a column is a value of that column: read as the column.
     const bool aggregateOfColumn = head.function == QLatin1String("max") || head.function == QLatin1String("min");
@@ -314,7 +353,32 @@ Value LookupObject::ask(Head& head, const QString& sql, const QVariantList& para
             head.columnType = declaredColumnType(*m_db, head.plainTable, head.plainColumn);
         declared = *head.columnType;
     }
+    if (kept)
+        *kept = declared;
     return sourceValue(rows, 0, declared);
+}
+
+qsizetype lookupMemoryBound()
+{
+    const QString given = qEnvironmentVariable("QORX_LOOKUP_MEMORY").trimmed();
+    if (given.isEmpty()) {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+        const qint64 physical = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+        return qsizetype(std::clamp<qint64>(physical / 8, qint64(64) << 20, qint64(1) << 30));
+    }
+    // At most nine digits: no count of gigabytes that fits them overflows.
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,9}) *([KMG]?)B?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(given);
+    if (!m.hasMatch())
+        throw QorxError(err::InvalidCall, QStringLiteral("ObjLF"),
+                        QStringLiteral("$QORX_LOOKUP_MEMORY gives how much memory the lookup tables a run reads "
+                                       "whole may take: a whole number of megabytes such as 512, or one with K, M "
+                                       "or G after it such as 2G (0 reads none whole), not '%1'")
+                            .arg(given));
+    const QString unit = m.captured(2).toUpper();
+    const int shift = unit == QLatin1String("K") ? 10 : unit == QLatin1String("G") ? 30 : 20;
+    return qsizetype(m.captured(1).toLongLong() << shift);
 }
 
 const std::vector<LookupObject::Member>& LookupObject::members()

@@ -48,12 +48,18 @@ struct LookupSource
 // the literal spliced in: one statement per key, not one parse and plan. When a GetValue asks many
 // keys of a table whose key compares as bytes, the table is read whole within the snapshot
 // (KeyedTable, bounded in rows and bytes) and a key held by one row is answered from it; the other
-// keys still go to the statement. A bound statement that fails is not tried again for its table and
-// key column: its conditions are spliced in, and the run sees the engine's own words for them.
+// keys still go to the statement. The tables read whole take at most `memoryBound` bytes together
+// (lookupMemoryBound); a table of a unique key that would take more is read up to the bound and its
+// rows kept, the keys beyond them going to the statement. A bound statement that fails is not tried
+// again for its table and key column: its conditions are spliced in, and the run sees the engine's
+// own words for them. Once a table's keys go on to the statement beyond what could be held, an
+// SQLite lookup application is read through a larger page cache and a memory map of its file
+// (within the bound): the statements read the same pages again and again. Before that it keeps
+// the engine's own sizes, which a table read whole, read once, does not need.
 class LookupObject : public NativeObject<LookupObject>
 {
 public:
-    explicit LookupObject(LookupSource source);
+    LookupObject(LookupSource source, qsizetype memoryBound);
     ~LookupObject() override;
     static const std::vector<Member>& members();
     QString typeName() const override { return QStringLiteral("Lookup"); }
@@ -77,6 +83,8 @@ private:
         qsizetype misses = 0;
         qsizetype nextWeighing = 0;
         std::optional<qlonglong> rows;
+        // The declared type of the bound statement's answer, asked once within the snapshot.
+        std::optional<QString> declared;
     };
     // The statement head of a function, table and column.
     struct Head
@@ -94,12 +102,16 @@ private:
 
     Head& headFor(QLatin1StringView function, const ArgList& args);
     Keyed* keyedFor(Head& head, const KeyCondition& key);
-    Value ask(Head& head, const QString& sql, const QVariantList& params = {});
+    // `declared`: where the declared type of the statement's answer is kept once asked.
+    Value ask(Head& head, const QString& sql, const QVariantList& params = {},
+              std::optional<QString>* declared = nullptr);
     Value askKeyed(Head& head, Keyed& keyed, const KeyCondition& key, const QString& sql);
     void weighReadingWhole(Head& head, Keyed& keyed);
     // Opens the lookup application and begins its snapshot, unless it is open.
     void open();
     void beginSnapshot();
+    // Gives an SQLite lookup application its page cache and memory map, once per connection.
+    void sizePages();
     // After a failure: the snapshot begins again and what was read in the old one is forgotten.
     void restartSnapshot();
     // Whether SQLite ended the snapshot's transaction itself (some failures roll it back).
@@ -107,8 +119,10 @@ private:
     void forgetAnswers();
 
     LookupSource m_source;
+    qsizetype m_memoryBound;
     QString m_targetIdentity;
     bool m_snapshot = true; // whether the open source is read in one snapshot
+    bool m_pagesSized = false;
     std::shared_ptr<db::Connection> m_db;
     // The heads of the lookups asked, the last one first; a head whose arguments are not texts
     // is made afresh in m_scratch each time.
@@ -118,6 +132,12 @@ private:
     qsizetype m_memoChars = 0;    // the characters the memo's texts hold
     qsizetype m_wholeBytes = 0;   // what the tables read whole hold together
 };
+
+// The bytes the tables a run reads whole may take together: $QORX_LOOKUP_MEMORY, a whole number of
+// megabytes or one with K, M or G after it (0: no table is read whole); by default an eighth of
+// the machine's memory, at most 1 GB and at least 64 MB. Throws QorxError naming the setting and
+// what it takes when it is set otherwise.
+qsizetype lookupMemoryBound();
 
 // objsplitdict: item(source table) = the from values of that source's split fields joined by
 // ",", then "|", then the to values, as a filled-in split-information file gives them for the

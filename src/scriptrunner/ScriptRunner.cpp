@@ -435,7 +435,7 @@ RunReport runScript(const RunOptions& optionsIn)
         if (!o.target.isEmpty())
             db::ConnectionInfo::parse(o.target);
         if (!o.lookupFile.isEmpty()) {
-            lookup = std::make_shared<LookupObject>(LookupSource::read(o.lookupFile));
+            lookup = std::make_shared<LookupObject>(LookupSource::read(o.lookupFile), lookupMemoryBound());
         }
     } catch (const QorxError& e) {
         report.refusals << e.description();

@@ -293,6 +293,139 @@ TEST_P(KeyLookupTest, AKeyLookupInTheTargetSeesEachRecordTheRunCommitted)
     EXPECT_EQ(readText(QStringLiteral("t.log")), QStringLiteral("seen 300, not yet 300\r\n"));
 }
 
+// Sets $QORX_LOOKUP_MEMORY for the life of the object, and puts back what it was.
+class LookupMemorySetting
+{
+public:
+    explicit LookupMemorySetting(const QByteArray& value)
+        : m_had(qEnvironmentVariableIsSet("QORX_LOOKUP_MEMORY")), m_old(qgetenv("QORX_LOOKUP_MEMORY"))
+    {
+        qputenv("QORX_LOOKUP_MEMORY", value);
+    }
+    ~LookupMemorySetting() { m_had ? qputenv("QORX_LOOKUP_MEMORY", m_old) : qunsetenv("QORX_LOOKUP_MEMORY"); }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// A lookup table larger than the memory the run may give it: each key gives what the statement with
+// the key spliced in gives, whether its row was among those read or not, on a table of a unique key
+// (whose rows read are kept) as on one without (which is not read whole), before and after the run
+// weighed reading them, and with no table read whole at all.
+TEST_P(KeyLookupTest, ATableAboveTheMemoryBoundGivesEveryAnswer)
+{
+    db::Connection& c = connection();
+    c.exec(QStringLiteral("create table big (code varchar(8) primary key, v varchar(20))"));
+    c.exec(QStringLiteral("create table dup (code varchar(8), v varchar(20))"));
+    // Letter case, trailing blanks and NULL among the first rows and among the last.
+    const std::pair<const char*, const char*> edges[][3] = {
+        {{"Ab", nullptr}, {"ab ", "blank"}, {"AB", "upper"}},
+        {{"Zq", nullptr}, {"zq ", "late blank"}, {"ZQ", "late upper"}},
+    };
+    auto fill = [&](const QString& table, const std::pair<const char*, const char*> (&rows)[3]) {
+        for (const auto& [k, v] : rows)
+            c.exec(QStringLiteral("insert into %1 values (?, ?)").arg(table),
+                   {QString::fromLatin1(k), v ? QVariant(QString::fromLatin1(v)) : QVariant(QMetaType::fromType<QString>())});
+    };
+    for (const QString& table : {QStringLiteral("big"), QStringLiteral("dup")}) {
+        fill(table, edges[0]);
+        c.exec(QStringLiteral("insert into %1 values ('D', 'first')").arg(table));
+        c.exec(engine() == db::Engine::SQLite
+                   ? QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 599) "
+                                    "insert into %1 select printf('K%04d', i), 'value ' || i from n")
+                         .arg(table)
+                   : QStringLiteral("insert into %1 select 'K' || lpad(i::text, 4, '0'), 'value ' || i "
+                                    "from generate_series(0, 599) i")
+                         .arg(table));
+        if (table == QLatin1String("dup"))
+            c.exec(QStringLiteral("insert into dup values ('D', 'second')"));
+        fill(table, edges[1]);
+    }
+    const QStringList keys = {QStringLiteral("Ab"), QStringLiteral("ab"), QStringLiteral("ab "), QStringLiteral("AB"),
+                              QStringLiteral("D"),  QStringLiteral("Zq"), QStringLiteral("zq"), QStringLiteral("zq "),
+                              QStringLiteral("ZQ"), QStringLiteral("K0000"), QStringLiteral("K0599"),
+                              QStringLiteral("K0600")};
+    const QStringList shown = {QStringLiteral("True False  "), QStringLiteral("False True  0"),
+                               QStringLiteral("False False blank blankblank"), QStringLiteral("False False upper upperupper"),
+                               QStringLiteral("False False first firstfirst"), QStringLiteral("True False  "),
+                               QStringLiteral("False True  0"), QStringLiteral("False False late blank late blanklate blank"),
+                               QStringLiteral("False False late upper late upperlate upper"),
+                               QStringLiteral("False False value 0 value 0value 0"),
+                               QStringLiteral("False False value 599 value 599value 599"), QStringLiteral("False True  0")};
+    QString asks, expected;
+    for (const QString& table : {QStringLiteral("big"), QStringLiteral("dup")}) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            asks += QStringLiteral(" ObjLog.WriteLine Shown(ObjLF.GetValue(\"%1\", \"v\", \"code = '%2'\"))\r\n")
+                        .arg(table, keys[i]);
+            expected += shown[i] + QStringLiteral("\r\n");
+        }
+    }
+    // Every row's key, each answer checked.
+    QString all;
+    for (const QString& table : {QStringLiteral("big"), QStringLiteral("dup")})
+        all += QStringLiteral(" For i = 0 To 599\r\n"
+                              "  k = \"K\" & Right(\"000\" & i, 4)\r\n"
+                              "  If ObjLF.GetValue(\"%1\", \"v\", \"code = '\" & k & \"'\") <> \"value \" & i Then "
+                              "ObjLog.WriteLine \"%1 \" & k\r\n"
+                              " Next\r\n")
+                   .arg(table);
+    writeLatin1File(path(QStringLiteral("t.vbs")),
+                    kShown + QStringLiteral("Sub t()\r\n") + asks + all +
+                        otherKeys(QStringLiteral("big"), QStringLiteral("v"), QStringLiteral("code"), 300) +
+                        otherKeys(QStringLiteral("dup"), QStringLiteral("v"), QStringLiteral("code"), 300) + asks + all +
+                        asks + QStringLiteral("End Sub\r\n"));
+    const QString lookup = lookupFile();
+    for (const char* bound : {"16K", "0"}) {
+        SCOPED_TRACE(bound);
+        const LookupMemorySetting setting(bound);
+        const auto r = runQorx({QStringLiteral("run-script"), path(QStringLiteral("t.vbs")), QStringLiteral("--lookup"),
+                                lookup});
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(readText(QStringLiteral("t.log")), expected + expected + expected);
+        QFile::remove(path(QStringLiteral("t.log")));
+    }
+}
+
 QORX_INSTANTIATE_REPOSITORY_TEST(KeyLookupTest);
+
+// A setting of the lookup memory that is not an amount is refused before the run touches anything,
+// naming the setting and what it takes.
+struct BadMemorySetting
+{
+    const char* name;
+    const char* value;
+};
+
+class LookupMemorySettingTest : public ::testing::TestWithParam<BadMemorySetting>
+{
+protected:
+    qorx::test::TempDir m_dir;
+};
+
+TEST_P(LookupMemorySettingTest, ABadValueIsRefusedAndNothingRuns)
+{
+    const BadMemorySetting& c = GetParam();
+    writeLatin1File(m_dir.file(QStringLiteral("LookupApplication.txt")), m_dir.file(QStringLiteral("none.db")) + QStringLiteral("\r\n"));
+    writeLatin1File(m_dir.file(QStringLiteral("t.vbs")),
+                    QStringLiteral("Sub t()\r\n ObjLog.WriteLine ObjLF.GetCount(\"t\")\r\nEnd Sub\r\n"));
+    const LookupMemorySetting setting(c.value);
+    const auto r = runQorx({QStringLiteral("run-script"), m_dir.file(QStringLiteral("t.vbs")), QStringLiteral("--lookup"),
+                            m_dir.file(QStringLiteral("LookupApplication.txt"))});
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("$QORX_LOOKUP_MEMORY gives how much memory")) &&
+                r.err.contains(QStringLiteral("not '%1'").arg(QString::fromLatin1(c.value).trimmed())))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.file(QStringLiteral("t.log"))));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.file(QStringLiteral("t.bad"))));
+}
+
+const BadMemorySetting kBadMemorySettings[] = {
+    {"Words", "lots"},          {"Negative", "-5"},           {"Fraction", "1.5"},
+    {"UnknownUnit", "12T"},     {"UnitAlone", "M"},           {"TooManyDigits", "1234567890"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, LookupMemorySettingTest, ::testing::ValuesIn(kBadMemorySettings),
+                         [](const ::testing::TestParamInfo<BadMemorySetting>& i) { return std::string(i.param.name); });
 
 } // namespace
