@@ -14,11 +14,13 @@
 //   so that growth in time and memory shows;
 // - many: the rows look up ROWS / 2 distinct keys over 3 x ROWS rows, then ROWS keys over 10 x ROWS
 //   rows (a lookup table of that many rows, its code the primary key), as users' lookups are;
+// - bound: lookup tables about the size beyond which a run cannot hold them whole (see boundCase),
+//   the keys asked spread over the table, against the lookup-once floor alone;
 // - append: a script of its own (no generated script makes one) whose loop grows a text by a
 //   piece of itself, s = s & Mid(s, 1, 1), over ROWS / 2 and 2 x ROWS rounds, against the same
 //   loop appending a constant, s = s & "x".
 //
-//   bench_script_runner [ROWS [CASES]]     (default 100000 few,many,append)
+//   bench_script_runner [ROWS [CASES]]     (default 100000 few,many,bound,append)
 //
 // With QORX_BENCH_PG (or QORX_TEST_PG) set to a PostgreSQL server's connection string, the many
 // case also runs the CSV source's script with its lookup table in a database of its own on that
@@ -28,6 +30,9 @@
 // QORX_BENCH_RUNS=N runs each side N times (default 3), script and floors taking turns, and reports
 // the median of each, in elapsed and in processor time (user and system): other work on the
 // machine comes and goes, and a side whose runs all met a busy moment would decide the ratio.
+// QORX_BENCH_OTHER=PROGRAM runs another build's qorx (a program or a script that starts it) as a
+// further side of every script case, in the same turns, checks its lines too and prints its figures
+// beside the others: a change is measured against the build before it at the same moments.
 // QORX_BENCH_KEEP=DIR keeps the repository, the documents, the scripts, the sources and the
 // outputs under DIR.
 //
@@ -36,7 +41,9 @@
 // run within 1.5 x the lookup-once floor at both sizes on both sources, its peak memory grown from
 // the smaller size to the larger by at most 1.2 x or as much as the lookup-once floor's, which holds
 // the same lookup table in a dict (the run reads it whole too, within its bounds); append, 2 x ROWS
-// rounds within 5 x the time of ROWS / 2. Targets are judged on processor time.
+// rounds within 5 x the time of ROWS / 2; bound, the run within 1.5 x the lookup-once floor (2 x
+// with part of the table held), and the same keys of a 9 x ROWS table within 1.3 x the time of a
+// 4 x ROWS one. Targets are judged on processor time.
 
 #include "BenchSupport.h"
 #include "ChildRun.h"
@@ -100,13 +107,13 @@ QByteArray manyKey(int k)
 }
 
 // The source table and the lookup table in one SQLite file, which the CSV file mirrors. With
-// `keys`, the lookup table holds that many codes under a primary key; else the five countries.
-void fillManyKeys(db::Connection& c, int keys)
+// `tableRows`, the lookup table holds that many codes under a primary key; else the five countries.
+void fillManyKeys(db::Connection& c, int tableRows)
 {
     c.exec(QStringLiteral("create table countries (code varchar(8) primary key, name varchar(30))"));
     int k = 0;
     db::insertRows(c, QStringLiteral("countries"), 2, [&](QVariantList& values) {
-        if (k == keys)
+        if (k == tableRows)
             return false;
         const QString code = QString::fromLatin1(manyKey(k++));
         values << code << QStringLiteral("Country ") + code;
@@ -114,24 +121,25 @@ void fillManyKeys(db::Connection& c, int keys)
     });
 }
 
-void createSourceTables(db::Connection& c, int keys = 0)
+void createSourceTables(db::Connection& c, int tableRows = 0)
 {
     c.exec(QStringLiteral("drop table if exists bench"));
     c.exec(QStringLiteral("drop table if exists countries"));
     c.exec(QStringLiteral("create table bench (item_no varchar(16), description varchar(40), unit char(3), "
                           "weight double, price double, created date, country char(3))"));
-    if (keys == 0) {
+    if (tableRows == 0) {
         c.exec(QStringLiteral("create table countries (code char(3), name varchar(30))"));
         for (const char* code : kCountries)
             c.exec(QStringLiteral("insert into countries values (?, ?)"),
                    {QString::fromLatin1(code), QStringLiteral("Country ") + QString::fromLatin1(code)});
         return;
     }
-    fillManyKeys(c, keys);
+    fillManyKeys(c, tableRows);
 }
 
-// Row i of the source: its values as the CSV file writes them.
-QByteArrayList sourceRow(int i, int keys)
+// Row i of the source: its values as the CSV file writes them. Its key is one of `keys` spread
+// evenly over the lookup table's `tableRows` rows, as a run's keys fall anywhere in the table.
+QByteArrayList sourceRow(int i, int keys, int tableRows)
 {
     const int weight = i % 9973, price = i % 100000;
     return {QByteArrayLiteral("it") + QByteArray::number(i).rightJustified(7, '0'),
@@ -142,13 +150,14 @@ QByteArrayList sourceRow(int i, int keys)
             QByteArray::number(price / 100) + '.' + QByteArray::number(price % 100).rightJustified(2, '0'),
             QByteArray::number(1990 + i % 30) + '-' + QByteArray::number(i % 12 + 1).rightJustified(2, '0') +
                 '-' + QByteArray::number(i % 28 + 1).rightJustified(2, '0'),
-            keys ? manyKey(i % keys) : QByteArray(kCountries[i % 5])};
+            keys ? manyKey(i % keys * (tableRows / keys)) : QByteArray(kCountries[i % 5])};
 }
 
-void makeSources(const QString& data, const QString& csvFolder, int rows, int keys = 0)
+void makeSources(const QString& data, const QString& csvFolder, int rows, int keys = 0, int tableRows = 0)
 {
+    tableRows = std::max(tableRows, keys);
     auto c = db::Connection::open(data + QStringLiteral("/src.db"), db::OpenMode::CreateIfMissing);
-    createSourceTables(*c, keys);
+    createSourceTables(*c, tableRows);
     QFile csv(csvFolder + QStringLiteral("/bench.csv"));
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("cannot write ") + csv.fileName());
@@ -156,7 +165,7 @@ void makeSources(const QString& data, const QString& csvFolder, int rows, int ke
     db::insertRows(*c, QStringLiteral("bench"), 7, [&](QVariantList& values) {
         if (row == rows)
             return false;
-        const QByteArrayList v = sourceRow(row, keys);
+        const QByteArrayList v = sourceRow(row, keys, tableRows);
         values << QString::fromLatin1(v[0]) << QString::fromLatin1(v[1]) << QString::fromLatin1(v[2])
                << v[3].toDouble() << v[4].toDouble() << QString::fromLatin1(v[5])
                << QString::fromLatin1(v[6]);
@@ -366,11 +375,20 @@ double median(std::vector<double> v)
 struct Measured
 {
     Child script, floor, once; // floor: a lookup query per row; once: the lookup table read once
+    Child other;               // the other build's qorx (QORX_BENCH_OTHER), when given
+};
+
+// What a case varies beside the rows and the keys they ask.
+struct Shape
+{
+    int tableRows = 0;      // the lookup table's rows, when more than the keys asked
+    bool perRow = true;     // whether the floor that sends a query per row runs too
+    QByteArray memory;      // $QORX_LOOKUP_MEMORY for the runs of qorx, when set
 };
 
 // `lookup`: another lookup application file for the script than the one the generator wrote.
 Measured measure(const QString& qorx, const Road& road, const QString& root, bool flatFile, int rows, int keys,
-                 int runs, const QString& lookup = {})
+                 int runs, const QString& lookup = {}, const Shape& shape = {})
 {
     const QString kind = flatFile ? QStringLiteral("csv") : QStringLiteral("db");
     const QString out = root + QStringLiteral("/out_") + kind;
@@ -396,18 +414,33 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
                               root + QStringLiteral("/never.cancel")};
     if (flatFile)
         scriptArgs << QStringLiteral("--data") << road.csvFolder;
+    const QString otherQorx = qEnvironmentVariable("QORX_BENCH_OTHER");
+    const QString otherOut = out + QStringLiteral("_other");
+    QStringList otherArgs = scriptArgs;
+    otherArgs[0] = otherQorx;
+    otherArgs[4] = otherOut;
     // Each side in turn, and each run's times kept, so that every side meets the same moments.
     struct Side
     {
         const QStringList& argv;
         Child& result;
+        bool qorx;
         std::vector<double> ms, cpuMs;
     };
     Measured m;
-    Side sides[] = {{floorArgs, m.floor, {}, {}}, {onceArgs, m.once, {}, {}}, {scriptArgs, m.script, {}, {}}};
+    std::vector<Side> sides;
+    if (shape.perRow)
+        sides.push_back({floorArgs, m.floor, false, {}, {}});
+    sides.push_back({onceArgs, m.once, false, {}, {}});
+    sides.push_back({scriptArgs, m.script, true, {}, {}});
+    if (!otherQorx.isEmpty())
+        sides.push_back({otherArgs, m.other, true, {}, {}});
     for (int i = 0; i < runs; ++i)
         for (Side& side : sides) {
+            if (side.qorx && !shape.memory.isEmpty())
+                qputenv("QORX_LOOKUP_MEMORY", shape.memory);
             const Child c = run(side.argv);
+            qunsetenv("QORX_LOOKUP_MEMORY");
             side.ms.push_back(c.ms);
             side.cpuMs.push_back(c.cpuMs);
             side.result.peakMb = std::max(side.result.peakMb, c.peakMb);
@@ -416,14 +449,27 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
         side.result.ms = median(side.ms);
         side.result.cpuMs = median(side.cpuMs);
     }
-    if (!sameBytes(out + QStringLiteral("/tcibd001.dat"), floorOut) || !sameBytes(onceOut, floorOut))
+    const QString data = QStringLiteral("/tcibd001.dat");
+    if (!sameBytes(out + data, onceOut) || (shape.perRow && !sameBytes(floorOut, onceOut)) ||
+        (!otherQorx.isEmpty() && !sameBytes(otherOut + data, onceOut)))
         fail(QStringLiteral("the script's lines differ from the floors' (%1)").arg(kind));
-    std::printf("%9d rows %7d keys %-6s script %9.1f ms (cpu %9.1f) %6.1f MB\n"
-                "                              python, lookup per row %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n"
-                "                              python, lookup once    %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n",
-                rows, keys ? keys : 5, !lookup.isEmpty() ? "CSV+PG" : flatFile ? "CSV" : "SQLite", m.script.ms, m.script.cpuMs, m.script.peakMb, m.floor.ms,
-                m.floor.cpuMs, m.floor.peakMb, m.script.ms / m.floor.ms, m.script.cpuMs / m.floor.cpuMs,
+    const char* source = !lookup.isEmpty() ? "CSV+PG" : flatFile ? "CSV" : "SQLite";
+    if (shape.tableRows > 0 || !shape.memory.isEmpty())
+        std::printf("%9d rows %7d keys of a %d-row lookup table%s%s, %s\n", rows, keys,
+                    std::max(shape.tableRows, keys), shape.memory.isEmpty() ? "" : ", QORX_LOOKUP_MEMORY=",
+                    shape.memory.constData(), source);
+    std::printf("%9d rows %7d keys %-6s script %9.1f ms (cpu %9.1f) %6.1f MB\n", rows, keys ? keys : 5, source,
+                m.script.ms, m.script.cpuMs, m.script.peakMb);
+    if (shape.perRow)
+        std::printf("                              python, lookup per row %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n",
+                    m.floor.ms, m.floor.cpuMs, m.floor.peakMb, m.script.ms / m.floor.ms, m.script.cpuMs / m.floor.cpuMs);
+    std::printf("                              python, lookup once    %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x)\n",
                 m.once.ms, m.once.cpuMs, m.once.peakMb, m.script.ms / m.once.ms, m.script.cpuMs / m.once.cpuMs);
+    if (!otherQorx.isEmpty())
+        std::printf("                              other build's qorx     %9.1f ms (cpu %9.1f) %6.1f MB   ratio %5.2f x (cpu %5.2f x); "
+                    "its own to the lookup-once floor %5.2f x (cpu %5.2f x)\n",
+                    m.other.ms, m.other.cpuMs, m.other.peakMb, m.script.ms / m.other.ms, m.script.cpuMs / m.other.cpuMs,
+                    m.other.ms / m.once.ms, m.other.cpuMs / m.once.cpuMs);
     std::fflush(stdout);
     return m;
 }
@@ -479,20 +525,63 @@ bool appendCase(const QString& qorx, const QString& root, int rows, int runs)
     return met;
 }
 
+// Lookup tables about the size beyond which a run cannot hold them whole, from the CSV source: at
+// 10 x ROWS rows, every key of a table of 5 x ROWS rows, then of 5.6 x ROWS rows (at ROWS = 100,000
+// a table of ordinary rows then takes about 64 MB); ROWS / 2 keys asked of a table of 4 x ROWS rows,
+// then of 9 x ROWS rows, at 3 x ROWS rows; and the 5.6 x ROWS table again with the run allowed
+// 32 MB for it (QORX_LOOKUP_MEMORY), so that it holds part of it. Only the lookup-once floor runs.
+bool boundCase(const QString& qorx, const Road& road, const QString& root, int rows, int runs)
+{
+    struct Size
+    {
+        int rows, keys, tableRows;
+        const char* memory;
+    };
+    const Size sizes[] = {{10 * rows, 5 * rows, 5 * rows, ""},
+                          {10 * rows, rows * 56 / 10, rows * 56 / 10, ""},
+                          {3 * rows, std::max(1, rows / 2), 4 * rows, ""},
+                          {3 * rows, std::max(1, rows / 2), 9 * rows, ""},
+                          {10 * rows, rows * 56 / 10, rows * 56 / 10, "32M"}};
+    bool met = true;
+    double wide[2] = {};
+    for (const Size& size : sizes) {
+        makeSources(root + QStringLiteral("/data"), road.csvFolder, size.rows, size.keys, size.tableRows);
+        const Measured m = measure(qorx, road, root, true, size.rows, size.keys, runs, {},
+                                   Shape{size.tableRows, false, QByteArray(size.memory)});
+        const double ratio = m.script.cpuMs / m.once.cpuMs;
+        // Held in part, the run asks the engine for the keys beyond what it holds.
+        const double goal = *size.memory ? 2.0 : 1.5;
+        std::printf("                              goal: script <= %.1f x the lookup-once floor: %.2f x, %s\n", goal,
+                    ratio, ratio <= goal ? "met" : "missed");
+        met = met && ratio <= goal;
+        if (size.keys != size.tableRows)
+            wide[size.tableRows > 4 * rows] = m.script.cpuMs;
+    }
+    const double grown = wide[1] / wide[0];
+    std::printf("the same %d keys of a %d-row table: time %.2f x that of a %d-row table\n", std::max(1, rows / 2),
+                9 * rows, grown, 4 * rows);
+    met = met && grown <= 1.3;
+    std::printf("target (lookup tables about the bound: script <= 1.5 x the lookup-once floor, <= 2 x with part of "
+                "the table held; the same keys of a 9 x ROWS table within 1.3 x the time of a 4 x ROWS one): %s\n",
+                met ? "met" : "missed");
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const QStringList cases = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("few,many,append"))
+    const QStringList cases = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("few,many,bound,append"))
                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int runs =
         qEnvironmentVariableIsSet("QORX_BENCH_RUNS") ? qEnvironmentVariableIntValue("QORX_BENCH_RUNS") : 3;
-    const QStringList known = {QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("append")};
+    const QStringList known = {QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("bound"),
+                               QStringLiteral("append")};
     if (rows <= 0 || runs <= 0 || cases.isEmpty() ||
         !std::all_of(cases.begin(), cases.end(), [&](const QString& c) { return known.contains(c); })) {
-        std::fprintf(stderr, "usage: bench_script_runner [ROWS [CASES]]   (CASES: a comma list of few, many, append; "
+        std::fprintf(stderr, "usage: bench_script_runner [ROWS [CASES]]   (CASES: a comma list of few, many, bound, append; "
                              "QORX_BENCH_RUNS > 0)\n");
         return 2;
     }
@@ -510,7 +599,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     QStringList missed;
     std::optional<Road> road;
-    if (cases.contains(QStringLiteral("few")) || cases.contains(QStringLiteral("many")))
+    if (cases.contains(QStringLiteral("few")) || cases.contains(QStringLiteral("many")) ||
+        cases.contains(QStringLiteral("bound")))
         road = buildRoad(qorx, root);
     if (cases.contains(QStringLiteral("few"))) {
         Measured small[2], large[2];
@@ -583,6 +673,8 @@ int main(int argc, char** argv)
         if (!met)
             missed << QStringLiteral("many");
     }
+    if (cases.contains(QStringLiteral("bound")) && !boundCase(qorx, *road, root, rows, runs))
+        missed << QStringLiteral("bound");
     if (cases.contains(QStringLiteral("append")) && !appendCase(qorx, root, rows, runs))
         missed << QStringLiteral("append");
     std::printf("targets missed: %s\n", missed.isEmpty() ? "none" : qPrintable(missed.join(QStringLiteral(", "))));
