@@ -67,7 +67,7 @@ LookupTableKind postgresTableKind(db::Connection& connection, const QString& tab
                        "and coalesce((select l.collisdeterministic from pg_collation l where l.oid = a.attcollation), "
                        "true) and getdatabaseencoding() = 'UTF8' and pg_client_encoding() = 'UTF8' "
                        ", exists (select 1 from pg_index i where i.indrelid = c.oid and i.indisunique and "
-                       "i.indisvalid and i.indpred is null and i.indexprs is null and i.indnkeyatts = 1 and "
+                       "i.indisvalid and i.indpred is null and i.indexprs is null and i.indnatts = 1 and "
                        "i.indkey[0] = a.attnum and i.indcollation[0] = a.attcollation) "
                        "from pg_class c join pg_attribute a on a.attrelid = c.oid "
                        "where c.oid = to_regclass(?) and a.attname = ? and a.attnum > 0 and not a.attisdropped"),

@@ -63,8 +63,8 @@ constexpr qsizetype kMaxMemoEntries = 4096, kMaxMemoChars = 1 << 20;
 // table of more rows than the bound holds at this cost cannot be read whole.
 constexpr qsizetype kLeastRowBytes = 64;
 // A table is weighed for reading whole once this many of its keys were asked of the engine, and
-// again at each doubling; it is read when it has at most kRowsPerKey rows per key asked so far, so
-// that reading it costs about what the statements it saves would. A PostgreSQL statement is a round
+// again when enough were asked to pay for its rows: it is read when it has at most kRowsPerKey rows
+// per key asked so far, so that reading it costs about what the statements it saves would. A PostgreSQL statement is a round
 // trip to the server, which costs what reading many rows of one statement does.
 constexpr qsizetype kFirstWeighing = 256, kRowsPerKey = 8, kRowsPerKeyOnServer = 64;
 // The heads kept; more, and they start again.
