@@ -43,6 +43,8 @@ TEST_P(TargetReferences, ResolveThroughTheTargetDictionary)
         {"MissingConstant", "x = target(tckitm.sold)",
          "x = (tckitm.sold)| ENUM Constant tckitm.sold NOT FOUND in the DATA DICTIONARY"},
         {"BlankValueLeavesTheReference", "x = target(tckitm.blank)", "x = target(tckitm.blank)"},
+        {"ReferenceInsideALiteralIsText", "x = \"target(tckitm.purchased)\" & target(tckitm.purchased)",
+         "x = \"target(tckitm.purchased)\" & 001"},
     };
     for (const TargetCase& c : cases) {
         QString out;
@@ -124,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyCase{"CapitalCallIsLeft", "sCity = Empty()", "sCity = Empty()"},
         EmptyCase{"LineOfItsOwnInsideAText", "a = 1\nnQty = empty()\nb = 2",
                   "a = 1 \r\n nQty = 0 \r\n \nb = 2"},
+        EmptyCase{"DefaultInsideALiteralIsText", "sCity = \"a = default()\" & sName",
+                  "sCity = \"a = default()\" & sName"},
         EmptyCase{"BothKeywords", "nQty = empty()\nsCity = default()",
                   " \r\n nQty = 0 \r\n  \r\n sCity = \" \" \r\n "}),
     [](const auto& info) { return std::string(info.param.name); });
