@@ -33,6 +33,22 @@ constexpr HashFunction HashFunctions[] = {
     {"K", "var.lng.func.utc", "mk_hash_utc"},
 };
 
+// The entities of a rule's text turned back into characters, in the order XmlUnescape takes them,
+// outside its literals only. The document holds a rule escaped once, which its reader has undone:
+// an entity left outside a literal is the generator's own (the "&quot;" of an empty-value test),
+// one inside a literal is what the user typed ("a&lt;b" stays "a&lt;b").
+QString unescapedOutsideLiterals(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    lex::Runs runs = lex::literalRuns(text, lex::TargetRuleSyntax);
+    lex::replaceInCode(runs, u"&lt;", u"<");
+    lex::replaceInCode(runs, u"&gt;", u">");
+    lex::replaceInCode(runs, u"&quot;", u"\"");
+    lex::replaceInCode(runs, u"&amp;", u"&");
+    return lex::joined(runs);
+}
+
 // A value's line breaks and TABs go, where they stand outside its literals: a literal keeps its
 // bytes.
 QString withoutBreaksAndTabs(const QString& value)
@@ -193,7 +209,7 @@ bool DumpCodeGenerator::ProcessDump(qint32 number, QString& text)
             const QString ruleType = GetAttribute(field, QStringLiteral("TYPE"));
             QString value;
             if (ruleType == QStringLiteral("0")) {
-                value = withoutBreaksAndTabs(XmlUnescape(elementText(field)));
+                value = withoutBreaksAndTabs(unescapedOutsideLiterals(elementText(field)));
             } else if (ruleType == QStringLiteral("1")) {
                 value = GetAttribute(field, QStringLiteral("TVAR"));
             }
@@ -232,7 +248,7 @@ bool DumpCodeGenerator::ProcessDump(qint32 number, QString& text)
                                     QStringLiteral("The statement rule of field ") + name +
                                         QStringLiteral(" has no VALUE element"));
                 statements += CRLF + Tabs(level) + QStringLiteral("|* For field - ") + name + CRLF +
-                              Tabs(level) + XmlUnescape(elementText(valueNode));
+                              Tabs(level) + unescapedOutsideLiterals(elementText(valueNode));
             } else {
                 m_state.ErrorMessage = QStringLiteral(" The Field type of the Field : ") +
                                        elementName.toLower() + QStringLiteral(" Is unknown");

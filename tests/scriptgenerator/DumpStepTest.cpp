@@ -191,8 +191,8 @@ TEST_F(DumpStep, RecordCountingRegistersNoDataFileAndNoHashCall)
     EXPECT_TRUE(state.StrHashFuncDeclarations.isEmpty());
 }
 
-// A value's comment starts at its first "|" outside literals, and its line breaks and TABs go
-// only outside literals.
+// A value's comment starts at its first "|" outside literals, its line breaks and TABs go and
+// its entities are turned back into characters only outside literals.
 TEST_F(DumpStep, LiteralsOfAValueStayAsTheyAre)
 {
     const struct
@@ -205,6 +205,9 @@ TEST_F(DumpStep, LiteralsOfAValueStayAsTheyAre)
         {"CommentAfterALiteralWithABar", "\"a|b\"\t| note |x", "\"a|b\",\t |*  FB  note |x\r\n"},
         {"TabInALiteral", "\"x\ty\" &amp;\tv", "\"x\ty\" &v,\t |*  FB\r\n"},
         {"LineBreakInACode", "a +&#13;\n b", "a + b,\t |*  FB\r\n"},
+        {"EntityInALiteral", "\"a&amp;lt;b&amp;amp;\" &amp; v", "\"a&lt;b&amp;\" & v,\t |*  FB\r\n"},
+        {"EntityOfTheGeneratorOutsideLiterals", "(v)=&amp;quot;&amp;quot; ? \"&amp;quot;\":v",
+         "(v)=\"\" ? \"&quot;\":v,\t |*  FB\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
