@@ -877,6 +877,9 @@ TEST_P(EditorEditsTest, OpeningOnARepositoryLockedAgainstReadsSaysSoAndCanBeTrie
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "SQLite lets readers read while another connection writes";
+    // Long enough that the first attempt cannot use up the whole wait on a loaded machine, which
+    // would leave no time for the waiting state the test looks for (the fixture restores it).
+    qputenv("QORX_LOCK_TIMEOUT", "3");
     QStringList args{QStringLiteral("--profile"), QStringLiteral("2"),      QStringLiteral("--user"),
                      QStringLiteral("admin"),     QStringLiteral("--repo"), repoString()};
     editorapp::BrowserWindow browser(editorapp::openSession(args), false, prompter, errors);
@@ -912,7 +915,7 @@ TEST_P(EditorEditsTest, OpeningOnARepositoryLockedAgainstReadsSaysSoAndCanBeTrie
             action->trigger();
             ASSERT_EQ(boxes.seen().size(), 1U) << errorText.toStdString();
             EXPECT_EQ(boxes.seen()[0].title, QLatin1String(c.title));
-            expectBusyBox(boxes.seen()[0].text, QLatin1String(c.nothingDone), holder);
+            expectBusyBox(boxes.seen()[0].text, QLatin1String(c.nothingDone), holder, "3 seconds");
             EXPECT_TRUE(watch.seen()) << "the busy cursor and the word came before the box";
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             EXPECT_EQ(browser.statusBar()->currentMessage(), QLatin1String(c.status));
