@@ -8,7 +8,7 @@
 // program: a /usr/bin/python3 script (its csv and sqlite3 modules) that reads the same rows and
 // writes the same lines, byte for byte, once looking each row up with a query as the script does,
 // once with the lookup table read into a dict first. Each program runs as a child process; its
-// peak memory is the child's maximum resident set. Three cases:
+// peak memory is the child's maximum resident set. The cases:
 //
 // - few: the rows look up five countries (a table without a key), at ROWS and at ten times ROWS,
 //   so that growth in time and memory shows;
@@ -16,11 +16,14 @@
 //   rows (a lookup table of that many rows, its code the primary key), as users' lookups are;
 // - bound: lookup tables about the size beyond which a run cannot hold them whole (see boundCase),
 //   the keys asked spread over the table, against the lookup-once floor alone;
+// - text: a script of another shape, from a flat file whose values are all texts (goods.csv):
+//   a condition on a text, a GetCode, a date and a number made from texts and a lookup per row in
+//   a table of six sites, and no text field of its own; at 3 x ROWS and 10 x ROWS rows;
 // - append: a script of its own (no generated script makes one) whose loop grows a text by a
 //   piece of itself, s = s & Mid(s, 1, 1), over ROWS / 2 and 2 x ROWS rounds, against the same
 //   loop appending a constant, s = s & "x".
 //
-//   bench_script_runner [ROWS [CASES]]     (default 100000 few,many,bound,append)
+//   bench_script_runner [ROWS [CASES]]     (default 100000 few,many,bound,text,append)
 //
 // With QORX_BENCH_PG (or QORX_TEST_PG) set to a PostgreSQL server's connection string, the many
 // case also runs the CSV source's script with its lookup table in a database of its own on that
@@ -36,12 +39,14 @@
 // QORX_BENCH_KEEP=DIR keeps the repository, the documents, the scripts, the sources and the
 // outputs under DIR.
 //
-// Targets: few, the run within 1.5 x the lookup-once floor at 10 x ROWS on both sources (1.3 x on
-// a machine otherwise idle), its peak memory at 10 x ROWS within 1.2 x its peak at ROWS; many, the
-// run within 1.5 x the lookup-once floor at both sizes on both sources, its peak memory grown from
-// the smaller size to the larger by at most 1.2 x or as much as the lookup-once floor's, which holds
-// the same lookup table in a dict (the run reads it whole too, within its bounds); append, 2 x ROWS
-// rounds within 5 x the time of ROWS / 2; bound, the run within 1.5 x the lookup-once floor (2 x
+// Targets: a compiled runner should not lose to a script of an interpreted language. few, the run
+// within the lookup-once floor (1.0 x) at 10 x ROWS on both sources, its peak memory at 10 x ROWS
+// within 1.2 x its peak at ROWS; many, the run within 1.2 x the lookup-once floor at both sizes on
+// both sources (1.5 x with the PostgreSQL lookup table), its peak memory grown from the smaller size
+// to the larger by at most 1.2 x or as much as the lookup-once floor's, which holds the same lookup
+// table in a dict (the run reads it whole too, within its bounds); text, the run within the
+// lookup-once floor at 10 x ROWS, its peak memory grown by at most 1.2 x; append, 2 x ROWS rounds
+// within 5 x the time of ROWS / 2; bound, the run within 1.5 x the lookup-once floor (2 x
 // with part of the table held), and the same keys of a 9 x ROWS table within 1.3 x the time of a
 // 4 x ROWS one. Targets are judged on processor time.
 
@@ -175,34 +180,97 @@ void makeSources(const QString& data, const QString& csvFolder, int rows, int ke
     });
 }
 
-// The two profiles of the road, one per source, each converting the items into tcibd001 with the
-// same rules: 2 reads the flat file bench.csv, 3 the table bench. Both look the country up in the
-// lookup application LOOKUP, the source file itself.
+const char* const kSites[] = {"AMS", "BER", "LIS", "MIL", "OSL", "VIE"};
+
+// The lookup table of the text shape: six sites, without a key.
+void createSites(db::Connection& c)
+{
+    c.exec(QStringLiteral("drop table if exists sites"));
+    c.exec(QStringLiteral("create table sites (code char(3), name varchar(30))"));
+    for (const char* code : kSites)
+        c.exec(QStringLiteral("insert into sites values (?, ?)"),
+               {QString::fromLatin1(code), QStringLiteral("Site ") + QString::fromLatin1(code)});
+}
+
+// The text shape's source: goods.csv, every value a text.
+void makeTextSource(const QString& folder, int rows)
+{
+    QFile csv(folder + QStringLiteral("/goods.csv"));
+    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot write ") + csv.fileName());
+    QByteArray block;
+    for (int i = 0; i < rows; ++i) {
+        const QByteArrayList v = sourceRow(i, 0, 0);
+        block += v[0] + ',' + v[2] + ',' + v[3] + ',' + v[4] + ',' + v[5] + ',' + kSites[i % 6] + "\r\n";
+        if (block.size() > (1 << 20) || i + 1 == rows) {
+            csv.write(block);
+            block.clear();
+        }
+    }
+}
+
+// A flat file of the legacy application, its fields separated by commas.
+void addFlatFile(db::Connection& c, const char* file, const std::vector<std::pair<const char*, const char*>>& fields)
+{
+    c.exec(QStringLiteral("insert into zqlgy140 (appl, cpac, cmod, flno, dsca, sour, logn, pswd) "
+                          "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+           {"LEGACY", "zq", "fil", file, "Items", "TXT", "", ""});
+    c.exec(QStringLiteral(
+               "insert into zqlgy141 (appl, cpac, cmod, flno, dsca, ftyp, sepr, fixd, tcol, cnul, nskp) "
+               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {"LEGACY", "zq", "fil", file, "Items", "D", ",", 0, 0, 0, 0});
+    for (size_t i = 0; i < fields.size(); ++i)
+        c.exec(QStringLiteral("insert into zqlgy150 (appl, cpac, cmod, flno, seqn, flna, dsca, dtyp, nrdl) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {"LEGACY", "zq", "fil", file, int(i) + 1, fields[i].first, fields[i].first, fields[i].second, 0});
+}
+
+// A profile converting the source `table` (its name in the rules `alias`) of module `module` into
+// tcibd001 by `rules`, looking up in the lookup application LOOKUP.
+void addObject(db::Connection& c, int profile, const char* module, const char* table, const char* alias,
+               const std::vector<std::pair<const char*, QString>>& rules)
+{
+    const QVariantList key = {profile, "B61U", "a7", "bnch"};
+    c.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, scme, deph, apln) "
+                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {profile, "LEGACY", "ERP6", "B61U", "a7", "bnch", "Items", "N", 1, "LOOKUP"});
+    c.exec(QStringLiteral("insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) values (?, ?, ?, ?, ?, ?)"),
+           {profile, 1, "B61U", "a7", "bnch", profile});
+    const QVariantList object = key + QVariantList{"tc", "ibd", "001"};
+    c.exec(QStringLiteral("insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
+                          "vari, stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           object + QVariantList{QStringLiteral("migrate ") + QLatin1String(table), "V", QLatin1String(alias), "",
+                                 table, "Items", 0});
+    const QString select =
+        QStringLiteral("select %1.* from %2").arg(QLatin1String(alias), QLatin1String(table));
+    for (const auto& [icod, query] : {std::pair{"S", select}, std::pair{"D", QStringLiteral("dump 1")}})
+        c.exec(QStringLiteral("insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
+                              "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               object + QVariantList{"zq", module, table, icod, query});
+    for (const auto& [field, rule] : rules)
+        c.exec(QStringLiteral("insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, "
+                              "mrul, type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               object + QVariantList{1, field, rule, rule.contains(QLatin1String("var.")) ? 1 : 0, "A"});
+}
+
+// The profiles of the road, each converting into tcibd001: 2 reads the flat file bench.csv and 3
+// the table bench with the same rules, looking the country up in the lookup application LOOKUP,
+// the source file itself; 4 reads goods.csv, the text shape.
 void addProfiles(db::Connection& c, const QString& sourceDb)
 {
     c.exec(QStringLiteral("insert into zqddi101 (appl, sour, logn, pswd) values (?, ?, ?, ?)"),
            {QStringLiteral("LOOKUP"), sourceDb, "", ""});
-    c.exec(QStringLiteral("insert into zqlgy140 (appl, cpac, cmod, flno, dsca, sour, logn, pswd) "
-                          "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-           {"LEGACY", "zq", "fil", "bench.csv", "Items", "TXT", "", ""});
-    c.exec(QStringLiteral(
-               "insert into zqlgy141 (appl, cpac, cmod, flno, dsca, ftyp, sepr, fixd, tcol, cnul, nskp) "
-               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-           {"LEGACY", "zq", "fil", "bench.csv", "Items", "D", ",", 0, 0, 0, 0});
-    const std::pair<const char*, const char*> fields[] = {
-        {"item_no", "U"}, {"description", "U"}, {"unit", "U"},   {"weight", "D"},
-        {"price", "D"},   {"created", "T"},     {"country", "U"}};
-    for (int i = 0; i < 7; ++i)
-        c.exec(QStringLiteral("insert into zqlgy150 (appl, cpac, cmod, flno, seqn, flna, dsca, dtyp, nrdl) "
-                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {"LEGACY", "zq", "fil", "bench.csv", i + 1, fields[i].first, fields[i].first, fields[i].second,
-                0});
+    addFlatFile(c, "bench.csv",
+                {{"item_no", "U"}, {"description", "U"}, {"unit", "U"}, {"weight", "D"}, {"price", "D"},
+                 {"created", "T"}, {"country", "U"}});
+    addFlatFile(c, "goods.csv",
+                {{"item_no", "U"}, {"unit", "U"}, {"weight", "U"}, {"price", "U"}, {"created", "U"}, {"site", "U"}});
     for (const char* unit : kUnits)
         c.exec(QStringLiteral("insert into zqlgy115 (code, dsca, ival, oval) values (?, ?, ?, ?)"),
                {"UNIT", "Unit of measure", unit, QString::fromLatin1(unit).toLower()});
 
     const QString crlf = QStringLiteral("\r\n");
-    const std::pair<const char*, QString> rules[] = {
+    const std::vector<std::pair<const char*, QString>> rules = {
         {"item", QStringLiteral("bench.item_no")},
         {"dsca",
          QStringLiteral("bench.description & \" \" & GetValue(\"countries\", \"name\", \"code = '\" & "
@@ -215,42 +283,27 @@ void addProfiles(db::Connection& c, const QString& sourceDb)
                      QStringLiteral("\tvar.tcibd001_cprc = bench.price") + crlf + QStringLiteral("else") +
                      crlf + QStringLiteral("\tvar.tcibd001_cprc = bench.price * 2") + crlf +
                      QStringLiteral("end if")}};
-    for (const auto& [profile, module, table] :
-         {std::tuple{2, "fil", "bench.csv"}, std::tuple{3, "tbl", "bench"}}) {
-        const QVariantList key = {profile, "B61U", "a7", "bnch"};
-        c.exec(QStringLiteral(
-                   "insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, dsca, scme, deph, apln) "
-                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {profile, "LEGACY", "ERP6", "B61U", "a7", "bnch", "Items", "N", 1, "LOOKUP"});
-        c.exec(QStringLiteral(
-                   "insert into zqmap101 (mprf, levl, vers, rele, cust, pprf) values (?, ?, ?, ?, ?, ?)"),
-               {profile, 1, "B61U", "a7", "bnch", profile});
-        const QVariantList object = key + QVariantList{"tc", "ibd", "001"};
-        c.exec(QStringLiteral(
-                   "insert into zqmap120 (mprf, vers, rele, cust, tcpac, tcmod, tflno, prtx, stat, lusr, "
-                   "vari, stbl, comt, isms) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               object + QVariantList{QStringLiteral("migrate ") + QLatin1String(table), "V", "bench", "",
-                                     table, "Items", 0});
-        for (const auto& [icod, query] :
-             {std::pair{"S", QStringLiteral("select bench.* from ") + QLatin1String(table)},
-              std::pair{"D", QStringLiteral("dump 1")}})
-            c.exec(QStringLiteral(
-                       "insert into zqmap130 (mprf, vers, rele, cust, tcpac, tcmod, tflno, scpac, scmod, "
-                       "sflno, icod, qury) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   object + QVariantList{"zq", module, table, icod, query});
-        for (const auto& [field, rule] : rules)
-            c.exec(QStringLiteral(
-                       "insert into zqmap140 (mprf, vers, rele, cust, tcpac, tcmod, tflno, dnum, fdnm, "
-                       "mrul, type, stat) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   object + QVariantList{1, field, rule, rule.contains(QLatin1String("var.")) ? 1 : 0, "A"});
-    }
+    addObject(c, 2, "fil", "bench.csv", "bench", rules);
+    addObject(c, 3, "tbl", "bench", "bench", rules);
+    // The text shape: every source value a text, no text field of the target's own.
+    addObject(c, 4, "fil", "goods.csv", "goods",
+              {{"dsca", QStringLiteral("GetValue(\"sites\", \"name\", \"code = '\" & goods.site & \"'\")")},
+               {"cuni", QStringLiteral("get.code(\"UNIT\", goods.unit)")},
+               {"wght", QStringLiteral("goods.weight")},
+               {"stat", QStringLiteral("target(tcstat.active)")},
+               {"cdat", QStringLiteral("goods.created")},
+               {"cprc", QStringLiteral("if goods.unit = \"KG\" then") + crlf +
+                            QStringLiteral("\tvar.tcibd001_cprc = goods.price") + crlf + QStringLiteral("else") +
+                            crlf + QStringLiteral("\tvar.tcibd001_cprc = goods.price * 2") + crlf +
+                            QStringLiteral("end if")}});
 }
 
 struct Road
 {
-    QString csvScript, dbScript; // the generated scripts
-    QString csvFolder;           // the documents of the CSV profile, its Schema.ini and the CSV file
-    QString lookupCsv, lookupDb; // the lookup application files the generator wrote
+    QString csvScript, dbScript, textScript; // the generated scripts
+    // The documents of a flat file profile, its Schema.ini and its CSV file.
+    QString csvFolder, textFolder;
+    QString lookupCsv, lookupDb, lookupText; // the lookup application files the generator wrote
     QString sourceDb;
 };
 
@@ -262,6 +315,7 @@ Road buildRoad(const QString& qorx, const QString& root)
     const QString data = root + QStringLiteral("/data");
     road.sourceDb = data + QStringLiteral("/src.db");
     road.csvFolder = root + QStringLiteral("/xcsv");
+    road.textFolder = root + QStringLiteral("/xtext");
     const QString dbFolder = root + QStringLiteral("/xdb");
     QDir().mkpath(data);
     qorxStep(qorx, {QStringLiteral("init"), QStringLiteral("--repo"), repo});
@@ -271,12 +325,14 @@ Road buildRoad(const QString& qorx, const QString& root)
                     root + QStringLiteral("/erp6"), QStringLiteral("--description"),
                     QStringLiteral("Sample ERP 6")});
     createSourceTables(*db::Connection::open(road.sourceDb, db::OpenMode::CreateIfMissing));
+    createSites(*db::Connection::open(road.sourceDb));
     qorxStep(qorx, {QStringLiteral("import-source"), QStringLiteral("--repo"), repo,
                     QStringLiteral("--application"), QStringLiteral("LEGACY"), QStringLiteral("--source"),
                     road.sourceDb, QStringLiteral("--tables"), QStringLiteral("bench"),
                     QStringLiteral("--files"), root});
     addProfiles(*db::Connection::open(repo), road.sourceDb);
-    for (const auto& [profile, folder] : {std::pair{"2", road.csvFolder}, std::pair{"3", dbFolder}}) {
+    for (const auto& [profile, folder] :
+         {std::pair{"2", road.csvFolder}, std::pair{"3", dbFolder}, std::pair{"4", road.textFolder}}) {
         QDir().mkpath(folder);
         qorxStep(qorx, {QStringLiteral("generate-legacy-xml"), QStringLiteral("--repo"), repo,
                         QStringLiteral("--profile"), QLatin1String(profile), QStringLiteral("--objects"),
@@ -290,6 +346,8 @@ Road buildRoad(const QString& qorx, const QString& root)
     road.dbScript = dbFolder + QStringLiteral("/scripts/tcibd001.vbs");
     road.lookupCsv = road.csvFolder + QStringLiteral("/LookupApplication.txt");
     road.lookupDb = dbFolder + QStringLiteral("/LookupApplication.txt");
+    road.textScript = road.textFolder + QStringLiteral("/scripts/tcibd001.vbs");
+    road.lookupText = road.textFolder + QStringLiteral("/LookupApplication.txt");
     return road;
 }
 
@@ -386,34 +444,43 @@ struct Shape
     QByteArray memory;      // $QORX_LOOKUP_MEMORY for the runs of qorx, when set
 };
 
-// `lookup`: another lookup application file for the script than the one the generator wrote.
-Measured measure(const QString& qorx, const Road& road, const QString& root, bool flatFile, int rows, int keys,
-                 int runs, const QString& lookup = {}, const Shape& shape = {})
+// One script and its floors, as a case runs them.
+struct Subject
 {
-    const QString kind = flatFile ? QStringLiteral("csv") : QStringLiteral("db");
+    QString kind;        // names the output files
+    const char* label;   // "CSV", "SQLite", "CSV+PG", "text"
+    QString script;      // the generated script
+    QString data;        // the folder of its flat file source; empty for a table source
+    QString lookup;      // its lookup application file
+    QString floorScript; // the Python floors' text
+    QString floorSource; // what the floors read: the CSV file or the SQLite file
+};
+
+Measured measure(const QString& qorx, const QString& root, const Subject& subject, const QString& sourceDb, int rows,
+                 int keys, int runs, const Shape& shape = {})
+{
+    const QString& kind = subject.kind;
     const QString out = root + QStringLiteral("/out_") + kind;
     const QString floorOut = root + QStringLiteral("/floor_%1.dat").arg(kind);
     const QString floorScript = root + QStringLiteral("/floor_%1.py").arg(kind);
-    writeLatin1File(floorScript, QString::fromLatin1(kFloorHead) +
-                                     QString::fromLatin1(flatFile ? kCsvFloorTail : kDbFloorTail));
-    const QStringList floorArgs = {QStringLiteral("/usr/bin/python3"), floorScript,
-                                   flatFile ? road.csvFolder + QStringLiteral("/bench.csv") : road.sourceDb,
-                                   floorOut, road.sourceDb, QStringLiteral("per-row")};
+    writeLatin1File(floorScript, subject.floorScript);
+    const QStringList floorArgs = {QStringLiteral("/usr/bin/python3"), floorScript, subject.floorSource,
+                                   floorOut, sourceDb, QStringLiteral("per-row")};
     const QString onceOut = root + QStringLiteral("/once_%1.dat").arg(kind);
     QStringList onceArgs = floorArgs;
     onceArgs[3] = onceOut;
     onceArgs[5] = QStringLiteral("once");
     QStringList scriptArgs = {qorx,
                               QStringLiteral("run-script"),
-                              flatFile ? road.csvScript : road.dbScript,
+                              subject.script,
                               QStringLiteral("--out"),
                               out,
                               QStringLiteral("--lookup"),
-                              !lookup.isEmpty() ? lookup : flatFile ? road.lookupCsv : road.lookupDb,
+                              subject.lookup,
                               QStringLiteral("--cancel"),
                               root + QStringLiteral("/never.cancel")};
-    if (flatFile)
-        scriptArgs << QStringLiteral("--data") << road.csvFolder;
+    if (!subject.data.isEmpty())
+        scriptArgs << QStringLiteral("--data") << subject.data;
     const QString otherQorx = qEnvironmentVariable("QORX_BENCH_OTHER");
     const QString otherOut = out + QStringLiteral("_other");
     QStringList otherArgs = scriptArgs;
@@ -453,7 +520,7 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
     if (!sameBytes(out + data, onceOut) || (shape.perRow && !sameBytes(floorOut, onceOut)) ||
         (!otherQorx.isEmpty() && !sameBytes(otherOut + data, onceOut)))
         fail(QStringLiteral("the script's lines differ from the floors' (%1)").arg(kind));
-    const char* source = !lookup.isEmpty() ? "CSV+PG" : flatFile ? "CSV" : "SQLite";
+    const char* source = subject.label;
     if (shape.tableRows > 0 || !shape.memory.isEmpty())
         std::printf("%9d rows %7d keys of a %d-row lookup table%s%s, %s\n", rows, keys,
                     std::max(shape.tableRows, keys), shape.memory.isEmpty() ? "" : ", QORX_LOOKUP_MEMORY=",
@@ -472,6 +539,57 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
                     m.other.ms / m.once.ms, m.other.cpuMs / m.once.cpuMs);
     std::fflush(stdout);
     return m;
+}
+
+// `lookup`: another lookup application file for the script than the one the generator wrote.
+Measured measure(const QString& qorx, const Road& road, const QString& root, bool flatFile, int rows, int keys,
+                 int runs, const QString& lookup = {}, const Shape& shape = {})
+{
+    const Subject subject{flatFile ? QStringLiteral("csv") : QStringLiteral("db"),
+                          !lookup.isEmpty() ? "CSV+PG" : flatFile ? "CSV" : "SQLite",
+                          flatFile ? road.csvScript : road.dbScript,
+                          flatFile ? road.csvFolder : QString(),
+                          !lookup.isEmpty() ? lookup : flatFile ? road.lookupCsv : road.lookupDb,
+                          QString::fromLatin1(kFloorHead) + QString::fromLatin1(flatFile ? kCsvFloorTail : kDbFloorTail),
+                          flatFile ? road.csvFolder + QStringLiteral("/bench.csv") : road.sourceDb};
+    return measure(qorx, root, subject, road.sourceDb, rows, keys, runs, shape);
+}
+
+// The text shape's floor: the same conversions of text values, the sites looked up per row or
+// read into a dict once.
+const char* const kTextFloor = R"(import csv, sqlite3, sys
+lookup = sqlite3.connect('file:' + sys.argv[3] + '?mode=ro', uri=True)
+if sys.argv[4] == 'once':
+    names = {}
+    for code, name in lookup.execute('select code, name from sites'):
+        names.setdefault(code, name)
+    def find(site):
+        return names.get(site, '')
+else:
+    def find(site):
+        found = lookup.execute("select name from sites where code = '" + site + "'").fetchone()
+        return '' if found is None else found[0]
+codes = {'PCS': 'pcs', 'KG': 'kg', 'BOX': 'box'}
+def field(v):
+    if '|' in v:
+        sys.exit('a value holds the separator: ' + v)
+    return v
+item = ' ' * 16
+with open(sys.argv[1], newline='', encoding='latin-1') as f, \
+        open(sys.argv[2], 'w', newline='', encoding='latin-1') as o:
+    w = o.write
+    for _, unit, weight, price, created, site in csv.reader(f):
+        cprc = price if unit == 'KG' else '%.15g' % (float(price) * 2)
+        w(item + '|' + field(find(site)[:35] or ' ') + '|' + field(codes.get(unit, '').upper()[:3] or ' ') + '|' +
+          field(weight) + '|10|' + field(created + ' 00:00:00') + '|' + field(cprc) + '|0|0\r\n')
+)";
+
+Measured measureText(const QString& qorx, const Road& road, const QString& root, int rows, int runs)
+{
+    makeTextSource(road.textFolder, rows);
+    const Subject subject{QStringLiteral("text"), "text", road.textScript, road.textFolder, road.lookupText,
+                          QString::fromLatin1(kTextFloor), road.textFolder + QStringLiteral("/goods.csv")};
+    return measure(qorx, root, subject, road.sourceDb, rows, 6, runs);
 }
 
 // The self-reading append: a loop of `rounds` rounds growing a text by its own first character, or
@@ -573,15 +691,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const QStringList cases = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("few,many,bound,append"))
+    const QStringList cases = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("few,many,bound,text,append"))
                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int runs =
         qEnvironmentVariableIsSet("QORX_BENCH_RUNS") ? qEnvironmentVariableIntValue("QORX_BENCH_RUNS") : 3;
     const QStringList known = {QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("bound"),
-                               QStringLiteral("append")};
+                               QStringLiteral("text"), QStringLiteral("append")};
     if (rows <= 0 || runs <= 0 || cases.isEmpty() ||
         !std::all_of(cases.begin(), cases.end(), [&](const QString& c) { return known.contains(c); })) {
-        std::fprintf(stderr, "usage: bench_script_runner [ROWS [CASES]]   (CASES: a comma list of few, many, bound, append; "
+        std::fprintf(stderr, "usage: bench_script_runner [ROWS [CASES]]   (CASES: a comma list of few, many, bound, text, append; "
                              "QORX_BENCH_RUNS > 0)\n");
         return 2;
     }
@@ -600,7 +718,7 @@ int main(int argc, char** argv)
     QStringList missed;
     std::optional<Road> road;
     if (cases.contains(QStringLiteral("few")) || cases.contains(QStringLiteral("many")) ||
-        cases.contains(QStringLiteral("bound")))
+        cases.contains(QStringLiteral("bound")) || cases.contains(QStringLiteral("text")))
         road = buildRoad(qorx, root);
     if (cases.contains(QStringLiteral("few"))) {
         Measured small[2], large[2];
@@ -614,11 +732,11 @@ int main(int argc, char** argv)
             std::printf("%-6s at %d rows: time %.2f x, peak memory %.2f x the run at %d rows\n",
                         flat ? "CSV" : "SQLite", 10 * rows, large[flat].script.cpuMs / small[flat].script.cpuMs,
                         large[flat].script.peakMb / small[flat].script.peakMb, rows);
-        const bool met = large[1].script.cpuMs <= 1.5 * large[1].once.cpuMs &&
-                         large[0].script.cpuMs <= 1.5 * large[0].once.cpuMs &&
+        const bool met = large[1].script.cpuMs <= large[1].once.cpuMs &&
+                         large[0].script.cpuMs <= large[0].once.cpuMs &&
                          large[0].script.peakMb <= 1.2 * small[0].script.peakMb &&
                          large[1].script.peakMb <= 1.2 * small[1].script.peakMb;
-        std::printf("target (five keys: script <= 1.5 x the lookup-once floor at %d rows on both sources, peak "
+        std::printf("target (five keys: script <= 1.0 x the lookup-once floor at %d rows on both sources, peak "
                     "memory(10n) <= 1.2 x peak memory(n)): %s\n",
                     10 * rows, met ? "met" : "missed");
         if (!met)
@@ -640,7 +758,7 @@ int main(int argc, char** argv)
             makeSources(root + QStringLiteral("/data"), road->csvFolder, n, keys);
             for (int flat = 1; flat >= 0; --flat) {
                 at[size][flat] = measure(qorx, *road, root, flat == 1, n, keys, runs);
-                met = met && at[size][flat].script.cpuMs <= 1.5 * at[size][flat].once.cpuMs;
+                met = met && at[size][flat].script.cpuMs <= 1.2 * at[size][flat].once.cpuMs;
             }
             if (pg) {
                 auto c = db::Connection::open(pg->connectionString);
@@ -666,7 +784,7 @@ int main(int argc, char** argv)
                         sizes[0].second, floorGrown);
             met = met && grown <= std::max(1.2, floorGrown);
         }
-        std::printf("target (many keys: script <= 1.5 x the lookup-once floor at both sizes on both sources, peak "
+        std::printf("target (many keys: script <= 1.2 x the lookup-once floor at both sizes on both sources, peak "
                     "memory grown from the smaller size to the larger by at most 1.2 x or the lookup-once floor's "
                     "growth): %s\n",
                     met ? "met" : "missed");
@@ -675,6 +793,20 @@ int main(int argc, char** argv)
     }
     if (cases.contains(QStringLiteral("bound")) && !boundCase(qorx, *road, root, rows, runs))
         missed << QStringLiteral("bound");
+    if (cases.contains(QStringLiteral("text"))) {
+        Measured at[2];
+        const int sizes[] = {3 * rows, 10 * rows};
+        for (int size = 0; size < 2; ++size)
+            at[size] = measureText(qorx, *road, root, sizes[size], runs);
+        std::printf("text at %d rows: time %.2f x, peak memory %.2f x the run at %d rows\n", sizes[1],
+                    at[1].script.cpuMs / at[0].script.cpuMs, at[1].script.peakMb / at[0].script.peakMb, sizes[0]);
+        const bool met = at[1].script.cpuMs <= at[1].once.cpuMs && at[1].script.peakMb <= 1.2 * at[0].script.peakMb;
+        std::printf("target (text rows, six keys: script <= 1.0 x the lookup-once floor at %d rows, peak memory "
+                    "grown by at most 1.2 x): %s\n",
+                    sizes[1], met ? "met" : "missed");
+        if (!met)
+            missed << QStringLiteral("text");
+    }
     if (cases.contains(QStringLiteral("append")) && !appendCase(qorx, root, rows, runs))
         missed << QStringLiteral("append");
     std::printf("targets missed: %s\n", missed.isEmpty() ? "none" : qPrintable(missed.join(QStringLiteral(", "))));
