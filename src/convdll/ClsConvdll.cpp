@@ -34,6 +34,26 @@ void putTwo(char*& p, int v)
     *p++ = char('0' + v % 10);
 }
 
+// "yyyy-mm-dd hh:mm:ss" of a year from 100 to 9999, as formatDateTime writes it.
+QString dateTimeText(int year, int month, int day, int hour, int minute, int second)
+{
+    char text[19];
+    char* p = text;
+    putTwo(p, year / 100);
+    putTwo(p, year % 100);
+    *p++ = '-';
+    putTwo(p, month);
+    *p++ = '-';
+    putTwo(p, day);
+    *p++ = ' ';
+    putTwo(p, hour);
+    *p++ = ':';
+    putTwo(p, minute);
+    *p++ = ':';
+    putTwo(p, second);
+    return QString::fromLatin1(text, sizeof text);
+}
+
 // The form a script's date takes as a text, "M/D/YYYY" or "M/D/YYYY h:mm:ss AM" (the run time's
 // general date form: a date field passed to to_date), read and written here at once, as
 // readDateTime and formatDateTime read and write it; nothing for any other text, which goes
@@ -69,21 +89,46 @@ std::optional<QString> generalDateText(QStringView t)
             return std::nullopt;
         hour = hour % 12 + (t[at + 1] == QLatin1Char('P') ? 12 : 0);
     }
-    char text[19];
-    char* p = text;
-    putTwo(p, year / 100);
-    putTwo(p, year % 100);
-    *p++ = '-';
-    putTwo(p, month);
-    *p++ = '-';
-    putTwo(p, day);
-    *p++ = ' ';
-    putTwo(p, hour);
-    *p++ = ':';
-    putTwo(p, minute);
-    *p++ = ':';
-    putTwo(p, second);
-    return QString::fromLatin1(text, sizeof text);
+    return dateTimeText(year, month, day, hour, minute, second);
+}
+
+bool isDateSeparator(QChar c)
+{
+    return c == QLatin1Char('-') || c == QLatin1Char('/') || c == QLatin1Char('.');
+}
+
+// The form a date takes in a text source or a database's text, "YYYY-MM-DD" (its month and day of
+// one or two digits, "-", "/" or "." between them) and "YYYY-MM-DD hh:mm:ss" on the 24-hour clock,
+// read and written at once as generalDateText reads its form; nothing for any other text, which
+// goes through the date reader and writer.
+std::optional<QString> isoDateText(QStringView t)
+{
+    qsizetype at = 0;
+    const int year = digitsAt(t, at, 4);
+    if (at != 4 || year < 100 || at >= t.size() || !isDateSeparator(t[at++]))
+        return std::nullopt;
+    const int month = digitsAt(t, at, 2);
+    if (month < 0 || at >= t.size() || !isDateSeparator(t[at++]))
+        return std::nullopt;
+    const int day = digitsAt(t, at, 2);
+    if (day < 0 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0;
+    if (at < t.size()) {
+        if (t.size() - at != 9 || t[at++] != QLatin1Char(' '))
+            return std::nullopt;
+        const qsizetype timeAt = at;
+        hour = digitsAt(t, at, 2);
+        if (at - timeAt != 2 || t[at++] != QLatin1Char(':'))
+            return std::nullopt;
+        minute = digitsAt(t, at, 2);
+        if (at - timeAt != 5 || t[at++] != QLatin1Char(':'))
+            return std::nullopt;
+        second = digitsAt(t, at, 2);
+        if (at - timeAt != 8 || hour > 23 || minute > 59 || second > 59)
+            return std::nullopt;
+    }
+    return dateTimeText(year, month, day, hour, minute, second);
 }
 
 // The date functions' texts; a failure names the class as its source, which a script's error
@@ -92,6 +137,8 @@ QString dateText(const QString& text)
 {
     if (std::optional<QString> general = generalDateText(text))
         return *std::move(general);
+    if (std::optional<QString> iso = isoDateText(text))
+        return *std::move(iso);
     try {
         return formatDateTime(readDateTime(text));
     } catch (const QorxError& e) {

@@ -132,3 +132,58 @@ TEST(ToDate, TheGeneralDateFormReadsAsTheDateReaderReadsIt)
         EXPECT_EQ(cnv.to_utc(q(text)), expected);
     }
 }
+
+// The form a date takes in a text source (year first) is read at once too; it, and every text
+// near it, gives what the date reader and writer give, or fails as they do.
+TEST(ToDate, TheYearFirstFormReadsAsTheDateReaderReadsIt)
+{
+    const char* const texts[] = {
+        "2004-03-05",
+        "2004-3-5",
+        "2004/03/05",
+        "2004.03.05",
+        "2004-03/05",
+        "9999-12-31",
+        "0100-01-01",
+        "2004-02-29",
+        "2004-03-05 07:08:09",
+        "2004-03-05 00:00:00",
+        "2004-03-05 23:59:59",
+        "2004-03-05 24:00:00",
+        "2004-03-05 7:08:09",
+        "2004-03-05 07:08",
+        "2004-03-05 07:08:60",
+        "2004-03-05 07:08:09 PM",
+        "2004-03-05  07:08:09",
+        "2004-03-05T07:08:09",
+        "2004-03-05x",
+        "2004-03-051",
+        "2004-03-05 ",
+        " 2004-03-05",
+        "2003-02-29",
+        "2004-13-05",
+        "2004-00-05",
+        "2004-03-00",
+        "0099-03-05",
+        "20045-03-05",
+        "204-03-05",
+        "2004-003-05",
+        "2004--05",
+        "2004-03-",
+        "2004-03",
+    };
+    ClsConvdll cnv;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        QString expected;
+        try {
+            expected = formatDateTime(readDateTime(q(text)));
+        } catch (const QorxError&) {
+            EXPECT_THROW(cnv.to_date(q(text)), QorxError);
+            EXPECT_THROW(cnv.to_utc(q(text)), QorxError);
+            continue;
+        }
+        EXPECT_EQ(cnv.to_date(q(text)), expected);
+        EXPECT_EQ(cnv.to_utc(q(text)), expected);
+    }
+}
