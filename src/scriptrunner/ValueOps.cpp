@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace qorx::script::ops {
 
@@ -197,8 +198,47 @@ Value scalar(const Value& v)
     return scalar(o->invoke(member, Access::Get, ArgList{}, nullptr));
 }
 
+namespace {
+
+// A text of digits with a point between digits, a minus sign before them or not, as a text source
+// gives a number: read where it lies, without a trimmed copy and a reading that looks for every
+// form. Both readings round correctly, so they give the same number.
+std::optional<double> plainDecimal(const QString& text)
+{
+    constexpr qsizetype kLongest = 40;
+    const qsizetype n = text.size();
+    if (n == 0 || n > kLongest)
+        return std::nullopt;
+    char bytes[kLongest];
+    bool point = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        const bool digit = c >= '0' && c <= '9';
+        const bool sign = c == '-' && i == 0 && n > 1;
+        const bool between = c == '.' && !point && i > 0 && bytes[i - 1] >= '0' && bytes[i - 1] <= '9' && i + 1 < n;
+        if (!digit && !sign && !between)
+            return std::nullopt;
+        point = point || between;
+        bytes[i] = char(c);
+    }
+    if (bytes[n - 1] < '0' || bytes[n - 1] > '9')
+        return std::nullopt;
+    double d = 0;
+    const auto [end, error] = std::from_chars(bytes, bytes + n, d);
+    if (error != std::errc() || end != bytes + n)
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
 bool readsAsNumber(const QString& text, double* number)
 {
+    if (const std::optional<double> d = plainDecimal(text)) {
+        if (number)
+            *number = *d;
+        return std::isfinite(*d);
+    }
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;

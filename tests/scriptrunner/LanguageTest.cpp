@@ -68,6 +68,11 @@ const LanguageCase kCases[] = {
      "Double:1000,Double:150,Double:2.5,Double:21,Double:-0.01,Double:12,Double:0"},
     {"WholeNumbersStayLong", "Out.Write 7 \\ 2, 7 Mod 3, 6 / 3, 1 + True", "Long:3,Long:1,Double:2,Long:0"},
     {"TextPlusNumberAddsAndTextPlusTextJoins", "Out.Write \"1\" + 1, \"1\" + \"1\"", "Double:2,String:11"},
+    {"TextsOfDigitsReadAsTheNumbersTheyWrite",
+     "Out.Write \"0.01\" * 2, \"-12.50\" * 2, \" 1.5 \" * 2, \"1.\" * 2, \".5\" * 2, \"+3\" * 1, \"1e2\" * 1, "
+     "\"0.1\" + 0.2, \"9007199254740993\" * 1, \"-\" & \"\" = 0, IsNumeric(\"1.2.3\"), IsNumeric(\"-.\")",
+     "Double:0.02,Double:-25,Double:3,Double:2,Double:1,Double:3,Double:100,Double:0.3,Double:9.00719925474099E+15,"
+     "Boolean:False,Boolean:False,Boolean:False"},
     {"NumberAgainstTextComparesAsNumbersWhenTheTextReadsAsOne",
      "Out.Write 10 < \"9\", 10 = \"10.0\", 10 < \"abc\"", "Boolean:False,Boolean:True,Boolean:True"},
     {"TextComparesByCharacterCode", "Out.Write \"a\" < \"B\", \"abc\" = \"ABC\"",
