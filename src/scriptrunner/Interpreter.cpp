@@ -180,8 +180,9 @@ Interpreter::Flow Interpreter::exec(const Stmt& s)
         for (const SelectStmt::Case& c : sel.cases) {
             for (const ExprPtr& label : c.labels) {
                 bool hit;
+                Value holder;
                 try {
-                    hit = ops::matches(subject, eval(*label));
+                    hit = ops::matches(subject, operand(*label, holder));
                 } catch (const QorxError& e) {
                     located(e, label->pos);
                 }
@@ -320,6 +321,21 @@ Value Interpreter::eval(const Expr& e)
     return Value();
 }
 
+// A constant's text or a variable's is not copied for a value that is only read: the copy counts
+// one more holder of the text and one fewer after, for every operand of every row.
+const Value& Interpreter::operand(const Expr& e, Value& holder)
+{
+    if (e.kind == ExprKind::Literal)
+        return static_cast<const LiteralExpr&>(e).value;
+    if (e.kind == ExprKind::Name) {
+        const auto& n = static_cast<const NameExpr&>(e);
+        if (n.role == NameRole::Variable)
+            return *slot(n.slot);
+    }
+    holder = eval(e);
+    return holder;
+}
+
 Value Interpreter::nameValue(const NameExpr& n)
 {
     switch (n.role) {
@@ -357,8 +373,10 @@ Value Interpreter::evalBinary(const BinaryExpr& b)
     while (chain.back()->left->kind == ExprKind::Binary)
         chain.push_back(static_cast<const BinaryExpr*>(chain.back()->left.get()));
     Value left = eval(*chain.back()->left);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        left = apply(**it, std::move(left), eval(*(*it)->right));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Value holder;
+        left = apply(**it, std::move(left), operand(*(*it)->right, holder));
+    }
     return left;
 }
 
@@ -464,8 +482,10 @@ void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, c
             args.slot(i) = nullptr;
             continue;
         }
-        // A built-in only reads its arguments: a constant is handed over where it lies.
-        if (readOnly && e->kind == ExprKind::Literal) {
+        // A built-in only reads its arguments, and so does a column check (it assigns none of
+        // its parameters): a constant is handed over where it lies.
+        const bool reads = readOnly || (byRefTo && byRefTo->shortcut == Procedure::Shortcut::ColumnCheck);
+        if (reads && e->kind == ExprKind::Literal) {
             args.slot(i) = const_cast<Value*>(&static_cast<const LiteralExpr&>(*e).value);
             continue;
         }

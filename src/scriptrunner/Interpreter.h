@@ -86,6 +86,9 @@ private:
     Flow execDo(const DoStmt& d);
 
     Value eval(const Expr& e);
+    // The value of `e` where it lies when it is a constant or a variable, else evaluated into
+    // `holder`: for a value only read before anything else runs.
+    const Value& operand(const Expr& e, Value& holder);
     Value evalCall(const CallExpr& c);
     Value evalUnary(const UnaryExpr& u);
     Value evalBinary(const BinaryExpr& b);

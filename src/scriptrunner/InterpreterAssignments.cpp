@@ -211,7 +211,9 @@ bool Interpreter::appendInPlace(const AssignStmt& a)
     const qsizetype before = target->string().size();
     try {
         for (const BinaryExpr* b : a.append.chain) {
-            const Value right = eval(*b->right);
+            // No operand reads x here (readsTarget), so a variable's text is read where it lies.
+            Value holder;
+            const Value& right = operand(*b->right, holder);
             try {
                 ops::appendText(target->string(), right);
             } catch (const QorxError& e) {

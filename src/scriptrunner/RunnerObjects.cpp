@@ -153,13 +153,14 @@ void LineWriter::ensureOpen()
 void LineWriter::holdRecords(RecordColumns columns)
 {
     m_records = std::move(columns);
+    m_fileName = QFileInfo(m_path).fileName();
 }
 
 void LineWriter::writeLine(const QString& text)
 {
     if (m_records) {
         if (std::optional<QString> refused =
-                recordRefusal(text, *m_records, m_lines + 1, QFileInfo(m_path).fileName()))
+                recordRefusal(text, *m_records, m_lines + 1, m_fileName))
             throw QorxError(err::InvalidCall, QStringLiteral("TextStream"), *refused);
     }
     ensureOpen();

@@ -75,6 +75,7 @@ private:
     bool m_closed = false;
     ProgressMeter* m_meter = nullptr;
     std::optional<RecordColumns> m_records;
+    QString m_fileName; // of m_path, which a refused record's message names
 };
 
 // Objerr: the error text the script leaves for the runner (ErrorMessage).
