@@ -50,17 +50,6 @@ constexpr int kMaxDepth = 2000;
 
 } // namespace
 
-// The locals of a running procedure. The few of a small function (the record writer's column
-// check is called for every field of every row) live on the stack; the room is sized once per
-// call, so that a local's place, which refs and ByRef arguments point to, never moves.
-struct Interpreter::Frame
-{
-    static constexpr qsizetype kInline = 4;
-    QVarLengthArray<Value, kInline> storage;
-    QVarLengthArray<Value*, kInline> refs;
-    bool resumeNext = false;
-};
-
 Interpreter::Interpreter(const Program& program)
     : m_program(program), m_globals(program.globalNames.size()), m_scriptFrame(std::make_unique<Frame>()),
       m_errObject(std::make_shared<ErrObject>())
@@ -109,11 +98,6 @@ void Interpreter::runScriptLevel()
 Value Interpreter::call(int procedureIndex)
 {
     return callProcedure(procedureIndex, ArgList{}, m_program.procedures[size_t(procedureIndex)]->pos);
-}
-
-Value* Interpreter::slot(const Slot& s)
-{
-    return s.frame == Slot::Frame::Global ? &m_globals[size_t(s.index)] : m_frame->refs[s.index];
 }
 
 void Interpreter::located(const QorxError& e, SourcePos pos)

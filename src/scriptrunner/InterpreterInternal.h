@@ -21,6 +21,23 @@ QString where(SourcePos pos);
 
 } // namespace detail
 
+// The locals of a running procedure. The few of a small function (the record writer's column
+// check is called for every field of every row) live on the stack; the room is sized once per
+// call, so that a local's place, which refs and ByRef arguments point to, never moves.
+struct Interpreter::Frame
+{
+    static constexpr qsizetype kInline = 4;
+    QVarLengthArray<Value, kInline> storage;
+    QVarLengthArray<Value*, kInline> refs;
+    bool resumeNext = false;
+};
+
+// Inline in every file of the interpreter: a variable is reached several times in every statement.
+inline Value* Interpreter::slot(const Slot& s)
+{
+    return s.frame == Slot::Frame::Global ? &m_globals[size_t(s.index)] : m_frame->refs[s.index];
+}
+
 // The argument slots of one call; a few live on the stack. Only as many temporaries as the call
 // has arguments are made: a call is made for most fields of most rows.
 class Interpreter::Arguments
