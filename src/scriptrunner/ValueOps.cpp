@@ -355,19 +355,38 @@ Value concat(Value left, const Value& right)
     return left;
 }
 
+namespace {
+
+// A piece goes onto a text that nobody else holds by a resize and a copy: QString::append looks
+// for an overlap of the two and for growth first, and a record line takes some fifteen pieces a
+// row. A text held elsewhere, an empty one (which may take the piece itself) and an empty piece
+// go through append.
+void appendPiece(QString& text, const QString& piece)
+{
+    const qsizetype at = text.size(), n = piece.size();
+    if (at == 0 || n == 0 || &text == &piece || !text.isDetached()) {
+        text.append(piece);
+        return;
+    }
+    text.resize(at + n);
+    std::memcpy(text.data() + at, piece.constData(), size_t(n) * sizeof(QChar));
+}
+
+} // namespace
+
 void appendText(QString& text, const Value& right)
 {
     if (right.isNull())
         return;
     if (right.isString()) {
         checkStringLength(qint64(text.size()) + right.string().size());
-        text.append(right.string());
+        appendPiece(text, right.string());
         return;
     }
     if (right.kind() == Kind::Double) {
         const QString& tail = numberText(right.doubleValue());
         checkStringLength(qint64(text.size()) + tail.size());
-        text.append(tail);
+        appendPiece(text, tail);
         return;
     }
     if (right.kind() == Kind::Long) {
