@@ -268,7 +268,10 @@ LegacyRule oneLineIf(LegacyBuilder& b, const QString& variable)
 {
     LegacyRule rule;
     rule.type = 1;
-    auto [condition, holds] = b.condition();
+    // Named, not a structured binding: a lambda cannot capture one before C++20's later compilers.
+    const std::pair<QString, std::function<bool(const Item&)>> test = b.condition();
+    const QString& condition = test.first;
+    const std::function<bool(const Item&)> holds = test.second;
     const Piece yes = b.expression();
     const Piece no = b.expression();
     rule.text = QStringLiteral("If ") + condition + QStringLiteral(" Then ") + variable +
