@@ -395,4 +395,18 @@ bool codeContains(const Runs& runs, QStringView what)
     return false;
 }
 
+QStringList splitAtWord(const QString& text, const Syntax& syntax, QLatin1StringView word)
+{
+    QStringList pieces;
+    qsizetype from = 0;
+    for (const Token& token : tokenize(text, syntax)) {
+        if (!isWord(text, token, word))
+            continue;
+        pieces << text.mid(from, token.start - from);
+        from = token.end();
+    }
+    pieces << text.mid(from);
+    return pieces;
+}
+
 } // namespace qorx::lex

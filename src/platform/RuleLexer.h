@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <initializer_list>
@@ -139,5 +140,9 @@ QString joined(const Runs& runs);
 // Every `from` in the code runs becomes `to`; a match never runs into a literal.
 void replaceInCode(Runs& runs, QStringView from, QStringView to);
 bool codeContains(const Runs& runs, QStringView what);
+
+// The text cut at each statement keyword `word` (a name of its own, in any letter case, outside
+// literals and comments): the pieces between, without the keyword, the first before it.
+QStringList splitAtWord(const QString& text, const Syntax& syntax, QLatin1StringView word);
 
 } // namespace qorx::lex

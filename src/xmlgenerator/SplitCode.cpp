@@ -31,22 +31,6 @@ QString assignmentFor(const QString& type)
     return QStringLiteral(" = lval(zqgct872.vals(1,var.zqgct872.cnt))");
 }
 
-// The text cut at each "migrate" statement: the keyword as a word of its own, in any letter case,
-// outside literals and "|" comments, where it is text or part of a longer name.
-QStringList splitAtMigrate(const QString& text)
-{
-    QStringList pieces;
-    qsizetype from = 0;
-    for (const lex::Token& token : lex::tokenize(text, lex::TargetRuleSyntax)) {
-        if (!lex::isWord(text, token, QLatin1StringView("migrate")))
-            continue;
-        pieces << text.mid(from, token.start - from);
-        from = token.end();
-    }
-    pieces << text.mid(from);
-    return pieces;
-}
-
 } // namespace
 
 bool SplitCode::isIndexReference(const QString& text)
@@ -93,8 +77,8 @@ QString SplitCode::indexKeyFields(const QString& appl, const QString& tableCode,
             if (isNull(row, column.constData()))
                 break;
             const QString part = text(row, column.constData());
-            const QString taken = isCombinedField(appl, tableCode, part) ? combinedChildFields(appl, tableCode, part)
-                                                                         : part;
+            const QString taken =
+                isCombinedField(appl, tableCode, part) ? combinedChildFields(appl, tableCode, part) : part;
             list = vb::Trim(list).isEmpty() ? taken : list + QLatin1Char(',') + taken;
         }
         return list;
@@ -102,8 +86,8 @@ QString SplitCode::indexKeyFields(const QString& appl, const QString& tableCode,
     return {};
 }
 
-QString SplitCode::splitFields(const QString& sourceAppl, const QString& targetCode, const QString& sourceCode,
-                               QString& storedList)
+QString SplitCode::splitFields(const QString& sourceAppl, const QString& targetCode,
+                               const QString& sourceCode, QString& storedList)
 {
     const std::optional<Record> row = m_ctx.repo().splitDefinition(targetCode, sourceCode);
     if (!row)
@@ -139,13 +123,14 @@ SplitCode::RangeCode SplitCode::buildRangeCode(const QString& appl, const QStrin
         from += QLatin1Char('}');
         to += QLatin1Char('}');
         if (isIndexReference(storedList))
-            rc.condition = QStringLiteral("(") + s + QStringLiteral("._") + storedList + QStringLiteral(" > ") + from +
-                           CrLf + QStringLiteral(" and  ") + s + QStringLiteral("._") + storedList +
-                           QStringLiteral(" <= ") + to + QStringLiteral(")");
-        else
-            rc.condition = QStringLiteral("(") + s + QLatin1Char('.') + storedList + QStringLiteral(" > ") + from + CrLf +
-                           QStringLiteral(" and ") + s + QLatin1Char('.') + storedList + QStringLiteral(" <= ") + to +
+            rc.condition = QStringLiteral("(") + s + QStringLiteral("._") + storedList +
+                           QStringLiteral(" > ") + from + CrLf + QStringLiteral(" and  ") + s +
+                           QStringLiteral("._") + storedList + QStringLiteral(" <= ") + to +
                            QStringLiteral(")");
+        else
+            rc.condition = QStringLiteral("(") + s + QLatin1Char('.') + storedList + QStringLiteral(" > ") +
+                           from + CrLf + QStringLiteral(" and ") + s + QLatin1Char('.') + storedList +
+                           QStringLiteral(" <= ") + to + QStringLiteral(")");
     } else {
         const QString& f = fields.first();
         rc.condition = QStringLiteral("(") + s + QLatin1Char('.') + f + QStringLiteral(" > :from.") + s +
@@ -166,8 +151,9 @@ SplitCode::RangeCode SplitCode::buildRangeCode(const QString& appl, const QStrin
 
     auto header = [&](const QString& bound) -> QString {
         return line(0, QStringLiteral("select zqgct872.*")) + line(0, QStringLiteral("from zqgct872")) +
-               line(0, QStringLiteral("where zqgct872.trtb=\"") + targetCode + QStringLiteral("\" and zqgct872.srtb=\"") +
-                           s + QStringLiteral("\" and zqgct872.insn=") + bound) +
+               line(0, QStringLiteral("where zqgct872.trtb=\"") + targetCode +
+                           QStringLiteral("\" and zqgct872.srtb=\"") + s +
+                           QStringLiteral("\" and zqgct872.insn=") + bound) +
                line(0, QStringLiteral("selectdo")) + line(1, QStringLiteral("for var.zqgct872.cnt=1 to 24")) +
                line(2, QStringLiteral("on case strip$(zqgct872.flds(1,var.zqgct872.cnt))"));
     };
@@ -176,10 +162,10 @@ SplitCode::RangeCode SplitCode::buildRangeCode(const QString& appl, const QStrin
     for (const Record& r : rows) {
         const QString n = text(r, "fdnm");
         const QString d = text(r, "cdom");
-        rc.declarations += line(1, QStringLiteral("extern domain ") + d + QStringLiteral(" from.") + s +
-                                       QLatin1Char('.') + n) +
-                           line(1, QStringLiteral("extern domain ") + d + QStringLiteral(" to.") + s +
-                                       QLatin1Char('.') + n);
+        rc.declarations +=
+            line(1,
+                 QStringLiteral("extern domain ") + d + QStringLiteral(" from.") + s + QLatin1Char('.') + n) +
+            line(1, QStringLiteral("extern domain ") + d + QStringLiteral(" to.") + s + QLatin1Char('.') + n);
         const std::optional<Record> domain = m_ctx.repo().domain(appl, d);
         if (!domain)
             continue;
@@ -192,21 +178,23 @@ SplitCode::RangeCode SplitCode::buildRangeCode(const QString& appl, const QStrin
     }
     const QString close = line(2, QStringLiteral("endcase")) + line(1, QStringLiteral("endfor")) +
                           line(0, QStringLiteral("endselect"));
-    rc.block = fromBlock + close + CrLf + QStringLiteral("var.to.lng.pvmn = var.lng.pvmn + 1") + CrLf + toBlock +
-               close;
+    rc.block = fromBlock + close + CrLf + QStringLiteral("var.to.lng.pvmn = var.lng.pvmn + 1") + CrLf +
+               toBlock + close;
     return rc;
 }
 
-bool SplitCode::addSplitQueries(const QString& sourceAppl, const QString& precondition, const QString& targetCode,
-                                QString& result)
+bool SplitCode::addSplitQueries(const QString& sourceAppl, const QString& precondition,
+                                const QString& targetCode, QString& result)
 {
     return runGuarded(
         m_ctx,
         [&] {
-            m_ctx.splitDeclarations = QStringLiteral("long var.zqgct872.cnt") + CrLf + QStringLiteral("long var.to.lng.pvmn");
+            m_ctx.splitDeclarations =
+                QStringLiteral("long var.zqgct872.cnt") + CrLf + QStringLiteral("long var.to.lng.pvmn");
             QString out = precondition;
             if (m_ctx.repo().hasSplitDefinition(targetCode)) {
-                const QStringList pieces = splitAtMigrate(precondition);
+                const QStringList pieces =
+                    lex::splitAtWord(precondition, lex::TargetRuleSyntax, QLatin1StringView("migrate"));
                 if (pieces.size() > 1) {
                     out = pieces.first();
                     for (qsizetype k = 1; k < pieces.size(); ++k) {
@@ -215,9 +203,10 @@ bool SplitCode::addSplitQueries(const QString& sourceAppl, const QString& precon
                         QString stored;
                         const QString fields = splitFields(sourceAppl, targetCode, source, stored);
                         if (vb::Trim(fields).isEmpty())
-                            throw QorxError(1009, QStringLiteral("XML Generation"),
-                                            QStringLiteral(" Split Information not given for the Target Table ") +
-                                                targetCode + QStringLiteral(" - Source table ") + source);
+                            throw QorxError(
+                                1009, QStringLiteral("XML Generation"),
+                                QStringLiteral(" Split Information not given for the Target Table ") +
+                                    targetCode + QStringLiteral(" - Source table ") + source);
                         const RangeCode rc = buildRangeCode(sourceAppl, targetCode, source, fields, stored);
                         const QString key = source.toUpper();
                         if (m_ctx.splitConditions.contains(key))
@@ -235,8 +224,8 @@ bool SplitCode::addSplitQueries(const QString& sourceAppl, const QString& precon
             return true;
         },
         [](const QorxError& e) -> QString {
-            return QStringLiteral("\t\tERROR:in AddSplitQueries_to_Precondition  ErrNo.") + errorNumberText(e.number()) +
-                   QLatin1Char(':') + e.description();
+            return QStringLiteral("\t\tERROR:in AddSplitQueries_to_Precondition  ErrNo.") +
+                   errorNumberText(e.number()) + QLatin1Char(':') + e.description();
         });
 }
 

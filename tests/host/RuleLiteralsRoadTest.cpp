@@ -6,6 +6,7 @@
 // under test.
 
 #include "HostRun.h"
+#include "SampleRows.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 #include "TextStream.h"
@@ -26,47 +27,6 @@ namespace {
 
 const QString Samples = QStringLiteral(QORX_SAMPLES_DIR);
 const QString CrLf = QStringLiteral("\r\n");
-
-// The statements of an SQL file, one by one, its comment lines left out (the sample files hold no
-// ";" in their literals).
-void execFile(qorx::db::Connection& c, const QString& path)
-{
-    QStringList lines;
-    for (const QString& l : qorx::readLatin1File(path).split(QLatin1Char('\n')))
-        if (!l.trimmed().startsWith(QLatin1String("--")))
-            lines << l;
-    for (const QString& statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';')))
-        if (!statement.trimmed().isEmpty())
-            c.exec(statement.trimmed());
-}
-
-void copyRows(qorx::db::Connection& from, qorx::db::Connection& to)
-{
-    QStringList tables;
-    {
-        qorx::db::Rows names = from.query(
-            QStringLiteral("select name from sqlite_master where type = 'table' and name like 'zq%'"));
-        while (names.next())
-            tables << names.value(0).toString();
-    }
-    for (const QString& table : tables) {
-        qorx::db::Rows rows = from.query(QStringLiteral("select * from ") + table);
-        QStringList columns, marks;
-        for (int i = 0; i < rows.columnCount(); ++i) {
-            columns << rows.columnName(i);
-            marks << QStringLiteral("?");
-        }
-        const QString insert =
-            QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        while (rows.next()) {
-            QVariantList values;
-            for (int i = 0; i < columns.size(); ++i)
-                values << rows.value(i);
-            to.exec(insert, values);
-        }
-    }
-}
 
 QString readText(const QString& path)
 {
@@ -95,8 +55,8 @@ protected:
         ASSERT_EQ(runQorx({"init", "--repo", sample}).rc, 0);
         {
             auto c = qorx::db::Connection::open(sample);
-            execFile(*c, Samples + QStringLiteral("/mappingobjects/demo.sql"));
-            execFile(*c, Samples + QStringLiteral("/xmlgenerator/demo.sql"));
+            qorx::test::execSampleFile(*c, Samples + QStringLiteral("/mappingobjects/demo.sql"));
+            qorx::test::execSampleFile(*c, Samples + QStringLiteral("/xmlgenerator/demo.sql"));
         }
         const QString erp6 = temp.file(QStringLiteral("erp6"));
         QDirIterator files(Samples + QStringLiteral("/dictionary/erp6"), QDir::Files,
@@ -113,7 +73,7 @@ protected:
         ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
         {
             auto legacy = qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing);
-            execFile(*legacy, Samples + QStringLiteral("/legacy/source.sql"));
+            qorx::test::execSampleFile(*legacy, Samples + QStringLiteral("/legacy/source.sql"));
             // Descriptions that the main query's literals name, and the ones a literal spaced out
             // would name instead.
             const std::pair<const char*, QString> descriptions[] = {{"BOLT-M8-40", QStringLiteral("x\ty")},
@@ -141,8 +101,8 @@ protected:
         ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
         {
             auto c = qorx::db::Connection::open(sample);
-            execFile(*c, Samples + QStringLiteral("/legacyxml/demo.sql"));
-            copyRows(*c, connection());
+            qorx::test::execSampleFile(*c, Samples + QStringLiteral("/legacyxml/demo.sql"));
+            qorx::test::copyRepositoryRows(*c, connection());
         }
         // The sample's pre-condition leaves an if open, which no compile takes.
         connection().exec(QStringLiteral("update zqmap120 set prtx = 'migrate ldord001' where mprf = 1"));

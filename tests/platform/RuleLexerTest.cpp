@@ -155,3 +155,16 @@ TEST(LiteralRuns, CutAtLiteralsAndRewriteOnlyTheCode)
     EXPECT_FALSE(codeContains(runs, u"p|q"));
     EXPECT_EQ(literalRuns(QString(), QueryTextSyntax).size(), size_t(1));
 }
+
+// A statement keyword cuts the text only where it is a word of the code of its own.
+TEST(SplitAtWord, CutsOnlyAtTheStatement)
+{
+    using qorx::lex::splitAtWord;
+    const QLatin1StringView migrate("migrate");
+    EXPECT_EQ(splitAtWord(QStringLiteral("x = 1\r\nMIGRATE t1 | migrate t2\r\nmigrate\tt3"), qorx::lex::TargetRuleSyntax,
+                          migrate),
+              (QStringList{"x = 1\r\n", " t1 | migrate t2\r\n", "\tt3"}));
+    EXPECT_EQ(splitAtWord(QStringLiteral("\"migrate a\" ' migrate b\r\nmigrated c"), qorx::lex::LegacyStoredRuleSyntax,
+                          migrate),
+              (QStringList{"\"migrate a\" ' migrate b\r\nmigrated c"}));
+}

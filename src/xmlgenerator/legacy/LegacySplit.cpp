@@ -31,22 +31,6 @@ QString spaced(const QString& line)
     return CrLf + line + CrLf;
 }
 
-// The text cut at each "migrate" statement: the keyword as a word of its own, in any letter case,
-// outside literals and comments (where it is text, or part of a longer name).
-QStringList splitAtMigrate(const QString& text)
-{
-    QStringList pieces;
-    qsizetype from = 0;
-    for (const lex::Token& token : lex::tokenize(text, lex::LegacyStoredRuleSyntax)) {
-        if (!lex::isWord(text, token, QLatin1StringView("migrate")))
-            continue;
-        pieces << text.mid(from, token.start - from);
-        from = token.end();
-    }
-    pieces << text.mid(from);
-    return pieces;
-}
-
 } // namespace
 
 QString fromToRangeSubs()
@@ -155,7 +139,8 @@ bool LegacySplit::addSplitQueries(const QString& sourceAppl, const QString& text
             result = text;
             return true;
         }
-        const QStringList pieces = splitAtMigrate(text);
+        const QStringList pieces =
+            lex::splitAtWord(text, lex::LegacyStoredRuleSyntax, QLatin1StringView("migrate"));
         if (pieces.size() <= 1) {
             result = text;
             return true;
