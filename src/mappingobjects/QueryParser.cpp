@@ -170,21 +170,6 @@ void backwardPass(lex::Runs& runs)
     }
 }
 
-// Blanks trimmed at both ends of the whole text; a literal at an end stops the trim.
-void trimRuns(lex::Runs& runs)
-{
-    for (auto run = runs.begin(); run != runs.end() && !run->literal; ++run) {
-        run->text = vb::LTrim(run->text);
-        if (!run->text.isEmpty())
-            break;
-    }
-    for (auto run = runs.rbegin(); run != runs.rend() && !run->literal; ++run) {
-        run->text = vb::RTrim(run->text);
-        if (!run->text.isEmpty())
-            break;
-    }
-}
-
 // The runs up to the last line break of their text.
 void cutAtLastBreak(lex::Runs& runs)
 {
@@ -242,7 +227,7 @@ lex::Runs QueryParser::normalisedRuns(const QString& text, const lex::Syntax& sy
         lex::replaceInCode(runs, u"\r\n ", kCrLf);
     while (lex::codeContains(runs, u"\r\n\r\n")) {
         lex::replaceInCode(runs, u"\r\n\r\n", kCrLf);
-        trimRuns(runs);
+        lex::trimRuns(runs);
     }
     lex::replaceInCode(runs, kCrLf, u" \r\n ");
     cutAtLastBreak(runs);

@@ -395,6 +395,26 @@ bool codeContains(const Runs& runs, QStringView what)
     return false;
 }
 
+void trimRuns(Runs& runs)
+{
+    for (auto run = runs.begin(); run != runs.end() && !run->literal; ++run) {
+        qsizetype from = 0;
+        while (from < run->text.size() && run->text[from] == QLatin1Char(' '))
+            ++from;
+        run->text.remove(0, from);
+        if (!run->text.isEmpty())
+            break;
+    }
+    for (auto run = runs.rbegin(); run != runs.rend() && !run->literal; ++run) {
+        qsizetype to = run->text.size();
+        while (to > 0 && run->text[to - 1] == QLatin1Char(' '))
+            --to;
+        run->text.truncate(to);
+        if (!run->text.isEmpty())
+            break;
+    }
+}
+
 QStringList splitAtWord(const QString& text, const Syntax& syntax, QLatin1StringView word)
 {
     QStringList pieces;

@@ -140,6 +140,8 @@ QString joined(const Runs& runs);
 // Every `from` in the code runs becomes `to`; a match never runs into a literal.
 void replaceInCode(Runs& runs, QStringView from, QStringView to);
 bool codeContains(const Runs& runs, QStringView what);
+// Blanks trimmed at both ends of the whole text; a literal at an end stops the trim.
+void trimRuns(Runs& runs);
 
 // The text cut at each statement keyword `word` (a name of its own, in any letter case, outside
 // literals and comments): the pieces between, without the keyword, the first before it.

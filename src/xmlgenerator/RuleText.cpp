@@ -214,21 +214,6 @@ void checkFirstLine(const lex::Runs& runs)
     }
 }
 
-// Blanks trimmed at both ends of the whole text; a literal at an end stops the trim.
-void trimRuns(lex::Runs& runs)
-{
-    for (auto run = runs.begin(); run != runs.end() && !run->literal; ++run) {
-        run->text = vb::LTrim(run->text);
-        if (!run->text.isEmpty())
-            break;
-    }
-    for (auto run = runs.rbegin(); run != runs.rend() && !run->literal; ++run) {
-        run->text = vb::RTrim(run->text);
-        if (!run->text.isEmpty())
-            break;
-    }
-}
-
 } // namespace
 
 QString normaliseRuleText(const QString& text)
@@ -247,11 +232,11 @@ QString normaliseRuleText(const QString& text)
     lex::replaceInCode(runs, u". *", u".*");
     while (lex::codeContains(runs, u"\r\n ")) {
         lex::replaceInCode(runs, u"\r\n ", CrLf);
-        trimRuns(runs);
+        lex::trimRuns(runs);
     }
     while (lex::codeContains(runs, u"\r\n\r\n")) {
         lex::replaceInCode(runs, u"\r\n\r\n", CrLf);
-        trimRuns(runs);
+        lex::trimRuns(runs);
     }
     lex::replaceInCode(runs, CrLf, u" \r\n ");
     const QString t = escapeText(lex::joined(runs));

@@ -168,3 +168,18 @@ TEST(SplitAtWord, CutsOnlyAtTheStatement)
                           migrate),
               (QStringList{"\"migrate a\" ' migrate b\r\nmigrated c"}));
 }
+
+// The blanks at the ends of a text go, never those inside a literal that stands at an end.
+TEST(LiteralRuns, TrimStopsAtALiteral)
+{
+    const struct
+    {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {{"  a = 'x '  ", "a = 'x '"}, {"' x'  ", "' x'"}, {"   ", ""}, {"  'x' ' y '", "'x' ' y '"}};
+    for (const auto& c : cases) {
+        Runs runs = literalRuns(QString::fromLatin1(c.text), QueryTextSyntax);
+        qorx::lex::trimRuns(runs);
+        EXPECT_EQ(joined(runs), QString::fromLatin1(c.trimmed)) << c.text;
+    }
+}
