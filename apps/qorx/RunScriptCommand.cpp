@@ -49,7 +49,7 @@ void printHelp(QTextStream& out)
         << "Setting: QORX_LOOKUP_MEMORY, the memory the lookup tables a run reads whole may take\n"
         << "together: megabytes, or a number with K, M or G (512K, 64M, 2G); 0 reads none whole\n"
         << "(default: an eighth of the machine's memory, at most 1G and at least 64M). A table of a\n"
-        << "unique key beyond it is held in part; the keys beyond the part are asked of its engine.\n";
+        << "unique key beyond it keeps the rows read up to it; other keys are asked of its engine.\n";
 }
 
 } // namespace

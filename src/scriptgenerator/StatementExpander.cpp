@@ -12,7 +12,7 @@ namespace qorx::scriptgen {
 
 namespace {
 
-// The line of a keyword as the keyword test sees it: the part before its comment, without line
+// The line of a keyword as the keyword test sees it: the text before its comment, without line
 // breaks, tabs and blanks. A "|" inside a literal starts no comment.
 QString cleanLine(const QString& line)
 {

@@ -168,25 +168,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         const QString sample = temp.file(QStringLiteral("sample.db"));
-        ASSERT_EQ(runQorx({"init", "--repo", sample}).rc, 0);
-        {
-            auto c = qorx::db::Connection::open(sample);
-            qorx::test::execSampleFile(*c, Samples + QStringLiteral("/mappingobjects/demo.sql"));
-            qorx::test::execSampleFile(*c, Samples + QStringLiteral("/xmlgenerator/demo.sql"));
-        }
-        const QString erp6 = temp.file(QStringLiteral("erp6"));
-        QDirIterator files(Samples + QStringLiteral("/dictionary/erp6"), QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            const QString to = QDir(erp6).filePath(
-                QDir(Samples + QStringLiteral("/dictionary/erp6")).relativeFilePath(file));
-            QDir().mkpath(QFileInfo(to).absolutePath());
-            QFile::copy(file, to);
-        }
-        const HostRun dictionary =
-            runQorx({"load-dictionary", "--repo", sample, "--application", "ERP6", "--folder", erp6});
-        ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
+        const QString made = qorx::test::makeTargetSample(Samples, sample, temp.file(QStringLiteral("erp6")));
+        ASSERT_TRUE(made.isEmpty()) << made.toStdString();
         auto legacy = qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing);
         qorx::test::execSampleFile(*legacy, Samples + QStringLiteral("/legacy/source.sql"));
         QString prices = qorx::readLatin1File(Samples + QStringLiteral("/legacy/item_prices.csv"));
@@ -196,20 +179,9 @@ protected:
             prices += QString::fromLatin1(item) + QStringLiteral(",2003-01-01,1.00,EUR\n");
         }
         writeText(QDir(xml()).filePath(QStringLiteral("item_prices.csv")), prices);
-        const HostRun imported = runQorx({"import-source", "--repo", sample, "--application", "LEGACY",
-                                          "--source", source, "--all", "--files", temp.path()});
-        ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
-        {
-            auto c = qorx::db::Connection::open(sample);
-            qorx::test::execSampleFile(*c, Samples + QStringLiteral("/legacyxml/demo.sql"));
-            qorx::test::copyRepositoryRows(*c, connection());
-        }
-        auto& c = connection();
-        // The sample's pre-condition leaves an if open, which no compile takes.
-        c.exec(QStringLiteral("update zqmap120 set prtx = 'migrate ldord001' where mprf = 1"));
-        c.exec(QStringLiteral("insert into zqusr100 (usrn, name, defa) values (?, ?, ?)"),
-               {qorx::db::varbinary::fromText(QStringLiteral("legacy")), QStringLiteral("Legacy"),
-                qorx::db::varbinary::fromInt(2)});
+        const QString finished =
+            qorx::test::finishSampleProfiles(Samples, sample, source, temp.path(), connection());
+        ASSERT_TRUE(finished.isEmpty()) << finished.toStdString();
         addTextFields(QStringLiteral("ERP6"), {"tc", "ibd", "001"}, "p", 8);
         addTextFields(QStringLiteral("TGT"), {"td", "sls", "400"}, "t", 3);
     }

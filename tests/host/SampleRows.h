@@ -1,8 +1,14 @@
 #pragma once
 
+#include "HostRun.h"
 #include "TextStream.h"
 #include "db/Database.h"
+#include "db/Varbinary.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -49,6 +55,53 @@ inline void copyRepositoryRows(db::Connection& from, db::Connection& to)
             to.exec(insert, values);
         }
     }
+}
+
+// A scratch repository `sample` holding the samples' target-ERP profile with the ERP6 dictionary
+// loaded from a copy under `dictionaryCopy`; the error of the step that failed, else empty.
+inline QString makeTargetSample(const QString& samples, const QString& sample, const QString& dictionaryCopy)
+{
+    if (const HostRun init = runQorx({"init", "--repo", sample}); init.rc != 0)
+        return init.err;
+    {
+        auto c = db::Connection::open(sample);
+        execSampleFile(*c, samples + QStringLiteral("/mappingobjects/demo.sql"));
+        execSampleFile(*c, samples + QStringLiteral("/xmlgenerator/demo.sql"));
+    }
+    const QDir from(samples + QStringLiteral("/dictionary/erp6"));
+    QDirIterator files(from.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString to = QDir(dictionaryCopy).filePath(from.relativeFilePath(file));
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::copy(file, to);
+    }
+    const HostRun loaded =
+        runQorx({"load-dictionary", "--repo", sample, "--application", "ERP6", "--folder", dictionaryCopy});
+    return loaded.rc == 0 ? QString() : loaded.err;
+}
+
+// The legacy source `source` imported into `sample` (its files under `files`), the samples' legacy
+// profile added, and every row of `sample` copied into the repository under test `to`, with a
+// compilable target pre-condition and a user of the legacy profile; the failed import's error, else
+// empty.
+inline QString finishSampleProfiles(const QString& samples, const QString& sample, const QString& source,
+                                    const QString& files, db::Connection& to)
+{
+    const HostRun imported = runQorx(
+        {"import-source", "--repo", sample, "--application", "LEGACY", "--source", source, "--all", "--files", files});
+    if (imported.rc != 0)
+        return imported.err;
+    {
+        auto c = db::Connection::open(sample);
+        execSampleFile(*c, samples + QStringLiteral("/legacyxml/demo.sql"));
+        copyRepositoryRows(*c, to);
+    }
+    // The sample's pre-condition leaves an if open, which no compile takes.
+    to.exec(QStringLiteral("update zqmap120 set prtx = 'migrate ldord001' where mprf = 1"));
+    to.exec(QStringLiteral("insert into zqusr100 (usrn, name, defa) values (?, ?, ?)"),
+            {db::varbinary::fromText(QStringLiteral("legacy")), QStringLiteral("Legacy"), db::varbinary::fromInt(2)});
+    return {};
 }
 
 } // namespace qorx::test

@@ -37,7 +37,7 @@ struct LiteralText
         literals.push_back(Span{text.size(), text.size() + literal.size(), kind});
         text += literal;
     }
-    // The part [from, to) of `other`, its literals with it; no literal may cross either end.
+    // The slice [from, to) of `other`, its literals with it; no literal may cross either end.
     void append(const LiteralText& other, qsizetype from, qsizetype to);
 };
 
