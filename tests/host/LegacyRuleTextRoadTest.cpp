@@ -3,6 +3,7 @@
 // run-script write the rows the rules say.
 
 #include "HostRun.h"
+#include "SampleRows.h"
 #include "TempDir.h"
 #include "TestRepository.h"
 #include "TextStream.h"
@@ -35,17 +36,6 @@ QStringList statementsOf(const QString& path)
             statements << statement;
     }
     return statements;
-}
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
 }
 
 // What a case changes in the sample profile's items object (tcibd001), and the column of its data
@@ -118,7 +108,7 @@ protected:
         // The sample repository as the demo makes it, then its rows into the engine's repository.
         const QString sample = temp.file(QStringLiteral("sample.db"));
         ASSERT_EQ(runQorx({"init", "--repo", sample}).rc, 0);
-        copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
+        qorx::test::copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
         const HostRun dictionary = runQorx({"load-dictionary", "--repo", sample, "--application", "ERP6",
                                             "--folder", temp.file(QStringLiteral("erp6"))});
         ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();

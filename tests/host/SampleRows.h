@@ -57,6 +57,18 @@ inline void copyRepositoryRows(db::Connection& from, db::Connection& to)
     }
 }
 
+// Every file under `from`, into the same places under `to`.
+inline void copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
 // A scratch repository `sample` holding the samples' target-ERP profile with the ERP6 dictionary
 // loaded from a copy under `dictionaryCopy`; the error of the step that failed, else empty.
 inline QString makeTargetSample(const QString& samples, const QString& sample, const QString& dictionaryCopy)
@@ -68,14 +80,7 @@ inline QString makeTargetSample(const QString& samples, const QString& sample, c
         execSampleFile(*c, samples + QStringLiteral("/mappingobjects/demo.sql"));
         execSampleFile(*c, samples + QStringLiteral("/xmlgenerator/demo.sql"));
     }
-    const QDir from(samples + QStringLiteral("/dictionary/erp6"));
-    QDirIterator files(from.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const QString to = QDir(dictionaryCopy).filePath(from.relativeFilePath(file));
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        QFile::copy(file, to);
-    }
+    copyFolder(samples + QStringLiteral("/dictionary/erp6"), dictionaryCopy);
     const HostRun loaded =
         runQorx({"load-dictionary", "--repo", sample, "--application", "ERP6", "--folder", dictionaryCopy});
     return loaded.rc == 0 ? QString() : loaded.err;
