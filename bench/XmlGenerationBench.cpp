@@ -27,6 +27,11 @@
 //   bench_xmlgenerator [--fields N] [--turns N] [OBJECTS ...]   (default 4,000 and 8,000 objects
 //                                                                of 40 fields, 5 turns)
 //   bench_xmlgenerator --one ENGINE OBJECTS FIELDS TURNS
+//   bench_xmlgenerator --keep ENGINE OBJECTS FIELDS FOLDER
+// --keep builds the repository once and leaves it for a profiler or a comparison of two builds'
+// documents: on SQLite FOLDER/repo.db, on PostgreSQL the database qorx_xmlbench_OBJECTS on the
+// QORX_TEST_PG server (made again if there). It prints the repository's connection string without
+// the password; the generate-xml command line is the one commandRun gives.
 
 #include "ChildRun.h"
 #include "ClsXMLGenerator.h"
@@ -34,6 +39,7 @@
 #include "GenerationSettings.h"
 #include "QorxError.h"
 #include "RawFloor.h"
+#include "RepositorySchema.h"
 #include "RowInserter.h"
 #include "SqlXmlRepository.h"
 #include "TestRepository.h"
@@ -440,6 +446,34 @@ void runEngine(const char* name, const std::vector<int>& sizes, int fields, int 
                     sizes.back(), sizes.front(), double(results.back().peakKb) / double(results.front().peakKb));
 }
 
+// The repository of --keep, its connection string without the password.
+QString keepRepository(db::Engine engine, int objects, int fields, const QString& folder)
+{
+    db::ConnectionInfo info;
+    if (engine == db::Engine::SQLite) {
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/repo.db");
+        QFile::remove(file);
+        info = db::ConnectionInfo::parse(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    } else {
+        info = db::ConnectionInfo::parse(test::TestRepository::postgresAdminString());
+        const QString name = QStringLiteral("qorx_xmlbench_%1").arg(objects);
+        {
+            auto admin = db::Connection::open(info);
+            admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+            admin->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        info.initialCatalog = name;
+    }
+    {
+        auto c = db::Connection::open(info, db::OpenMode::CreateIfMissing);
+        schema::initRepository(*c, false);
+        generate(*c, objects, fields);
+    }
+    info.password.clear();
+    return info.toString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -453,6 +487,15 @@ int main(int argc, char** argv)
             std::printf("%.4f %.4f %.4f %.4f %.4f %.4f %.2f %ld %.4f %.4f %.4f %.4f\n", r.seconds, r.cpuSeconds,
                         r.tableSeconds, r.tableCpu, r.objectSeconds, r.objectCpu, r.statements, r.peakKb,
                         r.pairedCpuRatio, r.passSeconds, r.passCpu, r.pairedPassRatio);
+            return 0;
+        });
+    }
+    if (argc == 6 && QByteArray(argv[1]) == "--keep") {
+        const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
+        return bench::exitCodeOf([&] {
+            const QString kept =
+                keepRepository(engine, std::atoi(argv[3]), std::atoi(argv[4]), QString::fromLocal8Bit(argv[5]));
+            std::printf("%s\n", qPrintable(kept));
             return 0;
         });
     }
