@@ -613,6 +613,8 @@ TEST_P(GenerateXmlOn, FieldsAndDumpsFollowTheirNumbersWhateverOrderTheRowsWereSt
     // after the field numbered before them; the table before it in the same run keeps its order.
     addOrderedObject(r, QStringLiteral("tdord002"), {{"cc", 2}, {"bb", 2}, {"aa", 1}, {"dd", 3}},
                      {{1, "dd"}});
+    // A field numbered below zero comes before one numbered zero.
+    addOrderedObject(r, QStringLiteral("tdord004"), {{"pp", 300}, {"nn", -2}, {"oo", 0}}, {{1, "oo"}});
     insertRows(connection(), r);
     const QString out = temp.file(QStringLiteral("out"));
     const HostRun run =
@@ -637,6 +639,17 @@ TEST_P(GenerateXmlOn, FieldsAndDumpsFollowTheirNumbersWhateverOrderTheRowsWereSt
     ASSERT_TRUE(shared[0] >= 0 && shared[1] >= 0 && shared[2] >= 0 && shared[3] >= 0);
     EXPECT_LT(shared[0], std::min(shared[1], shared[2]));
     EXPECT_LT(std::max(shared[1], shared[2]), shared[3]);
+
+    // Read without a table whose rows tie, so that the program puts them in order.
+    const QString apart = temp.file(QStringLiteral("apart"));
+    const HostRun alone = generate(apart, {QStringLiteral("--objects"), QStringLiteral("tdcus001,tdord004")});
+    ASSERT_EQ(alone.rc, 0) << alone.err.toStdString();
+    const std::vector<qsizetype> signs =
+        placesIn(QDir(apart).filePath(QStringLiteral("tdord/xtdord0040.XML")),
+                 {QStringLiteral(" <NN DOMA"), QStringLiteral(" <OO DOMA"), QStringLiteral(" <PP DOMA")});
+    ASSERT_TRUE(signs[0] >= 0 && signs[1] >= 0 && signs[2] >= 0);
+    EXPECT_LT(signs[0], signs[1]);
+    EXPECT_LT(signs[1], signs[2]);
 }
 
 // A run writes each document into the folder it makes for it, with the permissions a document has
