@@ -28,7 +28,8 @@ bool Value::isNumeric() const
 
 ArrayData& Value::mutableArray()
 {
-    ArrayRef& a = std::get<ArrayRef>(m_v);
+    Q_ASSERT(m_kind == Kind::Array);
+    ArrayRef& a = m_array;
     if (a.use_count() > 1)
         a = std::make_shared<ArrayData>(*a);
     return *a;
@@ -49,6 +50,5 @@ QString Value::typeName() const
     }
     return {};
 }
-
 
 } // namespace qorx::script
