@@ -72,6 +72,20 @@ struct MemberExpr : Expr
     mutable MemberCache cache;
 };
 
+struct Procedure;
+
+// How a call site hands over each of its arguments, worked out at its first run for the callee
+// it has (what a name stands for is fixed once the script is checked): left out, a constant where
+// it lies, a variable by reference, or a value evaluated for the call.
+struct ArgumentPlan
+{
+    enum class Pass : unsigned char { LeftOut, InPlace, ByReference, Evaluated };
+    bool made = false;
+    bool readOnly = false;
+    const Procedure* to = nullptr;
+    std::vector<Pass> passes;
+};
+
 // `callee(args)`: a procedure or built-in call, an array index, or a member with arguments.
 // A null argument was left out.
 struct CallExpr : Expr
@@ -79,6 +93,7 @@ struct CallExpr : Expr
     CallExpr(ExprPtr c, std::vector<ExprPtr> a, SourcePos p) : Expr(ExprKind::Call, p), callee(std::move(c)), args(std::move(a)) {}
     ExprPtr callee;
     std::vector<ExprPtr> args;
+    mutable ArgumentPlan plan;
 };
 
 enum class UnaryOp { Negate, Not };
@@ -220,6 +235,7 @@ struct CallStmt : Stmt
     CallStmt(ExprPtr c, std::vector<ExprPtr> a, SourcePos p) : Stmt(StmtKind::Call, p), callee(std::move(c)), args(std::move(a)) {}
     ExprPtr callee; // a NameExpr or MemberExpr
     std::vector<ExprPtr> args;
+    mutable ArgumentPlan plan;
 };
 
 struct IfStmt : Stmt

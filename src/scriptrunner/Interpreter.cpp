@@ -262,13 +262,13 @@ void Interpreter::execCall(const CallStmt& c)
         const auto& n = static_cast<const NameExpr&>(*c.callee);
         if (n.role == NameRole::Procedure) {
             Arguments args(c.args.size());
-            evalArgs(c.args, args, m_program.procedures[size_t(n.index)].get());
+            evalArgs(c.args, c.plan, args, m_program.procedures[size_t(n.index)].get());
             callProcedure(n.index, args.list(), n.pos);
             return;
         }
         if (n.role == NameRole::Builtin) {
             Arguments args(c.args.size());
-            evalArgs(c.args, args, nullptr, true);
+            evalArgs(c.args, c.plan, args, nullptr, true);
             callBuiltin(n.index, args.list(), n.pos);
             return;
         }
@@ -278,7 +278,7 @@ void Interpreter::execCall(const CallStmt& c)
     Value holder;
     const Value& object = objectFor(m, &c.args, holder);
     Arguments args(c.args.size());
-    evalArgs(c.args, args, nullptr);
+    evalArgs(c.args, c.plan, args, nullptr);
     member(unaliased(object, args.list(), holder), m, Access::Call, args.list(), nullptr);
 }
 
@@ -457,34 +457,57 @@ const Value& Interpreter::unaliased(const Value& object, const ArgList& args, Va
     return object;
 }
 
-void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo,
-                           bool readOnly)
+namespace {
+
+Procedure::Shortcut shortcutOf(const Procedure& p)
 {
+    if (p.shortcut == Procedure::Shortcut::Unknown)
+        p.shortcut = isColumnCheck(p) ? Procedure::Shortcut::ColumnCheck : Procedure::Shortcut::None;
+    return p.shortcut;
+}
+
+void makePlan(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan, const Procedure* byRefTo, bool readOnly)
+{
+    using Pass = ArgumentPlan::Pass;
+    // A built-in only reads its arguments, and so does a column check (it assigns none of its
+    // parameters): a constant is handed over where it lies.
+    const bool reads = readOnly || (byRefTo && shortcutOf(*byRefTo) == Procedure::Shortcut::ColumnCheck);
+    plan.passes.assign(exprs.size(), Pass::Evaluated);
     for (size_t i = 0; i < exprs.size(); ++i) {
         const Expr* e = exprs[i].get();
         if (!e) {
-            args.slot(i) = nullptr;
-            continue;
-        }
-        // A built-in only reads its arguments, and so does a column check (it assigns none of
-        // its parameters): a constant is handed over where it lies.
-        const bool reads = readOnly || (byRefTo && byRefTo->shortcut == Procedure::Shortcut::ColumnCheck);
-        if (reads && e->kind == ExprKind::Literal) {
-            args.slot(i) = const_cast<Value*>(&static_cast<const LiteralExpr&>(*e).value);
-            continue;
-        }
-        // A variable passed on its own is passed by reference (unless the procedure takes the
-        // parameter ByVal, which copies it anyway).
-        if (e->kind == ExprKind::Name) {
-            const auto& n = static_cast<const NameExpr&>(*e);
+            plan.passes[i] = Pass::LeftOut;
+        } else if (reads && e->kind == ExprKind::Literal) {
+            plan.passes[i] = Pass::InPlace;
+        } else if (e->kind == ExprKind::Name) {
+            // A variable passed on its own is passed by reference (unless the procedure takes the
+            // parameter ByVal, which copies it anyway).
             const bool byRef = !byRefTo || (i < byRefTo->params.size() && byRefTo->params[i].byRef);
-            if (n.role == NameRole::Variable && byRef) {
-                args.slot(i) = slot(n.slot);
-                continue;
-            }
+            if (static_cast<const NameExpr&>(*e).role == NameRole::Variable && byRef)
+                plan.passes[i] = Pass::ByReference;
         }
-        args.temp(i) = eval(*e);
-        args.slot(i) = &args.temp(i);
+    }
+    plan.to = byRefTo;
+    plan.readOnly = readOnly;
+    plan.made = true;
+}
+
+} // namespace
+
+void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan, Arguments& args,
+                           const Procedure* byRefTo, bool readOnly)
+{
+    using Pass = ArgumentPlan::Pass;
+    if (!plan.made || plan.to != byRefTo || plan.readOnly != readOnly)
+        makePlan(exprs, plan, byRefTo, readOnly);
+    for (size_t i = 0; i < exprs.size(); ++i) {
+        const Expr* e = exprs[i].get();
+        switch (plan.passes[i]) {
+        case Pass::LeftOut: args.slot(i) = nullptr; break;
+        case Pass::InPlace: args.slot(i) = const_cast<Value*>(&static_cast<const LiteralExpr&>(*e).value); break;
+        case Pass::ByReference: args.slot(i) = slot(static_cast<const NameExpr&>(*e).slot); break;
+        case Pass::Evaluated: args.hold(i, eval(*e)); break;
+        }
     }
 }
 
@@ -496,17 +519,17 @@ Value Interpreter::evalCall(const CallExpr& c)
         switch (n.role) {
         case NameRole::Procedure: {
             Arguments args(c.args.size());
-            evalArgs(c.args, args, m_program.procedures[size_t(n.index)].get());
+            evalArgs(c.args, c.plan, args, m_program.procedures[size_t(n.index)].get());
             return callProcedure(n.index, args.list(), n.pos);
         }
         case NameRole::Builtin: {
             Arguments args(c.args.size());
-            evalArgs(c.args, args, nullptr, true);
+            evalArgs(c.args, c.plan, args, nullptr, true);
             return callBuiltin(n.index, args.list(), n.pos);
         }
         case NameRole::Variable: {
             Arguments args(c.args.size());
-            evalArgs(c.args, args, nullptr);
+            evalArgs(c.args, c.plan, args, nullptr);
             return index(*slot(n.slot), args.list(), Access::Get, nullptr, c.pos);
         }
         default: fail(err::TypeMismatch, n.pos, n.name);
@@ -517,12 +540,12 @@ Value Interpreter::evalCall(const CallExpr& c)
         Value holder;
         const Value& object = objectFor(m, &c.args, holder);
         Arguments args(c.args.size());
-        evalArgs(c.args, args, nullptr);
+        evalArgs(c.args, c.plan, args, nullptr);
         return member(unaliased(object, args.list(), holder), m, Access::Get, args.list(), nullptr);
     }
     const Value target = eval(callee);
     Arguments args(c.args.size());
-    evalArgs(c.args, args, nullptr);
+    evalArgs(c.args, c.plan, args, nullptr);
     return index(target, args.list(), Access::Get, nullptr, c.pos);
 }
 
@@ -596,9 +619,7 @@ Value Interpreter::callProcedure(int procedureIndex, const ArgList& args, Source
     const Procedure& p = *m_program.procedures[size_t(procedureIndex)];
     if (m_depth >= kMaxDepth || m_stack.exhausted())
         fail(28, pos);
-    if (p.shortcut == Procedure::Shortcut::Unknown)
-        p.shortcut = isColumnCheck(p) ? Procedure::Shortcut::ColumnCheck : Procedure::Shortcut::None;
-    if (p.shortcut == Procedure::Shortcut::ColumnCheck) {
+    if (shortcutOf(p) == Procedure::Shortcut::ColumnCheck) {
         if (std::optional<Value> checked = checkedColumn(args))
             return std::move(*checked);
     }

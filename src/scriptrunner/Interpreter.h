@@ -97,7 +97,7 @@ private:
     Value objectOf(const MemberExpr& m);
     const Value& objectFor(const MemberExpr& m, const std::vector<ExprPtr>* args, Value& holder);
     const Value& unaliased(const Value& object, const ArgList& args, Value& holder);
-    void evalArgs(const std::vector<ExprPtr>& exprs, Arguments& args, const Procedure* byRefTo,
+    void evalArgs(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan, Arguments& args, const Procedure* byRefTo,
                   bool readOnly = false);
     Value member(const Value& object, const MemberExpr& m, Access access, const ArgList& args, const Value* assigned);
     Value index(const Value& target, const ArgList& args, Access access, const Value* assigned, SourcePos pos);

@@ -340,7 +340,7 @@ void Interpreter::execAssign(const AssignStmt& a)
     case ExprKind::Call: {
         const auto& c = static_cast<const CallExpr&>(target);
         Arguments args(c.args.size());
-        evalArgs(c.args, args, nullptr);
+        evalArgs(c.args, c.plan, args, nullptr);
         if (c.callee->kind == ExprKind::Member) {
             const auto& m = static_cast<const MemberExpr&>(*c.callee);
             member(objectOf(m), m, access, args.list(), &v);

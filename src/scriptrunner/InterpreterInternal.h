@@ -10,6 +10,10 @@
 
 #include <QVarLengthArray>
 
+#include <bit>
+#include <memory>
+#include <new>
+
 namespace qorx::script {
 
 namespace detail {
@@ -38,20 +42,50 @@ inline Value* Interpreter::slot(const Slot& s)
     return s.frame == Slot::Frame::Global ? &m_globals[size_t(s.index)] : m_frame->refs[s.index];
 }
 
-// The argument slots of one call; a few live on the stack. Only as many temporaries as the call
-// has arguments are made: a call is made for most fields of most rows.
+// The argument slots of one call; a few live on the stack. A temporary is made only for an
+// argument that is evaluated: a constant or a variable is handed over where it lies, and a call is
+// made for most fields of most rows.
 class Interpreter::Arguments
 {
 public:
-    explicit Arguments(size_t count) : m_temps(qsizetype(count)), m_slots(qsizetype(count)) {}
-    Value& temp(size_t i) { return m_temps[qsizetype(i)]; }
-    Value*& slot(size_t i) { return m_slots[qsizetype(i)]; }
-    ArgList list() { return ArgList{m_slots.data(), int(m_slots.size())}; }
+    explicit Arguments(size_t count) : m_count(count)
+    {
+        if (count > kInline) {
+            m_moreSlots = std::make_unique<Value*[]>(count);
+            m_moreTemps = std::make_unique<Value[]>(count);
+        }
+    }
+    ~Arguments()
+    {
+        for (; m_held != 0; m_held &= m_held - 1)
+            std::launder(reinterpret_cast<Value*>(m_room + std::countr_zero(m_held) * sizeof(Value)))->~Value();
+    }
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+
+    // Keeps an evaluated argument for the call and passes it.
+    void hold(size_t i, Value&& v)
+    {
+        if (m_count > kInline) {
+            m_moreTemps[i] = std::move(v);
+            m_moreSlots[i] = &m_moreTemps[i];
+            return;
+        }
+        m_slots[i] = new (m_room + i * sizeof(Value)) Value(std::move(v));
+        m_held |= 1u << i;
+    }
+    Value*& slot(size_t i) { return m_count > kInline ? m_moreSlots[i] : m_slots[i]; }
+    ArgList list() { return ArgList{m_count > kInline ? m_moreSlots.get() : m_slots, int(m_count)}; }
 
 private:
-    static constexpr qsizetype kInline = 4;
-    QVarLengthArray<Value, kInline> m_temps;
-    QVarLengthArray<Value*, kInline> m_slots;
+    static constexpr size_t kInline = 4;
+    size_t m_count;
+    unsigned m_held = 0;
+    // Each set by the call's evalArgs before it is read.
+    Value* m_slots[kInline];
+    alignas(Value) unsigned char m_room[kInline * sizeof(Value)];
+    std::unique_ptr<Value*[]> m_moreSlots;
+    std::unique_ptr<Value[]> m_moreTemps;
 };
 
 } // namespace qorx::script
