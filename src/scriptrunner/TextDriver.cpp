@@ -462,7 +462,9 @@ bool TextScan::next(std::vector<Value>& values, std::vector<QString>& faults)
         }
         const TextColumn::Type type = m_schema.columns[c].type;
         if (type == TextColumn::Type::Text || type == TextColumn::Type::Memo) {
-            values[i] = Value(*m_fields[c]);
+            // Copied into the value's room of the row before, so that the reader keeps the field's.
+            if (!values[i].isString() || !copyIntoRoom(values[i].string(), *m_fields[c]))
+                values[i] = Value(*m_fields[c]);
             continue;
         }
         std::optional<Value> v = plainValue(*m_fields[c], type);

@@ -176,8 +176,13 @@ bool TextFileReader::next(std::vector<TextField>& fields, int& line)
         if (!have())
             return false;
         line = m_line;
-        fields.clear();
-        const bool read = m_schema.format == TextFileSchema::Format::FixedLength ? nextFixed(fields) : nextDelimited(fields);
+        bool read;
+        if (m_schema.format == TextFileSchema::Format::FixedLength) {
+            fields.clear();
+            read = nextFixed(fields);
+        } else {
+            read = nextDelimited(fields);
+        }
         if (!read)
             return false;
         if (m_headerPending) {
@@ -206,10 +211,12 @@ bool TextFileReader::atLineEnd()
     return false;
 }
 
+// The fields of the row before are kept until each is overwritten, so that a field's text goes
+// into the room it had then (see copyIntoRoom).
 bool TextFileReader::nextDelimited(std::vector<TextField>& fields)
 {
     const QChar sep = m_schema.delimiter;
-    for (;;) {
+    for (size_t count = 0;; ++count) {
         QString value;
         bool quoted = false;
         if (have() && m_text.at(m_pos) == QLatin1Char('"')) {
@@ -252,15 +259,21 @@ bool TextFileReader::nextDelimited(std::vector<TextField>& fields)
                 break;
             ++m_pos; // a CR on its own belongs to the field
         }
-        if (value.isEmpty())
-            value = QStringView(m_text).mid(start, m_pos - start).toString();
-        else
-            value += QStringView(m_text).mid(start, m_pos - start);
-        fields.push_back(value.isEmpty() && !quoted ? TextField() : TextField(std::move(value)));
+        const QStringView rest = QStringView(m_text).mid(start, m_pos - start);
+        if (count == fields.size())
+            fields.emplace_back();
+        TextField& field = fields[count];
+        if (value.isEmpty() && rest.isEmpty() && !quoted)
+            field.reset();
+        else if (!value.isEmpty())
+            field = value.append(rest);
+        else if (!field || !copyIntoRoom(*field, rest))
+            field = rest.toString();
         if (have() && m_text.at(m_pos) == sep) {
             ++m_pos;
             continue;
         }
+        fields.resize(count + 1);
         atLineEnd();
         return true;
     }

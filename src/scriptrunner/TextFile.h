@@ -6,6 +6,7 @@
 
 class QFile;
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,20 @@ TextFileSchema readSchema(const QString& schemaText, const QString& fileName, co
 
 // A field as the file holds it: the text, or nothing for an empty field or one the record lacks.
 using TextField = std::optional<QString>;
+
+// Puts `text` into the room `room` already has, when nobody else holds that room and it is neither
+// too small nor much larger than the text: a reader hands over the same fields row after row, and
+// a room kept from the row before saves making a text for each. False when it is not so.
+inline bool copyIntoRoom(QString& room, QStringView text)
+{
+    constexpr qsizetype kLeastRoom = 1024;
+    const qsizetype n = text.size();
+    if (!room.isDetached() || room.capacity() < n || room.capacity() > std::max(kLeastRoom, 4 * n))
+        return false;
+    room.resize(n);
+    std::copy_n(text.data(), n, room.data());
+    return true;
+}
 
 // Reads the records of a flat file (Latin-1) in file order: delimited fields may be quoted with
 // '"' ("" inside stands for one quote, and separators and line breaks inside quotes belong to the
