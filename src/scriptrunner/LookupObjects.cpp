@@ -142,6 +142,22 @@ LookupObject::Keyed* LookupObject::keyedFor(Head& head, const KeyCondition& key)
     return (keyed->kind->bindsKey || keyed->kind->comparesBytes) && !keyed->refused ? keyed : nullptr;
 }
 
+// The query's text is made in a room kept from the lookup before: most lookups are answered from
+// the memo, and nobody holds the text after them.
+QString LookupObject::queryText(const QString& head, const QString& condition)
+{
+    const qsizetype length = head.size() + (condition.isEmpty() ? 0 : 7 + condition.size());
+    if (!m_queryRoom.isDetached() || m_queryRoom.capacity() < length) {
+        m_queryRoom = QString();
+        m_queryRoom.reserve(length);
+    }
+    m_queryRoom.resize(0);
+    m_queryRoom.append(head);
+    if (!condition.isEmpty())
+        m_queryRoom.append(QLatin1String(" where ")).append(condition);
+    return m_queryRoom;
+}
+
 Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
 {
     const int conditionArg = function == QLatin1String("count") ? 1 : 2;
@@ -173,9 +189,7 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
             }
         }
     }
-    QString sql = head.text;
-    if (!condition.isEmpty())
-        sql += QStringLiteral(" where ") + condition;
+    const QString sql = queryText(head.text, condition);
     if (m_snapshot) {
         if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
             return *it;

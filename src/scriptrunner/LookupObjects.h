@@ -69,6 +69,9 @@ public:
     void setTargetIdentity(QString identity) { m_targetIdentity = std::move(identity); }
 
 private:
+    // The text of a lookup's query: the head's statement and its condition.
+    QString queryText(const QString& head, const QString& condition);
+
     // The statements of one head by one key column.
     struct Keyed
     {
@@ -130,6 +133,7 @@ private:
     Head m_scratch;
     QHash<QString, Value> m_memo; // a query's text -> its answer within the snapshot
     qsizetype m_memoChars = 0;    // the characters the memo's texts hold
+    QString m_queryRoom;          // see queryText
     qsizetype m_wholeBytes = 0;   // what the tables read whole hold together
 };
 
