@@ -181,8 +181,9 @@ bool reuseText(QString& room, const QString& text)
     if (!room.isDetached() || (!text.isDetached() && text.size() > kCopiedShared) ||
         room.capacity() < text.size() || room.capacity() > std::max(kLeastRoom, 4 * text.size()))
         return false;
-    room.resize(0);
-    room.append(text);
+    const qsizetype n = text.size();
+    room.resize(n);
+    std::copy_n(text.constData(), n, room.data());
     return true;
 }
 
