@@ -221,6 +221,16 @@ struct AppendPlan
     std::vector<Slot> withSlots;
 };
 
+// How "x = a & b & ..." (a not x) joins its pieces in a room of its own and hands that room to x:
+// worked out at the statement's first run. `pieces` are the operands, leftmost first.
+struct JoinPlan
+{
+    enum class State { Unknown, No, Yes };
+    State state = State::Unknown;
+    std::vector<const Expr*> pieces;
+    std::vector<const BinaryExpr*> joins; // the "&" after each piece but the first
+};
+
 struct AssignStmt : Stmt
 {
     AssignStmt(ExprPtr t, ExprPtr v, bool s, SourcePos p) : Stmt(StmtKind::Assign, p), target(std::move(t)), value(std::move(v)), isSet(s) {}
@@ -228,6 +238,7 @@ struct AssignStmt : Stmt
     ExprPtr value;
     bool isSet;
     mutable AppendPlan append;
+    mutable JoinPlan join;
 };
 
 struct CallStmt : Stmt

@@ -68,7 +68,7 @@ private:
     ObjectFactory m_factory;
     int m_depth = 0;
     StackGuard m_stack;
-    // The rooms of appendAfterCalls, one per statement under way (a procedure it calls may run
+    // The rooms of appendAfterCalls and joinInRoom, one per statement under way (a procedure it calls may run
     // another); a deque, so that those under way stay where they are.
     std::deque<QString> m_appendRooms;
     size_t m_appendDepth = 0;
@@ -80,6 +80,8 @@ private:
     void execAssign(const AssignStmt& a);
     bool appendInPlace(const AssignStmt& a);
     bool appendAfterCalls(const AssignStmt& a);
+    bool joinInRoom(const AssignStmt& a);
+    QString& roomUnderWay();
     bool prependInPlace(const AssignStmt& a);
     void execCall(const CallStmt& c);
     Flow execFor(const ForStmt& f);

@@ -187,6 +187,29 @@ bool reuseText(QString& room, const QString& text)
     return true;
 }
 
+// Fills a plan for "x = a & b & ..." whose first piece is not x (see JoinPlan), or says that the
+// statement has none.
+void planJoin(const AssignStmt& a)
+{
+    JoinPlan& plan = a.join;
+    plan.state = JoinPlan::State::No;
+    if (a.isSet || a.target->kind != ExprKind::Name || a.value->kind != ExprKind::Binary ||
+        static_cast<const NameExpr&>(*a.target).role != NameRole::Variable)
+        return;
+    std::vector<const BinaryExpr*> chain{static_cast<const BinaryExpr*>(a.value.get())};
+    if (chain.back()->op != BinaryOp::Concat)
+        return;
+    while (chain.back()->left->kind == ExprKind::Binary &&
+           static_cast<const BinaryExpr&>(*chain.back()->left).op == BinaryOp::Concat)
+        chain.push_back(static_cast<const BinaryExpr*>(chain.back()->left.get()));
+    std::reverse(chain.begin(), chain.end());
+    plan.pieces.push_back(chain.front()->left.get());
+    for (const BinaryExpr* b : chain)
+        plan.pieces.push_back(b->right.get());
+    plan.joins = std::move(chain);
+    plan.state = JoinPlan::State::Yes;
+}
+
 } // namespace
 
 // "x = x & a & b" appends a and b to the text x holds, where a copy of x would otherwise be made
@@ -238,9 +261,7 @@ bool Interpreter::appendAfterCalls(const AssignStmt& a)
 {
     const Slot& targetSlot = static_cast<const NameExpr&>(*a.target).slot;
     QString before = slot(targetSlot)->string();
-    if (m_appendDepth == m_appendRooms.size())
-        m_appendRooms.emplace_back();
-    QString& tail = m_appendRooms[m_appendDepth];
+    QString& tail = roomUnderWay();
     tail.resize(0);
     struct Nested
     {
@@ -268,6 +289,60 @@ bool Interpreter::appendAfterCalls(const AssignStmt& a)
     // A room much larger than usual is let go, so that one long text is not kept for good.
     if (tail.capacity() > 4096)
         tail = QString();
+    return true;
+}
+
+// The room of the statement under way, one per statement that a procedure it calls may nest.
+QString& Interpreter::roomUnderWay()
+{
+    if (m_appendDepth == m_appendRooms.size())
+        m_appendRooms.emplace_back();
+    return m_appendRooms[m_appendDepth];
+}
+
+// "x = a & b & ..." joins its pieces in a room of the statement's and then swaps that room with
+// x's text, whose room the next run of the statement joins in: a record line is then built in
+// one room for the whole run, neither made anew nor copied into x for each row. x keeps its text
+// until every piece is evaluated, so that a piece that reads x, or fails, sees or leaves it as
+// it was. Null when every piece is Null, as "&" gives it.
+bool Interpreter::joinInRoom(const AssignStmt& a)
+{
+    if (a.join.state == JoinPlan::State::Unknown)
+        planJoin(a);
+    if (a.join.state != JoinPlan::State::Yes)
+        return false;
+    QString& room = roomUnderWay();
+    room.resize(0);
+    struct Nested
+    {
+        size_t& depth;
+        ~Nested() { --depth; }
+    } nested{++m_appendDepth};
+    const std::vector<const Expr*>& pieces = a.join.pieces;
+    bool allNull = true;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Value holder;
+        const Value& piece = operand(*pieces[i], holder);
+        // The first piece is the left operand of the first "&", whose place an error takes.
+        const BinaryExpr& join = *a.join.joins[i == 0 ? 0 : i - 1];
+        try {
+            ops::appendText(room, piece);
+        } catch (const QorxError& e) {
+            located(e, join.pos);
+        }
+        allNull = allNull && piece.isNull();
+    }
+    Value* target = slot(static_cast<const NameExpr&>(*a.target).slot);
+    if (allNull) {
+        *target = Value::null();
+    } else {
+        if (!target->isString() || !target->string().isDetached())
+            *target = Value(QString());
+        std::swap(room, target->string());
+    }
+    // A room much larger than usual is let go, so that one long text is not kept for good.
+    if (room.capacity() > 4096)
+        room = QString();
     return true;
 }
 
@@ -310,7 +385,7 @@ bool Interpreter::prependInPlace(const AssignStmt& a)
 
 void Interpreter::execAssign(const AssignStmt& a)
 {
-    if (appendInPlace(a) || prependInPlace(a))
+    if (appendInPlace(a) || prependInPlace(a) || joinInRoom(a))
         return;
     Value v = eval(*a.value);
     try {

@@ -193,6 +193,21 @@ const LanguageCase kCases[] = {
     {"PrependingThatFailsLeavesTheText",
      "On Error Resume Next\ns = \"a\"\ns = (1 / 0) & s\nOut.Write s, Err.Number", "String:a,Long:11"},
     {"PrependingAnArrayIsATypeMismatch", "Dim a(1)\ns = \"x\"\ns = a & s", "13 at 3:7"},
+    // "x = a & b ..." joins its pieces before x takes them: a piece sees x as it was, and x keeps
+    // its text when a piece fails.
+    {"JoiningAroundTheTextItself", "s = \"a\"\nFor i = 1 To 2\n s = \"<\" & s & \">\"\nNext\nOut.Write s",
+     "String:<<a>>"},
+    {"JoiningReadsTheTextAfterAProcedureAssignsIt",
+     "Function f\n s = \"z\"\n f = \"!\"\nEnd Function\ns = \"a\"\ns = \"<\" & f() & s\nOut.Write s", "String:<!z"},
+    {"JoiningWithinTheProceduresAJoinCalls",
+     "Function w(v)\n t = \"[\" & v & \"]\"\n w = t\nEnd Function\ns = \"<\" & w(\"a\") & w(w(\"b\")) & \">\"\n"
+     "Out.Write s",
+     "String:<[a][[b]]>"},
+    {"JoiningThatFailsLeavesTheText",
+     "On Error Resume Next\ns = \"a\"\ns = \"b\" & s & (1 / 0)\nOut.Write s, Err.Number", "String:a,Long:11"},
+    {"JoiningNullsOnlyGivesNull", "s = \"a\"\ns = Null & Null\nt = 1\nt = Null & Null & 2\nOut.Write s, t",
+     "Null,String:2"},
+    {"JoiningAnArrayIsATypeMismatch", "Dim a(1)\ns = \"x\"\ns = \"y\" & a", "13 at 3:9"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
     {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},
