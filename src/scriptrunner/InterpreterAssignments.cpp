@@ -1,6 +1,7 @@
 #include "InterpreterInternal.h"
 
 #include "QorxError.h"
+#include "TextRoom.h"
 #include "ValueOps.h"
 
 #include <algorithm>
@@ -181,10 +182,7 @@ bool reuseText(QString& room, const QString& text)
     if (!room.isDetached() || (!text.isDetached() && text.size() > kCopiedShared) ||
         room.capacity() < text.size() || room.capacity() > std::max(kLeastRoom, 4 * text.size()))
         return false;
-    const qsizetype n = text.size();
-    room.resize(n);
-    std::copy_n(text.constData(), n, room.data());
-    return true;
+    return replaceInRoom(room, text);
 }
 
 // Fills a plan for "x = a & b & ..." whose first piece is not x (see JoinPlan), or says that the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextRoom.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -47,11 +49,9 @@ inline bool copyIntoRoom(QString& room, QStringView text)
 {
     constexpr qsizetype kLeastRoom = 1024;
     const qsizetype n = text.size();
-    if (!room.isDetached() || room.capacity() < n || room.capacity() > std::max(kLeastRoom, 4 * n))
+    if (room.capacity() > std::max(kLeastRoom, 4 * n))
         return false;
-    room.resize(n);
-    std::copy_n(text.data(), n, room.data());
-    return true;
+    return replaceInRoom(room, text);
 }
 
 // Reads the records of a flat file (Latin-1) in file order: delimited fields may be quoted with

@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "HostObject.h"
 #include "QorxError.h"
+#include "TextRoom.h"
 #include "Vb.h"
 
 #include <bit>
@@ -357,19 +358,14 @@ Value concat(Value left, const Value& right)
 
 namespace {
 
-// A piece goes onto a text that nobody else holds by a resize and a copy: QString::append looks
-// for an overlap of the two and for growth first, and a record line takes some fifteen pieces a
-// row. A text held elsewhere, an empty one (which may take the piece itself) and an empty piece
-// go through append.
+// A piece goes into the room of a text that nobody else holds by a copy (see TextRoom.h):
+// QString::append looks for an overlap of the two and for growth first, and a record line takes
+// some fifteen pieces a row. A text held elsewhere, one whose room is too small (which grows) and
+// a null one (which may take the piece itself) go through append.
 void appendPiece(QString& text, const QString& piece)
 {
-    const qsizetype at = text.size(), n = piece.size();
-    if (at == 0 || n == 0 || &text == &piece || !text.isDetached()) {
+    if (&text == &piece || !appendInRoom(text, piece))
         text.append(piece);
-        return;
-    }
-    text.resize(at + n);
-    std::memcpy(text.data() + at, piece.constData(), size_t(n) * sizeof(QChar));
 }
 
 } // namespace
@@ -392,8 +388,12 @@ void appendText(QString& text, const Value& right)
     if (right.kind() == Kind::Long) {
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, right.longValue()).ptr;
-        checkStringLength(qint64(text.size()) + (end - digits));
-        text.append(QLatin1StringView(digits, end - digits));
+        const qsizetype n = end - digits;
+        checkStringLength(qint64(text.size()) + n);
+        char16_t wide[16];
+        std::copy(digits, end, wide);
+        if (!appendInRoom(text, QStringView(wide, n)))
+            text.append(QLatin1StringView(digits, n));
         return;
     }
     const QString tail = toString(right);
