@@ -141,7 +141,10 @@ std::optional<Value> checkedColumn(const ArgList& args)
     // InStr from the first character: nothing in an empty text, an empty separator at once.
     if (text->isEmpty())
         return value;
-    if (separator.string().isEmpty() || text->contains(separator.string()))
+    // A separator of one character, as the generator writes them, is looked for as a character:
+    // a text search would set up for a longer pattern for every field of every row.
+    const QString& sep = separator.string();
+    if (sep.isEmpty() || (sep.size() == 1 ? text->contains(sep.front()) : text->contains(sep)))
         return std::nullopt;
     return value;
 }
