@@ -10,7 +10,6 @@
 #include "db/Database.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -21,22 +20,6 @@ using qorx::test::runQorx;
 namespace {
 
 const QString Samples = QStringLiteral(QORX_SAMPLES_DIR);
-
-// The statements of a sample SQL file (they hold no ";" in literals).
-QStringList statementsOf(const QString& path)
-{
-    QStringList statements;
-    for (QString statement : qorx::readLatin1File(path).split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString& l : statement.split(QLatin1Char('\n')))
-            if (!l.trimmed().startsWith(QLatin1String("--")))
-                lines << l;
-        statement = lines.join(QLatin1Char('\n')).trimmed();
-        if (!statement.isEmpty())
-            statements << statement;
-    }
-    return statements;
-}
 
 // What a case changes in the sample profile's items object (tcibd001), and the column of its data
 // file whose values it checks, one per record.
@@ -85,7 +68,8 @@ const RoadCase kCases[] = {
     // being cut to the field's length (35).
     {"AnEmptyCallInTheCommentOfAnExpression", "dsca", "items.description & items.description ' not empty()",
      0, nullptr, nullptr, 1,
-     "Hex bolt M8 x 40, zincHex bolt M8 x,Hex nut M8, zincHex nut M8, zinc,HSS drill bit 8 mmHSS drill bit 8 m"},
+     "Hex bolt M8 x 40, zincHex bolt M8 x,Hex nut M8, zincHex nut M8, zinc,HSS drill bit 8 mmHSS drill bit 8 "
+     "m"},
     {"ATargetReferenceInALiteral", "dsca", "var.tcibd001_dsca = \"target(tcstat.active)\"", 1, nullptr,
      nullptr, 1, "target(tcstat.active),target(tcstat.active),target(tcstat.active)"},
 };
@@ -108,55 +92,24 @@ protected:
         // The sample repository as the demo makes it, then its rows into the engine's repository.
         const QString sample = temp.file(QStringLiteral("sample.db"));
         ASSERT_EQ(runQorx({"init", "--repo", sample}).rc, 0);
-        qorx::test::copyFolder(Samples + QStringLiteral("/dictionary/erp6"), temp.file(QStringLiteral("erp6")));
+        qorx::test::copyFolder(Samples + QStringLiteral("/dictionary/erp6"),
+                               temp.file(QStringLiteral("erp6")));
         const HostRun dictionary = runQorx({"load-dictionary", "--repo", sample, "--application", "ERP6",
                                             "--folder", temp.file(QStringLiteral("erp6"))});
         ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
         {
             auto legacy = qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing);
-            for (const QString& statement : statementsOf(Samples + QStringLiteral("/legacy/source.sql")))
-                legacy->exec(statement);
+            qorx::test::execSampleFile(*legacy, Samples + QStringLiteral("/legacy/source.sql"));
         }
         const HostRun imported = runQorx({"import-source", "--repo", sample, "--application", "LEGACY",
                                           "--source", source, "--all", "--files", temp.path()});
         ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
         auto from = qorx::db::Connection::open(sample);
-        for (const QString& statement : statementsOf(Samples + QStringLiteral("/legacyxml/demo.sql")))
-            from->exec(statement);
-        copyRows(*from);
+        qorx::test::execSampleFile(*from, Samples + QStringLiteral("/legacyxml/demo.sql"));
+        qorx::test::copyRepositoryRows(*from, connection());
         QDir().mkpath(xml);
         QFile::copy(Samples + QStringLiteral("/legacy/item_prices.csv"),
                     QDir(xml).filePath(QStringLiteral("item_prices.csv")));
-    }
-
-    void copyRows(qorx::db::Connection& from)
-    {
-        qorx::db::Rows tables =
-            from.query(QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
-        QStringList names;
-        while (tables.next())
-            names << tables.value(0).toString();
-        for (const QString& table : names) {
-            qorx::db::Rows rows = from.query(QStringLiteral("select * from ") + table);
-            QStringList columns, marks;
-            for (int i = 0; i < rows.columnCount(); ++i) {
-                columns << rows.columnName(i);
-                marks << QStringLiteral("?");
-            }
-            const QString insert =
-                QStringLiteral("insert into %1 (%2) values (%3)")
-                    .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-            bool first = true;
-            while (rows.next()) {
-                if (first)
-                    connection().exec(QStringLiteral("delete from ") + table);
-                first = false;
-                QVariantList values;
-                for (int i = 0; i < columns.size(); ++i)
-                    values << rows.value(i);
-                connection().exec(insert, values);
-            }
-        }
     }
 
     void apply(const RoadCase& c)
@@ -187,8 +140,8 @@ protected:
         QStringList splitting;
         if (split)
             splitting << QStringLiteral("--split");
-        const HostRun written = runQorx(QStringList{"generate-legacy-xml", "--repo", repoString(), "--profile",
-                                                    "2", "--objects", "tcibd001", "--out", xml} +
+        const HostRun written = runQorx(QStringList{"generate-legacy-xml", "--repo", repoString(),
+                                                    "--profile", "2", "--objects", "tcibd001", "--out", xml} +
                                         splitting);
         EXPECT_EQ(written.rc, 0) << written.out.toStdString() << written.err.toStdString();
         const HostRun generated =
@@ -204,10 +157,10 @@ protected:
                            .toLatin1());
             splitting << ranges;
         }
-        const HostRun run = runQorx(QStringList{"run-script",
-                                                QDir(scripts).filePath(QStringLiteral("tcibd001.vbs")), "--data",
-                                                xml, "--out", data} +
-                                    splitting);
+        const HostRun run =
+            runQorx(QStringList{"run-script", QDir(scripts).filePath(QStringLiteral("tcibd001.vbs")),
+                                "--data", xml, "--out", data} +
+                    splitting);
         EXPECT_EQ(run.rc, 0) << run.out.toStdString() << run.err.toStdString();
         if (written.rc != 0 || generated.rc != 0 || run.rc != 0)
             return {};
@@ -265,8 +218,8 @@ TEST_P(LegacyRuleTextRoad, SelectTabCaseIsNoSqlSelect)
 // and the script gives each item what it says.
 TEST_P(LegacyRuleTextRoad, GetCodeInALiteralOrACommentCallsNothing)
 {
-    const RoadCase c = {"GetCodeAsText", "dsca", "items.unit & \" get_code\" ' not get_code", 0, nullptr, nullptr, 1,
-                        "PCS get_code,PCS get_code,PCS get_code"};
+    const RoadCase c = {"GetCodeAsText", "dsca", "items.unit & \" get_code\" ' not get_code", 0, nullptr,
+                        nullptr,         1,      "PCS get_code,PCS get_code,PCS get_code"};
     apply(c);
     EXPECT_EQ(road(c).toStdString(), std::string(c.values));
     const HostRun document =
@@ -324,9 +277,10 @@ TEST_P(LegacyRuleTextRoad, StatementsAreWordsOfTheCode)
         const auto given = [](const char* text, const char* sample) {
             return QString::fromLatin1(text ? text : sample);
         };
-        connection().exec(QStringLiteral("update zqmap120 set prtx = ?, vari = ? where mprf = 2 and tflno = ?"),
-                          {given(c.precondition, SamplePrecondition), given(c.variables, SampleVariables),
-                           QStringLiteral("001")});
+        connection().exec(
+            QStringLiteral("update zqmap120 set prtx = ?, vari = ? where mprf = 2 and tflno = ?"),
+            {given(c.precondition, SamplePrecondition), given(c.variables, SampleVariables),
+             QStringLiteral("001")});
         connection().exec(QStringLiteral("update zqlib100 set fdef = ? where fnam = ?"),
                           {given(c.library, SampleLibrary), QStringLiteral("latestprice")});
         const RoadCase road = {c.name, nullptr, nullptr, 0, nullptr, nullptr, c.column, c.values};

@@ -1,32 +1,15 @@
 #pragma once
 
 #include "HostRun.h"
-#include "TextStream.h"
+#include "SampleFiles.h"
 #include "db/Database.h"
 #include "db/Varbinary.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 namespace qorx::test {
-
-// The statements of a sample SQL file, one by one, its comment lines left out (the sample files
-// hold no ";" in their literals).
-inline void execSampleFile(db::Connection& c, const QString& path)
-{
-    QStringList lines;
-    for (const QString& l : readLatin1File(path).split(QLatin1Char('\n')))
-        if (!l.trimmed().startsWith(QLatin1String("--")))
-            lines << l;
-    for (const QString& statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';')))
-        if (!statement.trimmed().isEmpty())
-            c.exec(statement.trimmed());
-}
 
 // Every row of the repository tables of an SQLite scratch database, into the repository under
 // test (either engine), column by column as bound values.
@@ -34,8 +17,8 @@ inline void copyRepositoryRows(db::Connection& from, db::Connection& to)
 {
     QStringList tables;
     {
-        db::Rows names =
-            from.query(QStringLiteral("select name from sqlite_master where type = 'table' and name like 'zq%'"));
+        db::Rows names = from.query(
+            QStringLiteral("select name from sqlite_master where type = 'table' and name like 'zq%'"));
         while (names.next())
             tables << names.value(0).toString();
     }
@@ -46,26 +29,21 @@ inline void copyRepositoryRows(db::Connection& from, db::Connection& to)
             columns << rows.columnName(i);
             marks << QStringLiteral("?");
         }
-        const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                                   .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const QString insert =
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        // The repository under test was made by `qorx init` too: its own rows of a table the
+        // sample fills give way to the sample's.
+        bool first = true;
         while (rows.next()) {
+            if (first)
+                to.exec(QStringLiteral("delete from ") + table);
+            first = false;
             QVariantList values;
             for (int i = 0; i < columns.size(); ++i)
                 values << rows.value(i);
             to.exec(insert, values);
         }
-    }
-}
-
-// Every file under `from`, into the same places under `to`.
-inline void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
     }
 }
 
@@ -93,8 +71,8 @@ inline QString makeTargetSample(const QString& samples, const QString& sample, c
 inline QString finishSampleProfiles(const QString& samples, const QString& sample, const QString& source,
                                     const QString& files, db::Connection& to)
 {
-    const HostRun imported = runQorx(
-        {"import-source", "--repo", sample, "--application", "LEGACY", "--source", source, "--all", "--files", files});
+    const HostRun imported = runQorx({"import-source", "--repo", sample, "--application", "LEGACY",
+                                      "--source", source, "--all", "--files", files});
     if (imported.rc != 0)
         return imported.err;
     {
@@ -105,7 +83,8 @@ inline QString finishSampleProfiles(const QString& samples, const QString& sampl
     // The sample's pre-condition leaves an if open, which no compile takes.
     to.exec(QStringLiteral("update zqmap120 set prtx = 'migrate ldord001' where mprf = 1"));
     to.exec(QStringLiteral("insert into zqusr100 (usrn, name, defa) values (?, ?, ?)"),
-            {db::varbinary::fromText(QStringLiteral("legacy")), QStringLiteral("Legacy"), db::varbinary::fromInt(2)});
+            {db::varbinary::fromText(QStringLiteral("legacy")), QStringLiteral("Legacy"),
+             db::varbinary::fromInt(2)});
     return {};
 }
 

@@ -1,11 +1,11 @@
 #include "HostRun.h"
 #include "LegacyTestSupport.h"
+#include "SampleFiles.h"
 #include "TestRepository.h"
 #include "TextStream.h"
 #include "db/Database.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -18,25 +18,6 @@ namespace {
 
 const QString Samples = QStringLiteral(QORX_SAMPLES_DIR);
 
-// The statements of a sample SQL file (they hold no ";" in literals). The samples write a line
-// break as SQLite's char(13, 10); PostgreSQL spells it chr.
-void execFile(qorx::db::Connection& c, const QString& path, qorx::db::Engine engine)
-{
-    QString text = qorx::readLatin1File(path);
-    if (engine == qorx::db::Engine::PostgreSQL)
-        text.replace(QStringLiteral("char(13, 10)"), QStringLiteral("chr(13) || chr(10)"))
-            .replace(QStringLiteral("char(9)"), QStringLiteral("chr(9)"));
-    for (QString statement : text.split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString& l : statement.split(QLatin1Char('\n')))
-            if (!l.trimmed().startsWith(QLatin1String("--")))
-                lines << l;
-        statement = lines.join(QLatin1Char('\n')).trimmed();
-        if (!statement.isEmpty())
-            c.exec(statement);
-    }
-}
-
 // The sample legacy profile in a repository of either engine: the sample ERP dictionary, the
 // legacy database imported, the profile's objects. Each test gives a field a rule, writes the
 // documents, generates the scripts and runs them into data files.
@@ -48,26 +29,18 @@ protected:
         RepositoryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QDirIterator files(Samples + QStringLiteral("/dictionary/erp6"), QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            const QString copy =
-                temp.file(QStringLiteral("erp6/") +
-                          QDir(Samples + QStringLiteral("/dictionary/erp6")).relativeFilePath(file));
-            QDir().mkpath(QFileInfo(copy).absolutePath());
-            QFile::copy(file, copy);
-        }
+        qorx::test::copyFolder(Samples + QStringLiteral("/dictionary/erp6"),
+                               temp.file(QStringLiteral("erp6")));
         const HostRun dictionary =
             runQorx({"load-dictionary", "--repo", repoString(), "--application", "ERP6", "--folder",
                      temp.file(QStringLiteral("erp6")), "--description", "ERP 6"});
         ASSERT_EQ(dictionary.rc, 0) << dictionary.err.toStdString();
-        execFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
-                 Samples + QStringLiteral("/legacy/source.sql"), qorx::db::Engine::SQLite);
+        qorx::test::execSampleFile(*qorx::db::Connection::open(source, qorx::db::OpenMode::CreateIfMissing),
+                                   Samples + QStringLiteral("/legacy/source.sql"));
         const HostRun imported = runQorx({"import-source", "--repo", repoString(), "--application", "LEGACY",
                                           "--source", source, "--all", "--files", temp.path()});
         ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
-        execFile(connection(), Samples + QStringLiteral("/legacyxml/demo.sql"), engine());
+        qorx::test::execSampleFile(connection(), Samples + QStringLiteral("/legacyxml/demo.sql"));
         QDir().mkpath(xml);
         QFile::copy(Samples + QStringLiteral("/legacy/item_prices.csv"),
                     QDir(xml).filePath(QStringLiteral("item_prices.csv")));

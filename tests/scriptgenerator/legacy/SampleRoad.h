@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostRun.h"
+#include "SampleFiles.h"
 #include "TempDir.h"
 #include "db/Database.h"
 
@@ -18,10 +19,8 @@ using qorx::test::runQorx;
 // The samples folder of the project.
 QString samplesFolder();
 
-// Runs the statements of an SQL file, one by one (the sample files hold no ";" in literals).
-void execFile(qorx::db::Connection& c, const QString& path);
-
-void copyFolder(const QString& from, const QString& to);
+using qorx::test::copyFolder;
+using qorx::test::execSampleFile;
 
 // The lines of a data file, each ended by CR LF.
 QStringList dataLines(const QString& path);
