@@ -355,24 +355,34 @@ Road buildRoad(const QString& qorx, const QString& root)
 // as the script does, the other reading the lookup table into a dict once, as a programmer would. Numbers are written as the script's CStr
 // writes the values of these rows (15 significant digits, no exponent in their range), dates as
 // ObjCnv.to_date writes the sample dictionary's date domain.
-const char* const kFloorHead = R"(import csv, sqlite3, sys
+// What both shapes' floors begin with: the lookup in the table %1 (code, name), by a query per
+// row or from a dict read once, the conversion code's values, and the check that no value holds
+// the separator.
+const char* const kFloorLookup = R"(import csv, sqlite3, sys
 lookup = sqlite3.connect('file:' + sys.argv[3] + '?mode=ro', uri=True)
 if sys.argv[4] == 'once':
     names = {}
-    for code, name in lookup.execute('select code, name from countries'):
+    for code, name in lookup.execute('select code, name from %1'):
         names.setdefault(code, name)
-    def find(country):
-        return names.get(country, '')
+    def find(key):
+        return names.get(key, '')
 else:
-    def find(country):
-        found = lookup.execute("select name from countries where code = '" + country + "'").fetchone()
+    def find(key):
+        found = lookup.execute("select name from %1 where code = '" + key + "'").fetchone()
         return '' if found is None else found[0]
 codes = {'PCS': 'pcs', 'KG': 'kg', 'BOX': 'box'}
 def field(v):
     if '|' in v:
         sys.exit('a value holds the separator: ' + v)
     return v
-def number(x):
+)";
+
+QString floorLookup(const char* table)
+{
+    return QString::fromLatin1(kFloorLookup).arg(QLatin1String(table));
+}
+
+const char* const kFloorHead = R"(def number(x):
     return field('%.15g' % x)
 def convert(rows, o):
     w = o.write
@@ -550,31 +560,15 @@ Measured measure(const QString& qorx, const Road& road, const QString& root, boo
                           flatFile ? road.csvScript : road.dbScript,
                           flatFile ? road.csvFolder : QString(),
                           !lookup.isEmpty() ? lookup : flatFile ? road.lookupCsv : road.lookupDb,
-                          QString::fromLatin1(kFloorHead) + QString::fromLatin1(flatFile ? kCsvFloorTail : kDbFloorTail),
+                          floorLookup("countries") + QString::fromLatin1(kFloorHead) +
+                              QString::fromLatin1(flatFile ? kCsvFloorTail : kDbFloorTail),
                           flatFile ? road.csvFolder + QStringLiteral("/bench.csv") : road.sourceDb};
     return measure(qorx, root, subject, road.sourceDb, rows, keys, runs, shape);
 }
 
 // The text shape's floor: the same conversions of text values, the sites looked up per row or
 // read into a dict once.
-const char* const kTextFloor = R"(import csv, sqlite3, sys
-lookup = sqlite3.connect('file:' + sys.argv[3] + '?mode=ro', uri=True)
-if sys.argv[4] == 'once':
-    names = {}
-    for code, name in lookup.execute('select code, name from sites'):
-        names.setdefault(code, name)
-    def find(site):
-        return names.get(site, '')
-else:
-    def find(site):
-        found = lookup.execute("select name from sites where code = '" + site + "'").fetchone()
-        return '' if found is None else found[0]
-codes = {'PCS': 'pcs', 'KG': 'kg', 'BOX': 'box'}
-def field(v):
-    if '|' in v:
-        sys.exit('a value holds the separator: ' + v)
-    return v
-item = ' ' * 16
+const char* const kTextFloor = R"(item = ' ' * 16
 with open(sys.argv[1], newline='', encoding='latin-1') as f, \
         open(sys.argv[2], 'w', newline='', encoding='latin-1') as o:
     w = o.write
@@ -588,7 +582,8 @@ Measured measureText(const QString& qorx, const Road& road, const QString& root,
 {
     makeTextSource(road.textFolder, rows);
     const Subject subject{QStringLiteral("text"), "text", road.textScript, road.textFolder, road.lookupText,
-                          QString::fromLatin1(kTextFloor), road.textFolder + QStringLiteral("/goods.csv")};
+                          floorLookup("sites") + QString::fromLatin1(kTextFloor),
+                          road.textFolder + QStringLiteral("/goods.csv")};
     return measure(qorx, root, subject, road.sourceDb, rows, 6, runs);
 }
 
