@@ -16,6 +16,27 @@ QString q(const char* s)
     return QString::fromLatin1(s);
 }
 
+// Each text gives from to_date and to_utc what the date reader and writer give, or fails as
+// they do.
+template <size_t N>
+void expectTheDateReadersAnswer(const char* const (&texts)[N])
+{
+    ClsConvdll cnv;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        QString expected;
+        try {
+            expected = formatDateTime(readDateTime(q(text)));
+        } catch (const QorxError&) {
+            EXPECT_THROW(cnv.to_date(q(text)), QorxError);
+            EXPECT_THROW(cnv.to_utc(q(text)), QorxError);
+            continue;
+        }
+        EXPECT_EQ(cnv.to_date(q(text)), expected);
+        EXPECT_EQ(cnv.to_utc(q(text)), expected);
+    }
+}
+
 } // namespace
 
 TEST(ToDate, EmptyAndZeroGiveFixedTextsPerTarget)
@@ -117,20 +138,7 @@ TEST(ToDate, TheGeneralDateFormReadsAsTheDateReaderReadsIt)
         "3/123/2004",
         "3//2004",
     };
-    ClsConvdll cnv;
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
-        QString expected;
-        try {
-            expected = formatDateTime(readDateTime(q(text)));
-        } catch (const QorxError&) {
-            EXPECT_THROW(cnv.to_date(q(text)), QorxError);
-            EXPECT_THROW(cnv.to_utc(q(text)), QorxError);
-            continue;
-        }
-        EXPECT_EQ(cnv.to_date(q(text)), expected);
-        EXPECT_EQ(cnv.to_utc(q(text)), expected);
-    }
+    expectTheDateReadersAnswer(texts);
 }
 
 // The form a date takes in a text source (year first) is read at once too; it, and every text
@@ -172,18 +180,5 @@ TEST(ToDate, TheYearFirstFormReadsAsTheDateReaderReadsIt)
         "2004-03-",
         "2004-03",
     };
-    ClsConvdll cnv;
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
-        QString expected;
-        try {
-            expected = formatDateTime(readDateTime(q(text)));
-        } catch (const QorxError&) {
-            EXPECT_THROW(cnv.to_date(q(text)), QorxError);
-            EXPECT_THROW(cnv.to_utc(q(text)), QorxError);
-            continue;
-        }
-        EXPECT_EQ(cnv.to_date(q(text)), expected);
-        EXPECT_EQ(cnv.to_utc(q(text)), expected);
-    }
+    expectTheDateReadersAnswer(texts);
 }
