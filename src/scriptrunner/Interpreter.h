@@ -81,7 +81,6 @@ private:
     bool appendInPlace(const AssignStmt& a);
     bool appendAfterCalls(const AssignStmt& a);
     bool joinInRoom(const AssignStmt& a);
-    QString& roomUnderWay();
     bool prependInPlace(const AssignStmt& a);
     void execCall(const CallStmt& c);
     Flow execFor(const ForStmt& f);

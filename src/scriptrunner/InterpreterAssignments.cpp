@@ -208,6 +208,35 @@ void planJoin(const AssignStmt& a)
     plan.state = JoinPlan::State::Yes;
 }
 
+// The room of a statement under way (appendAfterCalls, joinInRoom), empty, one per statement that
+// a procedure it calls may nest; a room much larger than usual is let go afterwards, so that one
+// long text is not kept for good.
+class StatementRoom
+{
+public:
+    StatementRoom(std::deque<QString>& rooms, size_t& depth) : m_depth(depth)
+    {
+        if (depth == rooms.size())
+            rooms.emplace_back();
+        m_room = &rooms[depth];
+        m_room->resize(0);
+        ++m_depth;
+    }
+    ~StatementRoom()
+    {
+        --m_depth;
+        if (m_room->capacity() > 4096)
+            *m_room = QString();
+    }
+    StatementRoom(const StatementRoom&) = delete;
+    StatementRoom& operator=(const StatementRoom&) = delete;
+    QString& text() { return *m_room; }
+
+private:
+    size_t& m_depth;
+    QString* m_room = nullptr;
+};
+
 } // namespace
 
 // "x = x & a & b" appends a and b to the text x holds, where a copy of x would otherwise be made
@@ -259,13 +288,8 @@ bool Interpreter::appendAfterCalls(const AssignStmt& a)
 {
     const Slot& targetSlot = static_cast<const NameExpr&>(*a.target).slot;
     QString before = slot(targetSlot)->string();
-    QString& tail = roomUnderWay();
-    tail.resize(0);
-    struct Nested
-    {
-        size_t& depth;
-        ~Nested() { --depth; }
-    } nested{++m_appendDepth};
+    StatementRoom room(m_appendRooms, m_appendDepth);
+    QString& tail = room.text();
     for (const BinaryExpr* b : a.append.chain) {
         const Value right = eval(*b->right);
         try {
@@ -284,18 +308,7 @@ bool Interpreter::appendAfterCalls(const AssignStmt& a)
         before.append(tail);
         *target = Value(std::move(before));
     }
-    // A room much larger than usual is let go, so that one long text is not kept for good.
-    if (tail.capacity() > 4096)
-        tail = QString();
     return true;
-}
-
-// The room of the statement under way, one per statement that a procedure it calls may nest.
-QString& Interpreter::roomUnderWay()
-{
-    if (m_appendDepth == m_appendRooms.size())
-        m_appendRooms.emplace_back();
-    return m_appendRooms[m_appendDepth];
 }
 
 // "x = a & b & ..." joins its pieces in a room of the statement's and then swaps that room with
@@ -309,13 +322,8 @@ bool Interpreter::joinInRoom(const AssignStmt& a)
         planJoin(a);
     if (a.join.state != JoinPlan::State::Yes)
         return false;
-    QString& room = roomUnderWay();
-    room.resize(0);
-    struct Nested
-    {
-        size_t& depth;
-        ~Nested() { --depth; }
-    } nested{++m_appendDepth};
+    StatementRoom under(m_appendRooms, m_appendDepth);
+    QString& room = under.text();
     const std::vector<const Expr*>& pieces = a.join.pieces;
     bool allNull = true;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -338,9 +346,6 @@ bool Interpreter::joinInRoom(const AssignStmt& a)
             *target = Value(QString());
         std::swap(room, target->string());
     }
-    // A room much larger than usual is let go, so that one long text is not kept for good.
-    if (room.capacity() > 4096)
-        room = QString();
     return true;
 }
 
