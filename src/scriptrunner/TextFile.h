@@ -6,12 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-class QFile;
-
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QFile;
 
 namespace qorx::script {
 
