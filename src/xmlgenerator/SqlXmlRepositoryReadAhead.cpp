@@ -227,7 +227,9 @@ std::array<QString, 3> keyColumnsOf(const QString& item)
 struct Elements
 {
     std::vector<QString> tables;
-    std::vector<std::array<QString, 3>> keyColumns;
+    // Shared with the cells that read them, which hold them whole rather than each again.
+    std::shared_ptr<std::vector<std::array<QString, 3>>> keyColumns =
+        std::make_shared<std::vector<std::array<QString, 3>>>();
     qlonglong base = 0;
 
     size_t at(qlonglong number) const
@@ -262,6 +264,9 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     db::Rows rows = connection.queryWhole(sql, params);
     ++statements;
     rows.shareRepeatedTexts();
+    // The texts the rows share are held by the rows' cells as they are, as are the key columns
+    // of the elements: a cell points at such a text without holding it again.
+    const std::shared_ptr<const void> shared = rows.sharedTexts();
     const int columns = rows.columnCount();
     // The rows of one element share its table, so the table's key is made once per element, not
     // once per row: from the element's number, or read from the row's first columns after it.
@@ -281,12 +286,12 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     std::vector<db::Rows::CellValue> row(static_cast<size_t>(columns));
     // The rows' cells in blocks of many rows each, filled within the room each was made with: a
     // cell never moves, and no block takes twice the room its rows need. A block holds each text
-    // its cells read: a text the rows give again in the same storage is held once per block,
-    // found by that storage in a small table of the block's last texts.
+    // its cells read that the rows did not share: a text the rows give again in the same storage
+    // is held once per block, found by that storage in a small table of the block's last texts.
     constexpr size_t cellsPerBlock = 2048;
     const size_t width = size_t(layout.names.size());
     // A column named twice is read twice.
-    const size_t textsPerRow = size_t(std::max(0, columns - from)) + given;
+    const size_t textsPerRow = size_t(std::max(0, columns - from));
     std::shared_ptr<Record::CellStore> store;
     struct Held
     {
@@ -310,14 +315,14 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
         store->texts.push_back(t);
         return &store->texts.back();
     };
-    auto plainCell = [&hold](const db::Rows::CellValue& v, Record::Cell& cell) {
+    auto plainCell = [&hold, &shared](const db::Rows::CellValue& v, Record::Cell& cell) {
         switch (v.kind) {
         case db::Rows::Cell::Null:
             // A column named twice keeps its last reading.
             cell = Record::Cell();
             return true;
         case db::Rows::Cell::Text:
-            cell.text = hold(v.textValue());
+            cell.text = v.kept && shared ? v.kept : hold(v.textValue());
             cell.kind = Record::Cell::Text;
             return true;
         case db::Rows::Cell::Integer:
@@ -350,7 +355,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             table = keysInRows ? Batch::tableOf(cellText(row[1]), cellText(row[2]), cellText(row[3]))
                                : elements->table(e);
             if (keysGiven)
-                keys = &elements->keyColumns[elements->at(e)];
+                keys = &(*elements->keyColumns)[elements->at(e)];
             first = false;
         }
         if (!store || store->cells.size() + width > store->cells.capacity() ||
@@ -359,6 +364,10 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             const size_t cellRoom = std::max(cellsPerBlock, width);
             store->cells.reserve(cellRoom);
             store->texts.reserve(std::max<size_t>(1, cellRoom / std::max<size_t>(1, width)) * textsPerRow);
+            if (shared)
+                store->holders.push_back(shared);
+            if (keysGiven)
+                store->holders.push_back(elements->keyColumns);
             held.fill(Held{});
         }
         const qsizetype at = qsizetype(store->cells.size());
@@ -366,7 +375,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
         store->cells.resize(store->cells.size() + width);
         Record::Cell* cells = store->cells.data() + at;
         for (size_t k = 0; k < given; ++k) {
-            cells[k].text = hold((*keys)[k]);
+            cells[k].text = &(*keys)[k];
             cells[k].kind = Record::Cell::Text;
         }
         bool plain = true;
@@ -529,7 +538,7 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next)
         elements.tables.push_back(std::move(table));
         items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) +
                      t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
-        elements.keyColumns.push_back(keyColumnsOf(items.back()));
+        elements.keyColumns->push_back(keyColumnsOf(items.back()));
     }
     const QString json = jsonArrayOf(items);
     // The rows of `table` whose key matches an element, looked up element by element: SQLite

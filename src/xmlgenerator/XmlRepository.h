@@ -37,9 +37,10 @@ public:
     struct Cell
     {
         enum Kind : quint8 { Null, Text, Integer };
-        // A text is held once by the store of its cells (CellStore::texts), however many of them
-        // read it: a cell made or freed touches no text's count of holders, which the run's two
-        // threads would otherwise pass between them for every cell.
+        // A text is held once by the store of its cells (CellStore::texts, or one of the
+        // CellStore::holders), however many of them read it: a cell made or freed touches no
+        // text's count of holders, which the run's two threads would otherwise pass between them
+        // for every cell.
         const QString* text = nullptr;
         qlonglong number = 0;
         Kind kind = Null;
@@ -64,6 +65,9 @@ public:
     {
         std::vector<Cell> cells;
         std::vector<QString> texts;
+        // What else holds texts the cells read: the texts an answer's rows shared, held whole
+        // rather than each again here.
+        std::vector<std::shared_ptr<const void>> holders;
     };
     // The row whose cells start at `first` in `cells`.
     Record(QStringList names, std::shared_ptr<const CellStore> cells, qsizetype first)

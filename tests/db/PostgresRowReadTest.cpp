@@ -588,6 +588,38 @@ TEST_F(PostgresRowReadTest, QueriesSentAheadAnswerWhereTheyAreAskedFor)
     EXPECT_GT(asked[0], between);
 }
 
+// A reader that keeps the values of many rows holds the texts the rows shared, not each again:
+// they stay where the rows gave them after the rows, and the session's answer, are gone.
+TEST_F(PostgresRowReadTest, SharedTextsOutliveTheirRowsWhileHeld)
+{
+    const QStringList texts = {QStringLiteral("field"), QStringLiteral("a_longer_text_of_a_rule"),
+                               QStringLiteral("field"), QStringLiteral("x"), QStringLiteral("x")};
+    auto c = Connection::open(TestRepository::postgresAdminString());
+    std::shared_ptr<const void> held;
+    std::vector<const QString*> kept;
+    {
+        auto rows = c->queryWhole(QStringLiteral("select t from unnest(cast(? as text[])) with ordinality u(t, n) "
+                                                 "order by n"),
+                                  {QStringLiteral("{") + texts.join(QLatin1Char(',')) + QStringLiteral("}")});
+        EXPECT_EQ(rows.sharedTexts(), nullptr) << "shared before asked for";
+        rows.shareRepeatedTexts();
+        held = rows.sharedTexts();
+        std::vector<qorx::db::Rows::CellValue> cells(1);
+        while (rows.next()) {
+            rows.cells(0, cells);
+            kept.push_back(cells[0].kept);
+        }
+    }
+    c.reset();
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(kept.size(), size_t(texts.size()));
+    EXPECT_EQ(kept[0], kept[2]) << "a repeated text is held once";
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_NE(kept[i], nullptr) << "row " << i;
+        EXPECT_EQ(*kept[i], texts[qsizetype(i)]) << "row " << i;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rows handed on while being read
 

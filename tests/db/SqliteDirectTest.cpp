@@ -276,6 +276,37 @@ TEST_F(SqliteDirectTest, SharedRepeatedTextsAreTheTextsTheRowsHold)
     EXPECT_EQ(n, texts.size());
 }
 
+// A reader that keeps the values of many rows holds the texts the rows shared, not each again:
+// they stay where the rows gave them after the rows are gone.
+TEST_F(SqliteDirectTest, SharedTextsOutliveTheirRowsWhileHeld)
+{
+    m_c->exec(QStringLiteral("create table s (n integer, x text)"));
+    const QStringList texts = {QStringLiteral("field"), QStringLiteral("a_longer_text_of_a_rule"),
+                               QStringLiteral("field"), QStringLiteral("x"), QStringLiteral("x")};
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        m_c->exec(QStringLiteral("insert into s values (?, ?)"), {i, texts[i]});
+    std::shared_ptr<const void> held;
+    std::vector<const QString*> kept;
+    {
+        auto rows = m_c->queryWhole(QStringLiteral("select x from s order by n"));
+        EXPECT_EQ(rows.sharedTexts(), nullptr) << "shared before asked for";
+        rows.shareRepeatedTexts();
+        held = rows.sharedTexts();
+        std::vector<qorx::db::Rows::CellValue> cells(1);
+        while (rows.next()) {
+            rows.cells(0, cells);
+            kept.push_back(cells[0].kept);
+        }
+    }
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(kept.size(), size_t(texts.size()));
+    EXPECT_EQ(kept[0], kept[2]) << "a repeated text is held once";
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_NE(kept[i], nullptr) << "row " << i;
+        EXPECT_EQ(*kept[i], texts[qsizetype(i)]) << "row " << i;
+    }
+}
+
 TEST_F(SqliteDirectTest, AnEmptyResultStillNamesItsColumns)
 {
     auto rows = m_c->query(QStringLiteral("select i, x as \"Text\" from t where i = ?"), {99});

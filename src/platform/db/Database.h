@@ -365,6 +365,11 @@ public:
     // count one more holder of the text and one fewer of the one before. An engine whose cursor
     // reads its cells by other means gives each text as before.
     void shareRepeatedTexts();
+    // The texts the rows share, held for as long as the holder wants: a CellValue::kept text
+    // stays where it is while the holder lasts, also after the rows are gone, so that a reader
+    // that keeps the values of many rows points at those texts rather than holding each again.
+    // Null before shareRepeatedTexts, and for an engine whose cursor gives each text as before.
+    std::shared_ptr<const void> sharedTexts() const;
     int columnCount() const;
     QString columnName(int column) const;
     // SQLite: the type the column was declared with ("DATE", "TIMESTAMP" ...), upper-cased; empty

@@ -95,6 +95,8 @@ public:
     const QString* keep(int column, QByteArrayView bytes);
     // As takeAsciiText, with `text` the kept text of `bytes` when there is one.
     bool take(int column, QByteArrayView bytes, QString& text);
+    // The kept texts, for a holder that outlives the cursor (Rows::sharedTexts).
+    std::shared_ptr<const void> held() const { return m_texts; }
 
 private:
     static constexpr qsizetype MaxKept = 4096;
@@ -106,7 +108,8 @@ private:
         quint64 leading = 0; // its first eight bytes
     };
     std::vector<Slot> m_slots;
-    std::deque<QString> m_texts;          // the kept texts, never moved
+    // The kept texts, never moved; shared with the holders of cells that point at them.
+    std::shared_ptr<std::deque<QString>> m_texts = std::make_shared<std::deque<QString>>();
     std::vector<const QString*> m_lastIn; // by column: the text it gave last, or null
 };
 
@@ -158,6 +161,8 @@ public:
     virtual void cells(int from, std::span<Rows::CellValue> out) const;
     // Rows::shareRepeatedTexts.
     void shareRepeatedTexts();
+    // Rows::sharedTexts.
+    std::shared_ptr<const void> sharedTexts() const { return m_repeated ? m_repeated->held() : nullptr; }
 
     // The session ends its use of these rows (the connection closes or goes back to the pool):
     // whatever they still had is told now, and the rows read no further.

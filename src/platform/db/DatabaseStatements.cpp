@@ -186,11 +186,11 @@ const QString* RepeatedTexts::keep(int column, QByteArrayView bytes)
                                     bytes.data() + 8, size - 8)))
             return last = slot.text;
     }
-    if (qsizetype(m_texts.size()) == MaxKept || !isAsciiText(bytes.data(), bytes.size()))
+    if (qsizetype(m_texts->size()) == MaxKept || !isAsciiText(bytes.data(), bytes.size()))
         return nullptr;
-    const QString* kept = &m_texts.emplace_back(QString::fromLatin1(bytes));
+    const QString* kept = &m_texts->emplace_back(QString::fromLatin1(bytes));
     m_slots[at] = Slot{kept, hash, leading};
-    if (2 * m_texts.size() > m_slots.size()) {
+    if (2 * m_texts->size() > m_slots.size()) {
         std::vector<Slot> grown(m_slots.size() * 2);
         const size_t wider = grown.size() - 1;
         for (const Slot& slot : m_slots) {
@@ -427,6 +427,11 @@ void Rows::shareRepeatedTexts()
 {
     if (m_cursor)
         m_cursor->shareRepeatedTexts();
+}
+
+std::shared_ptr<const void> Rows::sharedTexts() const
+{
+    return m_cursor ? m_cursor->sharedTexts() : nullptr;
 }
 
 Rows::Cell Rows::cell(int column, QByteArrayView& utf8, qlonglong& number) const
