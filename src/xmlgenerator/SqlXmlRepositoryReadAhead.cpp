@@ -342,15 +342,18 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
     };
     const std::span<db::Rows::CellValue> values(row);
     while (rows.next()) {
-        rows.cells(0, values.first(1));
+        // A row is read in one call, but where its key columns follow the element's number: within
+        // one element they repeat what was read, so only the rest is read, the key columns keeping
+        // the element's first reading.
+        rows.cells(0, keysInRows ? values.first(1) : values);
         const qlonglong e =
             row[0].kind == db::Rows::Cell::Integer ? row[0].number : rows.value(0).toLongLong();
         const bool newTable = first || e != element;
         element = e;
-        // Within one element the key columns repeat what was read: only the rest is read, the
-        // key columns keeping the element's first reading.
-        const int readFrom = newTable || !keysInRows ? 1 : 4;
-        rows.cells(readFrom, values.subspan(size_t(readFrom)));
+        if (keysInRows) {
+            const int readFrom = newTable ? 1 : 4;
+            rows.cells(readFrom, values.subspan(size_t(readFrom)));
+        }
         if (newTable) {
             table = keysInRows ? Batch::tableOf(cellText(row[1]), cellText(row[2]), cellText(row[3]))
                                : elements->table(e);
