@@ -361,11 +361,12 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
                 keys = &(*elements->keyColumns)[elements->at(e)];
             first = false;
         }
-        if (!store || store->cells.size() + width > store->cells.capacity() ||
+        if (!store || store->used + width > store->room ||
             store->texts.size() + textsPerRow > store->texts.capacity()) {
             store = std::make_shared<Record::CellStore>();
             const size_t cellRoom = std::max(cellsPerBlock, width);
-            store->cells.reserve(cellRoom);
+            store->cells = std::make_unique_for_overwrite<Record::Cell[]>(cellRoom);
+            store->room = cellRoom;
             store->texts.reserve(std::max<size_t>(1, cellRoom / std::max<size_t>(1, width)) * textsPerRow);
             if (shared)
                 store->holders.push_back(shared);
@@ -373,10 +374,10 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
                 store->holders.push_back(elements->keyColumns);
             held.fill(Held{});
         }
-        const qsizetype at = qsizetype(store->cells.size());
+        const qsizetype at = qsizetype(store->used);
         const size_t textsAt = store->texts.size();
-        store->cells.resize(store->cells.size() + width);
-        Record::Cell* cells = store->cells.data() + at;
+        store->used += width;
+        Record::Cell* cells = store->cells.get() + at;
         for (size_t k = 0; k < given; ++k) {
             cells[k].text = &(*keys)[k];
             cells[k].kind = Record::Cell::Text;
@@ -388,7 +389,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             put(table, Record(layout.names, store, at), newTable);
             continue;
         }
-        store->cells.resize(size_t(at));
+        store->used = size_t(at);
         store->texts.resize(textsAt);
         held.fill(Held{});
         if (newTable && keysInRows) {

@@ -41,9 +41,12 @@ public:
         // CellStore::holders), however many of them read it: a cell made or freed touches no
         // text's count of holders, which the run's two threads would otherwise pass between them
         // for every cell.
-        const QString* text = nullptr;
-        qlonglong number = 0;
-        Kind kind = Null;
+        // Made by their reader, each assigned once: without values of their own until then, so
+        // that the room for a batch's cells is taken without writing each cell twice. Cell()
+        // is a NULL.
+        const QString* text;
+        qlonglong number;
+        Kind kind;
         QVariant variant() const
         {
             return kind == Text ? QVariant(*text) : kind == Integer ? QVariant(number) : QVariant();
@@ -63,7 +66,10 @@ public:
     // room it was made with, so that a cell and a text never move.
     struct CellStore
     {
-        std::vector<Cell> cells;
+        // Room for `room` cells, the first `used` of them made: the room is taken without
+        // writing the cells (see Cell).
+        std::unique_ptr<Cell[]> cells;
+        size_t used = 0, room = 0;
         std::vector<QString> texts;
         // What else holds texts the cells read: the texts an answer's rows shared, held whole
         // rather than each again here.
@@ -169,8 +175,11 @@ public:
         if (i < 0)
             return false;
         if (m_store) {
-            out = cellAt(i).number;
-            return cellAt(i).kind == Cell::Integer;
+            const Cell& c = cellAt(i);
+            if (c.kind != Cell::Integer)
+                return false;
+            out = c.number;
+            return true;
         }
         const QVariant& v = m_values.at(i);
         if (v.typeId() != QMetaType::LongLong)
