@@ -237,6 +237,12 @@ struct AssignStmt : Stmt
     ExprPtr target;
     ExprPtr value;
     bool isSet;
+    // Which of the interpreter's ways the statement takes, worked out from its shape at its first
+    // run, so that a row does not test it for each way in turn: appending to x's own text
+    // (AppendPlan), putting a piece in front of it ("x = a & x"), joining in a room (JoinPlan), or
+    // evaluating and storing.
+    enum class Path : unsigned char { Unknown, Append, Prepend, Join, General };
+    mutable Path path = Path::Unknown;
     mutable AppendPlan append;
     mutable JoinPlan join;
 };

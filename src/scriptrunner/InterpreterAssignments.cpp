@@ -208,6 +208,35 @@ void planJoin(const AssignStmt& a)
     plan.state = JoinPlan::State::Yes;
 }
 
+// Whether the statement is "x = a & x", whose a prependInPlace puts in front of x's text.
+bool isPrepend(const AssignStmt& a)
+{
+    if (a.isSet || a.target->kind != ExprKind::Name || a.value->kind != ExprKind::Binary)
+        return false;
+    const auto& join = static_cast<const BinaryExpr&>(*a.value);
+    const auto& target = static_cast<const NameExpr&>(*a.target);
+    if (join.op != BinaryOp::Concat || join.right->kind != ExprKind::Name || target.role != NameRole::Variable)
+        return false;
+    const auto& last = static_cast<const NameExpr&>(*join.right);
+    return last.role == NameRole::Variable && last.slot.frame == target.slot.frame &&
+           last.slot.index == target.slot.index;
+}
+
+// The first way that the statement's shape allows, in the order the ways are tried.
+AssignStmt::Path pathOf(const AssignStmt& a, const Program& program)
+{
+    using Path = AssignStmt::Path;
+    if (a.append.state == AppendPlan::State::Unknown)
+        planAppend(a, program);
+    if (a.append.state == AppendPlan::State::Yes)
+        return Path::Append;
+    if (isPrepend(a))
+        return Path::Prepend;
+    if (a.join.state == JoinPlan::State::Unknown)
+        planJoin(a);
+    return a.join.state == JoinPlan::State::Yes ? Path::Join : Path::General;
+}
+
 // The room of a statement under way (appendAfterCalls, joinInRoom), empty, one per statement that
 // a procedure it calls may nest; a room much larger than usual is let go afterwards, so that one
 // long text is not kept for good.
@@ -240,13 +269,10 @@ private:
 } // namespace
 
 // "x = x & a & b" appends a and b to the text x holds, where a copy of x would otherwise be made
-// for each row a loop builds. An error on the way leaves x as it was.
+// for each row a loop builds (a statement whose AppendPlan holds). An error on the way leaves x as
+// it was.
 bool Interpreter::appendInPlace(const AssignStmt& a)
 {
-    if (a.append.state == AppendPlan::State::Unknown)
-        planAppend(a, m_program);
-    if (a.append.state != AppendPlan::State::Yes)
-        return false;
     Value* target = slot(static_cast<const NameExpr&>(*a.target).slot);
     if (!target->isString())
         return false;
@@ -355,17 +381,10 @@ bool Interpreter::joinInRoom(const AssignStmt& a)
 // operand first, a is evaluated before x is read, whatever a does to x.
 bool Interpreter::prependInPlace(const AssignStmt& a)
 {
-    if (a.isSet || a.target->kind != ExprKind::Name || a.value->kind != ExprKind::Binary)
+    if (!isPrepend(a))
         return false;
     const auto& join = static_cast<const BinaryExpr&>(*a.value);
     const auto& target = static_cast<const NameExpr&>(*a.target);
-    if (join.op != BinaryOp::Concat || join.right->kind != ExprKind::Name ||
-        target.role != NameRole::Variable)
-        return false;
-    const auto& last = static_cast<const NameExpr&>(*join.right);
-    if (last.role != NameRole::Variable || last.slot.frame != target.slot.frame ||
-        last.slot.index != target.slot.index)
-        return false;
     Value front = eval(*join.left);
     Value* text = slot(target.slot);
     if (!text->isString() || front.isObject() || front.isArray()) {
@@ -388,8 +407,26 @@ bool Interpreter::prependInPlace(const AssignStmt& a)
 
 void Interpreter::execAssign(const AssignStmt& a)
 {
-    if (appendInPlace(a) || prependInPlace(a) || joinInRoom(a))
-        return;
+    using Path = AssignStmt::Path;
+    if (a.path == Path::Unknown)
+        a.path = pathOf(a, m_program);
+    switch (a.path) {
+    case Path::Append:
+        // x may hold no text at this run: the statement then takes the next way its shape allows.
+        if (appendInPlace(a) || prependInPlace(a) || joinInRoom(a))
+            return;
+        break;
+    case Path::Prepend:
+        if (prependInPlace(a))
+            return;
+        break;
+    case Path::Join:
+        if (joinInRoom(a))
+            return;
+        break;
+    case Path::Unknown:
+    case Path::General: break;
+    }
     Value v = eval(*a.value);
     try {
         if (a.isSet) {

@@ -150,6 +150,10 @@ const LanguageCase kCases[] = {
     {"AssigningANewTextLeavesAnotherHolderOfTheOldOne",
      "s = \"abc\" & \"d\"\nt = s\ns = \"x\" & \"y\"\nu = s\ns = s & \"z\"\nOut.Write s, t, u",
      "String:xyz,String:abcd,String:xy"},
+    // x that holds no text takes the general way, or the one for "x = a & x".
+    {"AppendingToWhatIsNoText",
+     "n = 5\nn = n & \"a\"\nu = Null\nu = u & Null\ne = e & \"b\"\nm = 1\nm = m & m\nOut.Write n, u, e, m",
+     "String:5a,Null,String:b,String:11"},
     {"AppendingANumberAndNullToAText", "s = \"a\"\ns = s & 1 & Null & 2.5\nOut.Write s", "String:a12.5"},
     // ... and where the right side reads a piece of the text itself, which it sees as it was.
     {"AppendingAPieceOfItselfUsesItsOldValue",
