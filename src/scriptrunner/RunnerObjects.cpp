@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace qorx::script {
@@ -18,15 +19,32 @@ namespace {
 // -1 when it holds none.
 qsizetype unwritable(QStringView text)
 {
-    const QChar* const begin = text.data();
-    const QChar* const end = begin + text.size();
-    for (const QChar* c = begin; c != end; ++c) {
-        const char16_t u = c->unicode();
-        // One comparison for most characters: below 14 (CR and LF among them) or beyond 255.
-        if (char16_t(u - 14) > 0xFF - 14 && (u == '\r' || u == '\n' || u > 0xFF))
-            return c - begin;
+    const char16_t* const chars = text.utf16();
+    const qsizetype size = text.size();
+    auto exactly = [chars](qsizetype from, qsizetype to) -> qsizetype {
+        for (qsizetype i = from; i < to; ++i)
+            if (chars[i] == '\r' || chars[i] == '\n' || chars[i] > 0xFF)
+                return i;
+        return -1;
+    };
+    // Every line of a data file is looked through: a block of characters is first asked, with no
+    // branch per character (which the compiler turns into one comparison of several at once),
+    // whether any lies below 14 (CR and LF among them) or beyond 255; only such a block is looked
+    // at character by character. The last block ends with the text, over characters already seen.
+    constexpr qsizetype kBlock = 32;
+    if (size < kBlock)
+        return exactly(0, size);
+    for (qsizetype start = 0;; start += kBlock) {
+        const qsizetype from = std::min(start, size - kBlock);
+        char16_t doubtful = 0;
+        for (qsizetype i = 0; i < kBlock; ++i)
+            doubtful |= char16_t(char16_t(chars[from + i] - 14) > 0xFF - 14);
+        if (doubtful != 0)
+            if (const qsizetype at = exactly(from, from + kBlock); at >= 0)
+                return at;
+        if (from + kBlock == size)
+            return -1;
     }
-    return -1;
 }
 
 // What the DB2 conversions give a byte or an enumeration value up to 255: the value's character
