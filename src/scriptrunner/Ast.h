@@ -82,6 +82,9 @@ struct ArgumentPlan
     enum class Pass : unsigned char { LeftOut, InPlace, ByReference, Evaluated };
     bool made = false;
     bool readOnly = false;
+    // Whether any argument is Evaluated: a call whose arguments all lie where they are needs no
+    // temporaries of its own.
+    bool evaluates = false;
     const Procedure* to = nullptr;
     std::vector<Pass> passes;
 };

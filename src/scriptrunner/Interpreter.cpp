@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace qorx::script {
 
@@ -149,7 +150,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s)
         for (const IfStmt::Branch& b : i.branches) {
             bool taken;
             try {
-                taken = ops::isTrue(eval(*b.condition));
+                taken = truth(*b.condition);
             } catch (const QorxError& e) {
                 located(e, b.condition->pos);
             }
@@ -209,7 +210,7 @@ Interpreter::Flow Interpreter::execDo(const DoStmt& d)
     using Test = DoStmt::Test;
     auto holds = [&] {
         try {
-            return ops::isTrue(eval(*d.condition));
+            return truth(*d.condition);
         } catch (const QorxError& e) {
             located(e, d.condition->pos);
         }
@@ -303,6 +304,78 @@ Value Interpreter::eval(const Expr& e)
     case ExprKind::Paren: return eval(*static_cast<const ParenExpr&>(e).inner);
     }
     return Value();
+}
+
+namespace {
+
+std::optional<ops::Comparison> comparisonOf(BinaryOp op)
+{
+    switch (op) {
+    case BinaryOp::Equal: return ops::Comparison::Equal;
+    case BinaryOp::NotEqual: return ops::Comparison::NotEqual;
+    case BinaryOp::Less: return ops::Comparison::Less;
+    case BinaryOp::Greater: return ops::Comparison::Greater;
+    case BinaryOp::LessEqual: return ops::Comparison::LessOrEqual;
+    case BinaryOp::GreaterEqual: return ops::Comparison::GreaterOrEqual;
+    default: return std::nullopt;
+    }
+}
+
+// Whether reading the expression can run nothing else: a constant or a variable.
+bool readsOnly(const Expr& e)
+{
+    return e.kind == ExprKind::Literal ||
+           (e.kind == ExprKind::Name && static_cast<const NameExpr&>(e).role == NameRole::Variable);
+}
+
+} // namespace
+
+// The conditions of a row's If and Do statements are mostly a comparison with a constant, "Err"
+// or "Not rs.EOF": each is answered without the operator's value, without a copy of a variable's
+// text that is only compared, and without asking Err's default member through the object.
+bool Interpreter::truth(const Expr& e)
+{
+    switch (e.kind) {
+    case ExprKind::Binary: {
+        const auto& b = static_cast<const BinaryExpr&>(e);
+        const std::optional<ops::Comparison> comparison = comparisonOf(b.op);
+        // Where the right operand reads only, nothing can change the left one while it is read.
+        if (!comparison || !readsOnly(*b.right))
+            break;
+        Value leftHolder;
+        Value rightHolder;
+        const Value& left = operand(*b.left, leftHolder);
+        const Value& right = operand(*b.right, rightHolder);
+        try {
+            return ops::isTrue(ops::compare(*comparison, left, right));
+        } catch (const QorxError& x) {
+            located(x, b.pos);
+        }
+        break;
+    }
+    case ExprKind::Unary: {
+        const auto& u = static_cast<const UnaryExpr&>(e);
+        if (u.op != UnaryOp::Not || u.operand->kind == ExprKind::Unary)
+            break;
+        Value holder;
+        const Value& v = operand(*u.operand, holder);
+        if (v.kind() == Value::Kind::Boolean)
+            return !v.boolean();
+        try {
+            return ops::isTrue(ops::logicalNot(v));
+        } catch (const QorxError& x) {
+            located(x, u.pos);
+        }
+        break;
+    }
+    case ExprKind::Name:
+        // Err's default member is its Number.
+        if (static_cast<const NameExpr&>(e).role == NameRole::ErrObject)
+            return m_err->number() != 0;
+        break;
+    default: break;
+    }
+    return ops::isTrue(eval(e));
 }
 
 // A constant's text or a variable's is not copied for a value that is only read: the copy counts
@@ -487,12 +560,26 @@ void makePlan(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan, const Proce
                 plan.passes[i] = Pass::ByReference;
         }
     }
+    plan.evaluates = std::find(plan.passes.begin(), plan.passes.end(), Pass::Evaluated) != plan.passes.end();
     plan.to = byRefTo;
     plan.readOnly = readOnly;
     plan.made = true;
 }
 
 } // namespace
+
+// Where an argument that is not Evaluated lies (null for one left out).
+Value* Interpreter::inPlace(const Expr* e, ArgumentPlan::Pass pass)
+{
+    using Pass = ArgumentPlan::Pass;
+    switch (pass) {
+    case Pass::InPlace: return const_cast<Value*>(&static_cast<const LiteralExpr&>(*e).value);
+    case Pass::ByReference: return slot(static_cast<const NameExpr&>(*e).slot);
+    case Pass::LeftOut:
+    case Pass::Evaluated: break;
+    }
+    return nullptr;
+}
 
 void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan, Arguments& args,
                            const Procedure* byRefTo, bool readOnly)
@@ -502,12 +589,10 @@ void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan
         makePlan(exprs, plan, byRefTo, readOnly);
     for (size_t i = 0; i < exprs.size(); ++i) {
         const Expr* e = exprs[i].get();
-        switch (plan.passes[i]) {
-        case Pass::LeftOut: args.slot(i) = nullptr; break;
-        case Pass::InPlace: args.slot(i) = const_cast<Value*>(&static_cast<const LiteralExpr&>(*e).value); break;
-        case Pass::ByReference: args.slot(i) = slot(static_cast<const NameExpr&>(*e).slot); break;
-        case Pass::Evaluated: args.hold(i, eval(*e)); break;
-        }
+        if (plan.passes[i] == Pass::Evaluated)
+            args.hold(i, eval(*e));
+        else
+            args.slot(i) = inPlace(e, plan.passes[i]);
     }
 }
 
@@ -523,6 +608,15 @@ Value Interpreter::evalCall(const CallExpr& c)
             return callProcedure(n.index, args.list(), n.pos);
         }
         case NameRole::Builtin: {
+            // IsNull(x), UCase(x), Space(16): a call whose arguments are all constants or
+            // variables hands them over where they lie, with no frame of temporaries to set up.
+            constexpr size_t kPlaced = 4;
+            if (c.plan.made && !c.plan.evaluates && c.plan.readOnly && !c.plan.to && c.args.size() <= kPlaced) {
+                Value* placed[kPlaced];
+                for (size_t i = 0; i < c.args.size(); ++i)
+                    placed[i] = inPlace(c.args[i].get(), c.plan.passes[i]);
+                return callBuiltin(n.index, ArgList{placed, int(c.args.size())}, n.pos);
+            }
             Arguments args(c.args.size());
             evalArgs(c.args, c.plan, args, nullptr, true);
             return callBuiltin(n.index, args.list(), n.pos);

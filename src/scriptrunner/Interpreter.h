@@ -87,6 +87,8 @@ private:
     Flow execDo(const DoStmt& d);
 
     Value eval(const Expr& e);
+    // Whether a condition holds, as isTrue(eval(e)) has it.
+    bool truth(const Expr& e);
     // The value of `e` where it lies when it is a constant or a variable, else evaluated into
     // `holder`: for a value only read before anything else runs.
     const Value& operand(const Expr& e, Value& holder);
@@ -98,6 +100,7 @@ private:
     Value objectOf(const MemberExpr& m);
     const Value& objectFor(const MemberExpr& m, const std::vector<ExprPtr>* args, Value& holder);
     const Value& unaliased(const Value& object, const ArgList& args, Value& holder);
+    Value* inPlace(const Expr* e, ArgumentPlan::Pass pass);
     void evalArgs(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan, Arguments& args, const Procedure* byRefTo,
                   bool readOnly = false);
     Value member(const Value& object, const MemberExpr& m, Access access, const ArgList& args, const Value* assigned);

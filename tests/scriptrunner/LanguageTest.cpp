@@ -275,6 +275,23 @@ const LanguageCase kCases[] = {
      "x = 2\nIf x = 1 Then\n y = \"a\"\nElseIf x = 2 Then\n y = \"b\"\nElse\n y = \"c\"\nEnd If\n"
      "If x = 2 Then z = 1 : w = 2 Else z = 3\nOut.Write y, z, w",
      "String:b,Long:1,Long:2"},
+    // A condition holds as the truth of its value: Null does not, Not of a number is bitwise, and
+    // Err holds while its Number is not 0.
+    {"ConditionsOfIfHoldAsTheirValues",
+     "n = Null\nIf n = 1 Then a = 1 Else a = 2\nIf Not 1 Then b = 1 Else b = 2\nIf Not Null Then c = 1 Else c = 2\n"
+     "If Not (1 = 1) Then d = 1 Else d = 2\ns = \"b\"\nt = \"a\"\nIf s > t Then e = 1 Else e = 2\n"
+     "If Len(s & t) >= 2 Then f = 1 Else f = 2\nIf -1 Then g = 1 Else g = 2\nOut.Write a, b, c, d, e, f, g",
+     "Long:2,Long:1,Long:2,Long:2,Long:1,Long:1,Long:1"},
+    {"IfErrHoldsWhileErrHasANumber",
+     "On Error Resume Next\nx = 1 / 0\nIf Err Then a = Err.Number\nErr.Clear\nIf Err Then b = 1 Else b = 2\n"
+     "If Not Err Then c = 1 Else c = 2\nOut.Write a, b, c",
+     "Long:11,Long:2,Long:1"},
+    {"DoWhileNotAMember",
+     "Set b = CreateObject(\"Test.Box\")\nb.Value = False\nDo While Not b.Value\n k = k + 1\n If k = 2 Then b.Value = True\n"
+     "Loop\nDo Until Not k < 5\n k = k + 1\nLoop\nOut.Write k",
+     "Long:5"},
+    {"AConditionComparingAnArrayIsATypeMismatch", "Dim a(1)\nIf a = 1 Then x = 1", "13 at 2:6"},
+    {"AConditionNegatingAnArrayIsATypeMismatch", "Dim a(1)\nx = 0\nIf Not a Then x = 1", "13 at 3:4"},
     {"SelectCaseWithColonAfterTheLabel",
      "Sub s(v)\nSelect Case v\nCase \"M\":\n\tr = 1\nCase \"F\", \"W\":\n\tr = 2\n"
      "Case Else\n\tr = 3\nEnd Select\nOut.Write r\nEnd Sub\ns \"M\"\ns \"W\"\ns \"X\"",
