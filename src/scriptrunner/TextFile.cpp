@@ -244,10 +244,19 @@ bool TextFileReader::nextDelimited(std::vector<TextField>& fields)
         for (;;) {
             // Through the text read so far without a check per character; the block is topped up
             // only where it ends.
-            const QChar* text = m_text.constData();
+            // The place is kept in a local while the characters are passed, not written back for
+            // each; a character above CR that is not the separator is passed by two comparisons.
+            const char16_t* text = reinterpret_cast<const char16_t*>(m_text.constData());
             const qsizetype end = m_text.size();
-            while (m_pos < end && text[m_pos] != sep && text[m_pos] != QLatin1Char('\n') && text[m_pos] != QLatin1Char('\r'))
-                ++m_pos;
+            const char16_t separator = sep.unicode();
+            qsizetype pos = m_pos;
+            while (pos < end) {
+                const char16_t u = text[pos];
+                if (u == separator || (u <= u'\r' && (u == u'\n' || u == u'\r')))
+                    break;
+                ++pos;
+            }
+            m_pos = pos;
             if (m_pos == end) {
                 if (!have())
                     break;
