@@ -131,66 +131,19 @@ Interpreter::Flow Interpreter::execBlock(const Block& block)
     return Flow::Normal;
 }
 
+// A dispatcher with nothing of its own to keep: each kind's work lies in a function of its own,
+// so that the statements of every row do not pay for the registers and cleanups of the largest.
 Interpreter::Flow Interpreter::exec(const Stmt& s)
 {
     switch (s.kind) {
-    case StmtKind::Dim:
-        for (const DimStmt::Item& item : static_cast<const DimStmt&>(s).items) {
-            if (item.upperBound < 0)
-                continue;
-            Value* v = slot(item.name->slot);
-            if (!v->isArray())
-                *v = Value::array(std::vector<Value>(size_t(item.upperBound) + 1));
-        }
-        return Flow::Normal;
+    case StmtKind::Dim: return execDim(static_cast<const DimStmt&>(s));
     case StmtKind::Assign: execAssign(static_cast<const AssignStmt&>(s)); return Flow::Normal;
     case StmtKind::Call: execCall(static_cast<const CallStmt&>(s)); return Flow::Normal;
-    case StmtKind::If: {
-        const auto& i = static_cast<const IfStmt&>(s);
-        for (const IfStmt::Branch& b : i.branches) {
-            bool taken;
-            try {
-                taken = truth(*b.condition);
-            } catch (const QorxError& e) {
-                located(e, b.condition->pos);
-            }
-            if (taken)
-                return execBlock(b.body);
-        }
-        return execBlock(i.elseBody);
-    }
-    case StmtKind::Select: {
-        const auto& sel = static_cast<const SelectStmt&>(s);
-        const Value subject = eval(*sel.subject);
-        for (const SelectStmt::Case& c : sel.cases) {
-            for (const ExprPtr& label : c.labels) {
-                bool hit;
-                Value holder;
-                try {
-                    hit = ops::matches(subject, operand(*label, holder));
-                } catch (const QorxError& e) {
-                    located(e, label->pos);
-                }
-                if (hit)
-                    return execBlock(c.body);
-            }
-        }
-        return execBlock(sel.elseBody);
-    }
+    case StmtKind::If: return execIf(static_cast<const IfStmt&>(s));
+    case StmtKind::Select: return execSelect(static_cast<const SelectStmt&>(s));
     case StmtKind::Do: return execDo(static_cast<const DoStmt&>(s));
     case StmtKind::For: return execFor(static_cast<const ForStmt&>(s));
-    case StmtKind::With: {
-        const auto& w = static_cast<const WithStmt&>(s);
-        Value* holder = slot(w.slot);
-        *holder = eval(*w.object);
-        // The block keeps the object it started with, whatever happens to the variable.
-        struct Release
-        {
-            Value* v;
-            ~Release() { *v = Value(); }
-        } release{holder};
-        return execBlock(w.body);
-    }
+    case StmtKind::With: return execWith(static_cast<const WithStmt&>(s));
     case StmtKind::Exit:
         switch (static_cast<const ExitStmt&>(s).what) {
         case ExitKind::Do: return Flow::ExitDo;
@@ -203,6 +156,65 @@ Interpreter::Flow Interpreter::exec(const Stmt& s)
         return Flow::Normal;
     }
     return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execDim(const DimStmt& d)
+{
+    for (const DimStmt::Item& item : d.items) {
+        if (item.upperBound < 0)
+            continue;
+        Value* v = slot(item.name->slot);
+        if (!v->isArray())
+            *v = Value::array(std::vector<Value>(size_t(item.upperBound) + 1));
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execIf(const IfStmt& i)
+{
+    for (const IfStmt::Branch& b : i.branches) {
+        bool taken;
+        try {
+            taken = truth(*b.condition);
+        } catch (const QorxError& e) {
+            located(e, b.condition->pos);
+        }
+        if (taken)
+            return execBlock(b.body);
+    }
+    return execBlock(i.elseBody);
+}
+
+Interpreter::Flow Interpreter::execSelect(const SelectStmt& sel)
+{
+    const Value subject = eval(*sel.subject);
+    for (const SelectStmt::Case& c : sel.cases) {
+        for (const ExprPtr& label : c.labels) {
+            bool hit;
+            Value holder;
+            try {
+                hit = ops::matches(subject, operand(*label, holder));
+            } catch (const QorxError& e) {
+                located(e, label->pos);
+            }
+            if (hit)
+                return execBlock(c.body);
+        }
+    }
+    return execBlock(sel.elseBody);
+}
+
+Interpreter::Flow Interpreter::execWith(const WithStmt& w)
+{
+    Value* holder = slot(w.slot);
+    *holder = eval(*w.object);
+    // The block keeps the object it started with, whatever happens to the variable.
+    struct Release
+    {
+        Value* v;
+        ~Release() { *v = Value(); }
+    } release{holder};
+    return execBlock(w.body);
 }
 
 Interpreter::Flow Interpreter::execDo(const DoStmt& d)
@@ -290,14 +302,11 @@ Value Interpreter::eval(const Expr& e)
 {
     if (m_stack.exhausted())
         fail(28, e.pos);
+    // A dispatcher with nothing of its own to keep, as exec is.
     switch (e.kind) {
     case ExprKind::Literal: return static_cast<const LiteralExpr&>(e).value;
     case ExprKind::Name: return nameValue(static_cast<const NameExpr&>(e));
-    case ExprKind::Member: {
-        const auto& m = static_cast<const MemberExpr&>(e);
-        Value holder;
-        return member(objectFor(m, nullptr, holder), m, Access::Get, ArgList{}, nullptr);
-    }
+    case ExprKind::Member: return evalMember(static_cast<const MemberExpr&>(e));
     case ExprKind::Call: return evalCall(static_cast<const CallExpr&>(e));
     case ExprKind::Unary: return evalUnary(static_cast<const UnaryExpr&>(e));
     case ExprKind::Binary: return evalBinary(static_cast<const BinaryExpr&>(e));
@@ -376,6 +385,12 @@ bool Interpreter::truth(const Expr& e)
     default: break;
     }
     return ops::isTrue(eval(e));
+}
+
+Value Interpreter::evalMember(const MemberExpr& m)
+{
+    Value holder;
+    return member(objectFor(m, nullptr, holder), m, Access::Get, ArgList{}, nullptr);
 }
 
 // A constant's text or a variable's is not copied for a value that is only read: the copy counts

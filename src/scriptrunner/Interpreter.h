@@ -77,6 +77,10 @@ private:
 
     Flow execBlock(const Block& block);
     Flow exec(const Stmt& s);
+    [[gnu::noinline]] Flow execDim(const DimStmt& d);
+    [[gnu::noinline]] Flow execIf(const IfStmt& i);
+    [[gnu::noinline]] Flow execSelect(const SelectStmt& sel);
+    [[gnu::noinline]] Flow execWith(const WithStmt& w);
     void execAssign(const AssignStmt& a);
     bool appendInPlace(const AssignStmt& a);
     bool appendAfterCalls(const AssignStmt& a);
@@ -92,6 +96,7 @@ private:
     // The value of `e` where it lies when it is a constant or a variable, else evaluated into
     // `holder`: for a value only read before anything else runs.
     const Value& operand(const Expr& e, Value& holder);
+    [[gnu::noinline]] Value evalMember(const MemberExpr& m);
     Value evalCall(const CallExpr& c);
     Value evalUnary(const UnaryExpr& u);
     Value evalBinary(const BinaryExpr& b);
