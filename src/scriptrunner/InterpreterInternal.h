@@ -2,7 +2,7 @@
 
 // Private to the Interpreter*.cpp files, which implement Interpreter.h between them: assignments,
 // with their fast paths that append to a variable's own text, in InterpreterAssignments.cpp, the
-// rest in Interpreter.cpp.
+// other statements in InterpreterStatements.cpp, expressions and calls in Interpreter.cpp.
 
 #include "Interpreter.h"
 
