@@ -413,12 +413,14 @@ void Interpreter::evalArgs(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan
     using Pass = ArgumentPlan::Pass;
     if (!plan.made || plan.to != byRefTo || plan.readOnly != readOnly)
         makePlan(exprs, plan, byRefTo, readOnly);
-    for (size_t i = 0; i < exprs.size(); ++i) {
+    const size_t count = exprs.size();
+    const Pass* passes = plan.passes.data();
+    for (size_t i = 0; i < count; ++i) {
         const Expr* e = exprs[i].get();
-        if (plan.passes[i] == Pass::Evaluated)
-            args.hold(i, eval(*e));
+        if (passes[i] == Pass::Evaluated)
+            args.hold(i, [&] { return eval(*e); });
         else
-            args.slot(i) = inPlace(e, plan.passes[i]);
+            args.slot(i) = inPlace(e, passes[i]);
     }
 }
 

@@ -63,15 +63,16 @@ public:
     Arguments(const Arguments&) = delete;
     Arguments& operator=(const Arguments&) = delete;
 
-    // Keeps an evaluated argument for the call and passes it.
-    void hold(size_t i, Value&& v)
+    // Keeps the value `make` gives for the call and passes it; a value of the few on the stack is
+    // made where it is kept, not moved there.
+    template <class Make> void hold(size_t i, Make&& make)
     {
         if (m_count > kInline) {
-            m_moreTemps[i] = std::move(v);
+            m_moreTemps[i] = make();
             m_moreSlots[i] = &m_moreTemps[i];
             return;
         }
-        m_slots[i] = new (m_room + i * sizeof(Value)) Value(std::move(v));
+        m_slots[i] = new (m_room + i * sizeof(Value)) Value(make());
         m_held |= 1u << i;
     }
     Value*& slot(size_t i) { return m_count > kInline ? m_moreSlots[i] : m_slots[i]; }
