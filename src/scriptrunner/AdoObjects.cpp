@@ -495,7 +495,7 @@ const std::vector<AdoRecordset::Member>& AdoRecordset::members()
 
 AdoField::AdoField(std::shared_ptr<RecordsetState> state, int column) : m_state(std::move(state)), m_column(column) {}
 
-Value AdoField::value() const
+const Value& AdoField::current() const
 {
     m_state->checkOpen();
     if (m_state->eof)
@@ -505,13 +505,18 @@ Value AdoField::value() const
     return m_state->current[size_t(m_column)];
 }
 
+Value AdoField::value() const
+{
+    return current();
+}
+
 BoundCall AdoField::bindCall(MemberId member, int argumentCount)
 {
     if (member != 0 || argumentCount != 0)
         return {};
-    return {
-        [](HostObject& field, const void*, const ArgList&) { return static_cast<AdoField&>(field).value(); },
-        nullptr};
+    return {[](HostObject& field, const void*, const ArgList&) { return static_cast<AdoField&>(field).value(); },
+            nullptr,
+            [](HostObject& field, const void*) { return &static_cast<AdoField&>(field).current(); }};
 }
 
 QString AdoField::name() const

@@ -102,6 +102,8 @@ public:
     BoundCall bindCall(MemberId member, int argumentCount) override;
 
     Value value() const;
+    // The value where the recordset keeps it, until it moves to another row.
+    const Value& current() const;
     QString name() const;
 
 private:

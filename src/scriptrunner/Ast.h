@@ -242,9 +242,10 @@ struct AssignStmt : Stmt
     bool isSet;
     // Which of the interpreter's ways the statement takes, worked out from its shape at its first
     // run, so that a row does not test it for each way in turn: appending to x's own text
-    // (AppendPlan), putting a piece in front of it ("x = a & x"), joining in a room (JoinPlan), or
+    // (AppendPlan), putting a piece in front of it ("x = a & x"), joining in a room (JoinPlan),
+    // copying a member's value where its object keeps it ("x = f.Value", BoundCall::peek), or
     // evaluating and storing.
-    enum class Path : unsigned char { Unknown, Append, Prepend, Join, General };
+    enum class Path : unsigned char { Unknown, Append, Prepend, Join, CopyMember, General };
     mutable Path path = Path::Unknown;
     mutable AppendPlan append;
     mutable JoinPlan join;

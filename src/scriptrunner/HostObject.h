@@ -39,6 +39,10 @@ struct BoundCall
 {
     Value (*call)(HostObject& object, const void* binding, const ArgList& args) = nullptr;
     const void* binding = nullptr;
+    // For a member read without arguments whose value the object keeps (a field's value of the
+    // current row): where that value lies, valid until the object next changes, so that
+    // "x = f.Value" copies it into x once; null where the class offers none. Fails as `call` does.
+    const Value* (*peek)(HostObject& object, const void* binding) = nullptr;
 };
 
 // An object the script reaches by name: the runner's objects, recordsets, fields, writers and the

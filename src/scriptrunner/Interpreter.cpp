@@ -29,9 +29,18 @@ void fail(long number, SourcePos pos, const QString& detail)
     throw ScriptError(number, text + where(pos), pos);
 }
 
+void placed(const ScriptError& e, SourcePos pos)
+{
+    if (e.pos().isKnown())
+        throw e;
+    const QString description = e.raisedByScript() ? e.description() : e.description() + where(pos);
+    throw ScriptError(e.number(), description, pos, e.source(), e.raisedByScript());
+}
+
 } // namespace detail
 
 using detail::fail;
+using detail::placed;
 using detail::where;
 
 namespace {
@@ -39,15 +48,6 @@ namespace {
 // Deep enough for any generated script; a runaway recursion stops with "Out of stack space", at
 // this depth or where the thread's stack runs short, whichever comes first.
 constexpr int kMaxDepth = 2000;
-
-// A ScriptError thrown without a place (a host object's, Err.Raise) gets the node's.
-[[noreturn]] void placed(const ScriptError& e, SourcePos pos)
-{
-    if (e.pos().isKnown())
-        throw e;
-    const QString description = e.raisedByScript() ? e.description() : e.description() + where(pos);
-    throw ScriptError(e.number(), description, pos, e.source(), e.raisedByScript());
-}
 
 } // namespace
 

@@ -86,6 +86,7 @@ private:
     bool appendAfterCalls(const AssignStmt& a);
     bool joinInRoom(const AssignStmt& a);
     bool prependInPlace(const AssignStmt& a);
+    bool copyMember(const AssignStmt& a);
     void execCall(const CallStmt& c);
     Flow execFor(const ForStmt& f);
     Flow execDo(const DoStmt& d);

@@ -234,7 +234,17 @@ AssignStmt::Path pathOf(const AssignStmt& a, const Program& program)
         return Path::Prepend;
     if (a.join.state == JoinPlan::State::Unknown)
         planJoin(a);
-    return a.join.state == JoinPlan::State::Yes ? Path::Join : Path::General;
+    if (a.join.state == JoinPlan::State::Yes)
+        return Path::Join;
+    // "x = f.Value", f a variable or the With block's object.
+    if (!a.isSet && a.target->kind == ExprKind::Name &&
+        static_cast<const NameExpr&>(*a.target).role == NameRole::Variable && a.value->kind == ExprKind::Member) {
+        const auto& m = static_cast<const MemberExpr&>(*a.value);
+        if (!m.object || (m.object->kind == ExprKind::Name &&
+                          static_cast<const NameExpr&>(*m.object).role == NameRole::Variable))
+            return Path::CopyMember;
+    }
+    return Path::General;
 }
 
 // The room of a statement under way (appendAfterCalls, joinInRoom), empty, one per statement that
@@ -405,6 +415,37 @@ bool Interpreter::prependInPlace(const AssignStmt& a)
     return true;
 }
 
+// "x = f.Value" copies the value of the current row's field into x's room where the recordset keeps
+// it, without a counted copy of it handed up through the member call and dropped after: a row reads
+// each of its fields so. Only where the member's call site has bound it for the object's class and
+// that class lets it be peeked at; anywhere else the general way evaluates the member, and meets
+// what is wrong with it.
+bool Interpreter::copyMember(const AssignStmt& a)
+{
+    const auto& m = static_cast<const MemberExpr&>(*a.value);
+    const Value& object = *slot(m.object ? static_cast<const NameExpr&>(*m.object).slot : m.withSlot);
+    if (!object.isObject() || !object.object())
+        return false;
+    HostObject& o = *object.object();
+    if (m.cache.key != o.bindingKey() || m.cache.arity != 0 || !m.cache.bound.peek)
+        return false;
+    const Value* value;
+    try {
+        value = m.cache.bound.peek(o, m.cache.bound.binding);
+    } catch (const QorxError& e) {
+        located(e, m.pos);
+    } catch (const ScriptError& e) {
+        detail::placed(e, m.pos);
+    }
+    if (value->isObject())
+        return false;
+    Value* to = slot(static_cast<const NameExpr&>(*a.target).slot);
+    if (to == value || (value->isString() && to->isString() && reuseText(to->string(), value->string())))
+        return true;
+    *to = *value;
+    return true;
+}
+
 void Interpreter::execAssign(const AssignStmt& a)
 {
     using Path = AssignStmt::Path;
@@ -422,6 +463,10 @@ void Interpreter::execAssign(const AssignStmt& a)
         break;
     case Path::Join:
         if (joinInRoom(a))
+            return;
+        break;
+    case Path::CopyMember:
+        if (copyMember(a))
             return;
         break;
     case Path::Unknown:

@@ -22,6 +22,8 @@ namespace detail {
 QString where(SourcePos pos);
 // Throws the run-time error `number` at `pos`, its text followed by ": " and `detail` when given.
 [[noreturn]] void fail(long number, SourcePos pos, const QString& detail = {});
+// Rethrows a ScriptError thrown without a place (a host object's, Err.Raise) with the node's.
+[[noreturn]] void placed(const ScriptError& e, SourcePos pos);
 
 } // namespace detail
 

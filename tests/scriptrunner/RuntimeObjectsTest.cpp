@@ -527,6 +527,36 @@ TEST_F(ScriptObjectsTest, RecordsetsReadForwardAndRefuseAMoveBeyondTheEnd)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Either BOF or EOF is True"))) << r.out.toStdString();
 }
 
+// A field's value read into a variable, through the field's variable or a With block, is the
+// current row's; past the end the read fails at the member and leaves the variable as it was, and
+// a variable that held the field itself takes its value.
+TEST_F(ScriptObjectsTest, AFieldsValueReadIntoAVariableIsTheCurrentRowsOrFailsPastTheEnd)
+{
+    const auto r = run(QStringLiteral("Set cn = CreateObject(\"ADODB.Connection\")\r\n"
+                                      "cn.Open \"%1\"\r\n"
+                                      "Set rs = cn.Execute(\"select cust_no, credit from customers where credit > 20\")\r\n"
+                                      "Set fld = rs.Fields(0)\r\n"
+                                      "v = fld.Value\r\n"
+                                      "With fld\r\n"
+                                      " w = .Value\r\n"
+                                      "End With\r\n"
+                                      "Set g = rs.Fields(1)\r\n"
+                                      "g = g.Value\r\n"
+                                      "g = g + 1\r\n"
+                                      "ObjLog.WriteLine v & \",\" & w & \",\" & g\r\n"
+                                      "rs.MoveNext\r\n"
+                                      "On Error Resume Next\r\n"
+                                      "v = fld.Value\r\n"
+                                      "ObjLog.WriteLine Err.Number & \",\" & v\r\n"
+                                      "On Error GoTo 0\r\n"
+                                      "v = fld.Value")
+                           .arg(m_db));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(log(), QStringLiteral("C2,C2,31\r\n3021,C2\r\n"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Error: Either BOF or EOF is True"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("(line 19, column 9)"))) << r.out.toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Values of an SQLite source
 
