@@ -108,18 +108,18 @@ std::optional<CheckedColumn> checkedColumnOf(const Expr& e, const Program& progr
                          isDb2Conversion(call->args[0].get())};
 }
 
-std::optional<Value> checkedColumn(const ArgList& args)
+bool checkedColumn(const ArgList& args)
 {
     const Value& value = args[0];
     const Value& separator = args[1];
     if (!separator.isString())
-        return std::nullopt;
+        return false;
     QString made;
     const QString* text = &made;
     switch (value.kind()) {
     case Value::Kind::Null:
         // Null & "" is the empty text, in which InStr finds nothing.
-        return value;
+        return true;
     case Value::Kind::String:
         text = &value.string();
         break;
@@ -131,22 +131,22 @@ std::optional<Value> checkedColumn(const ArgList& args)
         // The text of a number, a date or a truth value is made of letters, digits, blanks and
         // ".,:/+-" only: a separator with another character in it cannot be found there.
         if (!separator.string().isEmpty() && !writableInScalarText(separator.string()))
-            return value;
+            return true;
         made = ops::toString(value);
         break;
     case Value::Kind::Object:
     case Value::Kind::Array:
-        return std::nullopt;
+        return false;
     }
     // InStr from the first character: nothing in an empty text, an empty separator at once.
     if (text->isEmpty())
-        return value;
+        return true;
     // A separator of one character, as the generator writes them, is looked for as a character:
     // a text search would set up for a longer pattern for every field of every row.
     const QString& sep = separator.string();
     if (sep.isEmpty() || (sep.size() == 1 ? text->contains(sep.front()) : text->contains(sep)))
-        return std::nullopt;
-    return value;
+        return false;
+    return true;
 }
 
 } // namespace qorx::script

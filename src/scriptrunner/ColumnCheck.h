@@ -34,9 +34,10 @@ struct CheckedColumn
 };
 std::optional<CheckedColumn> checkedColumnOf(const Expr& e, const Program& program);
 
-// The function's value for these arguments when its text holds no separator; nothing when this
-// does not decide it (the separator is found or is not a plain text, the value is an object or an
-// array): the function's statements then run as written and raise the script's own error.
-std::optional<Value> checkedColumn(const ArgList& args);
+// Whether the function's value for these arguments is decided without its statements: it is then
+// its first argument, whose text holds no separator. False where this does not decide it (the
+// separator is found or is not a plain text, the value is an object or an array): the function's
+// statements then run as written and raise the script's own error.
+bool checkedColumn(const ArgList& args);
 
 } // namespace qorx::script

@@ -433,7 +433,7 @@ Value Interpreter::evalCall(const CallExpr& c)
         case NameRole::Procedure: {
             Arguments args(c.args.size());
             evalArgs(c.args, c.plan, args, m_program.procedures[size_t(n.index)].get());
-            return callProcedure(n.index, args.list(), n.pos);
+            return callProcedure(n.index, args, n.pos);
         }
         case NameRole::Builtin: {
             // IsNull(x), UCase(x), Space(16): a call whose arguments are all constants or
@@ -536,15 +536,24 @@ Value Interpreter::member(const Value& object, const MemberExpr& m, Access acces
     }
 }
 
+// A column check that its first argument passes gives that argument back: one evaluated for the
+// call is handed on, not copied and dropped, as the record writer checks most fields of a row so.
+Value Interpreter::callProcedure(int procedureIndex, Arguments& args, SourcePos pos)
+{
+    const Procedure& p = *m_program.procedures[size_t(procedureIndex)];
+    if (shortcutOf(p) == Procedure::Shortcut::ColumnCheck && m_depth < kMaxDepth && !m_stack.exhausted() &&
+        checkedColumn(args.list()))
+        return args.take(0);
+    return callProcedure(procedureIndex, args.list(), pos);
+}
+
 Value Interpreter::callProcedure(int procedureIndex, const ArgList& args, SourcePos pos)
 {
     const Procedure& p = *m_program.procedures[size_t(procedureIndex)];
     if (m_depth >= kMaxDepth || m_stack.exhausted())
         fail(28, pos);
-    if (shortcutOf(p) == Procedure::Shortcut::ColumnCheck) {
-        if (std::optional<Value> checked = checkedColumn(args))
-            return std::move(*checked);
-    }
+    if (shortcutOf(p) == Procedure::Shortcut::ColumnCheck && checkedColumn(args))
+        return args[0];
     Frame frame;
     frame.storage.resize(p.localCount);
     frame.refs.resize(p.localCount);

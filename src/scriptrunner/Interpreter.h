@@ -111,6 +111,7 @@ private:
                   bool readOnly = false);
     Value member(const Value& object, const MemberExpr& m, Access access, const ArgList& args, const Value* assigned);
     Value index(const Value& target, const ArgList& args, Access access, const Value* assigned, SourcePos pos);
+    Value callProcedure(int procedureIndex, Arguments& args, SourcePos pos);
     Value callProcedure(int procedureIndex, const ArgList& args, SourcePos pos);
     Value callBuiltin(int builtinIndex, const ArgList& args, SourcePos pos);
 

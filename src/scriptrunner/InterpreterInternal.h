@@ -52,15 +52,15 @@ class Interpreter::Arguments
 public:
     explicit Arguments(size_t count) : m_count(count)
     {
-        if (count > kInline) {
-            m_moreSlots = std::make_unique<Value*[]>(count);
-            m_moreTemps = std::make_unique<Value[]>(count);
-        }
+        if (count > kInline)
+            m_more = std::make_unique<More>(count);
     }
+    // Most calls hold one temporary or none: only those held are dropped, by a function of their
+    // own, so that the frame of every call is given up in a few instructions.
     ~Arguments()
     {
-        for (; m_held != 0; m_held &= m_held - 1)
-            std::launder(reinterpret_cast<Value*>(m_room + std::countr_zero(m_held) * sizeof(Value)))->~Value();
+        if (m_held != 0)
+            dropHeld();
     }
     Arguments(const Arguments&) = delete;
     Arguments& operator=(const Arguments&) = delete;
@@ -69,26 +69,46 @@ public:
     // made where it is kept, not moved there.
     template <class Make> void hold(size_t i, Make&& make)
     {
-        if (m_count > kInline) {
-            m_moreTemps[i] = make();
-            m_moreSlots[i] = &m_moreTemps[i];
+        if (m_more) {
+            m_more->temps[i] = make();
+            m_more->places[i] = &m_more->temps[i];
             return;
         }
         m_slots[i] = new (m_room + i * sizeof(Value)) Value(make());
         m_held |= 1u << i;
     }
-    Value*& slot(size_t i) { return m_count > kInline ? m_moreSlots[i] : m_slots[i]; }
-    ArgList list() { return ArgList{m_count > kInline ? m_moreSlots.get() : m_slots, int(m_count)}; }
+    Value*& slot(size_t i) { return m_more ? m_more->places[i] : m_slots[i]; }
+    // Argument i's value for the caller: a temporary of the call's is moved out, anything else
+    // copied (Empty for one left out).
+    Value take(size_t i)
+    {
+        if (!m_more && (m_held >> i & 1u) != 0)
+            return std::move(*m_slots[i]);
+        return list()[int(i)];
+    }
+    ArgList list() { return ArgList{m_more ? m_more->places.get() : m_slots, int(m_count)}; }
 
 private:
     static constexpr size_t kInline = 4;
+    // The slots and temporaries of a call with more arguments than the stack keeps.
+    struct More
+    {
+        explicit More(size_t count) : places(std::make_unique<Value*[]>(count)), temps(std::make_unique<Value[]>(count)) {}
+        std::unique_ptr<Value*[]> places;
+        std::unique_ptr<Value[]> temps;
+    };
+    void dropHeld()
+    {
+        for (; m_held != 0; m_held &= m_held - 1)
+            std::launder(reinterpret_cast<Value*>(m_room + std::countr_zero(m_held) * sizeof(Value)))->~Value();
+    }
+
     size_t m_count;
     unsigned m_held = 0;
     // Each set by the call's evalArgs before it is read.
     Value* m_slots[kInline];
     alignas(Value) unsigned char m_room[kInline * sizeof(Value)];
-    std::unique_ptr<Value*[]> m_moreSlots;
-    std::unique_ptr<Value[]> m_moreTemps;
+    std::unique_ptr<More> m_more;
 };
 
 } // namespace qorx::script

@@ -243,6 +243,11 @@ const LanguageCase kCases[] = {
      "RecordColumnValue(b, \"|\", \"t.i\"), RecordColumnValue(-1E-7, \"|\", \"t.j\")",
      "String:ab,Double:2.5,Long:7,Date:2/11/2003 1:05:00 "
      "PM,Empty,Null,Boolean:True,String:,String:x,Double:-1E-07"},
+    {"ColumnCheckGivesAValueEvaluatedForItBack",
+     COLUMN_CHECK
+     "s = \"ab\"\nx = RecordColumnValue(s & \"c\", \"|\", \"t.a\")\ny = RecordColumnValue(Mid(s, 2), \"|\", \"t.b\")\n"
+     "z = RecordColumnValue(s, \"|\", \"t.c\") & RecordColumnValue(1 + 1, \"|\", \"t.d\")\nOut.Write x, y, z, s",
+     "String:abc,String:b,String:ab2,String:ab"},
     {"ColumnCheckRaisesTheScriptsErrorWhereTheSeparatorStands",
      COLUMN_CHECK
      "On Error Resume Next\n"
