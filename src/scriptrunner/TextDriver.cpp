@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -430,6 +431,9 @@ TextScan::TextScan(const QString& path, TextFileSchema schema, std::vector<int> 
       m_shownName(QFileInfo(path).fileName())
 {
     m_reader = std::make_unique<TextFileReader>(path, m_schema, m_shownName);
+    std::vector<int> sorted = m_columns;
+    std::sort(sorted.begin(), sorted.end());
+    m_swapTexts = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 TextScan::~TextScan() = default;
@@ -462,7 +466,13 @@ bool TextScan::next(std::vector<Value>& values, std::vector<QString>& faults)
         }
         const TextColumn::Type type = m_schema.columns[c].type;
         if (type == TextColumn::Type::Text || type == TextColumn::Type::Memo) {
-            // Copied into the value's room of the row before, so that the reader keeps the field's.
+            // The field's room and the value's are swapped where each column is read once: the
+            // reader writes the next row's field into the room the value had, and no field is
+            // copied twice. Else it is copied into the value's room of the row before.
+            if (m_swapTexts && values[i].isString()) {
+                std::swap(values[i].string(), *m_fields[c]);
+                continue;
+            }
             if (!values[i].isString() || !copyIntoRoom(values[i].string(), *m_fields[c]))
                 values[i] = Value(*m_fields[c]);
             continue;

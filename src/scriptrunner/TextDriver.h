@@ -42,6 +42,8 @@ private:
     QStringList m_names;
     QString m_shownName;
     std::vector<TextField> m_fields;
+    // Whether no column is listed twice, so that a field's text can be handed to its value.
+    bool m_swapTexts = false;
 };
 
 // The stand-in of the text data driver: a query names its flat files as "[name#ext]" (the file

@@ -281,6 +281,23 @@ TEST_F(TextDriverTest, NumbersAndDatesOfEveryFormReadTheSameRecordByRecord)
         << lines[9].toStdString();
 }
 
+// Read record by record, each row gives its own texts, however long the row before was, also for
+// a column the query lists twice.
+TEST_F(TextDriverTest, EachRecordGivesItsOwnTextsAlsoForAColumnListedTwice)
+{
+    write(QStringLiteral("Schema.ini"), "[t.csv]\r\nFormat=CSVDelimited\r\nCol1=t_a Text\r\nCol2=t_b Text\r\n");
+    write(QStringLiteral("t.csv"), "abcdef,x\r\ng,yyyyyyyy\r\n,\"q,\"\"q\"\r\nhh,\r\n");
+    const QString expected = QStringLiteral("String:abcdef String:x String:abcdef \n"
+                                            "String:g String:yyyyyyyy String:g \n"
+                                            "Null: String:q,\"q Null: \n"
+                                            "String:hh Null: String:hh \n");
+    EXPECT_EQ(rows(QStringLiteral("select t_a, t_b, t_a from [t#csv]")), expected);
+    EXPECT_EQ(rows(QStringLiteral("select t_a, t_b, t_a from [t#csv] where 1 = 1")), expected);
+    EXPECT_EQ(rows(QStringLiteral("select t_b, t_a from [t#csv]")),
+              QStringLiteral("String:x String:abcdef \nString:yyyyyyyy String:g \nString:q,\"q Null: \n"
+                             "Null: String:hh \n"));
+}
+
 TEST_F(TextDriverTest, TheScriptsStatementsCannotWrite)
 {
     write(QStringLiteral("Schema.ini"), "[a.csv]\r\nFormat=CSVDelimited\r\nCol1=a_x Text\r\n");
