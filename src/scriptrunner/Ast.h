@@ -115,6 +115,19 @@ enum class BinaryOp {
     And, Or, Xor
 };
 
+// How a chain "a & b & ..." joins its pieces in a room of its own, worked out at its first run:
+// "x = a & b & ..." (a not x) hands that room to x (AssignStmt::join), a chain of constants and
+// variables anywhere else gives a text that shares it (BinaryExpr::join). `pieces` are the
+// operands, leftmost first.
+struct BinaryExpr;
+struct JoinPlan
+{
+    enum class State { Unknown, No, Yes };
+    State state = State::Unknown;
+    std::vector<const Expr*> pieces;
+    std::vector<const BinaryExpr*> joins; // the "&" after each piece but the first
+};
+
 struct BinaryExpr : Expr
 {
     BinaryExpr(BinaryOp o, ExprPtr l, ExprPtr r, SourcePos p) : Expr(ExprKind::Binary, p), op(o), left(std::move(l)), right(std::move(r)) {}
@@ -122,6 +135,9 @@ struct BinaryExpr : Expr
     BinaryOp op;
     ExprPtr left;
     ExprPtr right;
+    // For the top "&" of a chain whose pieces are all constants or variables.
+    mutable JoinPlan join;
+    mutable QString room;
 };
 
 // A chain of operators is a tree as deep as the chain is long: the left operands of an "&" chain,
@@ -222,16 +238,6 @@ struct AppendPlan
     std::vector<const BinaryExpr*> chain; // innermost "&" first
     std::vector<const NameExpr*> reads;
     std::vector<Slot> withSlots;
-};
-
-// How "x = a & b & ..." (a not x) joins its pieces in a room of its own and hands that room to x:
-// worked out at the statement's first run. `pieces` are the operands, leftmost first.
-struct JoinPlan
-{
-    enum class State { Unknown, No, Yes };
-    State state = State::Unknown;
-    std::vector<const Expr*> pieces;
-    std::vector<const BinaryExpr*> joins; // the "&" after each piece but the first
 };
 
 struct AssignStmt : Stmt

@@ -248,10 +248,70 @@ Value Interpreter::evalUnary(const UnaryExpr& u)
     return v;
 }
 
+namespace {
+
+// Fills a plan for a chain "a & b & ..." of constants and variables (see JoinPlan), or says that
+// the chain is none.
+void planPieces(const BinaryExpr& b)
+{
+    JoinPlan& plan = b.join;
+    plan.state = JoinPlan::State::No;
+    std::vector<const BinaryExpr*> chain{&b};
+    while (chain.back()->left->kind == ExprKind::Binary)
+        chain.push_back(static_cast<const BinaryExpr*>(chain.back()->left.get()));
+    for (const BinaryExpr* link : chain)
+        if (link->op != BinaryOp::Concat || !readsOnly(*link->right))
+            return;
+    if (!readsOnly(*chain.back()->left))
+        return;
+    std::reverse(chain.begin(), chain.end());
+    plan.pieces.push_back(chain.front()->left.get());
+    for (const BinaryExpr* link : chain)
+        plan.pieces.push_back(link->right.get());
+    plan.joins = std::move(chain);
+    plan.state = JoinPlan::State::Yes;
+}
+
+} // namespace
+
+// A chain of "&" over constants and variables (a lookup's condition, "code = '" & x & "'") joins
+// its pieces in a room of its own, which the text it gives shares: once that text is dropped, as
+// an argument is after its call, the next run joins in the same room instead of making a text for
+// each operator of each row. Nothing runs while the pieces are read, so the room is not in use by
+// another run of the chain. Null when every piece is Null, as "&" gives it.
+Value Interpreter::joinPieces(const BinaryExpr& b)
+{
+    constexpr qsizetype kMostRoom = 4096;
+    QString& room = b.room;
+    if (!room.isDetached() || room.capacity() > kMostRoom)
+        room = QString();
+    room.resize(0);
+    const std::vector<const Expr*>& pieces = b.join.pieces;
+    bool allNull = true;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Value unused;
+        const Value& piece = operand(*pieces[i], unused);
+        try {
+            ops::appendText(room, piece);
+        } catch (const QorxError& e) {
+            // The first piece is the left operand of the first "&", whose place an error takes.
+            located(e, b.join.joins[i == 0 ? 0 : i - 1]->pos);
+        }
+        allNull = allNull && piece.isNull();
+    }
+    return allNull ? Value::null() : Value(room);
+}
+
 // "a & b & c ..." leans left as deep as it is long: the operators are applied in a loop from the
 // innermost out, each left operand before its right one as always.
 Value Interpreter::evalBinary(const BinaryExpr& b)
 {
+    if (b.op == BinaryOp::Concat) {
+        if (b.join.state == JoinPlan::State::Unknown)
+            planPieces(b);
+        if (b.join.state == JoinPlan::State::Yes)
+            return joinPieces(b);
+    }
     QVarLengthArray<const BinaryExpr*, 16> chain{&b};
     while (chain.back()->left->kind == ExprKind::Binary)
         chain.push_back(static_cast<const BinaryExpr*>(chain.back()->left.get()));

@@ -101,6 +101,7 @@ private:
     Value evalCall(const CallExpr& c);
     Value evalUnary(const UnaryExpr& u);
     Value evalBinary(const BinaryExpr& b);
+    Value joinPieces(const BinaryExpr& b);
     Value apply(const BinaryExpr& b, Value left, const Value& right);
     Value nameValue(const NameExpr& n);
     Value objectOf(const MemberExpr& m);

@@ -212,6 +212,14 @@ const LanguageCase kCases[] = {
     {"JoiningNullsOnlyGivesNull", "s = \"a\"\ns = Null & Null\nt = 1\nt = Null & Null & 2\nOut.Write s, t",
      "Null,String:2"},
     {"JoiningAnArrayIsATypeMismatch", "Dim a(1)\ns = \"x\"\ns = \"y\" & a", "13 at 3:9"},
+    // A chain of constants and variables gives a text of its own each time it runs, which a
+    // variable that keeps it still holds after the next run; Null only when every piece is Null.
+    {"ATextJoinedAgainLeavesTheOneKeptBefore",
+     "Function keep(v)\n keep = v\nEnd Function\nFor i = 1 To 3\n s = keep(\"<\" & i & \">\")\n t = t & s\n"
+     " If i = 1 Then first = s\nNext\nb = Null\nOut.Write first, t, \"k\" & s & b & 1.5 & 2, b & Null, b & 7",
+     "String:<1>,String:<1><2><3>,String:k<3>1.52,Null,String:7"},
+    {"AnArrayInAJoinIsATypeMismatch", "Dim a(1)\nOut.Write \"y\" & a", "13 at 2:15"},
+    {"AnArrayFirstInAJoinIsATypeMismatch", "Dim a(1)\nOut.Write a & \"y\" & \"z\"", "13 at 2:13"},
     // Procedures
     {"ArgumentsPassByReferenceByDefault", "Sub s(a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:2"},
     {"ByValCopies", "Sub s(ByVal a)\n a = 2\nEnd Sub\nx = 1\ns x\nOut.Write x", "Long:1"},
