@@ -204,21 +204,6 @@ Value Interpreter::evalMember(const MemberExpr& m)
     return member(objectFor(m, nullptr, holder), m, Access::Get, ArgList{}, nullptr);
 }
 
-// A constant's text or a variable's is not copied for a value that is only read: the copy counts
-// one more holder of the text and one fewer after, for every operand of every row.
-const Value& Interpreter::operand(const Expr& e, Value& holder)
-{
-    if (e.kind == ExprKind::Literal)
-        return static_cast<const LiteralExpr&>(e).value;
-    if (e.kind == ExprKind::Name) {
-        const auto& n = static_cast<const NameExpr&>(e);
-        if (n.role == NameRole::Variable)
-            return *slot(n.slot);
-    }
-    holder = eval(e);
-    return holder;
-}
-
 Value Interpreter::nameValue(const NameExpr& n)
 {
     switch (n.role) {

@@ -44,6 +44,22 @@ inline Value* Interpreter::slot(const Slot& s)
     return s.frame == Slot::Frame::Global ? &m_globals[size_t(s.index)] : m_frame->refs[s.index];
 }
 
+// A constant's text or a variable's is not copied for a value that is only read: the copy counts
+// one more holder of the text and one fewer after, for every operand of every row. Inline, as slot
+// is: it is asked for most operands of most statements.
+inline const Value& Interpreter::operand(const Expr& e, Value& holder)
+{
+    if (e.kind == ExprKind::Literal)
+        return static_cast<const LiteralExpr&>(e).value;
+    if (e.kind == ExprKind::Name) {
+        const auto& n = static_cast<const NameExpr&>(e);
+        if (n.role == NameRole::Variable)
+            return *slot(n.slot);
+    }
+    holder = eval(e);
+    return holder;
+}
+
 // The argument slots of one call; a few live on the stack. A temporary is made only for an
 // argument that is evaluated: a constant or a variable is handed over where it lies, and a call is
 // made for most fields of most rows.
