@@ -4,6 +4,7 @@
 // row at a time), column names, and the refusal of a column the result does not have; and what
 // reaches the server for a value must be what the driver sends.
 
+#include "KeptTexts.h"
 #include "QorxError.h"
 #include "QtPrinters.h"
 #include "SeenValue.h"
@@ -28,6 +29,10 @@ namespace {
 
 using qorx::test::Seen;
 using qorx::test::seen;
+using qorx::test::KeptTexts;
+using qorx::test::keepTexts;
+using qorx::test::expectKeptTexts;
+using qorx::test::kRepeatingTexts;
 using qorx::test::throughDriver;
 
 // Every reading of one value through the gateway.
@@ -592,32 +597,16 @@ TEST_F(PostgresRowReadTest, QueriesSentAheadAnswerWhereTheyAreAskedFor)
 // they stay where the rows gave them after the rows, and the session's answer, are gone.
 TEST_F(PostgresRowReadTest, SharedTextsOutliveTheirRowsWhileHeld)
 {
-    const QStringList texts = {QStringLiteral("field"), QStringLiteral("a_longer_text_of_a_rule"),
-                               QStringLiteral("field"), QStringLiteral("x"), QStringLiteral("x")};
     auto c = Connection::open(TestRepository::postgresAdminString());
-    std::shared_ptr<const void> held;
-    std::vector<const QString*> kept;
+    KeptTexts k;
     {
         auto rows = c->queryWhole(QStringLiteral("select t from unnest(cast(? as text[])) with ordinality u(t, n) "
                                                  "order by n"),
-                                  {QStringLiteral("{") + texts.join(QLatin1Char(',')) + QStringLiteral("}")});
-        EXPECT_EQ(rows.sharedTexts(), nullptr) << "shared before asked for";
-        rows.shareRepeatedTexts();
-        held = rows.sharedTexts();
-        std::vector<qorx::db::Rows::CellValue> cells(1);
-        while (rows.next()) {
-            rows.cells(0, cells);
-            kept.push_back(cells[0].kept);
-        }
+                                  {QStringLiteral("{") + kRepeatingTexts.join(QLatin1Char(',')) + QStringLiteral("}")});
+        k = keepTexts(rows);
     }
     c.reset();
-    ASSERT_NE(held, nullptr);
-    ASSERT_EQ(kept.size(), size_t(texts.size()));
-    EXPECT_EQ(kept[0], kept[2]) << "a repeated text is held once";
-    for (size_t i = 0; i < kept.size(); ++i) {
-        ASSERT_NE(kept[i], nullptr) << "row " << i;
-        EXPECT_EQ(*kept[i], texts[qsizetype(i)]) << "row " << i;
-    }
+    expectKeptTexts(k);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // readers see must be what Qt's driver gives for the same statement: value types, null-ness,
 // texts, column names, errors, and the values a parameter of each type stores.
 
+#include "KeptTexts.h"
 #include "QorxError.h"
 #include "QtPrinters.h"
 #include "RepositorySchema.h"
@@ -33,6 +34,10 @@ namespace {
 
 using qorx::test::Seen;
 using qorx::test::seen;
+using qorx::test::KeptTexts;
+using qorx::test::keepTexts;
+using qorx::test::expectKeptTexts;
+using qorx::test::kRepeatingTexts;
 using qorx::test::throughDriver;
 
 class SqliteDirectTest : public ::testing::Test
@@ -281,30 +286,14 @@ TEST_F(SqliteDirectTest, SharedRepeatedTextsAreTheTextsTheRowsHold)
 TEST_F(SqliteDirectTest, SharedTextsOutliveTheirRowsWhileHeld)
 {
     m_c->exec(QStringLiteral("create table s (n integer, x text)"));
-    const QStringList texts = {QStringLiteral("field"), QStringLiteral("a_longer_text_of_a_rule"),
-                               QStringLiteral("field"), QStringLiteral("x"), QStringLiteral("x")};
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        m_c->exec(QStringLiteral("insert into s values (?, ?)"), {i, texts[i]});
-    std::shared_ptr<const void> held;
-    std::vector<const QString*> kept;
+    for (qsizetype i = 0; i < kRepeatingTexts.size(); ++i)
+        m_c->exec(QStringLiteral("insert into s values (?, ?)"), {i, kRepeatingTexts[i]});
+    KeptTexts k;
     {
         auto rows = m_c->queryWhole(QStringLiteral("select x from s order by n"));
-        EXPECT_EQ(rows.sharedTexts(), nullptr) << "shared before asked for";
-        rows.shareRepeatedTexts();
-        held = rows.sharedTexts();
-        std::vector<qorx::db::Rows::CellValue> cells(1);
-        while (rows.next()) {
-            rows.cells(0, cells);
-            kept.push_back(cells[0].kept);
-        }
+        k = keepTexts(rows);
     }
-    ASSERT_NE(held, nullptr);
-    ASSERT_EQ(kept.size(), size_t(texts.size()));
-    EXPECT_EQ(kept[0], kept[2]) << "a repeated text is held once";
-    for (size_t i = 0; i < kept.size(); ++i) {
-        ASSERT_NE(kept[i], nullptr) << "row " << i;
-        EXPECT_EQ(*kept[i], texts[qsizetype(i)]) << "row " << i;
-    }
+    expectKeptTexts(k);
 }
 
 TEST_F(SqliteDirectTest, AnEmptyResultStillNamesItsColumns)
