@@ -6,6 +6,8 @@
 #include "XmlCheck.h"
 #include "XmlRepository.h"
 
+#include <cstring>
+
 namespace qorx::xmlgen {
 
 namespace {
@@ -39,15 +41,15 @@ const QString& upperCased(const QString& text, QString& buffer)
     return text;
 }
 
-// Whether two short texts (codes) are the same, compared in place.
+// Whether two short texts (codes) are the same, compared in place: a text shared with the one
+// kept is the same without a look at its characters.
 bool sameText(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    if (a.data() == b.data())
+        return true;
+    return std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
 }
 
 // The details of a field without a domain: empty texts.
@@ -177,16 +179,16 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                     return false;
             }
             // The domain as this section keeps it (a table's fields share a few), not a copy per field.
-            const DomainDetails* found = &noDomain();
             const QString& domainCode = row.textIn(atDomain, domainRead);
-            if (!onlyBlanks(domainCode) && !(found = knownDomain(appl, domainCode)))
+            RecentDomain* recent = nullptr;
+            if (!onlyBlanks(domainCode) && !(recent = recentDomain(appl, domainCode)))
                 return false;
-            const DomainDetails& domain = *found;
+            const DomainDetails& domain = recent ? *recent->details : noDomain();
             const QString& upperName = upperCased(name, upperNameBuffer);
             const QString& upperChildren = upperCased(children, upperChildrenBuffer);
             m_fieldsSure = m_fieldsSure && domain.plainValues && surelyXmlName(upperName) &&
-                           surelyPlainXmlValue(domainCode) && surelyPlainXmlValue(comb) &&
-                           surelyPlainXmlValue(upperChildren);
+                           (recent ? recent->plainCode : surelyPlainXmlValue(domainCode)) &&
+                           surelyPlainXmlValue(comb) && surelyPlainXmlValue(upperChildren);
             appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.fieldAttributes);
             if (flagIs(comb, QLatin1StringView("N"))) {
                 runGuarded(m_ctx, [&] {
@@ -194,11 +196,28 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                         throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
                                         QStringLiteral("Invalid use of Null: depth of the field ") + code +
                                             QLatin1Char('.') + name);
-                    storeFieldDetails(m_ctx.fieldDetails, toInt16(row.wholeNumberIn(atDepth)),
-                                      name, domainCode, vb::Trim(row.textIn(atInitial, initialRead)), domain.type,
+                    const qint16 depth = toInt16(row.wholeNumberIn(atDepth));
+                    // The initial value as the domain's fields start from it, made again only
+                    // where it differs from the last field's of the domain.
+                    const QString& initial = row.textIn(atInitial, initialRead);
+                    const QString* adjusted = &m_adjusted;
+                    if (recent && recent->hasInitial && recent->initialRead == initial) {
+                        adjusted = &recent->initialValue;
+                    } else {
+                        QString made = adjustedInitialValue(domain.type, vb::Trim(initial), domain.emptyValue);
+                        if (recent) {
+                            recent->initialRead = initial;
+                            recent->initialValue = std::move(made);
+                            recent->hasInitial = true;
+                            adjusted = &recent->initialValue;
+                        } else {
+                            m_adjusted = std::move(made);
+                        }
+                    }
+                    storeFieldDetails(m_ctx.fieldDetails, depth, name, domainCode, initial, domain.type,
                                       domain.length, domain.alignLetter, domain.caseLetter, code,
                                       row.textIn(atMandatory, mandatoryRead), &domain.emptyValue,
-                                      domain.lengthNumber ? &*domain.lengthNumber : nullptr);
+                                      domain.lengthNumber ? &*domain.lengthNumber : nullptr, adjusted);
                     return true;
                 });
             }
@@ -315,19 +334,36 @@ bool DictionarySections::domainDetails(const QString& appl, const QString& domai
 
 const DomainDetails* DictionarySections::knownDomain(const QString& appl, const QString& domainCode)
 {
+    const RecentDomain* recent = recentDomain(appl, domainCode);
+    return recent ? recent->details : nullptr;
+}
+
+DictionarySections::RecentDomain* DictionarySections::recentDomain(const QString& appl, const QString& domainCode)
+{
     // A table's fields share a few domains: those found last are found again by their code alone,
     // without the key of the run's table made and hashed.
     if (!sameText(appl, m_recentAppl)) {
         m_recent.clear();
         m_recentAppl = appl;
     }
-    for (const auto& [code, details] : m_recent)
-        if (sameText(code, domainCode))
-            return details;
+    for (RecentDomain& recent : m_recent)
+        if (sameText(recent.code, domainCode))
+            return &recent;
     const DomainDetails* found = lookUpDomain(appl, domainCode);
-    if (found && m_recent.size() < 8)
-        m_recent.emplace_back(domainCode, found);
-    return found;
+    if (!found)
+        return nullptr;
+    RecentDomain made;
+    made.code = domainCode;
+    made.details = found;
+    made.plainCode = surelyPlainXmlValue(domainCode);
+    // Room for all at once: the entry handed out stays where it is while others are added.
+    m_recent.reserve(8);
+    if (m_recent.size() < 8) {
+        m_recent.push_back(std::move(made));
+        return &m_recent.back();
+    }
+    m_other = std::move(made);
+    return &m_other;
 }
 
 const DomainDetails* DictionarySections::lookUpDomain(const QString& appl, const QString& domainCode)

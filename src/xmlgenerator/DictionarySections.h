@@ -53,7 +53,20 @@ public:
     bool domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out);
 
 private:
-    // The details of the domain as kept here, null when it cannot be read (the error logged).
+    // A domain found by its code, with what its fields share beyond its details: whether its code
+    // surely keeps an attribute well-formed, and the adjusted initial value its last field began
+    // from (fields of a domain mostly share one).
+    struct RecentDomain
+    {
+        QString code;
+        const DomainDetails* details = nullptr;
+        bool plainCode = false;
+        bool hasInitial = false;
+        QString initialRead, initialValue;
+    };
+    // The domain as kept here, null when it cannot be read (the error logged).
+    RecentDomain* recentDomain(const QString& appl, const QString& domainCode);
+    // Its details alone.
     const DomainDetails* knownDomain(const QString& appl, const QString& domainCode);
     // The same through the kept details of every domain (the run's, when the context holds them).
     const DomainDetails* lookUpDomain(const QString& appl, const QString& domainCode);
@@ -67,7 +80,9 @@ private:
     // The domains of one application found last, by code (entries of the kept details: their
     // addresses stay valid).
     QString m_recentAppl;
-    std::vector<std::pair<QString, const DomainDetails*>> m_recent;
+    std::vector<RecentDomain> m_recent;
+    RecentDomain m_other; // one found when the recent ones are full
+    QString m_adjusted;   // the adjusted initial value of a field without a domain
     bool m_fieldsSure = false;
 };
 

@@ -152,7 +152,7 @@ char16_t typeLetter(const QString& type)
     return type.size() == 1 ? type.front().unicode() : 0;
 }
 
-QString adjustedInitialValue(char16_t type, const QString& value, const QString& empty)
+QString adjustedValueOf(char16_t type, const QString& value, const QString& empty)
 {
     QString v = value;
     switch (type) {
@@ -180,14 +180,20 @@ QString adjustedInitialValue(char16_t type, const QString& value, const QString&
 }
 } // namespace
 
+QString adjustedInitialValue(const QString& type, const QString& trimmedValue, const QString& emptyValue)
+{
+    return adjustedValueOf(typeLetter(type), trimmedValue, emptyValue);
+}
+
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
                        const QString& align, const QString& fieldCase, const QString& tableCode,
-                       const QString& mandatory, const QString* emptyValue, const qint32* length)
+                       const QString& mandatory, const QString* emptyValue, const qint32* length,
+                       const QString* adjustedValue)
 {
     const QString madeEmpty = emptyValue ? QString() : emptyValueForFieldType(type, lengthText);
     const QString& empty = emptyValue ? *emptyValue : madeEmpty;
-    QString value = adjustedInitialValue(typeLetter(type), initialValue, empty);
+    QString value = adjustedValue ? *adjustedValue : adjustedValueOf(typeLetter(type), initialValue, empty);
     if (!length && !vb::IsNumeric(lengthText))
         throw QorxError(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"),
                         QStringLiteral("Type mismatch: the length \"") + lengthText + QStringLiteral("\" of the field ") +

@@ -72,14 +72,19 @@ private:
 // String.Set$(" ",length); T: utc(0,0,2); K: utc(0,0); others "0").
 QString emptyValueForFieldType(const QString& type, const QString& lengthText);
 
+// The initial value a field of that domain type starts from (quoted for a text, "0.0" for a blank
+// decimal, ...), from its value trimmed: the same for each field of a domain with that value.
+QString adjustedInitialValue(const QString& type, const QString& trimmedValue, const QString& emptyValue);
+
 // Adds the entries of one target field (its array elements for a depth above 0). Throws
 // QorxError 13 before adding anything when the length is not a number. `emptyValue`, when given,
 // is emptyValueForFieldType(type, lengthText), and `length`, when given, the number lengthText
-// reads as: made once by a caller that has them.
+// reads as, and `adjustedValue`, when given, adjustedInitialValue of the trimmed initial value: made
+// once by a caller that has them.
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
                        const QString& align, const QString& fieldCase, const QString& tableCode,
                        const QString& mandatory, const QString* emptyValue = nullptr,
-                       const qint32* length = nullptr);
+                       const qint32* length = nullptr, const QString* adjustedValue = nullptr);
 
 } // namespace qorx::xmlgen

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qorx;
 using namespace qorx::xmlgen;
 using namespace qorx::xmlgen::test;
@@ -62,6 +64,40 @@ TEST(TargetFields, LowerCaseCombinedAndBlankDomain)
     // A blank domain has no length: the field is left out of the dump fields, with its error.
     EXPECT_TRUE(h.log().contains(QStringLiteral("ERROR: 13:Type mismatch")));
     EXPECT_EQ(h.ctx.fieldDetails.items().size(), 3u); // cuno, rate(1), rate(2)
+}
+
+// The fields of one domain start from their own initial values, however they alternate: one
+// value made for a field is never handed to the next one of the domain.
+TEST(TargetFields, FieldsOfOneDomainKeepTheirOwnInitialValues)
+{
+    RepositoryRows rows = sampleRows();
+    const struct
+    {
+        const char* name;
+        QVariant iniv;
+        const char* value;
+    } cases[] = {{"n1", QStringLiteral("a"), "\"a\""},  {"n2", QStringLiteral("b"), "\"b\""},
+                 {"n3", QStringLiteral("a"), "\"a\""},  {"n4", QStringLiteral(" a "), "\"a\""},
+                 {"n5", QString(), "String.Set$(\" \",10)"}, {"n6", QStringLiteral("\"q\""), "\"q\""}};
+    int no = 10;
+    for (const auto& c : cases)
+        rows.add(QStringLiteral("zqddi150"),
+                 {{"appl", QStringLiteral("tapp")}, {"cpac", QStringLiteral("td")}, {"cmod", QStringLiteral("cus")},
+                  {"flno", QStringLiteral("001")}, {"fdnm", QString::fromLatin1(c.name)}, {"fdno", no++},
+                  {"comb", QStringLiteral("N")}, {"cdom", QStringLiteral("tdcuno")}, {"dept", 0},
+                  {"mand", QStringLiteral("N")}, {"iniv", c.iniv}});
+    GeneratorHarness h(rows);
+    QString out;
+    ASSERT_TRUE(DictionarySections(h.ctx).targetFields(QStringLiteral("tapp"), QStringLiteral("td"), QStringLiteral("cus"),
+                                                       QStringLiteral("001"), out));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& items = h.ctx.fieldDetails.items();
+        const auto it = std::find_if(items.begin(), items.end(),
+                                     [&](const CFieldInfo& f) { return f.StrFieldName == QLatin1String(c.name); });
+        ASSERT_NE(it, items.end());
+        EXPECT_EQ(it->StrDefaultValue, QString::fromLatin1(c.value));
+    }
 }
 
 TEST(SourceSections, ListsOfNoTableGiveEmptyElements)
