@@ -250,12 +250,17 @@ QString DictionarySections::sourceFields(const QString& appl, const QString& sou
     // Each field appended piece by piece (a joined piece would reserve the text's exact size and
     // copy it again for every field), its columns' places found once for the rows of one layout.
     QString body = QStringLiteral("<SRCFIELD>");
+    // Read in place: the rows outlive the body.
+    QString combRead, pacRead, modRead, tblRead, nameRead;
     for (const QString& code : sourceTableCodes(sourceTables)) {
         if (code.size() != 8)
             continue; // no dictionary table has such a code
         const void* layout = nullptr;
         qsizetype atComb = -1, atPac = -1, atMod = -1, atTbl = -1, atName = -1;
-        for (const Record& row : m_ctx.fields(appl, code)) {
+        const std::vector<Record>& rows = m_ctx.fields(appl, code);
+        // Room for a field reference of the usual length each, taken once.
+        body.reserve(body.size() + qsizetype(rows.size()) * 24 + 16);
+        for (const Record& row : rows) {
             if (!layout || row.layout() != layout) {
                 layout = row.layout();
                 atComb = row.indexOf(QLatin1StringView("comb"));
@@ -264,10 +269,10 @@ QString DictionarySections::sourceFields(const QString& appl, const QString& sou
                 atTbl = row.indexOf(QLatin1StringView("flno"));
                 atName = row.indexOf(QLatin1StringView("fdnm"));
             }
-            if (row.textIn(atComb) != QLatin1String("N"))
+            if (row.textIn(atComb, combRead) != QLatin1String("N"))
                 continue;
-            appendAll(body, row.textIn(atPac), row.textIn(atMod), row.textIn(atTbl), u".", row.textIn(atName),
-                      u" , ");
+            appendAll(body, row.textIn(atPac, pacRead), row.textIn(atMod, modRead), row.textIn(atTbl, tblRead), u".",
+                      row.textIn(atName, nameRead), u" , ");
         }
     }
     body += u"</SRCFIELD>";
