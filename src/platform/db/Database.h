@@ -210,7 +210,9 @@ public:
     // reads a table), without waiting to be asked, and each row is read where the session received
     // it, so that a row costs neither a result of its own nor a round trip, and only the row read
     // is held. The values go into the query as literals that libpq quotes (a COPY takes none beside
-    // it); each row's texts are what the query's own result would hold. A failure while the rows
+    // it); each row's texts are what the query's own result would hold. A query with values is
+    // described (its columns' names and types) once per connection, as its statement is kept, so
+    // that each later run costs the one round trip of its COPY. A failure while the rows
     // are read throws as query's rows do, after the rows before it. Outside a transaction, and on
     // SQLite, the same as query.
     Rows queryInBatches(const QString& sql, const QVariantList& params = {});

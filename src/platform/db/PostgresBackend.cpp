@@ -283,6 +283,7 @@ void PostgresBackend::forgetKept()
     for (auto& [sql, name] : m_kept)
         m_retired.push_back(std::move(name));
     m_kept.clear();
+    m_shapes.clear();
 }
 
 // The ROLLBACK of a session going back to the pool is sent and its answer left for the next
@@ -311,6 +312,7 @@ PGconn* PostgresBackend::sessionForCopy()
 
 void PostgresBackend::dropKept(const QString& sql)
 {
+    m_shapes.erase(sql);
     const auto it = m_kept.find(sql);
     if (it == m_kept.end())
         return;
@@ -575,7 +577,6 @@ PgCursor::~PgCursor()
     if (m_active && backend())
         session().givenUp(*this);
     PQclear(m_row);
-    PQclear(m_shape);
     PQfreemem(m_line);
 }
 

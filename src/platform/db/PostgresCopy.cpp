@@ -8,10 +8,12 @@ namespace qorx::db {
 // The rows of the query as one COPY ... TO STDOUT in the text format: the server sends every
 // row without waiting to be asked, as it does for pg_dump, and each row's texts are what a
 // result would hold. COPY takes no values beside it: each goes into the query as a literal
-// quoted by libpq, typed by the query as a value sent beside it would be. The query is described
-// first, for its columns' names and types. One row is read at once, so that a statement that
-// fails at once reads as it does in single-row mode; then the others. Sent by the extended
-// protocol, which takes one statement only, so a read-only session stays read-only.
+// quoted by libpq, typed by the query as a value sent beside it would be. The query's columns
+// (names and types) come from its description: a kept statement is described once for all its
+// runs, so that a run costs the one round trip of its COPY; any other query is described anew.
+// One row is read at once, so that a statement that fails at once reads as it does in single-row
+// mode; then the others. Sent by the extended protocol, which takes one statement only, so a
+// read-only session stays read-only.
 std::unique_ptr<Cursor> PostgresBackend::queryInBatches(const QString& sql, const QVariantList& params,
                                                         bool keep)
 {
@@ -37,34 +39,61 @@ std::unique_ptr<Cursor> PostgresBackend::queryInBatches(const QString& sql, cons
     });
     if (unquoted)
         failWith(failedStatement(sql), *unquoted);
-    PGresult* shape = PQprepare(m_session, "", text.constData(), 0, nullptr);
-    if (!failed(shape)) {
-        PQclear(shape);
-        shape = PQdescribePrepared(m_session, "");
+    std::shared_ptr<PGresult> shape = keep ? keptShape(sql) : nullptr;
+    const bool described = shape != nullptr;
+    if (!described) {
+        PGresult* prepared = PQprepare(m_session, "", text.constData(), 0, nullptr);
+        if (!failed(prepared)) {
+            PQclear(prepared);
+            prepared = PQdescribePrepared(m_session, "");
+        }
+        shape.reset(prepared, PQclear);
     }
     PGresult* started = nullptr;
-    if (!failed(shape) && PQsendQueryParams(m_session, ("COPY (" + text + ") TO STDOUT").constData(), 0,
-                                            nullptr, nullptr, nullptr, nullptr, 0))
+    if (!failed(shape.get()) && PQsendQueryParams(m_session, ("COPY (" + text + ") TO STDOUT").constData(), 0,
+                                                  nullptr, nullptr, nullptr, nullptr, 0))
         started = PQgetResult(m_session);
-    if (failed(shape) || !started || PQresultStatus(started) != PGRES_COPY_OUT) {
-        const QSqlError e = statementError("Unable to create query", failed(shape) ? shape : started);
-        PQclear(shape);
+    if (failed(shape.get()) || !started || PQresultStatus(started) != PGRES_COPY_OUT) {
+        const QSqlError e =
+            statementError("Unable to create query", failed(shape.get()) ? shape.get() : started);
         PQclear(started);
         discardAnswers();
+        if (described)
+            dropKept(sql);
         failWith(failedStatement(sql), e);
     }
     PQclear(started);
-    auto cursor = std::make_unique<PgCursor>(*this, sql, shape);
+    auto cursor = std::make_unique<PgCursor>(*this, sql, std::move(shape), described);
     m_active = cursor.get();
     QSqlError error;
-    if (!cursor->readFirstRow(error))
+    if (!cursor->readFirstRow(error)) {
+        if (described)
+            dropKept(sql);
         failWith(failedStatement(sql), error);
+    }
     return cursor;
 }
 
-PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, PGresult* shape)
-    : Cursor(backend, sql), m_row(nullptr), m_firstWaiting(false), m_active(true), m_kept(false),
-      m_copy(true), m_shape(shape), m_fields(size_t(PQnfields(shape)))
+std::shared_ptr<PGresult> PostgresBackend::keptShape(const QString& sql)
+{
+    if (const auto it = m_shapes.find(sql); it != m_shapes.end())
+        return it->second;
+    const QByteArray* name = keptName(sql);
+    if (!name)
+        return nullptr;
+    std::shared_ptr<PGresult> shape(PQdescribePrepared(m_session, name->constData()), PQclear);
+    if (failed(shape.get())) {
+        const QSqlError e = statementError("Unable to create query", shape.get());
+        dropKept(sql);
+        failWith(failedStatement(sql), e);
+    }
+    m_shapes.emplace(sql, shape);
+    return shape;
+}
+
+PgCursor::PgCursor(PostgresBackend& backend, const QString& sql, std::shared_ptr<PGresult> shape, bool kept)
+    : Cursor(backend, sql), m_row(nullptr), m_firstWaiting(false), m_active(true), m_kept(kept),
+      m_copy(true), m_shape(std::move(shape)), m_fields(size_t(PQnfields(m_shape.get())))
 {
 }
 

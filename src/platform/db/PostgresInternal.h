@@ -41,8 +41,8 @@ class PgCursor final : public Cursor
 public:
     PgCursor(PostgresBackend& backend, const QString& sql, PGresult* first, bool kept);
     // Rows of a COPY ... TO STDOUT that the session is sending, with the columns of `shape` (the
-    // query's description, which the cursor takes).
-    PgCursor(PostgresBackend& backend, const QString& sql, PGresult* shape);
+    // query's description, which the cursor shares). `kept`: the description is a kept statement's.
+    PgCursor(PostgresBackend& backend, const QString& sql, std::shared_ptr<PGresult> shape, bool kept);
     ~PgCursor() override;
 
     int columnCount() const override { return columns() ? PQnfields(columns()) : 0; }
@@ -74,7 +74,7 @@ public:
             return;
         }
         if (m_copy)
-            pgCells(m_fields, m_shape, from, out, m_columns, repeatedTexts());
+            pgCells(m_fields, m_shape.get(), from, out, m_columns, repeatedTexts());
         else
             pgCells(m_row, m_index, from, out, m_columns, repeatedTexts());
     }
@@ -103,7 +103,7 @@ private:
     // Rows of a whole answer after the current one.
     bool batchRowsLeft() const { return m_atRow && !m_copy && m_index + 1 < PQntuples(m_row); }
     // What names and types the columns.
-    const PGresult* columns() const { return m_copy ? m_shape : m_row; }
+    const PGresult* columns() const { return m_copy ? m_shape.get() : m_row; }
     // A value of the current row.
     PgField field(int column) const
     {
@@ -121,7 +121,7 @@ private:
     // A COPY's rows: their columns, the current row as the session gave it and its values in it
     // (or, unescaped, in room of their own).
     bool m_copy = false;
-    PGresult* m_shape = nullptr;
+    std::shared_ptr<PGresult> m_shape;
     char* m_line = nullptr;
     std::vector<PgField> m_fields;
     QByteArray m_unescaped;
@@ -180,6 +180,9 @@ public:
 
     PGconn* sessionForCopy();
     void dropKept(const QString& sql);
+    // The columns of the kept statement of `sql` (prepared now when new), described once for
+    // every run of it; null when the statement cache is full. Throws when the server refuses it.
+    std::shared_ptr<PGresult> keptShape(const QString& sql);
     void retire(QByteArray name) { m_retired.push_back(std::move(name)); }
     void ended(PgCursor& cursor);
     void givenUp(PgCursor& cursor);
@@ -228,6 +231,8 @@ private:
 
     PGconn* m_session;
     std::unordered_map<QString, QByteArray> m_kept;
+    // The descriptions of kept statements that COPY read (keptShape), dropped with them.
+    std::unordered_map<QString, std::shared_ptr<PGresult>> m_shapes;
     // Names given up, deallocated once no transaction is open.
     std::vector<QByteArray> m_retired;
     PgCursor* m_active = nullptr;

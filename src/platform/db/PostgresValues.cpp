@@ -10,6 +10,10 @@
 
 #include <libpq-fe.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -500,38 +504,78 @@ PgField unescapeInto(const char* from, const char* to, char*& room)
     return field;
 }
 
+// The values of a COPY line as they are found: each ends at a separator or at the end of the line.
+struct CopyValues
+{
+    std::vector<PgField>& fields;
+    char*& room;
+    size_t column = 0;
+    char* start;          // the current value's first byte
+    bool escaped = false; // the current value holds a backslash
+
+    // The current value ends at `stop`, which is written NUL; false past the last column.
+    bool end(char* stop)
+    {
+        if (column == fields.size())
+            return false;
+        PgField& f = fields[column++];
+        if (!escaped)
+            // Most values need no unescaping: their bytes stay where they are.
+            f = {start, int(stop - start), false};
+        else if (stop - start == 2 && start[0] == '\\' && start[1] == 'N')
+            f = {"", 0, true};
+        else
+            f = unescapeInto(start, stop, room);
+        *stop = '\0';
+        start = stop + 1;
+        escaped = false;
+        return true;
+    }
+    // A byte that is a separator or a backslash, the only two a value's end and its reading turn on.
+    bool mark(char* at)
+    {
+        if (*at == '\t')
+            return end(at);
+        escaped = true;
+        return true;
+    }
+};
+
 } // namespace
 
 bool pgCopyRow(char* line, int size, std::vector<PgField>& fields, QByteArray& unescaped)
 {
     if (size > 0 && line[size - 1] == '\n')
         --size;
+    if (fields.empty())
+        return size == 0;
     char* const end = line + size;
     // An unescaped value is never longer than its escaped text: room for all of them, each with
     // its terminating zero, is as long as the line and one more.
     if (unescaped.size() < size + 1)
         unescaped.resize(size + 1);
     char* room = unescaped.data();
+    CopyValues values{fields, room, 0, line};
     char* p = line;
-    const size_t columns = fields.size();
-    for (size_t column = 0; column < columns; ++column) {
-        char* tab = p < end ? static_cast<char*>(memchr(p, '\t', size_t(end - p))) : nullptr;
-        // Every value but the last ends at a separator, the last at the end of the line.
-        if ((tab != nullptr) != (column + 1 < columns))
-            return false;
-        char* const stop = tab ? tab : end;
-        if (stop - p == 2 && p[0] == '\\' && p[1] == 'N')
-            fields[column] = {"", 0, true};
-        else if (!memchr(p, '\\', size_t(stop - p)))
-            // Most values need no unescaping: their bytes stay where they are.
-            fields[column] = {p, int(stop - p), false};
-        else
-            fields[column] = unescapeInto(p, stop, room);
-        // The separator, or the end of the line, ends the value once it is read.
-        *stop = '\0';
-        p = stop + 1;
+    // The line is looked at once, sixteen bytes at a time where the processor compares that many
+    // in one step: only separators and backslashes stop the scan, not each value's end.
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned marks = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, tab), _mm_cmpeq_epi8(chunk, backslash))));
+        for (; marks != 0; marks &= marks - 1)
+            if (!values.mark(p + __builtin_ctz(marks)))
+                return false;
     }
-    return columns > 0 || size == 0;
+#endif
+    for (; p < end; ++p)
+        if ((*p == '\t' || *p == '\\') && !values.mark(p))
+            return false;
+    // The last value ends at the end of the line, and it must be the last column's.
+    return values.end(end) && values.column == fields.size();
 }
 
 } // namespace qorx::db
