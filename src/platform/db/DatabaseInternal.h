@@ -110,7 +110,14 @@ private:
     std::vector<Slot> m_slots;
     // The kept texts, never moved; shared with the holders of cells that point at them.
     std::shared_ptr<std::deque<QString>> m_texts = std::make_shared<std::deque<QString>>();
-    std::vector<const QString*> m_lastIn; // by column: the text it gave last, or null
+    // By column: the text it gave last, with its first word and its size (-1 before any).
+    struct Last
+    {
+        const QString* text = nullptr;
+        quint64 leading = 0;
+        qsizetype size = -1;
+    };
+    std::vector<Last> m_lastIn;
 };
 
 // A Text cell of Rows::cells() from `column`'s bytes: pointed at the text `repeated` keeps, when

@@ -121,7 +121,8 @@ bool holdsAscii(const QString& text, QByteArrayView bytes)
            sameAscii(reinterpret_cast<const char16_t*>(text.constData()), bytes.data(), bytes.size());
 }
 
-// The first eight bytes (at most) of `bytes` in one word, the rest of it zero.
+// The first eight bytes (at most) of `bytes` in one word, the rest of it zero. A shorter text is
+// read in two loads that overlap, never a byte at a time: most texts kept are that short.
 quint64 leadingWord(const char* bytes, qsizetype size)
 {
     if (size >= 8) {
@@ -129,10 +130,16 @@ quint64 leadingWord(const char* bytes, qsizetype size)
         std::memcpy(&word, bytes, sizeof word);
         return word;
     }
-    quint64 word = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        word |= quint64(uchar(bytes[i])) << (8 * i);
-    return word;
+    if (size >= 4) {
+        quint32 low, high;
+        std::memcpy(&low, bytes, sizeof low);
+        std::memcpy(&high, bytes + size - 4, sizeof high);
+        return quint64(low) | (quint64(high) << (8 * (size - 4)));
+    }
+    if (size > 0)
+        return quint64(uchar(bytes[0])) | (quint64(uchar(bytes[size / 2])) << (8 * (size / 2))) |
+               (quint64(uchar(bytes[size - 1])) << (8 * (size - 1)));
+    return 0;
 }
 
 // A hash of the bytes taken eight at a time, `leading` the first eight (a text's slot is picked by
@@ -165,26 +172,29 @@ bool takeAsciiText(QByteArrayView bytes, QString& text)
 const QString* RepeatedTexts::keep(int column, QByteArrayView bytes)
 {
     if (size_t(column) >= m_lastIn.size())
-        m_lastIn.resize(size_t(column) + 1, nullptr);
-    const QString*& last = m_lastIn[size_t(column)];
-    // The text of the row before in the same column needs no look-up.
-    if (last && holdsAscii(*last, bytes))
-        return last;
+        m_lastIn.resize(size_t(column) + 1);
+    Last& last = m_lastIn[size_t(column)];
+    const qsizetype size = bytes.size();
+    const quint64 leading = leadingWord(bytes.data(), size);
+    // The text of the row before in the same column needs no look-up. A kept text is ASCII: its
+    // first eight characters are its first word, and only a longer one has more to compare.
+    if (last.size == size && last.leading == leading &&
+        (size <= 8 ||
+         sameAscii(reinterpret_cast<const char16_t*>(last.text->constData()) + 8, bytes.data() + 8, size - 8)))
+        return last.text;
     if (m_slots.empty())
         m_slots.resize(64);
     const size_t mask = m_slots.size() - 1;
-    const qsizetype size = bytes.size();
-    const quint64 leading = leadingWord(bytes.data(), size);
     const size_t hash = bytesHash(leading, bytes.data(), size);
     size_t at = hash & mask;
     for (; m_slots[at].text; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
-        // A kept text is ASCII: its first eight characters are its first word, and only a longer
-        // one has more to compare.
         if (slot.hash == hash && slot.text->size() == size && slot.leading == leading &&
             (size <= 8 || sameAscii(reinterpret_cast<const char16_t*>(slot.text->constData()) + 8,
-                                    bytes.data() + 8, size - 8)))
-            return last = slot.text;
+                                    bytes.data() + 8, size - 8))) {
+            last = Last{slot.text, leading, size};
+            return slot.text;
+        }
     }
     if (qsizetype(m_texts->size()) == MaxKept || !isAsciiText(bytes.data(), bytes.size()))
         return nullptr;
@@ -203,7 +213,8 @@ const QString* RepeatedTexts::keep(int column, QByteArrayView bytes)
         }
         m_slots = std::move(grown);
     }
-    return last = kept;
+    last = Last{kept, leading, size};
+    return kept;
 }
 
 bool RepeatedTexts::take(int column, QByteArrayView bytes, QString& text)
