@@ -548,27 +548,32 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next)
     // The rows of `table` whose key matches an element, looked up element by element: SQLite
     // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
     // ("offset 0"), where it would otherwise hash every row of the profile once per batch.
-    // Further conditions follow with "and".
-    auto join = [&](const QString& table, const QString& match) -> QString {
+    // Further conditions follow with "and". With `order` PostgreSQL gives each element's rows in
+    // that order: it then reads them from an index in that order where one has it, at no cost,
+    // and the client has nothing to sort.
+    auto join = [&](const QString& table, const QString& match, const QString& order = QString()) -> QString {
         const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
         if (e == db::Engine::PostgreSQL)
             return QStringLiteral(
                        " from json_array_elements_text(cast(? as json)) with ordinality j(value, key) "
                        "cross join lateral (select * from ") +
-                   table + QStringLiteral(" t where ") + match + QStringLiteral(" offset 0) t where true");
+                   table + QStringLiteral(" t where ") + match +
+                   (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order) +
+                   QStringLiteral(" offset 0) t where true");
         return QStringLiteral(" from ") + source + QStringLiteral(" cross join ") + table + QStringLiteral(" t where ") +
                match;
     };
     // Each row starts with the number of the element it matched (see selectByTable), which
     // names its table: a mapping object's rows do not carry their table's codes.
     const QString element = QStringLiteral("j.key, ");
-    auto objects = [&](const QString& columns, const QString& table) -> QString {
+    auto objects = [&](const QString& columns, const QString& table, const QString& order = QString()) -> QString {
         return QStringLiteral("select ") + element + columns +
                join(table,
                     QStringLiteral(
                         "t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
                         "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
-                        "t.rele = ? and t.cust = ?"));
+                        "t.rele = ? and t.cust = ?"),
+                    order);
     };
     plan.key = {json, a.mprf, a.vers, a.rele, a.cust};
     plan.header =
@@ -583,7 +588,9 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next)
         plan.header +=
             QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    plan.rules = objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140"));
+    // A table's rules in the order of its primary key (the object's key, then dump and field).
+    plan.rules = objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140"),
+                         QStringLiteral("t.dnum, ") + db::Dialect::orderByText(e, QStringLiteral("t.fdnm")));
     plan.rulesOrder = QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.fdnm"));
     plan.parts =
