@@ -191,4 +191,75 @@ INSTANTIATE_TEST_SUITE_P(Rules, GenerateXmlWrites,
                                             ::testing::ValuesIn(kWrittenRules)),
                          engineAndCase<::testing::TestParamInfo<GenerateXmlWrites::ParamType>>);
 
+// Stored texts that a reader of a server's rows can easily get wrong (a tab, line breaks, backslashes,
+// the text COPY marks NULL with, an empty text against NULL, letters beyond ASCII): the run on
+// PostgreSQL writes the very document the run on SQLite writes, and tells the same.
+struct StoredText
+{
+    const char* name;
+    const char* update;
+    const char16_t* value; // null: NULL
+};
+
+const StoredText kStoredTexts[] = {
+    {"TabAndLineBreaksInAStatementBlock", "update zqmap140 set mrul = ? where fdnm = 'stat' and dnum = 2",
+     u"var.stat = 1\t' one\r\nvar.stat = 2\n"},
+    {"BackslashesInARule", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 2",
+     u"\"a\\b\\\\c\\t\\101\\\""},
+    {"NullMarkerAsTheWholeText", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 2", u"\\N"},
+    {"EmptyRule", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 2", u""},
+    {"NullRule", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 2", nullptr},
+    {"EmptyInitialValue", "update zqddi150 set iniv = ? where appl = 'tapp' and fdnm = 'rate'", u""},
+    {"TabInAnInitialValue", "update zqddi150 set iniv = ? where appl = 'tapp' and fdnm = 'rate'", u"1\t2"},
+    {"NonAsciiLettersInAPreCondition", "update zqmap120 set prtx = ?", u"migrate tsrcx010 \u00e9\u00df\u00ff"},
+    {"BackslashAndTabInAFunctionText", "update zqmap160 set func = ?",
+     u"long f()\r\n{\r\n\treturn(\"\\\\\t\\N\")\r\n}"},
+};
+
+void PrintTo(const StoredText& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GenerateXmlStoredTexts : public ::testing::TestWithParam<StoredText>
+{
+};
+
+TEST_P(GenerateXmlStoredTexts, WriteTheSameDocumentFromEitherEngine)
+{
+    if (!qorx::test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    const StoredText& c = GetParam();
+    struct Run
+    {
+        HostRun result;
+        QByteArray document;
+    };
+    auto runOn = [&](db::Engine engine) {
+        qorx::test::TestRepository repo(engine);
+        insertRows(repo.connection(), sampleRows());
+        const QVariant value = c.value ? QVariant(QString::fromUtf16(c.value)) : QVariant();
+        EXPECT_GE(repo.connection().exec(QString::fromLatin1(c.update), {value}), 1);
+        qorx::test::TempDir out;
+        Run run;
+        run.result = runQorx({QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
+                              QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--out"), out.path(),
+                              QStringLiteral("--objects"), QStringLiteral("tdcus001")});
+        QFile document(QDir(out.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML")));
+        if (document.open(QIODevice::ReadOnly))
+            run.document = document.readAll();
+        return run;
+    };
+    const Run lite = runOn(db::Engine::SQLite);
+    const Run pg = runOn(db::Engine::PostgreSQL);
+    EXPECT_EQ(lite.result.rc, 0) << lite.result.out.toStdString() << lite.result.err.toStdString();
+    ASSERT_FALSE(lite.document.isEmpty());
+    EXPECT_EQ(pg.result.rc, lite.result.rc) << pg.result.err.toStdString();
+    EXPECT_EQ(pg.result.out, lite.result.out);
+    EXPECT_EQ(pg.document, lite.document);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GenerateXmlStoredTexts, ::testing::ValuesIn(kStoredTexts),
+                         [](const ::testing::TestParamInfo<StoredText>& info) { return std::string(info.param.name); });
+
 } // namespace
