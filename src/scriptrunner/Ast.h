@@ -85,6 +85,9 @@ struct ArgumentPlan
     // Whether any argument is Evaluated: a call whose arguments all lie where they are needs no
     // temporaries of its own.
     bool evaluates = false;
+    // Whether the callee is a column check (ColumnCheck.h) whose separator and column lie in the
+    // call and whose value is given: the call site answers most calls itself.
+    bool columnCheck = false;
     const Procedure* to = nullptr;
     std::vector<Pass> passes;
 };

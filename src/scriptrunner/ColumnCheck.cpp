@@ -110,8 +110,11 @@ std::optional<CheckedColumn> checkedColumnOf(const Expr& e, const Program& progr
 
 bool checkedColumn(const ArgList& args)
 {
-    const Value& value = args[0];
-    const Value& separator = args[1];
+    return checkedColumn(args[0], args[1]);
+}
+
+bool checkedColumn(const Value& value, const Value& separator)
+{
     if (!separator.isString())
         return false;
     QString made;

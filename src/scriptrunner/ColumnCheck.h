@@ -39,5 +39,6 @@ std::optional<CheckedColumn> checkedColumnOf(const Expr& e, const Program& progr
 // separator is found or is not a plain text, the value is an object or an array): the function's
 // statements then run as written and raise the script's own error.
 bool checkedColumn(const ArgList& args);
+bool checkedColumn(const Value& value, const Value& separator);
 
 } // namespace qorx::script

@@ -432,6 +432,9 @@ void makePlan(const std::vector<ExprPtr>& exprs, ArgumentPlan& plan, const Proce
         }
     }
     plan.evaluates = std::find(plan.passes.begin(), plan.passes.end(), Pass::Evaluated) != plan.passes.end();
+    plan.columnCheck = reads && !readOnly && exprs.size() == 3 && plan.passes[0] != Pass::LeftOut &&
+                       plan.passes[1] == Pass::InPlace &&
+                       (plan.passes[2] == Pass::InPlace || plan.passes[2] == Pass::ByReference);
     plan.to = byRefTo;
     plan.readOnly = readOnly;
     plan.made = true;
@@ -476,6 +479,8 @@ Value Interpreter::evalCall(const CallExpr& c)
         const auto& n = static_cast<const NameExpr&>(callee);
         switch (n.role) {
         case NameRole::Procedure: {
+            if (c.plan.columnCheck)
+                return callColumnCheck(c);
             Arguments args(c.args.size());
             evalArgs(c.args, c.plan, args, m_program.procedures[size_t(n.index)].get());
             return callProcedure(n.index, args, n.pos);
@@ -514,6 +519,59 @@ Value Interpreter::evalCall(const CallExpr& c)
     Arguments args(c.args.size());
     evalArgs(c.args, c.plan, args, nullptr);
     return index(target, args.list(), Access::Get, nullptr, c.pos);
+}
+
+// A column check that the call's separator and column are given to (the record writer's, called
+// for every field of every row) is answered at the call site, without a frame of arguments or a
+// call of the procedure: whether it passes, with `place` where its value lies, the variable passed
+// or `holder` that the argument is evaluated into. Deeper than a call may go, it does not pass, so
+// that the call itself fails as any other.
+bool Interpreter::checkedAtSite(const CallExpr& c, Value& holder, const Value*& place)
+{
+    const ArgumentPlan::Pass pass = c.plan.passes[0];
+    if (pass == ArgumentPlan::Pass::Evaluated) {
+        holder = eval(*c.args[0]);
+        place = &holder;
+    } else {
+        place = inPlace(c.args[0].get(), pass);
+    }
+    return m_depth < kMaxDepth && !m_stack.exhausted() &&
+           checkedColumn(*place, static_cast<const LiteralExpr&>(*c.args[1]).value);
+}
+
+// A column check that does not pass runs its statements as written, with the value the call site
+// evaluated or the variable it passes by reference.
+Value Interpreter::failedCheck(const CallExpr& c, const Value* place)
+{
+    const auto& n = static_cast<const NameExpr&>(*c.callee);
+    Value* places[3] = {const_cast<Value*>(place), inPlace(c.args[1].get(), c.plan.passes[1]),
+                        inPlace(c.args[2].get(), c.plan.passes[2])};
+    return callProcedure(n.index, ArgList{places, 3}, n.pos);
+}
+
+Value Interpreter::callColumnCheck(const CallExpr& c)
+{
+    Value holder;
+    const Value* place;
+    if (!checkedAtSite(c, holder, place))
+        return failedCheck(c, place);
+    return place == &holder ? std::move(holder) : *place;
+}
+
+// An operand that is neither a constant nor a variable. A column check that passes gives its value
+// where it lies, as a variable's is read.
+const Value& Interpreter::evaluated(const Expr& e, Value& holder)
+{
+    if (e.kind == ExprKind::Call && static_cast<const CallExpr&>(e).plan.columnCheck && !m_stack.exhausted()) {
+        const auto& c = static_cast<const CallExpr&>(e);
+        const Value* place;
+        if (checkedAtSite(c, holder, place))
+            return *place;
+        holder = failedCheck(c, place);
+        return holder;
+    }
+    holder = eval(e);
+    return holder;
 }
 
 // An element of an array, or the default member of an object called with arguments. For a Let

@@ -97,6 +97,10 @@ private:
     // The value of `e` where it lies when it is a constant or a variable, else evaluated into
     // `holder`: for a value only read before anything else runs.
     const Value& operand(const Expr& e, Value& holder);
+    [[gnu::noinline]] const Value& evaluated(const Expr& e, Value& holder);
+    bool checkedAtSite(const CallExpr& c, Value& holder, const Value*& place);
+    [[gnu::noinline]] Value failedCheck(const CallExpr& c, const Value* place);
+    Value callColumnCheck(const CallExpr& c);
     [[gnu::noinline]] Value evalMember(const MemberExpr& m);
     Value evalCall(const CallExpr& c);
     Value evalUnary(const UnaryExpr& u);

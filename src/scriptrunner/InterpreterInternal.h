@@ -56,8 +56,7 @@ inline const Value& Interpreter::operand(const Expr& e, Value& holder)
         if (n.role == NameRole::Variable)
             return *slot(n.slot);
     }
-    holder = eval(e);
-    return holder;
+    return evaluated(e, holder);
 }
 
 // The argument slots of one call; a few live on the stack. A temporary is made only for an

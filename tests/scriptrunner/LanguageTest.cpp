@@ -270,6 +270,19 @@ const LanguageCase kCases[] = {
      "Long:999,String:The value of t.a holds the column separator |: "
      "a|b,Boolean:True|Long:999|Long:999|Long:999|"
      "Long:999|Long:999|Long:0,String:abc"},
+    // A call site that ran before answers its column check itself: as an appended piece, a joined
+    // piece, a condition's operand and a value assigned, with its value passed, a constant or one
+    // evaluated for it, until a value holding the separator raises the script's own error.
+    {"ColumnCheckGivesTheSameRoundAfterRound",
+     COLUMN_CHECK
+     "On Error Resume Next\nFor i = 1 To 3\n v = Mid(\"ab|\", i, 1)\n"
+     " r = r & RecordColumnValue(v, \"|\", \"t.a\") & \";\"\n"
+     " j = RecordColumnValue(v, \"|\", \"t.b\") & RecordColumnValue(10, \"|\", \"t.c\") & i\n"
+     " q = RecordColumnValue(v & \"\", \"|\", \"t.d\")\n"
+     " If RecordColumnValue(v, \"|\", \"t.e\") = \"b\" Then n = n + 1\n"
+     " Out.Write Err.Number, r, j, q, n\n If i = 3 Then Out.Write Err.Description\n Err.Clear\nNext",
+     "Long:0,String:a;,String:a101,String:a,Empty|Long:0,String:a;b;,String:b102,String:b,Long:1|"
+     "Long:999,String:a;b;,String:b102,String:b,Long:1|String:The value of t.e holds the column separator |: |"},
     {"FunctionsAlmostLikeTheColumnCheckRunAsWritten",
      "Function Third(v, s, c)\n\tIf InStr(1, v & \"\", s) > 0 Then\n\t\tErr.Raise 999\n\tEnd If\n\tThird = "
      "c\nEnd Function\n"
