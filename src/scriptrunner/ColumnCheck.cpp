@@ -73,6 +73,20 @@ bool writableInScalarText(const QString& text)
     return true;
 }
 
+// Whether the text holds the character. A field's text is mostly short: a look at each of its
+// characters costs less than setting up the library's search, which pays off for long texts only.
+bool holds(const QString& text, char16_t c)
+{
+    constexpr qsizetype kShort = 64;
+    if (text.size() > kShort)
+        return text.contains(QChar(c));
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    for (const char16_t* end = p + text.size(); p != end; ++p)
+        if (*p == c)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool isColumnCheck(const Procedure& p)
@@ -147,7 +161,7 @@ bool checkedColumn(const Value& value, const Value& separator)
     // A separator of one character, as the generator writes them, is looked for as a character:
     // a text search would set up for a longer pattern for every field of every row.
     const QString& sep = separator.string();
-    if (sep.isEmpty() || (sep.size() == 1 ? text->contains(sep.front()) : text->contains(sep)))
+    if (sep.isEmpty() || (sep.size() == 1 ? holds(*text, sep.front().unicode()) : text->contains(sep)))
         return false;
     return true;
 }

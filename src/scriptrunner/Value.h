@@ -92,6 +92,13 @@ public:
             m_string = std::move(other.m_string);
             return *this;
         }
+        // A value that holds nothing, as a holder an operand is evaluated into, takes `other` as
+        // a new value would.
+        if (isPlain(m_kind)) {
+            m_kind = other.m_kind;
+            moveHeld(std::move(other));
+            return *this;
+        }
         // Taken first: `other` may lie inside what this value holds.
         Value taken(std::move(other));
         if (!isPlain(m_kind))
