@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace qorx {
 
@@ -43,9 +44,27 @@ std::unique_ptr<TextStream> TextStream::open(const QString& path, Mode mode)
         flags = QIODevice::WriteOnly | QIODevice::Truncate;
     else if (mode == Mode::Append)
         flags = QIODevice::WriteOnly | QIODevice::Append;
+    if (mode != Mode::Read)
+        flags |= QIODevice::Unbuffered;
     if (!file->open(flags))
         throw openError(path, *file, mode);
-    return std::unique_ptr<TextStream>(new TextStream(std::move(file), path));
+    if (mode == Mode::Read)
+        return std::unique_ptr<TextStream>(new TextStream(std::move(file), path));
+    return writing(std::move(file), path);
+}
+
+namespace {
+
+// Enough for a few hundred records of a data file, and no more than the buffer QFile would keep.
+constexpr qsizetype kRoom = 16 * 1024;
+
+} // namespace
+
+std::unique_ptr<TextStream> TextStream::writing(std::unique_ptr<QIODevice> file, QString path)
+{
+    std::unique_ptr<TextStream> stream(new TextStream(std::move(file), std::move(path)));
+    stream->m_room = std::make_unique<char[]>(kRoom);
+    return stream;
 }
 
 std::unique_ptr<TextStream> TextStream::createPrivate(const QString& path)
@@ -53,9 +72,10 @@ std::unique_ptr<TextStream> TextStream::createPrivate(const QString& path)
     auto file = std::make_unique<QFile>(path);
     if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
         QFile::remove(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw openError(path, *file, Mode::Write);
-    return std::unique_ptr<TextStream>(new TextStream(std::move(file), path));
+    return writing(std::move(file), path);
 }
 
 std::unique_ptr<TextStream> TextStream::memory()
@@ -82,18 +102,50 @@ void TextStream::write(const QString& text)
 {
     if (!isOpen() || !m_device->isWritable())
         throw QorxError(54, m_path, QStringLiteral("Bad file mode"));
+    if (m_room) {
+        append(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+        return;
+    }
     const QByteArray bytes = toLatin1Bytes(text);
     if (m_device->write(bytes) != bytes.size())
         throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
+}
+
+// The characters go into the room as toLatin1 makes their bytes (a character past Latin-1 is a
+// '?'), without a byte array of their own; a room-full goes to the file in one write.
+void TextStream::append(const char16_t* from, qsizetype count)
+{
+    while (count > 0) {
+        if (m_kept == kRoom && !drain())
+            throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
+        const qsizetype n = std::min(count, kRoom - m_kept);
+        char* to = m_room.get() + m_kept;
+        for (qsizetype i = 0; i < n; ++i)
+            to[i] = from[i] > 0xFF ? '?' : char(from[i]);
+        m_kept += n;
+        from += n;
+        count -= n;
+    }
+}
+
+bool TextStream::drain()
+{
+    const qsizetype kept = std::exchange(m_kept, 0);
+    return kept == 0 || m_device->write(m_room.get(), kept) == kept;
 }
 
 void TextStream::writeLine(const QString& text)
 {
     if (!isOpen() || !m_device->isWritable())
         throw QorxError(54, m_path, QStringLiteral("Bad file mode"));
-    // Data files are written line by line, millions of them: the bytes go through a buffer on
-    // the stack, as toLatin1 makes them (a character past Latin-1 is a '?'), without a new text
-    // or byte array per line.
+    if (m_room) {
+        static constexpr char16_t kLineEnd[] = u"\r\n";
+        append(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+        append(kLineEnd, 2);
+        return;
+    }
+    // A stream in memory: the bytes go through a buffer on the stack, without a new text or byte
+    // array per line.
     char chunk[4096];
     const char16_t* from = reinterpret_cast<const char16_t*>(text.utf16());
     qsizetype left = text.size();
@@ -113,8 +165,20 @@ void TextStream::writeLine(const QString& text)
 void TextStream::flush()
 {
     auto* file = qobject_cast<QFileDevice*>(m_device.get());
-    if (file && file->isOpen() && !file->flush())
+    if (file && file->isOpen() && (!drain() || !file->flush()))
         throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
+}
+
+void TextStream::closeWritten()
+{
+    if (!isOpen())
+        return;
+    const bool written = !m_room || drain();
+    auto* file = qobject_cast<QFileDevice*>(m_device.get());
+    const bool flushed = !file || file->flush();
+    close();
+    if (!written || !flushed)
+        throw QorxError(57, m_path, QStringLiteral("Device I/O error: ") + m_path);
 }
 
 void TextStream::writeBlankLines(int count)
@@ -163,8 +227,11 @@ bool TextStream::atEndOfStream() const
 
 void TextStream::close()
 {
-    if (m_device && m_device->isOpen() && !qobject_cast<QBuffer*>(m_device.get()))
+    if (m_device && m_device->isOpen() && !qobject_cast<QBuffer*>(m_device.get())) {
+        if (m_room)
+            drain();
         m_device->close();
+    }
 }
 
 bool TextStream::isOpen() const

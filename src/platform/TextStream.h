@@ -37,6 +37,9 @@ public:
     void writeBlankLines(int count);
     // Hands what was written to the system, so that it stays even when the process dies next.
     void flush();
+    // Hands what was written to the file and closes it; throws QorxError 57 when the file did not
+    // take it all. close(), which a destructor calls, cannot say so.
+    void closeWritten();
 
     // Reads up to the next LF; a CR before it is dropped.
     QString readLine();
@@ -57,9 +60,19 @@ public:
 
 private:
     TextStream(std::unique_ptr<QIODevice> device, QString path);
+    static std::unique_ptr<TextStream> writing(std::unique_ptr<QIODevice> file, QString path);
+    void append(const char16_t* from, qsizetype count);
+    // Hands the bytes kept in the room to the device; false when it did not take them all.
+    bool drain();
+
     std::unique_ptr<QIODevice> m_device;
     QString m_path;
     int m_line = 1;
+    // A file written to is opened unbuffered: its bytes are kept here, in a room of the stream's
+    // own that a data file's lines, millions of them, are encoded into, and handed to the file one
+    // write a room-full (null for a stream that reads or is in memory).
+    std::unique_ptr<char[]> m_room;
+    qsizetype m_kept = 0;
 };
 
 // Whole-file helpers in the same encoding; a file written is replaced whole (fs::writeFileReplacingNoSync).

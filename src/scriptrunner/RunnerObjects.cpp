@@ -153,10 +153,8 @@ LineWriter::LineWriter(QString path, Open mode, Flush flush) : m_path(std::move(
         ensureOpen();
 }
 
-LineWriter::~LineWriter()
-{
-    close();
-}
+// Quietly: a run that ends as it should has closed its files and learnt whether they took it all.
+LineWriter::~LineWriter() = default;
 
 void LineWriter::ensureOpen()
 {
@@ -193,9 +191,9 @@ void LineWriter::writeLine(const QString& text)
 void LineWriter::close()
 {
     if (m_stream) {
-        m_stream->close();
-        m_stream.reset();
+        const std::unique_ptr<TextStream> stream = std::move(m_stream);
         m_closed = true;
+        stream->closeWritten();
     }
 }
 

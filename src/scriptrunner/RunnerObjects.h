@@ -57,6 +57,7 @@ public:
     void holdRecords(RecordColumns columns);
 
     void writeLine(const QString& text);
+    // Throws QorxError 57 when the file did not take every line written.
     void close();
     const QString& path() const { return m_path; }
     qint64 lines() const { return m_lines; }

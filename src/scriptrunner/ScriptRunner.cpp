@@ -307,6 +307,17 @@ private:
             m_error->setErrorMessage(e.description());
     }
 
+    // A file that did not take every line written fails the run.
+    void closeFile(LineWriter& file)
+    {
+        try {
+            file.close();
+        } catch (const QorxError& e) {
+            if (m_report.errorMessage.isEmpty())
+                m_report.errorMessage = e.description();
+        }
+    }
+
     void finish(const QStringList& tables)
     {
         m_meter.finish();
@@ -328,12 +339,12 @@ private:
             m_report.lastRejection = m_target->lastError();
         }
         for (const auto& writer : m_dataFiles) {
-            writer->close();
+            closeFile(*writer);
             if (writer->lines() > 0)
                 m_report.dataFiles.push_back({writer->path(), writer->lines()});
         }
-        m_log->close();
-        m_bad->close();
+        closeFile(*m_log);
+        closeFile(*m_bad);
         m_report.badLines = m_bad->lines();
         qint64 refused = 0;
         for (const auto& t : m_report.targetTables)
