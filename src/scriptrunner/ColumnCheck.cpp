@@ -2,6 +2,8 @@
 
 #include "ValueOps.h"
 
+#include <cstring>
+
 namespace qorx::script {
 
 namespace {
@@ -75,14 +77,28 @@ bool writableInScalarText(const QString& text)
 
 // Whether the text holds the character. A field's text is mostly short: a look at each of its
 // characters costs less than setting up the library's search, which pays off for long texts only.
+// Four characters are looked at together, as the lanes of a word: a lane equal to c is zero after
+// the exclusive or, and only a zero lane keeps its top bit through the subtraction and the mask.
 bool holds(const QString& text, char16_t c)
 {
     constexpr qsizetype kShort = 64;
-    if (text.size() > kShort)
+    const qsizetype n = text.size();
+    if (n > kShort)
         return text.contains(QChar(c));
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    for (const char16_t* end = p + text.size(); p != end; ++p)
-        if (*p == c)
+    constexpr quint64 kLanes = 0x0001000100010001u;
+    constexpr quint64 kTops = 0x8000800080008000u;
+    const quint64 pattern = kLanes * c;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        const quint64 x = word ^ pattern;
+        if (((x - kLanes) & ~x & kTops) != 0)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (p[i] == c)
             return true;
     return false;
 }

@@ -379,21 +379,21 @@ void appendText(QString& text, const Value& right)
         appendPiece(text, right.string());
         return;
     }
-    if (right.kind() == Kind::Double) {
-        const QString& tail = numberText(right.doubleValue());
-        checkStringLength(qint64(text.size()) + tail.size());
-        appendPiece(text, tail);
-        return;
-    }
-    if (right.kind() == Kind::Long) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, right.longValue()).ptr;
-        const qsizetype n = end - digits;
+    // A number's characters are written on the stack and from there into the text's room, with no
+    // text of their own.
+    if (right.kind() == Kind::Double || right.kind() == Kind::Long) {
+        char chars[std::max<size_t>(vb::kCStrMaxChars, 16)];
+        qsizetype n;
+        if (right.kind() == Kind::Long) {
+            n = std::to_chars(chars, chars + sizeof chars, right.longValue()).ptr - chars;
+        } else {
+            n = plainDecimalChars(right.doubleValue(), chars);
+            if (n < 0)
+                n = vb::CStrChars(right.doubleValue(), chars);
+        }
         checkStringLength(qint64(text.size()) + n);
-        char16_t wide[16];
-        std::copy(digits, end, wide);
-        if (!appendInRoom(text, QStringView(wide, n)))
-            text.append(QLatin1StringView(digits, n));
+        if (!appendLatin1InRoom(text, chars, n))
+            text.append(QLatin1StringView(chars, n));
         return;
     }
     const QString tail = toString(right);

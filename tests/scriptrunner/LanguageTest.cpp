@@ -199,6 +199,13 @@ const LanguageCase kCases[] = {
     {"PrependingAnArrayIsATypeMismatch", "Dim a(1)\ns = \"x\"\ns = a & s", "13 at 3:7"},
     // "x = a & b ..." joins its pieces before x takes them: a piece sees x as it was, and x keeps
     // its text when a piece fails.
+    // Pieces of every length and numbers of both kinds go into the room of the text they join.
+    {"AppendingPiecesOfEveryLengthAndNumbers",
+     "s = \"\"\nFor i = 0 To 18\n s = s & Left(\"abcdefghijklmnopqr\", i) & \"|\"\nNext\n"
+     "t = \"\"\nt = t & -2147483647 & \";\" & 2.5 & \";\" & -0.01 & \";\" & 1.5E2 & \";\" & 2147483647 + 1\n"
+     "Out.Write s, t",
+     "String:|a|ab|abc|abcd|abcde|abcdef|abcdefg|abcdefgh|abcdefghi|abcdefghij|abcdefghijk|abcdefghijkl|abcdefghijklm|abcdefghijklmn|abcdefghijklmno|abcdefghijklmnop|abcdefghijklmnopq|abcdefghijklmnopqr|,"
+     "String:-2147483647;2.5;-0.01;150;2147483648"},
     {"JoiningAroundTheTextItself", "s = \"a\"\nFor i = 1 To 2\n s = \"<\" & s & \">\"\nNext\nOut.Write s",
      "String:<<a>>"},
     {"JoiningReadsTheTextAfterAProcedureAssignsIt",
