@@ -505,8 +505,12 @@ int compareValues(const Value& a0, const Value& b0)
 
 } // namespace
 
+// Two texts are equal or not by their sizes first and their characters after: most labels of a
+// Select Case and most constants a text is compared with differ from it in size.
 Value compare(Comparison op, const Value& a, const Value& b)
 {
+    if (a.isString() && b.isString() && (op == Comparison::Equal || op == Comparison::NotEqual))
+        return Value((a.string() == b.string()) == (op == Comparison::Equal));
     if (a.isNull() || b.isNull())
         return Value::null();
     const int c = compareValues(a, b);
@@ -523,6 +527,8 @@ Value compare(Comparison op, const Value& a, const Value& b)
 
 bool matches(const Value& a, const Value& b)
 {
+    if (a.isString() && b.isString())
+        return a.string() == b.string();
     if (a.isNull() || b.isNull())
         return false;
     return compareValues(a, b) == 0;
