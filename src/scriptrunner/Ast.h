@@ -13,6 +13,8 @@
 // stands for (a variable slot, a procedure, a built-in); the evaluator walks it.
 namespace qorx::script {
 
+class Interpreter;
+
 // Where a variable lives: the script's globals or the running procedure's locals.
 struct Slot
 {
@@ -88,6 +90,9 @@ struct ArgumentPlan
     // Whether the callee is a column check (ColumnCheck.h) whose separator and column lie in the
     // call and whose value is given: the call site answers most calls itself.
     bool columnCheck = false;
+    // For a built-in's call site whose few arguments all lie where they are (IsNull(x), Space(16)):
+    // the built-in's function, which the site calls with them as they lie, without a frame.
+    Value (*placedBuiltin)(Interpreter&, const ArgList&) = nullptr;
     const Procedure* to = nullptr;
     std::vector<Pass> passes;
 };

@@ -49,6 +49,9 @@ namespace {
 // this depth or where the thread's stack runs short, whichever comes first.
 constexpr int kMaxDepth = 2000;
 
+// The most arguments a built-in's call site hands over where they lie without a frame.
+constexpr size_t kPlaced = 4;
+
 } // namespace
 
 Interpreter::Interpreter(const Program& program)
@@ -188,6 +191,11 @@ bool Interpreter::truth(const Expr& e)
         }
         break;
     }
+    case ExprKind::Call:
+        // IsNull(x) and its like: the built-in is asked without the walk of an expression.
+        if (const auto& c = static_cast<const CallExpr&>(e); c.plan.placedBuiltin)
+            return ops::isTrue(callPlaced(c));
+        break;
     case ExprKind::Name:
         // Err's default member is its Number.
         if (static_cast<const NameExpr&>(e).role == NameRole::ErrObject)
@@ -486,17 +494,12 @@ Value Interpreter::evalCall(const CallExpr& c)
             return callProcedure(n.index, args, n.pos);
         }
         case NameRole::Builtin: {
-            // IsNull(x), UCase(x), Space(16): a call whose arguments are all constants or
-            // variables hands them over where they lie, with no frame of temporaries to set up.
-            constexpr size_t kPlaced = 4;
-            if (c.plan.made && !c.plan.evaluates && c.plan.readOnly && !c.plan.to && c.args.size() <= kPlaced) {
-                Value* placed[kPlaced];
-                for (size_t i = 0; i < c.args.size(); ++i)
-                    placed[i] = inPlace(c.args[i].get(), c.plan.passes[i]);
-                return callBuiltin(n.index, ArgList{placed, int(c.args.size())}, n.pos);
-            }
+            if (c.plan.placedBuiltin)
+                return callPlaced(c);
             Arguments args(c.args.size());
             evalArgs(c.args, c.plan, args, nullptr, true);
+            if (!c.plan.evaluates && c.args.size() <= kPlaced)
+                c.plan.placedBuiltin = builtins()[size_t(n.index)].call;
             return callBuiltin(n.index, args.list(), n.pos);
         }
         case NameRole::Variable: {
@@ -689,10 +692,26 @@ Value Interpreter::callProcedure(int procedureIndex, const ArgList& args, Source
     return p.isFunction ? std::move(frame.storage[qsizetype(p.resultSlot)]) : Value();
 }
 
+// IsNull(x), UCase(x), Space(16): a call whose arguments are all constants or variables hands them
+// over where they lie, with no frame of temporaries to set up, to the built-in's function that its
+// site keeps.
+Value Interpreter::callPlaced(const CallExpr& c)
+{
+    Value* placed[kPlaced];
+    for (size_t i = 0; i < c.args.size(); ++i)
+        placed[i] = inPlace(c.args[i].get(), c.plan.passes[i]);
+    return callBuiltin(c.plan.placedBuiltin, ArgList{placed, int(c.args.size())}, c.callee->pos);
+}
+
 Value Interpreter::callBuiltin(int builtinIndex, const ArgList& args, SourcePos pos)
 {
+    return callBuiltin(builtins()[size_t(builtinIndex)].call, args, pos);
+}
+
+Value Interpreter::callBuiltin(Value (*call)(Interpreter&, const ArgList&), const ArgList& args, SourcePos pos)
+{
     try {
-        return builtins()[size_t(builtinIndex)].call(*this, args);
+        return call(*this, args);
     } catch (const QorxError& e) {
         located(e, pos);
     } catch (const ScriptError& e) {

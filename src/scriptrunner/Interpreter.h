@@ -119,6 +119,8 @@ private:
     Value callProcedure(int procedureIndex, Arguments& args, SourcePos pos);
     Value callProcedure(int procedureIndex, const ArgList& args, SourcePos pos);
     Value callBuiltin(int builtinIndex, const ArgList& args, SourcePos pos);
+    Value callBuiltin(Value (*call)(Interpreter&, const ArgList&), const ArgList& args, SourcePos pos);
+    Value callPlaced(const CallExpr& c);
 
     // A QorxError of the run time or a host object, placed at the node that failed.
     [[noreturn]] void located(const QorxError& e, SourcePos pos);

@@ -196,6 +196,13 @@ const LanguageCase kCases[] = {
      "String:xa"},
     {"PrependingThatFailsLeavesTheText",
      "On Error Resume Next\ns = \"a\"\ns = (1 / 0) & s\nOut.Write s, Err.Number", "String:a,Long:11"},
+    // A built-in's call site that ran before hands its arguments over where they lie, in a
+    // condition too, and fails at its name as the first time.
+    {"BuiltinsGiveTheSameRoundAfterRound",
+     "For i = 1 To 3\n If i = 2 Then v = Null Else v = \"ab\"\n If IsNull(v) Then n = n + 1\n"
+     " If Len(v) = 2 Then m = m + 1\n s = s & Space(i) & UCase(v) & \";\"\nNext\nOut.Write n, m, s\n"
+     "For i = 1 To 2\n k = 2 - i\n x = Mid(\"abc\", k)\nNext",
+     "Long:1,Long:2,String: AB;  ;   AB;|5 at 10:6"},
     {"PrependingAnArrayIsATypeMismatch", "Dim a(1)\ns = \"x\"\ns = a & s", "13 at 3:7"},
     // "x = a & b ..." joins its pieces before x takes them: a piece sees x as it was, and x keeps
     // its text when a piece fails.
