@@ -110,6 +110,8 @@ LookupObject::Head& LookupObject::headFor(QLatin1StringView function, const ArgL
     if (m_heads.size() >= kMaxHeads) {
         m_heads.clear();
         m_wholeBytes = 0;
+        m_memoEntries = 0;
+        m_memoChars = 0;
     }
     m_heads.insert(m_heads.begin(), std::move(head));
     return *m_heads[0];
@@ -189,11 +191,13 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
             }
         }
     }
-    const QString sql = queryText(head.text, condition);
-    if (m_snapshot) {
-        if (const auto it = m_memo.constFind(sql); it != m_memo.constEnd())
+    // The head made afresh for a table or column that is no text keeps no memo.
+    const bool memo = m_snapshot && &head != &m_scratch;
+    if (memo) {
+        if (const auto it = head.memo.constFind(condition); it != head.memo.constEnd())
             return *it;
     }
+    const QString sql = queryText(head.text, condition);
     if (!parsed)
         parse();
     if (!m_snapshot)
@@ -209,12 +213,13 @@ Value LookupObject::lookup(QLatin1StringView function, const ArgList& args)
     if (keyed && textKey && head.function == QLatin1String("value"))
         weighReadingWhole(head, *keyed);
     const qsizetype chars = sql.size() + (answer.isString() ? answer.string().size() : 0);
-    if (m_memo.size() >= kMaxMemoEntries || m_memoChars + chars > kMaxMemoChars) {
-        m_memo.clear();
-        m_memoChars = 0;
-    }
+    if (!memo)
+        return answer;
+    if (m_memoEntries >= kMaxMemoEntries || m_memoChars + chars > kMaxMemoChars)
+        forgetMemo();
     if (chars <= kMaxMemoChars) {
-        m_memo.insert(sql, answer);
+        head.memo.insert(condition, answer);
+        ++m_memoEntries;
         m_memoChars += chars;
     }
     return answer;
@@ -334,10 +339,17 @@ bool LookupObject::snapshotLost() const
     return h && sqlite3_get_autocommit(h) != 0;
 }
 
+void LookupObject::forgetMemo()
+{
+    for (const auto& head : m_heads)
+        head->memo.clear();
+    m_memoEntries = 0;
+    m_memoChars = 0;
+}
+
 void LookupObject::forgetAnswers()
 {
-    m_memo.clear();
-    m_memoChars = 0;
+    forgetMemo();
     m_wholeBytes = 0;
     for (const auto& head : m_heads) {
         head->readWhole = false;

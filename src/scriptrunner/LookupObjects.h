@@ -101,6 +101,9 @@ private:
         std::optional<QString> columnType;
         std::vector<Keyed> keyed;
         bool readWhole = false; // whether one of them holds its table read whole
+        // A condition -> its answer within the snapshot, so that a lookup asked again is answered
+        // without the text of its statement.
+        QHash<QString, Value> memo;
     };
 
     Head& headFor(QLatin1StringView function, const ArgList& args);
@@ -120,6 +123,7 @@ private:
     // Whether SQLite ended the snapshot's transaction itself (some failures roll it back).
     bool snapshotLost() const;
     void forgetAnswers();
+    void forgetMemo();
 
     LookupSource m_source;
     qsizetype m_memoryBound;
@@ -131,8 +135,8 @@ private:
     // is made afresh in m_scratch each time.
     std::vector<std::unique_ptr<Head>> m_heads;
     Head m_scratch;
-    QHash<QString, Value> m_memo; // a query's text -> its answer within the snapshot
-    qsizetype m_memoChars = 0;    // the characters the memo's texts hold
+    qsizetype m_memoEntries = 0;  // the answers the heads' memos hold together
+    qsizetype m_memoChars = 0;    // the characters of their statements and texts
     QString m_queryRoom;          // see queryText
     qsizetype m_wholeBytes = 0;   // what the tables read whole hold together
 };

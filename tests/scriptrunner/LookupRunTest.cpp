@@ -226,6 +226,29 @@ TEST_P(KeyLookupTest, OneColumnByTwoKeyColumnsGivesEachKeysOwnRow)
     EXPECT_EQ(readText(QStringLiteral("t.log")), line + line);
 }
 
+// The same condition asked of two columns and of two tables gives each its own answer, the second
+// time from what the run keeps of the first.
+TEST_P(KeyLookupTest, TheSameConditionOfTwoColumnsOrTablesGivesEachItsOwnAnswer)
+{
+    db::Connection& c = connection();
+    c.exec(QStringLiteral("create table la (code varchar(8), v varchar(8), w varchar(8))"));
+    c.exec(QStringLiteral("insert into la values ('A', 'va', 'wa')"));
+    c.exec(QStringLiteral("create table lb (code varchar(8), v varchar(8))"));
+    c.exec(QStringLiteral("insert into lb values ('A', 'vb')"));
+    writeLatin1File(path(QStringLiteral("t.vbs")),
+                    QStringLiteral("Sub t()\r\n For i = 1 To 2\r\n"
+                                   "  ObjLog.WriteLine ObjLF.GetValue(\"la\", \"v\", \"code = 'A'\") & \"|\" & "
+                                   "ObjLF.GetValue(\"la\", \"w\", \"code = 'A'\") & \"|\" & "
+                                   "ObjLF.GetValue(\"lb\", \"v\", \"code = 'A'\") & \"|\" & "
+                                   "ObjLF.GetValue(\"la\", \"v\", \"v <> 'x'\") & \"|\" & "
+                                   "ObjLF.GetValue(\"lb\", \"v\", \"v <> 'x'\")\r\n Next\r\nEnd Sub\r\n"));
+    const auto r = runQorx({QStringLiteral("run-script"), path(QStringLiteral("t.vbs")), QStringLiteral("--lookup"),
+                            lookupFile()});
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    const QString line = QStringLiteral("va|wa|vb|va|vb\r\n");
+    EXPECT_EQ(readText(QStringLiteral("t.log")), line + line);
+}
+
 // A table read whole is read within the run's snapshot: rows another session writes after the
 // run's first lookup do not show, even where the table is read after them.
 TEST_P(KeyLookupTest, ATableReadWholeIsReadWithinTheRunsSnapshot)
