@@ -23,6 +23,12 @@ function(qorx_pgo_use targets)
   if(NOT IS_DIRECTORY "${QORX_PGO_DIR}")
     message(FATAL_ERROR "QORX_PGO=USE needs QORX_PGO_DIR, the trained QORX_PGO=GENERATE build tree")
   endif()
+  # A function the training did not run is optimised as without a profile, not for size
+  # (-fprofile-partial-training): the other commands call these libraries too. The option goes to
+  # the compiler proper through a spec, because ccache (4.7) refuses to cache a command line that
+  # holds a profile option it does not know, and this one it does not.
+  set(specs "${CMAKE_BINARY_DIR}/CMakeFiles/qorx-pgo.specs")
+  file(CONFIGURE OUTPUT "${specs}" CONTENT "*cc1plus:\n+ %{fprofile-use:-fprofile-partial-training}\n\n")
   set(copies)
   foreach(target IN LISTS targets)
     qorx_pgo_object_folder(${target} "${QORX_PGO_DIR}" trained)
@@ -49,9 +55,8 @@ function(qorx_pgo_use targets)
       set_property(SOURCE "${source_dir}/${source}" TARGET_DIRECTORY ${target} APPEND PROPERTY
         OBJECT_DEPENDS "${objects}/${profile}")
     endforeach()
-    # A function the training did not run is optimised as without a profile, not for size; a
-    # source changed since the training warns and drops its stale counts instead of failing.
-    target_compile_options(${target} PRIVATE -fprofile-use -fprofile-partial-training -Wno-missing-profile
+    # A source changed since the training warns and drops its stale counts instead of failing.
+    target_compile_options(${target} PRIVATE -fprofile-use "-specs=${specs}" -Wno-missing-profile
       -Wno-error=coverage-mismatch)
   endforeach()
   add_custom_target(qorx_pgo_profile DEPENDS ${copies})
@@ -70,8 +75,9 @@ function(qorx_profile_guided)
   endif()
   if(QORX_PGO STREQUAL "GENERATE")
     foreach(target IN LISTS ARGN)
-      # The runs are single-threaded: plain counters, not atomic ones.
-      target_compile_options(${target} PRIVATE -fprofile-generate -fprofile-update=single)
+      # The runs are single-threaded, and the counters are plain ones, not atomic, as GCC makes
+      # them without -pthread (-fprofile-update=single, which ccache 4.7 would not cache).
+      target_compile_options(${target} PRIVATE -fprofile-generate)
       target_link_options(${target} PRIVATE -fprofile-generate)
     endforeach()
   elseif(QORX_PGO STREQUAL "USE")
