@@ -25,7 +25,7 @@ if [ ! -x "$qorx" ] || [ ! -f "$runs/made" ]; then
 fi
 out=$tree/bench/training/out
 if [ -n "$train" ]; then
-  if ! grep -qx 'QORX_PGO:STRING=GENERATE' "$tree/CMakeCache.txt"; then
+  if ! grep -qsx 'QORX_PGO:STRING=GENERATE' "$tree/CMakeCache.txt"; then
     echo "pgo-train: $tree is not configured with -DQORX_PGO=GENERATE" >&2
     exit 1
   fi
@@ -51,7 +51,7 @@ run() {
     --lookup "$dir/LookupApplication.txt" --cancel "$out/never.cancel" >"$result.txt" 2>&1 || rc=$?
   local want got
   want=$(wc -l <"$runs/$shape/$source")
-  got=$(wc -l <"$result/tcibd001.dat" 2>/dev/null || echo 0)
+  got=$(wc -l 2>/dev/null <"$result/tcibd001.dat" || echo 0)
   if [ "$rc" -ne 0 ] || [ "$got" -ne "$want" ]; then
     echo "pgo-train: the run of $shape/$folder failed (exit status $rc, $got of $want lines):" >&2
     cat "$result.txt" >&2
