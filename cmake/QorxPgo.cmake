@@ -47,11 +47,12 @@ function(qorx_pgo_use targets)
         continue()
       endif()
       add_custom_command(OUTPUT "${objects}/${profile}"
-        COMMAND ${CMAKE_COMMAND} -E copy "${trained}/${profile}" "${objects}/${profile}"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different "${trained}/${profile}" "${objects}/${profile}"
         DEPENDS "${trained}/${profile}"
         VERBATIM)
       list(APPEND copies "${objects}/${profile}")
-      # A new profile compiles the object again.
+      # A new profile compiles the object again; a training that gave the same counts does not
+      # (the copy keeps its time when its bytes are the same, and ninja looks again).
       set_property(SOURCE "${source_dir}/${source}" TARGET_DIRECTORY ${target} APPEND PROPERTY
         OBJECT_DEPENDS "${objects}/${profile}")
     endforeach()
