@@ -58,6 +58,13 @@ namespace {
 // Enough for a few hundred records of a data file, and no more than the buffer QFile would keep.
 constexpr qsizetype kRoom = 16 * 1024;
 
+// The bytes of `n` characters as toLatin1 makes them: a character past Latin-1 is a '?'.
+void narrowInto(const char16_t* from, qsizetype n, char* to)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = from[i] > 0xFF ? '?' : char(from[i]);
+}
+
 } // namespace
 
 std::unique_ptr<TextStream> TextStream::writing(std::unique_ptr<QIODevice> file, QString path)
@@ -111,17 +118,15 @@ void TextStream::write(const QString& text)
         throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
 }
 
-// The characters go into the room as toLatin1 makes their bytes (a character past Latin-1 is a
-// '?'), without a byte array of their own; a room-full goes to the file in one write.
+// The characters go into the room as toLatin1 makes their bytes, without a byte array of their
+// own; a room-full goes to the file in one write.
 void TextStream::append(const char16_t* from, qsizetype count)
 {
     while (count > 0) {
         if (m_kept == kRoom && !drain())
             throw QorxError(57, m_path, QStringLiteral("Device I/O error"));
         const qsizetype n = std::min(count, kRoom - m_kept);
-        char* to = m_room.get() + m_kept;
-        for (qsizetype i = 0; i < n; ++i)
-            to[i] = from[i] > 0xFF ? '?' : char(from[i]);
+        narrowInto(from, n, m_room.get() + m_kept);
         m_kept += n;
         from += n;
         count -= n;
@@ -152,8 +157,7 @@ void TextStream::writeLine(const QString& text)
     bool written = true;
     while (left > 0 && written) {
         const qsizetype n = std::min<qsizetype>(left, sizeof chunk);
-        for (qsizetype i = 0; i < n; ++i)
-            chunk[i] = from[i] > 0xFF ? '?' : char(from[i]);
+        narrowInto(from, n, chunk);
         written = m_device->write(chunk, n) == n;
         from += n;
         left -= n;
