@@ -71,6 +71,10 @@ private:
 // rows are fetched once per table (fields, child fields, indexes) and kept while the objects that
 // use them are processed; per application (domains) or per domain (enumeration constants) they
 // are kept for the life of this object, which is one run.
+namespace detail {
+struct BatchPlans;
+}
+
 class SqlXmlRepository : public XmlRepository
 {
 public:
@@ -169,9 +173,12 @@ private:
     QString m_lastFieldsAppl, m_lastFieldsCode;
     const std::vector<Record>* m_lastFields = nullptr;
     // The rows of a batch read on `connection`; `statements` counts the statements sent.
-    static Batch readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements);
+    static Batch readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements,
+                             detail::BatchPlans& plans);
     // The statements of that batch sent ahead on `connection`, for readBatchOn to take their answers.
-    static bool sendBatchAheadOn(db::Connection& connection, const ReadAhead& next);
+    static bool sendBatchAheadOn(db::Connection& connection, const ReadAhead& next, detail::BatchPlans& plans);
+    // The texts of the batches' statements and the plan of the batch sent ahead, under m_session.
+    std::unique_ptr<detail::BatchPlans> m_plans;
     // Held by whoever sends a statement on the session and reads its rows: the run's thread, or the
     // second thread reading its next batch. The counts of statements and batches are kept under it.
     std::mutex m_session;

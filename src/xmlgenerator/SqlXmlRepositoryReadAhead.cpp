@@ -411,9 +411,15 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
 
 } // namespace
 
-SqlXmlRepository::SqlXmlRepository(QString connectionString) : m_connectionString(std::move(connectionString)) {}
+SqlXmlRepository::SqlXmlRepository(QString connectionString)
+    : m_connectionString(std::move(connectionString)), m_plans(std::make_unique<detail::BatchPlans>())
+{
+}
 
-SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection) : m_connection(std::move(connection)) {}
+SqlXmlRepository::SqlXmlRepository(std::shared_ptr<db::Connection> connection)
+    : m_connection(std::move(connection)), m_plans(std::make_unique<detail::BatchPlans>())
+{
+}
 
 SqlXmlRepository::~SqlXmlRepository()
 {
@@ -464,7 +470,7 @@ XmlRepository::BatchReading SqlXmlRepository::batchReading(const ReadAhead& ahea
 void SqlXmlRepository::sendBatchAhead(const ReadAhead& next)
 {
     std::lock_guard lock(m_session);
-    if (sendBatchAheadOn(session(), next))
+    if (sendBatchAheadOn(session(), next, *m_plans))
         ++m_batchesSentAhead;
 }
 
@@ -487,64 +493,78 @@ Batch SqlXmlRepository::readBatch(const ReadAhead& next)
     std::lock_guard lock(m_session);
     if (std::this_thread::get_id() != m_runThread)
         ++m_batchesReadAside;
-    return readBatchOn(session(), next, m_statements);
+    return readBatchOn(session(), next, m_statements, *m_plans);
 }
 
-namespace {
+namespace detail {
+
+// The texts of a batch's statements, the same for every batch of a run: made for the engine, the
+// number of statuses the headers are filtered by and the order of the main-query parts, once for
+// all the batches that share them.
+struct BatchStatements
+{
+    db::Engine engine = db::Engine::SQLite;
+    qsizetype statuses = 0;
+    bool legacyParts = false;
+    QString header, rules, rulesOrder, parts, functions, fields, fieldsOrder, indexes, indexesOrder;
+
+    bool madeFor(db::Engine e, const ReadAhead& next) const
+    {
+        return engine == e && statuses == next.statuses.size() && legacyParts == next.legacyParts;
+    }
+};
 
 // A batch's statements, made from what it names: the batch as far as its key and tables, the
 // tables by the number each statement gives their rows, and the texts and values of the
 // statements read one after another (those read again in the engine's order with their order).
 struct BatchPlan
 {
+    ReadAhead named; // what the plan was made for
     Batch batch;
     Elements elements;
     QVariantList key, dictionaryKey;
-    QString header;
     QVariantList headerParams;
-    QString rules, rulesOrder, parts, functions, fields, fieldsOrder, indexes, indexesOrder;
+    std::shared_ptr<const BatchStatements> sql;
 
     // The statements in the order readBatchOn runs them first.
     std::vector<db::Connection::WholeQuery> queries() const
     {
-        return {
-            {header, headerParams},  {rules, key}, {parts, key}, {functions, key}, {fields, dictionaryKey},
-            {indexes, dictionaryKey}};
+        return {{sql->header, headerParams}, {sql->rules, key},          {sql->parts, key},
+                {sql->functions, key},       {sql->fields, dictionaryKey}, {sql->indexes, dictionaryKey}};
     }
 };
 
-BatchPlan planBatch(db::Engine e, const ReadAhead& next)
+// What the batches of a run reuse: the texts of their statements, and the plan of the batch sent
+// ahead, which its reading takes rather than making it again.
+struct BatchPlans
 {
-    BatchPlan plan;
-    Batch& a = plan.batch;
-    a.mprf = next.mprf;
-    a.vers = vb::RTrim(next.vers);
-    a.rele = vb::RTrim(next.rele);
-    a.cust = vb::RTrim(next.cust);
-    a.appl = vb::RTrim(next.targetAppl);
-    a.statuses = next.statuses;
-    a.legacyParts = next.legacyParts;
-    // Each table travels as package (2 characters), module (3) and table, as one bound JSON array
-    // whatever the number of tables; each part is compared without its trailing blanks, as the
-    // statements of a single object bind it.
-    QStringList items;
-    items.reserve(qsizetype(next.tables.size()));
-    // The elements are numbered from 1 on PostgreSQL (ordinality), from 0 on SQLite (json_each's
-    // key).
-    Elements& elements = plan.elements;
-    elements.base = e == db::Engine::PostgreSQL ? 1 : 0;
-    for (const TableCode& t : next.tables) {
-        // A table asked for twice travels once: each element's rows are filed under its table,
-        // so a second element of the same table would add its rows a second time.
-        QString table = Batch::tableOf(t.pac.left(2), t.mod.left(3), t.tbl);
-        if (!a.tables.insert(table).second)
-            continue;
-        elements.tables.push_back(std::move(table));
-        items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) +
-                     t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
-        elements.keyColumns->push_back(keyColumnsOf(items.back()));
-    }
-    const QString json = jsonArrayOf(items);
+    std::shared_ptr<const BatchStatements> statements;
+    std::optional<BatchPlan> sentAhead;
+};
+
+} // namespace detail
+
+namespace {
+
+using detail::BatchPlan;
+using detail::BatchStatements;
+
+// Whether two reads name the same objects under the same key and filters: the same statements
+// with the same values.
+bool sameBatch(const ReadAhead& a, const ReadAhead& b)
+{
+    return a.mprf == b.mprf && a.vers == b.vers && a.rele == b.rele && a.cust == b.cust &&
+           a.statuses == b.statuses && a.targetAppl == b.targetAppl && a.legacyParts == b.legacyParts &&
+           a.tables == b.tables;
+}
+
+std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadAhead& next)
+{
+    auto made = std::make_shared<BatchStatements>();
+    BatchStatements& plan = *made;
+    plan.engine = e;
+    plan.statuses = next.statuses.size();
+    plan.legacyParts = next.legacyParts;
     // The rows of `table` whose key matches an element, looked up element by element: SQLite
     // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
     // ("offset 0"), where it would otherwise hash every row of the profile once per batch.
@@ -575,16 +595,12 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next)
                         "t.rele = ? and t.cust = ?"),
                     order);
     };
-    plan.key = {json, a.mprf, a.vers, a.rele, a.cust};
     plan.header =
         objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
-    plan.headerParams = plan.key;
-    if (!a.statuses.isEmpty()) {
+    if (!next.statuses.isEmpty()) {
         QStringList marks;
-        for (const QString& s : a.statuses) {
+        for (qsizetype i = 0; i < next.statuses.size(); ++i)
             marks << QStringLiteral("?");
-            plan.headerParams << s;
-        }
         plan.header +=
             QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
@@ -600,7 +616,7 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next)
         db::Dialect::orderByText(e, QStringLiteral("t.scmod")) + QStringLiteral(", ") +
         db::Dialect::orderByText(e, QStringLiteral("t.sflno")) + QStringLiteral(", ") +
         db::Dialect::orderByText(e, QStringLiteral("t.icod")) +
-        (a.legacyParts ? QStringLiteral(" desc") : QString());
+        (next.legacyParts ? QStringLiteral(" desc") : QString());
     plan.functions = objects(QStringLiteral("t.func"), QStringLiteral("zqmap160"));
     // The dictionary rows hold the table's package, module and table, as the rows of one table's
     // statement hold them: an index's row reads them (its statement reads every column anyway),
@@ -612,7 +628,6 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next)
                         "t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
                         "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
     };
-    plan.dictionaryKey = {json, a.appl};
     // A table's fields are many: their rows are given their table's codes from the batch entry
     // they matched rather than sent with each row.
     plan.fields = dictionary(QStringLiteral("t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
@@ -620,24 +635,86 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next)
     plan.fieldsOrder = QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno");
     plan.indexes = dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200"));
     plan.indexesOrder = QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn");
+    return made;
+}
+
+BatchPlan planBatch(db::Engine e, const ReadAhead& next, detail::BatchPlans& plans)
+{
+    BatchPlan plan;
+    plan.named = next;
+    if (!plans.statements || !plans.statements->madeFor(e, next))
+        plans.statements = batchStatements(e, next);
+    plan.sql = plans.statements;
+    Batch& a = plan.batch;
+    a.mprf = next.mprf;
+    a.vers = vb::RTrim(next.vers);
+    a.rele = vb::RTrim(next.rele);
+    a.cust = vb::RTrim(next.cust);
+    a.appl = vb::RTrim(next.targetAppl);
+    a.statuses = next.statuses;
+    a.legacyParts = next.legacyParts;
+    // Each table travels as package (2 characters), module (3) and table, as one bound JSON array
+    // whatever the number of tables; each part is compared without its trailing blanks, as the
+    // statements of a single object bind it.
+    QStringList items;
+    items.reserve(qsizetype(next.tables.size()));
+    // The elements are numbered from 1 on PostgreSQL (ordinality), from 0 on SQLite (json_each's
+    // key).
+    Elements& elements = plan.elements;
+    elements.base = e == db::Engine::PostgreSQL ? 1 : 0;
+    for (const TableCode& t : next.tables) {
+        // A table asked for twice travels once: each element's rows are filed under its table,
+        // so a second element of the same table would add its rows a second time.
+        QString table = Batch::tableOf(t.pac.left(2), t.mod.left(3), t.tbl);
+        if (!a.tables.insert(table).second)
+            continue;
+        elements.tables.push_back(std::move(table));
+        items << t.pac.left(2).leftJustified(2, QLatin1Char(' ')) +
+                     t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
+        elements.keyColumns->push_back(keyColumnsOf(items.back()));
+    }
+    const QString json = jsonArrayOf(items);
+    plan.key = {json, a.mprf, a.vers, a.rele, a.cust};
+    plan.headerParams = plan.key;
+    for (const QString& s : a.statuses)
+        plan.headerParams << s;
+    plan.dictionaryKey = {json, a.appl};
     return plan;
+}
+
+// The plan of `next`: the one made when it was sent ahead, else made now.
+BatchPlan takePlan(db::Engine e, const ReadAhead& next, detail::BatchPlans& plans)
+{
+    if (plans.sentAhead && sameBatch(plans.sentAhead->named, next)) {
+        BatchPlan plan = std::move(*plans.sentAhead);
+        plans.sentAhead.reset();
+        return plan;
+    }
+    return planBatch(e, next, plans);
 }
 
 } // namespace
 
-bool SqlXmlRepository::sendBatchAheadOn(db::Connection& connection, const ReadAhead& next)
+bool SqlXmlRepository::sendBatchAheadOn(db::Connection& connection, const ReadAhead& next,
+                                         detail::BatchPlans& plans)
 {
-    return connection.sendAhead(planBatch(connection.engine(), next).queries());
+    BatchPlan plan = planBatch(connection.engine(), next, plans);
+    if (!connection.sendAhead(plan.queries()))
+        return false;
+    plans.sentAhead = std::move(plan);
+    return true;
 }
 
-Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements)
+Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead& next, qint64& statements,
+                                    detail::BatchPlans& plans)
 {
     // The statements are run in the order BatchPlan::queries gives, so that answers sent ahead
     // are taken in turn.
-    BatchPlan plan = planBatch(connection.engine(), next);
+    BatchPlan plan = takePlan(connection.engine(), next, plans);
+    const BatchStatements& sql = *plan.sql;
     Batch& a = plan.batch;
     const Elements& elements = plan.elements;
-    selectByTable(connection, statements, plan.header, plan.headerParams, &elements,
+    selectByTable(connection, statements, sql.header, plan.headerParams, &elements,
                   [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
     // Rows come table by table: the table's list is looked up when the table changes, not per row.
     // A table's list starts with the room the previous table's rows took: tables of a batch
@@ -666,16 +743,16 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
         rows.clear();
         selectByTable(connection, statements, sql + order, params, byElement, into(rows), keyColumns);
     };
-    inOrder(a.rules, plan.rules, plan.key, &elements, plan.rulesOrder,
+    inOrder(a.rules, sql.rules, plan.key, &elements, sql.rulesOrder,
             {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
-    selectByTable(connection, statements, plan.parts, plan.key, &elements, into(a.parts));
+    selectByTable(connection, statements, sql.parts, plan.key, &elements, into(a.parts));
     selectByTable(
-        connection, statements, plan.functions, plan.key, &elements, [&a](const QString& t, Record r, bool) {
+        connection, statements, sql.functions, plan.key, &elements, [&a](const QString& t, Record r, bool) {
             a.functions.try_emplace(t, std::move(r)); // the first row, as a read of one object takes it
         });
-    inOrder(a.fields, plan.fields, plan.dictionaryKey, &elements, plan.fieldsOrder,
+    inOrder(a.fields, sql.fields, plan.dictionaryKey, &elements, sql.fieldsOrder,
             {{QLatin1StringView("fdno"), false}}, true);
-    inOrder(a.indexes, plan.indexes, plan.dictionaryKey, nullptr, plan.indexesOrder,
+    inOrder(a.indexes, sql.indexes, plan.dictionaryKey, nullptr, sql.indexesOrder,
             {{QLatin1StringView("indn"), false}});
     return std::move(plan.batch);
 }
