@@ -86,11 +86,19 @@ QString pgText(const char* bytes, int size)
     return text;
 }
 
-// A whole number as the server writes it (digits after an optional minus).
-bool pgWholeNumber(const char* bytes, int size, qlonglong& number)
+// A whole number that the digit loop of pgWholeNumber does not take, as the server writes it.
+[[gnu::noinline]] bool pgLongWholeNumber(const char* bytes, int size, qlonglong& number)
 {
-    // Up to 18 characters no value overflows: most numbers stored (positions, counts, flags) are
-    // read here digit by digit, the rest by from_chars.
+    const auto [end, error] = std::from_chars(bytes, bytes + size, number);
+    return error == std::errc() && end == bytes + size && size > 0;
+}
+
+// A whole number as the server writes it (digits after an optional minus). Inline where each
+// value of a row is read: most numbers stored (positions, counts, flags) have a few digits, which
+// cost less than the call.
+inline bool pgWholeNumber(const char* bytes, int size, qlonglong& number)
+{
+    // Up to 18 characters no value overflows: read here digit by digit, the rest by from_chars.
     if (size > 0 && size <= 18) {
         const bool negative = bytes[0] == '-';
         qlonglong n = 0;
@@ -106,8 +114,7 @@ bool pgWholeNumber(const char* bytes, int size, qlonglong& number)
             return true;
         }
     }
-    const auto [end, error] = std::from_chars(bytes, bytes + size, number);
-    return error == std::errc() && end == bytes + size && size > 0;
+    return pgLongWholeNumber(bytes, size, number);
 }
 
 QVariant pgReal(const char* bytes)
