@@ -331,6 +331,57 @@ TEST_P(GenerationMemory, ABatchThatFailsAsideOrAheadFailsTheRunWithItsError)
     }
 }
 
+// A batch read while another is sent ahead reads its own rows, and the batch sent ahead then
+// reads its own: each reading takes only what was sent for the same objects.
+TEST_P(GenerationMemory, ABatchReadWhileAnotherIsSentAheadReadsItsOwnRows)
+{
+    if (std::get<1>(GetParam()).command != std::string("generate-xml"))
+        GTEST_SKIP() << "both generators read batches through the same repository";
+    const bool postgres = std::get<0>(GetParam()) == db::Engine::PostgreSQL;
+    if (postgres && !test::TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    test::TestRepository repo(std::get<0>(GetParam()));
+    fillProfile(repo.connection(), 4, 3);
+    auto batchOf = [](std::initializer_list<int> objects) {
+        xmlgen::ReadAhead ahead{1, QStringLiteral("B61U"), QStringLiteral("a7"), QStringLiteral("bnch"), {},
+                                QStringLiteral("TGT"), {}, false};
+        ahead.readsAside = false;
+        for (const int o : objects) {
+            const QString t = tableCode(o);
+            ahead.tables.push_back({t.left(2), t.mid(2, 3), t.mid(5)});
+        }
+        return ahead;
+    };
+    // The tables a batch holds headers of, each with the number of its fields.
+    auto tablesOf = [](const xmlgen::Batch& batch) {
+        std::map<QString, size_t> tables;
+        for (const auto& [table, header] : batch.headers) {
+            const auto fields = batch.fields.find(table);
+            tables[table] = fields == batch.fields.end() ? 0 : fields->second.size();
+        }
+        return tables;
+    };
+    auto expected = [](std::initializer_list<int> objects) {
+        std::map<QString, size_t> tables;
+        for (const int o : objects) {
+            const QString t = tableCode(o);
+            tables[xmlgen::Batch::tableOf(t.left(2), t.mid(2, 3), t.mid(5))] = 3;
+        }
+        return tables;
+    };
+    xmlgen::SqlXmlRepository repository(repo.connectionString());
+    repository.runStarts();
+    // The first batch of a run is read in turn, as a run reads it.
+    EXPECT_EQ(tablesOf(repository.readBatch(batchOf({0}))), expected({0}));
+    ASSERT_EQ(repository.batchReading(batchOf({0})), postgres ? xmlgen::XmlRepository::BatchReading::SentAhead
+                                                             : xmlgen::XmlRepository::BatchReading::InTurn);
+    repository.sendBatchAhead(batchOf({2, 3}));
+    EXPECT_EQ(tablesOf(repository.readBatch(batchOf({0, 1}))), expected({0, 1}));
+    EXPECT_EQ(tablesOf(repository.readBatch(batchOf({2, 3}))), expected({2, 3}));
+    EXPECT_EQ(repository.batchesSentAhead(), postgres ? 1 : 0);
+    repository.runEnds();
+}
+
 // Objects saved again and again while runs read them (the editor open beside a generation, a
 // second user): each document holds one save of its object whole, its pre-condition, rules,
 // main query and function all from the same save, never some from one save and some from another.
