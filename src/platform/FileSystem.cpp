@@ -382,6 +382,29 @@ enum class Unnamed
     NoFolder,   // the folder is not there
 };
 
+#ifdef O_TMPFILE
+// Gives the file without a name open as `fd` the name `target`; false when it cannot have it (the
+// name is taken, or the folder went away). Linking the descriptor itself spares the walk through
+// /proc per file; kernels that let only a privileged process do that (before Linux 6.10) refuse it,
+// and from then on the file is named through /proc as before.
+bool nameUnnamedFile(int fd, const QByteArray& target)
+{
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    emptyPathRefused.store(true, std::memory_order_relaxed);
+    return true;
+}
+#endif
+
 // A new file written as a file without a name in its folder, named only once it is whole: no
 // reader sees it in part and a failure leaves nothing behind, as with a named temporary file, but
 // the folder is changed once instead of twice. The file is created with `createMode` and then,
@@ -394,10 +417,8 @@ Unnamed writeUnnamedFile(const QByteArray& folder, const QString& path, const QB
     const int fd = ::open(folder.constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, createMode);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? Unnamed::NoFolder : Unnamed::NamedWay;
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const int error = writeAllWithMode(fd, bytes, mode, sync);
-    const bool named = error == 0 && ::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+    const bool named = error == 0 && nameUnnamedFile(fd, target);
     // A file whose close fails may not hold all it was given: it loses its name again and the
     // named way tries once more.
     if (::close(fd) == 0 && named)
