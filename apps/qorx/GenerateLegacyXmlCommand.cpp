@@ -1,6 +1,7 @@
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "Hints.h"
+#include "ProgressLines.h"
 #include "RepoOption.h"
 #include "UnfinishedLoads.h"
 
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace qorx::host {
 
@@ -175,16 +174,12 @@ int runGenerateLegacyXml(const QStringList& arguments, Io& io)
         }
         generator.setSplitProcvms(split);
 
-        // One line rewritten in place on a terminal; a line per table otherwise.
-        const bool terminal = io.err.device() && isatty(fileno(stderr));
+        ProgressLines progress(io.err);
         generator.setProgressHandler([&](qint64 n, const QString& code) {
-            io.err << (terminal ? "\r" : "") << CommandName << ": table " << n << " " << code
-                   << (terminal ? "" : "\n");
-            io.err.flush();
+            progress.add(QStringLiteral("%1: table %2 %3").arg(CommandName, QString::number(n), code));
         });
         const bool done = generator.GenerateXMLFile();
-        if (terminal)
-            io.err << "\n";
+        progress.finish();
         const QString logged = logFile.isEmpty() ? log->text() : QString();
         log->close();
         if (!done) {

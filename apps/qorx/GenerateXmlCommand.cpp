@@ -1,5 +1,6 @@
 #include "CommandOptions.h"
 #include "Commands.h"
+#include "ProgressLines.h"
 #include "RepoOption.h"
 #include "UnfinishedLoads.h"
 
@@ -11,8 +12,6 @@
 
 #include <QDir>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace qorx::host {
 
@@ -277,17 +276,12 @@ int runGenerateXml(const QStringList& arguments, Io& io)
         generator.setSplitProcvms(split);
         generator.setInclude2GBCheck(check2gb);
 
-        // One line rewritten in place on a terminal; a line per table otherwise (and in tests,
-        // where the stream writes into a string).
-        const bool terminal = io.err.device() && isatty(fileno(stderr));
+        ProgressLines progress(io.err);
         generator.setProgressHandler([&](qint64 n, const QString& code) {
-            io.err << (terminal ? "\r" : "") << "qorx generate-xml: table " << n << " " << code
-                   << (terminal ? "" : "\n");
-            io.err.flush();
+            progress.add(QStringLiteral("qorx generate-xml: table %1 %2").arg(QString::number(n), code));
         });
         const bool done = generator.GenerateXMLFile();
-        if (terminal)
-            io.err << "\n";
+        progress.finish();
         log->close();
         if (!done) {
             if (!objects.isEmpty() && generator.errorDescription().startsWith(QLatin1String("123-")))

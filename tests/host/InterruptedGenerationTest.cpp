@@ -22,6 +22,8 @@
 #include <iterator>
 #include <map>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -242,6 +244,62 @@ TEST_P(InterruptedGeneration, GenerateXmlLeavesEachDocumentWholeAndNoTemporaryFi
 TEST_P(InterruptedGeneration, GenerateLegacyXmlLeavesEachDocumentWholeAndNoTemporaryFile)
 {
     interruptAtEachFile(Generators[1]);
+}
+
+// The progress of a whole run, as a pipe and as a terminal get it: a line per table on a pipe, and
+// on a terminal one line rewritten in place and ended once, whatever the program holds back
+// between writes.
+TEST_P(InterruptedGeneration, ProgressReachesAPipeAndATerminalWhole)
+{
+    struct Case
+    {
+        const Generator& g;
+        bool terminal;
+    };
+    for (const Case& c : {Case{Generators[0], false}, Case{Generators[0], true}, Case{Generators[1], false},
+                          Case{Generators[1], true}}) {
+        SCOPED_TRACE(testing::Message() << c.g.name << (c.terminal ? " on a terminal" : " on a pipe"));
+        qorx::test::TempDir dir;
+        int master = -1;
+        int slave = -1;
+        if (c.terminal)
+            ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        QProcess p;
+        if (c.terminal) {
+            // Raw: the terminal hands on what the program wrote, "\r" and "\n" as they are.
+            termios mode{};
+            ::tcgetattr(slave, &mode);
+            ::cfmakeraw(&mode);
+            ::tcsetattr(slave, TCSANOW, &mode);
+            p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+        }
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qorx"), arguments(c.g, dir.path()));
+        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QByteArray shown = p.readAllStandardError();
+        if (c.terminal) {
+            ::close(slave);
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+                shown.append(buffer, n);
+            ::close(master);
+        }
+        const QByteArray command = "qorx " + QByteArray(c.g.command) + ": table ";
+        QByteArray text = shown;
+        ASSERT_TRUE(text.endsWith('\n')) << shown.toStdString();
+        text.chop(1);
+        if (c.terminal) {
+            ASSERT_TRUE(text.startsWith('\r')) << shown.toStdString();
+            text.remove(0, 1);
+        }
+        const QList<QByteArray> lines = text.split(c.terminal ? '\r' : '\n');
+        EXPECT_GE(lines.size(), 2) << shown.toStdString();
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            EXPECT_TRUE(lines[n].startsWith(command + QByteArray::number(n + 1) + ' ')) << lines[n].toStdString();
+            EXPECT_FALSE(lines[n].contains('\n') || lines[n].contains('\r')) << lines[n].toStdString();
+        }
+    }
 }
 
 QORX_INSTANTIATE_REPOSITORY_TEST(InterruptedGeneration);
