@@ -1,4 +1,4 @@
-# A profile-guided build (GCC) of the libraries a conversion run spends its time in, as
+# A profile-guided build (GCC) of the libraries a conversion run and generate-xml spend their time in, as
 # scripts/setup.sh makes it:
 #   QORX_PGO=GENERATE  builds them instrumented: every process that loads them adds its counts to
 #                      the profile files (.gcda) beside their objects in this tree when it ends
@@ -7,7 +7,7 @@
 #                      copied beside this tree's objects: that is where GCC looks for it, and where
 #                      ccache finds it to make it part of an object's key;
 #   QORX_PGO=OFF       the default: no profile.
-set(QORX_PGO OFF CACHE STRING "Profile-guided build of the runner's libraries (GCC): OFF, GENERATE or USE")
+set(QORX_PGO OFF CACHE STRING "Profile-guided build of the runner's and the XML generator's libraries (GCC): OFF, GENERATE or USE")
 set_property(CACHE QORX_PGO PROPERTY STRINGS OFF GENERATE USE)
 set(QORX_PGO_DIR "" CACHE PATH "With QORX_PGO=USE: the build tree configured with QORX_PGO=GENERATE that the training ran in")
 
@@ -57,8 +57,11 @@ function(qorx_pgo_use targets)
         OBJECT_DEPENDS "${objects}/${profile}")
     endforeach()
     # A source changed since the training warns and drops its stale counts instead of failing.
+    # Inlined as the profile says, Qt's string builder shows GCC copies into an empty string that
+    # the code never makes: those warnings come from the profile, and the build without one keeps
+    # them.
     target_compile_options(${target} PRIVATE -fprofile-use "-specs=${specs}" -Wno-missing-profile
-      -Wno-error=coverage-mismatch)
+      -Wno-error=coverage-mismatch -Wno-stringop-overflow -Wno-array-bounds)
   endforeach()
   add_custom_target(qorx_pgo_profile DEPENDS ${copies})
   foreach(target IN LISTS targets)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Trains the profile of the runner's libraries in an instrumented build tree (configured with
-# -DQORX_PGO=GENERATE, its target pgo_training built): runs that tree's `qorx run-script` on each
-# generated script of bench/training with the rows its build made, as a user runs a conversion,
-# and checks each run wrote every row. The counts land beside the tree's objects, where a tree
+# Trains the profile of the runner's and the XML generator's libraries in an instrumented build tree
+# (configured with -DQORX_PGO=GENERATE, its target pgo_training built): runs that tree's
+# `qorx run-script` on each generated script of bench/training with the rows its build made, as a
+# user runs a conversion, and its `qorx generate-xml` over the repository its build made; checks
+# each run wrote every row and document. The counts land beside the tree's objects, where a tree
 # configured with -DQORX_PGO=USE -DQORX_PGO_DIR=TREE takes them from (scripts/setup.sh).
 # With --runs-only it makes the same runs in any tree and leaves its profile files alone: the
 # suite runs it so, to check that the training's scripts keep running.
@@ -19,7 +20,7 @@ fi
 tree=$(cd "$1" && pwd)
 qorx=$tree/bin/qorx
 runs=$tree/bench/training/runs
-if [ ! -x "$qorx" ] || [ ! -f "$runs/made" ]; then
+if [ ! -x "$qorx" ] || [ ! -f "$runs/made" ] || [ ! -f "$runs/xml/repo.db" ]; then
   echo "pgo-train: $tree has no qorx or no training runs: build its target pgo_training first" >&2
   exit 1
 fi
@@ -65,8 +66,27 @@ run many xcsv xcsv/bench.csv
 run many xdb xcsv/bench.csv
 run text xtext xtext/goods.csv
 
+# `qorx generate-xml` over the training repository (bench/training/XmlTrainingRepository.cpp), as a
+# user runs it over every object of a profile; each object must have its document.
+xml() {
+  local result=$out/xml rc=0
+  mkdir -p "$result"
+  # Its log stamps the time, and temporary names are drawn: neither changes (bench/training/Repeatable.cpp).
+  LD_PRELOAD=$runs/libqorx_training_repeatable.so setarch "$(uname -m)" -R "$qorx" generate-xml --repo "Provider=SQLite;Data Source=$runs/xml/repo.db" \
+    --profile 1 --range tb 000 000 tb 999 999 --out "$result" --log "$out/xml.log" >"$out/xml.txt" 2>&1 || rc=$?
+  local want=1000 got
+  got=$(find "$result" -name '*.XML' | wc -l)
+  if [ "$rc" -ne 0 ] || [ "$got" -ne "$want" ]; then
+    echo "pgo-train: generate-xml failed (exit status $rc, $got of $want documents):" >&2
+    cat "$out/xml.txt" >&2
+    exit 1
+  fi
+  echo "pgo-train: generate-xml: $got documents"
+}
+xml
+
 [ -n "$train" ] || exit 0
-for target in QorxPlatform QorxScriptRunner Qorx20Convdll; do
+for target in QorxPlatform QorxScriptRunner Qorx20Convdll Qorx20XMLGeneratorCore Qorx20XMLGenerator; do
   if [ -z "$(find "$tree/src" -path "*/CMakeFiles/$target.dir/*" -name '*.gcda' -print -quit)" ]; then
     echo "pgo-train: the runs left no profile of $target: is $tree instrumented?" >&2
     exit 1

@@ -19,10 +19,10 @@ fi
 jobs=$(nproc)
 # Lets ccache reuse objects built in another clone of the project (CI builds in a fresh one).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-# The libraries a conversion run spends its time in are built with a profile of such runs
-# (docs/performance.md): first instrumented in ./build-pgo, with what running the generated
-# scripts of bench/training takes (its other objects are ./build's, which ccache then gives back);
-# then trained there; then ./build with the profile.
+# The libraries a conversion run and generate-xml spend their time in are built with a profile of
+# such runs (docs/performance.md): first instrumented in ./build-pgo, with what running the
+# generated scripts and the generate-xml run of bench/training takes (its other objects are
+# ./build's, which ccache then gives back); then trained there; then ./build with the profile.
 cmake -S . -B build-pgo -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORX_PGO=GENERATE -DQORX_BUILD_TESTS=OFF \
   -DQORX_BUILD_BENCH=OFF
 cmake --build build-pgo -j "$jobs" --target pgo_training
