@@ -262,8 +262,9 @@ TEST_P(InterruptedGeneration, ProgressReachesAPipeAndATerminalWhole)
         qorx::test::TempDir dir;
         int master = -1;
         int slave = -1;
-        if (c.terminal)
+        if (c.terminal) {
             ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        }
         QProcess p;
         if (c.terminal) {
             // Raw: the terminal hands on what the program wrote, "\r" and "\n" as they are.
