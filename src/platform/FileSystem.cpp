@@ -118,10 +118,15 @@ QString join(const QString& folder, const QString& name)
 {
     if (folder.isEmpty())
         return name;
-    QString f = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return QDir::toNativeSeparators(f + name);
+    // Made in one text of the whole length: a path is joined per document written.
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += name;
+    return QDir::toNativeSeparators(path);
 }
 
 } // namespace paths

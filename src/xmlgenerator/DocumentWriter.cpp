@@ -171,7 +171,14 @@ QString DocumentWriter::folderFor(const QString& xmlPath, const QString& pac, co
 
 QString DocumentWriter::fileFor(const QString& xmlPath, const QString& pac, const QString& mod, const QString& tbl)
 {
-    return paths::join(folderFor(xmlPath, pac, mod), QStringLiteral("x") + pac + mod + tbl + QStringLiteral("0.XML"));
+    return fileIn(folderFor(xmlPath, pac, mod), pac, mod, tbl);
+}
+
+QString DocumentWriter::fileIn(const QString& folder, const QString& pac, const QString& mod, const QString& tbl)
+{
+    QString name;
+    appendAll(name, u"x", pac, mod, tbl, u"0.XML");
+    return paths::join(folder, name);
 }
 
 QString DocumentWriter::rootStart(const QString& code, const QString& type, const QString& targetTables)
@@ -188,7 +195,8 @@ QString DocumentWriter::codePointAt(QStringView text, qsizetype at)
     return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
-void DocumentWriter::writeDocument(const QString& pac, const QString& mod, const QString& tbl, const QString& text)
+void DocumentWriter::writeDocument(const QString& folder, const QString& file, const QString& code,
+                                   const QString& text)
 {
     // The document is single-byte text: a character beyond it is refused, never written as
     // another.
@@ -197,17 +205,15 @@ void DocumentWriter::writeDocument(const QString& pac, const QString& mod, const
     if (const qsizetype at = high > 0xFF ? firstBeyondOneByte(text) : -1; at >= 0)
         throw QorxError(err::InvalidCall, QStringLiteral("Create_XML"),
                         QStringLiteral("The character ") + codePointAt(text, at) + QStringLiteral(" in ") +
-                            placeOf(text, at, m_ctx.fieldDetails.items()) + QStringLiteral(" of ") + pac +
-                            mod + tbl +
+                            placeOf(text, at, m_ctx.fieldDetails.items()) + QStringLiteral(" of ") + code +
                             QStringLiteral(" has no code in the document's single-byte character set; the "
                                            "document was not written"));
-    const QString folder = folderFor(m_ctx.xmlPath, pac, mod);
     if (!m_ctx.folders.make(folder))
         throw QorxError(err::PathNotFound, QStringLiteral("ClsXMLGenerator"),
                         QStringLiteral("Path not found: ") + folder);
     // Replaced whole: a run that fails or is killed while it writes leaves the earlier document
     // as it was. A rerun makes it again, so it is not flushed to disk one by one.
-    m_ctx.folders.write(folder, fileFor(m_ctx.xmlPath, pac, mod, tbl), bytes);
+    m_ctx.folders.write(folder, file, bytes);
 }
 
 bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
@@ -264,7 +270,7 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
             requireFits(section(from), "AllDumps", "dump section", code);
         doc += QStringLiteral("</") + code.toUpper() + QLatin1Char('>');
         m_ctx.lastDocumentSize = doc.size();
-        writeDocument(key.pac, key.mod, key.tbl, doc);
+        writeDocument(folder, fileIn(folder, key.pac, key.mod, key.tbl), code, doc);
         return true;
     });
 }
@@ -319,7 +325,9 @@ bool DocumentWriter::createMScriptXml(const ObjectKey& key, const QString& sourc
         }
         requireFits(s, "All_Dumps", "dump section", code);
         doc += s;
-        writeDocument(base.pac, base.mod, base.tbl, doc + QStringLiteral("</") + base.code().toUpper() + QLatin1Char('>'));
+        const QString folder = folderFor(m_ctx.xmlPath, base.pac, base.mod);
+        writeDocument(folder, fileIn(folder, base.pac, base.mod, base.tbl), code,
+                      doc + QStringLiteral("</") + code.toUpper() + QLatin1Char('>'));
         return true;
     });
 }

@@ -34,6 +34,8 @@ public:
     // The file a document of this table goes to.
     static QString folderFor(const QString& xmlPath, const QString& pac, const QString& mod);
     static QString fileFor(const QString& xmlPath, const QString& pac, const QString& mod, const QString& tbl);
+    // The same in the folder folderFor gave, without making that again.
+    static QString fileIn(const QString& folder, const QString& pac, const QString& mod, const QString& tbl);
     static QString rootStart(const QString& code, const QString& type, const QString& targetTables);
     // A character as its code point ("U+20AC"): the log and the document are single-byte text,
     // and a direction mark or an emoji is better named than shown.
@@ -43,7 +45,8 @@ private:
     bool tableInfo(const QString& targetAppl, const QString& pac, const QString& mod, const QString& tbl,
                    const QString& indent, QString& out);
     bool sourceInfo(const QString& sourceAppl, const QString& sourceTables, QString& out);
-    void writeDocument(const QString& pac, const QString& mod, const QString& tbl, const QString& text);
+    // Writes the document of the object `code` as `file` of `folder` (folderFor, fileIn).
+    void writeDocument(const QString& folder, const QString& file, const QString& code, const QString& text);
 
     GeneratorContext& m_ctx;
     // Where the last tableInfo put its target fields' element, and whether every piece of it was
