@@ -67,7 +67,7 @@ QString fixedWidth(const QString& s, int width)
 // The place of the document's character at `at`, in the words of the one who maintains the
 // object: the element path open there, read from the start (the document is well-formed up to
 // it, section by section), then named after the section.
-QString placeOf(QStringView doc, qsizetype at, const std::vector<CFieldInfo>& fields)
+QString placeOf(QStringView doc, qsizetype at, std::span<const CFieldInfo> fields)
 {
     std::vector<QStringView> open;
     qsizetype i = 0;

@@ -55,8 +55,7 @@ bool sameJoined(QStringView a, QStringView b, QStringView c, QStringView d)
 
 void FieldDetails::clear()
 {
-    m_items.clear();
-    m_keys.clear();
+    m_count = 0;
     std::fill(m_slots.begin(), m_slots.end(), 0);
 }
 
@@ -87,7 +86,16 @@ qsizetype FieldDetails::find(QStringView first, QStringView second, size_t hash)
     }
 }
 
-void FieldDetails::insert(QStringView first, QStringView second, CFieldInfo&& info, QString&& ownKey)
+CFieldInfo& FieldDetails::nextItem()
+{
+    if (m_count == m_items.size()) {
+        m_items.emplace_back();
+        m_keys.emplace_back();
+    }
+    return m_items[m_count];
+}
+
+void FieldDetails::enterNext(QStringView first, QStringView second)
 {
     // Hashed once for the search and the slot.
     const size_t hash = joinedHash(first, second);
@@ -95,10 +103,10 @@ void FieldDetails::insert(QStringView first, QStringView second, CFieldInfo&& in
         throw QorxError(457, QStringLiteral("Dictionary"),
                         QStringLiteral("This key is already associated with an element of this collection"));
     // At most half the slots taken, so that a search ends soon at an empty one.
-    if (2 * (m_items.size() + 1) > m_slots.size()) {
+    if (2 * (m_count + 1) > m_slots.size()) {
         m_slots.assign(std::max<size_t>(64, 2 * m_slots.size()), 0);
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = 0; i < m_items.size(); ++i) {
+        for (size_t i = 0; i < m_count; ++i) {
             const Key k = keyOf(i);
             size_t at = joinedHash(k.first, k.second) & mask;
             while (m_slots[at] != 0)
@@ -110,25 +118,34 @@ void FieldDetails::insert(QStringView first, QStringView second, CFieldInfo&& in
     size_t at = hash & mask;
     while (m_slots[at] != 0)
         at = (at + 1) & mask;
-    m_items.push_back(std::move(info));
-    m_keys.push_back(std::move(ownKey));
-    m_slots[at] = qint32(m_items.size());
+    ++m_count;
+    m_slots[at] = qint32(m_count);
 }
 
 void FieldDetails::add(const QString& key, CFieldInfo info)
 {
     // A key of its own is never null, so that it is told apart from a joined one.
     QString own = key.isNull() ? QStringLiteral("") : key;
-    const QStringView view(own);
-    insert(view, QStringView(), std::move(info), std::move(own));
+    CFieldInfo& place = nextItem();
+    // Entered first: a key already there leaves the items as they were.
+    enterNext(QStringView(own), QStringView());
+    place = std::move(info);
+    m_keys[m_count - 1] = std::move(own);
 }
 
 void FieldDetails::addJoined(CFieldInfo info)
 {
-    // The views stay valid: a text that moves keeps its characters where they are, and the item
-    // that takes them keeps them alive.
-    const QStringView table(info.StrTableName), name(info.StrFieldName);
-    insert(table, name, std::move(info), QString());
+    nextItem() = std::move(info);
+    addNextJoined();
+}
+
+void FieldDetails::addNextJoined()
+{
+    Q_ASSERT(m_count < m_items.size());
+    if (!m_keys[m_count].isNull())
+        m_keys[m_count] = QString();
+    const CFieldInfo& item = m_items[m_count];
+    enterNext(QStringView(item.StrTableName), QStringView(item.StrFieldName));
 }
 
 QString emptyValueForFieldType(const QString& type, const QString& lengthText)
@@ -185,6 +202,18 @@ QString adjustedInitialValue(const QString& type, const QString& trimmedValue, c
     return adjustedValueOf(typeLetter(type), trimmedValue, emptyValue);
 }
 
+namespace {
+// `to` made the same text as `from`, unless it holds `from`'s characters already: a copy takes a
+// count of the characters and drops the count of those held before, both atomic, and a place
+// mostly held the text before that its next field brings again.
+// The characters are the same when they stand in one place and `to` holds them alive itself.
+void share(QString& to, const QString& from)
+{
+    if (!to.data_ptr().d_ptr() || !to.isSharedWith(from))
+        to = from;
+}
+} // namespace
+
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
                        const QString& align, const QString& fieldCase, const QString& tableCode,
@@ -193,7 +222,8 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
 {
     const QString madeEmpty = emptyValue ? QString() : emptyValueForFieldType(type, lengthText);
     const QString& empty = emptyValue ? *emptyValue : madeEmpty;
-    QString value = adjustedValue ? *adjustedValue : adjustedValueOf(typeLetter(type), initialValue, empty);
+    const QString madeValue = adjustedValue ? QString() : adjustedValueOf(typeLetter(type), initialValue, empty);
+    const QString* value = adjustedValue ? adjustedValue : &madeValue;
     if (!length && !vb::IsNumeric(lengthText))
         throw QorxError(err::TypeMismatch, QStringLiteral("Store_Field_Details_in_Dictionary"),
                         QStringLiteral("Type mismatch: the length \"") + lengthText + QStringLiteral("\" of the field ") +
@@ -202,23 +232,25 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
     for (qint64 i = 0; i <= depth; ++i) {
         if (i == 0 && depth != 0)
             i = 1;
-        if (onlyBlanks(value))
-            value = empty;
-        // Made whole in place: each text is shared with the caller's, not assigned one by one.
-        details.addJoined(CFieldInfo{
-            .StrTableName = tableCode,
-            .StrFieldName =
-                i == 0 ? fieldName : fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')'),
-            .StrDomainName = domain,
-            .StrInitialValue = empty,
-            .StrDefaultValue = value,
-            .IntDepth = depth,
-            .StrFieldCase = fieldCase,
-            .StrFieldAlign = align,
-            .IntFieldLength = fieldLength,
-            .StrFieldType = type,
-            .StrMandField = mandatory,
-        });
+        if (onlyBlanks(*value))
+            value = &empty;
+        // Written into the place in turn, each text shared with the caller's.
+        CFieldInfo& f = details.nextItem();
+        share(f.StrTableName, tableCode);
+        if (i == 0)
+            share(f.StrFieldName, fieldName);
+        else
+            f.StrFieldName = fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+        share(f.StrDomainName, domain);
+        share(f.StrInitialValue, empty);
+        share(f.StrDefaultValue, *value);
+        f.IntDepth = depth;
+        share(f.StrFieldCase, fieldCase);
+        share(f.StrFieldAlign, align);
+        f.IntFieldLength = fieldLength;
+        share(f.StrFieldType, type);
+        share(f.StrMandField, mandatory);
+        details.addNextJoined();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct CFieldInfo
 class FieldDetails
 {
 public:
+    // Drops every item. Their places are kept with the texts they held, to be written over by the
+    // next document's fields: a text already held there is kept rather than copied again.
     void clear();
     bool contains(const QString& key) const;
     // Adding an existing key replaces nothing and is reported as the dictionary's error 457.
@@ -48,7 +51,11 @@ public:
     // The same under the key the item's table code and field name join to, without a text made
     // for it.
     void addJoined(CFieldInfo info);
-    const std::vector<CFieldInfo>& items() const { return m_items; }
+    // The place the next item takes, holding what an item dropped there had: filled in place, it
+    // is added as addJoined adds it by addNextJoined(), and left out by anything else.
+    CFieldInfo& nextItem();
+    void addNextJoined();
+    std::span<const CFieldInfo> items() const { return {m_items.data(), m_count}; }
 
 private:
     // The key of an item: its own text, or (a null text) its table code and field name joined.
@@ -59,10 +66,13 @@ private:
     Key keyOf(size_t item) const;
     // The item whose key joins to `first` + `second` (hashed to `hash`), -1 for none.
     qsizetype find(QStringView first, QStringView second, size_t hash) const;
-    void insert(QStringView first, QStringView second, CFieldInfo&& info, QString&& ownKey);
+    // Enters the item at m_count, its key given by `first` and `second`.
+    void enterNext(QStringView first, QStringView second);
 
+    // The items at [0, m_count); those behind are places dropped, kept for their texts.
     std::vector<CFieldInfo> m_items;
     std::vector<QString> m_keys; // by item; null where the key is the item's own joined one
+    size_t m_count = 0;
     // Open addressing over the keys' hashes: each slot 0 or an item's place + 1. A document's
     // fields are added and dropped again without a node of their own each.
     std::vector<qint32> m_slots;

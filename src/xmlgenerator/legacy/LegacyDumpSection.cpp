@@ -600,7 +600,7 @@ bool LegacyDumpSection::dumps(const ObjectKey& key, const QString& targetAppl, c
         if (dumpNumbers.isEmpty())
             dumpNumbers << 0;
         QString text;
-        const std::vector<CFieldInfo>& fields = m_ctx.fieldDetails.items();
+        const std::span<const CFieldInfo> fields = m_ctx.fieldDetails.items();
         text.reserve(qsizetype(dumpNumbers.size()) * (qsizetype(fields.size()) * 96 + 64));
         std::vector<QString> names(fields.size());
         for (const qint16 n : dumpNumbers) {
