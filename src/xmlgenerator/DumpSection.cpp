@@ -62,11 +62,11 @@ bool plainAsciiText(QStringView text)
 // A field's element appended: its start tag (with the variable of a statement block when given),
 // the escaped value and the end tag. `sure` stays true while the pieces surely keep the section
 // well-formed.
-void appendFieldElement(QString& out, const QString& name, qint16 type, const QString& valueText, bool& sure,
-                        const QString* blockVariable = nullptr)
+void appendFieldElement(QString& out, const QString& name, bool nameSure, qint16 type, const QString& valueText,
+                        bool& sure, const QString* blockVariable = nullptr)
 {
     const bool plain = plainAsciiText(valueText);
-    sure = sure && surelyXmlName(name) && (plain || surelyPlainOnceEscaped(valueText)) &&
+    sure = sure && nameSure && (plain || surelyPlainOnceEscaped(valueText)) &&
            (!blockVariable || surelyPlainXmlValue(*blockVariable));
     // Rule types are single digits as a rule: written without a text of their own.
     char16_t digit[1] = {char16_t(u'0' + type)};
@@ -198,7 +198,11 @@ void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out)
 
 void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out, QString& nameBuffer)
 {
-    const QString& name = elementNameInto(nameBuffer, f.StrFieldName);
+    appendNoRuleElement(f, elementNameInto(nameBuffer, f.StrFieldName), out);
+}
+
+void DumpSection::appendNoRuleElement(const CFieldInfo& f, const QString& name, QString& out)
+{
     if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
         appendAll(out, u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name,
                   u">\r\n");
@@ -280,8 +284,10 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             }
             const auto& fields = m_ctx.fieldDetails.items();
             out.reserve(start + qsizetype(dumpNumbers.size() * fields.size()) * 96 + 64);
+            std::vector<GeneratorContext::DumpElementName>& names = m_ctx.dumpElementNames;
             QHash<QString, CDumpInfo> joined; // made when first needed, in the rows' order
             QString lookup;                   // the joined key of a field, made in one kept buffer
+            bool firstDump = true;
             for (const qint64 n : dumpNumbers) {
                 const QString number = QString::number(n);
                 out += u"<DUMP-";
@@ -291,7 +297,15 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 out += u"\">\r\n";
                 // The fields of one table share its code's text: compared once per text.
                 const QChar* ownText = nullptr;
-                for (const CFieldInfo& f : fields) {
+                if (names.size() < fields.size())
+                    names.resize(fields.size());
+                for (size_t i = 0; i < fields.size(); ++i) {
+                    const CFieldInfo& f = fields[i];
+                    GeneratorContext::DumpElementName& name = names[i];
+                    if (firstDump) {
+                        elementNameInto(name.text, f.StrFieldName);
+                        name.sure = surelyXmlName(name.text);
+                    }
                     const bool own = (ownText && f.StrTableName.constData() == ownText &&
                                       f.StrTableName.size() == code.size()) ||
                                      (f.StrTableName == code && (ownText = f.StrTableName.constData()));
@@ -312,11 +326,13 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                     }
                     if (!rule) {
                         if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0) {
-                            appendFieldWithoutRule(f, out, m_name);
+                            appendNoRuleElement(f, name.text, out);
                             // Its value goes in as it stands.
-                            m_surelyWellFormed = m_surelyWellFormed && surelyXmlName(m_name) &&
-                                                 surelyPlainXmlText(f.StrInitialValue);
+                            m_surelyWellFormed =
+                                m_surelyWellFormed && name.sure && surelyPlainXmlText(f.StrInitialValue);
                         }
+                    } else if (QStringView(rule->StrFieldName) == QStringView(f.StrFieldName)) {
+                        appendRuleElement(f, *rule, name.text, name.sure, code, targetAppl, sourceAppl, out);
                     } else {
                         appendFieldWithRule(f, *rule, code, targetAppl, sourceAppl, out);
                     }
@@ -324,6 +340,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 out += u"</DUMP-";
                 out += number;
                 out += u">\r\n";
+                firstDump = false;
             }
             return true;
         }
@@ -350,11 +367,18 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
                                       const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString& name = elementNameInto(m_name, r.StrFieldName);
+    appendRuleElement(f, r, name, surelyXmlName(name), code, targetAppl, sourceAppl, out);
+}
+
+void DumpSection::appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
+                                    const QString& code, const QString& targetAppl, const QString& sourceAppl,
+                                    QString& out)
+{
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
     if (flagIs(f.StrFieldType, QLatin1StringView("S")) || flagIs(f.StrFieldType, QLatin1StringView("M"))) {
         if (!block) {
-            textExpression(f, r, name, targetAppl, sourceAppl, out);
+            textExpression(f, r, name, nameSure, targetAppl, sourceAppl, out);
             return;
         }
         QString x = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
@@ -369,20 +393,20 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
         if (f.StrFieldType == QLatin1String("M"))
             x = QStringLiteral("to.native(") + x + QLatin1Char(')');
         x = emptyStringTest(x, f.IntFieldLength);
-        appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
+        appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
         return;
     }
     if (!block) {
-        otherExpression(f, r, name, targetAppl, sourceAppl, out);
+        otherExpression(f, r, name, nameSure, targetAppl, sourceAppl, out);
         return;
     }
     const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
-    appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
+    appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
 }
 
-void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
                                  const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     ValueRewriter rewriter(m_ctx);
@@ -450,10 +474,10 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
     }
     if (!onlyBlanks(tail))
         t += Tab + tail;
-    appendFieldElement(out, name, r.IntFieldType, t, m_surelyWellFormed);
+    appendFieldElement(out, name, nameSure, r.IntFieldType, t, m_surelyWellFormed);
 }
 
-void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
                                   const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const bool typeE = flagIs(f.StrFieldType, QLatin1StringView("E"));
@@ -472,7 +496,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
             blank = blank && c == QLatin1Char(' ');
         }
         if (plain && !blank) {
-            appendFieldElement(out, name, r.IntFieldType, r.StrMapRule, m_surelyWellFormed);
+            appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, m_surelyWellFormed);
             return;
         }
     }
@@ -499,7 +523,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
         t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
     if (!vb::Trim(tail).isEmpty())
         t += Tab + tail;
-    appendFieldElement(out, name, r.IntFieldType, t, m_surelyWellFormed);
+    appendFieldElement(out, name, nameSure, r.IntFieldType, t, m_surelyWellFormed);
 }
 
 } // namespace qorx::xmlgen

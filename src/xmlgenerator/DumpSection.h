@@ -37,11 +37,15 @@ public:
     bool surelyWellFormed() const { return m_surelyWellFormed; }
 
 private:
-    // Each appends the field's element to `out`, `name` being its element name.
-    void textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+    // Each appends the field's element to `out`, `name` being its element name and `nameSure`
+    // whether that surely keeps the tags well-formed.
+    void appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
+                           const QString& code, const QString& targetAppl, const QString& sourceAppl, QString& out);
+    void textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
                         const QString& targetAppl, const QString& sourceAppl, QString& out);
-    void otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name,
+    void otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
                          const QString& targetAppl, const QString& sourceAppl, QString& out);
+    static void appendNoRuleElement(const CFieldInfo& f, const QString& name, QString& out);
 
     GeneratorContext& m_ctx;
     // The element name of the field being written, kept from field to field.

@@ -66,6 +66,15 @@ struct GeneratorContext
     QString documentText;
     QString varSectionText;
     FieldDetails fieldDetails;
+    // The dump element name of each field of the document by its place, and whether it surely
+    // keeps a tag well-formed: made in its first dump for the others. Kept from document to
+    // document, each name written over in the room it has.
+    struct DumpElementName
+    {
+        QString text;
+        bool sure = false;
+    };
+    std::vector<DumpElementName> dumpElementNames;
     // What each field reference of the document's rules gave for its source domain, by
     // application and reference (a source field feeds several target fields): whether the field
     // and its domain were found, and their details. Within a run the answers are kept from
