@@ -230,8 +230,10 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             // anything else.
             const bool plainCode = !code.isEmpty() && code[0] != QLatin1Char('-') &&
                                    !(code[0] >= QLatin1Char('0') && code[0] <= QLatin1Char('9'));
-            std::vector<CDumpInfo> infos;
-            infos.reserve(rows.size());
+            std::vector<CDumpInfo>& infos = m_ctx.dumpRules;
+            if (infos.size() < rows.size())
+                infos.resize(rows.size());
+            size_t count = 0; // the places of `infos` this document's rules took
             RulePlaces places(infos, rows.size());
             QList<qint64> dumpNumbers{0};
             bool firstTaken = false;
@@ -240,6 +242,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             // The places of the columns read, found once for the rows of one layout.
             const void* layout = nullptr;
             qsizetype atNumber = -1, atType = -1, atName = -1, atRule = -1;
+            QString nameRead, ruleRead;
             for (const Record& row : rows) {
                 if (!layout || row.layout() != layout) {
                     layout = row.layout();
@@ -252,13 +255,13 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 // no such reading.
                 if (row.isNullIn(atNumber) || row.isNullIn(atType))
                     throw QorxError(94, QStringLiteral("Construct_Dump_Tag"), QStringLiteral("Invalid use of Null"));
-                CDumpInfo info;
+                CDumpInfo& info = infos[count];
                 const qint64 dnum = row.wholeNumberIn(atNumber);
                 info.IntDumpNo = toInt16(dnum);
                 info.IntFieldType = toInt16(row.wholeNumberIn(atType));
-                info.StrFieldName = row.textIn(atName);
-                info.StrTargetTableName = code;
-                info.StrMapRule = row.textIn(atRule);
+                shareText(info.StrFieldName, row.textIn(atName, nameRead));
+                shareText(info.StrTargetTableName, code);
+                shareText(info.StrMapRule, row.textIn(atRule, ruleRead));
                 if (info.IntFieldType == 0) {
                     // Most rules are one line: looked through once rather than three times.
                     if (hasLineBreak(info.StrMapRule))
@@ -269,9 +272,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         return false;
                     info.StrMapRule = rewritten;
                 }
-                infos.push_back(std::move(info));
+                ++count;
                 if (plainCode)
-                    places.put(infos.size() - 1);
+                    places.put(count - 1);
                 if (dnum != previous) {
                     if (!firstTaken) {
                         dumpNumbers[0] = dnum;
@@ -314,7 +317,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         rule = places.find(n, QStringView(f.StrFieldName));
                     } else {
                         if (joined.isEmpty())
-                            for (const CDumpInfo& info : infos)
+                            for (const CDumpInfo& info : std::span(infos).first(count))
                                 joined.insert(QString::number(info.IntDumpNo) + code + info.StrFieldName,
                                               info);
                         lookup.resize(0);

@@ -202,17 +202,12 @@ QString adjustedInitialValue(const QString& type, const QString& trimmedValue, c
     return adjustedValueOf(typeLetter(type), trimmedValue, emptyValue);
 }
 
-namespace {
-// `to` made the same text as `from`, unless it holds `from`'s characters already: a copy takes a
-// count of the characters and drops the count of those held before, both atomic, and a place
-// mostly held the text before that its next field brings again.
-// The characters are the same when they stand in one place and `to` holds them alive itself.
-void share(QString& to, const QString& from)
+void shareText(QString& to, const QString& from)
 {
+    // The characters are the same when they stand in one place and `to` holds them alive itself.
     if (!to.data_ptr().d_ptr() || !to.isSharedWith(from))
         to = from;
 }
-} // namespace
 
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
@@ -236,20 +231,20 @@ void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& field
             value = &empty;
         // Written into the place in turn, each text shared with the caller's.
         CFieldInfo& f = details.nextItem();
-        share(f.StrTableName, tableCode);
+        shareText(f.StrTableName, tableCode);
         if (i == 0)
-            share(f.StrFieldName, fieldName);
+            shareText(f.StrFieldName, fieldName);
         else
             f.StrFieldName = fieldName + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-        share(f.StrDomainName, domain);
-        share(f.StrInitialValue, empty);
-        share(f.StrDefaultValue, *value);
+        shareText(f.StrDomainName, domain);
+        shareText(f.StrInitialValue, empty);
+        shareText(f.StrDefaultValue, *value);
         f.IntDepth = depth;
-        share(f.StrFieldCase, fieldCase);
-        share(f.StrFieldAlign, align);
+        shareText(f.StrFieldCase, fieldCase);
+        shareText(f.StrFieldAlign, align);
         f.IntFieldLength = fieldLength;
-        share(f.StrFieldType, type);
-        share(f.StrMandField, mandatory);
+        shareText(f.StrFieldType, type);
+        shareText(f.StrMandField, mandatory);
         details.addNextJoined();
     }
 }

@@ -75,6 +75,9 @@ struct GeneratorContext
         bool sure = false;
     };
     std::vector<DumpElementName> dumpElementNames;
+    // The rules of the dump section being built, in places kept from document to document (their
+    // texts written over as FieldDetails' items are).
+    std::vector<CDumpInfo> dumpRules;
     // What each field reference of the document's rules gave for its source domain, by
     // application and reference (a source field feeds several target fields): whether the field
     // and its domain were found, and their details. Within a run the answers are kept from
