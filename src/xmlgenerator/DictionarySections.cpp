@@ -146,6 +146,10 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
     // Elements are written straight into `out`; a failure takes back what this call wrote.
     const qsizetype start = out.size();
     m_fieldsSure = true;
+    // The run's domains found last serve the next document too, unless they are full: then this
+    // document starts them again with its own.
+    if (RecentDomains& kept = recentDomains(); kept.list.size() >= 8)
+        kept.list.clear();
     const bool ok = runGuarded(m_ctx, [&] {
         const QString code = pac + mod + tbl;
         const std::vector<Record>& rows = m_ctx.fields(appl, code);
@@ -343,15 +347,25 @@ const DomainDetails* DictionarySections::knownDomain(const QString& appl, const 
     return recent ? recent->details : nullptr;
 }
 
-DictionarySections::RecentDomain* DictionarySections::recentDomain(const QString& appl, const QString& domainCode)
+RecentDomains& DictionarySections::recentDomains()
+{
+    if (!m_ctx.runDomains)
+        return m_recent;
+    if (!m_ctx.runRecentDomains)
+        m_ctx.runRecentDomains = std::make_shared<RecentDomains>();
+    return *m_ctx.runRecentDomains;
+}
+
+RecentDomain* DictionarySections::recentDomain(const QString& appl, const QString& domainCode)
 {
     // A table's fields share a few domains: those found last are found again by their code alone,
     // without the key of the run's table made and hashed.
-    if (!sameText(appl, m_recentAppl)) {
-        m_recent.clear();
-        m_recentAppl = appl;
+    RecentDomains& kept = recentDomains();
+    if (!sameText(appl, kept.appl)) {
+        kept.list.clear();
+        kept.appl = appl;
     }
-    for (RecentDomain& recent : m_recent)
+    for (RecentDomain& recent : kept.list)
         if (sameText(recent.code, domainCode))
             return &recent;
     const DomainDetails* found = lookUpDomain(appl, domainCode);
@@ -362,13 +376,13 @@ DictionarySections::RecentDomain* DictionarySections::recentDomain(const QString
     made.details = found;
     made.plainCode = surelyPlainXmlValue(domainCode);
     // Room for all at once: the entry handed out stays where it is while others are added.
-    m_recent.reserve(8);
-    if (m_recent.size() < 8) {
-        m_recent.push_back(std::move(made));
-        return &m_recent.back();
+    kept.list.reserve(8);
+    if (kept.list.size() < 8) {
+        kept.list.push_back(std::move(made));
+        return &kept.list.back();
     }
-    m_other = std::move(made);
-    return &m_other;
+    kept.other = std::move(made);
+    return &kept.other;
 }
 
 const DomainDetails* DictionarySections::lookUpDomain(const QString& appl, const QString& domainCode)

@@ -33,6 +33,27 @@ struct DomainDetails
     std::optional<qint32> lengthNumber;
 };
 
+// A domain found by its code, with what its fields share beyond its details: whether its code
+// surely keeps an attribute well-formed, and the adjusted initial value its last field began from
+// (fields of a domain mostly share one).
+struct RecentDomain
+{
+    QString code;
+    const DomainDetails* details = nullptr;
+    bool plainCode = false;
+    bool hasInitial = false;
+    QString initialRead, initialValue;
+};
+
+// The domains of one application found last, by code (entries of the kept details: their
+// addresses stay valid).
+struct RecentDomains
+{
+    QString appl;
+    std::vector<RecentDomain> list;
+    RecentDomain other; // one found when the list is full
+};
+
 // The dictionary parts of the INFO element: target fields and indexes, source fields and source
 // indexes, with child-field and domain look-ups. Results are appended to the out text.
 class DictionarySections
@@ -53,17 +74,6 @@ public:
     bool domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out);
 
 private:
-    // A domain found by its code, with what its fields share beyond its details: whether its code
-    // surely keeps an attribute well-formed, and the adjusted initial value its last field began
-    // from (fields of a domain mostly share one).
-    struct RecentDomain
-    {
-        QString code;
-        const DomainDetails* details = nullptr;
-        bool plainCode = false;
-        bool hasInitial = false;
-        QString initialRead, initialValue;
-    };
     // The domain as kept here, null when it cannot be read (the error logged).
     RecentDomain* recentDomain(const QString& appl, const QString& domainCode);
     // Its details alone.
@@ -77,11 +87,10 @@ private:
     // the context holds a run's.
     DomainDetailsByKey m_domainDetails;
     QString m_domainKey; // the key of the last look-up, made in one kept buffer
-    // The domains of one application found last, by code (entries of the kept details: their
-    // addresses stay valid).
-    QString m_recentAppl;
-    std::vector<RecentDomain> m_recent;
-    RecentDomain m_other; // one found when the recent ones are full
+    // The domains found last: the run's, kept from document to document with its details, when
+    // the context holds a run's; else this object's own.
+    RecentDomains& recentDomains();
+    RecentDomains m_recent;
     QString m_adjusted;   // the adjusted initial value of a field without a domain
     bool m_fieldsSure = false;
 };

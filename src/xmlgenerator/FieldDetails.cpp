@@ -202,13 +202,6 @@ QString adjustedInitialValue(const QString& type, const QString& trimmedValue, c
     return adjustedValueOf(typeLetter(type), trimmedValue, emptyValue);
 }
 
-void shareText(QString& to, const QString& from)
-{
-    // The characters are the same when they stand in one place and `to` holds them alive itself.
-    if (!to.data_ptr().d_ptr() || !to.isSharedWith(from))
-        to = from;
-}
-
 void storeFieldDetails(FieldDetails& details, qint16 depth, const QString& fieldName, const QString& domain,
                        const QString& initialValue, const QString& type, const QString& lengthText,
                        const QString& align, const QString& fieldCase, const QString& tableCode,

@@ -81,7 +81,12 @@ private:
 // `to` made the same text as `from`, unless it holds `from`'s characters already: a copy takes a
 // count of the characters and drops the count of those held before, both atomic, and a place kept
 // from one document to the next mostly held the text before that its next item brings again.
-void shareText(QString& to, const QString& from);
+inline void shareText(QString& to, const QString& from)
+{
+    // The characters are the same when they stand in one place and `to` holds them alive itself.
+    if (!to.data_ptr().d_ptr() || !to.isSharedWith(from))
+        to = from;
+}
 
 // The empty value of a dictionary domain type for a field (I, L, E, B: "0"; D, F: "0.0"; S, M:
 // String.Set$(" ",length); T: utc(0,0,2); K: utc(0,0); others "0").

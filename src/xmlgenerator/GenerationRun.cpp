@@ -143,11 +143,13 @@ bool GenerationRun::run()
     const qint64 errorsAtStart = m_ctx.errorsLogged;
     DomainDetailsByKey domains;
     m_ctx.runDomains = &domains;
+    m_ctx.runRecentDomains.reset();
     m_ctx.folders.clear();
     m_ctx.sourceDomains.clear();
     m_ctx.runKeepsSourceDomains = true;
     const auto forget = qScopeGuard([&] {
         m_ctx.runDomains = nullptr;
+        m_ctx.runRecentDomains.reset();
         m_ctx.batch = nullptr;
         m_ctx.folders.clear();
         m_ctx.runKeepsSourceDomains = false;

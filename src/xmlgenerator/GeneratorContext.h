@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <unordered_map>
 
@@ -22,6 +23,7 @@ namespace qorx::xmlgen {
 
 class XmlRepository;
 struct DomainDetails;
+struct RecentDomains;
 
 // Domain details by application and domain code.
 using DomainDetailsByKey = std::unordered_map<QString, DomainDetails, TextHash, std::equal_to<>>;
@@ -56,6 +58,9 @@ struct GeneratorContext
     // The domains a run has read, set by the run for its length only: the documents of a run share
     // their domains, and a later run must read them again. Null outside a run.
     DomainDetailsByKey* runDomains = nullptr;
+    // The domains the run's documents found last, entries of runDomains: made by the first look-up
+    // of a run and dropped with runDomains.
+    std::shared_ptr<RecentDomains> runRecentDomains;
 
     // Per document.
     qint64 migrateWordCount = 0;
