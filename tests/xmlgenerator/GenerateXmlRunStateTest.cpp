@@ -1,0 +1,103 @@
+// What one document of a run leaves for the next (domains found, field places, dump names) never
+// shows in the next one: each document of a run is the one its object gets when generated alone.
+
+#include "Commands.h"
+#include "GeneratorFixture.h"
+#include "HostRun.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace qorx;
+using namespace qorx::xmlgen::test;
+
+namespace {
+
+using qorx::test::HostRun;
+using qorx::test::runQorx;
+
+QByteArray documentIn(const QString& folder, const QString& code)
+{
+    QFile f(QDir(folder).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0.XML")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Domains dm0 ... dm9 of application tapp, of several types.
+void addDomains(RepositoryRows& r)
+{
+    const char* const types[] = {"S", "D", "L", "T", "S", "F", "I", "K", "M", "S"};
+    for (int i = 0; i < 10; ++i)
+        r.add(QStringLiteral("zqddi220"), {{"appl", QStringLiteral("tapp")}, {"cpac", QStringLiteral("td")},
+                                           {"cdom", QStringLiteral("dm%1").arg(i)},
+                                           {"type", QString::fromLatin1(types[i])}, {"leng", 10 + i},
+                                           {"digb", 8}, {"diga", 2}, {"conv", QString()}, {"adju", QString()}});
+}
+
+// An object whose fields f0, f1, ... have the domains and initial values given, each with a rule
+// in dump 1 and (but the first) a rule for the field before it in dump 2.
+void addObject(RepositoryRows& r, const QString& code, const std::vector<std::pair<int, const char*>>& fields)
+{
+    const QString pac = code.mid(0, 2), mod = code.mid(2, 3), tbl = code.mid(5, 3);
+    const QString vers = QStringLiteral("v001"), rele = QStringLiteral("01"), cust = QStringLiteral("cust");
+    r.add(QStringLiteral("zqddi140"), {{"appl", QStringLiteral("tapp")}, {"cpac", pac}, {"cmod", mod}, {"flno", tbl}});
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        r.add(QStringLiteral("zqddi150"),
+              {{"appl", QStringLiteral("tapp")}, {"cpac", pac}, {"cmod", mod}, {"flno", tbl}, {"fdnm", name},
+               {"fdno", int(i + 1)}, {"comb", QStringLiteral("N")},
+               {"cdom", QStringLiteral("tddm%1").arg(fields[i].first)}, {"dept", 0}, {"mand", QStringLiteral("N")},
+               {"iniv", QString::fromLatin1(fields[i].second)}});
+        for (const int dump : {1, 2}) {
+            if (dump == 2 && i == 0)
+                continue;
+            r.add(QStringLiteral("zqmap140"),
+                  {{"mprf", 1}, {"vers", vers}, {"rele", rele}, {"cust", cust}, {"tcpac", pac}, {"tcmod", mod},
+                   {"tflno", tbl}, {"dnum", dump}, {"fdnm", dump == 1 ? name : QStringLiteral("f%1").arg(i - 1)},
+                   {"mrul", QStringLiteral("tsrcx010.cuno")}, {"type", 0}, {"stat", QStringLiteral("A")}});
+        }
+    }
+    addHeader(r, 1, vers, rele, cust, code, QStringLiteral("V"));
+    r.add(QStringLiteral("zqmap130"),
+          {{"mprf", 1}, {"vers", vers}, {"rele", rele}, {"cust", cust}, {"tcpac", pac}, {"tcmod", mod},
+           {"tflno", tbl}, {"scpac", QStringLiteral("ts")}, {"scmod", QStringLiteral("rcx")},
+           {"sflno", QStringLiteral("010")}, {"icod", QStringLiteral("S")},
+           {"qury", QStringLiteral("select tsrcx010.* from tsrcx010")}});
+}
+
+// An object of more domains than a document keeps at hand, then objects that share some of them
+// with other initial values, in other places, and fewer fields.
+TEST(GenerateXmlRunState, EachDocumentIsTheOneItsObjectGetsAlone)
+{
+    qorx::test::TestRepository repo;
+    qorx::test::TempDir together, alone;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    addObject(r, QStringLiteral("tdmny001"), {{0, "a"}, {1, ""}, {2, "7"}, {3, "0"}, {4, ""}, {5, "2"},
+                                              {6, ""}, {7, "0"}, {8, "m"}, {9, "z"}});
+    addObject(r, QStringLiteral("tdmny002"), {{9, "y"}, {0, ""}, {5, ""}, {1, "3.5"}, {0, "b"}});
+    addObject(r, QStringLiteral("tdmny003"), {{3, "x"}, {9, "y"}});
+    insertRows(repo.connection(), r);
+    const QStringList run{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
+                          QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects")};
+    const HostRun all = runQorx(run + QStringList{QStringLiteral("tdmny001,tdmny002,tdmny003"),
+                                                  QStringLiteral("--out"), together.path()});
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const char* code : {"tdmny001", "tdmny002", "tdmny003"}) {
+        SCOPED_TRACE(code);
+        const QString folder = alone.file(QString::fromLatin1(code));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const HostRun one = runQorx(run + QStringList{QString::fromLatin1(code), QStringLiteral("--out"), folder});
+        ASSERT_EQ(one.rc, 0) << one.err.toStdString();
+        const QByteArray bytes = documentIn(folder, QString::fromLatin1(code));
+        EXPECT_TRUE(bytes.contains("DOMA = \"tddm9\"")) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains("<DUMP-2 TARGET")) << bytes.toStdString();
+        EXPECT_EQ(documentIn(together.path(), QString::fromLatin1(code)), bytes);
+    }
+}
+
+} // namespace
