@@ -6,8 +6,6 @@
 #include "XmlCheck.h"
 #include "XmlRepository.h"
 
-#include <cstring>
-
 namespace qorx::xmlgen {
 
 namespace {
@@ -49,7 +47,13 @@ bool sameText(QStringView a, QStringView b)
         return false;
     if (a.data() == b.data())
         return true;
-    return std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+    // Codes are a few characters: compared in place, without a library call each.
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
 }
 
 // The details of a field without a domain: empty texts.
@@ -256,7 +260,7 @@ QString DictionarySections::sourceFields(const QString& appl, const QString& sou
     QString body = QStringLiteral("<SRCFIELD>");
     // Read in place: the rows outlive the body.
     QString combRead, pacRead, modRead, tblRead, nameRead;
-    for (const QString& code : sourceTableCodes(sourceTables)) {
+    for (const QString& code : sourceCodes(sourceTables)) {
         if (code.size() != 8)
             continue; // no dictionary table has such a code
         const void* layout = nullptr;
@@ -283,11 +287,21 @@ QString DictionarySections::sourceFields(const QString& appl, const QString& sou
     return body;
 }
 
+const QStringList& DictionarySections::sourceCodes(const QString& sourceTables)
+{
+    if (!m_sourceCodesMade || m_sourceTables != sourceTables) {
+        m_sourceCodes = sourceTableCodes(sourceTables);
+        m_sourceTables = sourceTables;
+        m_sourceCodesMade = true;
+    }
+    return m_sourceCodes;
+}
+
 bool DictionarySections::sourceIndexes(const QString& appl, const QString& sourceTables, QString& out)
 {
     return runGuarded(m_ctx, [&] {
         QString body = QStringLiteral("<SRCINDEX>");
-        for (const QString& code : sourceTableCodes(sourceTables)) {
+        for (const QString& code : sourceCodes(sourceTables)) {
             if (code.size() != 8)
                 continue;
             for (const Record& row : m_ctx.indexes(appl, code)) {

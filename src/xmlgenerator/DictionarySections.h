@@ -91,6 +91,11 @@ private:
     // the context holds a run's; else this object's own.
     RecentDomains& recentDomains();
     RecentDomains m_recent;
+    // The codes of the source-table list read last: the fields and the indexes read one list.
+    const QStringList& sourceCodes(const QString& sourceTables);
+    QString m_sourceTables;
+    QStringList m_sourceCodes;
+    bool m_sourceCodesMade = false;
     QString m_adjusted;   // the adjusted initial value of a field without a domain
     bool m_fieldsSure = false;
 };
