@@ -13,6 +13,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 using qorx::vb::Compare;
@@ -25,8 +26,9 @@ const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
 bool hasLineBreak(const QString& text)
 {
+    // One comparison per character as a rule: both breaks stand below every printable one.
     for (const QChar c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c.unicode() <= u'\r' && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
             return true;
     return false;
 }
@@ -51,9 +53,16 @@ const QString& elementNameInto(QString& name, const QString& fieldName)
 // rather than once by the escaping and once by the check.
 bool plainAsciiText(QStringView text)
 {
+    // Told by one look-up per character rather than five comparisons.
+    static constexpr auto plain = [] {
+        std::array<bool, 128> t{};
+        for (char16_t u = 0x20; u <= 0x7E; ++u)
+            t[u] = u != u'&' && u != u'<' && u != u'>';
+        return t;
+    }();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || u > 0x7E || u == u'&' || u == u'<' || u == u'>')
+        if (u >= 0x80 || !plain[u])
             return false;
     }
     return true;
