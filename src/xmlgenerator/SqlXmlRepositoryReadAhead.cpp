@@ -506,11 +506,15 @@ struct BatchStatements
     db::Engine engine = db::Engine::SQLite;
     qsizetype statuses = 0;
     bool legacyParts = false;
+    // On SQLite, the number of elements the statements list (see batchStatements); a server's
+    // statements take a batch of any size.
+    size_t elements = 0;
     QString header, rules, rulesOrder, parts, functions, fields, fieldsOrder, indexes, indexesOrder;
 
-    bool madeFor(db::Engine e, const ReadAhead& next) const
+    bool madeFor(db::Engine e, const ReadAhead& next, size_t batchElements) const
     {
-        return engine == e && statuses == next.statuses.size() && legacyParts == next.legacyParts;
+        return engine == e && statuses == next.statuses.size() && legacyParts == next.legacyParts &&
+               (e == db::Engine::PostgreSQL || elements == batchElements);
     }
 };
 
@@ -558,13 +562,44 @@ bool sameBatch(const ReadAhead& a, const ReadAhead& b)
            a.tables == b.tables;
 }
 
-std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadAhead& next)
+std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadAhead& next, size_t elements)
 {
     auto made = std::make_shared<BatchStatements>();
     BatchStatements& plan = *made;
     plan.engine = e;
     plan.statuses = next.statuses.size();
     plan.legacyParts = next.legacyParts;
+    plan.elements = e == db::Engine::PostgreSQL ? 0 : elements;
+    // The elements as rows of their number and key columns. PostgreSQL reads them from the bound
+    // JSON array and cuts each into its columns. SQLite is bound each element's columns, cut here
+    // (keyColumnsOf), in a row of values listed in the statement: cut by SQLite's own functions,
+    // every element would cost a copy of its text for each of the three cuts and trims in each of
+    // the six statements, more than its rows' reading.
+    QString source, number, pac, mod, tbl;
+    if (e == db::Engine::PostgreSQL) {
+        source = QStringLiteral(
+            "json_array_elements_text(cast(? as json)) with ordinality j(value, key)");
+        number = QStringLiteral("j.key");
+        pac = QStringLiteral("rtrim(substr(j.value, 1, 2))");
+        mod = QStringLiteral("rtrim(substr(j.value, 3, 3))");
+        tbl = QStringLiteral("rtrim(substr(j.value, 6))");
+    } else {
+        // Numbered from 0, as the elements of a JSON array are.
+        if (elements == 0) {
+            source = QStringLiteral(
+                "(select 0 as column1, '' as column2, '' as column3, '' as column4 where 0) j");
+        } else {
+            source = QStringLiteral("(values ");
+            for (size_t i = 0; i < elements; ++i)
+                source += (i > 0 ? QStringLiteral(", (") : QStringLiteral("(")) + QString::number(i) +
+                          QStringLiteral(", ?, ?, ?)");
+            source += QStringLiteral(") j");
+        }
+        number = QStringLiteral("j.column1");
+        pac = QStringLiteral("j.column2");
+        mod = QStringLiteral("j.column3");
+        tbl = QStringLiteral("j.column4");
+    }
     // The rows of `table` whose key matches an element, looked up element by element: SQLite
     // keeps the order of a cross join, PostgreSQL that of a lateral subquery it cannot pull up
     // ("offset 0"), where it would otherwise hash every row of the profile once per batch.
@@ -572,11 +607,8 @@ std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadA
     // that order: it then reads them from an index in that order where one has it, at no cost,
     // and the client has nothing to sort.
     auto join = [&](const QString& table, const QString& match, const QString& order = QString()) -> QString {
-        const QString source = db::Dialect::jsonTexts(e, QStringLiteral("j"));
         if (e == db::Engine::PostgreSQL)
-            return QStringLiteral(
-                       " from json_array_elements_text(cast(? as json)) with ordinality j(value, key) "
-                       "cross join lateral (select * from ") +
+            return QStringLiteral(" from ") + source + QStringLiteral(" cross join lateral (select * from ") +
                    table + QStringLiteral(" t where ") + match +
                    (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order) +
                    QStringLiteral(" offset 0) t where true");
@@ -585,14 +617,13 @@ std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadA
     };
     // Each row starts with the number of the element it matched (see selectByTable), which
     // names its table: a mapping object's rows do not carry their table's codes.
-    const QString element = QStringLiteral("j.key, ");
+    const QString element = number + QStringLiteral(", ");
     auto objects = [&](const QString& columns, const QString& table, const QString& order = QString()) -> QString {
         return QStringLiteral("select ") + element + columns +
                join(table,
-                    QStringLiteral(
-                        "t.tcpac = rtrim(substr(j.value, 1, 2)) and t.tcmod = rtrim(substr(j.value, 3, 3)) "
-                        "and t.tflno = rtrim(substr(j.value, 6)) and t.mprf = ? and t.vers = ? and "
-                        "t.rele = ? and t.cust = ?"),
+                    QStringLiteral("t.tcpac = ") + pac + QStringLiteral(" and t.tcmod = ") + mod +
+                        QStringLiteral(" and t.tflno = ") + tbl +
+                        QStringLiteral(" and t.mprf = ? and t.vers = ? and t.rele = ? and t.cust = ?"),
                     order);
     };
     plan.header =
@@ -624,9 +655,8 @@ std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadA
     auto dictionary = [&](const QString& columns, const QString& table) -> QString {
         return QStringLiteral("select ") + element + columns +
                join(table,
-                    QStringLiteral(
-                        "t.cpac = rtrim(substr(j.value, 1, 2)) and t.cmod = rtrim(substr(j.value, 3, 3)) "
-                        "and t.flno = rtrim(substr(j.value, 6)) and t.appl = ?"));
+                    QStringLiteral("t.cpac = ") + pac + QStringLiteral(" and t.cmod = ") + mod +
+                        QStringLiteral(" and t.flno = ") + tbl + QStringLiteral(" and t.appl = ?"));
     };
     // A table's fields are many: their rows are given their table's codes from the batch entry
     // they matched rather than sent with each row.
@@ -642,9 +672,6 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next, detail::BatchPlans& pla
 {
     BatchPlan plan;
     plan.named = next;
-    if (!plans.statements || !plans.statements->madeFor(e, next))
-        plans.statements = batchStatements(e, next);
-    plan.sql = plans.statements;
     Batch& a = plan.batch;
     a.mprf = next.mprf;
     a.vers = vb::RTrim(next.vers);
@@ -673,12 +700,26 @@ BatchPlan planBatch(db::Engine e, const ReadAhead& next, detail::BatchPlans& pla
                      t.mod.left(3).leftJustified(3, QLatin1Char(' ')) + t.tbl;
         elements.keyColumns->push_back(keyColumnsOf(items.back()));
     }
-    const QString json = jsonArrayOf(items);
-    plan.key = {json, a.mprf, a.vers, a.rele, a.cust};
+    const size_t count = elements.tables.size();
+    if (!plans.statements || !plans.statements->madeFor(e, next, count))
+        plans.statements = batchStatements(e, next, count);
+    plan.sql = plans.statements;
+    QVariantList listed;
+    if (e == db::Engine::PostgreSQL) {
+        listed << jsonArrayOf(items);
+    } else {
+        listed.reserve(qsizetype(count * 3));
+        for (const std::array<QString, 3>& columns : *elements.keyColumns)
+            for (const QString& column : columns)
+                listed << column;
+    }
+    plan.key = listed;
+    plan.key << a.mprf << a.vers << a.rele << a.cust;
     plan.headerParams = plan.key;
     for (const QString& s : a.statuses)
         plan.headerParams << s;
-    plan.dictionaryKey = {json, a.appl};
+    plan.dictionaryKey = listed;
+    plan.dictionaryKey << a.appl;
     return plan;
 }
 
