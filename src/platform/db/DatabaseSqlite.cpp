@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +71,7 @@ public:
             sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         m_bound.clear();
+        m_utf8.clear();
         m_firstWaiting = m_atRow = false;
     }
     // Ready for the next run: the result given up, values released.
@@ -80,6 +82,7 @@ public:
             sqlite3_clear_bindings(m_stmt);
         }
         m_bound.clear();
+        m_utf8.clear();
         m_firstWaiting = m_atRow = false;
     }
 
@@ -114,6 +117,8 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     // Values bound by address stay here while the statement may read them.
     QVariantList m_bound;
+    // The ASCII texts bound, in the same bytes in UTF-8, one after another.
+    std::string m_utf8;
     bool m_firstWaiting = false; // the first row was stepped to by start() and not yet read
     bool m_atRow = false;
 };
@@ -151,6 +156,12 @@ bool SqliteStatement::bind(const QVariantList& params, QSqlError& error)
             break;
         }
     }
+    qsizetype room = 0;
+    for (const QVariant& v : std::as_const(m_bound))
+        if (v.typeId() == QMetaType::QString)
+            room += static_cast<const QString*>(v.constData())->size();
+    m_utf8.clear();
+    m_utf8.reserve(size_t(room));
     for (qsizetype i = 0; i < m_bound.size(); ++i) {
         const QVariant& v = std::as_const(m_bound)[i];
         const int at = int(i) + 1;
@@ -177,8 +188,18 @@ bool SqliteStatement::bind(const QVariantList& params, QSqlError& error)
                 break;
             default: { // text, and every other type made text above
                 const auto* text = static_cast<const QString*>(v.constData());
-                rc = sqlite3_bind_text16(m_stmt, at, text->utf16(), int(text->size() * sizeof(QChar)),
-                                         SQLITE_STATIC);
+                // ASCII goes as the same bytes in UTF-8, which SQLite keeps and compares as they
+                // are; from UTF-16 it would make a copy of its own of each value for every run.
+                if (isAsciiText(*text)) {
+                    // The room was made for all of them: the bytes bound before stay where they are.
+                    const size_t from = m_utf8.size();
+                    for (const QChar c : *text)
+                        m_utf8.push_back(char(c.unicode()));
+                    rc = sqlite3_bind_text(m_stmt, at, m_utf8.data() + from, int(text->size()), SQLITE_STATIC);
+                } else {
+                    rc = sqlite3_bind_text16(m_stmt, at, text->utf16(), int(text->size() * sizeof(QChar)),
+                                             SQLITE_STATIC);
+                }
                 break;
             }
             }
