@@ -369,6 +369,22 @@ const BindCase kBinds[] = {
 INSTANTIATE_TEST_SUITE_P(Values, SqliteDirectBindTest, ::testing::ValuesIn(kBinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Values bound to one statement each keep their own bytes: texts of every kind between values
+// made texts when bound, with the statement run again with other texts.
+TEST_F(SqliteDirectTest, ValuesBoundTogetherKeepEachTheirOwnBytes)
+{
+    for (const QString& text : {QStringLiteral("ab"), QStringLiteral("caf\u00e9")}) {
+        QVariantList params;
+        QStringList marks;
+        for (const BindCase& c : kBinds) {
+            params << c.value << QVariant(text + QLatin1String(c.name));
+            for (int k = 0; k < 2; ++k)
+                marks << QStringLiteral("quote(?) as c%1").arg(marks.size());
+        }
+        expectSameReads(QStringLiteral("select ") + marks.join(QStringLiteral(", ")), params);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Errors and the end of a connection
 
