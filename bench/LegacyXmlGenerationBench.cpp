@@ -36,6 +36,7 @@
 #include "SqlXmlRepository.h"
 #include "TestRepository.h"
 #include "TextStream.h"
+#include "XmlBenchRepository.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,12 +58,6 @@
 using namespace qorx;
 
 namespace {
-
-QString code(int i)
-{
-    return QStringLiteral("tb") + QString::number(i / 1000).rightJustified(3, QLatin1Char('0')) +
-           QString::number(i % 1000).rightJustified(3, QLatin1Char('0'));
-}
 
 void generate(db::Connection& c, int objects, int fields)
 {
@@ -114,7 +109,7 @@ void generate(db::Connection& c, int objects, int fields)
                              key + QStringList{"dnum", "fdnm", "mrul", "type", "stat"});
     bench::RowInserter functions(c, QStringLiteral("zqmap160"), key + QStringList{"func"});
     for (int o = 0; o < objects; ++o) {
-        const QString t = code(o);
+        const QString t = bench::xmlBenchCode(o);
         const QVariantList k = {1,
                                 QStringLiteral("B61U"),
                                 QStringLiteral("a7"),
@@ -226,7 +221,7 @@ Measure floorRun(const QString& connectionString, const QString& folder, int obj
             .toStdString();
     std::string bytes;
     for (int o = 0; o < objects; ++o) {
-        const QString t = code(o);
+        const QString t = bench::xmlBenchCode(o);
         const QByteArray pac = t.left(2).toUtf8(), mod = t.mid(2, 3).toUtf8(), tbl = t.mid(5, 3).toUtf8();
         const std::vector<QByteArray> key{"1", "B61U", "a7", "bnch", pac, mod, tbl};
         bytes.clear();

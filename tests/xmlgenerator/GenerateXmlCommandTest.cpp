@@ -20,13 +20,6 @@ namespace {
 using qorx::test::HostRun;
 using qorx::test::runQorx;
 
-// The document of `code` under `folder`, empty when there is none.
-QByteArray documentIn(const QString& folder, const QString& code)
-{
-    QFile f(QDir(folder).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0.XML")));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class GenerateXmlCommand : public ::testing::Test
 {
 protected:

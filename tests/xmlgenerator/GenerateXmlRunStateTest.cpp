@@ -21,12 +21,6 @@ namespace {
 using qorx::test::HostRun;
 using qorx::test::runQorx;
 
-QByteArray documentIn(const QString& folder, const QString& code)
-{
-    QFile f(QDir(folder).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0.XML")));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Domains dm0 ... dm9 of application tapp, of several types.
 void addDomains(RepositoryRows& r)
 {

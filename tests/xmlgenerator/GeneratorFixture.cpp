@@ -3,6 +3,7 @@
 #include "SqlXmlRepository.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace qorx::xmlgen::test {
 
@@ -237,6 +238,12 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info)
 QString GeneratorHarness::file(const QString& relative) const
 {
     return QDir(temp.path()).filePath(relative);
+}
+
+QByteArray documentIn(const QString& folder, const QString& code)
+{
+    QFile f(QDir(folder).filePath(code.left(5) + QStringLiteral("/x") + code + QStringLiteral("0.XML")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace qorx::xmlgen::test

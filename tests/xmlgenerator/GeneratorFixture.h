@@ -73,6 +73,9 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 // The document of the sample object (tdcus001), assembled from the format's literals.
 QByteArray sampleDocument();
 
+// The document a run wrote for `code` under `folder`, empty when there is none.
+QByteArray documentIn(const QString& folder, const QString& code);
+
 ObjectKey key(qint64 mprf, const QString& vers, const QString& rele, const QString& cust, const QString& code);
 
 } // namespace qorx::xmlgen::test
