@@ -71,8 +71,12 @@ run text xtext xtext/goods.csv
 xml() {
   local result=$out/xml rc=0
   mkdir -p "$result"
-  # Its log stamps the time, and temporary names are drawn: neither changes (bench/training/Repeatable.cpp).
-  LD_PRELOAD=$runs/libqorx_training_repeatable.so setarch "$(uname -m)" -R "$qorx" generate-xml --repo "Provider=SQLite;Data Source=$runs/xml/repo.db" \
+  # Its log stamps the time, and temporary names are drawn: in a training neither changes
+  # (bench/training/Repeatable.cpp). Only a training needs that, and only an instrumented tree can
+  # take it: the library of a sanitizer's tree cannot be loaded ahead of the sanitizer's runtime.
+  local repeatable=
+  [ -z "$train" ] || repeatable=$runs/libqorx_training_repeatable.so
+  LD_PRELOAD=$repeatable setarch "$(uname -m)" -R "$qorx" generate-xml --repo "Provider=SQLite;Data Source=$runs/xml/repo.db" \
     --profile 1 --range tb 000 000 tb 999 999 --out "$result" --log "$out/xml.log" >"$out/xml.txt" 2>&1 || rc=$?
   local want=1000 got
   got=$(find "$result" -name '*.XML' | wc -l)
