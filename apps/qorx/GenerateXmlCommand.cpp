@@ -12,7 +12,6 @@
 
 #include <QDir>
 
-
 namespace qorx::host {
 
 namespace {
