@@ -1,4 +1,5 @@
 #include "SourceDatabaseImporter.h"
+#include "DictionaryRuns.h"
 
 #include "Clock.h"
 #include "FileSystem.h"
@@ -129,27 +130,13 @@ bool SourceDatabaseImporter::lockApplication()
 
 QString SourceDatabaseImporter::runKey(const QString& application)
 {
-    return QStringLiteral("legacy:") + application;
+    return importRunKey(application);
 }
 
 QStringList SourceDatabaseImporter::tablesLeftUndone(db::Connection& connection, const QString& application,
                                                      const db::LeftRun& left)
 {
-    const QString park = parkCode(application);
-    QStringList codes;
-    if (left.found && left.phase != db::RunLock::Reading) {
-        const QJsonObject o = QJsonDocument::fromJson(left.detail.toUtf8()).object();
-        for (const QJsonValue& v : o.value(QStringLiteral("codes")).toArray())
-            codes << v.toString();
-    }
-    db::Rows parked = connection.query(QStringLiteral("select flno from zqlgy140 where appl = ? union "
-                                                      "select flno from zqlgy150 where appl = ?"),
-                                       {park, park});
-    while (parked.next())
-        if (!parked.isNull(0))
-            codes << parked.value(0).toString();
-    codes.removeDuplicates();
-    return codes;
+    return importTablesLeftUndone(connection, application, left);
 }
 
 void SourceDatabaseImporter::undoInterruptedImport()
