@@ -18,11 +18,23 @@ bool namesPassword(QStringView key)
            key.endsWith(QLatin1String("pwd"), Qt::CaseInsensitive);
 }
 
-// "scheme://" at the start of a text: an address rather than a path or a connection string.
+// "scheme://" at the start of a text (a letter, then letters, digits, "+", "." or "-"): an
+// address rather than a path or a connection string. Read by hand: a regular expression is
+// compiled at its first use, which cost every program that opens a repository up to 140,000
+// instructions.
 bool isAddress(const QString& text)
 {
-    static const QRegularExpression scheme(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.-]*://)"));
-    return scheme.match(text).hasMatch();
+    const qsizetype end = text.indexOf(QLatin1String("://"));
+    if (end <= 0)
+        return false;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool other = (c >= u'0' && c <= u'9') || c == u'+' || c == u'.' || c == u'-';
+        if (!letter && !(i > 0 && other))
+            return false;
+    }
+    return true;
 }
 
 // Splits "a=1;b='x;y'" into key/value pairs. Values may be quoted with ' or " so that they can
