@@ -1,7 +1,8 @@
 // The real qorx program loads only the libraries a command uses: its help loads no library of its
 // own and no client library; the reading of a mapping object loads its command's library and the
-// reader, but no FTP client, no Qt Gui and (on SQLite) no PostgreSQL client; a command in a library of its own loads that library when it runs, and says so when the
-// library is missing. Which libraries a run loaded comes from the dynamic loader's own trace.
+// reader, but no FTP client, no Qt Gui and (on SQLite) no PostgreSQL client; a command in a
+// library of its own loads that library when it runs, and says so when the library is missing.
+// Which libraries a run loaded comes from the dynamic loader's own trace.
 
 #include "RepositoryFixture.h"
 #include "TempDir.h"
@@ -223,14 +224,15 @@ TEST_P(CommandLibrariesOnRepository, ReadingAMappingObjectLoadsTheReaderAndNothi
 TEST_P(CommandLibrariesOnRepository, AGenerationLoadsNeitherTheDictionaryLoaderNorTheImporter)
 {
     qorx::test::TempDir dir;
-    const TracedRun r = runTraced(qorxProgram(), {QStringLiteral("generate-xml"), QStringLiteral("--repo"), repoString(),
-                                            QStringLiteral("--profile"), QStringLiteral("2"),
-                                            QStringLiteral("--objects"), QStringLiteral("tcibd001"),
-                                            QStringLiteral("--option"), QStringLiteral("5"),
-                                            QStringLiteral("--out"), dir.path()});
+    const TracedRun r = runTraced(qorxProgram(), {QStringLiteral("generate-xml"), QStringLiteral("--repo"),
+                                                  repoString(), QStringLiteral("--profile"),
+                                                  QStringLiteral("2"), QStringLiteral("--objects"),
+                                                  QStringLiteral("tcibd001"), QStringLiteral("--option"),
+                                                  QStringLiteral("5"), QStringLiteral("--out"), dir.path()});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("tcibd/xtcibd0010.XML")))) << r.err.toStdString();
-    EXPECT_EQ(loadedOf(r, {QStringLiteral("libqorx-")}), QStringList{QStringLiteral("libqorx-generate-xml.so")});
+    EXPECT_EQ(loadedOf(r, {QStringLiteral("libqorx-")}),
+              QStringList{QStringLiteral("libqorx-generate-xml.so")});
     EXPECT_EQ(loadedOf(r, {QStringLiteral("libQorx20IDDLOADER"), QStringLiteral("libQorx20SourceDbase")}),
               QStringList());
     EXPECT_EQ(loadedOf(r, kHeavy), QStringList());
