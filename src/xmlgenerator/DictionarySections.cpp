@@ -6,6 +6,8 @@
 #include "XmlCheck.h"
 #include "XmlRepository.h"
 
+#include <array>
+
 namespace qorx::xmlgen {
 
 namespace {
@@ -65,6 +67,110 @@ const DomainDetails& noDomain()
         return d;
     }();
     return none;
+}
+
+// For each ASCII character: whether it surely may start an XML name (1) or stand in one after its
+// start (2), upper-cased; a letter of either case, an underscore or a digit.
+constexpr auto PlainNameCharacters = [] {
+    std::array<unsigned char, 128> classes{};
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        classes[c] = classes[c + 32] = 3;
+    classes[u'_'] = 3;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        classes[c] = 2;
+    return classes;
+}();
+
+// Appends the field's element, its name upper-cased, and tells whether the name surely is an XML
+// name. A name of ASCII characters (as names are) is upper-cased where its two copies are written,
+// and mostly told a name on the way; any other goes through the library's case mapping.
+bool appendFieldElement(QString& out, const QString& name, const QString& doma, const QString& comb,
+                        const QString& chld, const QString& domainAttributes, QString& upperBuffer)
+{
+    const qsizetype n = name.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(name.constData());
+    char16_t bits = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        bits |= in[i];
+    if (bits >= 0x80) {
+        upperCaseInto(upperBuffer, name);
+        appendTfldFieldElement(out, upperBuffer, doma, comb, chld, domainAttributes);
+        return surelyXmlName(upperBuffer);
+    }
+    const qsizetype at = out.size();
+    appendTfldFieldElement(out, name, doma, comb, chld, domainAttributes);
+    char16_t* first = reinterpret_cast<char16_t*>(out.data()) + at + 2; // after " <"
+    char16_t* second = reinterpret_cast<char16_t*>(out.data()) + out.size() - 4 - n; // before "> \r\n"
+    unsigned char plain = n > 0 ? PlainNameCharacters[in[0]] : 0; // 1 set: a surely plain start
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i] >= u'a' && in[i] <= u'z' ? char16_t(in[i] - 32) : in[i];
+        first[i] = second[i] = c;
+        plain &= PlainNameCharacters[in[i]] | 1;
+    }
+    // Names that start with "xml" are reserved: the full check tells them, and anything else.
+    if ((plain & 3) == 3 && !(n >= 3 && first[0] == u'X' && first[1] == u'M' && first[2] == u'L'))
+        return true;
+    return surelyXmlName(QStringView(first, n));
+}
+
+// The text without the blanks at its ends (as vb::Trim), in place.
+QStringView blankTrimmed(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == u' ')
+        ++from;
+    while (to > from && text[to - 1] == u' ')
+        --to;
+    return text.sliced(from, to - from);
+}
+
+// The key fields pt01 ... pt24 of the index rows of one layout, their places found as they are
+// first read: an index mostly has a few, and the part after its last is read once.
+class IndexParts
+{
+public:
+    // Calls `each` with every part of the row up to the first empty one, trimmed.
+    template <typename Each> void forEach(const Record& row, Each&& each)
+    {
+        if (row.layout() != m_layout) {
+            m_layout = row.layout();
+            m_slots.fill(Unknown);
+        }
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i] == Unknown)
+                m_slots[i] = row.indexOf(QLatin1StringView(Columns[i], 4));
+            const QStringView part = blankTrimmed(row.textIn(m_slots[i], m_scratch));
+            if (part.isEmpty())
+                return;
+            each(part);
+        }
+    }
+
+private:
+    static constexpr qsizetype Unknown = -2;
+    static constexpr const char* Columns[24] = {"pt01", "pt02", "pt03", "pt04", "pt05", "pt06", "pt07", "pt08",
+                                                "pt09", "pt10", "pt11", "pt12", "pt13", "pt14", "pt15", "pt16",
+                                                "pt17", "pt18", "pt19", "pt20", "pt21", "pt22", "pt23", "pt24"};
+    const void* m_layout = nullptr;
+    std::array<qsizetype, 24> m_slots{};
+    QString m_scratch;
+};
+
+// The row of the field `name` among a table's field rows, or null.
+const Record* namedField(const std::vector<Record>& rows, QStringView name)
+{
+    const void* layout = nullptr;
+    qsizetype slot = -1;
+    QString scratch;
+    for (const Record& r : rows) {
+        if (r.layout() != layout || !layout) {
+            layout = r.layout();
+            slot = r.indexOf(QLatin1StringView("fdnm"));
+        }
+        if (r.textIn(slot, scratch) == name)
+            return &r;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -136,6 +242,9 @@ QString indIndexElement(const QString& indn, const QStringList& parts, const QSt
 
 QStringList sourceTableCodes(const QString& sourceTables)
 {
+    // Most objects read one source table.
+    if (!sourceTables.contains(u','))
+        return {sourceTables};
     QStringList codes;
     const QStringList items = sourceTables.split(QLatin1Char(','));
     for (const QString& c : items)
@@ -152,10 +261,16 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
     m_fieldsSure = true;
     // The run's domains found last serve the next document too, unless they are full: then this
     // document starts them again with its own.
-    if (RecentDomains& kept = recentDomains(); kept.list.size() >= 8)
+    RecentDomains& kept = recentDomains();
+    if (kept.list.size() >= 8)
         kept.list.clear();
+    if (!sameText(appl, kept.appl)) {
+        kept.list.clear();
+        kept.appl = appl;
+    }
     const bool ok = runGuarded(m_ctx, [&] {
-        const QString code = pac + mod + tbl;
+        const TableParts table{pac, mod, tbl, pac + mod + tbl};
+        const QString& code = table.code;
         const std::vector<Record>& rows = m_ctx.fields(appl, code);
         if (rows.empty())
             throw QorxError(112, QStringLiteral(" XMLGeneration "),
@@ -163,72 +278,19 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
                                 QStringLiteral(" for the TABLE: ") + code);
         out.reserve(start + qsizetype(rows.size()) * 160 + 16);
         out += u"<TFLD>";
-        QString upperNameBuffer, upperChildrenBuffer; // kept from field to field
         // The places of the columns read, found once for the rows of one layout.
         const void* layout = nullptr;
-        qsizetype atName = -1, atComb = -1, atDomain = -1, atDepth = -1, atInitial = -1, atMandatory = -1;
+        Columns at;
+        // Read in place: the row outlives this field's element and details. Only a value that is
+        // no text is read into one of these, kept from field to field.
+        FieldTexts scratch;
         for (const Record& row : rows) {
             if (!layout || row.layout() != layout) {
                 layout = row.layout();
-                atName = row.indexOf(QLatin1StringView("fdnm"));
-                atComb = row.indexOf(QLatin1StringView("comb"));
-                atDomain = row.indexOf(QLatin1StringView("cdom"));
-                atDepth = row.indexOf(QLatin1StringView("dept"));
-                atInitial = row.indexOf(QLatin1StringView("iniv"));
-                atMandatory = row.indexOf(QLatin1StringView("mand"));
+                at = columnsOf(row);
             }
-            // Read in place: the row outlives this field's element and details.
-            QString nameRead, combRead, domainRead, initialRead, mandatoryRead;
-            const QString& name = row.textIn(atName, nameRead);
-            const QString& comb = row.textIn(atComb, combRead);
-            QString children;
-            if (flagIs(comb, QLatin1StringView("Y"))) {
-                if (!childFields(appl, pac, mod, tbl, name, children))
-                    return false;
-            }
-            // The domain as this section keeps it (a table's fields share a few), not a copy per field.
-            const QString& domainCode = row.textIn(atDomain, domainRead);
-            RecentDomain* recent = nullptr;
-            if (!onlyBlanks(domainCode) && !(recent = recentDomain(appl, domainCode)))
+            if (!targetField(appl, table, row, at, kept, scratch, out))
                 return false;
-            const DomainDetails& domain = recent ? *recent->details : noDomain();
-            const QString& upperName = upperCased(name, upperNameBuffer);
-            const QString& upperChildren = upperCased(children, upperChildrenBuffer);
-            m_fieldsSure = m_fieldsSure && domain.plainValues && surelyXmlName(upperName) &&
-                           (recent ? recent->plainCode : surelyPlainXmlValue(domainCode)) &&
-                           surelyPlainXmlValue(comb) && surelyPlainXmlValue(upperChildren);
-            appendTfldFieldElement(out, upperName, domainCode, comb, upperChildren, domain.fieldAttributes);
-            if (flagIs(comb, QLatin1StringView("N"))) {
-                runGuarded(m_ctx, [&] {
-                    if (row.isNullIn(atDepth))
-                        throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
-                                        QStringLiteral("Invalid use of Null: depth of the field ") + code +
-                                            QLatin1Char('.') + name);
-                    const qint16 depth = toInt16(row.wholeNumberIn(atDepth));
-                    // The initial value as the domain's fields start from it, made again only
-                    // where it differs from the last field's of the domain.
-                    const QString& initial = row.textIn(atInitial, initialRead);
-                    const QString* adjusted = &m_adjusted;
-                    if (recent && recent->hasInitial && recent->initialRead == initial) {
-                        adjusted = &recent->initialValue;
-                    } else {
-                        QString made = adjustedInitialValue(domain.type, vb::Trim(initial), domain.emptyValue);
-                        if (recent) {
-                            recent->initialRead = initial;
-                            recent->initialValue = std::move(made);
-                            recent->hasInitial = true;
-                            adjusted = &recent->initialValue;
-                        } else {
-                            m_adjusted = std::move(made);
-                        }
-                    }
-                    storeFieldDetails(m_ctx.fieldDetails, depth, name, domainCode, initial, domain.type,
-                                      domain.length, domain.alignLetter, domain.caseLetter, code,
-                                      row.textIn(atMandatory, mandatoryRead), &domain.emptyValue,
-                                      domain.lengthNumber ? &*domain.lengthNumber : nullptr, adjusted);
-                    return true;
-                });
-            }
         }
         out += u"</TFLD>";
         return true;
@@ -240,51 +302,167 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
     return ok;
 }
 
+DictionarySections::Columns DictionarySections::columnsOf(const Record& row)
+{
+    Columns at;
+    at.name = row.indexOf(QLatin1StringView("fdnm"));
+    at.comb = row.indexOf(QLatin1StringView("comb"));
+    at.domain = row.indexOf(QLatin1StringView("cdom"));
+    at.depth = row.indexOf(QLatin1StringView("dept"));
+    at.initial = row.indexOf(QLatin1StringView("iniv"));
+    at.mandatory = row.indexOf(QLatin1StringView("mand"));
+    return at;
+}
+
+bool DictionarySections::targetField(const QString& appl, const TableParts& table, const Record& row,
+                                     const Columns& at, RecentDomains& kept, FieldTexts& scratch, QString& out)
+{
+    static const QString noChildren;
+    const QString& name = row.textIn(at.name, scratch.name);
+    const QString& comb = row.textIn(at.comb, scratch.comb);
+    const QString* children = &noChildren;
+    if (flagIs(comb, QLatin1StringView("Y"))) {
+        if (!childFields(appl, table.pac, table.mod, table.tbl, name, scratch.children))
+            return false;
+        children = &scratch.children;
+    }
+    // The domain as this section keeps it (a table's fields share a few), not a copy per field.
+    const QString& domainCode = row.textIn(at.domain, scratch.domain);
+    RecentDomain* recent = nullptr;
+    if (!onlyBlanks(domainCode) && !(recent = recentDomain(kept, appl, domainCode)))
+        return false;
+    const DomainDetails& domain = recent ? *recent->details : noDomain();
+    const QString& upperChildren = upperCased(*children, scratch.upperChildren);
+    const bool sure = domain.plainValues && (recent ? recent->plainCode : surelyPlainXmlValue(domainCode)) &&
+                      surelyPlainXmlValue(comb) && surelyPlainXmlValue(upperChildren);
+    const bool nameSure =
+        appendFieldElement(out, name, domainCode, comb, upperChildren, domain.fieldAttributes, scratch.upperName);
+    m_fieldsSure = m_fieldsSure && sure && nameSure;
+    if (!flagIs(comb, QLatin1StringView("N")))
+        return true;
+    runGuarded(m_ctx, [&] {
+        storeTargetField(table.code, row, at, name, domainCode, recent, domain, scratch);
+        return true;
+    });
+    return true;
+}
+
+void DictionarySections::storeTargetField(const QString& code, const Record& row, const Columns& at,
+                                          const QString& name, const QString& domainCode, RecentDomain* recent,
+                                          const DomainDetails& domain, FieldTexts& scratch)
+{
+    if (row.isNullIn(at.depth))
+        throw QorxError(94, QStringLiteral("Store_Field_Details_in_Dictionary"),
+                        QStringLiteral("Invalid use of Null: depth of the field ") + code + QLatin1Char('.') + name);
+    const qint16 depth = toInt16(row.wholeNumberIn(at.depth));
+    // The initial value as the domain's fields start from it, made again only where it differs
+    // from the last field's of the domain.
+    const QString& initial = row.textIn(at.initial, scratch.initial);
+    const QString* adjusted = &m_adjusted;
+    if (recent && recent->hasInitial && sameText(recent->initialRead, initial)) {
+        adjusted = &recent->initialValue;
+    } else {
+        QString made = adjustedInitialValue(domain.type, vb::Trim(initial), domain.emptyValue);
+        if (recent) {
+            recent->initialRead = initial;
+            recent->initialValue = std::move(made);
+            recent->hasInitial = true;
+            adjusted = &recent->initialValue;
+        } else {
+            m_adjusted = std::move(made);
+        }
+    }
+    storeFieldDetails(m_ctx.fieldDetails, depth, name, domainCode, initial, domain.type, domain.length,
+                      domain.alignLetter, domain.caseLetter, code, row.textIn(at.mandatory, scratch.mandatory),
+                      &domain.emptyValue, domain.lengthNumber ? &*domain.lengthNumber : nullptr, adjusted);
+}
+
 bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, const QString& mod,
                                        const QString& tbl, QString& out)
 {
-    return runGuarded(m_ctx, [&] {
-        QString body;
-        for (const Record& row : m_ctx.indexes(appl, pac + mod + tbl)) {
-            body += indIndexElement(text(row, "indn"), indexParts(row), text(row, "dupl"), text(row, "acti"));
+    // Written straight into `out`; a failure takes back what this call wrote.
+    const qsizetype start = out.size();
+    const bool ok = runGuarded(m_ctx, [&] {
+        const std::vector<Record>& rows = m_ctx.indexes(appl, pac + mod + tbl);
+        out += u"<IND>";
+        const void* layout = nullptr;
+        qsizetype atNumber = -1, atDuplicates = -1, atActive = -1;
+        QString numberRead, duplicatesRead, activeRead;
+        IndexParts parts;
+        for (const Record& row : rows) {
+            if (row.layout() != layout || !layout) {
+                layout = row.layout();
+                atNumber = row.indexOf(QLatin1StringView("indn"));
+                atDuplicates = row.indexOf(QLatin1StringView("dupl"));
+                atActive = row.indexOf(QLatin1StringView("acti"));
+            }
+            // The element as indIndexElement makes it, its parts joined where they are written.
+            const QString& number = row.textIn(atNumber, numberRead);
+            appendAll(out, u" <IND-", number, u" NUMB = \"", number, u"\"  PART = \"");
+            bool first = true;
+            parts.forEach(row, [&](QStringView part) {
+                if (!first)
+                    out += u'|';
+                first = false;
+                out += part;
+            });
+            appendAll(out, u"\" DUPL = \"", row.textIn(atDuplicates, duplicatesRead), u"\" ACTI = \"",
+                      row.textIn(atActive, activeRead), u"\"  >  </IND-", number, u" > \r\n");
         }
-        out += QStringLiteral("<IND>") + body + QStringLiteral("</IND>");
+        out += u"</IND>";
         return true;
     });
+    if (!ok)
+        out.truncate(start);
+    return ok;
 }
 
 QString DictionarySections::sourceFields(const QString& appl, const QString& sourceTables)
 {
-    // Each field appended piece by piece (a joined piece would reserve the text's exact size and
-    // copy it again for every field), its columns' places found once for the rows of one layout.
-    QString body = QStringLiteral("<SRCFIELD>");
-    // Read in place: the rows outlive the body.
-    QString combRead, pacRead, modRead, tblRead, nameRead;
-    for (const QString& code : sourceCodes(sourceTables)) {
-        if (code.size() != 8)
-            continue; // no dictionary table has such a code
-        const void* layout = nullptr;
-        qsizetype atComb = -1, atPac = -1, atMod = -1, atTbl = -1, atName = -1;
-        const std::vector<Record>& rows = m_ctx.fields(appl, code);
-        // Room for a field reference of the usual length each, taken once.
-        body.reserve(body.size() + qsizetype(rows.size()) * 24 + 16);
-        for (const Record& row : rows) {
-            if (!layout || row.layout() != layout) {
-                layout = row.layout();
-                atComb = row.indexOf(QLatin1StringView("comb"));
-                atPac = row.indexOf(QLatin1StringView("cpac"));
-                atMod = row.indexOf(QLatin1StringView("cmod"));
-                atTbl = row.indexOf(QLatin1StringView("flno"));
-                atName = row.indexOf(QLatin1StringView("fdnm"));
-            }
-            if (row.textIn(atComb, combRead) != QLatin1String("N"))
-                continue;
-            appendAll(body, row.textIn(atPac, pacRead), row.textIn(atMod, modRead), row.textIn(atTbl, tblRead), u".",
-                      row.textIn(atName, nameRead), u" , ");
-        }
-    }
-    body += u"</SRCFIELD>";
+    QString body;
+    appendSourceFields(appl, sourceTables, body);
     return body;
+}
+
+void DictionarySections::appendSourceFields(const QString& appl, const QString& sourceTables, QString& out)
+{
+    // Each field appended piece by piece, its columns' places found once for the rows of one
+    // layout. A failure takes back what this call wrote.
+    const qsizetype start = out.size();
+    try {
+        out += u"<SRCFIELD>";
+        // Read in place: the rows outlive the text.
+        QString combRead, pacRead, modRead, tblRead, nameRead;
+        for (const QString& code : sourceCodes(sourceTables)) {
+            if (code.size() != 8)
+                continue; // no dictionary table has such a code
+            const void* layout = nullptr;
+            qsizetype atComb = -1, atPac = -1, atMod = -1, atTbl = -1, atName = -1;
+            const std::vector<Record>& rows = m_ctx.fields(appl, code);
+            // Room for a field reference of the usual length each, taken once.
+            out.reserve(out.size() + qsizetype(rows.size()) * 24 + 16);
+            for (const Record& row : rows) {
+                if (!layout || row.layout() != layout) {
+                    layout = row.layout();
+                    atComb = row.indexOf(QLatin1StringView("comb"));
+                    atPac = row.indexOf(QLatin1StringView("cpac"));
+                    atMod = row.indexOf(QLatin1StringView("cmod"));
+                    atTbl = row.indexOf(QLatin1StringView("flno"));
+                    atName = row.indexOf(QLatin1StringView("fdnm"));
+                }
+                // Only a field combined of no others ("N", as it stands) is listed.
+                const QString& comb = row.textIn(atComb, combRead);
+                if (comb.size() != 1 || comb.front() != u'N')
+                    continue;
+                appendAll(out, row.textIn(atPac, pacRead), row.textIn(atMod, modRead), row.textIn(atTbl, tblRead),
+                          u".", row.textIn(atName, nameRead), u" , ");
+            }
+        }
+        out += u"</SRCFIELD>";
+    } catch (...) {
+        out.truncate(start);
+        throw;
+    }
 }
 
 const QStringList& DictionarySections::sourceCodes(const QString& sourceTables)
@@ -299,36 +477,63 @@ const QStringList& DictionarySections::sourceCodes(const QString& sourceTables)
 
 bool DictionarySections::sourceIndexes(const QString& appl, const QString& sourceTables, QString& out)
 {
-    return runGuarded(m_ctx, [&] {
-        QString body = QStringLiteral("<SRCINDEX>");
+    // Written straight into `out`; a failure takes back what this call wrote.
+    const qsizetype start = out.size();
+    const bool ok = runGuarded(m_ctx, [&] {
+        out += u"<SRCINDEX>";
+        QString pacRead, modRead, tblRead, numberRead, combRead;
+        IndexParts parts;
         for (const QString& code : sourceCodes(sourceTables)) {
             if (code.size() != 8)
                 continue;
+            const void* layout = nullptr;
+            qsizetype atPac = -1, atMod = -1, atTbl = -1, atNumber = -1;
             for (const Record& row : m_ctx.indexes(appl, code)) {
-                const QString pac = text(row, "cpac"), mod = text(row, "cmod"), tbl = text(row, "flno");
-                const QString t = pac + mod + tbl;
-                const QString indn = text(row, "indn");
-                body += QStringLiteral(" <") + t + QStringLiteral("._index") + indn + QStringLiteral(">");
-                for (const QString& part : indexParts(row)) {
-                    const std::optional<Record> field = m_ctx.field(appl, code, part);
-                    if (!field)
-                        continue;
-                    if (text(*field, "comb") == QLatin1String("Y")) {
-                        QString children;
-                        childFields(appl, pac, mod, tbl, part, children); // a failure is logged; the part goes on
-                        body += QStringLiteral(" ") + t + QLatin1Char('.') +
-                                children.replace(QLatin1Char('|'), QStringLiteral(" , ") + t + QLatin1Char('.')) +
-                                QStringLiteral(" ") + QStringLiteral(" , ");
-                    } else {
-                        body += QStringLiteral(" ") + t + QLatin1Char('.') + part + QStringLiteral(" , ");
-                    }
+                if (row.layout() != layout || !layout) {
+                    layout = row.layout();
+                    atPac = row.indexOf(QLatin1StringView("cpac"));
+                    atMod = row.indexOf(QLatin1StringView("cmod"));
+                    atTbl = row.indexOf(QLatin1StringView("flno"));
+                    atNumber = row.indexOf(QLatin1StringView("indn"));
                 }
-                body += QStringLiteral(" </") + t + QStringLiteral("._index") + indn + QStringLiteral(">");
+                const QString& pac = row.textIn(atPac, pacRead);
+                const QString& mod = row.textIn(atMod, modRead);
+                const QString& tbl = row.textIn(atTbl, tblRead);
+                const QString t = pac + mod + tbl;
+                const QString& number = row.textIn(atNumber, numberRead);
+                appendAll(out, u" <", t, u"._index", number, u">");
+                parts.forEach(row, [&](QStringView part) {
+                    appendSourceIndexPart(appl, code, pac, mod, tbl, t, part, combRead, out);
+                });
+                appendAll(out, u" </", t, u"._index", number, u">");
             }
         }
-        out += body + QStringLiteral("</SRCINDEX>");
+        out += u"</SRCINDEX>";
         return true;
     });
+    if (!ok)
+        out.truncate(start);
+    return ok;
+}
+
+void DictionarySections::appendSourceIndexPart(const QString& appl, const QString& code, const QString& pac,
+                                               const QString& mod, const QString& tbl, const QString& t,
+                                               QStringView part, QString& combRead, QString& out)
+{
+    const Record* field = namedField(m_ctx.fields(appl, code), part);
+    if (!field)
+        return;
+    if (field->textIn(field->indexOf(QLatin1StringView("comb")), combRead) != QLatin1String("Y")) {
+        appendAll(out, u" ", t, u".", part, u" , ");
+        return;
+    }
+    QString children;
+    childFields(appl, pac, mod, tbl, part.toString(), children); // a failure is logged; the part goes on
+    appendAll(out, u" ", t, u".");
+    qsizetype from = 0;
+    for (qsizetype bar; (bar = children.indexOf(u'|', from)) >= 0; from = bar + 1)
+        appendAll(out, QStringView(children).sliced(from, bar - from), u" , ", t, u".");
+    appendAll(out, QStringView(children).sliced(from), u" ", u" , ");
 }
 
 bool DictionarySections::childFields(const QString& appl, const QString& pac, const QString& mod,
@@ -372,16 +577,28 @@ RecentDomains& DictionarySections::recentDomains()
 
 RecentDomain* DictionarySections::recentDomain(const QString& appl, const QString& domainCode)
 {
-    // A table's fields share a few domains: those found last are found again by their code alone,
-    // without the key of the run's table made and hashed.
     RecentDomains& kept = recentDomains();
     if (!sameText(appl, kept.appl)) {
         kept.list.clear();
         kept.appl = appl;
     }
+    return recentDomain(kept, appl, domainCode);
+}
+
+RecentDomain* DictionarySections::recentDomain(RecentDomains& kept, const QString& appl, const QString& domainCode)
+{
+    // A table's fields share a few domains: those found last are found again by their code alone,
+    // without the key of the run's table made and hashed. The fields of one batch share their
+    // code's text: an entry found takes the text it was found by, so that the next field of the
+    // batch finds it by the text's place alone.
     for (RecentDomain& recent : kept.list)
-        if (sameText(recent.code, domainCode))
+        if (recent.code.size() == domainCode.size() && recent.code.constData() == domainCode.constData())
             return &recent;
+    for (RecentDomain& recent : kept.list)
+        if (sameText(recent.code, domainCode)) {
+            shareText(recent.code, domainCode);
+            return &recent;
+        }
     const DomainDetails* found = lookUpDomain(appl, domainCode);
     if (!found)
         return nullptr;

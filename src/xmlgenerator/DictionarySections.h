@@ -68,14 +68,47 @@ public:
     bool targetIndexes(const QString& appl, const QString& pac, const QString& mod, const QString& tbl, QString& out);
     // No handler of its own: failures reach the caller as QorxError.
     QString sourceFields(const QString& appl, const QString& sourceTables);
+    // The same appended to `out` (left as it was on a failure).
+    void appendSourceFields(const QString& appl, const QString& sourceTables, QString& out);
     bool sourceIndexes(const QString& appl, const QString& sourceTables, QString& out);
     bool childFields(const QString& appl, const QString& pac, const QString& mod, const QString& tbl,
                      const QString& field, QString& out);
     bool domainDetails(const QString& appl, const QString& domainCode, DomainDetails& out);
 
 private:
+    // The table a section is made for, its code joined once.
+    struct TableParts
+    {
+        const QString &pac, &mod, &tbl;
+        QString code;
+    };
+    // The places of the columns a target field is read from, in the rows of one layout.
+    struct Columns
+    {
+        qsizetype name = -1, comb = -1, domain = -1, depth = -1, initial = -1, mandatory = -1;
+    };
+    static Columns columnsOf(const Record& row);
+    // What a field's values that are no texts are read into, and its upper-cased name and
+    // children: kept from field to field, so that a field takes no texts of its own.
+    struct FieldTexts
+    {
+        QString name, comb, domain, initial, mandatory, children, upperName, upperChildren;
+    };
+    // The element and details of one target field (targetFields), the domains found last in `kept`.
+    bool targetField(const QString& appl, const TableParts& table, const Record& row, const Columns& at,
+                     RecentDomains& kept, FieldTexts& scratch, QString& out);
+    void storeTargetField(const QString& code, const Record& row, const Columns& at, const QString& name,
+                          const QString& domainCode, RecentDomain* recent, const DomainDetails& domain,
+                          FieldTexts& scratch);
+    // One key field of a source index (sourceIndexes): the field, or a combined field's children,
+    // each as `t`.name.
+    void appendSourceIndexPart(const QString& appl, const QString& code, const QString& pac, const QString& mod,
+                               const QString& tbl, const QString& t, QStringView part, QString& combRead,
+                               QString& out);
     // The domain as kept here, null when it cannot be read (the error logged).
     RecentDomain* recentDomain(const QString& appl, const QString& domainCode);
+    // The same among the domains of `appl` found last.
+    RecentDomain* recentDomain(RecentDomains& kept, const QString& appl, const QString& domainCode);
     // Its details alone.
     const DomainDetails* knownDomain(const QString& appl, const QString& domainCode);
     // The same through the kept details of every domain (the run's, when the context holds them).

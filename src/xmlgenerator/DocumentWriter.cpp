@@ -360,11 +360,10 @@ bool DocumentWriter::tableInfo(const QString& targetAppl, const QString& pac, co
 bool DocumentWriter::sourceInfo(const QString& sourceAppl, const QString& sourceTables, QString& out)
 {
     DictionarySections dictionary(m_ctx);
-    out += dictionary.sourceFields(sourceAppl, sourceTables);
-    QString indexes;
-    if (!dictionary.sourceIndexes(sourceAppl, sourceTables, indexes))
+    dictionary.appendSourceFields(sourceAppl, sourceTables, out);
+    if (!dictionary.sourceIndexes(sourceAppl, sourceTables, out))
         return false;
-    out += indexes + QStringLiteral("<SOURCETABLES>") + sourceTables + QStringLiteral("</SOURCETABLES>");
+    appendAll(out, u"<SOURCETABLES>", sourceTables, u"</SOURCETABLES>");
     return true;
 }
 
