@@ -75,6 +75,11 @@ const RefusedText kRefusedTexts[] = {
      "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
     {"QuoteInADomainsType", "update zqddi220 set type = ? where appl = 'tapp' and cpac = 'td' and cdom = 'cuno'",
      u"S\"", "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
+    // A field's name is its element's name, upper-cased.
+    {"AmpersandInAFieldName", "update zqddi150 set fdnm = ? where appl = 'tapp' and fdnm = 'stat'", u"st&t",
+     "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
+    {"DigitFirstInAFieldName", "update zqddi150 set fdnm = ? where appl = 'tapp' and fdnm = 'stat'", u"1stat",
+     "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
 };
 
 void PrintTo(const RefusedText& c, std::ostream* os)
@@ -140,13 +145,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, GenerateXmlRefuses,
                          engineAndCase<::testing::TestParamInfo<GenerateXmlRefuses::ParamType>>);
 
 // Rules that are XML once written: characters the document escapes, DEL and C1 controls, which
-// XML allows, Latin-1 letters, short and in runs longer than sixteen characters. The object is
-// written, and its document loads.
+// XML allows, Latin-1 letters, short and in runs longer than sixteen characters; and field names
+// that are XML names once upper-cased. The object is written, and its document loads.
 struct WrittenRule
 {
     const char* name;
     const char* update;
     const char16_t* value;
+    const char16_t* holds = nullptr; // a text the document then holds
 };
 
 const WrittenRule kWrittenRules[] = {
@@ -161,6 +167,13 @@ const WrittenRule kWrittenRules[] = {
      u"\u00c9\u00c8\""},
     {"TabInALongRun", "update zqmap140 set mrul = ? where fdnm = 'cuno' and dnum = 2",
      u"\"abcdefghijklmnopqrstuvwxyz\tabcdefghijklmnopqrstuvwxyz\""},
+    // Field names beyond ASCII letters and digits, upper-cased as their elements' names.
+    {"Latin1LetterInAFieldName", "update zqddi150 set fdnm = ? where appl = 'tapp' and fdnm = 'stat'", u"st\u00e4t",
+     u" <ST\u00c4T DOMA = \""},
+    {"FieldNameStartingWithXml", "update zqddi150 set fdnm = ? where appl = 'tapp' and fdnm = 'stat'", u"xmlstat",
+     u" <XMLSTAT DOMA = \""},
+    {"HyphenAndPointInAFieldName", "update zqddi150 set fdnm = ? where appl = 'tapp' and fdnm = 'stat'",
+     u"st-a.t", u" <ST-A.T DOMA = \""},
 };
 
 void PrintTo(const WrittenRule& c, std::ostream* os)
@@ -182,8 +195,11 @@ TEST_P(GenerateXmlWrites, ARuleThatIsXmlOnceWritten)
     QFile document(QDir(temp.path()).filePath(QStringLiteral("tdcus/xtdcus0010.XML")));
     ASSERT_TRUE(document.open(QIODevice::ReadOnly));
     // Single-byte text without a declaration, as the generators write their documents.
-    const XmlCheckResult loaded = checkXmlDocument(document.readAll(), "ISO-8859-1");
+    const QByteArray bytes = document.readAll();
+    const XmlCheckResult loaded = checkXmlDocument(bytes, "ISO-8859-1");
     EXPECT_TRUE(loaded.wellFormed) << loaded.message.toStdString();
+    if (c.holds)
+        EXPECT_TRUE(QString::fromLatin1(bytes).contains(QString::fromUtf16(c.holds))) << bytes.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GenerateXmlWrites,
