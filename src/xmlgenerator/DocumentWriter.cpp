@@ -162,6 +162,33 @@ QByteArray oneByteText(QStringView text, char16_t& high)
     return bytes;
 }
 
+// An include line as the INCLUDE element holds it: escaped with its quotes, without carriage
+// returns and the blanks at its ends, and a line end. The carriage returns go before the blanks
+// are trimmed, so that blanks they stood between go too.
+void appendIncludeLine(QString& out, QStringView line)
+{
+    qsizetype from = 0, to = line.size();
+    while (from < to && (line[from] == u' ' || line[from] == u'\r'))
+        ++from;
+    while (to > from && (line[to - 1] == u' ' || line[to - 1] == u'\r'))
+        --to;
+    // Runs of characters that stand as they are, each appended whole.
+    const QStringView kept = line.sliced(from, to - from);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const char16_t c = kept[i].unicode();
+        const char16_t* escaped = c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;"
+                                : c == u'"' ? u"&quot;" : c == u'\r' ? u"" : nullptr;
+        if (!escaped)
+            continue;
+        out += kept.sliced(run, i - run);
+        out += QStringView(escaped);
+        run = i + 1;
+    }
+    out += kept.sliced(run);
+    out += u"\r\n";
+}
+
 } // namespace
 
 QString DocumentWriter::folderFor(const QString& xmlPath, const QString& pac, const QString& mod)
@@ -335,10 +362,10 @@ bool DocumentWriter::createMScriptXml(const ObjectKey& key, const QString& sourc
 bool DocumentWriter::tableInfo(const QString& targetAppl, const QString& pac, const QString& mod, const QString& tbl,
                                const QString& indent, QString& out)
 {
-    const QString upper = (pac + mod + tbl).toUpper();
+    const QString upper = upperCase(pac + mod + tbl);
     // The sections are written straight into `out`; a failure takes back what this call wrote.
     const qsizetype start = out.size();
-    out += indent + QLatin1Char('<') + upper + QLatin1Char('>') + CrLf;
+    appendAll(out, indent, u"<", upper, u">\r\n");
     DictionarySections dictionary(m_ctx);
     m_fieldsFrom = out.size();
     m_fieldsSure = false;
@@ -353,7 +380,7 @@ bool DocumentWriter::tableInfo(const QString& targetAppl, const QString& pac, co
         m_fieldsSure = false;
         return false;
     }
-    out += indent + QStringLiteral("</") + upper + QLatin1Char('>') + CrLf;
+    appendAll(out, indent, u"</", upper, u">\r\n");
     return true;
 }
 
@@ -373,11 +400,12 @@ bool DocumentWriter::infoSection(const ObjectKey& key, const QString& sourceAppl
     // Written straight into `out`; a failure takes back what this call wrote.
     const qsizetype start = out.size();
     const bool ok = runGuarded(m_ctx, [&] {
-        out += QStringLiteral(" <INFO>") + CrLf;
-        if (!tableInfo(targetAppl, key.pac, key.mod, key.tbl, QStringLiteral(" "), out) ||
+        out += u" <INFO>\r\n";
+        static const QString indent = QStringLiteral(" ");
+        if (!tableInfo(targetAppl, key.pac, key.mod, key.tbl, indent, out) ||
             !varSection(key, targetAppl, key.code(), out) || !sourceInfo(sourceAppl, sourceTables, out))
             return false;
-        out += QStringLiteral(" </INFO>") + CrLf;
+        out += u" </INFO>\r\n";
         return true;
     });
     if (!ok)
@@ -404,39 +432,58 @@ bool DocumentWriter::mscriptInfoSection(const ObjectKey& base, const QString& so
 bool DocumentWriter::varSection(const ObjectKey& key, const QString& targetAppl, const QString& targetTables,
                                 QString& out)
 {
-    return runGuarded(m_ctx, [&] {
+    // Written straight into `out`; a failure takes back what this call wrote.
+    const qsizetype start = out.size();
+    const bool ok = runGuarded(m_ctx, [&] {
         QString vari;
         // A NULL Variables text (older saves, other tools) declares nothing, as an empty one.
         if (const std::optional<Record> header = m_ctx.header(key, {}))
             vari = text(*header, "vari");
         QString t = vari + CrLf + m_ctx.splitDeclarations;
-        t.replace(QStringLiteral("~^~"), CrLf);
-        t.replace(QStringLiteral("~|~"), QString(Tab));
-        QString includes, variables;
-        for (const QString& piece : t.split(QLatin1Char('\n'))) {
-            if (piece.isEmpty())
-                continue;
-            if (piece.contains(QLatin1Char('^')) || piece.contains(QLatin1Char('#'))) {
-                QString include = escapeWithQuotes(piece);
-                include.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-                includes += vb::Trim(include) + CrLf;
-            } else {
-                variables += piece + CrLf;
-            }
+        if (t.contains(u'~')) {
+            t.replace(QStringLiteral("~^~"), CrLf);
+            t.replace(QStringLiteral("~|~"), QString(Tab));
         }
+        // The lines of the text, each without its line feed: a line with "^" or "#" is an include,
+        // any other a variable.
+        auto eachLine = [&t](auto&& each) {
+            const QStringView text(t);
+            qsizetype from = 0;
+            for (;;) {
+                const qsizetype end = text.indexOf(u'\n', from);
+                const QStringView line = text.sliced(from, (end < 0 ? text.size() : end) - from);
+                if (!line.isEmpty())
+                    each(line, line.contains(u'^') || line.contains(u'#'));
+                if (end < 0)
+                    return;
+                from = end + 1;
+            }
+        };
+        out += u"<INCLUDE>";
+        eachLine([&out](QStringView line, bool include) {
+            if (include)
+                appendIncludeLine(out, line);
+        });
         if (m_ctx.include2GBCheck) {
             for (const QString& code : vb::Split(targetTables, QStringLiteral(","))) {
                 const qint32 size = rowSizeOfTable(m_ctx.repo(), targetAppl, m_ctx.fields(targetAppl, code));
-                includes += CrLf + QStringLiteral("#define ") + code + QStringLiteral("RowSize ") + QString::number(size) +
-                            CrLf + Tab + QStringLiteral("long ") + code + QStringLiteral(".dump.rec") + CrLf + Tab +
-                            QStringLiteral("long ") + code + QStringLiteral("rep.count");
+                out += CrLf + QStringLiteral("#define ") + code + QStringLiteral("RowSize ") + QString::number(size) +
+                       CrLf + Tab + QStringLiteral("long ") + code + QStringLiteral(".dump.rec") + CrLf + Tab +
+                       QStringLiteral("long ") + code + QStringLiteral("rep.count");
             }
         }
-        m_ctx.varSectionText = variables;
-        out += QStringLiteral("<INCLUDE>") + includes + QStringLiteral("</INCLUDE>") + QStringLiteral(" <VAR>") +
-               variables + QStringLiteral("</VAR>");
+        QString& variables = m_ctx.varSectionText;
+        variables.resize(0);
+        eachLine([&variables](QStringView line, bool include) {
+            if (!include)
+                appendAll(variables, line, u"\r\n");
+        });
+        appendAll(out, u"</INCLUDE> <VAR>", variables, u"</VAR>");
         return true;
     });
+    if (!ok)
+        out.truncate(start);
+    return ok;
 }
 
 bool DocumentWriter::preconditionSection(const QString& sourceAppl, const QString& targetAppl,

@@ -10,16 +10,22 @@ namespace qorx::xmlgen {
 
 namespace {
 
+constexpr size_t HashSeed = 14695981039346656037ull;
+
+// The hash `h` of the texts before, carried on over `part`: two texts hash as the one they join to.
+size_t hashOn(size_t h, QStringView part)
+{
+    for (const QChar c : part) {
+        h ^= c.unicode();
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 // The hash of two texts as of the one they join to.
 size_t joinedHash(QStringView first, QStringView second)
 {
-    std::size_t h = 14695981039346656037ull;
-    for (const QStringView part : {first, second})
-        for (const QChar c : part) {
-            h ^= c.unicode();
-            h *= 1099511628211ull;
-        }
-    return h;
+    return hashOn(hashOn(HashSeed, first), second);
 }
 
 // Whether a + b and c + d are the same text.
@@ -95,10 +101,8 @@ CFieldInfo& FieldDetails::nextItem()
     return m_items[m_count];
 }
 
-void FieldDetails::enterNext(QStringView first, QStringView second)
+void FieldDetails::enterNext(QStringView first, QStringView second, size_t hash)
 {
-    // Hashed once for the search and the slot.
-    const size_t hash = joinedHash(first, second);
     if (find(first, second, hash) >= 0)
         throw QorxError(457, QStringLiteral("Dictionary"),
                         QStringLiteral("This key is already associated with an element of this collection"));
@@ -128,7 +132,7 @@ void FieldDetails::add(const QString& key, CFieldInfo info)
     QString own = key.isNull() ? QStringLiteral("") : key;
     CFieldInfo& place = nextItem();
     // Entered first: a key already there leaves the items as they were.
-    enterNext(QStringView(own), QStringView());
+    enterNext(QStringView(own), QStringView(), joinedHash(QStringView(own), QStringView()));
     place = std::move(info);
     m_keys[m_count - 1] = std::move(own);
 }
@@ -145,7 +149,22 @@ void FieldDetails::addNextJoined()
     if (!m_keys[m_count].isNull())
         m_keys[m_count] = QString();
     const CFieldInfo& item = m_items[m_count];
-    enterNext(QStringView(item.StrTableName), QStringView(item.StrFieldName));
+    enterNext(QStringView(item.StrTableName), QStringView(item.StrFieldName),
+              joinedHashOf(item.StrTableName, QStringView(item.StrFieldName)));
+}
+
+size_t FieldDetails::joinedHashOf(const QString& first, QStringView second)
+{
+    // The fields of a document share their table's code: its part of the hash is made once. The
+    // code kept holds its characters, so that a text in their place is the same text; one that
+    // holds no room of its own (a literal's or another's characters) is hashed whole.
+    if (first.capacity() == 0)
+        return joinedHash(QStringView(first), second);
+    if (first.constData() != m_hashedFirst.constData() || first.size() != m_hashedFirst.size()) {
+        m_hashedFirst = first;
+        m_firstHash = hashOn(HashSeed, QStringView(first));
+    }
+    return hashOn(m_firstHash, second);
 }
 
 QString emptyValueForFieldType(const QString& type, const QString& lengthText)

@@ -174,6 +174,12 @@ const WrittenRule kWrittenRules[] = {
      u" <XMLSTAT DOMA = \""},
     {"HyphenAndPointInAFieldName", "update zqddi150 set fdnm = ? where appl = 'tapp' and fdnm = 'stat'",
      u"st-a.t", u" <ST-A.T DOMA = \""},
+    // Variable lines split at their markers; an include line escaped with its quotes, without its
+    // carriage returns and end blanks.
+    {"IncludeLinesWithMarkupAndCarriageReturns", "update zqmap120 set vari = ?",
+     u"  #include \"a&b<c>\" \r \r~^~long var.n~^~long x~|~y~^~ ^lib\r",
+     u"<INCLUDE>#include &quot;a&amp;b&lt;c&gt;&quot;\r\n^lib\r\n</INCLUDE> <VAR>long var.n\r\r\nlong x\ty\r\r\n"
+     u"</VAR>"},
 };
 
 void PrintTo(const WrittenRule& c, std::ostream* os)
