@@ -81,6 +81,17 @@ constexpr auto PlainNameCharacters = [] {
     return classes;
 }();
 
+// surelyPlainXmlValue, told at once for the values most fields have: none (no children) or a
+// letter or digit (a flag).
+bool surelyPlainValue(const QString& value)
+{
+    if (value.isEmpty())
+        return true;
+    if (value.size() == 1 && value.front().unicode() < 0x80 && (PlainNameCharacters[value.front().unicode()] & 2))
+        return true;
+    return surelyPlainXmlValue(value);
+}
+
 // Appends the field's element, its name upper-cased, and tells whether the name surely is an XML
 // name. A name of ASCII characters (as names are) is upper-cased where its two copies are written,
 // and mostly told a name on the way; any other goes through the library's case mapping.
@@ -334,7 +345,7 @@ bool DictionarySections::targetField(const QString& appl, const TableParts& tabl
     const DomainDetails& domain = recent ? *recent->details : noDomain();
     const QString& upperChildren = upperCased(*children, scratch.upperChildren);
     const bool sure = domain.plainValues && (recent ? recent->plainCode : surelyPlainXmlValue(domainCode)) &&
-                      surelyPlainXmlValue(comb) && surelyPlainXmlValue(upperChildren);
+                      surelyPlainValue(comb) && surelyPlainValue(upperChildren);
     const bool nameSure =
         appendFieldElement(out, name, domainCode, comb, upperChildren, domain.fieldAttributes, scratch.upperName);
     m_fieldsSure = m_fieldsSure && sure && nameSure;
