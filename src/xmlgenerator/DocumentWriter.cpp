@@ -447,16 +447,20 @@ bool DocumentWriter::varSection(const ObjectKey& key, const QString& targetAppl,
         // The lines of the text, each without its line feed: a line with "^" or "#" is an include,
         // any other a variable.
         auto eachLine = [&t](auto&& each) {
-            const QStringView text(t);
+            // The text is a few short lines: read character by character, once for ends and signs.
+            const char16_t* text = reinterpret_cast<const char16_t*>(t.constData());
             qsizetype from = 0;
-            for (;;) {
-                const qsizetype end = text.indexOf(u'\n', from);
-                const QStringView line = text.sliced(from, (end < 0 ? text.size() : end) - from);
-                if (!line.isEmpty())
-                    each(line, line.contains(u'^') || line.contains(u'#'));
-                if (end < 0)
-                    return;
-                from = end + 1;
+            bool include = false;
+            for (qsizetype i = 0; i <= t.size(); ++i) {
+                const char16_t c = i < t.size() ? text[i] : u'\n';
+                if (c == u'^' || c == u'#')
+                    include = true;
+                if (c != u'\n')
+                    continue;
+                if (i > from)
+                    each(QStringView(text + from, i - from), include);
+                from = i + 1;
+                include = false;
             }
         };
         out += u"<INCLUDE>";
