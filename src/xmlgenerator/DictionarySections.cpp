@@ -143,8 +143,9 @@ public:
     // Calls `each` with every part of the row up to the first empty one, trimmed.
     template <typename Each> void forEach(const Record& row, Each&& each)
     {
-        if (row.layout() != m_layout) {
+        if (!m_layoutKnown || row.layout() != m_layout) {
             m_layout = row.layout();
+            m_layoutKnown = true;
             m_slots.fill(Unknown);
         }
         for (size_t i = 0; i < m_slots.size(); ++i) {
@@ -163,6 +164,7 @@ private:
                                                 "pt09", "pt10", "pt11", "pt12", "pt13", "pt14", "pt15", "pt16",
                                                 "pt17", "pt18", "pt19", "pt20", "pt21", "pt22", "pt23", "pt24"};
     const void* m_layout = nullptr;
+    bool m_layoutKnown = false;
     std::array<qsizetype, 24> m_slots{};
     QString m_scratch;
 };
