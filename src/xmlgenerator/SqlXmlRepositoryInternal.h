@@ -13,6 +13,8 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <initializer_list>
+
 namespace qorx::xmlgen::detail {
 
 // Fixed-width codes and VRC parts are stored without their padding blanks; the values are
@@ -58,6 +60,20 @@ struct ColumnSlots
         }
     }
 };
+
+// A column of the order a table's rows are wanted in: an integer, or a text in the order of its
+// characters' numbers (SQLite's binary order, the UTF-8 bytes).
+struct OrderColumn
+{
+    QLatin1StringView name;
+    bool text = false;
+};
+
+// Puts each table's rows in the order of `columns` (one or two), as an ORDER BY of the engine
+// would: only when no two rows of a table share their order values and every value is plain.
+// False when a table is in doubt (the engine's own order of equal values cannot be told here):
+// the rows must then be read again in the engine's order.
+bool putInOrder(Batch::ByTable& byTable, std::initializer_list<OrderColumn> columns);
 
 inline const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");
