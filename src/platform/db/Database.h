@@ -360,6 +360,13 @@ public:
     // holds that text already): the whole row in one call, for readers of every value of many
     // rows. Throws QorxError when the row has fewer columns.
     void cells(int from, std::span<CellValue> out) const;
+    // A column whose value is a list of texts or of whole numbers (on PostgreSQL a one-dimensional
+    // array of them), read into the first elements of `out` (grown as needed), one cell for each
+    // of its elements, each as cells() reads a value of the elements' type: for readers that ask
+    // for many rows as one row of lists, which costs the client far less than a row each. The
+    // number of elements; -1, with `out` in any state, where the value is no such list (NULL,
+    // another type, an engine without lists).
+    qsizetype listCells(int column, std::vector<CellValue>& out) const;
     // From now on a text that these rows gave before, in any column, is given again in the
     // storage of that reading (within a bound), not in storage of its own: for readers that keep
     // the values of many rows, whose texts mostly repeat from row to row. cells() then points an

@@ -166,6 +166,8 @@ public:
     Rows::Cell cell(int column, QString& text, qlonglong& number) const;
     // Rows::cells (the columns are in range).
     virtual void cells(int from, std::span<Rows::CellValue> out) const;
+    // Rows::listCells: an engine without lists reads none.
+    virtual qsizetype listCells(int /*column*/, std::vector<Rows::CellValue>& /*out*/) const { return -1; }
     // Rows::shareRepeatedTexts.
     void shareRepeatedTexts();
     // Rows::sharedTexts.

@@ -428,6 +428,12 @@ void Rows::cells(int from, std::span<CellValue> out) const
     m_cursor->cells(from, out);
 }
 
+qsizetype Rows::listCells(int column, std::vector<CellValue>& out) const
+{
+    checkColumn(column);
+    return m_cursor->listCells(column, out);
+}
+
 void Cursor::shareRepeatedTexts()
 {
     if (!m_repeated)

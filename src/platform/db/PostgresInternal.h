@@ -79,6 +79,14 @@ public:
             pgCells(m_row, m_index, from, out, m_columns, repeatedTexts());
     }
 
+    qsizetype listCells(int column, std::vector<Rows::CellValue>& out) const override
+    {
+        if (!m_atRow || m_copy)
+            return -1;
+        return pgListCells(PQftype(m_row, column), column, pgField(m_row, m_index, column), out,
+                           m_listUnescaped, repeatedTexts());
+    }
+
     // Reads out what the session still sends for these rows: another statement is about to go.
     void drain();
     bool active() const { return m_active; }
@@ -130,6 +138,8 @@ private:
     QSqlError m_drainError;
     // How each column reads as a cell: every result of the statement has the same columns.
     mutable std::vector<PgColumn> m_columns;
+    // Room for a list's element that was written with escapes, kept from row to row.
+    mutable QByteArray m_listUnescaped;
 };
 
 class PgPrepared final : public PreparedRun

@@ -45,6 +45,13 @@ constexpr Oid kTimestampOid = 1114;
 constexpr Oid kTimestampTzOid = 1184;
 constexpr Oid kTimeTzOid = 1266;
 constexpr Oid kNumericOid = 1700;
+// The arrays of the types above that read as cells of their own kind.
+constexpr Oid kInt2ArrayOid = 1005;
+constexpr Oid kInt4ArrayOid = 1007;
+constexpr Oid kTextArrayOid = 1009;
+constexpr Oid kBpcharArrayOid = 1014;
+constexpr Oid kVarcharArrayOid = 1015;
+constexpr Oid kInt8ArrayOid = 1016;
 // Read by the driver as a small whole number, as it reads the types above with that reading.
 constexpr Oid kVoidOid = 2278;
 
@@ -310,6 +317,101 @@ void pgCells(std::span<const PgField> fields, const pg_result* shape, int from,
             fillCell(v, from, columns[size_t(from)], f.bytes, size_t(f.size), repeated);
         ++from;
     }
+}
+
+namespace {
+
+// How the elements of an array of the server's type `type` read, when they read as cells.
+bool listElements(Oid type, PgColumn& column)
+{
+    switch (type) {
+    case kTextArrayOid:
+    case kVarcharArrayOid:
+    case kBpcharArrayOid:
+        column = PgColumn::Text;
+        return true;
+    case kInt2ArrayOid:
+    case kInt4ArrayOid:
+    case kInt8ArrayOid:
+        column = PgColumn::WholeNumber;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A quoted element from `p` (its opening quote) to its closing quote, which `p` is left at: the
+// server writes a quote or a backslash inside it after a backslash. Its bytes stay where they are
+// when it has no escapes, else they are unescaped into `room`. False without a closing quote.
+bool quotedElement(const char*& p, const char* end, QByteArray& room, QByteArrayView& bytes)
+{
+    const char* start = ++p;
+    while (p < end && *p != '"' && *p != '\\')
+        ++p;
+    if (p < end && *p == '"') {
+        bytes = QByteArrayView(start, p - start);
+        return true;
+    }
+    if (room.size() < end - start)
+        room.resize(end - start);
+    char* to = room.data();
+    std::memcpy(to, start, size_t(p - start));
+    to += p - start;
+    for (; p < end && *p != '"'; ++p) {
+        if (*p == '\\' && ++p == end)
+            return false;
+        *to++ = *p;
+    }
+    bytes = QByteArrayView(room.constData(), to - room.constData());
+    return p < end;
+}
+
+} // namespace
+
+qsizetype pgListCells(unsigned type, int column, const PgField& field, std::vector<Rows::CellValue>& out,
+                      QByteArray& unescaped, RepeatedTexts* repeated)
+{
+    PgColumn kind = PgColumn::Other;
+    if (field.null || !listElements(type, kind) || field.size < 2 || field.bytes[0] != '{' ||
+        field.bytes[field.size - 1] != '}')
+        return -1;
+    const char* p = field.bytes + 1;
+    const char* const end = field.bytes + field.size - 1;
+    size_t count = 0;
+    // The server writes an element in quotes when it is empty, is the word NULL, or holds a quote,
+    // a backslash, a brace, the separator or a blank; any other element, NULL among them, as it is.
+    while (p < end) {
+        if (count == out.size())
+            out.emplace_back();
+        Rows::CellValue& v = out[count++];
+        QByteArrayView bytes;
+        bool null = false;
+        if (*p == '"') {
+            if (!quotedElement(p, end, unescaped, bytes))
+                return -1;
+            ++p;
+        } else {
+            const char* start = p;
+            while (p < end && *p != ',') {
+                if (*p == '"' || *p == '\\' || *p == '{' || *p == '}')
+                    return -1;
+                ++p;
+            }
+            bytes = QByteArrayView(start, p - start);
+            if (bytes.isEmpty())
+                return -1;
+            null = bytes.size() == 4 && qstrnicmp(start, "NULL", 4) == 0;
+        }
+        if (null)
+            v.kind = Rows::Cell::Null;
+        else
+            fillCell(v, column, kind, bytes.data(), size_t(bytes.size()), repeated);
+        if (p == end)
+            break;
+        if (*p != ',' || ++p == end)
+            return -1;
+    }
+    return qsizetype(count);
 }
 
 // ---------------------------------------------------------------------------------------------

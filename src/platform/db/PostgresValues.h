@@ -49,6 +49,13 @@ void pgCells(const pg_result* rows, int row, int from, std::span<Rows::CellValue
 void pgCells(std::span<const PgField> fields, const pg_result* shape, int from,
              std::span<Rows::CellValue> out, std::vector<PgColumn>& columns, RepeatedTexts* repeated);
 
+// Rows::listCells of `field`, a value of column `column` of the server's type `type`: an array of
+// texts or of whole numbers in the text format ("{a,\"b c\",NULL}"), each element read as a value
+// of the element type is; an element with escapes is unescaped into `unescaped` first. -1 for any
+// other type, and for an array the server would not write so (more dimensions, bounds of its own).
+qsizetype pgListCells(unsigned type, int column, const PgField& field, std::vector<Rows::CellValue>& out,
+                      QByteArray& unescaped, RepeatedTexts* repeated);
+
 // The texts of a statement's values (a null pointer for NULL) and what points at them.
 struct PgParameters
 {
