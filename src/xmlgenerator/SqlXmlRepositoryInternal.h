@@ -13,7 +13,11 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <array>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace qorx::xmlgen::detail {
 
@@ -74,6 +78,45 @@ struct OrderColumn
 // False when a table is in doubt (the engine's own order of equal values cannot be told here):
 // the rows must then be read again in the engine's order.
 bool putInOrder(Batch::ByTable& byTable, std::initializer_list<OrderColumn> columns);
+
+// The tables of a batch's elements, by the number a statement gives each (from `base` on), and
+// the key columns a dictionary row of each holds.
+struct Elements
+{
+    std::vector<QString> tables;
+    // Shared with the cells that read them, which hold them whole rather than each again.
+    std::shared_ptr<std::vector<std::array<QString, 3>>> keyColumns =
+        std::make_shared<std::vector<std::array<QString, 3>>>();
+    qlonglong base = 0;
+
+    // Throws for a number no element has.
+    size_t at(qlonglong number) const;
+    const QString& table(qlonglong number) const { return tables[at(number)]; }
+};
+
+// The names of the key columns a dictionary row is given from its element.
+const QStringList& keyColumnNames();
+
+// Takes each row read, with its element's table and whether the table differs from the previous
+// row's.
+using RecordSink = std::function<void(const QString& table, Record&& row, bool newTable)>;
+
+// Rows whose first column is the number of the batch element they matched: each row (without
+// the number) by the element's table. Without `elements` the next three columns are the table's
+// package, module and table, which the row keeps. With `elements` and `keyColumns` the row is
+// given those three columns (cpac, cmod and flno, first) from its element: the values the
+// statement would have sent with every row of the element.
+void selectByTable(db::Connection& connection, qint64& statements, const QString& sql, const QVariantList& params,
+                   const Elements* elements, const RecordSink& put, bool keyColumns = false);
+
+// The same rows as one row for each element that has any: its number, then each column's values
+// of all its rows as a list (in the rows' order), so that an element's rows cost one row of the
+// answer. False where a column is no list of plain values (texts, whole numbers and NULLs), or
+// the lists of a row differ in length: the rows put until then are to be read again by
+// selectByTable.
+bool selectListsByTable(db::Connection& connection, qint64& statements, const QString& sql,
+                        const QVariantList& params, const Elements& elements, const RecordSink& put,
+                        bool keyColumns);
 
 inline const QString KeyWhere = QStringLiteral(
     " where mprf = ? and vers = ? and rele = ? and cust = ? and tcpac = ? and tcmod = ? and tflno = ?");

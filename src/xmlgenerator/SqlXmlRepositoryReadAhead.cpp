@@ -15,6 +15,10 @@
 namespace qorx::xmlgen {
 
 using detail::ColumnSlots;
+using detail::Elements;
+using detail::keyColumnNames;
+using detail::selectByTable;
+using detail::selectListsByTable;
 using detail::OrderColumn;
 using detail::putInOrder;
 
@@ -70,193 +74,6 @@ std::array<QString, 3> keyColumnsOf(const QString& item)
     columns[1] = cut(3);
     columns[2] = cut(-1);
     return columns;
-}
-
-// The tables of a batch's elements, by the number a statement gives each (from `base` on), and
-// the key columns a dictionary row of each holds.
-struct Elements
-{
-    std::vector<QString> tables;
-    // Shared with the cells that read them, which hold them whole rather than each again.
-    std::shared_ptr<std::vector<std::array<QString, 3>>> keyColumns =
-        std::make_shared<std::vector<std::array<QString, 3>>>();
-    qlonglong base = 0;
-
-    size_t at(qlonglong number) const
-    {
-        const qlonglong i = number - base;
-        if (i < 0 || i >= qlonglong(tables.size()))
-            throw QorxError(db::DatabaseError, QStringLiteral("XML Generation"),
-                            QStringLiteral("A row read ahead names batch element %1 of %2").arg(number).arg(tables.size()));
-        return size_t(i);
-    }
-    const QString& table(qlonglong number) const { return tables[at(number)]; }
-};
-
-// The names of the key columns a dictionary row is given from its element.
-const QStringList& keyColumnNames()
-{
-    static const QStringList names{QStringLiteral("cpac"), QStringLiteral("cmod"), QStringLiteral("flno")};
-    return names;
-}
-
-// Rows whose first column is the number of the batch element they matched: each row (without
-// the number) by the element's table, and whether the table differs from the previous row's.
-// Without `elements` the next three columns are the table's package, module and table, which
-// the row keeps. With `elements` and `keyColumns` the row is given those three columns (cpac,
-// cmod and flno, first) from its element: the values the statement would have sent with every
-// row of the element.
-template <typename Put>
-void selectByTable(db::Connection& connection, qint64& statements, const QString& sql, const QVariantList& params,
-                   const Elements* elements, Put put, bool keyColumns = false)
-{
-    // A batch's rows are bounded by the batch: they come in one answer.
-    db::Rows rows = connection.queryWhole(sql, params);
-    ++statements;
-    rows.shareRepeatedTexts();
-    // The texts the rows share are held by the rows' cells as they are, as are the key columns
-    // of the elements: a cell points at such a text without holding it again.
-    const std::shared_ptr<const void> shared = rows.sharedTexts();
-    const int columns = rows.columnCount();
-    // The rows of one element share its table, so the table's key is made once per element, not
-    // once per row: from the element's number, or read from the row's first columns after it.
-    const bool keysInRows = elements == nullptr;
-    const int from = 1; // the columns a row keeps: all but the element's number
-    const bool keysGiven = elements && keyColumns;
-    const ColumnSlots layout(rows, from, keysGiven ? keyColumnNames() : QStringList());
-    const size_t given = keysGiven ? size_t(keyColumnNames().size()) : 0;
-    const std::array<QString, 3>* keys = nullptr; // the current element's, when given
-    QString table;
-    bool first = true;
-    qlonglong element = 0;
-    // The values are kept as cells, each read once by its own type: a text, an integer or NULL.
-    // A row with any other value (a real, a blob, a date) is read again as QVariants. A text
-    // equal to one read before shares its storage (flags, domains and initial values mostly
-    // repeat from field to field, names and rules from table to table).
-    std::vector<db::Rows::CellValue> row(static_cast<size_t>(columns));
-    // The rows' cells in blocks of many rows each, filled within the room each was made with: a
-    // cell never moves, and no block takes twice the room its rows need. A block holds each text
-    // its cells read that the rows did not share: a text the rows give again in the same storage
-    // is held once per block, found by that storage in a small table of the block's last texts.
-    constexpr size_t cellsPerBlock = 2048;
-    const size_t width = size_t(layout.names.size());
-    // A column named twice is read twice.
-    const size_t textsPerRow = size_t(std::max(0, columns - from));
-    std::shared_ptr<Record::CellStore> store;
-    struct Held
-    {
-        const QChar* data = nullptr;
-        qsizetype size = 0;
-        const QString* text = nullptr;
-    };
-    std::array<Held, 256> held{};
-    auto hold = [&](const QString& t) -> const QString* {
-        // Only a text with storage of its own is known by it: the block holds that storage, so
-        // no other text can be given the same while the block lives.
-        if (!t.isEmpty() && t.data_ptr().isMutable()) {
-            const quintptr at = quintptr(t.constData());
-            Held& h = held[((at >> 4) ^ (at >> 12)) & (held.size() - 1)];
-            if (h.data == t.constData() && h.size == t.size())
-                return h.text;
-            store->texts.push_back(t);
-            h = Held{t.constData(), t.size(), &store->texts.back()};
-            return h.text;
-        }
-        store->texts.push_back(t);
-        return &store->texts.back();
-    };
-    auto plainCell = [&hold, &shared](const db::Rows::CellValue& v, Record::Cell& cell) {
-        switch (v.kind) {
-        case db::Rows::Cell::Null:
-            // A column named twice keeps its last reading.
-            cell = Record::Cell();
-            return true;
-        case db::Rows::Cell::Text:
-            cell.text = v.kept && shared ? v.kept : hold(v.textValue());
-            cell.kind = Record::Cell::Text;
-            return true;
-        case db::Rows::Cell::Integer:
-            cell.number = v.number;
-            cell.kind = Record::Cell::Integer;
-            return true;
-        case db::Rows::Cell::Other:
-            break;
-        }
-        return false;
-    };
-    // As Record::Cell::toText reads a cell; another kind gives the empty text.
-    auto cellText = [](const db::Rows::CellValue& v) {
-        return v.kind == db::Rows::Cell::Text      ? v.textValue()
-               : v.kind == db::Rows::Cell::Integer ? QString::number(v.number)
-                                                   : QString();
-    };
-    const std::span<db::Rows::CellValue> values(row);
-    while (rows.next()) {
-        // A row is read in one call, but where its key columns follow the element's number: within
-        // one element they repeat what was read, so only the rest is read, the key columns keeping
-        // the element's first reading.
-        rows.cells(0, keysInRows ? values.first(1) : values);
-        const qlonglong e =
-            row[0].kind == db::Rows::Cell::Integer ? row[0].number : rows.value(0).toLongLong();
-        const bool newTable = first || e != element;
-        element = e;
-        if (keysInRows) {
-            const int readFrom = newTable ? 1 : 4;
-            rows.cells(readFrom, values.subspan(size_t(readFrom)));
-        }
-        if (newTable) {
-            table = keysInRows ? Batch::tableOf(cellText(row[1]), cellText(row[2]), cellText(row[3]))
-                               : elements->table(e);
-            if (keysGiven)
-                keys = &(*elements->keyColumns)[elements->at(e)];
-            first = false;
-        }
-        if (!store || store->used + width > store->room ||
-            store->texts.size() + textsPerRow > store->texts.capacity()) {
-            store = std::make_shared<Record::CellStore>();
-            const size_t cellRoom = std::max(cellsPerBlock, width);
-            store->cells = std::make_unique_for_overwrite<Record::Cell[]>(cellRoom);
-            store->room = cellRoom;
-            store->texts.reserve(std::max<size_t>(1, cellRoom / std::max<size_t>(1, width)) * textsPerRow);
-            if (shared)
-                store->holders.push_back(shared);
-            if (keysGiven)
-                store->holders.push_back(elements->keyColumns);
-            held.fill(Held{});
-        }
-        const qsizetype at = qsizetype(store->used);
-        const size_t textsAt = store->texts.size();
-        store->used += width;
-        Record::Cell* cells = store->cells.get() + at;
-        for (size_t k = 0; k < given; ++k) {
-            cells[k].text = &(*keys)[k];
-            cells[k].kind = Record::Cell::Text;
-        }
-        bool plain = true;
-        for (int c = from; c < columns && plain; ++c)
-            plain = plainCell(row[size_t(c)], cells[layout.slot[size_t(c)]]);
-        if (plain) {
-            put(table, Record(layout.names, store, at), newTable);
-            continue;
-        }
-        store->used = size_t(at);
-        store->texts.resize(textsAt);
-        held.fill(Held{});
-        if (newTable && keysInRows) {
-            QVariant v[3];
-            for (int c = 0; c < 3; ++c)
-                v[c] = rows.value(1 + c);
-            table = Batch::tableOf(v[0].toString(), v[1].toString(), v[2].toString());
-        }
-        QVariantList values(layout.names.size());
-        for (size_t k = 0; k < given; ++k)
-            values[qsizetype(k)] = (*keys)[k];
-        for (int c = from; c < columns; ++c) {
-            QVariant v = rows.value(c);
-            values[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
-        }
-        put(table, Record(layout.names, std::move(values)), newTable);
-    }
 }
 
 } // namespace
@@ -360,6 +177,8 @@ struct BatchStatements
     // statements take a batch of any size.
     size_t elements = 0;
     QString header, rules, rulesOrder, parts, functions, fields, fieldsOrder, indexes, indexesOrder;
+    // The rules and fields as one row of lists for each element (PostgreSQL; empty on SQLite).
+    QString rulesLists, fieldsLists;
 
     bool madeFor(db::Engine e, const ReadAhead& next, size_t batchElements) const
     {
@@ -383,8 +202,10 @@ struct BatchPlan
     // The statements in the order readBatchOn runs them first.
     std::vector<db::Connection::WholeQuery> queries() const
     {
-        return {{sql->header, headerParams}, {sql->rules, key},          {sql->parts, key},
-                {sql->functions, key},       {sql->fields, dictionaryKey}, {sql->indexes, dictionaryKey}};
+        const QString& rules = sql->rulesLists.isEmpty() ? sql->rules : sql->rulesLists;
+        const QString& fields = sql->fieldsLists.isEmpty() ? sql->fields : sql->fieldsLists;
+        return {{sql->header, headerParams}, {rules, key},          {sql->parts, key},
+                {sql->functions, key},       {fields, dictionaryKey}, {sql->indexes, dictionaryKey}};
     }
 };
 
@@ -468,13 +289,31 @@ std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadA
     // Each row starts with the number of the element it matched (see selectByTable), which
     // names its table: a mapping object's rows do not carry their table's codes.
     const QString element = number + QStringLiteral(", ");
+    const QString objectMatch = QStringLiteral("t.tcpac = ") + pac + QStringLiteral(" and t.tcmod = ") + mod +
+                                QStringLiteral(" and t.tflno = ") + tbl +
+                                QStringLiteral(" and t.mprf = ? and t.vers = ? and t.rele = ? and t.cust = ?");
+    const QString dictionaryMatch = QStringLiteral("t.cpac = ") + pac + QStringLiteral(" and t.cmod = ") + mod +
+                                    QStringLiteral(" and t.flno = ") + tbl + QStringLiteral(" and t.appl = ?");
     auto objects = [&](const QString& columns, const QString& table, const QString& order = QString()) -> QString {
-        return QStringLiteral("select ") + element + columns +
-               join(table,
-                    QStringLiteral("t.tcpac = ") + pac + QStringLiteral(" and t.tcmod = ") + mod +
-                        QStringLiteral(" and t.tflno = ") + tbl +
-                        QStringLiteral(" and t.mprf = ? and t.vers = ? and t.rele = ? and t.cust = ?"),
-                    order);
+        return QStringLiteral("select ") + element + columns + join(table, objectMatch, order);
+    };
+    // The same rows of `columns` of `table` as one row for each element that has any: its number,
+    // then each column's values as a list in the rows' order (the order of `order`, or the order
+    // the rows are read in), with the column's name. A row of the answer costs the client about
+    // as much as a list of many values: a table's rules and fields, many for each element, cost
+    // it a fraction of what a row each does. Only PostgreSQL has lists.
+    auto lists = [&](const QStringList& columns, const QString& table, const QString& match,
+                     const QString& order = QString()) -> QString {
+        if (e != db::Engine::PostgreSQL)
+            return QString();
+        QStringList aggregates;
+        for (const QString& column : columns)
+            aggregates << QStringLiteral("array_agg(t.") + column + QStringLiteral(") as ") + column;
+        return QStringLiteral("select ") + element + QStringLiteral("t.* from ") + source +
+               QStringLiteral(" cross join lateral (select ") + aggregates.join(QStringLiteral(", ")) +
+               QStringLiteral(" from (select * from ") + table + QStringLiteral(" t where ") + match +
+               (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order) +
+               QStringLiteral(" offset 0) t) t where t.") + columns.first() + QStringLiteral(" is not null");
     };
     plan.header =
         objects(QStringLiteral("t.stat, t.prtx, t.comt, t.stbl, t.isms, t.vari"), QStringLiteral("zqmap120"));
@@ -486,8 +325,11 @@ std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadA
             QStringLiteral(" and t.stat in (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
     // A table's rules in the order of its primary key (the object's key, then dump and field).
-    plan.rules = objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140"),
-                         QStringLiteral("t.dnum, ") + db::Dialect::orderByText(e, QStringLiteral("t.fdnm")));
+    const QString rulesInTable = QStringLiteral("t.dnum, ") + db::Dialect::orderByText(e, QStringLiteral("t.fdnm"));
+    plan.rules =
+        objects(QStringLiteral("t.fdnm, t.mrul, t.type, t.dnum"), QStringLiteral("zqmap140"), rulesInTable);
+    plan.rulesLists = lists({QStringLiteral("fdnm"), QStringLiteral("mrul"), QStringLiteral("type"), QStringLiteral("dnum")},
+                            QStringLiteral("zqmap140"), objectMatch, rulesInTable);
     plan.rulesOrder = QStringLiteral(" order by t.tcpac, t.tcmod, t.tflno, t.dnum, ") +
                       db::Dialect::orderByText(e, QStringLiteral("t.fdnm"));
     plan.parts =
@@ -503,15 +345,15 @@ std::shared_ptr<const BatchStatements> batchStatements(db::Engine e, const ReadA
     // statement hold them: an index's row reads them (its statement reads every column anyway),
     // a field's row is given them from its batch entry.
     auto dictionary = [&](const QString& columns, const QString& table) -> QString {
-        return QStringLiteral("select ") + element + columns +
-               join(table,
-                    QStringLiteral("t.cpac = ") + pac + QStringLiteral(" and t.cmod = ") + mod +
-                        QStringLiteral(" and t.flno = ") + tbl + QStringLiteral(" and t.appl = ?"));
+        return QStringLiteral("select ") + element + columns + join(table, dictionaryMatch);
     };
     // A table's fields are many: their rows are given their table's codes from the batch entry
     // they matched rather than sent with each row.
     plan.fields = dictionary(QStringLiteral("t.fdnm, t.fdno, t.comb, t.cdom, t.dept, t.mand, t.iniv"),
                              QStringLiteral("zqddi150"));
+    plan.fieldsLists = lists({QStringLiteral("fdnm"), QStringLiteral("fdno"), QStringLiteral("comb"), QStringLiteral("cdom"),
+                              QStringLiteral("dept"), QStringLiteral("mand"), QStringLiteral("iniv")},
+                             QStringLiteral("zqddi150"), dictionaryMatch);
     plan.fieldsOrder = QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.fdno");
     plan.indexes = dictionary(QStringLiteral("t.cpac, t.cmod, t.flno, t.*"), QStringLiteral("zqddi200"));
     plan.indexesOrder = QStringLiteral(" order by t.cpac, t.cmod, t.flno, t.indn");
@@ -606,12 +448,12 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
     Batch& a = plan.batch;
     const Elements& elements = plan.elements;
     selectByTable(connection, statements, sql.header, plan.headerParams, &elements,
-                  [&a](const QString& t, Record r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
+                  [&a](const QString& t, Record&& r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
     // Rows come table by table: the table's list is looked up when the table changes, not per row.
     // A table's list starts with the room the previous table's rows took: tables of a batch
     // mostly have alike numbers of rows.
     auto into = [](Batch::ByTable& byTable) {
-        return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record r,
+        return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record&& r,
                                                                              bool newTable) mutable {
             if (newTable || !rows) {
                 const size_t room = rows ? rows->size() : 0;
@@ -626,24 +468,31 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
     // (table by table, most in order from the index) and put in order here, table by table. Where
     // the order cannot be told for certain (equal or uncommon order values), the batch is read
     // again with the engine's sort.
-    auto inOrder = [&](Batch::ByTable& rows, const QString& sql, const QVariantList& params, const Elements* byElement,
-                       const QString& order, std::initializer_list<OrderColumn> columns, bool keyColumns = false) {
-        selectByTable(connection, statements, sql, params, byElement, into(rows), keyColumns);
+    // Where the statement has a form that gives each element's rows as one row of lists, they are
+    // read so; lists that cannot be read plainly are read again a row each.
+    auto inOrder = [&](Batch::ByTable& rows, const QString& sql, const QString& lists, const QVariantList& params,
+                       const Elements* byElement, const QString& order, std::initializer_list<OrderColumn> columns,
+                       bool keyColumns = false) {
+        if (lists.isEmpty() ||
+            !selectListsByTable(connection, statements, lists, params, *byElement, into(rows), keyColumns)) {
+            rows.clear();
+            selectByTable(connection, statements, sql, params, byElement, into(rows), keyColumns);
+        }
         if (putInOrder(rows, columns))
             return;
         rows.clear();
         selectByTable(connection, statements, sql + order, params, byElement, into(rows), keyColumns);
     };
-    inOrder(a.rules, sql.rules, plan.key, &elements, sql.rulesOrder,
+    inOrder(a.rules, sql.rules, sql.rulesLists, plan.key, &elements, sql.rulesOrder,
             {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
     selectByTable(connection, statements, sql.parts, plan.key, &elements, into(a.parts));
     selectByTable(
-        connection, statements, sql.functions, plan.key, &elements, [&a](const QString& t, Record r, bool) {
+        connection, statements, sql.functions, plan.key, &elements, [&a](const QString& t, Record&& r, bool) {
             a.functions.try_emplace(t, std::move(r)); // the first row, as a read of one object takes it
         });
-    inOrder(a.fields, sql.fields, plan.dictionaryKey, &elements, sql.fieldsOrder,
+    inOrder(a.fields, sql.fields, sql.fieldsLists, plan.dictionaryKey, &elements, sql.fieldsOrder,
             {{QLatin1StringView("fdno"), false}}, true);
-    inOrder(a.indexes, sql.indexes, plan.dictionaryKey, nullptr, sql.indexesOrder,
+    inOrder(a.indexes, sql.indexes, QString(), plan.dictionaryKey, nullptr, sql.indexesOrder,
             {{QLatin1StringView("indn"), false}});
     return std::move(plan.batch);
 }
