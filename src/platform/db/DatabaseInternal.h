@@ -93,6 +93,10 @@ public:
     // Null for a text beyond ASCII, and for a new one past the bound. A kept text stays where it
     // is while these texts last.
     const QString* keep(int column, QByteArrayView bytes);
+    // The same for the element at `place` of a list read from `column`: first the text the list
+    // before held at that place, without a look-up. The lists of one column mostly hold the same
+    // text at the same place (the flags, domains and names of the fields of a batch's tables).
+    const QString* keepAt(int column, size_t place, QByteArrayView bytes);
     // As takeAsciiText, with `text` the kept text of `bytes` when there is one.
     bool take(int column, QByteArrayView bytes, QString& text);
     // The kept texts, for a holder that outlives the cursor (Rows::sharedTexts).
@@ -118,16 +122,19 @@ private:
         qsizetype size = -1;
     };
     std::vector<Last> m_lastIn;
+    // By column and place in its lists: the text kept there last.
+    std::vector<std::vector<Last>> m_placed;
 };
 
 // A Text cell of Rows::cells() from `column`'s bytes: pointed at the text `repeated` keeps, when
 // it keeps one; else read into the cell's own text, by `decode` (the engine's own reading) where
-// the bytes are not ASCII.
+// the bytes are not ASCII. `place`: the element's place in a list (Rows::listCells), or -1.
 template <typename Decode>
 void fillTextCell(Rows::CellValue& v, int column, QByteArrayView bytes, RepeatedTexts* repeated,
-                  Decode decode)
+                  Decode decode, qsizetype place = -1)
 {
-    if (repeated && (v.kept = repeated->keep(column, bytes)))
+    if (repeated &&
+        (v.kept = place < 0 ? repeated->keep(column, bytes) : repeated->keepAt(column, size_t(place), bytes)))
         return;
     v.kept = nullptr;
     if (!takeAsciiText(bytes, v.text))

@@ -217,6 +217,25 @@ const QString* RepeatedTexts::keep(int column, QByteArrayView bytes)
     return kept;
 }
 
+const QString* RepeatedTexts::keepAt(int column, size_t place, QByteArrayView bytes)
+{
+    if (size_t(column) >= m_placed.size())
+        m_placed.resize(size_t(column) + 1);
+    std::vector<Last>& placed = m_placed[size_t(column)];
+    if (place >= placed.size())
+        placed.resize(place + 1);
+    Last& before = placed[place];
+    const qsizetype size = bytes.size();
+    const quint64 leading = leadingWord(bytes.data(), size);
+    if (before.size == size && before.leading == leading &&
+        (size <= 8 ||
+         sameAscii(reinterpret_cast<const char16_t*>(before.text->constData()) + 8, bytes.data() + 8, size - 8)))
+        return before.text;
+    const QString* kept = keep(column, bytes);
+    before = kept ? Last{kept, leading, size} : Last{};
+    return kept;
+}
+
 bool RepeatedTexts::take(int column, QByteArrayView bytes, QString& text)
 {
     if (holdsAscii(text, bytes))

@@ -267,15 +267,16 @@ void columnsOf(const pg_result* shape, std::vector<PgColumn>& columns)
     }
 }
 
-// The cell of column `at` (read as `column`) of a value that is not NULL.
+// The cell of column `at` (read as `column`) of a value that is not NULL; `place`: its place in a
+// list, or -1.
 void fillCell(Rows::CellValue& v, int at, PgColumn column, const char* bytes, size_t size,
-              RepeatedTexts* repeated)
+              RepeatedTexts* repeated, qsizetype place = -1)
 {
     switch (column) {
     case PgColumn::Text:
         v.kind = Rows::Cell::Text;
-        fillTextCell(v, at, QByteArrayView(bytes, qsizetype(size)), repeated,
-                     [&] { return pgText(bytes, int(size)); });
+        fillTextCell(
+            v, at, QByteArrayView(bytes, qsizetype(size)), repeated, [&] { return pgText(bytes, int(size)); }, place);
         break;
     case PgColumn::WholeNumber:
         v.kind = pgWholeNumber(bytes, int(size), v.number) ? Rows::Cell::Integer : Rows::Cell::Other;
@@ -400,12 +401,13 @@ qsizetype pgListCells(unsigned type, int column, const PgField& field, std::vect
             bytes = QByteArrayView(start, p - start);
             if (bytes.isEmpty())
                 return -1;
-            null = bytes.size() == 4 && qstrnicmp(start, "NULL", 4) == 0;
+            // The server writes a text that reads NULL in any case in quotes.
+            null = bytes.size() == 4 && std::memcmp(start, "NULL", 4) == 0;
         }
         if (null)
             v.kind = Rows::Cell::Null;
         else
-            fillCell(v, column, kind, bytes.data(), size_t(bytes.size()), repeated);
+            fillCell(v, column, kind, bytes.data(), size_t(bytes.size()), repeated, qsizetype(count - 1));
         if (p == end)
             break;
         if (*p != ',' || ++p == end)
