@@ -228,8 +228,8 @@ const QString* RepeatedTexts::keepAt(int column, size_t place, QByteArrayView by
     const qsizetype size = bytes.size();
     const quint64 leading = leadingWord(bytes.data(), size);
     if (before.size == size && before.leading == leading &&
-        (size <= 8 ||
-         sameAscii(reinterpret_cast<const char16_t*>(before.text->constData()) + 8, bytes.data() + 8, size - 8)))
+        (size <= 8 || sameAscii(reinterpret_cast<const char16_t*>(before.text->constData()) + 8,
+                                bytes.data() + 8, size - 8)))
         return before.text;
     const QString* kept = keep(column, bytes);
     before = kept ? Last{kept, leading, size} : Last{};

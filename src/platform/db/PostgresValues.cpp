@@ -276,7 +276,8 @@ void fillCell(Rows::CellValue& v, int at, PgColumn column, const char* bytes, si
     case PgColumn::Text:
         v.kind = Rows::Cell::Text;
         fillTextCell(
-            v, at, QByteArrayView(bytes, qsizetype(size)), repeated, [&] { return pgText(bytes, int(size)); }, place);
+            v, at, QByteArrayView(bytes, qsizetype(size)), repeated, [&] { return pgText(bytes, int(size)); },
+            place);
         break;
     case PgColumn::WholeNumber:
         v.kind = pgWholeNumber(bytes, int(size), v.number) ? Rows::Cell::Integer : Rows::Cell::Other;
