@@ -88,7 +88,7 @@ public:
 private:
     static constexpr size_t cellsPerBlock = 2048;
 
-    void newBlock()
+    [[gnu::noinline]] void newBlock()
     {
         m_store = std::make_shared<Record::CellStore>();
         const size_t cellRoom = std::max(cellsPerBlock, m_width);
@@ -150,8 +150,7 @@ qlonglong elementOf(const db::Rows& rows, const db::Rows::CellValue& first)
 } // namespace
 
 void selectByTable(db::Connection& connection, qint64& statements, const QString& sql,
-                   const QVariantList& params, const Elements* elements, const RecordSink& put,
-                   bool keyColumns)
+                   const QVariantList& params, const Elements* elements, RecordSink put, bool keyColumns)
 {
     // A batch's rows are bounded by the batch: they come in one answer.
     db::Rows rows = connection.queryWhole(sql, params);
@@ -207,7 +206,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
         for (int c = from; c < columns && plain; ++c)
             plain = cells.plainCell(row[size_t(c)], made[layout.slot[size_t(c)]]);
         if (plain) {
-            put(table, cells.record(layout.names), newTable);
+            put.put(table, cells.record(layout.names), newTable);
             continue;
         }
         cells.giveUpRow();
@@ -224,13 +223,12 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
             QVariant v = rows.value(c);
             read[layout.slot[size_t(c)]] = v.isNull() ? QVariant() : std::move(v);
         }
-        put(table, Record(layout.names, std::move(read)), newTable);
+        put.put(table, Record(layout.names, std::move(read)), newTable);
     }
 }
 
 bool selectListsByTable(db::Connection& connection, qint64& statements, const QString& sql,
-                        const QVariantList& params, const Elements& elements, const RecordSink& put,
-                        bool keyColumns)
+                        const QVariantList& params, const Elements& elements, RecordSink put, bool keyColumns)
 {
     db::Rows rows = connection.queryWhole(sql, params);
     ++statements;
@@ -265,7 +263,7 @@ bool selectListsByTable(db::Connection& connection, qint64& statements, const QS
             for (int c = 1; c < columns; ++c)
                 if (!cells.plainCell(lists[size_t(c)][size_t(i)], made[layout.slot[size_t(c)]]))
                     return false;
-            put(table, cells.record(layout.names), i == 0);
+            put.put(table, cells.record(layout.names), i == 0);
         }
     }
     return true;

@@ -13,8 +13,8 @@
 #include "Vb.h"
 #include "db/Database.h"
 
+#include <algorithm>
 #include <array>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -97,17 +97,58 @@ struct Elements
 // The names of the key columns a dictionary row is given from its element.
 const QStringList& keyColumnNames();
 
-// Takes each row read, with its element's table and whether the table differs from the previous
-// row's.
-using RecordSink = std::function<void(const QString& table, Record&& row, bool newTable)>;
+// Where the rows read go: every row, each table's in the order read, or one row of each table,
+// the first or the last read. Called for every row of a batch, so defined here, where the reader
+// sees it whole.
+class RecordSink
+{
+public:
+    explicit RecordSink(Batch::ByTable& rows) : m_rows(&rows) {}
+    using OneByTable = std::unordered_map<QString, Record, TextHash, std::equal_to<>>;
+    RecordSink(OneByTable& one, bool first) : m_one(&one), m_first(first) {}
+
+    // A row of `table`; `newTable`: the table differs from the previous row's.
+    void put(const QString& table, Record&& row, bool newTable)
+    {
+        // Most rows go after the row before, in the same table's list.
+        if (m_list && !newTable)
+            m_list->push_back(std::move(row));
+        else
+            putFirst(table, std::move(row));
+    }
+
+private:
+    Batch::ByTable* m_rows = nullptr;
+    std::vector<Record>* m_list = nullptr;
+    OneByTable* m_one = nullptr;
+    bool m_first = false;
+
+    // A table's list is looked up when the table changes, not per row, and starts with the room
+    // the previous table's rows took: tables of a batch mostly have alike numbers of rows.
+    [[gnu::noinline]] void putFirst(const QString& table, Record&& row)
+    {
+        if (m_one) {
+            if (m_first)
+                m_one->try_emplace(table, std::move(row));
+            else
+                m_one->insert_or_assign(table, std::move(row));
+            return;
+        }
+        const size_t room = m_list ? m_list->size() : 0;
+        m_list = &(*m_rows)[table];
+        m_list->reserve(std::max(m_list->size() + 1, room));
+        m_list->push_back(std::move(row));
+    }
+};
 
 // Rows whose first column is the number of the batch element they matched: each row (without
 // the number) by the element's table. Without `elements` the next three columns are the table's
 // package, module and table, which the row keeps. With `elements` and `keyColumns` the row is
 // given those three columns (cpac, cmod and flno, first) from its element: the values the
 // statement would have sent with every row of the element.
-void selectByTable(db::Connection& connection, qint64& statements, const QString& sql, const QVariantList& params,
-                   const Elements* elements, const RecordSink& put, bool keyColumns = false);
+void selectByTable(db::Connection& connection, qint64& statements, const QString& sql,
+                   const QVariantList& params, const Elements* elements, RecordSink put,
+                   bool keyColumns = false);
 
 // The same rows as one row for each element that has any: its number, then each column's values
 // of all its rows as a list (in the rows' order), so that an element's rows cost one row of the
@@ -115,7 +156,7 @@ void selectByTable(db::Connection& connection, qint64& statements, const QString
 // the lists of a row differ in length: the rows put until then are to be read again by
 // selectByTable.
 bool selectListsByTable(db::Connection& connection, qint64& statements, const QString& sql,
-                        const QVariantList& params, const Elements& elements, const RecordSink& put,
+                        const QVariantList& params, const Elements& elements, RecordSink put,
                         bool keyColumns);
 
 inline const QString KeyWhere = QStringLiteral(

@@ -21,6 +21,7 @@ using detail::selectByTable;
 using detail::selectListsByTable;
 using detail::OrderColumn;
 using detail::putInOrder;
+using detail::RecordSink;
 
 namespace {
 
@@ -447,22 +448,7 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
     const BatchStatements& sql = *plan.sql;
     Batch& a = plan.batch;
     const Elements& elements = plan.elements;
-    selectByTable(connection, statements, sql.header, plan.headerParams, &elements,
-                  [&a](const QString& t, Record&& r, bool) { a.headers.insert_or_assign(t, std::move(r)); });
-    // Rows come table by table: the table's list is looked up when the table changes, not per row.
-    // A table's list starts with the room the previous table's rows took: tables of a batch
-    // mostly have alike numbers of rows.
-    auto into = [](Batch::ByTable& byTable) {
-        return [&byTable, rows = static_cast<std::vector<Record>*>(nullptr)](const QString& t, Record&& r,
-                                                                             bool newTable) mutable {
-            if (newTable || !rows) {
-                const size_t room = rows ? rows->size() : 0;
-                rows = &byTable[t];
-                rows->reserve(std::max(rows->size() + 1, room));
-            }
-            rows->push_back(std::move(r));
-        };
-    };
+    selectByTable(connection, statements, sql.header, plan.headerParams, &elements, RecordSink(a.headers, false));
     // An engine sorts the rows of a whole batch where each table's rows are wanted in order (on
     // PostgreSQL the sort costs more than the rest of the statement): the rows are read as they come
     // (table by table, most in order from the index) and put in order here, table by table. Where
@@ -474,22 +460,20 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
                        const Elements* byElement, const QString& order, std::initializer_list<OrderColumn> columns,
                        bool keyColumns = false) {
         if (lists.isEmpty() ||
-            !selectListsByTable(connection, statements, lists, params, *byElement, into(rows), keyColumns)) {
+            !selectListsByTable(connection, statements, lists, params, *byElement, RecordSink(rows), keyColumns)) {
             rows.clear();
-            selectByTable(connection, statements, sql, params, byElement, into(rows), keyColumns);
+            selectByTable(connection, statements, sql, params, byElement, RecordSink(rows), keyColumns);
         }
         if (putInOrder(rows, columns))
             return;
         rows.clear();
-        selectByTable(connection, statements, sql + order, params, byElement, into(rows), keyColumns);
+        selectByTable(connection, statements, sql + order, params, byElement, RecordSink(rows), keyColumns);
     };
     inOrder(a.rules, sql.rules, sql.rulesLists, plan.key, &elements, sql.rulesOrder,
             {{QLatin1StringView("dnum"), false}, {QLatin1StringView("fdnm"), true}});
-    selectByTable(connection, statements, sql.parts, plan.key, &elements, into(a.parts));
-    selectByTable(
-        connection, statements, sql.functions, plan.key, &elements, [&a](const QString& t, Record&& r, bool) {
-            a.functions.try_emplace(t, std::move(r)); // the first row, as a read of one object takes it
-        });
+    selectByTable(connection, statements, sql.parts, plan.key, &elements, RecordSink(a.parts));
+    // The first row of each table, as a read of one object takes it.
+    selectByTable(connection, statements, sql.functions, plan.key, &elements, RecordSink(a.functions, true));
     inOrder(a.fields, sql.fields, sql.fieldsLists, plan.dictionaryKey, &elements, sql.fieldsOrder,
             {{QLatin1StringView("fdno"), false}}, true);
     inOrder(a.indexes, sql.indexes, QString(), plan.dictionaryKey, nullptr, sql.indexesOrder,
