@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -342,6 +343,15 @@ bool listElements(Oid type, PgColumn& column)
     }
 }
 
+// The bytes an unquoted element of a list ends at: its separator, and those the server writes an
+// element in quotes for (quote, backslash, braces), which cannot be in it. One look-up a byte.
+constexpr std::array<bool, 256> kListMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : {',', '"', '\\', '{', '}'})
+        marks[uchar(c)] = true;
+    return marks;
+}();
+
 // A quoted element from `p` (its opening quote) to its closing quote, which `p` is left at: the
 // server writes a quote or a backslash inside it after a backslash. Its bytes stay where they are
 // when it has no escapes, else they are unescaped into `room`. False without a closing quote.
@@ -394,11 +404,10 @@ qsizetype pgListCells(unsigned type, int column, const PgField& field, std::vect
             ++p;
         } else {
             const char* start = p;
-            while (p < end && *p != ',') {
-                if (*p == '"' || *p == '\\' || *p == '{' || *p == '}')
-                    return -1;
+            while (p < end && !kListMarks[uchar(*p)])
                 ++p;
-            }
+            if (p < end && *p != ',')
+                return -1;
             bytes = QByteArrayView(start, p - start);
             if (bytes.isEmpty())
                 return -1;
