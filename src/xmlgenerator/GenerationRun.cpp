@@ -145,7 +145,7 @@ bool GenerationRun::run()
     m_ctx.runDomains = &domains;
     m_ctx.runRecentDomains.reset();
     m_ctx.folders.clear();
-    m_ctx.sourceDomains.clear();
+    m_ctx.forgetRunAnswers();
     m_ctx.runKeepsSourceDomains = true;
     const auto forget = qScopeGuard([&] {
         m_ctx.runDomains = nullptr;
@@ -153,7 +153,7 @@ bool GenerationRun::run()
         m_ctx.batch = nullptr;
         m_ctx.folders.clear();
         m_ctx.runKeepsSourceDomains = false;
-        m_ctx.sourceDomains.clear();
+        m_ctx.forgetRunAnswers();
     });
     try {
         m_ctx.repo().runStarts();

@@ -11,7 +11,14 @@ void GeneratorContext::resetObjectState()
     varSectionText.clear();
     fieldDetails.clear();
     if (!runKeepsSourceDomains)
-        sourceDomains.clear();
+        forgetRunAnswers();
+}
+
+void GeneratorContext::forgetRunAnswers()
+{
+    sourceDomains.clear();
+    rewrites.clear();
+    rewrittenSize = 0;
 }
 
 void GeneratorContext::logLine(const QString& line)

@@ -95,6 +95,15 @@ struct GeneratorContext
     };
     std::unordered_map<QString, KnownSourceDomain, TextHash, std::equal_to<>> sourceDomains;
     QString sourceDomainKey; // the key of the last look-up, made in one kept buffer
+    // What each text with target(), empty() or default() in it was rewritten to, by the
+    // applications, the variables declared and the text: the blocks and functions of a run's
+    // objects mostly repeat one another, and each rewrite reads its text several times. Kept as
+    // the source domains are, only for a rewrite that logged nothing, and dropped whole when its
+    // texts pass `RewritesKept` characters.
+    std::unordered_map<QString, QString, TextHash, std::equal_to<>> rewrites;
+    qsizetype rewrittenSize = 0;
+    QString rewriteKey;
+    static constexpr qsizetype RewritesKept = 4 << 20;
     bool runKeepsSourceDomains = false;
     // Split declarations text and split conditions by upper-case source table code.
     QString splitDeclarations;
@@ -105,6 +114,8 @@ struct GeneratorContext
     LogWrite standardWrite = LogWrite::Line;
 
     void resetObjectState();
+    // Drops the source domains and rewrites kept (at a run's start and end).
+    void forgetRunAnswers();
 
     // Writes one line to the host's log; without a log stream the write fails with 91, which
     // then reaches the caller of the operation.

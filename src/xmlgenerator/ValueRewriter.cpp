@@ -145,6 +145,43 @@ bool ValueRewriter::replaceEmptyDefaultTarget(const QString& sourceAppl, const Q
                                               const QString& text, QString& result)
 {
     result.clear();
+    // A text without a keyword has nothing to rewrite.
+    if (indexOfNoCase(text, QLatin1StringView("target")) < 0 && !containsWord(text, u"empty") &&
+        !containsWord(text, u"default")) {
+        result = text;
+        return true;
+    }
+    // The key holds the lengths of its first three parts, so that no two keys run into each other.
+    QString& key = m_ctx.rewriteKey;
+    key.resize(0);
+    const QString& declared = m_ctx.varSectionText;
+    const char16_t sizes[6] = {char16_t(sourceAppl.size()), char16_t(sourceAppl.size() >> 16),
+                               char16_t(targetAppl.size()), char16_t(targetAppl.size() >> 16),
+                               char16_t(declared.size()),   char16_t(declared.size() >> 16)};
+    appendAll(key, QStringView(sizes, 6), sourceAppl, targetAppl, declared, text);
+    if (const auto known = m_ctx.rewrites.find(QStringView(key)); known != m_ctx.rewrites.end()) {
+        result = known->second;
+        return true;
+    }
+    const qint64 errorsBefore = m_ctx.errorsLogged;
+    if (!rewrite(sourceAppl, targetAppl, text, result))
+        return false;
+    // A rewrite that logged an error (a domain not read, say) is made again where it recurs, so
+    // that each document reports it.
+    if (m_ctx.errorsLogged == errorsBefore) {
+        if (m_ctx.rewrittenSize > GeneratorContext::RewritesKept) {
+            m_ctx.rewrites.clear();
+            m_ctx.rewrittenSize = 0;
+        }
+        m_ctx.rewrittenSize += key.size() + result.size();
+        m_ctx.rewrites.emplace(key, result);
+    }
+    return true;
+}
+
+bool ValueRewriter::rewrite(const QString& sourceAppl, const QString& targetAppl, const QString& text,
+                            QString& result)
+{
     return guarded(m_ctx, "ERROR:in Replace_Empty_Default_Target()  ErrNo.", [&] {
         QString t = rewriteTargets(
             text, Compare::Binary,

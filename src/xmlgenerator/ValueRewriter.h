@@ -67,6 +67,8 @@ public:
     bool fieldDomainDetails(const QString& reference, const QString& appl, SourceDomain& out);
 
 private:
+    // The rewrite itself, made for each text the run has not rewritten before.
+    bool rewrite(const QString& sourceAppl, const QString& targetAppl, const QString& text, QString& result);
     // Replace_Empty_Default; `emptyMode` true for empty(), false for default().
     bool replaceEmptyDefault(const QString& appl, const QString& text, bool emptyMode, QString& result);
     // Get_EmptyValuesForVariables; throws 999 for an undeclared variable.

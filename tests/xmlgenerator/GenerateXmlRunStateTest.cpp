@@ -1,5 +1,6 @@
-// What one document of a run leaves for the next (domains found, field places, dump names) never
-// shows in the next one: each document of a run is the one its object gets when generated alone.
+// What one document of a run leaves for the next (domains found, field places, dump names, blocks
+// rewritten) never shows in the next one: each document of a run is the one its object gets when
+// generated alone.
 
 #include "Commands.h"
 #include "GeneratorFixture.h"
@@ -91,6 +92,70 @@ TEST(GenerateXmlRunState, EachDocumentIsTheOneItsObjectGetsAlone)
         EXPECT_TRUE(bytes.contains("DOMA = \"tddm9\"")) << bytes.toStdString();
         EXPECT_TRUE(bytes.contains("<DUMP-2 TARGET")) << bytes.toStdString();
         EXPECT_EQ(documentIn(together.path(), QString::fromLatin1(code)), bytes);
+    }
+}
+
+// Objects of one run whose main queries share one block, "var.x = empty()", each with its own
+// declaration of the variable: the value the block gets is the one its own declaration gives,
+// and a declaration that fails logs its error for each object, not only for the first.
+TEST(GenerateXmlRunState, ASharedBlockIsRewrittenByEachObjectsOwnDeclarations)
+{
+    struct Case
+    {
+        const char* code;
+        const char* variables;
+        const char* block; // in the document, or null when the object logs an error
+    };
+    const Case cases[] = {
+        {"tdblk001", "long var.x", "var.x = 0"},
+        {"tdblk002", "string var.x(5)", "var.x = String.Set$(\" \",5)"},
+        {"tdblk003", "long var.x", "var.x = 0"},
+        {"tdblk004", "domain tdzz var.x", nullptr},
+        {"tdblk005", "domain tdzz var.x", nullptr},
+        {"tdblk006", "long var.n", nullptr},
+        {"tdblk007", "long var.n", nullptr},
+    };
+    qorx::test::TestRepository repo;
+    qorx::test::TempDir together, alone;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const Case& c : cases) {
+        const QString code = QString::fromLatin1(c.code);
+        codes << code;
+        addObject(r, code, {{0, "a"}, {1, ""}});
+        r.rows(QStringLiteral("zqmap120")).back()[QStringLiteral("vari")] = QString::fromLatin1(c.variables);
+        r.add(QStringLiteral("zqmap130"),
+              {{"mprf", 1}, {"vers", QStringLiteral("v001")}, {"rele", QStringLiteral("01")},
+               {"cust", QStringLiteral("cust")}, {"tcpac", code.mid(0, 2)}, {"tcmod", code.mid(2, 3)},
+               {"tflno", code.mid(5, 3)}, {"scpac", QStringLiteral("ts")}, {"scmod", QStringLiteral("rcx")},
+               {"sflno", QStringLiteral("010")}, {"icod", QStringLiteral("D")},
+               {"qury", QStringLiteral("var.x = empty()")}});
+    }
+    insertRows(repo.connection(), r);
+    const QStringList run{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
+                          QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects")};
+    const QString log = together.file(QStringLiteral("run.log"));
+    const HostRun all = runQorx(run + QStringList{codes.join(QLatin1Char(',')), QStringLiteral("--out"),
+                                                  together.path(), QStringLiteral("--log"), log});
+    EXPECT_EQ(all.rc, 1) << all.err.toStdString();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QByteArray logText = logFile.readAll();
+    EXPECT_EQ(logText.count("No Domain information for the domain tdzz"), 2) << logText.constData();
+    EXPECT_EQ(logText.count("Variable var.x Not declared"), 2) << logText.constData();
+    for (const Case& c : cases) {
+        if (!c.block)
+            continue;
+        SCOPED_TRACE(c.code);
+        const QString code = QString::fromLatin1(c.code);
+        const QString folder = alone.file(code);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const HostRun one = runQorx(run + QStringList{code, QStringLiteral("--out"), folder});
+        ASSERT_EQ(one.rc, 0) << one.err.toStdString();
+        const QByteArray bytes = documentIn(folder, code);
+        EXPECT_TRUE(bytes.contains(QByteArray(" \r\n ") + c.block + " \r\n")) << bytes.toStdString();
+        EXPECT_EQ(documentIn(together.path(), code), bytes);
     }
 }
 
