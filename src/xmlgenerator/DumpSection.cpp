@@ -314,9 +314,12 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 for (size_t i = 0; i < fields.size(); ++i) {
                     const CFieldInfo& f = fields[i];
                     GeneratorContext::DumpElementName& name = names[i];
-                    if (firstDump) {
+                    if (firstDump && !(name.made && (name.from.isSharedWith(f.StrFieldName) ||
+                                                      name.from == f.StrFieldName))) {
                         elementNameInto(name.text, f.StrFieldName);
                         name.sure = surelyXmlName(name.text);
+                        name.from = f.StrFieldName;
+                        name.made = true;
                     }
                     const bool own = (ownText && f.StrTableName.constData() == ownText &&
                                       f.StrTableName.size() == code.size()) ||

@@ -73,11 +73,15 @@ struct GeneratorContext
     FieldDetails fieldDetails;
     // The dump element name of each field of the document by its place, and whether it surely
     // keeps a tag well-formed: made in its first dump for the others. Kept from document to
-    // document, each name written over in the room it has.
+    // document, each name written over in the room it has; a place whose field has the name the
+    // one before had keeps its element name as it is (the documents of a run mostly share their
+    // field names).
     struct DumpElementName
     {
         QString text;
         bool sure = false;
+        bool made = false;
+        QString from; // the field name `text` was made from
     };
     std::vector<DumpElementName> dumpElementNames;
     // The rules of the dump section being built, in places kept from document to document (their

@@ -33,15 +33,16 @@ void addDomains(RepositoryRows& r)
                                            {"digb", 8}, {"diga", 2}, {"conv", QString()}, {"adju", QString()}});
 }
 
-// An object whose fields f0, f1, ... have the domains and initial values given, each with a rule
-// in dump 1 and (but the first) a rule for the field before it in dump 2.
-void addObject(RepositoryRows& r, const QString& code, const std::vector<std::pair<int, const char*>>& fields)
+// An object whose fields f0, f1, ... (or `prefix`0, ...) have the domains and initial values given,
+// each with a rule in dump 1 and (but the first) a rule for the field before it in dump 2.
+void addObject(RepositoryRows& r, const QString& code, const std::vector<std::pair<int, const char*>>& fields,
+               const QString& prefix = QStringLiteral("f"))
 {
     const QString pac = code.mid(0, 2), mod = code.mid(2, 3), tbl = code.mid(5, 3);
     const QString vers = QStringLiteral("v001"), rele = QStringLiteral("01"), cust = QStringLiteral("cust");
     r.add(QStringLiteral("zqddi140"), {{"appl", QStringLiteral("tapp")}, {"cpac", pac}, {"cmod", mod}, {"flno", tbl}});
     for (size_t i = 0; i < fields.size(); ++i) {
-        const QString name = QStringLiteral("f%1").arg(i);
+        const QString name = prefix + QString::number(i);
         r.add(QStringLiteral("zqddi150"),
               {{"appl", QStringLiteral("tapp")}, {"cpac", pac}, {"cmod", mod}, {"flno", tbl}, {"fdnm", name},
                {"fdno", int(i + 1)}, {"comb", QStringLiteral("N")},
@@ -52,7 +53,7 @@ void addObject(RepositoryRows& r, const QString& code, const std::vector<std::pa
                 continue;
             r.add(QStringLiteral("zqmap140"),
                   {{"mprf", 1}, {"vers", vers}, {"rele", rele}, {"cust", cust}, {"tcpac", pac}, {"tcmod", mod},
-                   {"tflno", tbl}, {"dnum", dump}, {"fdnm", dump == 1 ? name : QStringLiteral("f%1").arg(i - 1)},
+                   {"tflno", tbl}, {"dnum", dump}, {"fdnm", dump == 1 ? name : prefix + QString::number(i - 1)},
                    {"mrul", QStringLiteral("tsrcx010.cuno")}, {"type", 0}, {"stat", QStringLiteral("A")}});
         }
     }
@@ -92,6 +93,39 @@ TEST(GenerateXmlRunState, EachDocumentIsTheOneItsObjectGetsAlone)
         EXPECT_TRUE(bytes.contains("DOMA = \"tddm9\"")) << bytes.toStdString();
         EXPECT_TRUE(bytes.contains("<DUMP-2 TARGET")) << bytes.toStdString();
         EXPECT_EQ(documentIn(together.path(), QString::fromLatin1(code)), bytes);
+    }
+}
+
+// Objects of one run whose fields stand in the same places under other names, and a name of one
+// object in the place where another had it: each field's element has its own field's name.
+TEST(GenerateXmlRunState, EachFieldsElementHasItsOwnName)
+{
+    qorx::test::TestRepository repo;
+    qorx::test::TempDir together, alone;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    const char* const objects[][2] = {{"tdnam001", "a"}, {"tdnam002", "b"}, {"tdnam003", "a"}, {"tdnam004", "ab"}};
+    for (const auto& object : objects)
+        addObject(r, QString::fromLatin1(object[0]), {{0, "x"}, {1, ""}, {2, "7"}}, QString::fromLatin1(object[1]));
+    insertRows(repo.connection(), r);
+    const QStringList run{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
+                          QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects")};
+    const HostRun all = runQorx(run + QStringList{QStringLiteral("tdnam001,tdnam002,tdnam003,tdnam004"),
+                                                  QStringLiteral("--out"), together.path()});
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const auto& object : objects) {
+        const QString code = QString::fromLatin1(object[0]);
+        SCOPED_TRACE(object[0]);
+        const QString folder = alone.file(code);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const HostRun one = runQorx(run + QStringList{code, QStringLiteral("--out"), folder});
+        ASSERT_EQ(one.rc, 0) << one.err.toStdString();
+        const QByteArray bytes = documentIn(folder, code);
+        const QByteArray name = QByteArray(object[1]).toUpper() + "2";
+        EXPECT_TRUE(bytes.contains("<DUMP-1 TARGET=\"" + code.toLatin1() + "\">\r\n"));
+        EXPECT_TRUE(bytes.contains("\r\n<" + name + " TYPE = \"0\"><VALUE>tsrcx010.cuno</VALUE></" + name + ">\r\n"))
+            << bytes.toStdString();
+        EXPECT_EQ(documentIn(together.path(), code), bytes);
     }
 }
 
