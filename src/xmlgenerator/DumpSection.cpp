@@ -24,13 +24,40 @@ namespace {
 
 const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
-bool hasLineBreak(const QString& text)
+// What the steps below ask about a rule text, told by one look through it (a table look-up per
+// character) when its row is read, rather than by a scan of their own each.
+enum RuleLook : quint8 {
+    LineBreak = 1,     // "\r" or "\n"
+    CallOrComment = 2, // "(" or "|"
+    Quote = 4,         // a double quote
+    NotPlain = 8,      // a character escaping changes ("&", "<", ">") or one beyond printable ASCII
+    NotBlank = 16,     // a character other than a blank
+};
+
+quint8 lookAt(QStringView text)
 {
-    // One comparison per character as a rule: both breaks stand below every printable one.
-    for (const QChar c : text)
-        if (c.unicode() <= u'\r' && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
-            return true;
-    return false;
+    static constexpr auto table = [] {
+        std::array<quint8, 128> t{};
+        for (char16_t u = 0; u < 128; ++u) {
+            quint8 v = u == u' ' ? 0 : NotBlank;
+            if (u < 0x20 || u == 0x7F || u == u'&' || u == u'<' || u == u'>')
+                v |= NotPlain;
+            if (u == u'\r' || u == u'\n')
+                v |= LineBreak;
+            if (u == u'(' || u == u'|')
+                v |= CallOrComment;
+            if (u == u'"')
+                v |= Quote;
+            t[u] = v;
+        }
+        return t;
+    }();
+    quint8 look = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        look |= u < 0x80 ? table[u] : quint8(NotPlain | NotBlank);
+    }
+    return look;
 }
 
 // The element name of a field ("rate(12)" gives RATE-12) into `name`, a buffer kept from field
@@ -72,9 +99,8 @@ bool plainAsciiText(QStringView text)
 // the escaped value and the end tag. `sure` stays true while the pieces surely keep the section
 // well-formed.
 void appendFieldElement(QString& out, const QString& name, bool nameSure, qint16 type, const QString& valueText,
-                        bool& sure, const QString* blockVariable = nullptr)
+                        bool plain, bool& sure, const QString* blockVariable = nullptr)
 {
-    const bool plain = plainAsciiText(valueText);
     sure = sure && nameSure && (plain || surelyPlainOnceEscaped(valueText)) &&
            (!blockVariable || surelyPlainXmlValue(*blockVariable));
     // Rule types are single digits as a rule: written without a text of their own.
@@ -89,6 +115,12 @@ void appendFieldElement(QString& out, const QString& name, bool nameSure, qint16
     else
         appendAll(out, u"<", name, u" TYPE = \"", numberText, u"\"><VALUE>", value, u"</VALUE></", name,
                   u">\r\n");
+}
+
+void appendFieldElement(QString& out, const QString& name, bool nameSure, qint16 type, const QString& valueText,
+                        bool& sure, const QString* blockVariable = nullptr)
+{
+    appendFieldElement(out, name, nameSure, type, valueText, plainAsciiText(valueText), sure, blockVariable);
 }
 
 // The place of each rule of a document by dump number and field name, in open addressing over a
@@ -212,7 +244,7 @@ void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out, QStr
 
 void DumpSection::appendNoRuleElement(const CFieldInfo& f, const QString& name, QString& out)
 {
-    if (upperIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
+    if (flagIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
         appendAll(out, u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name,
                   u">\r\n");
     else
@@ -242,6 +274,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             std::vector<CDumpInfo>& infos = m_ctx.dumpRules;
             if (infos.size() < rows.size())
                 infos.resize(rows.size());
+            std::vector<quint8>& looks = m_ctx.dumpRuleLooks;
+            if (looks.size() < rows.size())
+                looks.resize(rows.size());
             size_t count = 0; // the places of `infos` this document's rules took
             RulePlaces places(infos, rows.size());
             QList<qint64> dumpNumbers{0};
@@ -273,13 +308,17 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 shareText(info.StrMapRule, row.textIn(atRule, ruleRead));
                 if (info.IntFieldType == 0) {
                     // Most rules are one line: looked through once rather than three times.
-                    if (hasLineBreak(info.StrMapRule))
+                    looks[count] = lookAt(info.StrMapRule);
+                    if (looks[count] & LineBreak) {
                         info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+                        looks[count] = lookAt(info.StrMapRule);
+                    }
                 } else {
                     QString rewritten;
                     if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, info.StrMapRule, rewritten))
                         return false;
                     info.StrMapRule = rewritten;
+                    looks[count] = lookAt(info.StrMapRule);
                 }
                 ++count;
                 if (plainCode)
@@ -325,7 +364,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                                       f.StrTableName.size() == code.size()) ||
                                      (f.StrTableName == code && (ownText = f.StrTableName.constData()));
                     const CDumpInfo* rule = nullptr;
-                    if (plainCode && own) {
+                    const bool byPlace = plainCode && own;
+                    if (byPlace) {
                         rule = places.find(n, QStringView(f.StrFieldName));
                     } else {
                         if (joined.isEmpty())
@@ -347,7 +387,10 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                                 m_surelyWellFormed && name.sure && surelyPlainXmlText(f.StrInitialValue);
                         }
                     } else if (QStringView(rule->StrFieldName) == QStringView(f.StrFieldName)) {
-                        appendRuleElement(f, *rule, name.text, name.sure, code, targetAppl, sourceAppl, out);
+                        // A rule found by its place was looked through as its row was read.
+                        const quint8 look =
+                            byPlace ? looks[size_t(rule - infos.data())] : lookAt(rule->StrMapRule);
+                        appendRuleElement(f, *rule, look, name.text, name.sure, code, targetAppl, sourceAppl, out);
                     } else {
                         appendFieldWithRule(f, *rule, code, targetAppl, sourceAppl, out);
                     }
@@ -382,18 +425,18 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
                                       const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString& name = elementNameInto(m_name, r.StrFieldName);
-    appendRuleElement(f, r, name, surelyXmlName(name), code, targetAppl, sourceAppl, out);
+    appendRuleElement(f, r, lookAt(r.StrMapRule), name, surelyXmlName(name), code, targetAppl, sourceAppl, out);
 }
 
-void DumpSection::appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
-                                    const QString& code, const QString& targetAppl, const QString& sourceAppl,
-                                    QString& out)
+void DumpSection::appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name,
+                                    bool nameSure, const QString& code, const QString& targetAppl,
+                                    const QString& sourceAppl, QString& out)
 {
     // Rule types other than 0 are statement blocks, as the rule-type code set has it.
     const bool block = r.IntFieldType != 0;
     if (flagIs(f.StrFieldType, QLatin1StringView("S")) || flagIs(f.StrFieldType, QLatin1StringView("M"))) {
         if (!block) {
-            textExpression(f, r, name, nameSure, targetAppl, sourceAppl, out);
+            textExpression(f, r, look, name, nameSure, targetAppl, sourceAppl, out);
             return;
         }
         QString x = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
@@ -408,33 +451,30 @@ void DumpSection::appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, con
         if (f.StrFieldType == QLatin1String("M"))
             x = QStringLiteral("to.native(") + x + QLatin1Char(')');
         x = emptyStringTest(x, f.IntFieldLength);
-        appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
+        appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed,
+                           &x);
         return;
     }
     if (!block) {
-        otherExpression(f, r, name, nameSure, targetAppl, sourceAppl, out);
+        otherExpression(f, r, look, name, nameSure, targetAppl, sourceAppl, out);
         return;
     }
     const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y");
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
-    appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, m_surelyWellFormed, &x);
+    appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed,
+                       &x);
 }
 
-void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
-                                 const QString& targetAppl, const QString& sourceAppl, QString& out)
+void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name,
+                                 bool nameSure, const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     ValueRewriter rewriter(m_ctx);
     SourceDomain source;
     // Most rules are a plain field reference: without a parenthesis, a literal or a comment, a
     // rule that is not blank has no default(), target() or empty() to rewrite and no comment
     // tail, and is looked through once here rather than by each step.
-    bool plain = true;
-    for (const QChar c : r.StrMapRule)
-        if (c == QLatin1Char('(') || c == QLatin1Char('"') || c == QLatin1Char('|')) {
-            plain = false;
-            break;
-        }
+    const bool plain = !(look & (CallOrComment | Quote));
     QString rule = r.StrMapRule;
     QString tail;
     if (!plain)
@@ -492,8 +532,8 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, const 
     appendFieldElement(out, name, nameSure, r.IntFieldType, t, m_surelyWellFormed);
 }
 
-void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
-                                  const QString& targetAppl, const QString& sourceAppl, QString& out)
+void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name,
+                                  bool nameSure, const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const bool typeE = flagIs(f.StrFieldType, QLatin1StringView("E"));
     const bool typeK = flagIs(f.StrFieldType, QLatin1StringView("K"));
@@ -501,19 +541,9 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, const
     // mandatory E or K field none of the steps below changes a text that is not blank, which then
     // goes in as it stands.
     const bool mandatory = f.StrMandField == QLatin1String("Y");
-    if (!mandatory || (!typeE && !typeK)) {
-        bool plain = true, blank = true;
-        for (const QChar c : r.StrMapRule) {
-            if (c == QLatin1Char('(') || c == QLatin1Char('|')) {
-                plain = false;
-                break;
-            }
-            blank = blank && c == QLatin1Char(' ');
-        }
-        if (plain && !blank) {
-            appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, m_surelyWellFormed);
-            return;
-        }
+    if ((!mandatory || (!typeE && !typeK)) && !(look & CallOrComment) && (look & NotBlank)) {
+        appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed);
+        return;
     }
     QString t = r.StrMapRule;
     QString tail;

@@ -39,11 +39,12 @@ public:
 private:
     // Each appends the field's element to `out`, `name` being its element name and `nameSure`
     // whether that surely keeps the tags well-formed.
-    void appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
+    // `look` is what one look through the rule's text told of it.
+    void appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name, bool nameSure,
                            const QString& code, const QString& targetAppl, const QString& sourceAppl, QString& out);
-    void textExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
+    void textExpression(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name, bool nameSure,
                         const QString& targetAppl, const QString& sourceAppl, QString& out);
-    void otherExpression(const CFieldInfo& f, const CDumpInfo& r, const QString& name, bool nameSure,
+    void otherExpression(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name, bool nameSure,
                          const QString& targetAppl, const QString& sourceAppl, QString& out);
     static void appendNoRuleElement(const CFieldInfo& f, const QString& name, QString& out);
 

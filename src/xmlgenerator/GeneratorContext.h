@@ -87,6 +87,8 @@ struct GeneratorContext
     // The rules of the dump section being built, in places kept from document to document (their
     // texts written over as FieldDetails' items are).
     std::vector<CDumpInfo> dumpRules;
+    // What one look through each of those rules' texts told (the dump section's own flags).
+    std::vector<quint8> dumpRuleLooks;
     // What each field reference of the document's rules gave for its source domain, by
     // application and reference (a source field feeds several target fields): whether the field
     // and its domain were found, and their details. Within a run the answers are kept from
