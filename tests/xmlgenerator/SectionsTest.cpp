@@ -180,6 +180,47 @@ TEST(DumpSection, DumpNumberZeroOnlyWhenAlone)
     }
 }
 
+// A table code that could continue a dump number ("10cus001") has its fields find their rules
+// by another way than a code that cannot: the rules' elements are the same either way.
+TEST(DumpSection, RulesReadTheSameUnderACodeThatBeginsWithADigit)
+{
+    // Name, rule, rule type (1: a statement block); the fields are of types S and L in turn.
+    const char* const rules[][3] = {{"f0", "tsrcx010.cuno", "0"}, {"f1", "x|note", "0"},   {"f2", "a < b", "0"},
+                                    {"f3", "  ", "0"},            {"f4", "\"a b\"", "0"}, {"f5", "empty()", "0"},
+                                    {"f6", "b\u00e9", "0"},       {"f7", "x\r\n+ y", "0"}, {"f8", "var.x = a < b", "1"},
+                                    {"f9", "var.x = a & b", "1"}};
+    QString dumps[2];
+    const char* const codes[] = {"tdcus001", "10cus001"};
+    for (int k = 0; k < 2; ++k) {
+        const QString code = QString::fromLatin1(codes[k]);
+        SCOPED_TRACE(codes[k]);
+        RepositoryRows rows = sampleRows();
+        auto& ruleRows = rows.rows(QStringLiteral("zqmap140"));
+        ruleRows.clear();
+        for (const auto& r : rules)
+            rows.add(QStringLiteral("zqmap140"),
+                     {{"mprf", 1}, {"vers", QStringLiteral("v001")}, {"rele", QStringLiteral("01")},
+                      {"cust", QStringLiteral("cust")}, {"tcpac", code.mid(0, 2)}, {"tcmod", code.mid(2, 3)},
+                      {"tflno", code.mid(5, 3)}, {"dnum", 1}, {"fdnm", QString::fromLatin1(r[0])},
+                      {"mrul", QString::fromUtf8(r[1])}, {"type", QString::fromLatin1(r[2]).toInt()},
+                      {"stat", QStringLiteral("A")}});
+        GeneratorHarness h(rows);
+        int i = 0;
+        for (const auto& r : rules)
+            storeFieldDetails(h.ctx.fieldDetails, 0, QString::fromLatin1(r[0]), QStringLiteral("tdcuno"), QString(),
+                              QString::fromLatin1(i++ % 2 ? "L" : "S"), QStringLiteral("10"), QStringLiteral("L"),
+                              QStringLiteral("U"), code, QStringLiteral("N"));
+        ASSERT_TRUE(DumpSection(h.ctx).build(
+            key(1, QStringLiteral("v001"), QStringLiteral("01"), QStringLiteral("cust"), code), QStringLiteral("tapp"),
+            QStringLiteral("sapp"), dumps[k]))
+            << h.log().toStdString();
+        EXPECT_EQ(dumps[k].count(QStringLiteral("<VALUE>")), 10) << dumps[k].toStdString();
+        EXPECT_TRUE(dumps[k].contains(QStringLiteral("<VALUE>var.x = a &lt; b</VALUE>"))) << dumps[k].toStdString();
+        dumps[k].replace(code, QStringLiteral("CODE"));
+    }
+    EXPECT_EQ(dumps[1], dumps[0]);
+}
+
 struct RowSizeCase
 {
     const char* name;
