@@ -24,6 +24,13 @@ namespace {
 
 const QString EmptyTest = QStringLiteral("&quot;&quot;");
 
+// Whether the text is the one character `c`, told in place: the dictionary's flags are single
+// letters, and they are asked about for each field.
+bool isChar(QStringView text, char16_t c)
+{
+    return text.size() == 1 && text.front().unicode() == c;
+}
+
 // What the steps below ask about a rule text, told by one look through it (a table look-up per
 // character) when its row is read, rather than by a scan of their own each.
 enum RuleLook : quint8 {
@@ -244,7 +251,7 @@ void DumpSection::appendFieldWithoutRule(const CFieldInfo& f, QString& out, QStr
 
 void DumpSection::appendNoRuleElement(const CFieldInfo& f, const QString& name, QString& out)
 {
-    if (flagIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y"))
+    if (flagIs(f.StrFieldType, QLatin1StringView("K")) && isChar(f.StrMandField, u'Y'))
         appendAll(out, u"<", name, u" TYPE = \"0\"><VALUE>MANDUTC(", f.StrInitialValue, u")</VALUE></", name,
                   u">\r\n");
     else
@@ -440,15 +447,15 @@ void DumpSection::appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, qui
             return;
         }
         QString x = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
-        if (f.StrFieldCase == QLatin1String("U"))
+        if (isChar(f.StrFieldCase, u'U'))
             x = QStringLiteral("toupper$(") + x + QLatin1Char(')');
-        else if (f.StrFieldCase == QLatin1String("L"))
+        else if (isChar(f.StrFieldCase, u'L'))
             x = QStringLiteral("tolower$(") + x + QLatin1Char(')');
-        if (f.StrFieldAlign == QLatin1String("L"))
+        if (isChar(f.StrFieldAlign, u'L'))
             x = wrapAlign(QStringLiteral("Left.Align"), x, f.IntFieldLength);
-        else if (f.StrFieldAlign == QLatin1String("R"))
+        else if (isChar(f.StrFieldAlign, u'R'))
             x = wrapAlign(QStringLiteral("Right.Align"), x, f.IntFieldLength);
-        if (f.StrFieldType == QLatin1String("M"))
+        if (isChar(f.StrFieldType, u'M'))
             x = QStringLiteral("to.native(") + x + QLatin1Char(')');
         x = emptyStringTest(x, f.IntFieldLength);
         appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed,
@@ -459,7 +466,7 @@ void DumpSection::appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, qui
         otherExpression(f, r, look, name, nameSure, targetAppl, sourceAppl, out);
         return;
     }
-    const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && f.StrMandField == QLatin1String("Y");
+    const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && isChar(f.StrMandField, u'Y');
     const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
     const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
     appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed,
@@ -483,7 +490,7 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, quint8
     const bool asItStands = plain && !trimmed.isEmpty();
     const bool emptyString = holds(rule, QStringLiteral("empty.string"));
     if ((plain || (!rule.contains(QLatin1Char('"')) && !rule.contains(QLatin1Char('(')))) && !emptyString &&
-        !trimmed.isEmpty() && trimmed != QLatin1String("0") && !vb::IsNumeric(rule))
+        !trimmed.isEmpty() && !isChar(trimmed, u'0') && !vb::IsNumeric(rule))
         rewriter.fieldDomainDetails(trimmed, sourceAppl, source);
 
     QString t = rule;
@@ -501,25 +508,25 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, quint8
     }
     const bool reference = isFieldReference(t);
     const QString tt = asItStands ? trimmed : vb::Trim(t);
-    if (tt != QLatin1String("0") && !tt.isEmpty() &&
+    if (!isChar(tt, u'0') && !tt.isEmpty() &&
         (asItStands
              ? !emptyString
              : !holds(t, QStringLiteral("String.Set$(\" \"")) && !holds(t, QStringLiteral("empty.string")))) {
         const QString sourceType = upperCase(source.type);
-        if (!sourceType.isEmpty() && sourceType != QLatin1String("M") && sourceType != QLatin1String("S"))
+        if (!sourceType.isEmpty() && !isChar(sourceType, u'M') && !isChar(sourceType, u'S'))
             t = QStringLiteral("str$(") + t + QLatin1Char(')');
         if (source.fieldCase != f.StrFieldCase) {
-            if (f.StrFieldCase == QLatin1String("U") && !holds(t, QStringLiteral("toupper$")))
+            if (isChar(f.StrFieldCase, u'U') && !holds(t, QStringLiteral("toupper$")))
                 t = QStringLiteral("toupper$(") + t + QLatin1Char(')');
-            else if (f.StrFieldCase == QLatin1String("L") && !holds(t, QStringLiteral("tolower$")))
+            else if (isChar(f.StrFieldCase, u'L') && !holds(t, QStringLiteral("tolower$")))
                 t = QStringLiteral("tolower$(") + t + QLatin1Char(')');
         }
         if (source.align != f.StrFieldAlign) {
-            if (f.StrFieldAlign == QLatin1String("L") && !holds(t, QStringLiteral("Left.Align")))
+            if (isChar(f.StrFieldAlign, u'L') && !holds(t, QStringLiteral("Left.Align")))
                 t = wrapAlign(QStringLiteral("Left.Align"), t, f.IntFieldLength);
-            else if (f.StrFieldAlign == QLatin1String("R") && !holds(t, QStringLiteral("Right.Align")))
+            else if (isChar(f.StrFieldAlign, u'R') && !holds(t, QStringLiteral("Right.Align")))
                 t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
-        } else if (f.StrFieldAlign == QLatin1String("R") && source.length != 0 && source.length < f.IntFieldLength) {
+        } else if (isChar(f.StrFieldAlign, u'R') && source.length != 0 && source.length < f.IntFieldLength) {
             t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
         }
         if (upperIs(f.StrFieldType, QLatin1StringView("M")))
@@ -540,7 +547,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, quint
     // Most rules are a plain field reference or constant: without a parenthesis, a comment or a
     // mandatory E or K field none of the steps below changes a text that is not blank, which then
     // goes in as it stands.
-    const bool mandatory = f.StrMandField == QLatin1String("Y");
+    const bool mandatory = isChar(f.StrMandField, u'Y');
     if ((!mandatory || (!typeE && !typeK)) && !(look & CallOrComment) && (look & NotBlank)) {
         appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed);
         return;
