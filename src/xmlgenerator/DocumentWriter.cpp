@@ -145,12 +145,12 @@ qsizetype firstBeyondOneByte(QStringView text)
     return -1;
 }
 
-// The document's bytes, one per character, with `high` set to all its characters' bits: the
-// check that the single-byte document holds every character and the conversion are one pass
-// over the text rather than two.
-QByteArray oneByteText(QStringView text, char16_t& high)
+// The document's bytes, one per character, into `bytes` (its room kept from document to
+// document), with `high` set to all its characters' bits: the check that the single-byte
+// document holds every character and the conversion are one pass over the text rather than two.
+void oneByteText(QStringView text, char16_t& high, QByteArray& bytes)
 {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
+    bytes.resize(text.size());
     const char16_t* in = text.utf16();
     char* out = bytes.data();
     char16_t bits = 0;
@@ -159,7 +159,6 @@ QByteArray oneByteText(QStringView text, char16_t& high)
         out[p] = char(in[p]);
     }
     high = bits;
-    return bytes;
 }
 
 // An include line as the INCLUDE element holds it: escaped with its quotes, without carriage
@@ -228,7 +227,8 @@ void DocumentWriter::writeDocument(const QString& folder, const QString& file, c
     // The document is single-byte text: a character beyond it is refused, never written as
     // another.
     char16_t high = 0;
-    const QByteArray bytes = oneByteText(text, high);
+    QByteArray& bytes = m_ctx.documentBytes;
+    oneByteText(text, high, bytes);
     if (const qsizetype at = high > 0xFF ? firstBeyondOneByte(text) : -1; at >= 0)
         throw QorxError(err::InvalidCall, QStringLiteral("Create_XML"),
                         QStringLiteral("The character ") + codePointAt(text, at) + QStringLiteral(" in ") +

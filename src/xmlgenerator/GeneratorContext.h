@@ -69,6 +69,8 @@ struct GeneratorContext
     // The text of the document being built, kept from document to document so that each one is
     // written into the room the one before left.
     QString documentText;
+    // Its single-byte bytes as written, kept in the same way.
+    QByteArray documentBytes;
     QString varSectionText;
     FieldDetails fieldDetails;
     // The dump element name of each field of the document by its place, and whether it surely
