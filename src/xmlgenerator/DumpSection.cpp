@@ -259,6 +259,26 @@ void DumpSection::appendNoRuleElement(const CFieldInfo& f, const QString& name, 
                   u">\r\n");
 }
 
+void DumpSection::appendKeptNoRuleElement(const CFieldInfo& f, GeneratorContext::DumpElementName& name,
+                                           QString& out)
+{
+    // Made again only when the field's initial value or its mandatory time stamp differs from
+    // the one it was made for: the name is the place's own, made again with its field's name.
+    const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && isChar(f.StrMandField, u'Y');
+    if (!name.noRuleMade || name.noRuleMandUtc != mandUtc ||
+        !(name.noRuleValue.isSharedWith(f.StrInitialValue) || name.noRuleValue == f.StrInitialValue)) {
+        name.noRuleElement.resize(0);
+        appendNoRuleElement(f, name.text, name.noRuleElement);
+        // Its value goes in as it stands.
+        name.noRuleSure = name.sure && surelyPlainXmlText(f.StrInitialValue);
+        name.noRuleValue = f.StrInitialValue;
+        name.noRuleMandUtc = mandUtc;
+        name.noRuleMade = true;
+    }
+    appendAll(out, QStringView(name.noRuleElement));
+    m_surelyWellFormed = m_surelyWellFormed && name.noRuleSure;
+}
+
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString code = key.code();
@@ -366,6 +386,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         name.sure = surelyXmlName(name.text);
                         name.from = f.StrFieldName;
                         name.made = true;
+                        name.noRuleMade = false;
                     }
                     const bool own = (ownText && f.StrTableName.constData() == ownText &&
                                       f.StrTableName.size() == code.size()) ||
@@ -387,12 +408,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         rule = it == joined.constEnd() ? nullptr : &*it;
                     }
                     if (!rule) {
-                        if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0) {
-                            appendNoRuleElement(f, name.text, out);
-                            // Its value goes in as it stands.
-                            m_surelyWellFormed =
-                                m_surelyWellFormed && name.sure && surelyPlainXmlText(f.StrInitialValue);
-                        }
+                        if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
+                            appendKeptNoRuleElement(f, name, out);
                     } else if (QStringView(rule->StrFieldName) == QStringView(f.StrFieldName)) {
                         // A rule found by its place was looked through as its row was read.
                         const quint8 look =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GeneratorContext.h"
+
 #include <QString>
 
 namespace qorx::xmlgen {
@@ -47,6 +49,8 @@ private:
     void otherExpression(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name, bool nameSure,
                          const QString& targetAppl, const QString& sourceAppl, QString& out);
     static void appendNoRuleElement(const CFieldInfo& f, const QString& name, QString& out);
+    // The same for the field at the place of `name`, from the element kept there when it fits.
+    void appendKeptNoRuleElement(const CFieldInfo& f, GeneratorContext::DumpElementName& name, QString& out);
 
     GeneratorContext& m_ctx;
     // The element name of the field being written, kept from field to field.

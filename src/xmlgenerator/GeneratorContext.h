@@ -84,6 +84,13 @@ struct GeneratorContext
         bool sure = false;
         bool made = false;
         QString from; // the field name `text` was made from
+        // The element of the field in a dump without its rule, the initial value and mandatory
+        // time stamp it was made for, and whether it surely keeps the section well-formed.
+        QString noRuleElement;
+        QString noRuleValue;
+        bool noRuleMandUtc = false;
+        bool noRuleSure = false;
+        bool noRuleMade = false;
     };
     std::vector<DumpElementName> dumpElementNames;
     // The rules of the dump section being built, in places kept from document to document (their

@@ -129,6 +129,49 @@ TEST(GenerateXmlRunState, EachFieldsElementHasItsOwnName)
     }
 }
 
+// Objects of one run whose last fields, without a rule in dump 2, stand in the same place under
+// the same name with other initial values (those of other domains) or another mandatory time
+// stamp: each element has its own field's value.
+TEST(GenerateXmlRunState, AFieldWithoutARuleHasItsOwnInitialValue)
+{
+    struct Case
+    {
+        const char* code;
+        int domain; // of the last field: 1 a decimal number, 0 and 9 texts of two lengths, 7 a time stamp
+        const char* mandatory;
+    };
+    const Case cases[] = {{"tdini001", 1, "N"}, {"tdini002", 0, "N"}, {"tdini003", 0, "N"}, {"tdini004", 9, "N"},
+                          {"tdini005", 7, "Y"}, {"tdini006", 7, "N"}, {"tdini007", 7, "Y"}};
+    qorx::test::TestRepository repo;
+    qorx::test::TempDir together, alone;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const Case& c : cases) {
+        codes << QString::fromLatin1(c.code);
+        addObject(r, codes.back(), {{0, "a"}, {c.domain, ""}});
+        r.rows(QStringLiteral("zqddi150")).back()[QStringLiteral("mand")] = QString::fromLatin1(c.mandatory);
+    }
+    insertRows(repo.connection(), r);
+    const QStringList run{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
+                          QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects")};
+    const HostRun all =
+        runQorx(run + QStringList{codes.join(QLatin1Char(',')), QStringLiteral("--out"), together.path()});
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const QString& code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        const QString folder = alone.file(code);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const HostRun one = runQorx(run + QStringList{code, QStringLiteral("--out"), folder});
+        ASSERT_EQ(one.rc, 0) << one.err.toStdString();
+        const QByteArray bytes = documentIn(folder, code);
+        const qsizetype dump2 = bytes.indexOf("<DUMP-2 ");
+        ASSERT_GE(dump2, 0) << bytes.toStdString();
+        EXPECT_TRUE(bytes.indexOf("\r\n<F1 TYPE = \"0\"><VALUE>", dump2) > dump2) << bytes.toStdString();
+        EXPECT_EQ(documentIn(together.path(), code), bytes);
+    }
+}
+
 // Objects of one run whose main queries share one block, "var.x = empty()", each with its own
 // declaration of the variable: the value the block gets is the one its own declaration gives,
 // and a declaration that fails logs its error for each object, not only for the first.
