@@ -65,6 +65,33 @@ void addObject(RepositoryRows& r, const QString& code, const std::vector<std::pa
            {"qury", QStringLiteral("select tsrcx010.* from tsrcx010")}});
 }
 
+// `qorx generate-xml` over `codes` of profile 1 into `folder`, with `extra` arguments.
+HostRun generate(const qorx::test::TestRepository& repo, const QStringList& codes, const QString& folder,
+                 const QStringList& extra = {})
+{
+    return runQorx(QStringList{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
+                               QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects"),
+                               codes.join(QLatin1Char(',')), QStringLiteral("--out"), folder} +
+                   extra);
+}
+
+// The document `code` gets when generated alone, in a folder of its own under `alone`, which must
+// be the one a run of several objects wrote into `together`; empty when the run alone fails.
+QByteArray aloneAsTogether(const qorx::test::TestRepository& repo, const QString& code,
+                           const qorx::test::TempDir& alone, const QString& together)
+{
+    const QString folder = alone.file(code);
+    if (!QDir().mkpath(folder)) {
+        ADD_FAILURE() << "cannot make " << folder.toStdString();
+        return {};
+    }
+    const HostRun one = generate(repo, {code}, folder);
+    EXPECT_EQ(one.rc, 0) << one.err.toStdString();
+    const QByteArray bytes = documentIn(folder, code);
+    EXPECT_EQ(documentIn(together, code), bytes);
+    return bytes;
+}
+
 // An object of more domains than a document keeps at hand, then objects that share some of them
 // with other initial values, in other places, and fewer fields.
 TEST(GenerateXmlRunState, EachDocumentIsTheOneItsObjectGetsAlone)
@@ -78,21 +105,14 @@ TEST(GenerateXmlRunState, EachDocumentIsTheOneItsObjectGetsAlone)
     addObject(r, QStringLiteral("tdmny002"), {{9, "y"}, {0, ""}, {5, ""}, {1, "3.5"}, {0, "b"}});
     addObject(r, QStringLiteral("tdmny003"), {{3, "x"}, {9, "y"}});
     insertRows(repo.connection(), r);
-    const QStringList run{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
-                          QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects")};
-    const HostRun all = runQorx(run + QStringList{QStringLiteral("tdmny001,tdmny002,tdmny003"),
-                                                  QStringLiteral("--out"), together.path()});
+    const QStringList codes{QStringLiteral("tdmny001"), QStringLiteral("tdmny002"), QStringLiteral("tdmny003")};
+    const HostRun all = generate(repo, codes, together.path());
     ASSERT_EQ(all.rc, 0) << all.err.toStdString();
-    for (const char* code : {"tdmny001", "tdmny002", "tdmny003"}) {
-        SCOPED_TRACE(code);
-        const QString folder = alone.file(QString::fromLatin1(code));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const HostRun one = runQorx(run + QStringList{QString::fromLatin1(code), QStringLiteral("--out"), folder});
-        ASSERT_EQ(one.rc, 0) << one.err.toStdString();
-        const QByteArray bytes = documentIn(folder, QString::fromLatin1(code));
+    for (const QString& code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        const QByteArray bytes = aloneAsTogether(repo, code, alone, together.path());
         EXPECT_TRUE(bytes.contains("DOMA = \"tddm9\"")) << bytes.toStdString();
         EXPECT_TRUE(bytes.contains("<DUMP-2 TARGET")) << bytes.toStdString();
-        EXPECT_EQ(documentIn(together.path(), QString::fromLatin1(code)), bytes);
     }
 }
 
@@ -108,24 +128,19 @@ TEST(GenerateXmlRunState, EachFieldsElementHasItsOwnName)
     for (const auto& object : objects)
         addObject(r, QString::fromLatin1(object[0]), {{0, "x"}, {1, ""}, {2, "7"}}, QString::fromLatin1(object[1]));
     insertRows(repo.connection(), r);
-    const QStringList run{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
-                          QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects")};
-    const HostRun all = runQorx(run + QStringList{QStringLiteral("tdnam001,tdnam002,tdnam003,tdnam004"),
-                                                  QStringLiteral("--out"), together.path()});
+    QStringList codes;
+    for (const auto& object : objects)
+        codes << QString::fromLatin1(object[0]);
+    const HostRun all = generate(repo, codes, together.path());
     ASSERT_EQ(all.rc, 0) << all.err.toStdString();
     for (const auto& object : objects) {
         const QString code = QString::fromLatin1(object[0]);
         SCOPED_TRACE(object[0]);
-        const QString folder = alone.file(code);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const HostRun one = runQorx(run + QStringList{code, QStringLiteral("--out"), folder});
-        ASSERT_EQ(one.rc, 0) << one.err.toStdString();
-        const QByteArray bytes = documentIn(folder, code);
+        const QByteArray bytes = aloneAsTogether(repo, code, alone, together.path());
         const QByteArray name = QByteArray(object[1]).toUpper() + "2";
         EXPECT_TRUE(bytes.contains("<DUMP-1 TARGET=\"" + code.toLatin1() + "\">\r\n"));
         EXPECT_TRUE(bytes.contains("\r\n<" + name + " TYPE = \"0\"><VALUE>tsrcx010.cuno</VALUE></" + name + ">\r\n"))
             << bytes.toStdString();
-        EXPECT_EQ(documentIn(together.path(), code), bytes);
     }
 }
 
@@ -153,22 +168,14 @@ TEST(GenerateXmlRunState, AFieldWithoutARuleHasItsOwnInitialValue)
         r.rows(QStringLiteral("zqddi150")).back()[QStringLiteral("mand")] = QString::fromLatin1(c.mandatory);
     }
     insertRows(repo.connection(), r);
-    const QStringList run{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
-                          QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects")};
-    const HostRun all =
-        runQorx(run + QStringList{codes.join(QLatin1Char(',')), QStringLiteral("--out"), together.path()});
+    const HostRun all = generate(repo, codes, together.path());
     ASSERT_EQ(all.rc, 0) << all.err.toStdString();
     for (const QString& code : codes) {
         SCOPED_TRACE(code.toStdString());
-        const QString folder = alone.file(code);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const HostRun one = runQorx(run + QStringList{code, QStringLiteral("--out"), folder});
-        ASSERT_EQ(one.rc, 0) << one.err.toStdString();
-        const QByteArray bytes = documentIn(folder, code);
+        const QByteArray bytes = aloneAsTogether(repo, code, alone, together.path());
         const qsizetype dump2 = bytes.indexOf("<DUMP-2 ");
         ASSERT_GE(dump2, 0) << bytes.toStdString();
         EXPECT_TRUE(bytes.indexOf("\r\n<F1 TYPE = \"0\"><VALUE>", dump2) > dump2) << bytes.toStdString();
-        EXPECT_EQ(documentIn(together.path(), code), bytes);
     }
 }
 
@@ -210,11 +217,8 @@ TEST(GenerateXmlRunState, ASharedBlockIsRewrittenByEachObjectsOwnDeclarations)
                {"qury", QStringLiteral("var.x = empty()")}});
     }
     insertRows(repo.connection(), r);
-    const QStringList run{QStringLiteral("generate-xml"), QStringLiteral("--repo"), repo.connectionString(),
-                          QStringLiteral("--profile"), QStringLiteral("1"), QStringLiteral("--objects")};
     const QString log = together.file(QStringLiteral("run.log"));
-    const HostRun all = runQorx(run + QStringList{codes.join(QLatin1Char(',')), QStringLiteral("--out"),
-                                                  together.path(), QStringLiteral("--log"), log});
+    const HostRun all = generate(repo, codes, together.path(), {QStringLiteral("--log"), log});
     EXPECT_EQ(all.rc, 1) << all.err.toStdString();
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
@@ -225,14 +229,8 @@ TEST(GenerateXmlRunState, ASharedBlockIsRewrittenByEachObjectsOwnDeclarations)
         if (!c.block)
             continue;
         SCOPED_TRACE(c.code);
-        const QString code = QString::fromLatin1(c.code);
-        const QString folder = alone.file(code);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const HostRun one = runQorx(run + QStringList{code, QStringLiteral("--out"), folder});
-        ASSERT_EQ(one.rc, 0) << one.err.toStdString();
-        const QByteArray bytes = documentIn(folder, code);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(c.code), alone, together.path());
         EXPECT_TRUE(bytes.contains(QByteArray(" \r\n ") + c.block + " \r\n")) << bytes.toStdString();
-        EXPECT_EQ(documentIn(together.path(), code), bytes);
     }
 }
 
