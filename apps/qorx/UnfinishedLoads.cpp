@@ -1,7 +1,8 @@
 #include "UnfinishedLoads.h"
 
-#include "DictionaryRuns.h"
+#include "DictionaryLoader.h"
 #include "QorxError.h"
+#include "SourceDatabaseImporter.h"
 #include "db/Database.h"
 #include "db/RunLock.h"
 
@@ -18,24 +19,24 @@ QString heldBy(const db::RunHolder& h)
 QString unfinished(db::Connection& c, const QString& app)
 {
     {
-        db::RunLock load(c, dict::dictionaryRunKey(app));
+        db::RunLock load(c, dict::DictionaryLoader::runKey(app));
         if (!load.tryHoldForTransaction(db::LockMode::Shared))
             return QStringLiteral(
                        "the dictionary of application %1 is being loaded%2: generate once the load "
                        "has finished")
                 .arg(app, heldBy(load.holder()));
-        if (dict::dictionaryLeftUndone(c, app, load.leftOver()))
+        if (dict::DictionaryLoader::leftUndone(c, app, load.leftOver()))
             return QStringLiteral("a load of the dictionary of application %1 did not finish%2: run qorx "
                                   "load-dictionary --recover %1 (it brings the dictionary from before back) "
                                   "or load it again, then generate")
                 .arg(app, heldBy(load.leftOver().holder));
     }
-    db::RunLock tables(c, dict::importRunKey(app));
+    db::RunLock tables(c, dict::SourceDatabaseImporter::runKey(app));
     if (!tables.tryHoldForTransaction(db::LockMode::Shared))
         return QStringLiteral("the tables of application %1 are being imported%2: generate once the import "
                               "has finished")
             .arg(app, heldBy(tables.holder()));
-    const QStringList left = dict::importTablesLeftUndone(c, app, tables.leftOver());
+    const QStringList left = dict::SourceDatabaseImporter::tablesLeftUndone(c, app, tables.leftOver());
     if (!left.isEmpty())
         return QStringLiteral("an import of the tables %1 of application %2 did not finish%3: run qorx "
                               "import-source --recover %2 or import them again, then generate")

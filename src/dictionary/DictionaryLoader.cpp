@@ -1,5 +1,4 @@
 #include "DictionaryLoader.h"
-#include "DictionaryRuns.h"
 
 #include "Clock.h"
 #include "DateText.h"
@@ -89,13 +88,22 @@ QString DictionaryLoader::bulkFolderFor(const QString& sourceDirectory)
 
 QString DictionaryLoader::runKey(const QString& application)
 {
-    return dictionaryRunKey(application);
+    return QStringLiteral("dictionary:") + application;
 }
 
 bool DictionaryLoader::leftUndone(db::Connection& connection, const QString& application,
                                   const db::LeftRun& left)
 {
-    return dictionaryLeftUndone(connection, application, left);
+    if (left.found && left.phase != db::RunLock::Reading)
+        return true;
+    QVariantList parked;
+    QString sum;
+    for (int t = 0; t < DdTableCount; ++t) {
+        sum += (t ? QStringLiteral(" + ") : QString()) + QStringLiteral("(") + countSql(ddTableAt(t)) +
+               QStringLiteral(")");
+        parked << parkCode(application);
+    }
+    return connection.scalar(QStringLiteral("select ") + sum, parked).toLongLong() > 0;
 }
 
 bool DictionaryLoader::applicationExists()

@@ -1,5 +1,4 @@
 #include "SourceDatabaseImporter.h"
-#include "DictionaryRuns.h"
 
 #include "Clock.h"
 #include "FileSystem.h"
@@ -130,13 +129,27 @@ bool SourceDatabaseImporter::lockApplication()
 
 QString SourceDatabaseImporter::runKey(const QString& application)
 {
-    return importRunKey(application);
+    return QStringLiteral("legacy:") + application;
 }
 
 QStringList SourceDatabaseImporter::tablesLeftUndone(db::Connection& connection, const QString& application,
                                                      const db::LeftRun& left)
 {
-    return importTablesLeftUndone(connection, application, left);
+    const QString park = parkCode(application);
+    QStringList codes;
+    if (left.found && left.phase != db::RunLock::Reading) {
+        const QJsonObject o = QJsonDocument::fromJson(left.detail.toUtf8()).object();
+        for (const QJsonValue& v : o.value(QStringLiteral("codes")).toArray())
+            codes << v.toString();
+    }
+    db::Rows parked = connection.query(QStringLiteral("select flno from zqlgy140 where appl = ? union "
+                                                      "select flno from zqlgy150 where appl = ?"),
+                                       {park, park});
+    while (parked.next())
+        if (!parked.isNull(0))
+            codes << parked.value(0).toString();
+    codes.removeDuplicates();
+    return codes;
 }
 
 void SourceDatabaseImporter::undoInterruptedImport()

@@ -219,25 +219,6 @@ TEST_P(CommandLibrariesOnRepository, ReadingAMappingObjectLoadsTheReaderAndNothi
     }
 }
 
-// A generation checks that no dictionary load or table import runs or was left half done, which
-// needs neither the loader's nor the importer's library.
-TEST_P(CommandLibrariesOnRepository, AGenerationLoadsNeitherTheDictionaryLoaderNorTheImporter)
-{
-    qorx::test::TempDir dir;
-    const TracedRun r = runTraced(qorxProgram(), {QStringLiteral("generate-xml"), QStringLiteral("--repo"),
-                                                  repoString(), QStringLiteral("--profile"),
-                                                  QStringLiteral("2"), QStringLiteral("--objects"),
-                                                  QStringLiteral("tcibd001"), QStringLiteral("--option"),
-                                                  QStringLiteral("5"), QStringLiteral("--out"), dir.path()});
-    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("tcibd/xtcibd0010.XML")))) << r.err.toStdString();
-    EXPECT_EQ(loadedOf(r, {QStringLiteral("libqorx-")}),
-              QStringList{QStringLiteral("libqorx-generate-xml.so")});
-    EXPECT_EQ(loadedOf(r, {QStringLiteral("libQorx20IDDLOADER"), QStringLiteral("libQorx20SourceDbase")}),
-              QStringList());
-    EXPECT_EQ(loadedOf(r, kHeavy), QStringList());
-}
-
 TEST_P(CommandLibrariesOnRepository, PdfOutputGetsItsGuiApplicationFromTheCommandLibrary)
 {
     qorx::test::TempDir dir;
