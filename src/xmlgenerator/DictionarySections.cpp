@@ -136,11 +136,11 @@ QStringView blankTrimmed(QStringView text)
 }
 
 // The key fields pt01 ... pt24 of the index rows of one layout, their places found as they are
-// first read: an index mostly has a few, and the part after its last is read once.
+// first read: an index mostly has a few, and the column after its last key field is read once.
 class IndexParts
 {
 public:
-    // Calls `each` with every part of the row up to the first empty one, trimmed.
+    // Calls `each` with every key field of the row up to the first empty one, trimmed.
     template <typename Each> void forEach(const Record& row, Each&& each)
     {
         if (!m_layoutKnown || row.layout() != m_layout) {
@@ -409,7 +409,7 @@ bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, 
                 atDuplicates = row.indexOf(QLatin1StringView("dupl"));
                 atActive = row.indexOf(QLatin1StringView("acti"));
             }
-            // The element as indIndexElement makes it, its parts joined where they are written.
+            // The element as indIndexElement makes it, its pieces joined where they are written.
             const QString& number = row.textIn(atNumber, numberRead);
             appendAll(out, u" <IND-", number, u" NUMB = \"", number, u"\"  PART = \"");
             bool first = true;
@@ -541,7 +541,7 @@ void DictionarySections::appendSourceIndexPart(const QString& appl, const QStrin
         return;
     }
     QString children;
-    childFields(appl, pac, mod, tbl, part.toString(), children); // a failure is logged; the part goes on
+    childFields(appl, pac, mod, tbl, part.toString(), children); // a failure is logged; the index goes on
     appendAll(out, u" ", t, u".");
     qsizetype from = 0;
     for (qsizetype bar; (bar = children.indexOf(u'|', from)) >= 0; from = bar + 1)

@@ -12,10 +12,10 @@ namespace {
 
 constexpr size_t HashSeed = 14695981039346656037ull;
 
-// The hash `h` of the texts before, carried on over `part`: two texts hash as the one they join to.
-size_t hashOn(size_t h, QStringView part)
+// The hash `h` of the texts before, carried on over `text`: two texts hash as the one they join to.
+size_t hashOn(size_t h, QStringView text)
 {
-    for (const QChar c : part) {
+    for (const QChar c : text) {
         h ^= c.unicode();
         h *= 1099511628211ull;
     }
@@ -155,7 +155,7 @@ void FieldDetails::addNextJoined()
 
 size_t FieldDetails::joinedHashOf(const QString& first, QStringView second)
 {
-    // The fields of a document share their table's code: its part of the hash is made once. The
+    // The fields of a document share their table's code: its share of the hash is made once. The
     // code kept holds its characters, so that a text in their place is the same text; one that
     // holds no room of its own (a literal's or another's characters) is hashed whole.
     if (first.capacity() == 0)

@@ -68,7 +68,7 @@ private:
     qsizetype find(QStringView first, QStringView second, size_t hash) const;
     // Enters the item at m_count, its key given by `first` and `second` (hashed to `hash`).
     void enterNext(QStringView first, QStringView second, size_t hash);
-    // The hash of the key `first` and `second` join to, `first`'s part kept for the next.
+    // The hash of the key `first` and `second` join to, `first`'s hash kept for the next.
     size_t joinedHashOf(const QString& first, QStringView second);
 
     // The items at [0, m_count); those behind are places dropped, kept for their texts.
@@ -78,7 +78,7 @@ private:
     // Open addressing over the keys' hashes: each slot 0 or an item's place + 1. A document's
     // fields are added and dropped again without a node of their own each.
     std::vector<qint32> m_slots;
-    // The table code hashed last, and its part of the hash.
+    // The table code hashed last, and its hash.
     QString m_hashedFirst;
     size_t m_firstHash = 0;
 };

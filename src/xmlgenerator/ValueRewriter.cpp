@@ -151,7 +151,8 @@ bool ValueRewriter::replaceEmptyDefaultTarget(const QString& sourceAppl, const Q
         result = text;
         return true;
     }
-    // The key holds the lengths of its first three parts, so that no two keys run into each other.
+    // The key holds the lengths of the applications and the declarations, so that no two keys run
+    // into each other.
     QString& key = m_ctx.rewriteKey;
     key.resize(0);
     const QString& declared = m_ctx.varSectionText;

@@ -204,8 +204,9 @@ TEST_P(GenerateXmlWrites, ARuleThatIsXmlOnceWritten)
     const QByteArray bytes = document.readAll();
     const XmlCheckResult loaded = checkXmlDocument(bytes, "ISO-8859-1");
     EXPECT_TRUE(loaded.wellFormed) << loaded.message.toStdString();
-    if (c.holds)
+    if (c.holds) {
         EXPECT_TRUE(QString::fromLatin1(bytes).contains(QString::fromUtf16(c.holds))) << bytes.constData();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GenerateXmlWrites,
