@@ -57,7 +57,7 @@ QString escapeWithQuotes(const QString& text)
     return s;
 }
 
-char16_t* detail::grownBy(QString& out, qsizetype added)
+char16_t* detail::grownByMoving(QString& out, qsizetype added)
 {
     const qsizetype at = out.size();
     if (out.capacity() < at + added)

@@ -54,9 +54,23 @@ bool containsNoCase(const QString& text, const QString& find);
 qsizetype indexOfNoCase(const QString& text, QLatin1StringView find, qsizetype from = 0);
 
 namespace detail {
+// grownBy when `out` is shared or short of room: it is given room of its own, at least doubled.
+char16_t* grownByMoving(QString& out, qsizetype added);
 // Room for `added` more characters at the end of `out` (its size grown by them, its room at least
-// doubled when short), and where they go.
-char16_t* grownBy(QString& out, qsizetype added);
+// doubled when short), and where they go. A document is appended to hundreds of times, mostly
+// within the room it has: then its size is moved on in place, with the terminating null QString
+// keeps after its characters (its room always holds one more), rather than through the checks of
+// an out-of-line QString::resize.
+inline char16_t* grownBy(QString& out, qsizetype added)
+{
+    QString::DataPointer& d = out.data_ptr();
+    if (d.needsDetach() || d.freeSpaceAtEnd() < added)
+        return grownByMoving(out, added);
+    char16_t* to = d.data() + d.size;
+    d.size += added;
+    to[added] = u'\0';
+    return to;
+}
 
 inline qsizetype pieceSize(QStringView piece)
 {
