@@ -1,5 +1,8 @@
 #include "XmlCheck.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -58,6 +61,46 @@ __attribute__((noinline)) const Char* skipPrintable(const Char* p, const Char* e
         ++p;
     return p;
 }
+
+// A stack held in the check itself while it is short, as the elements open at once and a tag's
+// attributes nearly always are: a check of a section then asks for no memory at all.
+template <typename T, std::size_t N> class ShortStack
+{
+public:
+    ShortStack() = default;
+    ShortStack(const ShortStack&) = delete; // m_data may point into the object itself
+    ShortStack& operator=(const ShortStack&) = delete;
+
+    bool empty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
+    void clear() { m_size = 0; }
+    T& back() { return m_data[m_size - 1]; }
+    void pop_back() { --m_size; }
+    void push_back(const T& value)
+    {
+        if (m_size == m_capacity)
+            grow();
+        m_data[m_size++] = value;
+    }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+
+private:
+    void grow()
+    {
+        std::vector<T> more(m_capacity * 2);
+        std::copy(m_data, m_data + m_size, more.begin());
+        m_heap = std::move(more);
+        m_data = m_heap.data();
+        m_capacity = m_heap.size();
+    }
+
+    std::array<T, N> m_inline{};
+    T* m_data = m_inline.data();
+    std::size_t m_size = 0;
+    std::size_t m_capacity = N;
+    std::vector<T> m_heap;
+};
 
 // A check of the XML subset the generators build (elements, attributes, text, the five
 // predefined entities), which runs on every section and every document and so must cost little.
@@ -367,8 +410,8 @@ private:
 
     const Char* m_p;
     const Char* m_end;
-    std::vector<Span> m_open;
-    std::vector<Attribute> m_attributes;
+    ShortStack<Span, 32> m_open;
+    ShortStack<Attribute, 16> m_attributes;
 };
 
 } // namespace
