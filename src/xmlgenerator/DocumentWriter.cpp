@@ -18,6 +18,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qorx::xmlgen {
 
 namespace {
@@ -146,19 +150,37 @@ qsizetype firstBeyondOneByte(QStringView text)
 }
 
 // The document's bytes, one per character, into `bytes` (its room kept from document to
-// document), with `high` set to all its characters' bits: the check that the single-byte
-// document holds every character and the conversion are one pass over the text rather than two.
-void oneByteText(QStringView text, char16_t& high, QByteArray& bytes)
+// document); false when a character lies beyond a byte, and then the bytes are not to be used.
+// The check that the single-byte document holds every character and the conversion are one pass
+// over the text rather than two, thirty-two characters at a time: a document is thousands of them.
+bool oneByteText(QStringView text, QByteArray& bytes)
 {
-    bytes.resize(text.size());
+    const qsizetype n = text.size();
+    bytes.resize(n);
     const char16_t* in = text.utf16();
     char* out = bytes.data();
+    qsizetype p = 0;
     char16_t bits = 0;
-    for (qsizetype p = 0; p < text.size(); ++p) {
+#if defined(__SSE2__)
+    // Packing saturates a character beyond a byte rather than cut it to its low byte; either way
+    // such a document is refused.
+    const auto load = [in](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)); };
+    __m128i all = _mm_setzero_si128();
+    for (; n - p >= 32; p += 32) {
+        const __m128i a = load(p), b = load(p + 8), c = load(p + 16), d = load(p + 24);
+        all = _mm_or_si128(all, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), _mm_packus_epi16(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p + 16), _mm_packus_epi16(c, d));
+    }
+    const __m128i highBytes = _mm_andnot_si128(_mm_set1_epi16(0xFF), all);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(highBytes, _mm_setzero_si128())) != 0xFFFF)
+        bits = 0x100;
+#endif
+    for (; p < n; ++p) {
         bits |= in[p];
         out[p] = char(in[p]);
     }
-    high = bits;
+    return bits <= 0xFF;
 }
 
 // An include line as the INCLUDE element holds it: escaped with its quotes, without carriage
@@ -226,10 +248,8 @@ void DocumentWriter::writeDocument(const QString& folder, const QString& file, c
 {
     // The document is single-byte text: a character beyond it is refused, never written as
     // another.
-    char16_t high = 0;
     QByteArray& bytes = m_ctx.documentBytes;
-    oneByteText(text, high, bytes);
-    if (const qsizetype at = high > 0xFF ? firstBeyondOneByte(text) : -1; at >= 0)
+    if (const qsizetype at = oneByteText(text, bytes) ? -1 : firstBeyondOneByte(text); at >= 0)
         throw QorxError(err::InvalidCall, QStringLiteral("Create_XML"),
                         QStringLiteral("The character ") + codePointAt(text, at) + QStringLiteral(" in ") +
                             placeOf(text, at, m_ctx.fieldDetails.items()) + QStringLiteral(" of ") + code +
