@@ -13,13 +13,39 @@ using qorx::vb::Compare;
 namespace qorx::xmlgen {
 
 namespace {
-const char* const Keywords[] = {"SelectDo", "SelectEmpty", "SelectError", "SelectEos", "EndSelect"};
+constexpr QStringView Keywords[] = {u"SelectDo", u"SelectEmpty", u"SelectError", u"SelectEos", u"EndSelect"};
 
 int columnOf(const QString& icod)
 {
     static const QString letters = QStringLiteral("SDEOFX");
     const QString u = icod.trimmed().toUpper();
     return u.size() == 1 ? static_cast<int>(letters.indexOf(u[0])) : -1;
+}
+
+// `text` escaped twice over, as escapeText(escapeText(text)) writes it, in one pass into `out`.
+void appendEscapedTwice(QString& out, const QString& text)
+{
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        extra += in[i] == u'&' ? 8 : in[i] == u'<' || in[i] == u'>' ? 7 : 0;
+    char16_t* to = detail::grownBy(out, n + extra);
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (in[i]) {
+        case u'&':
+            detail::copyPiece(to, u"&amp;amp;");
+            break;
+        case u'<':
+            detail::copyPiece(to, u"&amp;lt;");
+            break;
+        case u'>':
+            detail::copyPiece(to, u"&amp;gt;");
+            break;
+        default:
+            *to++ = in[i];
+        }
+    }
 }
 } // namespace
 
@@ -52,7 +78,9 @@ QString MainQuerySection::mergeCondition(const QString& q, const QString& c)
 bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, const QString& targetAppl,
                              QString& out)
 {
-    return runGuarded(m_ctx, [&] {
+    // Written straight into `out`; a failure takes back what this call wrote.
+    const qsizetype start = out.size();
+    const bool ok = runGuarded(m_ctx, [&] {
         if (m_ctx.migrateWordCount == 0)
             return true;
         const qint64 n = m_ctx.migrateWordCount;
@@ -99,48 +127,51 @@ bool MainQuerySection::build(const ObjectKey& key, const QString& sourceAppl, co
             throw tooMany();
         table[r][6] = current;
 
-        QString text;
         ValueRewriter rewriter(m_ctx);
+        QString block;
         for (qint64 k = 0; k <= r; ++k) {
             const auto& row = table[k];
             const QString& code = row[6];
-            text += QLatin1Char('<') + code + QLatin1Char('>') + CrLf;
+            appendAll(out, u"<", code, u">\r\n");
             if (row[0].isEmpty()) {
-                text += QStringLiteral("</") + code + QLatin1Char('>') + CrLf;
+                appendAll(out, u"</", code, u">\r\n");
                 continue;
             }
-            // Escaped once as read and once as written, so that a parser returns it escaped once;
-            // the normaliser escapes a split's select text itself.
-            QString select = escapeText(row[0]);
             // Most runs split no source table: then no code is upper-cased to look for one.
             const QString condition =
                 m_ctx.splitConditions.isEmpty() ? QString() : m_ctx.splitConditions.value(code.toUpper());
-            if (!condition.isEmpty()) {
+            out += u"\r\n";
+            if (condition.isEmpty()) {
+                // Escaped once as read and once as written, so that a parser returns it escaped
+                // once.
+                appendEscapedTwice(out, row[0]);
+            } else {
+                // The normaliser escapes a split's select text itself.
                 QString normalised;
                 if (!runGuarded(m_ctx, [&] {
                         normalised = normaliseRuleText(row[0]);
                         return true;
                     }))
                     return false;
-                select = mergeCondition(normalised, condition);
+                out += escapeText(mergeCondition(normalised, condition));
             }
-            text += CrLf + escapeText(select);
-            QString block;
+            block.resize(0);
             for (int c = 1; c <= 5; ++c) {
-                if (!vb::Trim(row[c]).isEmpty())
-                    block += CrLf + QLatin1String(Keywords[c - 1]) + CrLf + escapeText(row[c]);
+                if (!onlyBlanks(row[c]))
+                    appendAll(block, u"\r\n", Keywords[c - 1], u"\r\n", escapeText(row[c]));
             }
-            if (vb::Trim(row[5]).isEmpty())
-                block += CrLf + QStringLiteral("EndSelect") + CrLf;
+            if (onlyBlanks(row[5]))
+                block += u"\r\nEndSelect\r\n";
             QString rewritten;
             if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, block, rewritten))
                 return false;
-            text += escapeText(rewritten) + CrLf;
-            text += QStringLiteral("</") + code + QLatin1Char('>') + CrLf;
+            appendAll(out, escapeText(rewritten), u"\r\n</", code, u">\r\n");
         }
-        out += text;
         return true;
     });
+    if (!ok)
+        out.truncate(start);
+    return ok;
 }
 
 } // namespace qorx::xmlgen

@@ -180,6 +180,18 @@ const WrittenRule kWrittenRules[] = {
      u"  #include \"a&b<c>\" \r \r~^~long var.n~^~long x~|~y~^~ ^lib\r",
      u"<INCLUDE>#include &quot;a&amp;b&lt;c&gt;&quot;\r\n^lib\r\n</INCLUDE> <VAR>long var.n\r\r\nlong x\ty\r\r\n"
      u"</VAR>"},
+    // A main query's select text escaped twice, each markup character of it.
+    {"MarkupCharactersInAMainQuery", "update zqmap130 set qury = ? where icod = 'S'",
+     u"select tsrcx010.* from tsrcx010 where a < b & c > d",
+     u"<tsrcx010>\r\n\r\nselect tsrcx010.* from tsrcx010 where a &amp;lt; b &amp;amp; c &amp;gt; d\r\nSelectDo"},
+    // A pre-condition's word that holds "migrate" in any case, set apart by tabs and line ends,
+    // asks for the main query; a text without one has none.
+    {"MigrateInCapitalsBetweenTabs", "update zqmap120 set prtx = ?", u"x = 1\r\n\tMIGRATE\ttsrcx010",
+     u"</PRE-CONDITIONS>\r\n<tsrcx010>\r\n\r\nselect"},
+    {"MigrateInsideAWord", "update zqmap120 set prtx = ?", u"x = 1\nreMigrated tsrcx010",
+     u"</PRE-CONDITIONS>\r\n<tsrcx010>\r\n\r\nselect"},
+    {"NoMigrateWord", "update zqmap120 set prtx = ?", u"x = 1\nmigr ate tsrcx010",
+     u"</PRE-CONDITIONS>\r\n<FUNCTION>"},
 };
 
 void PrintTo(const WrittenRule& c, std::ostream* os)
