@@ -210,6 +210,45 @@ void appendIncludeLine(QString& out, QStringView line)
     out += u"\r\n";
 }
 
+// Whether `word` holds "migrate" in any case, as QString::contains(..., Qt::CaseInsensitive)
+// answers: told here for an ASCII word, whose letters fold as ASCII letters do.
+bool holdsMigrate(QStringView word)
+{
+    static constexpr char16_t Migrate[] = u"migrate";
+    constexpr qsizetype m = 7;
+    if (word.size() < m)
+        return false; // case folding keeps the length of a text
+    const char16_t* w = reinterpret_cast<const char16_t*>(word.data());
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (w[i] >= 0x80)
+            return word.contains(QLatin1StringView("migrate"), Qt::CaseInsensitive);
+    for (qsizetype i = 0; i + m <= word.size(); ++i) {
+        qsizetype k = 0;
+        while (k < m && (w[i + k] | 0x20) == Migrate[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+// The words of the pre-condition, set apart by blanks, tabs and line ends, that hold "migrate":
+// one a source table of the main query.
+qint64 migrateWords(QStringView text)
+{
+    qint64 count = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const char16_t c = i < text.size() ? text[i].unicode() : u' ';
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+            continue;
+        if (holdsMigrate(text.sliced(from, i - from)))
+            ++count;
+        from = i + 1;
+    }
+    return count;
+}
+
 } // namespace
 
 QString DocumentWriter::folderFor(const QString& xmlPath, const QString& pac, const QString& mod)
@@ -518,15 +557,8 @@ bool DocumentWriter::preconditionSection(const QString& sourceAppl, const QStrin
         if (!ValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, precondition, rewritten))
             return false;
         const QString escaped = escapeText(rewritten);
-        out += QStringLiteral("<PRE-CONDITIONS>") + CrLf + escaped + CrLf + QStringLiteral("</PRE-CONDITIONS>") + CrLf;
-        QString words = escaped;
-        words.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-        words.replace(Tab, QLatin1Char(' '));
-        qint64 count = 0;
-        for (const QString& w : words.split(QLatin1Char(' ')))
-            if (containsNoCase(w, QStringLiteral("migrate")))
-                ++count;
-        m_ctx.migrateWordCount = count;
+        appendAll(out, u"<PRE-CONDITIONS>\r\n", escaped, u"\r\n</PRE-CONDITIONS>\r\n");
+        m_ctx.migrateWordCount = migrateWords(escaped);
         return true;
     });
 }
