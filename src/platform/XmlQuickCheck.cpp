@@ -95,7 +95,7 @@ private:
         m_capacity = m_heap.size();
     }
 
-    std::array<T, N> m_inline{};
+    std::array<T, N> m_inline; // left unset: only what was pushed is read
     T* m_data = m_inline.data();
     std::size_t m_size = 0;
     std::size_t m_capacity = N;
