@@ -270,8 +270,9 @@ QString DocumentWriter::fileIn(const QString& folder, const QString& pac, const 
 
 QString DocumentWriter::rootStart(const QString& code, const QString& type, const QString& targetTables)
 {
-    return QLatin1Char('<') + code.toUpper() + QStringLiteral(" TYPE =\"") + type +
-           QStringLiteral("\" TARGETTABLES = \"") + targetTables + QStringLiteral("\">") + CrLf;
+    QString s;
+    appendAll(s, u"<", upperCase(code), u" TYPE =\"", type, u"\" TARGETTABLES = \"", targetTables, u"\">\r\n");
+    return s;
 }
 
 QString DocumentWriter::codePointAt(QStringView text, qsizetype at)
@@ -354,7 +355,7 @@ bool DocumentWriter::createXml(const ObjectKey& key, const QString& sourceAppl, 
         // The largest section: scanned only when one of its pieces leaves it in doubt.
         if (!dump.surelyWellFormed())
             requireFits(section(from), "AllDumps", "dump section", code);
-        doc += QStringLiteral("</") + code.toUpper() + QLatin1Char('>');
+        appendAll(doc, u"</", upperCase(code), u">");
         m_ctx.lastDocumentSize = doc.size();
         writeDocument(folder, fileIn(folder, key.pac, key.mod, key.tbl), code, doc);
         return true;
@@ -573,7 +574,7 @@ bool DocumentWriter::functionSection(const ObjectKey& key, const QString& source
         QString rewritten;
         if (!ValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, text(*row, "func"), rewritten))
             return false;
-        out += QStringLiteral("<FUNCTION>") + CrLf + escapeText(rewritten) + CrLf + QStringLiteral("</FUNCTION>") + CrLf;
+        appendAll(out, u"<FUNCTION>\r\n", escapeText(rewritten), u"\r\n</FUNCTION>\r\n");
         return true;
     });
 }
