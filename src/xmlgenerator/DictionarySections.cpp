@@ -297,12 +297,15 @@ bool DictionarySections::targetFields(const QString& appl, const QString& pac, c
         // Read in place: the row outlives this field's element and details. Only a value that is
         // no text is read into one of these, kept from field to field.
         FieldTexts scratch;
+        if (m_ctx.targetFieldElements.size() < rows.size())
+            m_ctx.targetFieldElements.resize(rows.size());
+        size_t place = 0;
         for (const Record& row : rows) {
             if (!layout || row.layout() != layout) {
                 layout = row.layout();
                 at = columnsOf(row);
             }
-            if (!targetField(appl, table, row, at, kept, scratch, out))
+            if (!targetField(appl, table, row, at, kept, scratch, m_ctx.targetFieldElements[place++], out))
                 return false;
         }
         out += u"</TFLD>";
@@ -328,7 +331,8 @@ DictionarySections::Columns DictionarySections::columnsOf(const Record& row)
 }
 
 bool DictionarySections::targetField(const QString& appl, const TableParts& table, const Record& row,
-                                     const Columns& at, RecentDomains& kept, FieldTexts& scratch, QString& out)
+                                     const Columns& at, RecentDomains& kept, FieldTexts& scratch,
+                                     GeneratorContext::TargetFieldElement& element, QString& out)
 {
     static const QString noChildren;
     const QString& name = row.textIn(at.name, scratch.name);
@@ -346,11 +350,26 @@ bool DictionarySections::targetField(const QString& appl, const TableParts& tabl
         return false;
     const DomainDetails& domain = recent ? *recent->details : noDomain();
     const QString& upperChildren = upperCased(*children, scratch.upperChildren);
-    const bool sure = domain.plainValues && (recent ? recent->plainCode : surelyPlainXmlValue(domainCode)) &&
-                      surelyPlainValue(comb) && surelyPlainValue(upperChildren);
-    const bool nameSure =
-        appendFieldElement(out, name, domainCode, comb, upperChildren, domain.fieldAttributes, scratch.upperName);
-    m_fieldsSure = m_fieldsSure && sure && nameSure;
+    // The element depends on these texts alone: the one this place kept serves while they are
+    // the same.
+    if (!element.made || !sameText(element.name, name) || !sameText(element.domain, domainCode) ||
+        !sameText(element.comb, comb) || !sameText(element.children, upperChildren) ||
+        !sameText(element.domainAttributes, domain.fieldAttributes)) {
+        element.made = false;
+        element.element.resize(0);
+        const bool nameSure = appendFieldElement(element.element, name, domainCode, comb, upperChildren,
+                                                 domain.fieldAttributes, scratch.upperName);
+        element.sure = nameSure && (recent ? recent->plainCode : surelyPlainXmlValue(domainCode)) &&
+                       surelyPlainValue(comb) && surelyPlainValue(upperChildren);
+        shareText(element.name, name);
+        shareText(element.domain, domainCode);
+        shareText(element.comb, comb);
+        shareText(element.children, upperChildren);
+        shareText(element.domainAttributes, domain.fieldAttributes);
+        element.made = true;
+    }
+    appendAll(out, element.element);
+    m_fieldsSure = m_fieldsSure && domain.plainValues && element.sure;
     if (!flagIs(comb, QLatin1StringView("N")))
         return true;
     runGuarded(m_ctx, [&] {

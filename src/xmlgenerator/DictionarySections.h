@@ -94,9 +94,11 @@ private:
     {
         QString name, comb, domain, initial, mandatory, children, upperName, upperChildren;
     };
-    // The element and details of one target field (targetFields), the domains found last in `kept`.
+    // The element and details of one target field (targetFields), the domains found last in `kept`,
+    // the element kept at the field's place in `element`.
     bool targetField(const QString& appl, const TableParts& table, const Record& row, const Columns& at,
-                     RecentDomains& kept, FieldTexts& scratch, QString& out);
+                     RecentDomains& kept, FieldTexts& scratch, GeneratorContext::TargetFieldElement& element,
+                     QString& out);
     void storeTargetField(const QString& code, const Record& row, const Columns& at, const QString& name,
                           const QString& domainCode, RecentDomain* recent, const DomainDetails& domain,
                           FieldTexts& scratch);

@@ -93,6 +93,18 @@ struct GeneratorContext
         bool noRuleMade = false;
     };
     std::vector<DumpElementName> dumpElementNames;
+    // The TFLD element of each target field by its place in its table, with the texts it was made
+    // from and whether its name, domain code, flag and children surely keep it well-formed: kept
+    // from document to document, so that a place whose field has the texts the one before had
+    // (the tables of a run mostly share their fields' names and domains) appends it as it is.
+    struct TargetFieldElement
+    {
+        QString name, domain, comb, children, domainAttributes;
+        QString element;
+        bool sure = false;
+        bool made = false;
+    };
+    std::vector<TargetFieldElement> targetFieldElements;
     // The rules of the dump section being built, in places kept from document to document (their
     // texts written over as FieldDetails' items are).
     std::vector<CDumpInfo> dumpRules;

@@ -144,6 +144,55 @@ TEST(GenerateXmlRunState, EachFieldsElementHasItsOwnName)
     }
 }
 
+// Objects of one run whose second field, of one name and domain in one place, is combined of
+// other fields or not, of other children: each field's element has its own field's flag and
+// children.
+TEST(GenerateXmlRunState, EachFieldsElementHasItsOwnFlagAndChildren)
+{
+    struct Case
+    {
+        const char* code;
+        const char* children; // "|"-separated, of a combined field; empty for a plain one
+        const char* element;  // the flag and children the field's element has
+    };
+    const Case cases[] = {
+        {"tdchd001", "", "COMB = \"N\" CHLD = \"\""},       {"tdchd002", "a|b", "COMB = \"Y\" CHLD = \"A|B\""},
+        {"tdchd003", "a|b", "COMB = \"Y\" CHLD = \"A|B\""}, {"tdchd004", "c", "COMB = \"Y\" CHLD = \"C\""},
+        {"tdchd005", "", "COMB = \"N\" CHLD = \"\""},
+    };
+    qorx::test::TestRepository repo;
+    qorx::test::TempDir together, alone;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const Case& c : cases) {
+        const QString code = QString::fromLatin1(c.code);
+        codes << code;
+        addObject(r, code, {{0, "a"}, {1, ""}, {2, "7"}});
+        const QStringList children = QString::fromLatin1(c.children).split(u'|', Qt::SkipEmptyParts);
+        if (children.isEmpty())
+            continue;
+        std::vector<xmlgen::Record>& fields = r.rows(QStringLiteral("zqddi150"));
+        fields[fields.size() - 2][QStringLiteral("comb")] = QStringLiteral("Y");
+        for (qsizetype i = 0; i < children.size(); ++i)
+            r.add(QStringLiteral("zqddi160"), {{"appl", QStringLiteral("tapp")}, {"cpac", code.mid(0, 2)},
+                                               {"cmod", code.mid(2, 3)}, {"flno", code.mid(5, 3)},
+                                               {"fdnm", QStringLiteral("f1")}, {"sern", int(i + 1)},
+                                               {"chld", children[i]}});
+    }
+    // A combined field has no rule of its own.
+    std::erase_if(r.rows(QStringLiteral("zqmap140")),
+                  [](const xmlgen::Record& rule) { return rule.text(QLatin1StringView("fdnm")) == u"f1"; });
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(c.code), alone, together.path());
+        EXPECT_TRUE(bytes.contains(QByteArray(" <F1 DOMA = \"tddm1\" ") + c.element)) << bytes.toStdString();
+    }
+}
+
 // Objects of one run whose last fields, without a rule in dump 2, stand in the same place under
 // the same name with other initial values (those of other domains) or another mandatory time
 // stamp: each element has its own field's value.
