@@ -446,11 +446,36 @@ bool DocumentWriter::tableInfo(const QString& targetAppl, const QString& pac, co
 
 bool DocumentWriter::sourceInfo(const QString& sourceAppl, const QString& sourceTables, QString& out)
 {
+    // Within a run the text is kept by its application and list, whose lengths lead the key so
+    // that no two keys run into each other.
+    QString& key = m_ctx.sourceInfoKey;
+    key.resize(0);
+    if (m_ctx.runKeepsSourceDomains) {
+        const char16_t sizes[2] = {char16_t(sourceAppl.size()), char16_t(sourceAppl.size() >> 16)};
+        appendAll(key, QStringView(sizes, 2), sourceAppl, sourceTables);
+        if (const auto known = m_ctx.sourceInfos.find(QStringView(key)); known != m_ctx.sourceInfos.end()) {
+            out += known->second;
+            return true;
+        }
+    }
+    const qsizetype from = out.size();
+    const qint64 errorsBefore = m_ctx.errorsLogged;
     DictionarySections dictionary(m_ctx);
     dictionary.appendSourceFields(sourceAppl, sourceTables, out);
     if (!dictionary.sourceIndexes(sourceAppl, sourceTables, out))
         return false;
     appendAll(out, u"<SOURCETABLES>", sourceTables, u"</SOURCETABLES>");
+    // A section that logged an error (a combined key field without children, say) is made again
+    // where it recurs, so that each document reports it.
+    if (m_ctx.runKeepsSourceDomains && m_ctx.errorsLogged == errorsBefore) {
+        if (m_ctx.sourceInfosSize > GeneratorContext::RewritesKept) {
+            m_ctx.sourceInfos.clear();
+            m_ctx.sourceInfosSize = 0;
+        }
+        const QStringView made = QStringView(out).sliced(from);
+        m_ctx.sourceInfosSize += key.size() + made.size();
+        m_ctx.sourceInfos.emplace(key, made.toString());
+    }
     return true;
 }
 

@@ -19,6 +19,8 @@ void GeneratorContext::forgetRunAnswers()
     sourceDomains.clear();
     rewrites.clear();
     rewrittenSize = 0;
+    sourceInfos.clear();
+    sourceInfosSize = 0;
 }
 
 void GeneratorContext::logLine(const QString& line)

@@ -132,6 +132,13 @@ struct GeneratorContext
     QString rewriteKey;
     static constexpr qsizetype RewritesKept = 4 << 20;
     bool runKeepsSourceDomains = false;
+    // The source tables' fields and indexes of the INFO section as each pair of an application
+    // and a source-table list gave them, kept as the rewrites are (within a run, only for a
+    // section that logged nothing, dropped whole past `RewritesKept` characters): a run's objects
+    // mostly read the same few source tables, and their rows do not change within a run.
+    std::unordered_map<QString, QString, TextHash, std::equal_to<>> sourceInfos;
+    qsizetype sourceInfosSize = 0;
+    QString sourceInfoKey;
     // Split declarations text and split conditions by upper-case source table code.
     QString splitDeclarations;
     QHash<QString, QString> splitConditions;

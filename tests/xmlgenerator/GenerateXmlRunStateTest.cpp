@@ -283,4 +283,66 @@ TEST(GenerateXmlRunState, ASharedBlockIsRewrittenByEachObjectsOwnDeclarations)
     }
 }
 
+// Objects of one run that read the same source tables, others, or more, and objects whose source
+// index has a combined key field without children: each document has the fields and indexes of
+// its own source tables, and each object that meets the missing children logs them.
+TEST(GenerateXmlRunState, EachDocumentHasItsOwnSourceTablesAndReportsTheirFailures)
+{
+    struct Case
+    {
+        const char* code;
+        const char* sourceTables;
+        const char* sourceFields; // in the document, or null when the object logs an error
+    };
+    const Case cases[] = {
+        {"tdsrc001", "tsrcx010", "<SRCFIELD>tsrcx010.cuno , tsrcx010.stat , tsrcx010.amt , </SRCFIELD>"},
+        {"tdsrc002", "tsrcx020", "<SRCFIELD>tsrcx020.code , </SRCFIELD>"},
+        {"tdsrc003", "tsrcx010,tsrcx020",
+         "<SRCFIELD>tsrcx010.cuno , tsrcx010.stat , tsrcx010.amt , tsrcx020.code , </SRCFIELD>"},
+        {"tdsrc004", "tsrcx010", "<SRCFIELD>tsrcx010.cuno , tsrcx010.stat , tsrcx010.amt , </SRCFIELD>"},
+        {"tdsrc005", "tsrcx030", nullptr},
+        {"tdsrc006", "tsrcx030", nullptr},
+    };
+    qorx::test::TestRepository repo;
+    qorx::test::TempDir together, alone;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    // tsrcx020 with one field and index; tsrcx030 keyed by a combined field with no children.
+    const char* const sourceFields[][3] = {{"020", "code", "N"}, {"030", "ckey", "Y"}};
+    for (const auto& f : sourceFields) {
+        r.add(QStringLiteral("zqddi150"),
+              {{"appl", QStringLiteral("sapp")}, {"cpac", QStringLiteral("ts")}, {"cmod", QStringLiteral("rcx")},
+               {"flno", QString::fromLatin1(f[0])}, {"fdnm", QString::fromLatin1(f[1])}, {"fdno", 1},
+               {"comb", QString::fromLatin1(f[2])}, {"cdom", QStringLiteral("tscuno")}, {"dept", 0},
+               {"mand", QStringLiteral("N")}, {"iniv", QString()}});
+        r.add(QStringLiteral("zqddi200"),
+              {{"appl", QStringLiteral("sapp")}, {"cpac", QStringLiteral("ts")}, {"cmod", QStringLiteral("rcx")},
+               {"flno", QString::fromLatin1(f[0])}, {"indn", 1}, {"acti", QStringLiteral("Y")},
+               {"dupl", QStringLiteral("N")}, {"pt01", QString::fromLatin1(f[1])}});
+    }
+    QStringList codes;
+    for (const Case& c : cases) {
+        codes << QString::fromLatin1(c.code);
+        addObject(r, codes.back(), {{0, "a"}, {1, ""}});
+        r.rows(QStringLiteral("zqmap120")).back()[QStringLiteral("stbl")] = QString::fromLatin1(c.sourceTables);
+    }
+    insertRows(repo.connection(), r);
+    const QString log = together.file(QStringLiteral("run.log"));
+    const HostRun all = generate(repo, codes, together.path(), {QStringLiteral("--log"), log});
+    EXPECT_EQ(all.rc, 1) << all.err.toStdString();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QByteArray logText = logFile.readAll();
+    EXPECT_EQ(logText.count("No Child Field information for the field tsrcx030.ckey"), 2) << logText.constData();
+    for (const Case& c : cases) {
+        if (!c.sourceFields)
+            continue;
+        SCOPED_TRACE(c.code);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(c.code), alone, together.path());
+        EXPECT_TRUE(bytes.contains(c.sourceFields)) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains(QByteArray("<SOURCETABLES>") + c.sourceTables + "</SOURCETABLES>"))
+            << bytes.toStdString();
+    }
+}
+
 } // namespace
