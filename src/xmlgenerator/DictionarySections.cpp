@@ -81,6 +81,16 @@ constexpr auto PlainNameCharacters = [] {
     return classes;
 }();
 
+// Whether every character of the text surely stands in an XML name after its start (an index
+// number, which follows "IND-" in its element's name).
+bool plainNameCharacters(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 || !(PlainNameCharacters[c.unicode()] & 2))
+            return false;
+    return true;
+}
+
 // surelyPlainXmlValue, told at once for the values most fields have: none (no children) or a
 // letter or digit (a flag).
 bool surelyPlainValue(const QString& value)
@@ -421,6 +431,7 @@ bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, 
         qsizetype atNumber = -1, atDuplicates = -1, atActive = -1;
         QString numberRead, duplicatesRead, activeRead;
         IndexParts parts;
+        m_indexesSure = true;
         for (const Record& row : rows) {
             if (row.layout() != layout || !layout) {
                 layout = row.layout();
@@ -432,20 +443,27 @@ bool DictionarySections::targetIndexes(const QString& appl, const QString& pac, 
             const QString& number = row.textIn(atNumber, numberRead);
             appendAll(out, u" <IND-", number, u" NUMB = \"", number, u"\"  PART = \"");
             bool first = true;
+            bool sure = plainNameCharacters(number);
             parts.forEach(row, [&](QStringView part) {
                 if (!first)
                     out += u'|';
                 first = false;
                 out += part;
+                sure = sure && surelyPlainXmlValue(part);
             });
-            appendAll(out, u"\" DUPL = \"", row.textIn(atDuplicates, duplicatesRead), u"\" ACTI = \"",
-                      row.textIn(atActive, activeRead), u"\"  >  </IND-", number, u" > \r\n");
+            const QString& duplicates = row.textIn(atDuplicates, duplicatesRead);
+            const QString& active = row.textIn(atActive, activeRead);
+            appendAll(out, u"\" DUPL = \"", duplicates, u"\" ACTI = \"", active, u"\"  >  </IND-", number,
+                      u" > \r\n");
+            m_indexesSure = m_indexesSure && sure && surelyPlainValue(duplicates) && surelyPlainValue(active);
         }
         out += u"</IND>";
         return true;
     });
-    if (!ok)
+    if (!ok) {
         out.truncate(start);
+        m_indexesSure = false;
+    }
     return ok;
 }
 

@@ -66,6 +66,9 @@ public:
     // well-formed (the elements' frame is).
     bool fieldsSurelyWellFormed() const { return m_fieldsSure; }
     bool targetIndexes(const QString& appl, const QString& pac, const QString& mod, const QString& tbl, QString& out);
+    // Whether every number and value the last targetIndexes put into its elements surely keeps
+    // them well-formed.
+    bool indexesSurelyWellFormed() const { return m_indexesSure; }
     // No handler of its own: failures reach the caller as QorxError.
     QString sourceFields(const QString& appl, const QString& sourceTables);
     // The same appended to `out` (left as it was on a failure).
@@ -133,6 +136,7 @@ private:
     bool m_sourceCodesMade = false;
     QString m_adjusted;   // the adjusted initial value of a field without a domain
     bool m_fieldsSure = false;
+    bool m_indexesSure = false;
 };
 
 // A field element of the TFLD section (its line end included); the same layout in the documents of

@@ -429,6 +429,7 @@ bool DocumentWriter::tableInfo(const QString& targetAppl, const QString& pac, co
     DictionarySections dictionary(m_ctx);
     m_fieldsFrom = out.size();
     m_fieldsSure = false;
+    m_tableSure = false;
     if (!dictionary.targetFields(targetAppl, pac, mod, tbl, out)) {
         out.truncate(start);
         return false;
@@ -440,6 +441,8 @@ bool DocumentWriter::tableInfo(const QString& targetAppl, const QString& pac, co
         m_fieldsSure = false;
         return false;
     }
+    m_tableSure =
+        m_fieldsSure && dictionary.indexesSurelyWellFormed() && surelyXmlName(upper) && onlyBlanks(indent);
     appendAll(out, indent, u"</", upper, u">\r\n");
     return true;
 }
@@ -454,10 +457,12 @@ bool DocumentWriter::sourceInfo(const QString& sourceAppl, const QString& source
         const char16_t sizes[2] = {char16_t(sourceAppl.size()), char16_t(sourceAppl.size() >> 16)};
         appendAll(key, QStringView(sizes, 2), sourceAppl, sourceTables);
         if (const auto known = m_ctx.sourceInfos.find(QStringView(key)); known != m_ctx.sourceInfos.end()) {
-            out += known->second;
+            out += known->second.text;
+            m_sourceSure = known->second.sure;
             return true;
         }
     }
+    m_sourceSure = false;
     const qsizetype from = out.size();
     const qint64 errorsBefore = m_ctx.errorsLogged;
     DictionarySections dictionary(m_ctx);
@@ -465,6 +470,8 @@ bool DocumentWriter::sourceInfo(const QString& sourceAppl, const QString& source
     if (!dictionary.sourceIndexes(sourceAppl, sourceTables, out))
         return false;
     appendAll(out, u"<SOURCETABLES>", sourceTables, u"</SOURCETABLES>");
+    const QStringView made = QStringView(out).sliced(from);
+    m_sourceSure = surelyWellFormedXmlContent(made);
     // A section that logged an error (a combined key field without children, say) is made again
     // where it recurs, so that each document reports it.
     if (m_ctx.runKeepsSourceDomains && m_ctx.errorsLogged == errorsBefore) {
@@ -472,9 +479,8 @@ bool DocumentWriter::sourceInfo(const QString& sourceAppl, const QString& source
             m_ctx.sourceInfos.clear();
             m_ctx.sourceInfosSize = 0;
         }
-        const QStringView made = QStringView(out).sliced(from);
         m_ctx.sourceInfosSize += key.size() + made.size();
-        m_ctx.sourceInfos.emplace(key, made.toString());
+        m_ctx.sourceInfos.emplace(key, GeneratorContext::KeptSourceInfo{made.toString(), m_sourceSure});
     }
     return true;
 }
@@ -487,9 +493,23 @@ bool DocumentWriter::infoSection(const ObjectKey& key, const QString& sourceAppl
     const bool ok = runGuarded(m_ctx, [&] {
         out += u" <INFO>\r\n";
         static const QString indent = QStringLiteral(" ");
-        if (!tableInfo(targetAppl, key.pac, key.mod, key.tbl, indent, out) ||
-            !varSection(key, targetAppl, key.code(), out) || !sourceInfo(sourceAppl, sourceTables, out))
+        const qsizetype tableFrom = out.size();
+        if (!tableInfo(targetAppl, key.pac, key.mod, key.tbl, indent, out))
             return false;
+        const qsizetype varFrom = out.size();
+        if (!varSection(key, targetAppl, key.code(), out))
+            return false;
+        const qsizetype sourceFrom = out.size();
+        if (!sourceInfo(sourceAppl, sourceTables, out))
+            return false;
+        // Each element of the section surely well-formed content, it is left out of the document's
+        // scan whole rather than its target fields' element alone. The variables are as the
+        // header has them: looked through here.
+        if (m_tableSure && m_sourceSure &&
+            surelyWellFormedXmlContent(QStringView(out).sliced(varFrom, sourceFrom - varFrom))) {
+            m_fieldsFrom = tableFrom;
+            m_fieldsTo = out.size();
+        }
         out += u" </INFO>\r\n";
         return true;
     });

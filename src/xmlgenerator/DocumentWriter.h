@@ -50,9 +50,14 @@ private:
 
     GeneratorContext& m_ctx;
     // Where the last tableInfo put its target fields' element, and whether every piece of it was
-    // sure to keep it well-formed.
+    // sure to keep it well-formed; when the whole of the last INFO section's elements are sure
+    // (infoSection), where they stand instead.
     qsizetype m_fieldsFrom = 0, m_fieldsTo = 0;
     bool m_fieldsSure = false;
+    // Whether the last tableInfo's element as a whole, and the last sourceInfo's elements, are
+    // surely well-formed content.
+    bool m_tableSure = false;
+    bool m_sourceSure = false;
 };
 
 } // namespace qorx::xmlgen

@@ -135,8 +135,14 @@ struct GeneratorContext
     // The source tables' fields and indexes of the INFO section as each pair of an application
     // and a source-table list gave them, kept as the rewrites are (within a run, only for a
     // section that logged nothing, dropped whole past `RewritesKept` characters): a run's objects
-    // mostly read the same few source tables, and their rows do not change within a run.
-    std::unordered_map<QString, QString, TextHash, std::equal_to<>> sourceInfos;
+    // mostly read the same few source tables, and their rows do not change within a run. With each
+    // text, whether it is surely well-formed content.
+    struct KeptSourceInfo
+    {
+        QString text;
+        bool sure = false;
+    };
+    std::unordered_map<QString, KeptSourceInfo, TextHash, std::equal_to<>> sourceInfos;
     qsizetype sourceInfosSize = 0;
     QString sourceInfoKey;
     // Split declarations text and split conditions by upper-case source table code.

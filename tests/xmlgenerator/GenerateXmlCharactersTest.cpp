@@ -80,6 +80,14 @@ const RefusedText kRefusedTexts[] = {
      "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
     {"DigitFirstInAFieldName", "update zqddi150 set fdnm = ? where appl = 'tapp' and fdnm = 'stat'", u"1stat",
      "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
+    // An index's key fields and flags go into its element's attributes as they stand.
+    {"LessThanInAnIndexKeyField", "update zqddi200 set pt01 = ? where appl = 'tapp'", u"cu<no",
+     "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
+    {"QuoteInAnIndexFlag", "update zqddi200 set dupl = ? where appl = 'tapp'", u"N\"",
+     "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
+    // A source field's name is listed as it stands.
+    {"LessThanInASourceFieldName", "update zqddi150 set fdnm = ? where appl = 'sapp' and fdnm = 'stat'",
+     u"st<t", "The INFO section of tdcus001 is not well-formed XML; the document was not written"},
 };
 
 void PrintTo(const RefusedText& c, std::ostream* os)
