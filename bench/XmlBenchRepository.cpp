@@ -10,7 +10,28 @@ QString xmlBenchCode(int i)
            QString::number(i % 1000).rightJustified(3, QLatin1Char('0'));
 }
 
-void generateXmlBenchRepository(db::Connection& c, int objects, int fields)
+const char* layoutsName(Layouts layouts)
+{
+    return layouts == Layouts::Same ? "same" : "varied";
+}
+
+namespace {
+
+// The name of the `f`-th field of the `o`-th object: "f000", "f001", ... in every object, or with
+// two letters of the object's own in front ("abf000"), which repeat only after 676 objects.
+QString fieldName(Layouts layouts, int o, int f)
+{
+    const QString number = QStringLiteral("%1").arg(f, 3, 10, QLatin1Char('0'));
+    if (layouts == Layouts::Same)
+        return QLatin1Char('f') + number;
+    const int n = o % 676;
+    const char letters[] = {char('a' + n / 26), char('a' + n % 26), 'f'};
+    return QLatin1StringView(letters, 3) + number;
+}
+
+} // namespace
+
+void generateXmlBenchRepository(db::Connection& c, int objects, int fields, Layouts layouts)
 {
     db::Transaction t(c);
     c.exec(QStringLiteral("insert into zqmap100 (mprf, sapp, tapp, vers, rele, cust, verf, relf, cusf, scme, deph) "
@@ -46,8 +67,10 @@ void generateXmlBenchRepository(db::Connection& c, int objects, int fields)
         const QVariantList k = {1, QStringLiteral("B61U"), QStringLiteral("a7"), QStringLiteral("bnch"), t.left(2), t.mid(2, 3),
                                 t.mid(5, 3)};
         tables.add({QStringLiteral("TGT"), t.left(2), t.mid(2, 3), t.mid(5, 3)});
+        // What shifts from object to object where the layouts vary.
+        const int shift = layouts == Layouts::Same ? 0 : o;
         indexes.add({QStringLiteral("TGT"), t.left(2), t.mid(2, 3), t.mid(5, 3), 1, QStringLiteral("Y"),
-                     QStringLiteral("N"), QStringLiteral("f000")});
+                     QStringLiteral("N"), fieldName(layouts, o, 0)});
         headers.add(k + QVariantList{QStringLiteral("migrate srsrc001"), QStringLiteral("V"),
                                      QStringLiteral("long var.n~^~#include \"bench\""), QStringLiteral("srsrc001"), 0});
         parts.add(k + QVariantList{QStringLiteral("sr"), QStringLiteral("src"), QStringLiteral("001"), QStringLiteral("S"),
@@ -56,10 +79,11 @@ void generateXmlBenchRepository(db::Connection& c, int objects, int fields)
                                    QStringLiteral("var.n = empty()")});
         functions.add(k + QVariantList{QStringLiteral("function extern long f()\r\n{\r\n  return(target(tcd3.open))\r\n}")});
         for (int f = 0; f < fields; ++f) {
-            const QString field = QStringLiteral("f%1").arg(f, 3, 10, QLatin1Char('0'));
+            const QString field = fieldName(layouts, o, f);
+            const int at = f + shift;
             dictionary.add({QStringLiteral("TGT"), t.left(2), t.mid(2, 3), t.mid(5, 3), field, f + 1, QStringLiteral("N"),
-                            QStringLiteral("tcd%1").arg(f % 4), 0, QStringLiteral("N"), QStringLiteral("1")});
-            rules.add(k + QVariantList{1 + f % 2, field, QStringLiteral("srsrc001.s%1").arg(f % 10), 0, QStringLiteral("A")});
+                            QStringLiteral("tcd%1").arg(at % 4), 0, QStringLiteral("N"), QStringLiteral("1")});
+            rules.add(k + QVariantList{1 + at % 2, field, QStringLiteral("srsrc001.s%1").arg(at % 10), 0, QStringLiteral("A")});
         }
     }
     tables.flush();

@@ -24,14 +24,18 @@
 // On SQLite and, when QORX_TEST_PG (or QORX_BENCH_PG) names a server, on PostgreSQL; the
 // server's own processor time counts on neither side.
 //
-//   bench_xmlgenerator [--fields N] [--turns N] [OBJECTS ...]   (default 4,000 and 8,000 objects
-//                                                                of 40 fields, 5 turns)
-//   bench_xmlgenerator --one ENGINE OBJECTS FIELDS TURNS
-//   bench_xmlgenerator --keep ENGINE OBJECTS FIELDS FOLDER
+//   bench_xmlgenerator [--fields N] [--turns N] [--layouts same|varied|both] [OBJECTS ...]
+//       (default 4,000 and 8,000 objects of 40 fields, 5 turns, both layouts)
+//   bench_xmlgenerator --one ENGINE OBJECTS FIELDS TURNS LAYOUTS
+//   bench_xmlgenerator --keep ENGINE OBJECTS FIELDS FOLDER [LAYOUTS]
+// The objects' layouts are the same in every object, or varied as a real profile's tables are
+// (XmlBenchRepository.h): what the generator keeps from one object to the next pays only where
+// the next has the same layout, so each figure is given for both.
 // --keep builds the repository once and leaves it for a profiler or a comparison of two builds'
-// documents: on SQLite FOLDER/repo.db, on PostgreSQL the database qorx_xmlbench_OBJECTS on the
-// QORX_TEST_PG server (made again if there). It prints the repository's connection string without
-// the password; the generate-xml command line is the one commandRun gives.
+// documents: on SQLite FOLDER/repo.db, on PostgreSQL the database qorx_xmlbench_OBJECTS (with
+// "_varied" after it for varied layouts) on the QORX_TEST_PG server (made again if there). It
+// prints the repository's connection string without the password; the generate-xml command line
+// is the one commandRun gives.
 
 #include "ChildRun.h"
 #include "ClsXMLGenerator.h"
@@ -55,6 +59,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <vector>
 
 using namespace qorx;
@@ -276,10 +281,10 @@ bench::ChildRun commandRun(const QString& connectionString, const QString& folde
 // One size in this process: turns of the command and the two floors taking turns, the median of
 // each. Each floor keeps its session from turn to turn, as the command's gateway keeps its own for
 // the run: a new PostgreSQL session reads its first rows several times slower than a warm one.
-Result runOne(db::Engine engine, int objects, int fields, int turns)
+Result runOne(db::Engine engine, int objects, int fields, int turns, bench::Layouts layouts)
 {
     test::TestRepository repo(engine);
-    bench::generateXmlBenchRepository(repo.connection(), objects, fields);
+    bench::generateXmlBenchRepository(repo.connection(), objects, fields, layouts);
     Result result;
     {
         QTemporaryDir counted;
@@ -341,7 +346,7 @@ Result runOne(db::Engine engine, int objects, int fields, int turns)
     return result;
 }
 
-void runEngine(const char* name, const std::vector<int>& sizes, int fields, int turns)
+void runEngine(const char* name, const std::vector<int>& sizes, int fields, int turns, bench::Layouts layouts)
 {
     std::vector<Result> results;
     for (const int objects : sizes) {
@@ -349,7 +354,7 @@ void runEngine(const char* name, const std::vector<int>& sizes, int fields, int 
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--one"), QLatin1String(name), QString::number(objects), QString::number(fields),
-                     QString::number(turns)});
+                     QString::number(turns), QLatin1String(bench::layoutsName(layouts))});
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
             throw std::runtime_error(std::string(name) + ": the run of " + std::to_string(objects) + " objects failed");
         const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
@@ -358,8 +363,8 @@ void runEngine(const char* name, const std::vector<int>& sizes, int fields, int 
                                  v.value(6).toDouble(), v.value(7).toLong(), v.value(8).toDouble(),
                                  v.value(9).toDouble(), v.value(10).toDouble(), v.value(11).toDouble()});
         const Result& r = results.back();
-        std::printf("%-10s generate-xml %5d objects x %d fields, medians of %d turns:\n", name, objects, fields,
-                    turns);
+        std::printf("%-10s generate-xml %5d objects x %d fields, %s layouts, medians of %d turns:\n", name, objects,
+                    fields, bench::layoutsName(layouts), turns);
         std::printf("%-10s   processor %6.2f s; pass-through floor %6.2f s, ratio %5.2f (target <= 1.5); "
                     "per-table floor %6.2f s, ratio %5.2f; per-object floor %6.2f s, ratio %5.2f\n",
                     "", r.cpuSeconds, r.passCpu, r.cpuSeconds / r.passCpu, r.tableCpu, r.cpuSeconds / r.tableCpu,
@@ -374,12 +379,13 @@ void runEngine(const char* name, const std::vector<int>& sizes, int fields, int 
         std::printf("%-10s   %.2f statements per object, peak %6.1f MB\n", "", r.statements, r.peakKb / 1024.0);
     }
     if (results.size() > 1)
-        std::printf("%-10s generate-xml peak memory at %d objects / at %d: %.2f (target <= 1.2)\n", name,
-                    sizes.back(), sizes.front(), double(results.back().peakKb) / double(results.front().peakKb));
+        std::printf("%-10s generate-xml peak memory at %d objects / at %d, %s layouts: %.2f (target <= 1.2)\n",
+                    name, sizes.back(), sizes.front(), bench::layoutsName(layouts),
+                    double(results.back().peakKb) / double(results.front().peakKb));
 }
 
 // The repository of --keep, its connection string without the password.
-QString keepRepository(db::Engine engine, int objects, int fields, const QString& folder)
+QString keepRepository(db::Engine engine, int objects, int fields, const QString& folder, bench::Layouts layouts)
 {
     db::ConnectionInfo info;
     if (engine == db::Engine::SQLite) {
@@ -389,7 +395,8 @@ QString keepRepository(db::Engine engine, int objects, int fields, const QString
         info = db::ConnectionInfo::parse(QStringLiteral("Provider=SQLite;Data Source=") + file);
     } else {
         info = db::ConnectionInfo::parse(test::TestRepository::postgresAdminString());
-        const QString name = QStringLiteral("qorx_xmlbench_%1").arg(objects);
+        const QString name = QStringLiteral("qorx_xmlbench_%1").arg(objects) +
+                             (layouts == bench::Layouts::Same ? QString() : QStringLiteral("_varied"));
         {
             auto admin = db::Connection::open(info);
             admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
@@ -400,10 +407,19 @@ QString keepRepository(db::Engine engine, int objects, int fields, const QString
     {
         auto c = db::Connection::open(info, db::OpenMode::CreateIfMissing);
         schema::initRepository(*c, false);
-        bench::generateXmlBenchRepository(*c, objects, fields);
+        bench::generateXmlBenchRepository(*c, objects, fields, layouts);
     }
     info.password.clear();
     return info.toString();
+}
+
+// "same" or "varied", or nothing.
+std::optional<bench::Layouts> layoutsNamed(const QByteArray& name)
+{
+    for (const bench::Layouts l : {bench::Layouts::Same, bench::Layouts::Varied})
+        if (name == bench::layoutsName(l))
+            return l;
+    return std::nullopt;
 }
 
 } // namespace
@@ -412,35 +428,43 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc == 6 && QByteArray(argv[1]) == "--one") {
+    if (argc == 7 && QByteArray(argv[1]) == "--one" && layoutsNamed(argv[6])) {
         const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
         return bench::exitCodeOf([&] {
-            const Result r = runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+            const Result r =
+                runOne(engine, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), *layoutsNamed(argv[6]));
             std::printf("%.4f %.4f %.4f %.4f %.4f %.4f %.2f %ld %.4f %.4f %.4f %.4f\n", r.seconds, r.cpuSeconds,
                         r.tableSeconds, r.tableCpu, r.objectSeconds, r.objectCpu, r.statements, r.peakKb,
                         r.pairedCpuRatio, r.passSeconds, r.passCpu, r.pairedPassRatio);
             return 0;
         });
     }
-    if (argc == 6 && QByteArray(argv[1]) == "--keep") {
+    if ((argc == 6 || (argc == 7 && layoutsNamed(argv[6]))) && QByteArray(argv[1]) == "--keep") {
         const db::Engine engine = QByteArray(argv[2]) == "SQLite" ? db::Engine::SQLite : db::Engine::PostgreSQL;
+        const bench::Layouts layouts = argc == 7 ? *layoutsNamed(argv[6]) : bench::Layouts::Same;
         return bench::exitCodeOf([&] {
-            const QString kept =
-                keepRepository(engine, std::atoi(argv[3]), std::atoi(argv[4]), QString::fromLocal8Bit(argv[5]));
+            const QString kept = keepRepository(engine, std::atoi(argv[3]), std::atoi(argv[4]),
+                                                QString::fromLocal8Bit(argv[5]), layouts);
             std::printf("%s\n", qPrintable(kept));
             return 0;
         });
     }
     std::vector<int> sizes;
     int fields = 40, turns = 5;
+    std::vector<bench::Layouts> layouts = {bench::Layouts::Same, bench::Layouts::Varied};
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if ((a == "--fields" || a == "--turns") && i + 1 < argc) {
             (a == "--fields" ? fields : turns) = std::atoi(argv[++i]);
+        } else if (a == "--layouts" && i + 1 < argc && (layoutsNamed(argv[i + 1]) || QByteArray(argv[i + 1]) == "both")) {
+            const std::optional<bench::Layouts> one = layoutsNamed(argv[++i]);
+            if (one)
+                layouts = {*one};
         } else if (a.toInt() > 0) {
             sizes.push_back(a.toInt());
         } else {
-            std::fprintf(stderr, "Usage: bench_xmlgenerator [--fields N] [--turns N] [OBJECTS ...]\n");
+            std::fprintf(stderr,
+                         "Usage: bench_xmlgenerator [--fields N] [--turns N] [--layouts same|varied|both] [OBJECTS ...]\n");
             return 2;
         }
     }
@@ -451,7 +475,10 @@ int main(int argc, char** argv)
         return 2;
     }
     return bench::exitCodeOf([&] {
-        bench::forEachEngine([&](db::Engine, const char* name) { runEngine(name, sizes, fields, turns); });
+        bench::forEachEngine([&](db::Engine, const char* name) {
+            for (const bench::Layouts l : layouts)
+                runEngine(name, sizes, fields, turns, l);
+        });
         return 0;
     });
 }
