@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 using qorx::vb::Compare;
 
@@ -221,6 +222,43 @@ QString replaceEmpty(const QString& t, const CFieldInfo& f)
     return replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, 1);
 }
 
+// Whether two texts are the same: many are one text shared, told without a look at their
+// characters, and the others short flags and rules, compared here in place rather than by a
+// call into the library each.
+bool same(const QString& a, const QString& b)
+{
+    if (a.isSharedWith(b))
+        return true;
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    if (n > 16)
+        return std::memcmp(x, y, size_t(n) * sizeof(char16_t)) == 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// Whether the kept element was made from this rule, row, applications and (for a statement
+// block, whose variable names the table) code.
+bool madeFrom(const GeneratorContext::DumpRuleElement& e, const CFieldInfo& f, const CDumpInfo& r,
+              const QString& code, const QString& targetAppl, const QString& sourceAppl)
+{
+    return e.made && e.type == r.IntFieldType && e.length == f.IntFieldLength && same(e.rule, r.StrMapRule) &&
+           same(e.fieldType, f.StrFieldType) && same(e.mandatory, f.StrMandField) &&
+           same(e.fieldCase, f.StrFieldCase) && same(e.align, f.StrFieldAlign) &&
+           same(e.defaultValue, f.StrDefaultValue) && same(e.initialValue, f.StrInitialValue) &&
+           same(e.sourceAppl, sourceAppl) && same(e.targetAppl, targetAppl) &&
+           (r.IntFieldType == 0 || same(e.code, code));
+}
+
+// The dumps of a document whose rule elements are kept at each field's place; a document with
+// more makes the elements of the others each time.
+constexpr size_t DumpPlacesKept = 8;
+
 } // namespace
 
 QString DumpSection::elementName(const QString& fieldName)
@@ -279,6 +317,54 @@ void DumpSection::appendKeptNoRuleElement(const CFieldInfo& f, GeneratorContext:
     m_surelyWellFormed = m_surelyWellFormed && name.noRuleSure;
 }
 
+void DumpSection::appendKeptRuleElement(const CFieldInfo& f, const CDumpInfo& r, quint8 look,
+                                        GeneratorContext::DumpElementName& name, size_t dumpPlace,
+                                        const QString& code, const QString& targetAppl, const QString& sourceAppl,
+                                        QString& out)
+{
+    if (dumpPlace >= DumpPlacesKept) {
+        appendRuleElement(f, r, look, name.text, name.sure, code, targetAppl, sourceAppl, out);
+        return;
+    }
+    if (name.ruleElements.size() <= dumpPlace)
+        name.ruleElements.resize(dumpPlace + 1);
+    GeneratorContext::DumpRuleElement& kept = name.ruleElements[dumpPlace];
+    if (madeFrom(kept, f, r, code, targetAppl, sourceAppl)) {
+        appendAll(out, QStringView(kept.element));
+        m_surelyWellFormed = m_surelyWellFormed && kept.sure;
+        return;
+    }
+    kept.made = false;
+    const qsizetype from = out.size();
+    const qint64 errorsBefore = m_ctx.errorsLogged;
+    const bool sureBefore = m_surelyWellFormed;
+    m_surelyWellFormed = true;
+    m_keepable = true;
+    appendRuleElement(f, r, look, name.text, name.sure, code, targetAppl, sourceAppl, out);
+    const bool sure = m_surelyWellFormed;
+    m_surelyWellFormed = sureBefore && sure;
+    // An element whose making logged an error is made again where it recurs, so that each
+    // document reports it.
+    if (!m_keepable || m_ctx.errorsLogged != errorsBefore)
+        return;
+    kept.element.resize(0);
+    kept.element.append(QStringView(out).sliced(from));
+    kept.sure = sure;
+    kept.type = r.IntFieldType;
+    kept.length = f.IntFieldLength;
+    kept.rule = r.StrMapRule;
+    kept.fieldType = f.StrFieldType;
+    kept.mandatory = f.StrMandField;
+    kept.fieldCase = f.StrFieldCase;
+    kept.align = f.StrFieldAlign;
+    kept.defaultValue = f.StrDefaultValue;
+    kept.initialValue = f.StrInitialValue;
+    kept.sourceAppl = sourceAppl;
+    kept.targetAppl = targetAppl;
+    kept.code = code;
+    kept.made = true;
+}
+
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
 {
     const QString code = key.code();
@@ -332,17 +418,25 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 info.IntFieldType = toInt16(row.wholeNumberIn(atType));
                 shareText(info.StrFieldName, row.textIn(atName, nameRead));
                 shareText(info.StrTargetTableName, code);
-                shareText(info.StrMapRule, row.textIn(atRule, ruleRead));
+                // Each place's look is always the one of the text it holds: a text is written
+                // there only together with its look.
+                const QString& ruleText = row.textIn(atRule, ruleRead);
                 if (info.IntFieldType == 0) {
-                    // Most rules are one line: looked through once rather than three times.
-                    looks[count] = lookAt(info.StrMapRule);
-                    if (looks[count] & LineBreak) {
-                        info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+                    // A place that holds this rule already (the documents of a run mostly bring
+                    // theirs again in their order) keeps it and its look. A rule is held without
+                    // its line breaks (a block's rewritten text keeps them).
+                    if (ruleText.isEmpty() || (looks[count] & LineBreak) || !same(info.StrMapRule, ruleText)) {
+                        info.StrMapRule = ruleText;
+                        // Most rules are one line: looked through once rather than three times.
                         looks[count] = lookAt(info.StrMapRule);
+                        if (looks[count] & LineBreak) {
+                            info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+                            looks[count] = lookAt(info.StrMapRule);
+                        }
                     }
                 } else {
                     QString rewritten;
-                    if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, info.StrMapRule, rewritten))
+                    if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, ruleText, rewritten))
                         return false;
                     info.StrMapRule = rewritten;
                     looks[count] = lookAt(info.StrMapRule);
@@ -366,6 +460,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             QHash<QString, CDumpInfo> joined; // made when first needed, in the rows' order
             QString lookup;                   // the joined key of a field, made in one kept buffer
             bool firstDump = true;
+            size_t dumpPlace = 0;
             for (const qint64 n : dumpNumbers) {
                 const QString number = QString::number(n);
                 out += u"<DUMP-";
@@ -387,6 +482,8 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         name.from = f.StrFieldName;
                         name.made = true;
                         name.noRuleMade = false;
+                        for (GeneratorContext::DumpRuleElement& e : name.ruleElements)
+                            e.made = false;
                     }
                     const bool own = (ownText && f.StrTableName.constData() == ownText &&
                                       f.StrTableName.size() == code.size()) ||
@@ -414,7 +511,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                         // A rule found by its place was looked through as its row was read.
                         const quint8 look =
                             byPlace ? looks[size_t(rule - infos.data())] : lookAt(rule->StrMapRule);
-                        appendRuleElement(f, *rule, look, name.text, name.sure, code, targetAppl, sourceAppl, out);
+                        appendKeptRuleElement(f, *rule, look, name, dumpPlace, code, targetAppl, sourceAppl, out);
                     } else {
                         appendFieldWithRule(f, *rule, code, targetAppl, sourceAppl, out);
                     }
@@ -423,6 +520,7 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 out += number;
                 out += u">\r\n";
                 firstDump = false;
+                ++dumpPlace;
             }
             return true;
         }
@@ -520,6 +618,7 @@ void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, quint8
             const qint64 q = vb::InStr(p, t, QStringLiteral(")"));
             const QString call = q ? t.mid(p - 1, q - p + 1) : t.mid(p - 1);
             t = t.left(p - 1) + rewriter.enumConstant(targetAppl, call) + (q ? t.mid(q) : QString());
+            m_keepable = false;
         }
         t = replaceEmpty(t, f);
     }
@@ -586,6 +685,7 @@ void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, quint
         ValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, removeBlanksOutsideLiterals(t),
                                                        rewritten);
         t = rewritten;
+        m_keepable = false;
     }
     t = replaceEmpty(t, f);
     if (typeK && mandatory)

@@ -51,11 +51,19 @@ private:
     static void appendNoRuleElement(const CFieldInfo& f, const QString& name, QString& out);
     // The same for the field at the place of `name`, from the element kept there when it fits.
     void appendKeptNoRuleElement(const CFieldInfo& f, GeneratorContext::DumpElementName& name, QString& out);
+    // appendRuleElement for the field at the place of `name` in the dump at `dumpPlace`, from the
+    // element kept there when it was made from the same rule, row, applications and code.
+    void appendKeptRuleElement(const CFieldInfo& f, const CDumpInfo& r, quint8 look,
+                               GeneratorContext::DumpElementName& name, size_t dumpPlace, const QString& code,
+                               const QString& targetAppl, const QString& sourceAppl, QString& out);
 
     GeneratorContext& m_ctx;
     // The element name of the field being written, kept from field to field.
     QString m_name;
     bool m_surelyWellFormed = true;
+    // Whether the element being made may be kept: false once it read an enum constant or went
+    // through the rewrite of declared variables, answers its key does not hold.
+    bool m_keepable = true;
 };
 
 } // namespace qorx::xmlgen

@@ -19,6 +19,8 @@ void GeneratorContext::forgetRunAnswers()
     sourceDomains.clear();
     rewrites.clear();
     rewrittenSize = 0;
+    // Their rule elements hold what the source domains gave.
+    dumpElementNames.clear();
 }
 
 void GeneratorContext::logLine(const QString& line)

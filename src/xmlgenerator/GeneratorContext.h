@@ -78,6 +78,20 @@ struct GeneratorContext
     // document, each name written over in the room it has; a place whose field has the name the
     // one before had keeps its element name as it is (the documents of a run mostly share their
     // field names).
+    // A field's element with its rule as made, and what it was made from: the rule text and type,
+    // the field's dictionary row, the applications and, for a statement block, the table code.
+    // Kept only for an element whose making logged nothing and read no enum constant or declared
+    // variable; it holds what the source domains gave, and is dropped with them.
+    struct DumpRuleElement
+    {
+        QString element;
+        bool sure = false;
+        bool made = false;
+        qint16 type = 0;
+        qint32 length = 0;
+        QString rule, fieldType, mandatory, fieldCase, align, defaultValue, initialValue;
+        QString sourceAppl, targetAppl, code;
+    };
     struct DumpElementName
     {
         QString text;
@@ -91,6 +105,9 @@ struct GeneratorContext
         bool noRuleMandUtc = false;
         bool noRuleSure = false;
         bool noRuleMade = false;
+        // The element of the field with its rule in each dump, by the dump's place among the
+        // document's dumps (see DumpRuleElement).
+        std::vector<DumpRuleElement> ruleElements;
     };
     std::vector<DumpElementName> dumpElementNames;
     // The rules of the dump section being built, in places kept from document to document (their

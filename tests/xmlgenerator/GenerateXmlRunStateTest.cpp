@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,71 @@ TEST(GenerateXmlRunState, AFieldWithoutARuleHasItsOwnInitialValue)
         const qsizetype dump2 = bytes.indexOf("<DUMP-2 ");
         ASSERT_GE(dump2, 0) << bytes.toStdString();
         EXPECT_TRUE(bytes.indexOf("\r\n<F1 TYPE = \"0\"><VALUE>", dump2) > dump2) << bytes.toStdString();
+    }
+}
+
+// Objects of one run whose field f1 has the same rule text in the same place of dump 1 as the
+// object before, while what its element is made from differs: the field's domain (text or not,
+// its case, alignment and length), its mandatory time stamp, the rule's type and, for a statement
+// block, the table it names; and a block with a line break followed by an expression of the same
+// text, which goes in without it. Each element is the one its own field and rule give.
+TEST(GenerateXmlRunState, ARuleElementIsMadeFromItsOwnFieldAndRule)
+{
+    struct Case
+    {
+        const char* code;
+        int domain; // of f1: 0 and 9 texts of two lengths, 10 lower case, 11 right-aligned, 8 a native
+                    // text, 1 a decimal number, 7 a time stamp
+        const char* mandatory;
+        int ruleType; // of f1's rule in dump 1
+        const char* rule;
+        const char* expected; // in the document
+    };
+    const char* const lines = "var.a = 1\r\nvar.b = 2";
+    const Case cases[] = {
+        {"tdrul001", 0, "N", 0, "tsrcx010.cuno", "<F1 TYPE = \"0\"><VALUE>"},
+        {"tdrul002", 9, "N", 0, "tsrcx010.cuno", "<F1 TYPE = \"0\"><VALUE>"},
+        {"tdrul003", 10, "N", 0, "tsrcx010.cuno", "tolower$("},
+        {"tdrul004", 11, "N", 0, "tsrcx010.cuno", "Right.Align("},
+        {"tdrul005", 8, "N", 0, "tsrcx010.cuno", "to.native("},
+        {"tdrul006", 1, "N", 0, "tsrcx010.cuno", "<VALUE>tsrcx010.cuno</VALUE></F1>"},
+        {"tdrul007", 7, "Y", 0, "tsrcx010.cuno", "MANDUTC(tsrcx010.cuno)"},
+        {"tdrul008", 7, "N", 0, "tsrcx010.cuno", "<VALUE>tsrcx010.cuno</VALUE></F1>"},
+        {"tdrul009", 7, "N", 1, "tsrcx010.cuno", "TVAR = \"var.tdrul009.f1\""},
+        {"tdrul010", 7, "N", 1, "tsrcx010.cuno", "TVAR = \"var.tdrul010.f1\""},
+        {"tdrul011", 0, "N", 1, lines, "TVAR = \"(var.tdrul011.f1)="},
+        {"tdrul012", 1, "N", 0, lines, "<VALUE>var.a = 1var.b = 2</VALUE></F1>"},
+    };
+    qorx::test::TestRepository repo;
+    qorx::test::TempDir together, alone;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    for (const auto& [number, conv, adju] : {std::tuple(10, "L", ""), std::tuple(11, "", "R")})
+        r.add(QStringLiteral("zqddi220"), {{"appl", QStringLiteral("tapp")}, {"cpac", QStringLiteral("td")},
+                                           {"cdom", QStringLiteral("dm%1").arg(number)}, {"type", QStringLiteral("S")},
+                                           {"leng", 12}, {"digb", 8}, {"diga", 2},
+                                           {"conv", QString::fromLatin1(conv)}, {"adju", QString::fromLatin1(adju)}});
+    QStringList codes;
+    for (const Case& c : cases) {
+        codes << QString::fromLatin1(c.code);
+        addObject(r, codes.back(), {{0, "a"}, {c.domain, ""}});
+        r.rows(QStringLiteral("zqddi150")).back()[QStringLiteral("mand")] = QString::fromLatin1(c.mandatory);
+        for (auto& rule : r.rows(QStringLiteral("zqmap140")))
+            if (rule.text(QLatin1StringView("tcmod")) + rule.text(QLatin1StringView("tflno")) ==
+                    codes.back().mid(2) &&
+                rule.text(QLatin1StringView("fdnm")) == QLatin1StringView("f1") &&
+                rule.value(QLatin1StringView("dnum")).toInt() == 1) {
+                rule[QStringLiteral("type")] = c.ruleType;
+                rule[QStringLiteral("mrul")] = QString::fromLatin1(c.rule);
+            }
+    }
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(c.code), alone, together.path());
+        EXPECT_TRUE(bytes.contains(c.expected)) << bytes.toStdString();
     }
 }
 
