@@ -21,6 +21,7 @@ void GeneratorContext::forgetRunAnswers()
     rewrittenSize = 0;
     // Their rule elements hold what the source domains gave.
     dumpElementNames.clear();
+    dumpBodies.clear();
 }
 
 void GeneratorContext::logLine(const QString& line)

@@ -98,6 +98,7 @@ struct GeneratorContext
         bool sure = false;
         bool made = false;
         QString from; // the field name `text` was made from
+        size_t hash = 0; // TextHash of `from`
         // The element of the field in a dump without its rule, the initial value and mandatory
         // time stamp it was made for, and whether it surely keeps the section well-formed.
         QString noRuleElement;
@@ -110,6 +111,20 @@ struct GeneratorContext
         std::vector<DumpRuleElement> ruleElements;
     };
     std::vector<DumpElementName> dumpElementNames;
+    // The elements of a dump as written from the elements kept at its fields' places, by the
+    // dump's place among the document's dumps: what each field gave, whether they surely keep the
+    // section well-formed, and the count of kept elements made when it was written (an element
+    // made since may be one it holds).
+    struct DumpBody
+    {
+        QString text;
+        std::vector<quint8> pieces;
+        bool sure = false;
+        bool made = false;
+        quint64 makings = 0;
+    };
+    std::vector<DumpBody> dumpBodies;
+    quint64 dumpElementMakings = 0;
     // The rules of the dump section being built, in places kept from document to document (their
     // texts written over as FieldDetails' items are).
     std::vector<CDumpInfo> dumpRules;

@@ -217,10 +217,15 @@ TEST(GenerateXmlRunState, ARuleElementIsMadeFromItsOwnFieldAndRule)
     RepositoryRows r = sampleRows();
     addDomains(r);
     for (const auto& [number, conv, adju] : {std::tuple(10, "L", ""), std::tuple(11, "", "R")})
-        r.add(QStringLiteral("zqddi220"), {{"appl", QStringLiteral("tapp")}, {"cpac", QStringLiteral("td")},
-                                           {"cdom", QStringLiteral("dm%1").arg(number)}, {"type", QStringLiteral("S")},
-                                           {"leng", 12}, {"digb", 8}, {"diga", 2},
-                                           {"conv", QString::fromLatin1(conv)}, {"adju", QString::fromLatin1(adju)}});
+        r.add(QStringLiteral("zqddi220"), {{"appl", QStringLiteral("tapp")},
+                                           {"cpac", QStringLiteral("td")},
+                                           {"cdom", QStringLiteral("dm%1").arg(number)},
+                                           {"type", QStringLiteral("S")},
+                                           {"leng", 12},
+                                           {"digb", 8},
+                                           {"diga", 2},
+                                           {"conv", QString::fromLatin1(conv)},
+                                           {"adju", QString::fromLatin1(adju)}});
     QStringList codes;
     for (const Case& c : cases) {
         codes << QString::fromLatin1(c.code);
@@ -242,6 +247,38 @@ TEST(GenerateXmlRunState, ARuleElementIsMadeFromItsOwnFieldAndRule)
         SCOPED_TRACE(c.code);
         const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(c.code), alone, together.path());
         EXPECT_TRUE(bytes.contains(c.expected)) << bytes.toStdString();
+    }
+}
+
+// Objects of one run whose last field has no rule in either dump and, from one object to the
+// next, another initial value (that of another domain): each dump has the field's own value,
+// the second as the first.
+TEST(GenerateXmlRunState, AFieldWithoutARuleInEachDumpHasItsOwnValueInEach)
+{
+    const std::pair<const char*, int> objects[] = {{"tdtwo001", 1}, {"tdtwo002", 0}, {"tdtwo003", 1},
+                                                   {"tdtwo004", 2}, {"tdtwo005", 2}, {"tdtwo006", 0}};
+    qorx::test::TempDir together, alone;
+    qorx::test::TestRepository repo;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const auto& [code, domain] : objects) {
+        codes << QString::fromLatin1(code);
+        addObject(r, codes.back(), {{0, "a"}, {4, "b"}, {domain, ""}});
+        std::vector<xmlgen::Record>& rules = r.rows(QStringLiteral("zqmap140"));
+        std::erase_if(rules, [&](const xmlgen::Record& rule) {
+            return rule.text(QLatin1StringView("tcmod")) + rule.text(QLatin1StringView("tflno")) ==
+                       codes.back().mid(2) &&
+                   rule.text(QLatin1StringView("fdnm")) == QLatin1StringView("f2");
+        });
+    }
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const QString& code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        const QByteArray bytes = aloneAsTogether(repo, code, alone, together.path());
+        EXPECT_EQ(bytes.count("\r\n<F2 TYPE = \"0\"><VALUE>"), 2) << bytes.toStdString();
     }
 }
 
