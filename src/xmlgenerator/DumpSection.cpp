@@ -122,7 +122,12 @@ struct DumpChoice
     DumpPiece piece = DumpPiece::None;
     const CDumpInfo* rule = nullptr;
     quint8 look = 0;
+    bool byPlace = false; // found by dump number and field name among the rules' places
 };
+
+// A dump kept whole holds what each field gave, marked when it was found by its place: the same
+// rules' numbers and names at the same places give it again.
+constexpr quint8 FoundByPlace = 0x80;
 
 // Finds each field's rule in a dump among the document's rules.
 struct DumpRuleFinder
@@ -140,12 +145,17 @@ struct DumpRuleFinder
     // The fields of one table share its code's text: compared once per text.
     const QChar* ownText = nullptr;
 
+    // Whether the field belongs to the document's table.
+    bool own(const CFieldInfo& f)
+    {
+        return (ownText && f.StrTableName.constData() == ownText && f.StrTableName.size() == code.size()) ||
+               (f.StrTableName == code && (ownText = f.StrTableName.constData()));
+    }
+
     // `nameHash` is the hash of the field's name, kept with its element name.
     DumpChoice choose(const CFieldInfo& f, size_t nameHash, qint64 n, const QString& number)
     {
-        const bool own =
-            (ownText && f.StrTableName.constData() == ownText && f.StrTableName.size() == code.size()) ||
-            (f.StrTableName == code && (ownText = f.StrTableName.constData()));
+        const bool own = this->own(f);
         const CDumpInfo* rule = nullptr;
         const bool byPlace = plainCode && own;
         if (byPlace) {
@@ -163,10 +173,11 @@ struct DumpRuleFinder
         }
         if (!rule)
             return {own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0 ? DumpPiece::NoRule
-                                                                                  : DumpPiece::None};
+                                                                                  : DumpPiece::None,
+                    nullptr, 0, byPlace};
         // A rule found by its place has the field's name and was looked through as its row was read.
         if (byPlace)
-            return {DumpPiece::Rule, rule, looks[size_t(rule - infos.data())]};
+            return {DumpPiece::Rule, rule, looks[size_t(rule - infos.data())], true};
         if (QStringView(rule->StrFieldName) != QStringView(f.StrFieldName))
             return {DumpPiece::OtherRule, rule};
         return {DumpPiece::Rule, rule, lookAt(rule->StrMapRule)};
@@ -348,6 +359,7 @@ void DumpSection::refreshElementNames()
         GeneratorContext::DumpElementName& name = names[i];
         if (name.made && same(name.from, f.StrFieldName))
             continue;
+        ++m_ctx.dumpLayoutChanges;
         elementNameInto(name.text, f.StrFieldName);
         name.sure = surelyXmlName(name.text);
         name.from = f.StrFieldName;
@@ -388,6 +400,8 @@ void DumpSection::appendDumpElements(DumpRuleFinder& rules, qint64 n, const QStr
     body.text.resize(0);
     body.text.append(QStringView(out).sliced(from));
     body.makings = m_ctx.dumpElementMakings;
+    body.layout = m_ctx.dumpLayoutChanges;
+    body.ruleCount = rules.count;
     body.made = true;
 }
 
@@ -399,13 +413,25 @@ bool DumpSection::keptDumpFits(DumpRuleFinder& rules, const GeneratorContext::Du
     if (!body.made || body.makings != m_ctx.dumpElementMakings || body.pieces.size() != fields.size())
         return false;
     const std::vector<GeneratorContext::DumpElementName>& names = m_ctx.dumpElementNames;
+    // With the rules' numbers and names and the fields' names as they were, a field of the table
+    // found by its place gives what it gave.
+    const bool sameRules =
+        rules.plainCode && body.layout == m_ctx.dumpLayoutChanges && body.ruleCount == rules.count;
     rules.ownText = nullptr;
     for (size_t i = 0; i < fields.size(); ++i) {
         const CFieldInfo& f = fields[i];
         const GeneratorContext::DumpElementName& name = names[i];
-        const DumpChoice c = rules.choose(f, name.hash, n, number);
-        if (quint8(c.piece) != body.pieces[i])
-            return false;
+        const quint8 given = body.pieces[i];
+        DumpChoice c;
+        if (sameRules && (given & FoundByPlace) && rules.own(f)) {
+            c.piece = DumpPiece(given & ~FoundByPlace);
+            if (c.piece == DumpPiece::Rule)
+                c.rule = &rules.infos[size_t(body.ruleAt[i])];
+        } else {
+            c = rules.choose(f, name.hash, n, number);
+            if (quint8(c.piece) != (given & ~FoundByPlace))
+                return false;
+        }
         if (c.piece == DumpPiece::NoRule && !noRuleFits(name, f))
             return false;
         if (c.piece == DumpPiece::Rule &&
@@ -422,16 +448,21 @@ bool DumpSection::appendEachElement(DumpRuleFinder& rules, qint64 n, const QStri
 {
     const auto& fields = m_ctx.fieldDetails.items();
     std::vector<GeneratorContext::DumpElementName>& names = m_ctx.dumpElementNames;
-    if (pieces)
+    GeneratorContext::DumpBody* body = pieces ? &m_ctx.dumpBodies[dumpPlace] : nullptr;
+    if (pieces) {
         pieces->resize(fields.size());
+        body->ruleAt.resize(fields.size());
+    }
     bool kept = true;
     rules.ownText = nullptr;
     for (size_t i = 0; i < fields.size(); ++i) {
         const CFieldInfo& f = fields[i];
         GeneratorContext::DumpElementName& name = names[i];
         const DumpChoice c = rules.choose(f, name.hash, n, number);
-        if (pieces)
-            (*pieces)[i] = quint8(c.piece);
+        if (pieces) {
+            (*pieces)[i] = quint8(c.piece) | (c.byPlace ? FoundByPlace : 0);
+            body->ruleAt[i] = c.rule && c.byPlace ? qint32(c.rule - rules.infos.data()) : -1;
+        }
         if (c.piece == DumpPiece::NoRule) {
             appendKeptNoRuleElement(f, name, out);
         } else if (c.piece == DumpPiece::Rule) {
@@ -495,9 +526,17 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                     throw QorxError(94, QStringLiteral("Construct_Dump_Tag"), QStringLiteral("Invalid use of Null"));
                 CDumpInfo& info = infos[count];
                 const qint64 dnum = row.wholeNumberIn(atNumber);
-                info.IntDumpNo = toInt16(dnum);
-                info.IntFieldType = toInt16(row.wholeNumberIn(atType));
-                shareText(info.StrFieldName, row.textIn(atName, nameRead));
+                const qint16 number = toInt16(dnum);
+                const qint16 type = toInt16(row.wholeNumberIn(atType));
+                const QString& nameText = row.textIn(atName, nameRead);
+                // The dumps kept whole found their fields' rules by these numbers and names.
+                const bool sameName = same(info.StrFieldName, nameText);
+                if (info.IntDumpNo != number || !sameName)
+                    ++m_ctx.dumpLayoutChanges;
+                info.IntDumpNo = number;
+                info.IntFieldType = type;
+                if (!sameName || nameText.isEmpty())
+                    info.StrFieldName = nameText;
                 shareText(info.StrTargetTableName, code);
                 // Each place's look is always the one of the text it holds: a text is written
                 // there only together with its look.

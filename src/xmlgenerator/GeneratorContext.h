@@ -115,16 +115,23 @@ struct GeneratorContext
     // dump's place among the document's dumps: what each field gave, whether they surely keep the
     // section well-formed, and the count of kept elements made when it was written (an element
     // made since may be one it holds).
+    // It holds too the place of the rule each field found by its place, and the count of changes
+    // of the rules' numbers and names at their places and of the fields' names (and the count of
+    // rules) when it was written.
     struct DumpBody
     {
         QString text;
         std::vector<quint8> pieces;
+        std::vector<qint32> ruleAt;
         bool sure = false;
         bool made = false;
         quint64 makings = 0;
+        quint64 layout = 0;
+        size_t ruleCount = 0;
     };
     std::vector<DumpBody> dumpBodies;
     quint64 dumpElementMakings = 0;
+    quint64 dumpLayoutChanges = 0;
     // The rules of the dump section being built, in places kept from document to document (their
     // texts written over as FieldDetails' items are).
     std::vector<CDumpInfo> dumpRules;

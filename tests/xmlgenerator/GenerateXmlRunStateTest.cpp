@@ -282,6 +282,53 @@ TEST(GenerateXmlRunState, AFieldWithoutARuleInEachDumpHasItsOwnValueInEach)
     }
 }
 
+// Objects of one run with as many rules, of one text, whose rules in dump 1 name other fields
+// (ones that are not there) or stand in dump 2 from one object to the next: each field has the
+// element its own object's rules give it.
+TEST(GenerateXmlRunState, EachFieldHasTheRuleItsObjectGivesIt)
+{
+    struct Case
+    {
+        const char* code;
+        const char* from; // the field whose rule in dump 1 is moved, or null
+        const char* to;   // the field it names then
+        int dump;         // and the dump it stands in
+        int inDump1;      // the rules of dump 1 in the document
+    };
+    const Case cases[] = {{"tdmov001", nullptr, nullptr, 1, 3}, {"tdmov002", "f2", "f9", 1, 2},
+                          {"tdmov003", nullptr, nullptr, 1, 3}, {"tdmov004", "f1", "f8", 1, 2},
+                          {"tdmov005", "f0", "f8", 1, 2},       {"tdmov006", "f2", "f2", 2, 2},
+                          {"tdmov007", nullptr, nullptr, 1, 3}};
+    qorx::test::TempDir together, alone;
+    qorx::test::TestRepository repo;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const Case& c : cases) {
+        codes << QString::fromLatin1(c.code);
+        addObject(r, codes.back(), {{0, "a"}, {4, "b"}, {9, "c"}});
+        for (xmlgen::Record& rule : r.rows(QStringLiteral("zqmap140")))
+            if (c.from &&
+                rule.text(QLatin1StringView("tcmod")) + rule.text(QLatin1StringView("tflno")) ==
+                    codes.back().mid(2) &&
+                rule.text(QLatin1StringView("fdnm")) == QLatin1StringView(c.from) &&
+                rule.value(QLatin1StringView("dnum")).toInt() == 1) {
+                rule[QStringLiteral("fdnm")] = QString::fromLatin1(c.to);
+                rule[QStringLiteral("dnum")] = c.dump;
+            }
+    }
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(c.code), alone, together.path());
+        const QByteArray dump1 = bytes.mid(bytes.indexOf("<DUMP-1 "));
+        EXPECT_EQ(dump1.left(dump1.indexOf("</DUMP-1>")).count("<VALUE>tsrcx010.cuno</VALUE>"), c.inDump1)
+            << bytes.toStdString();
+    }
+}
+
 // Objects of one run whose main queries share one block, "var.x = empty()", each with its own
 // declaration of the variable: the value the block gets is the one its own declaration gives,
 // and a declaration that fails logs its error for each object, not only for the first.
