@@ -329,6 +329,51 @@ TEST(GenerateXmlRunState, EachFieldHasTheRuleItsObjectGivesIt)
     }
 }
 
+// Objects of one run with more dumps than a document keeps the elements of, each field with a
+// rule of its own text in every dump: each dump has its own rules, the last as the first.
+TEST(GenerateXmlRunState, EachOfManyDumpsHasItsOwnRules)
+{
+    const char* const objects[] = {"tdmny101", "tdmny102", "tdmny103"};
+    constexpr int dumps = 11;
+    qorx::test::TempDir together, alone;
+    qorx::test::TestRepository repo;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const char* object : objects) {
+        codes << QString::fromLatin1(object);
+        addObject(r, codes.back(), {{0, "a"}, {1, "b"}});
+        const QString pac = codes.back().mid(0, 2), mod = codes.back().mid(2, 3),
+                      tbl = codes.back().mid(5, 3);
+        for (int dump = 3; dump <= dumps; ++dump)
+            for (const char* field : {"f0", "f1"})
+                r.add(QStringLiteral("zqmap140"),
+                      {{"mprf", 1},
+                       {"vers", QStringLiteral("v001")},
+                       {"rele", QStringLiteral("01")},
+                       {"cust", QStringLiteral("cust")},
+                       {"tcpac", pac},
+                       {"tcmod", mod},
+                       {"tflno", tbl},
+                       {"dnum", dump},
+                       {"fdnm", QString::fromLatin1(field)},
+                       {"mrul", QStringLiteral("\"%1 %2 %3\"").arg(object).arg(dump).arg(field)},
+                       {"type", 0},
+                       {"stat", QStringLiteral("A")}});
+    }
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const char* object : objects) {
+        SCOPED_TRACE(object);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(object), alone, together.path());
+        for (int dump = 3; dump <= dumps; ++dump)
+            EXPECT_TRUE(bytes.contains(
+                QStringLiteral("<VALUE>\"%1 %2 f1\"</VALUE>").arg(object).arg(dump).toLatin1()))
+                << bytes.toStdString();
+    }
+}
+
 // Objects of one run whose main queries share one block, "var.x = empty()", each with its own
 // declaration of the variable: the value the block gets is the one its own declaration gives,
 // and a declaration that fails logs its error for each object, not only for the first.
