@@ -1,5 +1,6 @@
 #include "DumpSection.h"
 
+#include "DumpRuleLook.h"
 #include "FieldDetails.h"
 #include "GeneratorContext.h"
 #include "RuleText.h"
@@ -15,31 +16,15 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 using qorx::vb::Compare;
 
 namespace qorx::xmlgen {
 
+using namespace dumplook;
+
 namespace {
-
-const QString EmptyTest = QStringLiteral("&quot;&quot;");
-
-// Whether the text is the one character `c`, told in place: the dictionary's flags are single
-// letters, and they are asked about for each field.
-bool isChar(QStringView text, char16_t c)
-{
-    return text.size() == 1 && text.front().unicode() == c;
-}
-
-// What the steps below ask about a rule text, told by one look through it (a table look-up per
-// character) when its row is read, rather than by a scan of their own each.
-enum RuleLook : quint8 {
-    LineBreak = 1,     // "\r" or "\n"
-    CallOrComment = 2, // "(" or "|"
-    Quote = 4,         // a double quote
-    NotPlain = 8,      // a character escaping changes ("&", "<", ">") or one beyond printable ASCII
-    NotBlank = 16,     // a character other than a blank
-};
 
 quint8 lookAt(QStringView text)
 {
@@ -82,54 +67,6 @@ const QString& elementNameInto(QString& name, const QString& fieldName)
     return name;
 }
 
-// Whether escaping leaves the text as it is and the text surely stays plain element text:
-// printable ASCII without "&", "<" or ">", as most rule values are. Looked through once here
-// rather than once by the escaping and once by the check.
-bool plainAsciiText(QStringView text)
-{
-    // Told by one look-up per character rather than five comparisons.
-    static constexpr auto plain = [] {
-        std::array<bool, 128> t{};
-        for (char16_t u = 0x20; u <= 0x7E; ++u)
-            t[u] = u != u'&' && u != u'<' && u != u'>';
-        return t;
-    }();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || !plain[u])
-            return false;
-    }
-    return true;
-}
-
-// A field's element appended: its start tag (with the variable of a statement block when given),
-// the escaped value and the end tag. `sure` stays true while the pieces surely keep the section
-// well-formed.
-void appendFieldElement(QString& out, const QString& name, bool nameSure, qint16 type, const QString& valueText,
-                        bool plain, bool& sure, const QString* blockVariable = nullptr)
-{
-    sure = sure && nameSure && (plain || surelyPlainOnceEscaped(valueText)) &&
-           (!blockVariable || surelyPlainXmlValue(*blockVariable));
-    // Rule types are single digits as a rule: written without a text of their own.
-    char16_t digit[1] = {char16_t(u'0' + type)};
-    const QString number = type >= 0 && type <= 9 ? QString() : QString::number(type);
-    const QStringView numberText = number.isNull() ? QStringView(digit, 1) : QStringView(number);
-    const QString escaped = plain ? QString() : escapeText(valueText);
-    const QStringView value = plain ? QStringView(valueText) : QStringView(escaped);
-    if (blockVariable)
-        appendAll(out, u"<", name, u" TYPE = \"", numberText, u"\" TVAR = \"", *blockVariable, u"\"> <VALUE>",
-                  value, u"</VALUE></", name, u">\r\n");
-    else
-        appendAll(out, u"<", name, u" TYPE = \"", numberText, u"\"><VALUE>", value, u"</VALUE></", name,
-                  u">\r\n");
-}
-
-void appendFieldElement(QString& out, const QString& name, bool nameSure, qint16 type, const QString& valueText,
-                        bool& sure, const QString* blockVariable = nullptr)
-{
-    appendFieldElement(out, name, nameSure, type, valueText, plainAsciiText(valueText), sure, blockVariable);
-}
-
 // The place of each rule of a document by dump number and field name, in open addressing over a
 // table at most half full: a document's rules are found without a map node of their own each.
 class RulePlaces
@@ -145,18 +82,20 @@ public:
         const CDumpInfo& r = m_infos[place];
         m_slots[slotOf(r.IntDumpNo, QStringView(r.StrFieldName))] = qint32(place + 1);
     }
-    const CDumpInfo* find(qint64 number, QStringView name) const
+    // `nameHash` is TextHash()(name), kept with the field's element name.
+    const CDumpInfo* find(qint64 number, QStringView name, size_t nameHash) const
     {
-        const qint32 slot = m_slots[slotOf(number, name)];
+        const qint32 slot = m_slots[slotOf(number, name, nameHash)];
         return slot == 0 ? nullptr : &m_infos[size_t(slot - 1)];
     }
 
 private:
     // The slot of the rule, or the empty one it would take.
-    size_t slotOf(qint64 number, QStringView name) const
+    size_t slotOf(qint64 number, QStringView name) const { return slotOf(number, name, TextHash()(name)); }
+    size_t slotOf(qint64 number, QStringView name, size_t nameHash) const
     {
         const size_t mask = m_slots.size() - 1;
-        for (size_t at = (TextHash()(name) ^ (quint64(number) * 0x9E3779B97F4A7C15ull)) & mask;;
+        for (size_t at = (nameHash ^ (quint64(number) * 0x9E3779B97F4A7C15ull)) & mask;;
              at = (at + 1) & mask) {
             const qint32 slot = m_slots[at];
             if (slot == 0)
@@ -171,55 +110,135 @@ private:
     std::vector<qint32> m_slots;
 };
 
-QString emptyStringTest(const QString& x, qint32 length)
-{
-    return QStringLiteral("(") + x + QStringLiteral(")=") + EmptyTest + QStringLiteral(" ? empty.string(1;") +
-           QString::number(length) + QStringLiteral("):") + x;
-}
+} // namespace
 
-QString wrapAlign(const QString& align, const QString& x, qint32 length)
-{
-    return align + QLatin1Char('(') + x + QLatin1Char(',') + QString::number(length) + QLatin1Char(')');
-}
+// What a field of the document gives in a dump: nothing (a field of another table), its element
+// without a rule, its element with its rule, or the element of a rule found under another
+// spelling of its name.
+enum class DumpPiece : quint8 { None, NoRule, Rule, OtherRule };
 
-// Splits off the comment tail, from the first "|" that stands outside a literal.
-void splitComment(QString& rule, QString& tail)
+struct DumpChoice
 {
-    const qsizetype bar = commentStart(rule);
-    if (bar >= 0) {
-        tail = rule.mid(bar);
-        rule = rule.left(bar);
+    DumpPiece piece = DumpPiece::None;
+    const CDumpInfo* rule = nullptr;
+    quint8 look = 0;
+    bool byPlace = false; // found by dump number and field name among the rules' places
+};
+
+// A dump kept whole holds what each field gave, marked when it was found by its place: the same
+// rules' numbers and names at the same places give it again.
+constexpr quint8 FoundByPlace = 0x80;
+
+// Finds each field's rule in a dump among the document's rules.
+struct DumpRuleFinder
+{
+    const std::vector<CDumpInfo>& infos;
+    const std::vector<quint8>& looks;
+    size_t count; // the places of `infos` this document's rules took
+    const RulePlaces& places;
+    const QString& code;
+    // A table code that cannot continue a number (the joined text then parts one way only) lets
+    // the fields of this table find their rule by number and field name.
+    bool plainCode;
+    QHash<QString, CDumpInfo> joined; // made when first needed, in the rows' order
+    QString lookup;                   // the joined key of a field, made in one kept buffer
+    // The fields of one table share its code's text: compared once per text.
+    const QChar* ownText = nullptr;
+
+    // Whether the field belongs to the document's table.
+    bool own(const CFieldInfo& f)
+    {
+        return (ownText && f.StrTableName.constData() == ownText && f.StrTableName.size() == code.size()) ||
+               (f.StrTableName == code && (ownText = f.StrTableName.constData()));
     }
+
+    // `nameHash` is the hash of the field's name, kept with its element name.
+    DumpChoice choose(const CFieldInfo& f, size_t nameHash, qint64 n, const QString& number)
+    {
+        const bool own = this->own(f);
+        const CDumpInfo* rule = nullptr;
+        const bool byPlace = plainCode && own;
+        if (byPlace) {
+            rule = places.find(n, QStringView(f.StrFieldName), nameHash);
+        } else {
+            if (joined.isEmpty())
+                for (const CDumpInfo& info : std::span(infos).first(count))
+                    joined.insert(QString::number(info.IntDumpNo) + code + info.StrFieldName, info);
+            lookup.resize(0);
+            lookup += number;
+            lookup += f.StrTableName;
+            lookup += f.StrFieldName;
+            const auto it = joined.constFind(lookup);
+            rule = it == joined.constEnd() ? nullptr : &*it;
+        }
+        if (!rule)
+            return {own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0 ? DumpPiece::NoRule
+                                                                                  : DumpPiece::None,
+                    nullptr, 0, byPlace};
+        // A rule found by its place has the field's name and was looked through as its row was read.
+        if (byPlace)
+            return {DumpPiece::Rule, rule, looks[size_t(rule - infos.data())], true};
+        if (QStringView(rule->StrFieldName) != QStringView(f.StrFieldName))
+            return {DumpPiece::OtherRule, rule};
+        return {DumpPiece::Rule, rule, lookAt(rule->StrMapRule)};
+    }
+};
+
+namespace {
+
+// Whether two texts are the same: many are one text shared, told without a look at their
+// characters, and the others short flags and rules, compared here in place rather than by a
+// call into the library each.
+bool same(const QString& a, const QString& b)
+{
+    if (a.isSharedWith(b))
+        return true;
+    qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    if (n > 32)
+        return std::memcmp(x, y, size_t(n) * sizeof(char16_t)) == 0;
+    // Four characters at a time, then the rest one by one.
+    for (; n >= 4; n -= 4, x += 4, y += 4) {
+        quint64 u, v;
+        std::memcpy(&u, x, sizeof u);
+        std::memcpy(&v, y, sizeof v);
+        if (u != v)
+            return false;
+    }
+    for (; n > 0; --n)
+        if (*x++ != *y++)
+            return false;
+    return true;
 }
 
-// Whether the rule names `word` outside its literals: a literal is data, whatever it spells.
-bool holds(const QString& t, const QString& word)
+// Whether the kept element was made from this rule, row, applications and (for a statement
+// block, whose variable names the table) code.
+bool madeFrom(const GeneratorContext::DumpRuleElement& e, const CFieldInfo& f, const CDumpInfo& r,
+              const QString& code, const QString& targetAppl, const QString& sourceAppl)
 {
-    return containsNoCase(t, word) && findOutsideLiterals(t, word) != 0;
+    return e.made && e.type == r.IntFieldType && e.length == f.IntFieldLength && same(e.rule, r.StrMapRule) &&
+           same(e.fieldType, f.StrFieldType) && same(e.mandatory, f.StrMandField) &&
+           same(e.fieldCase, f.StrFieldCase) && same(e.align, f.StrFieldAlign) &&
+           same(e.defaultValue, f.StrDefaultValue) && same(e.initialValue, f.StrInitialValue) &&
+           same(e.sourceAppl, sourceAppl) && same(e.targetAppl, targetAppl) &&
+           (r.IntFieldType == 0 || same(e.code, code));
 }
 
-// The "default()" and "empty()" steps; blanks go only outside literals, and a call inside a
-// literal is text. Removing blanks never makes a parenthesis, so a rule without one has neither
-// step, and most rules (plain field references) are answered without a copy.
-QString replaceDefault(const QString& t, const CFieldInfo& f)
+// Whether the element kept at the place of `name` for a field without a rule was made for this
+// field's initial value and mandatory time stamp (the name is the place's own, made again with
+// its field's name).
+bool noRuleFits(const GeneratorContext::DumpElementName& name, const CFieldInfo& f)
 {
-    if (!t.contains(QLatin1Char('(')))
-        return t;
-    const QString compact = removeBlanksOutsideLiterals(t);
-    if (!holds(compact, QStringLiteral("default()")))
-        return t;
-    return replaceOutsideLiterals(compact, QStringLiteral("default()"), f.StrDefaultValue);
+    const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && isChar(f.StrMandField, u'Y');
+    return name.noRuleMade && name.noRuleMandUtc == mandUtc && same(name.noRuleValue, f.StrInitialValue);
 }
 
-QString replaceEmpty(const QString& t, const CFieldInfo& f)
-{
-    if (!t.contains(QLatin1Char('(')) && !vb::Trim(t).isEmpty())
-        return t;
-    const QString compact = removeBlanksOutsideLiterals(t);
-    if (!holds(compact, QStringLiteral("empty()")) && !vb::Trim(t).isEmpty())
-        return t;
-    return replaceOutsideLiterals(compact, QStringLiteral("empty()"), f.StrInitialValue, 1);
-}
+// The dumps of a document whose rule elements are kept at each field's place; a document with
+// more makes the elements of the others each time.
+constexpr size_t DumpPlacesKept = 8;
 
 } // namespace
 
@@ -264,9 +283,8 @@ void DumpSection::appendKeptNoRuleElement(const CFieldInfo& f, GeneratorContext:
 {
     // Made again only when the field's initial value or its mandatory time stamp differs from
     // the one it was made for: the name is the place's own, made again with its field's name.
-    const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && isChar(f.StrMandField, u'Y');
-    if (!name.noRuleMade || name.noRuleMandUtc != mandUtc ||
-        !(name.noRuleValue.isSharedWith(f.StrInitialValue) || name.noRuleValue == f.StrInitialValue)) {
+    if (!noRuleFits(name, f)) {
+        const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && isChar(f.StrMandField, u'Y');
         name.noRuleElement.resize(0);
         appendNoRuleElement(f, name.text, name.noRuleElement);
         // Its value goes in as it stands.
@@ -274,9 +292,189 @@ void DumpSection::appendKeptNoRuleElement(const CFieldInfo& f, GeneratorContext:
         name.noRuleValue = f.StrInitialValue;
         name.noRuleMandUtc = mandUtc;
         name.noRuleMade = true;
+        ++m_ctx.dumpElementMakings;
     }
     appendAll(out, QStringView(name.noRuleElement));
     m_surelyWellFormed = m_surelyWellFormed && name.noRuleSure;
+}
+
+bool DumpSection::appendKeptRuleElement(const CFieldInfo& f, const CDumpInfo& r, quint8 look,
+                                        GeneratorContext::DumpElementName& name, size_t dumpPlace,
+                                        const QString& code, const QString& targetAppl,
+                                        const QString& sourceAppl, QString& out)
+{
+    if (dumpPlace >= DumpPlacesKept) {
+        appendRuleElement(f, r, look, name.text, name.sure, code, targetAppl, sourceAppl, out);
+        return false;
+    }
+    if (name.ruleElements.size() <= dumpPlace)
+        name.ruleElements.resize(dumpPlace + 1);
+    GeneratorContext::DumpRuleElement& kept = name.ruleElements[dumpPlace];
+    if (madeFrom(kept, f, r, code, targetAppl, sourceAppl)) {
+        appendAll(out, QStringView(kept.element));
+        m_surelyWellFormed = m_surelyWellFormed && kept.sure;
+        return true;
+    }
+    kept.made = false;
+    ++m_ctx.dumpElementMakings;
+    const qsizetype from = out.size();
+    const qint64 errorsBefore = m_ctx.errorsLogged;
+    const bool sureBefore = m_surelyWellFormed;
+    m_surelyWellFormed = true;
+    m_keepable = true;
+    appendRuleElement(f, r, look, name.text, name.sure, code, targetAppl, sourceAppl, out);
+    const bool sure = m_surelyWellFormed;
+    m_surelyWellFormed = sureBefore && sure;
+    // An element whose making logged an error is made again where it recurs, so that each
+    // document reports it.
+    if (!m_keepable || m_ctx.errorsLogged != errorsBefore)
+        return false;
+    kept.element.resize(0);
+    kept.element.append(QStringView(out).sliced(from));
+    kept.sure = sure;
+    kept.type = r.IntFieldType;
+    kept.length = f.IntFieldLength;
+    kept.rule = r.StrMapRule;
+    kept.fieldType = f.StrFieldType;
+    kept.mandatory = f.StrMandField;
+    kept.fieldCase = f.StrFieldCase;
+    kept.align = f.StrFieldAlign;
+    kept.defaultValue = f.StrDefaultValue;
+    kept.initialValue = f.StrInitialValue;
+    kept.sourceAppl = sourceAppl;
+    kept.targetAppl = targetAppl;
+    kept.code = code;
+    kept.made = true;
+    return true;
+}
+
+void DumpSection::refreshElementNames()
+{
+    const auto& fields = m_ctx.fieldDetails.items();
+    std::vector<GeneratorContext::DumpElementName>& names = m_ctx.dumpElementNames;
+    if (names.size() < fields.size())
+        names.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const CFieldInfo& f = fields[i];
+        GeneratorContext::DumpElementName& name = names[i];
+        if (name.made && same(name.from, f.StrFieldName))
+            continue;
+        ++m_ctx.dumpLayoutChanges;
+        elementNameInto(name.text, f.StrFieldName);
+        name.sure = surelyXmlName(name.text);
+        name.from = f.StrFieldName;
+        name.hash = TextHash()(f.StrFieldName);
+        name.made = true;
+        name.noRuleMade = false;
+        for (GeneratorContext::DumpRuleElement& e : name.ruleElements)
+            e.made = false;
+    }
+}
+
+void DumpSection::appendDumpElements(DumpRuleFinder& rules, qint64 n, const QString& number, size_t dumpPlace,
+                                     const QString& targetAppl, const QString& sourceAppl, QString& out)
+{
+    if (dumpPlace >= DumpPlacesKept) {
+        appendEachElement(rules, n, number, dumpPlace, targetAppl, sourceAppl, nullptr, out);
+        return;
+    }
+    std::vector<GeneratorContext::DumpBody>& bodies = m_ctx.dumpBodies;
+    if (bodies.size() <= dumpPlace)
+        bodies.resize(dumpPlace + 1);
+    GeneratorContext::DumpBody& body = bodies[dumpPlace];
+    if (keptDumpFits(rules, body, n, number, dumpPlace, targetAppl, sourceAppl)) {
+        appendAll(out, QStringView(body.text));
+        m_surelyWellFormed = m_surelyWellFormed && body.sure;
+        return;
+    }
+    body.made = false;
+    const qsizetype from = out.size();
+    const bool sureBefore = m_surelyWellFormed;
+    m_surelyWellFormed = true;
+    const bool kept =
+        appendEachElement(rules, n, number, dumpPlace, targetAppl, sourceAppl, &body.pieces, out);
+    body.sure = m_surelyWellFormed;
+    m_surelyWellFormed = sureBefore && body.sure;
+    if (!kept)
+        return;
+    body.text.resize(0);
+    body.text.append(QStringView(out).sliced(from));
+    body.makings = m_ctx.dumpElementMakings;
+    body.layout = m_ctx.dumpLayoutChanges;
+    body.ruleCount = rules.count;
+    body.made = true;
+}
+
+bool DumpSection::keptDumpFits(DumpRuleFinder& rules, const GeneratorContext::DumpBody& body, qint64 n,
+                               const QString& number, size_t dumpPlace, const QString& targetAppl,
+                               const QString& sourceAppl)
+{
+    const auto& fields = m_ctx.fieldDetails.items();
+    if (!body.made || body.makings != m_ctx.dumpElementMakings || body.pieces.size() != fields.size())
+        return false;
+    const std::vector<GeneratorContext::DumpElementName>& names = m_ctx.dumpElementNames;
+    // With the rules' numbers and names and the fields' names as they were, a field of the table
+    // found by its place gives what it gave.
+    const bool sameRules =
+        rules.plainCode && body.layout == m_ctx.dumpLayoutChanges && body.ruleCount == rules.count;
+    rules.ownText = nullptr;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const CFieldInfo& f = fields[i];
+        const GeneratorContext::DumpElementName& name = names[i];
+        const quint8 given = body.pieces[i];
+        DumpChoice c;
+        if (sameRules && (given & FoundByPlace) && rules.own(f)) {
+            c.piece = DumpPiece(given & ~FoundByPlace);
+            if (c.piece == DumpPiece::Rule)
+                c.rule = &rules.infos[size_t(body.ruleAt[i])];
+        } else {
+            c = rules.choose(f, name.hash, n, number);
+            if (quint8(c.piece) != (given & ~FoundByPlace))
+                return false;
+        }
+        if (c.piece == DumpPiece::NoRule && !noRuleFits(name, f))
+            return false;
+        if (c.piece == DumpPiece::Rule &&
+            (name.ruleElements.size() <= dumpPlace ||
+             !madeFrom(name.ruleElements[dumpPlace], f, *c.rule, rules.code, targetAppl, sourceAppl)))
+            return false;
+    }
+    return true;
+}
+
+bool DumpSection::appendEachElement(DumpRuleFinder& rules, qint64 n, const QString& number, size_t dumpPlace,
+                                    const QString& targetAppl, const QString& sourceAppl,
+                                    std::vector<quint8>* pieces, QString& out)
+{
+    const auto& fields = m_ctx.fieldDetails.items();
+    std::vector<GeneratorContext::DumpElementName>& names = m_ctx.dumpElementNames;
+    GeneratorContext::DumpBody* body = pieces ? &m_ctx.dumpBodies[dumpPlace] : nullptr;
+    if (pieces) {
+        pieces->resize(fields.size());
+        body->ruleAt.resize(fields.size());
+    }
+    bool kept = true;
+    rules.ownText = nullptr;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const CFieldInfo& f = fields[i];
+        GeneratorContext::DumpElementName& name = names[i];
+        const DumpChoice c = rules.choose(f, name.hash, n, number);
+        if (pieces) {
+            (*pieces)[i] = quint8(c.piece) | (c.byPlace ? FoundByPlace : 0);
+            body->ruleAt[i] = c.rule && c.byPlace ? qint32(c.rule - rules.infos.data()) : -1;
+        }
+        if (c.piece == DumpPiece::NoRule) {
+            appendKeptNoRuleElement(f, name, out);
+        } else if (c.piece == DumpPiece::Rule) {
+            kept = appendKeptRuleElement(f, *c.rule, c.look, name, dumpPlace, rules.code, targetAppl,
+                                         sourceAppl, out) &&
+                   kept;
+        } else if (c.piece == DumpPiece::OtherRule) {
+            appendFieldWithRule(f, *c.rule, rules.code, targetAppl, sourceAppl, out);
+            kept = false;
+        }
+    }
+    return kept;
 }
 
 bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const QString& sourceAppl, QString& out)
@@ -328,21 +526,38 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                     throw QorxError(94, QStringLiteral("Construct_Dump_Tag"), QStringLiteral("Invalid use of Null"));
                 CDumpInfo& info = infos[count];
                 const qint64 dnum = row.wholeNumberIn(atNumber);
-                info.IntDumpNo = toInt16(dnum);
-                info.IntFieldType = toInt16(row.wholeNumberIn(atType));
-                shareText(info.StrFieldName, row.textIn(atName, nameRead));
+                const qint16 number = toInt16(dnum);
+                const qint16 type = toInt16(row.wholeNumberIn(atType));
+                const QString& nameText = row.textIn(atName, nameRead);
+                // The dumps kept whole found their fields' rules by these numbers and names.
+                const bool sameName = same(info.StrFieldName, nameText);
+                if (info.IntDumpNo != number || !sameName)
+                    ++m_ctx.dumpLayoutChanges;
+                info.IntDumpNo = number;
+                info.IntFieldType = type;
+                if (!sameName || nameText.isEmpty())
+                    info.StrFieldName = nameText;
                 shareText(info.StrTargetTableName, code);
-                shareText(info.StrMapRule, row.textIn(atRule, ruleRead));
+                // Each place's look is always the one of the text it holds: a text is written
+                // there only together with its look.
+                const QString& ruleText = row.textIn(atRule, ruleRead);
                 if (info.IntFieldType == 0) {
-                    // Most rules are one line: looked through once rather than three times.
-                    looks[count] = lookAt(info.StrMapRule);
-                    if (looks[count] & LineBreak) {
-                        info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+                    // A place that holds this rule already (the documents of a run mostly bring
+                    // theirs again in their order) keeps it and its look. A rule is held without
+                    // its line breaks (a block's rewritten text keeps them).
+                    if (ruleText.isEmpty() || (looks[count] & LineBreak) ||
+                        !same(info.StrMapRule, ruleText)) {
+                        info.StrMapRule = ruleText;
+                        // Most rules are one line: looked through once rather than three times.
                         looks[count] = lookAt(info.StrMapRule);
+                        if (looks[count] & LineBreak) {
+                            info.StrMapRule.remove(CrLf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+                            looks[count] = lookAt(info.StrMapRule);
+                        }
                     }
                 } else {
                     QString rewritten;
-                    if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, info.StrMapRule, rewritten))
+                    if (!rewriter.replaceEmptyDefaultTarget(sourceAppl, targetAppl, ruleText, rewritten))
                         return false;
                     info.StrMapRule = rewritten;
                     looks[count] = lookAt(info.StrMapRule);
@@ -362,10 +577,9 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
             }
             const auto& fields = m_ctx.fieldDetails.items();
             out.reserve(start + qsizetype(dumpNumbers.size() * fields.size()) * 96 + 64);
-            std::vector<GeneratorContext::DumpElementName>& names = m_ctx.dumpElementNames;
-            QHash<QString, CDumpInfo> joined; // made when first needed, in the rows' order
-            QString lookup;                   // the joined key of a field, made in one kept buffer
-            bool firstDump = true;
+            refreshElementNames();
+            DumpRuleFinder rules{infos, looks, count, places, code, plainCode, {}, {}, nullptr};
+            size_t dumpPlace = 0;
             for (const qint64 n : dumpNumbers) {
                 const QString number = QString::number(n);
                 out += u"<DUMP-";
@@ -373,56 +587,11 @@ bool DumpSection::build(const ObjectKey& key, const QString& targetAppl, const Q
                 out += u" TARGET=\"";
                 out += code;
                 out += u"\">\r\n";
-                // The fields of one table share its code's text: compared once per text.
-                const QChar* ownText = nullptr;
-                if (names.size() < fields.size())
-                    names.resize(fields.size());
-                for (size_t i = 0; i < fields.size(); ++i) {
-                    const CFieldInfo& f = fields[i];
-                    GeneratorContext::DumpElementName& name = names[i];
-                    if (firstDump && !(name.made && (name.from.isSharedWith(f.StrFieldName) ||
-                                                      name.from == f.StrFieldName))) {
-                        elementNameInto(name.text, f.StrFieldName);
-                        name.sure = surelyXmlName(name.text);
-                        name.from = f.StrFieldName;
-                        name.made = true;
-                        name.noRuleMade = false;
-                    }
-                    const bool own = (ownText && f.StrTableName.constData() == ownText &&
-                                      f.StrTableName.size() == code.size()) ||
-                                     (f.StrTableName == code && (ownText = f.StrTableName.constData()));
-                    const CDumpInfo* rule = nullptr;
-                    const bool byPlace = plainCode && own;
-                    if (byPlace) {
-                        rule = places.find(n, QStringView(f.StrFieldName));
-                    } else {
-                        if (joined.isEmpty())
-                            for (const CDumpInfo& info : std::span(infos).first(count))
-                                joined.insert(QString::number(info.IntDumpNo) + code + info.StrFieldName,
-                                              info);
-                        lookup.resize(0);
-                        lookup += number;
-                        lookup += f.StrTableName;
-                        lookup += f.StrFieldName;
-                        const auto it = joined.constFind(lookup);
-                        rule = it == joined.constEnd() ? nullptr : &*it;
-                    }
-                    if (!rule) {
-                        if (own || f.StrTableName.compare(code, Qt::CaseInsensitive) == 0)
-                            appendKeptNoRuleElement(f, name, out);
-                    } else if (QStringView(rule->StrFieldName) == QStringView(f.StrFieldName)) {
-                        // A rule found by its place was looked through as its row was read.
-                        const quint8 look =
-                            byPlace ? looks[size_t(rule - infos.data())] : lookAt(rule->StrMapRule);
-                        appendRuleElement(f, *rule, look, name.text, name.sure, code, targetAppl, sourceAppl, out);
-                    } else {
-                        appendFieldWithRule(f, *rule, code, targetAppl, sourceAppl, out);
-                    }
-                }
+                appendDumpElements(rules, n, number, dumpPlace, targetAppl, sourceAppl, out);
                 out += u"</DUMP-";
                 out += number;
                 out += u">\r\n";
-                firstDump = false;
+                ++dumpPlace;
             }
             return true;
         }
@@ -450,149 +619,6 @@ void DumpSection::appendFieldWithRule(const CFieldInfo& f, const CDumpInfo& r, c
 {
     const QString& name = elementNameInto(m_name, r.StrFieldName);
     appendRuleElement(f, r, lookAt(r.StrMapRule), name, surelyXmlName(name), code, targetAppl, sourceAppl, out);
-}
-
-void DumpSection::appendRuleElement(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name,
-                                    bool nameSure, const QString& code, const QString& targetAppl,
-                                    const QString& sourceAppl, QString& out)
-{
-    // Rule types other than 0 are statement blocks, as the rule-type code set has it.
-    const bool block = r.IntFieldType != 0;
-    if (flagIs(f.StrFieldType, QLatin1StringView("S")) || flagIs(f.StrFieldType, QLatin1StringView("M"))) {
-        if (!block) {
-            textExpression(f, r, look, name, nameSure, targetAppl, sourceAppl, out);
-            return;
-        }
-        QString x = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
-        if (isChar(f.StrFieldCase, u'U'))
-            x = QStringLiteral("toupper$(") + x + QLatin1Char(')');
-        else if (isChar(f.StrFieldCase, u'L'))
-            x = QStringLiteral("tolower$(") + x + QLatin1Char(')');
-        if (isChar(f.StrFieldAlign, u'L'))
-            x = wrapAlign(QStringLiteral("Left.Align"), x, f.IntFieldLength);
-        else if (isChar(f.StrFieldAlign, u'R'))
-            x = wrapAlign(QStringLiteral("Right.Align"), x, f.IntFieldLength);
-        if (isChar(f.StrFieldType, u'M'))
-            x = QStringLiteral("to.native(") + x + QLatin1Char(')');
-        x = emptyStringTest(x, f.IntFieldLength);
-        appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed,
-                           &x);
-        return;
-    }
-    if (!block) {
-        otherExpression(f, r, look, name, nameSure, targetAppl, sourceAppl, out);
-        return;
-    }
-    const bool mandUtc = flagIs(f.StrFieldType, QLatin1StringView("K")) && isChar(f.StrMandField, u'Y');
-    const QString variable = QStringLiteral("var.") + code + QLatin1Char('.') + r.StrFieldName;
-    const QString x = mandUtc ? QStringLiteral("MANDUTC(") + variable + QLatin1Char(')') : variable;
-    appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed,
-                       &x);
-}
-
-void DumpSection::textExpression(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name,
-                                 bool nameSure, const QString& targetAppl, const QString& sourceAppl, QString& out)
-{
-    ValueRewriter rewriter(m_ctx);
-    SourceDomain source;
-    // Most rules are a plain field reference: without a parenthesis, a literal or a comment, a
-    // rule that is not blank has no default(), target() or empty() to rewrite and no comment
-    // tail, and is looked through once here rather than by each step.
-    const bool plain = !(look & (CallOrComment | Quote));
-    QString rule = r.StrMapRule;
-    QString tail;
-    if (!plain)
-        splitComment(rule, tail);
-    const QString trimmed = vb::Trim(rule);
-    const bool asItStands = plain && !trimmed.isEmpty();
-    const bool emptyString = holds(rule, QStringLiteral("empty.string"));
-    if ((plain || (!rule.contains(QLatin1Char('"')) && !rule.contains(QLatin1Char('(')))) && !emptyString &&
-        !trimmed.isEmpty() && !isChar(trimmed, u'0') && !vb::IsNumeric(rule))
-        rewriter.fieldDomainDetails(trimmed, sourceAppl, source);
-
-    QString t = rule;
-    if (!asItStands) {
-        t = replaceDefault(rule, f);
-        const QString compact = t.contains(QLatin1Char('(')) ? removeBlanksOutsideLiterals(t) : QString();
-        if (const qint64 p =
-                compact.isEmpty() ? 0 : findOutsideLiterals(compact, QStringLiteral("target("))) {
-            t = compact;
-            const qint64 q = vb::InStr(p, t, QStringLiteral(")"));
-            const QString call = q ? t.mid(p - 1, q - p + 1) : t.mid(p - 1);
-            t = t.left(p - 1) + rewriter.enumConstant(targetAppl, call) + (q ? t.mid(q) : QString());
-        }
-        t = replaceEmpty(t, f);
-    }
-    const bool reference = isFieldReference(t);
-    const QString tt = asItStands ? trimmed : vb::Trim(t);
-    if (!isChar(tt, u'0') && !tt.isEmpty() &&
-        (asItStands
-             ? !emptyString
-             : !holds(t, QStringLiteral("String.Set$(\" \"")) && !holds(t, QStringLiteral("empty.string")))) {
-        const QString sourceType = upperCase(source.type);
-        if (!sourceType.isEmpty() && !isChar(sourceType, u'M') && !isChar(sourceType, u'S'))
-            t = QStringLiteral("str$(") + t + QLatin1Char(')');
-        if (source.fieldCase != f.StrFieldCase) {
-            if (isChar(f.StrFieldCase, u'U') && !holds(t, QStringLiteral("toupper$")))
-                t = QStringLiteral("toupper$(") + t + QLatin1Char(')');
-            else if (isChar(f.StrFieldCase, u'L') && !holds(t, QStringLiteral("tolower$")))
-                t = QStringLiteral("tolower$(") + t + QLatin1Char(')');
-        }
-        if (source.align != f.StrFieldAlign) {
-            if (isChar(f.StrFieldAlign, u'L') && !holds(t, QStringLiteral("Left.Align")))
-                t = wrapAlign(QStringLiteral("Left.Align"), t, f.IntFieldLength);
-            else if (isChar(f.StrFieldAlign, u'R') && !holds(t, QStringLiteral("Right.Align")))
-                t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
-        } else if (isChar(f.StrFieldAlign, u'R') && source.length != 0 && source.length < f.IntFieldLength) {
-            t = wrapAlign(QStringLiteral("Right.Align"), t, f.IntFieldLength);
-        }
-        if (upperIs(f.StrFieldType, QLatin1StringView("M")))
-            t = QStringLiteral("to.native(") + t + QLatin1Char(')');
-        if (!reference)
-            t = emptyStringTest(t, f.IntFieldLength);
-    }
-    if (!onlyBlanks(tail))
-        t += Tab + tail;
-    appendFieldElement(out, name, nameSure, r.IntFieldType, t, m_surelyWellFormed);
-}
-
-void DumpSection::otherExpression(const CFieldInfo& f, const CDumpInfo& r, quint8 look, const QString& name,
-                                  bool nameSure, const QString& targetAppl, const QString& sourceAppl, QString& out)
-{
-    const bool typeE = flagIs(f.StrFieldType, QLatin1StringView("E"));
-    const bool typeK = flagIs(f.StrFieldType, QLatin1StringView("K"));
-    // Most rules are a plain field reference or constant: without a parenthesis, a comment or a
-    // mandatory E or K field none of the steps below changes a text that is not blank, which then
-    // goes in as it stands.
-    const bool mandatory = isChar(f.StrMandField, u'Y');
-    if ((!mandatory || (!typeE && !typeK)) && !(look & CallOrComment) && (look & NotBlank)) {
-        appendFieldElement(out, name, nameSure, r.IntFieldType, r.StrMapRule, !(look & NotPlain), m_surelyWellFormed);
-        return;
-    }
-    QString t = r.StrMapRule;
-    QString tail;
-    splitComment(t, tail);
-    if (typeE && mandatory && t.size() > 9) {
-        if (t.startsWith(QStringLiteral("etol(")) && t.size() >= 14) {
-            if (t[13] == QLatin1Char('.') && vb::IsNumeric(t.mid(10, 3)))
-                t = t + QStringLiteral("= 0  ? default(): ") + t;
-        } else if (isFieldReference(t)) {
-            t = QStringLiteral("etol(") + t + QStringLiteral(") = 0 ? default(): etol(") + t + QLatin1Char(')');
-        }
-    }
-    t = replaceDefault(t, f);
-    if (t.contains(QLatin1Char('(')) && holds(removeBlanksOutsideLiterals(t), QStringLiteral("target("))) {
-        QString rewritten;
-        ValueRewriter(m_ctx).replaceEmptyDefaultTarget(sourceAppl, targetAppl, removeBlanksOutsideLiterals(t),
-                                                       rewritten);
-        t = rewritten;
-    }
-    t = replaceEmpty(t, f);
-    if (typeK && mandatory)
-        t = QStringLiteral("MANDUTC(") + vb::Trim(t) + QLatin1Char(')');
-    if (!vb::Trim(tail).isEmpty())
-        t += Tab + tail;
-    appendFieldElement(out, name, nameSure, r.IntFieldType, t, m_surelyWellFormed);
 }
 
 } // namespace qorx::xmlgen

@@ -21,6 +21,9 @@ void GeneratorContext::forgetRunAnswers()
     rewrittenSize = 0;
     sourceInfos.clear();
     sourceInfosSize = 0;
+    // Their rule elements hold what the source domains gave.
+    dumpElementNames.clear();
+    dumpBodies.clear();
 }
 
 void GeneratorContext::logLine(const QString& line)

@@ -76,14 +76,29 @@ struct GeneratorContext
     // The dump element name of each field of the document by its place, and whether it surely
     // keeps a tag well-formed: made in its first dump for the others. Kept from document to
     // document, each name written over in the room it has; a place whose field has the name the
-    // one before had keeps its element name as it is (the documents of a run mostly share their
-    // field names).
+    // one before had keeps its element name as it is (tables of one layout one after the other;
+    // elsewhere a place costs a comparison that fails at once).
+    // A field's element with its rule as made, and what it was made from: the rule text and type,
+    // the field's dictionary row, the applications and, for a statement block, the table code.
+    // Kept only for an element whose making logged nothing and read no enum constant or declared
+    // variable; it holds what the source domains gave, and is dropped with them.
+    struct DumpRuleElement
+    {
+        QString element;
+        bool sure = false;
+        bool made = false;
+        qint16 type = 0;
+        qint32 length = 0;
+        QString rule, fieldType, mandatory, fieldCase, align, defaultValue, initialValue;
+        QString sourceAppl, targetAppl, code;
+    };
     struct DumpElementName
     {
         QString text;
         bool sure = false;
         bool made = false;
         QString from; // the field name `text` was made from
+        size_t hash = 0; // TextHash of `from`
         // The element of the field in a dump without its rule, the initial value and mandatory
         // time stamp it was made for, and whether it surely keeps the section well-formed.
         QString noRuleElement;
@@ -91,12 +106,15 @@ struct GeneratorContext
         bool noRuleMandUtc = false;
         bool noRuleSure = false;
         bool noRuleMade = false;
+        // The element of the field with its rule in each dump, by the dump's place among the
+        // document's dumps (see DumpRuleElement).
+        std::vector<DumpRuleElement> ruleElements;
     };
     std::vector<DumpElementName> dumpElementNames;
     // The TFLD element of each target field by its place in its table, with the texts it was made
     // from and whether its name, domain code, flag and children surely keep it well-formed: kept
     // from document to document, so that a place whose field has the texts the one before had
-    // (the tables of a run mostly share their fields' names and domains) appends it as it is.
+    // (tables of one layout one after the other) appends it as it is.
     struct TargetFieldElement
     {
         QString name, domain, comb, children, domainAttributes;
@@ -105,6 +123,27 @@ struct GeneratorContext
         bool made = false;
     };
     std::vector<TargetFieldElement> targetFieldElements;
+    // The elements of a dump as written from the elements kept at its fields' places, by the
+    // dump's place among the document's dumps: what each field gave, whether they surely keep the
+    // section well-formed, and the count of kept elements made when it was written (an element
+    // made since may be one it holds).
+    // It holds too the place of the rule each field found by its place, and the count of changes
+    // of the rules' numbers and names at their places and of the fields' names (and the count of
+    // rules) when it was written.
+    struct DumpBody
+    {
+        QString text;
+        std::vector<quint8> pieces;
+        std::vector<qint32> ruleAt;
+        bool sure = false;
+        bool made = false;
+        quint64 makings = 0;
+        quint64 layout = 0;
+        size_t ruleCount = 0;
+    };
+    std::vector<DumpBody> dumpBodies;
+    quint64 dumpElementMakings = 0;
+    quint64 dumpLayoutChanges = 0;
     // The rules of the dump section being built, in places kept from document to document (their
     // texts written over as FieldDetails' items are).
     std::vector<CDumpInfo> dumpRules;

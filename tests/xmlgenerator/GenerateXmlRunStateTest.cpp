@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -225,6 +226,200 @@ TEST(GenerateXmlRunState, AFieldWithoutARuleHasItsOwnInitialValue)
         const qsizetype dump2 = bytes.indexOf("<DUMP-2 ");
         ASSERT_GE(dump2, 0) << bytes.toStdString();
         EXPECT_TRUE(bytes.indexOf("\r\n<F1 TYPE = \"0\"><VALUE>", dump2) > dump2) << bytes.toStdString();
+    }
+}
+
+// Objects of one run whose field f1 has the same rule text in the same place of dump 1 as the
+// object before, while what its element is made from differs: the field's domain (text or not,
+// its case, alignment and length), its mandatory time stamp, the rule's type and, for a statement
+// block, the table it names; and a block with a line break followed by an expression of the same
+// text, which goes in without it. Each element is the one its own field and rule give.
+TEST(GenerateXmlRunState, ARuleElementIsMadeFromItsOwnFieldAndRule)
+{
+    struct Case
+    {
+        const char* code;
+        int domain; // of f1: 0 and 9 texts of two lengths, 10 lower case, 11 right-aligned, 8 a native
+                    // text, 1 a decimal number, 7 a time stamp
+        const char* mandatory;
+        int ruleType; // of f1's rule in dump 1
+        const char* rule;
+        const char* expected; // in the document
+    };
+    const char* const lines = "var.a = 1\r\nvar.b = 2";
+    const Case cases[] = {
+        {"tdrul001", 0, "N", 0, "tsrcx010.cuno", "<F1 TYPE = \"0\"><VALUE>"},
+        {"tdrul002", 9, "N", 0, "tsrcx010.cuno", "<F1 TYPE = \"0\"><VALUE>"},
+        {"tdrul003", 10, "N", 0, "tsrcx010.cuno", "tolower$("},
+        {"tdrul004", 11, "N", 0, "tsrcx010.cuno", "Right.Align("},
+        {"tdrul005", 8, "N", 0, "tsrcx010.cuno", "to.native("},
+        {"tdrul006", 1, "N", 0, "tsrcx010.cuno", "<VALUE>tsrcx010.cuno</VALUE></F1>"},
+        {"tdrul007", 7, "Y", 0, "tsrcx010.cuno", "MANDUTC(tsrcx010.cuno)"},
+        {"tdrul008", 7, "N", 0, "tsrcx010.cuno", "<VALUE>tsrcx010.cuno</VALUE></F1>"},
+        {"tdrul009", 7, "N", 1, "tsrcx010.cuno", "TVAR = \"var.tdrul009.f1\""},
+        {"tdrul010", 7, "N", 1, "tsrcx010.cuno", "TVAR = \"var.tdrul010.f1\""},
+        {"tdrul011", 0, "N", 1, lines, "TVAR = \"(var.tdrul011.f1)="},
+        {"tdrul012", 1, "N", 0, lines, "<VALUE>var.a = 1var.b = 2</VALUE></F1>"},
+    };
+    qorx::test::TestRepository repo;
+    qorx::test::TempDir together, alone;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    for (const auto& [number, conv, adju] : {std::tuple(10, "L", ""), std::tuple(11, "", "R")})
+        r.add(QStringLiteral("zqddi220"), {{"appl", QStringLiteral("tapp")},
+                                           {"cpac", QStringLiteral("td")},
+                                           {"cdom", QStringLiteral("dm%1").arg(number)},
+                                           {"type", QStringLiteral("S")},
+                                           {"leng", 12},
+                                           {"digb", 8},
+                                           {"diga", 2},
+                                           {"conv", QString::fromLatin1(conv)},
+                                           {"adju", QString::fromLatin1(adju)}});
+    QStringList codes;
+    for (const Case& c : cases) {
+        codes << QString::fromLatin1(c.code);
+        addObject(r, codes.back(), {{0, "a"}, {c.domain, ""}});
+        r.rows(QStringLiteral("zqddi150")).back()[QStringLiteral("mand")] = QString::fromLatin1(c.mandatory);
+        for (auto& rule : r.rows(QStringLiteral("zqmap140")))
+            if (rule.text(QLatin1StringView("tcmod")) + rule.text(QLatin1StringView("tflno")) ==
+                    codes.back().mid(2) &&
+                rule.text(QLatin1StringView("fdnm")) == QLatin1StringView("f1") &&
+                rule.value(QLatin1StringView("dnum")).toInt() == 1) {
+                rule[QStringLiteral("type")] = c.ruleType;
+                rule[QStringLiteral("mrul")] = QString::fromLatin1(c.rule);
+            }
+    }
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(c.code), alone, together.path());
+        EXPECT_TRUE(bytes.contains(c.expected)) << bytes.toStdString();
+    }
+}
+
+// Objects of one run whose last field has no rule in either dump and, from one object to the
+// next, another initial value (that of another domain): each dump has the field's own value,
+// the second as the first.
+TEST(GenerateXmlRunState, AFieldWithoutARuleInEachDumpHasItsOwnValueInEach)
+{
+    const std::pair<const char*, int> objects[] = {{"tdtwo001", 1}, {"tdtwo002", 0}, {"tdtwo003", 1},
+                                                   {"tdtwo004", 2}, {"tdtwo005", 2}, {"tdtwo006", 0}};
+    qorx::test::TempDir together, alone;
+    qorx::test::TestRepository repo;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const auto& [code, domain] : objects) {
+        codes << QString::fromLatin1(code);
+        addObject(r, codes.back(), {{0, "a"}, {4, "b"}, {domain, ""}});
+        std::vector<xmlgen::Record>& rules = r.rows(QStringLiteral("zqmap140"));
+        std::erase_if(rules, [&](const xmlgen::Record& rule) {
+            return rule.text(QLatin1StringView("tcmod")) + rule.text(QLatin1StringView("tflno")) ==
+                       codes.back().mid(2) &&
+                   rule.text(QLatin1StringView("fdnm")) == QLatin1StringView("f2");
+        });
+    }
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const QString& code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        const QByteArray bytes = aloneAsTogether(repo, code, alone, together.path());
+        EXPECT_EQ(bytes.count("\r\n<F2 TYPE = \"0\"><VALUE>"), 2) << bytes.toStdString();
+    }
+}
+
+// Objects of one run with as many rules, of one text, whose rules in dump 1 name other fields
+// (ones that are not there) or stand in dump 2 from one object to the next: each field has the
+// element its own object's rules give it.
+TEST(GenerateXmlRunState, EachFieldHasTheRuleItsObjectGivesIt)
+{
+    struct Case
+    {
+        const char* code;
+        const char* from; // the field whose rule in dump 1 is moved, or null
+        const char* to;   // the field it names then
+        int dump;         // and the dump it stands in
+        int inDump1;      // the rules of dump 1 in the document
+    };
+    const Case cases[] = {{"tdmov001", nullptr, nullptr, 1, 3}, {"tdmov002", "f2", "f9", 1, 2},
+                          {"tdmov003", nullptr, nullptr, 1, 3}, {"tdmov004", "f1", "f8", 1, 2},
+                          {"tdmov005", "f0", "f8", 1, 2},       {"tdmov006", "f2", "f2", 2, 2},
+                          {"tdmov007", nullptr, nullptr, 1, 3}};
+    qorx::test::TempDir together, alone;
+    qorx::test::TestRepository repo;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const Case& c : cases) {
+        codes << QString::fromLatin1(c.code);
+        addObject(r, codes.back(), {{0, "a"}, {4, "b"}, {9, "c"}});
+        for (xmlgen::Record& rule : r.rows(QStringLiteral("zqmap140")))
+            if (c.from &&
+                rule.text(QLatin1StringView("tcmod")) + rule.text(QLatin1StringView("tflno")) ==
+                    codes.back().mid(2) &&
+                rule.text(QLatin1StringView("fdnm")) == QLatin1StringView(c.from) &&
+                rule.value(QLatin1StringView("dnum")).toInt() == 1) {
+                rule[QStringLiteral("fdnm")] = QString::fromLatin1(c.to);
+                rule[QStringLiteral("dnum")] = c.dump;
+            }
+    }
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(c.code), alone, together.path());
+        const QByteArray dump1 = bytes.mid(bytes.indexOf("<DUMP-1 "));
+        EXPECT_EQ(dump1.left(dump1.indexOf("</DUMP-1>")).count("<VALUE>tsrcx010.cuno</VALUE>"), c.inDump1)
+            << bytes.toStdString();
+    }
+}
+
+// Objects of one run with more dumps than a document keeps the elements of, each field with a
+// rule of its own text in every dump: each dump has its own rules, the last as the first.
+TEST(GenerateXmlRunState, EachOfManyDumpsHasItsOwnRules)
+{
+    const char* const objects[] = {"tdmny101", "tdmny102", "tdmny103"};
+    constexpr int dumps = 11;
+    qorx::test::TempDir together, alone;
+    qorx::test::TestRepository repo;
+    RepositoryRows r = sampleRows();
+    addDomains(r);
+    QStringList codes;
+    for (const char* object : objects) {
+        codes << QString::fromLatin1(object);
+        addObject(r, codes.back(), {{0, "a"}, {1, "b"}});
+        const QString pac = codes.back().mid(0, 2), mod = codes.back().mid(2, 3),
+                      tbl = codes.back().mid(5, 3);
+        for (int dump = 3; dump <= dumps; ++dump)
+            for (const char* field : {"f0", "f1"})
+                r.add(QStringLiteral("zqmap140"),
+                      {{"mprf", 1},
+                       {"vers", QStringLiteral("v001")},
+                       {"rele", QStringLiteral("01")},
+                       {"cust", QStringLiteral("cust")},
+                       {"tcpac", pac},
+                       {"tcmod", mod},
+                       {"tflno", tbl},
+                       {"dnum", dump},
+                       {"fdnm", QString::fromLatin1(field)},
+                       {"mrul", QStringLiteral("\"%1 %2 %3\"").arg(object).arg(dump).arg(field)},
+                       {"type", 0},
+                       {"stat", QStringLiteral("A")}});
+    }
+    insertRows(repo.connection(), r);
+    const HostRun all = generate(repo, codes, together.path());
+    ASSERT_EQ(all.rc, 0) << all.err.toStdString();
+    for (const char* object : objects) {
+        SCOPED_TRACE(object);
+        const QByteArray bytes = aloneAsTogether(repo, QString::fromLatin1(object), alone, together.path());
+        for (int dump = 3; dump <= dumps; ++dump)
+            EXPECT_TRUE(bytes.contains(
+                QStringLiteral("<VALUE>\"%1 %2 f1\"</VALUE>").arg(object).arg(dump).toLatin1()))
+                << bytes.toStdString();
     }
 }
 
