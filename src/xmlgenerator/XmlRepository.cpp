@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qorx::xmlgen {
 
@@ -146,9 +147,19 @@ QString Batch::tableOf(QStringView pac, QStringView mod, QStringView tbl)
     pac = withoutTrailingBlanks(pac);
     mod = withoutTrailingBlanks(mod);
     tbl = withoutTrailingBlanks(tbl);
-    QString key;
-    key.reserve(pac.size() + mod.size() + tbl.size() + 2);
-    key.append(pac).append(QChar(0x1f)).append(mod).append(QChar(0x1f)).append(tbl);
+    // Made in one piece: every look-up of a batch's rows makes a key, and appending each piece
+    // costs a call and a check of the room for each.
+    QString key(pac.size() + mod.size() + tbl.size() + 2, Qt::Uninitialized);
+    QChar* to = key.data();
+    auto put = [&to](QStringView piece) {
+        std::memcpy(static_cast<void*>(to), piece.data(), size_t(piece.size()) * sizeof(QChar));
+        to += piece.size();
+    };
+    put(pac);
+    *to++ = QChar(0x1f);
+    put(mod);
+    *to++ = QChar(0x1f);
+    put(tbl);
     return key;
 }
 
