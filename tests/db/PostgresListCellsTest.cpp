@@ -123,6 +123,40 @@ const ListCase kLists[] = {
 INSTANTIATE_TEST_SUITE_P(Lists, PostgresListCells, ::testing::ValuesIn(kLists),
                          [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
+// A reader reads a column's list of row after row into the same cells, where a list mostly repeats
+// the one before it: each must still read as its own value, also where it differs from the one
+// before only in its bytes, follows a value that was no list, or is read into other cells.
+TEST(PostgresListCellsInTurn, EachListReadsAsItsOwnValue)
+{
+    if (!TestRepository::postgresAvailable())
+        GTEST_SKIP() << "QORX_TEST_PG is not set";
+    auto connection = Connection::open(TestRepository::postgresAdminString());
+    Rows rows = connection->queryWhole(QStringLiteral(
+        "select l from (values (1, '{ab,cd}'::text[]), (2, '{ab,cd}'), (3, '{ab,ce}'), (4, null), "
+        "(5, '{ab,ce}'), (6, '{x,y}'), (7, '{x,y}'), (8, '{x,y}')) v(n, l) order by n"));
+    rows.shareRepeatedTexts();
+    const std::vector<std::vector<QString>> expected{{"ab", "cd"}, {"ab", "cd"}, {"ab", "ce"}, {},
+                                                     {"ab", "ce"}, {"x", "y"},   {"x", "y"},   {"x", "y"}};
+    std::vector<Rows::CellValue> cells, others;
+    for (size_t row = 0; row < expected.size(); ++row) {
+        SCOPED_TRACE(row + 1);
+        ASSERT_TRUE(rows.next());
+        // The sixth list goes to cells of its own: the seventh, the same list, is read into the
+        // first cells, which still hold the fifth.
+        std::vector<Rows::CellValue>& into = row == 5 ? others : cells;
+        const qsizetype count = rows.listCells(0, into);
+        if (row == 3) {
+            EXPECT_EQ(count, -1);
+            continue;
+        }
+        ASSERT_EQ(count, qsizetype(expected[row].size()));
+        for (qsizetype i = 0; i < count; ++i) {
+            ASSERT_EQ(into[size_t(i)].kind, Rows::Cell::Text);
+            EXPECT_EQ(into[size_t(i)].textValue(), expected[row][size_t(i)]);
+        }
+    }
+}
+
 TEST(SqliteListCells, NoValueReadsAsAList)
 {
     auto connection = Connection::open(QStringLiteral("Provider=SQLite;Data Source=:memory:"),

@@ -365,7 +365,9 @@ public:
     // of its elements, each as cells() reads a value of the elements' type: for readers that ask
     // for many rows as one row of lists, which costs the client far less than a row each. The
     // number of elements; -1, with `out` in any state, where the value is no such list (NULL,
-    // another type, an engine without lists).
+    // another type, an engine without lists). `out` is the reader's own for the column, changed
+    // by nothing else between the calls: a list the same as the column's list before, read into
+    // the same `out`, may be left there as it was read, not read again.
     qsizetype listCells(int column, std::vector<CellValue>& out) const;
     // From now on a text that these rows gave before, in any column, is given again in the
     // storage of that reading (within a bound), not in storage of its own: for readers that keep

@@ -6,6 +6,8 @@
 
 #include <poll.h>
 
+#include <cstring>
+
 namespace qorx::db {
 
 namespace {
@@ -578,6 +580,31 @@ PgCursor::~PgCursor()
         session().givenUp(*this);
     PQclear(m_row);
     PQfreemem(m_line);
+}
+
+qsizetype PgCursor::listCells(int column, std::vector<Rows::CellValue>& out) const
+{
+    if (!m_atRow || m_copy)
+        return -1;
+    const PgField field = pgField(m_row, m_index, column);
+    if (size_t(column) >= m_lastLists.size())
+        m_lastLists.resize(size_t(column) + 1);
+    LastList& last = m_lastLists[size_t(column)];
+    // The lists of a column mostly repeat from row to row (the flags, domains and names of the
+    // fields of tables alike): a list the same as the one before, read into the same cells, is
+    // left there rather than read again.
+    if (!field.null && last.count >= 0 && last.out == &out && last.cells == out.data() &&
+        qsizetype(out.size()) >= last.count && last.bytes.size() == field.size &&
+        std::memcmp(last.bytes.constData(), field.bytes, size_t(field.size)) == 0)
+        return last.count;
+    last.count = pgListCells(PQftype(m_row, column), column, field, out, m_listUnescaped, repeatedTexts());
+    if (last.count < 0)
+        return last.count;
+    last.bytes.resize(field.size);
+    std::memcpy(last.bytes.data(), field.bytes, size_t(field.size));
+    last.out = &out;
+    last.cells = out.data();
+    return last.count;
 }
 
 Step PgCursor::fetch(QSqlError& error)

@@ -79,13 +79,7 @@ public:
             pgCells(m_row, m_index, from, out, m_columns, repeatedTexts());
     }
 
-    qsizetype listCells(int column, std::vector<Rows::CellValue>& out) const override
-    {
-        if (!m_atRow || m_copy)
-            return -1;
-        return pgListCells(PQftype(m_row, column), column, pgField(m_row, m_index, column), out,
-                           m_listUnescaped, repeatedTexts());
-    }
+    qsizetype listCells(int column, std::vector<Rows::CellValue>& out) const override;
 
     // Reads out what the session still sends for these rows: another statement is about to go.
     void drain();
@@ -140,6 +134,15 @@ private:
     mutable std::vector<PgColumn> m_columns;
     // Room for a list's element that was written with escapes, kept from row to row.
     mutable QByteArray m_listUnescaped;
+    // By column: the list read last, its bytes as the server wrote them, and where its cells went.
+    struct LastList
+    {
+        QByteArray bytes;
+        const std::vector<Rows::CellValue>* out = nullptr;
+        const Rows::CellValue* cells = nullptr;
+        qsizetype count = -1;
+    };
+    mutable std::vector<LastList> m_lastLists;
 };
 
 class PgPrepared final : public PreparedRun
