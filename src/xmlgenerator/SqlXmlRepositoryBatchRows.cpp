@@ -62,6 +62,11 @@ public:
         m_held.fill(Held{});
     }
     Record record(const QStringList& names) const { return Record(names, m_store, qsizetype(m_at)); }
+    // The same made where it goes, at the end of `rows`.
+    void putRecord(std::vector<Record>& rows, const QStringList& names) const
+    {
+        rows.emplace_back(names, m_store, qsizetype(m_at));
+    }
 
     // A cell of a plain value (a text, an integer or NULL); false for any other value.
     bool plainCell(const db::Rows::CellValue& v, Record::Cell& cell)
@@ -252,8 +257,10 @@ bool selectListsByTable(db::Connection& connection, qint64& statements, const QS
                 return false;
             count = n;
         }
-        const QString& table = elements.tables[at];
+        if (count <= 0)
+            continue;
         const std::array<QString, 3>& keys = (*elements.keyColumns)[at];
+        std::vector<Record>& rowsOfTable = put.rowsOf(elements.tables[at], size_t(count));
         for (qsizetype i = 0; i < count; ++i) {
             Record::Cell* made = cells.nextRow();
             for (size_t k = 0; k < given; ++k) {
@@ -263,7 +270,7 @@ bool selectListsByTable(db::Connection& connection, qint64& statements, const QS
             for (int c = 1; c < columns; ++c)
                 if (!cells.plainCell(lists[size_t(c)][size_t(i)], made[layout.slot[size_t(c)]]))
                     return false;
-            put.put(table, cells.record(layout.names), i == 0);
+            cells.putRecord(rowsOfTable, layout.names);
         }
     }
     return true;

@@ -117,6 +117,16 @@ public:
             putFirst(table, std::move(row));
     }
 
+    // The rows of `table` of a sink of every row, with room for `more` after them: for a reader
+    // that puts the rows of one element at once, its table looked up once for all of them.
+    std::vector<Record>& rowsOf(const QString& table, size_t more)
+    {
+        std::vector<Record>& list = (*m_rows)[table];
+        list.reserve(list.size() + more);
+        m_list = &list;
+        return list;
+    }
+
 private:
     Batch::ByTable* m_rows = nullptr;
     std::vector<Record>* m_list = nullptr;

@@ -448,6 +448,12 @@ Batch SqlXmlRepository::readBatchOn(db::Connection& connection, const ReadAhead&
     const BatchStatements& sql = *plan.sql;
     Batch& a = plan.batch;
     const Elements& elements = plan.elements;
+    // A table of the batch has one entry at most in each: the room is made once, not grown as
+    // the tables come.
+    for (Batch::ByTable* byTable : {&a.rules, &a.parts, &a.fields, &a.indexes})
+        byTable->reserve(elements.tables.size());
+    a.headers.reserve(elements.tables.size());
+    a.functions.reserve(elements.tables.size());
     selectByTable(connection, statements, sql.header, plan.headerParams, &elements, RecordSink(a.headers, false));
     // An engine sorts the rows of a whole batch where each table's rows are wanted in order (on
     // PostgreSQL the sort costs more than the rest of the statement): the rows are read as they come
