@@ -44,14 +44,16 @@ public:
     }
 
     // The cells of one more row, each to be made by its reader.
-    Record::Cell* nextRow()
+    Record::Cell* nextRow() { return nextRows(1); }
+    // The cells of `count` more rows, one row after another in one block.
+    Record::Cell* nextRows(size_t count)
     {
-        if (!m_store || m_store->used + m_width > m_store->room ||
-            m_store->texts.size() + m_textsPerRow > m_store->texts.capacity())
-            newBlock();
+        if (!m_store || m_store->used + m_width * count > m_store->room ||
+            m_store->texts.size() + m_textsPerRow * count > m_store->texts.capacity())
+            newBlock(count);
         m_at = m_store->used;
         m_textsAt = m_store->texts.size();
-        m_store->used += m_width;
+        m_store->used += m_width * count;
         return m_store->cells.get() + m_at;
     }
     // The row begun last given up: a value of it is no plain cell.
@@ -62,10 +64,11 @@ public:
         m_held.fill(Held{});
     }
     Record record(const QStringList& names) const { return Record(names, m_store, qsizetype(m_at)); }
-    // The same made where it goes, at the end of `rows`.
-    void putRecord(std::vector<Record>& rows, const QStringList& names) const
+    // The `count` rows begun last (nextRows) made where they go, at the end of `rows`.
+    void putRecords(std::vector<Record>& rows, const QStringList& names, size_t count) const
     {
-        rows.emplace_back(names, m_store, qsizetype(m_at));
+        for (size_t i = 0; i < count; ++i)
+            rows.emplace_back(names, m_store, qsizetype(m_at + i * m_width));
     }
 
     // A cell of a plain value (a text, an integer or NULL); false for any other value.
@@ -93,10 +96,11 @@ public:
 private:
     static constexpr size_t cellsPerBlock = 2048;
 
-    [[gnu::noinline]] void newBlock()
+    // A block with room for `rows` rows at least.
+    [[gnu::noinline]] void newBlock(size_t rows)
     {
         m_store = std::make_shared<Record::CellStore>();
-        const size_t cellRoom = std::max(cellsPerBlock, m_width);
+        const size_t cellRoom = std::max(cellsPerBlock, m_width * rows);
         m_store->cells = std::make_unique_for_overwrite<Record::Cell[]>(cellRoom);
         m_store->room = cellRoom;
         m_store->texts.reserve(std::max<size_t>(1, cellRoom / std::max<size_t>(1, m_width)) * m_textsPerRow);
@@ -259,19 +263,27 @@ bool selectListsByTable(db::Connection& connection, qint64& statements, const QS
         }
         if (count <= 0)
             continue;
+        // The element's rows are made a column at a time: each list's values go to one place of
+        // every row, one after another.
+        const size_t made = size_t(count);
+        const size_t width = layout.names.size();
+        Record::Cell* const first = cells.nextRows(made);
         const std::array<QString, 3>& keys = (*elements.keyColumns)[at];
-        std::vector<Record>& rowsOfTable = put.rowsOf(elements.tables[at], size_t(count));
-        for (qsizetype i = 0; i < count; ++i) {
-            Record::Cell* made = cells.nextRow();
-            for (size_t k = 0; k < given; ++k) {
-                made[k].text = &keys[k];
-                made[k].kind = Record::Cell::Text;
+        for (size_t k = 0; k < given; ++k) {
+            Record::Cell* to = first + k;
+            for (size_t i = 0; i < made; ++i, to += width) {
+                to->text = &keys[k];
+                to->kind = Record::Cell::Text;
             }
-            for (int c = 1; c < columns; ++c)
-                if (!cells.plainCell(lists[size_t(c)][size_t(i)], made[layout.slot[size_t(c)]]))
-                    return false;
-            cells.putRecord(rowsOfTable, layout.names);
         }
+        for (int c = 1; c < columns; ++c) {
+            const db::Rows::CellValue* from = lists[size_t(c)].data();
+            Record::Cell* to = first + layout.slot[size_t(c)];
+            for (size_t i = 0; i < made; ++i, to += width)
+                if (!cells.plainCell(from[i], *to))
+                    return false;
+        }
+        cells.putRecords(put.rowsOf(elements.tables[at], made), layout.names, made);
     }
     return true;
 }
