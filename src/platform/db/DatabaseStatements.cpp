@@ -152,7 +152,12 @@ size_t bytesHash(quint64 leading, const char* bytes, qsizetype size)
         hash ^= hash >> 32;
         hash = (hash ^ leadingWord(bytes + i, std::min<qsizetype>(8, size - i))) * mix;
     }
-    return size_t(hash ^ (hash >> 29));
+    // Every bit of the word into the low ones that pick a slot: a product's low bits depend only on
+    // the word's low bytes, and texts that differ only past their first bytes (names of one table,
+    // "abf001" ... "abf039") would otherwise crowd into a few slots and their neighbours.
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    return size_t(hash ^ (hash >> 33));
 }
 
 } // namespace
