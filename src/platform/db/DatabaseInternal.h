@@ -94,8 +94,9 @@ public:
     // is while these texts last.
     const QString* keep(int column, QByteArrayView bytes);
     // The same for the element at `place` of a list read from `column`: first the text the list
-    // before held at that place, without a look-up. The lists of one column mostly hold the same
-    // text at the same place (the flags, domains and names of the fields of a batch's tables).
+    // before held at that place, without a look-up. The lists of one column often hold the same
+    // text at the same place (the flags of a batch's tables' fields, and more where tables share
+    // a layout).
     const QString* keepAt(int column, size_t place, QByteArrayView bytes);
     // As takeAsciiText, with `text` the kept text of `bytes` when there is one.
     bool take(int column, QByteArrayView bytes, QString& text);

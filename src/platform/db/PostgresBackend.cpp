@@ -590,9 +590,9 @@ qsizetype PgCursor::listCells(int column, std::vector<Rows::CellValue>& out) con
     if (size_t(column) >= m_lastLists.size())
         m_lastLists.resize(size_t(column) + 1);
     LastList& last = m_lastLists[size_t(column)];
-    // The lists of a column mostly repeat from row to row (the flags, domains and names of the
-    // fields of tables alike): a list the same as the one before, read into the same cells, is
-    // left there rather than read again.
+    // A column's lists often repeat from row to row (the flags of tables of one field count, all
+    // of a layout shared by tables alike): a list the same as the one before, read into the same
+    // cells, is left there rather than read again; another costs a comparison of its bytes.
     if (!field.null && last.count >= 0 && last.out == &out && last.cells == out.data() &&
         qsizetype(out.size()) >= last.count && last.bytes.size() == field.size &&
         std::memcmp(last.bytes.constData(), field.bytes, size_t(field.size)) == 0)
