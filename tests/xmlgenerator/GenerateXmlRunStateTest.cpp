@@ -93,6 +93,18 @@ QByteArray aloneAsTogether(const qorx::test::TestRepository& repo, const QString
     return bytes;
 }
 
+// The log of `qorx generate-xml` over `codes` into `together`, a run that some object fails.
+QByteArray failedRunLog(const qorx::test::TestRepository& repo, const QStringList& codes,
+                        const qorx::test::TempDir& together)
+{
+    const QString log = together.file(QStringLiteral("run.log"));
+    const HostRun all = generate(repo, codes, together.path(), {QStringLiteral("--log"), log});
+    EXPECT_EQ(all.rc, 1) << all.err.toStdString();
+    QFile logFile(log);
+    EXPECT_TRUE(logFile.open(QIODevice::ReadOnly)) << log.toStdString();
+    return logFile.readAll();
+}
+
 // An object of more domains than a document keeps at hand, then objects that share some of them
 // with other initial values, in other places, and fewer fields.
 TEST(GenerateXmlRunState, EachDocumentIsTheOneItsObjectGetsAlone)
@@ -461,12 +473,7 @@ TEST(GenerateXmlRunState, ASharedBlockIsRewrittenByEachObjectsOwnDeclarations)
                {"qury", QStringLiteral("var.x = empty()")}});
     }
     insertRows(repo.connection(), r);
-    const QString log = together.file(QStringLiteral("run.log"));
-    const HostRun all = generate(repo, codes, together.path(), {QStringLiteral("--log"), log});
-    EXPECT_EQ(all.rc, 1) << all.err.toStdString();
-    QFile logFile(log);
-    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    const QByteArray logText = logFile.readAll();
+    const QByteArray logText = failedRunLog(repo, codes, together);
     EXPECT_EQ(logText.count("No Domain information for the domain tdzz"), 2) << logText.constData();
     EXPECT_EQ(logText.count("Variable var.x Not declared"), 2) << logText.constData();
     for (const Case& c : cases) {
@@ -522,12 +529,7 @@ TEST(GenerateXmlRunState, EachDocumentHasItsOwnSourceTablesAndReportsTheirFailur
         r.rows(QStringLiteral("zqmap120")).back()[QStringLiteral("stbl")] = QString::fromLatin1(c.sourceTables);
     }
     insertRows(repo.connection(), r);
-    const QString log = together.file(QStringLiteral("run.log"));
-    const HostRun all = generate(repo, codes, together.path(), {QStringLiteral("--log"), log});
-    EXPECT_EQ(all.rc, 1) << all.err.toStdString();
-    QFile logFile(log);
-    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    const QByteArray logText = logFile.readAll();
+    const QByteArray logText = failedRunLog(repo, codes, together);
     EXPECT_EQ(logText.count("No Child Field information for the field tsrcx030.ckey"), 2) << logText.constData();
     for (const Case& c : cases) {
         if (!c.sourceFields)
