@@ -6,6 +6,7 @@
 #include "XmlCheck.h"
 #include "XmlRepository.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qorx::xmlgen {
@@ -362,24 +363,39 @@ bool DictionarySections::targetField(const QString& appl, const TableParts& tabl
     const QString& upperChildren = upperCased(*children, scratch.upperChildren);
     // The element depends on these texts alone: the one this place kept serves while they are
     // the same.
-    if (!element.made || !sameText(element.name, name) || !sameText(element.domain, domainCode) ||
-        !sameText(element.comb, comb) || !sameText(element.children, upperChildren) ||
-        !sameText(element.domainAttributes, domain.fieldAttributes)) {
+    if (element.made && sameText(element.name, name) && sameText(element.domain, domainCode) &&
+        sameText(element.comb, comb) && sameText(element.children, upperChildren) &&
+        sameText(element.domainAttributes, domain.fieldAttributes)) {
+        element.reused = true;
+        appendAll(out, element.element);
+        m_fieldsSure = m_fieldsSure && domain.plainValues && element.sure;
+    } else {
+        // A place whose elements are not written again (tables that differ) keeps one making of
+        // 2^unreused: keeping each costs more than it saves there.
+        if (element.made)
+            element.unreused = element.reused ? 0 : quint8(std::min(element.unreused + 1, 4));
+        const bool keep = element.unreused == 0 || ++element.makingsSinceKept >= (1u << element.unreused);
         element.made = false;
-        element.element.resize(0);
-        const bool nameSure = appendFieldElement(element.element, name, domainCode, comb, upperChildren,
-                                                 domain.fieldAttributes, scratch.upperName);
-        element.sure = nameSure && (recent ? recent->plainCode : surelyPlainXmlValue(domainCode)) &&
-                       surelyPlainValue(comb) && surelyPlainValue(upperChildren);
-        shareText(element.name, name);
-        shareText(element.domain, domainCode);
-        shareText(element.comb, comb);
-        shareText(element.children, upperChildren);
-        shareText(element.domainAttributes, domain.fieldAttributes);
-        element.made = true;
+        if (keep)
+            element.element.resize(0);
+        const bool nameSure = appendFieldElement(keep ? element.element : out, name, domainCode, comb,
+                                                 upperChildren, domain.fieldAttributes, scratch.upperName);
+        const bool sure = nameSure && (recent ? recent->plainCode : surelyPlainXmlValue(domainCode)) &&
+                          surelyPlainValue(comb) && surelyPlainValue(upperChildren);
+        if (keep) {
+            element.sure = sure;
+            shareText(element.name, name);
+            shareText(element.domain, domainCode);
+            shareText(element.comb, comb);
+            shareText(element.children, upperChildren);
+            shareText(element.domainAttributes, domain.fieldAttributes);
+            element.made = true;
+            element.reused = false;
+            element.makingsSinceKept = 0;
+            appendAll(out, element.element);
+        }
+        m_fieldsSure = m_fieldsSure && domain.plainValues && sure;
     }
-    appendAll(out, element.element);
-    m_fieldsSure = m_fieldsSure && domain.plainValues && element.sure;
     if (!flagIs(comb, QLatin1StringView("N")))
         return true;
     runGuarded(m_ctx, [&] {

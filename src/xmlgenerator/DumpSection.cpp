@@ -313,8 +313,12 @@ bool DumpSection::appendKeptRuleElement(const CFieldInfo& f, const CDumpInfo& r,
     if (madeFrom(kept, f, r, code, targetAppl, sourceAppl)) {
         appendAll(out, QStringView(kept.element));
         m_surelyWellFormed = m_surelyWellFormed && kept.sure;
+        kept.reused = true;
         return true;
     }
+    if (kept.made)
+        kept.unreused = kept.reused ? 0 : quint8(std::min(kept.unreused + 1, 4));
+    const bool keep = kept.unreused == 0 || ++kept.makingsSinceKept >= (1u << kept.unreused);
     kept.made = false;
     ++m_ctx.dumpElementMakings;
     const qsizetype from = out.size();
@@ -327,8 +331,10 @@ bool DumpSection::appendKeptRuleElement(const CFieldInfo& f, const CDumpInfo& r,
     m_surelyWellFormed = sureBefore && sure;
     // An element whose making logged an error is made again where it recurs, so that each
     // document reports it.
-    if (!m_keepable || m_ctx.errorsLogged != errorsBefore)
+    if (!keep || !m_keepable || m_ctx.errorsLogged != errorsBefore)
         return false;
+    kept.makingsSinceKept = 0;
+    kept.reused = false;
     kept.element.resize(0);
     kept.element.append(QStringView(out).sliced(from));
     kept.sure = sure;
@@ -366,8 +372,11 @@ void DumpSection::refreshElementNames()
         name.hash = TextHash()(f.StrFieldName);
         name.made = true;
         name.noRuleMade = false;
-        for (GeneratorContext::DumpRuleElement& e : name.ruleElements)
+        for (GeneratorContext::DumpRuleElement& e : name.ruleElements) {
+            if (e.made)
+                e.unreused = e.reused ? 0 : quint8(std::min(e.unreused + 1, 4));
             e.made = false;
+        }
     }
 }
 

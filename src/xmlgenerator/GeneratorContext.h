@@ -91,6 +91,12 @@ struct GeneratorContext
         qint32 length = 0;
         QString rule, fieldType, mandatory, fieldCase, align, defaultValue, initialValue;
         QString sourceAppl, targetAppl, code;
+        // Whether the element was written again since it was kept, and how many kept ones in a
+        // row were not (up to 4): a place whose elements are not written again is kept at one
+        // making of 2^that, since keeping them costs more than their making where tables differ.
+        bool reused = false;
+        quint8 unreused = 0;
+        quint8 makingsSinceKept = 0;
     };
     struct DumpElementName
     {
@@ -121,6 +127,10 @@ struct GeneratorContext
         QString element;
         bool sure = false;
         bool made = false;
+        // As a dump's rule element: written again since kept, and kept ones in a row that were not.
+        bool reused = false;
+        quint8 unreused = 0;
+        quint8 makingsSinceKept = 0;
     };
     std::vector<TargetFieldElement> targetFieldElements;
     // The elements of a dump as written from the elements kept at its fields' places, by the
