@@ -6,7 +6,6 @@
 #include "XmlCheck.h"
 #include "XmlRepository.h"
 
-#include <algorithm>
 #include <array>
 
 namespace qorx::xmlgen {
@@ -366,15 +365,13 @@ bool DictionarySections::targetField(const QString& appl, const TableParts& tabl
     if (element.made && sameText(element.name, name) && sameText(element.domain, domainCode) &&
         sameText(element.comb, comb) && sameText(element.children, upperChildren) &&
         sameText(element.domainAttributes, domain.fieldAttributes)) {
-        element.reused = true;
+        element.pace.written();
         appendAll(out, element.element);
         m_fieldsSure = m_fieldsSure && domain.plainValues && element.sure;
     } else {
-        // A place whose elements are not written again (tables that differ) keeps one making of
-        // 2^unreused: keeping each costs more than it saves there.
         if (element.made)
-            element.unreused = element.reused ? 0 : quint8(std::min(element.unreused + 1, 4));
-        const bool keep = element.unreused == 0 || ++element.makingsSinceKept >= (1u << element.unreused);
+            element.pace.lost();
+        const bool keep = element.pace.keepsThisOne();
         element.made = false;
         if (keep)
             element.element.resize(0);
@@ -390,8 +387,7 @@ bool DictionarySections::targetField(const QString& appl, const TableParts& tabl
             shareText(element.children, upperChildren);
             shareText(element.domainAttributes, domain.fieldAttributes);
             element.made = true;
-            element.reused = false;
-            element.makingsSinceKept = 0;
+            element.pace.kept();
             appendAll(out, element.element);
         }
         m_fieldsSure = m_fieldsSure && domain.plainValues && sure;

@@ -313,12 +313,12 @@ bool DumpSection::appendKeptRuleElement(const CFieldInfo& f, const CDumpInfo& r,
     if (madeFrom(kept, f, r, code, targetAppl, sourceAppl)) {
         appendAll(out, QStringView(kept.element));
         m_surelyWellFormed = m_surelyWellFormed && kept.sure;
-        kept.reused = true;
+        kept.pace.written();
         return true;
     }
     if (kept.made)
-        kept.unreused = kept.reused ? 0 : quint8(std::min(kept.unreused + 1, 4));
-    const bool keep = kept.unreused == 0 || ++kept.makingsSinceKept >= (1u << kept.unreused);
+        kept.pace.lost();
+    const bool keep = kept.pace.keepsThisOne();
     kept.made = false;
     ++m_ctx.dumpElementMakings;
     const qsizetype from = out.size();
@@ -333,8 +333,7 @@ bool DumpSection::appendKeptRuleElement(const CFieldInfo& f, const CDumpInfo& r,
     // document reports it.
     if (!keep || !m_keepable || m_ctx.errorsLogged != errorsBefore)
         return false;
-    kept.makingsSinceKept = 0;
-    kept.reused = false;
+    kept.pace.kept();
     kept.element.resize(0);
     kept.element.append(QStringView(out).sliced(from));
     kept.sure = sure;
@@ -374,7 +373,7 @@ void DumpSection::refreshElementNames()
         name.noRuleMade = false;
         for (GeneratorContext::DumpRuleElement& e : name.ruleElements) {
             if (e.made)
-                e.unreused = e.reused ? 0 : quint8(std::min(e.unreused + 1, 4));
+                e.pace.lost();
             e.made = false;
         }
     }

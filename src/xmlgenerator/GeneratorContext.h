@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -73,6 +74,28 @@ struct GeneratorContext
     QByteArray documentBytes;
     QString varSectionText;
     FieldDetails fieldDetails;
+    // How often a place keeps the element it made: at every making while what it kept is written
+    // again, else at one making of 2, 4, 8 or 16 as the kept ones in a row go unwritten, since
+    // keeping each costs more than it saves where the tables differ place by place.
+    class KeepingPace
+    {
+    public:
+        void written() { m_written = true; }
+        // The element kept at the place no longer serves.
+        void lost() { m_unwritten = m_written ? 0 : quint8(std::min(m_unwritten + 1, 4)); }
+        // Whether the element made now is to be kept.
+        bool keepsThisOne() { return m_unwritten == 0 || ++m_makings >= (1u << m_unwritten); }
+        void kept()
+        {
+            m_written = false;
+            m_makings = 0;
+        }
+
+    private:
+        bool m_written = false;
+        quint8 m_unwritten = 0; // kept ones in a row that were not written again
+        quint8 m_makings = 0;   // since the last one kept
+    };
     // The dump element name of each field of the document by its place, and whether it surely
     // keeps a tag well-formed: made in its first dump for the others. Kept from document to
     // document, each name written over in the room it has; a place whose field has the name the
@@ -91,12 +114,7 @@ struct GeneratorContext
         qint32 length = 0;
         QString rule, fieldType, mandatory, fieldCase, align, defaultValue, initialValue;
         QString sourceAppl, targetAppl, code;
-        // Whether the element was written again since it was kept, and how many kept ones in a
-        // row were not (up to 4): a place whose elements are not written again is kept at one
-        // making of 2^that, since keeping them costs more than their making where tables differ.
-        bool reused = false;
-        quint8 unreused = 0;
-        quint8 makingsSinceKept = 0;
+        KeepingPace pace;
     };
     struct DumpElementName
     {
@@ -127,10 +145,7 @@ struct GeneratorContext
         QString element;
         bool sure = false;
         bool made = false;
-        // As a dump's rule element: written again since kept, and kept ones in a row that were not.
-        bool reused = false;
-        quint8 unreused = 0;
-        quint8 makingsSinceKept = 0;
+        KeepingPace pace;
     };
     std::vector<TargetFieldElement> targetFieldElements;
     // The elements of a dump as written from the elements kept at its fields' places, by the
